@@ -1,0 +1,30 @@
+#include "Console.h"
+
+#include <cstdio>
+
+namespace brevanto {
+
+namespace {
+std::function<void(const QString &)> &sink()
+{
+    static std::function<void(const QString &)> s;
+    return s;
+}
+} // namespace
+
+void Console::line(const QString &text)
+{
+    if (const auto &s = sink()) {
+        s(text);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+}
+
+void Console::setSink(std::function<void(const QString &)> s)
+{
+    sink() = std::move(s);
+}
+
+} // namespace brevanto

@@ -1,0 +1,158 @@
+#include "platform/Catalog.h"
+#include "platform/Json.h"
+#include "platform/Uuid.h"
+
+#include "ManualClock.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QtTest>
+
+using namespace brevanto;
+
+class PlatformBasics : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parseBodies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("object") << QByteArray("{\"a\":1}") << true;
+        QTest::newRow("array") << QByteArray(" [1,2] ") << true;
+        QTest::newRow("true") << QByteArray("true") << true;
+        QTest::newRow("number") << QByteArray("12.5") << true;
+        QTest::newRow("string") << QByteArray("\"x\"") << true;
+        QTest::newRow("null") << QByteArray("null") << true;
+        QTest::newRow("empty") << QByteArray("") << false;
+        QTest::newRow("blank") << QByteArray(" \n") << false;
+        QTest::newRow("garbage") << QByteArray("nope") << false;
+        QTest::newRow("two scalars") << QByteArray("1,2") << false;
+        QTest::newRow("truncated object") << QByteArray("{\"a\":") << false;
+    }
+    void parseBodies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, ok);
+        bool parsed = true;
+        try {
+            json::parse(body);
+        } catch (const JsonDecodeError &) {
+            parsed = false;
+        }
+        QCOMPARE(parsed, ok);
+    }
+
+    void integers_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("zero") << QByteArray("0") << true << qint64(0);
+        QTest::newRow("minus one") << QByteArray("-1") << true << qint64(-1);
+        QTest::newRow("whole as float") << QByteArray("3.0") << true << qint64(3);
+        QTest::newRow("beyond double precision") << QByteArray("9007199254740993") << true
+                                                 << qint64(9007199254740993LL);
+        QTest::newRow("fraction") << QByteArray("2.5") << false << qint64(0);
+        QTest::newRow("text") << QByteArray("\"5\"") << false << qint64(0);
+        QTest::newRow("flag") << QByteArray("true") << false << qint64(0);
+    }
+    void integers()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, ok);
+        QFETCH(qint64, expected);
+        const QJsonValue object = json::parse("{\"n\":" + value + "}");
+        JsonObjectReader reader(object, QStringLiteral("data[3]"));
+        try {
+            const qint64 n = reader.integer(u"n");
+            QVERIFY(ok);
+            QCOMPARE(n, expected);
+        } catch (const JsonDecodeError &error) {
+            QVERIFY2(!ok, qPrintable(error.description()));
+            QCOMPARE(error.path(), QStringLiteral("data[3].n"));
+        }
+    }
+
+    void requiredAndOptional()
+    {
+        const QJsonValue object = json::parse(R"({"s":"x","n":null,"wrong":5})");
+        JsonObjectReader reader(object);
+        QCOMPARE(reader.string(u"s"), QStringLiteral("x"));
+        QCOMPARE(reader.optionalString(u"n"), std::nullopt);
+        QCOMPARE(reader.optionalString(u"missing"), std::nullopt);
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, reader.string(u"n"));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, reader.string(u"missing"));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, reader.optionalString(u"wrong"));
+        QVERIFY_THROWS_EXCEPTION(JsonDecodeError, JsonObjectReader(QJsonValue(3)));
+    }
+
+    void listFailurePath()
+    {
+        const QJsonValue object = json::parse(R"({"data":[{"a":"x"},{"a":"y"},{"a":"z"},{"b":1}]})");
+        JsonObjectReader reader(object);
+        try {
+            reader.list(u"data", [](const QJsonValue &v, const QString &path) {
+                return JsonObjectReader(v, path).string(u"a");
+            });
+            QFAIL("a bad element must fail the list");
+        } catch (const JsonDecodeError &error) {
+            QCOMPARE(error.path(), QStringLiteral("data[3].a"));
+        }
+    }
+
+    void uuidForm()
+    {
+        const QString a = Uuid::make();
+        QVERIFY(Uuid::isCanonical(a));
+        QCOMPARE(a.size(), 36);
+        QVERIFY(a != Uuid::make());
+        Uuid::setGenerator([] { return QStringLiteral("FIXED"); });
+        QCOMPARE(Uuid::make(), QStringLiteral("FIXED"));
+        Uuid::setGenerator({});
+        QVERIFY(Uuid::isCanonical(Uuid::make()));
+        QVERIFY(!Uuid::isCanonical(a.toLower()));
+    }
+
+    void catalogFill_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text then number") << QStringLiteral("%@ has %lld files") << QVariantList{QStringLiteral("ws"), 3}
+                                          << QStringLiteral("ws has 3 files");
+        QTest::newRow("number then text") << QStringLiteral("%lld of %@") << QVariantList{qint64(12), QStringLiteral("x")}
+                                          << QStringLiteral("12 of x");
+        QTest::newRow("percent sign") << QStringLiteral("100%% %@") << QVariantList{QStringLiteral("done")}
+                                      << QStringLiteral("100% done");
+        QTest::newRow("missing argument") << QStringLiteral("a %@ b") << QVariantList{} << QStringLiteral("a  b");
+    }
+    void catalogFill()
+    {
+        QFETCH(QString, format);
+        QFETCH(QVariantList, arguments);
+        QFETCH(QString, expected);
+        QCOMPARE(Catalog::fill(format, arguments), expected);
+    }
+
+    void catalogLookup()
+    {
+        QCOMPARE(L("app_name"), QStringLiteral("Brevanto"));
+        QCOMPARE(L("no_such_key_here"), QStringLiteral("no_such_key_here"));
+    }
+
+    void manualClockRecordsSleeps()
+    {
+        test::ManualClock clock;
+        const QDateTime start = Clock::shared().now();
+        QCoro::waitFor([]() -> QCoro::Task<> {
+            co_await Clock::shared().sleep(std::chrono::seconds(2));
+            co_await Clock::shared().sleep(std::chrono::seconds(4));
+        }());
+        QCOMPARE(clock.sleeps().size(), 2);
+        QCOMPARE(start.secsTo(Clock::shared().now()), 6);
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformBasics)
+#include "tst_platform_basics.moc"
