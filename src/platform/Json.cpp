@@ -145,7 +145,6 @@ bool JsonObjectReader::has(QStringView key) const
     return it != m_object.constEnd() && !it->isNull();
 }
 
-
 QJsonValue JsonObjectReader::presentValue(QStringView key) const
 {
     const auto it = m_object.constFind(key);
