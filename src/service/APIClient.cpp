@@ -8,6 +8,8 @@
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
@@ -271,11 +273,16 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
         static constexpr QByteArrayView prefix("data: ");
         if (!line.startsWith(prefix))
             return;
+        // Only an object can be an event; the payload is parsed in place, without a copy.
+        const QByteArrayView payload = line.sliced(prefix.size());
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
+        if (!document.isObject())
+            return; // an end marker, a keep-alive, anything that is not an event
         std::optional<StreamEvent> event;
         try {
-            event = StreamEvent::fromJson(json::parse(line.sliced(prefix.size()).toByteArray()));
+            event = StreamEvent::fromJson(document.object());
         } catch (const JsonDecodeError &) {
-            return; // a payload that is not an event (an end marker, a keep-alive) is skipped
+            return;
         }
         if (onEvent)
             onEvent(*event);
