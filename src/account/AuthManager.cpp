@@ -270,7 +270,8 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
 
     std::optional<QString> defaultEnvironmentId;
     try {
-        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, {}, 3);
+        const JsonBody noBody;
+        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, noBody, 3);
         defaultEnvironmentId = environment.id;
     } catch (const std::exception &) {
     }
