@@ -12,6 +12,7 @@
 #include "platform/DomainError.h"
 #include "platform/IdentityService.h"
 #include "platform/ResetRegistry.h"
+#include "service/APICache.h"
 #include "service/APIClient.h"
 #include "model/Environment.h"
 
@@ -168,6 +169,7 @@ void AuthManager::clearAccount()
     ResetRegistry::runAll();
     KeychainHelper::deleteFromKeychain(apiKeyAccount);
     KeychainHelper::deleteFromKeychain(sharedApiKeyAccount);
+    APICache::clear();
     QSettings &sharedDefaults = Defaults::shared();
     if (sharedDefaultsOpen(sharedDefaults)) {
         sharedDefaults.remove(sharedApiKeyDefault);
