@@ -17,17 +17,18 @@ class MainAppModel : public QObject {
     Q_OBJECT
 public:
     // The notification side, as the account layer and the desktop provide it.
+    // The defaults stand for a desktop without notifications.
     struct Notifications {
         // Reads the current permission, publishes it and registers for pushes when allowed.
-        std::function<QCoro::Task<>()> checkAuthorizationStatus;
-        std::function<bool()> isAuthorized;
-        std::function<void(bool)> setAuthorized;
+        std::function<QCoro::Task<>()> checkAuthorizationStatus = []() -> QCoro::Task<> { co_return; };
+        std::function<bool()> isAuthorized = [] { return false; };
+        std::function<void(bool)> setAuthorized = [](bool) {};
         // Asks the person (alert, sound and badge); the answer is whether it was granted. Throws
         // when the question could not be asked.
-        std::function<QCoro::Task<bool>()> requestAuthorization;
-        std::function<void()> registerForRemoteNotifications;
+        std::function<QCoro::Task<bool>()> requestAuthorization = []() -> QCoro::Task<bool> { co_return false; };
+        std::function<void()> registerForRemoteNotifications = [] {};
         // Forgets the tapped notification's thread once it has been handed over.
-        std::function<void()> clearPendingThreadId;
+        std::function<void()> clearPendingThreadId = [] {};
     };
 
     MainAppModel(AppState &state, Notifications notifications, QObject *parent = nullptr);
