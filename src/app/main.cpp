@@ -78,7 +78,7 @@ int main(int argc, char **argv)
         DesktopEntry::install(QApplication::applicationFilePath(), {QStringLiteral("brevanto")});
 
     StyleSheet::install(application);
-    brevantoApp app(AccountLink{}, AppDelegate::Hooks{});
+    brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
     FirstFrameProbe probe;
     if (benchmark)
         application.installEventFilter(&probe);
