@@ -12,6 +12,7 @@
 #include "platform/DomainError.h"
 #include "platform/IdentityService.h"
 #include "platform/ResetRegistry.h"
+#include "service/APICache.h"
 #include "service/APIClient.h"
 #include "model/Environment.h"
 
@@ -168,6 +169,7 @@ void AuthManager::clearAccount()
     ResetRegistry::runAll();
     KeychainHelper::deleteFromKeychain(apiKeyAccount);
     KeychainHelper::deleteFromKeychain(sharedApiKeyAccount);
+    APICache::clear();
     QSettings &sharedDefaults = Defaults::shared();
     if (sharedDefaultsOpen(sharedDefaults)) {
         sharedDefaults.remove(sharedApiKeyDefault);
@@ -270,7 +272,8 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
 
     std::optional<QString> defaultEnvironmentId;
     try {
-        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, {}, 3);
+        const JsonBody noBody;
+        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, noBody, 3);
         defaultEnvironmentId = environment.id;
     } catch (const std::exception &) {
     }
