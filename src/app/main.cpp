@@ -64,7 +64,9 @@ int main(int argc, char **argv)
     // The web views that later screens open share their GL context; Qt needs this before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
+    // The shared stores keep their network managers in statics that are destroyed after main()
+    // returns; those need the application object still there, so it lives to the process's end.
+    auto &application = *new QApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevanto"));
     QApplication::setOrganizationName(QStringLiteral("Falkreth"));
     QApplication::setDesktopFileName(QStringLiteral("brevanto"));

@@ -50,8 +50,10 @@ int main(int argc, char **argv)
 {
     QTemporaryDir data;
     qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
-    QApplication app(argc, argv);
-    StyleSheet::install(app);
+    // The shared stores keep network managers in statics that end after main(); the application
+    // object must still exist then, so it is left to the process's end.
+    auto *app = new QApplication(argc, argv);
+    StyleSheet::install(*app);
     standin::StandinService service(test::IdentityEmulator::options().projectId);
     const quint16 port = service.listen(QHostAddress::LocalHost, 0);
     const QByteArray address = "http://127.0.0.1:" + QByteArray::number(port);
