@@ -4,6 +4,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/Json.h"
 #include "platform/SignInFlowError.h"
+#include "platform/UrlEncoding.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
@@ -18,16 +19,14 @@ namespace {
 const QString kRedirectPath = QStringLiteral("/oauth2redirect");
 constexpr int kTokenTimeoutMs = 60'000;
 
-// Every value fully percent-encoded, so "+", "&", "=", "#" and spaces survive as themselves.
+// Query and form bodies alike: "key=value&..." with every value encoded, so "+", "&", "=", "#"
+// and spaces survive as themselves.
 QByteArray formEncode(const QList<std::pair<QString, QString>> &pairs)
 {
-    QByteArray out;
-    for (const auto &[key, value] : pairs) {
-        if (!out.isEmpty())
-            out += '&';
-        out += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    }
-    return out;
+    QStringList items;
+    for (const auto &[key, value] : pairs)
+        items.append(UrlEncoding::queryValue(key) + QLatin1Char('=') + UrlEncoding::queryValue(value));
+    return items.join(QLatin1Char('&')).toLatin1();
 }
 
 QString queryValue(const QUrlQuery &query, const QString &key)
