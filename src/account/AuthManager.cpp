@@ -198,7 +198,8 @@ QCoro::Task<> AuthManager::signInWithGoogle()
         const QString postBody = u"id_token=%1&access_token=%2&providerId=google.com"_s.arg(
             UrlEncoding::queryValue(*result.idToken), UrlEncoding::queryValue(result.accessToken));
         // The tokens travel in the body; the address only names where they came from.
-        signedIn = co_await IdentityService::shared().signInWithIdp({QUrl(u"http://localhost"_s), postBody, std::nullopt});
+        IdpSignInRequest request{QUrl(u"http://localhost"_s), postBody, std::nullopt};
+        signedIn = co_await IdentityService::shared().signInWithIdp(std::move(request));
     } catch (const SignInCancelled &) {
         co_return;
     } catch (const std::exception &error) {
@@ -221,8 +222,8 @@ QCoro::Task<> AuthManager::signInWithMicrosoft()
         SignInWindowScope window(L("signin_provider_microsoft"), &provider, &IdentityOAuthProvider::cancel);
         const IdentityOAuthCredential credential = co_await provider.getCredential();
         window.finish();
-        signedIn = co_await IdentityService::shared().signInWithIdp(
-            {credential.requestUri, std::nullopt, credential.sessionId});
+        IdpSignInRequest request{credential.requestUri, std::nullopt, credential.sessionId};
+        signedIn = co_await IdentityService::shared().signInWithIdp(std::move(request));
     } catch (const SignInCancelled &) {
         co_return;
     } catch (const std::exception &error) {
@@ -259,8 +260,8 @@ QCoro::Task<> AuthManager::signInWithApple()
         throw AuthError::unknown(L("auth_error_invalid_nonce"));
 
     IdentityService &identity = IdentityService::shared();
-    const IdpSignInResult signedIn =
-        co_await identity.signInWithIdp({credential.requestUri, std::nullopt, credential.sessionId});
+    IdpSignInRequest request{credential.requestUri, std::nullopt, credential.sessionId};
+    const IdpSignInResult signedIn = co_await identity.signInWithIdp(std::move(request));
     IdentityUser user = signedIn.user;
     if (const auto displayName = appleDisplayName(signedIn.firstName, signedIn.lastName)) {
         bool committed = false;

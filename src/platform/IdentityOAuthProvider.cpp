@@ -43,8 +43,9 @@ QCoro::Task<IdentityOAuthCredential> IdentityOAuthProvider::getCredential()
         throw SignInFlowError(L("auth_error_browser_unavailable"));
     connect(&listener, &LoopbackRedirectListener::callbackReceived, &wait, &BrowserRedirectWait::deliver);
 
-    const IdentityAuthUri authUri = co_await IdentityService::shared().createAuthUri(
-        m_providerId, listener.redirectUri(), m_scopes, m_customParameters);
+    const QUrl continueUri = listener.redirectUri();
+    const IdentityAuthUri authUri =
+        co_await IdentityService::shared().createAuthUri(m_providerId, continueUri, m_scopes, m_customParameters);
 
     // Without the service's `state` nothing could tell its answer from a forged one.
     const QString state = queryValue(QUrlQuery(authUri.authUri), QStringLiteral("state"));
