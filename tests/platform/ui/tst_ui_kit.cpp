@@ -58,6 +58,9 @@ QSet<QString> symbolNamesInSources()
         const QString text = QString::fromUtf8(file.readAll());
         for (auto match = dotted.globalMatch(text); match.hasNext();) {
             const QString name = match.next().captured(1);
+            // Sign-in provider identifiers ("apple.com") are domain names, not symbols.
+            if (name.endsWith(QLatin1String(".com")))
+                continue;
             if (!fileExtensions.contains(name.section(QLatin1Char('.'), -1)))
                 names.insert(name);
         }
