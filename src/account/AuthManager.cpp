@@ -176,6 +176,21 @@ private:
     QPointer<BrowserSignInWindow> m_window;
 };
 
+// The user signs in on the provider's page while the waiting window shows.
+QCoro::Task<IdentityOAuthCredential> credentialInBrowser(IdentityOAuthProvider &provider, QString providerName)
+{
+    SignInWindowScope window(providerName, &provider, &IdentityOAuthProvider::cancel);
+    IdentityOAuthCredential credential = co_await provider.getCredential();
+    window.finish();
+    co_return credential;
+}
+
+QCoro::Task<IdpSignInResult> signInWithCredential(IdentityOAuthCredential credential)
+{
+    IdpSignInRequest request{credential.requestUri, std::nullopt, credential.sessionId};
+    co_return co_await IdentityService::shared().signInWithIdp(std::move(request));
+}
+
 } // namespace
 
 QCoro::Task<> AuthManager::signInWithGoogle()
@@ -219,11 +234,8 @@ QCoro::Task<> AuthManager::signInWithMicrosoft()
         throw AuthError::unknown(L("auth_error_no_root_view_controller"));
     IdpSignInResult signedIn;
     try {
-        SignInWindowScope window(L("signin_provider_microsoft"), &provider, &IdentityOAuthProvider::cancel);
-        const IdentityOAuthCredential credential = co_await provider.getCredential();
-        window.finish();
-        IdpSignInRequest request{credential.requestUri, std::nullopt, credential.sessionId};
-        signedIn = co_await IdentityService::shared().signInWithIdp(std::move(request));
+        const IdentityOAuthCredential credential = co_await credentialInBrowser(provider, L("signin_provider_microsoft"));
+        signedIn = co_await signInWithCredential(credential);
     } catch (const SignInCancelled &) {
         co_return;
     } catch (const std::exception &error) {
@@ -248,9 +260,7 @@ QCoro::Task<> AuthManager::signInWithApple()
         throw AuthError::unknown(L("auth_error_no_root_view_controller"));
     IdentityOAuthCredential credential;
     try {
-        SignInWindowScope window(L("signin_provider_apple"), &provider, &IdentityOAuthProvider::cancel);
-        credential = co_await provider.getCredential();
-        window.finish();
+        credential = co_await credentialInBrowser(provider, L("signin_provider_apple"));
     } catch (const SignInCancelled &) {
         throw AuthError::unknown(u"User cancelled"_s);
     }
@@ -260,8 +270,7 @@ QCoro::Task<> AuthManager::signInWithApple()
         throw AuthError::unknown(L("auth_error_invalid_nonce"));
 
     IdentityService &identity = IdentityService::shared();
-    IdpSignInRequest request{credential.requestUri, std::nullopt, credential.sessionId};
-    const IdpSignInResult signedIn = co_await identity.signInWithIdp(std::move(request));
+    const IdpSignInResult signedIn = co_await signInWithCredential(credential);
     IdentityUser user = signedIn.user;
     if (const auto displayName = appleDisplayName(signedIn.firstName, signedIn.lastName)) {
         bool committed = false;
