@@ -36,7 +36,6 @@ QCoro::Task<IdentityOAuthCredential> IdentityOAuthProvider::getCredential()
     cancel();
     BrowserRedirectWait wait;
     m_pending = &wait;
-    QPointer<IdentityOAuthProvider> self(this);
 
     LoopbackRedirectListener listener;
     if (!listener.start())
@@ -57,8 +56,7 @@ QCoro::Task<IdentityOAuthCredential> IdentityOAuthProvider::getCredential()
         throw SignInCancelled();
     if (!ExternalBrowser::open(authUri.authUri))
         throw SignInFlowError(L("auth_error_browser_unavailable"));
-    if (self)
-        Q_EMIT browserOpened(authUri.authUri);
+    Q_EMIT browserOpened(authUri.authUri);
 
     const std::optional<QUrl> answer = co_await wait.wait();
     listener.stop();

@@ -497,6 +497,17 @@ private Q_SLOTS:
         QVERIFY(!auth.isAuthenticated());
     }
 
+    void serviceAddressWithoutStateIsNeverOpened()
+    {
+        // Without the service's state the listener could not tell its answer from a forged one.
+        m_identity->enqueue("POST", kIdentityPath + "createAuthUri", ScriptedAnswer::json(200, QJsonObject{
+            {"authUri", "https://login.microsoftonline.com/authorize?client_id=x"}, {"sessionId", "session-42"}}));
+        AuthManager auth;
+        const AuthError error = test::expectThrow<AuthError>(auth.signInWithMicrosoft());
+        QCOMPARE(error.errorDescription(), QStringLiteral("The sign-in did not return an account. Please try again."));
+        QVERIFY(m_opened.isEmpty());
+    }
+
     void emailOfAnotherAccountNeedsConfirmation()
     {
         // An unverified password account already holds the address the provider reports.
