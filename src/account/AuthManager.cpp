@@ -18,6 +18,7 @@
 #include "platform/SignInFlowError.h"
 #include "platform/SignInNonce.h"
 #include "platform/UrlEncoding.h"
+#include "service/APICache.h"
 #include "service/APIClient.h"
 #include "model/Environment.h"
 
@@ -336,6 +337,7 @@ void AuthManager::clearAccount()
     ResetRegistry::runAll();
     KeychainHelper::deleteFromKeychain(apiKeyAccount);
     KeychainHelper::deleteFromKeychain(sharedApiKeyAccount);
+    APICache::clear();
     QSettings &sharedDefaults = Defaults::shared();
     if (sharedDefaultsOpen(sharedDefaults)) {
         sharedDefaults.remove(sharedApiKeyDefault);
@@ -438,7 +440,8 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
 
     std::optional<QString> defaultEnvironmentId;
     try {
-        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, {}, 3);
+        const JsonBody noBody;
+        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, noBody, 3);
         defaultEnvironmentId = environment.id;
     } catch (const std::exception &) {
     }
