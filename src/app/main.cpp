@@ -3,6 +3,8 @@
 
 #include "platform/DesktopEntry.h"
 #include "platform/FirstFrameProbe.h"
+#include "platform/GoogleSignIn.h"
+#include "platform/IdentityService.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/StyleSheet.h"
 
@@ -42,8 +44,6 @@ int main(int argc, char **argv)
     SingleInstance instance;
     if (!benchmark && !instance.claimOrHandOver(urls))
         return 0;
-    if (!benchmark)
-        DesktopEntry::install(QApplication::applicationFilePath(), {QStringLiteral("brevanto")});
 
     StyleSheet::install(application);
     brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
@@ -51,7 +51,17 @@ int main(int argc, char **argv)
     FirstFrameProbe probe;
     if (benchmark)
         application.installEventFilter(&probe);
+    // Every opened address that is not our own deep link may be Google answering a sign-in.
+    app.setOtherUrlHandler([](const QUrl &url) { return GoogleSignIn::shared().handleUrl(url); });
     app.start();
+    if (!benchmark) {
+        // Registered once the identity configuration is read: Google answers on the reversed
+        // client ID as a URL scheme of its own.
+        QStringList schemes{QStringLiteral("brevanto")};
+        if (const auto &options = IdentityService::shared().options(); options && !options->clientId.isEmpty())
+            schemes.append(GoogleSignIn::redirectSchemeFor(options->clientId));
+        DesktopEntry::install(QApplication::applicationFilePath(), schemes);
+    }
     for (const QString &url : urls)
         app.handleOpenURL(url);
     QObject::connect(&instance, &SingleInstance::handedOver, &app, [&app](const QStringList &handed) {
