@@ -1,6 +1,8 @@
 #include "service/APIClient.h"
 #include "service/TransportError.h"
 
+#include "model/Responses.h"
+
 #include "platform/Catalog.h"
 #include "platform/Json.h"
 
@@ -25,11 +27,6 @@ struct Named {
         JsonObjectReader reader(value, path);
         return Named{reader.string(u"name")};
     }
-};
-
-// Accepts any well-formed JSON, like the answers whose content nobody reads.
-struct AnyAnswer {
-    static AnyAnswer fromJson(const QJsonValue &, const QString & = {}) { return {}; }
 };
 
 QList<int> sleepSeconds(const ManualClock &clock)
@@ -202,7 +199,7 @@ private Q_SLOTS:
     {
         client->setApiKey(std::nullopt);
         server->enqueue("DELETE", "/v1/notifications/push-token", ScriptedAnswer::json(200, QJsonObject{}));
-        await(client->request<AnyAnswer>("/notifications/push-token", "DELETE", QJsonObject{{"token", "t"}}, 3,
+        await(client->request<EmptyResponse>("/notifications/push-token", "DELETE", QJsonObject{{"token", "t"}}, 3,
                                          QStringLiteral("old-key")));
         QCOMPARE(server->requests().first().header("Authorization"), QByteArray("Bearer old-key"));
         QVERIFY(!client->apiKey().has_value());
@@ -231,7 +228,7 @@ private Q_SLOTS:
         if (!withKey)
             client->setApiKey(std::nullopt);
         const QString result = errorKind([&]() -> QCoro::Task<> {
-            co_await client->request<AnyAnswer>(path, "GET", {}, attempts);
+            co_await client->request<EmptyResponse>(path, "GET", {}, attempts);
         });
         QCOMPARE(result, outcome);
         QCOMPARE(server->requestCount(), 0);
@@ -241,7 +238,7 @@ private Q_SLOTS:
     void answersThatDoNotDecode_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("anyAnswerReads");
+        QTest::addColumn<bool>("emptyResponseReads");
         QTest::newRow("empty body") << QByteArray() << false;
         QTest::newRow("not JSON") << QByteArray("<html>") << false;
         QTest::newRow("missing field") << QByteArray("{\"other\":1}") << true;
@@ -250,15 +247,15 @@ private Q_SLOTS:
     void answersThatDoNotDecode()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, anyAnswerReads);
+        QFETCH(bool, emptyResponseReads);
         server->always("GET", "/v1/x", ScriptedAnswer(200).body(body));
 
         const auto error = expectThrow<APIError>(client->request<Named>("/x", "GET"));
         QCOMPARE(error.kind(), APIError::Kind::decodingError);
         QCOMPARE(server->requestCount(), 1);
 
-        const QString any = errorKind([&]() -> QCoro::Task<> { co_await client->request<AnyAnswer>("/x", "GET"); });
-        QCOMPARE(any, anyAnswerReads ? QStringLiteral("ok") : QStringLiteral("decodingError"));
+        const QString any = errorKind([&]() -> QCoro::Task<> { co_await client->request<EmptyResponse>("/x", "GET"); });
+        QCOMPARE(any, emptyResponseReads ? QStringLiteral("ok") : QStringLiteral("decodingError"));
     }
 
     void httpErrorText()
