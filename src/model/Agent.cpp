@@ -42,32 +42,40 @@ QJsonObject Agent::toJson() const
     return o;
 }
 
+namespace {
+
+struct DisplayName {
+    const char16_t *value;
+    const char *name;
+};
+
+// Exact, case-sensitive lookup of a whole value; unknown values are shown as they are.
+QString displayName(const std::optional<QString> &value, const char *whenAbsent,
+                    std::initializer_list<DisplayName> names)
+{
+    if (!value)
+        return QString::fromLatin1(whenAbsent);
+    for (const DisplayName &entry : names) {
+        if (*value == QStringView(entry.value))
+            return QString::fromLatin1(entry.name);
+    }
+    return *value;
+}
+
+} // namespace
+
 QString Agent::modelDisplayName() const
 {
-    if (!model)
-        return QStringLiteral("Default");
-    if (*model == u"claude-opus-4-6")
-        return QStringLiteral("Claude Opus 4.6");
-    if (*model == u"claude-sonnet-4-5")
-        return QStringLiteral("Claude Sonnet 4.5");
-    if (*model == u"claude-haiku-4-5")
-        return QStringLiteral("Claude Haiku 4.5");
-    return *model;
+    return displayName(model, "Default",
+                       {{u"claude-opus-4-6", "Claude Opus 4.6"},
+                        {u"claude-sonnet-4-5", "Claude Sonnet 4.5"},
+                        {u"claude-haiku-4-5", "Claude Haiku 4.5"}});
 }
 
 QString Agent::reasoningEffortDisplayName() const
 {
-    if (!reasoningEffort)
-        return QStringLiteral("Medium");
-    if (*reasoningEffort == u"minimal")
-        return QStringLiteral("Minimal");
-    if (*reasoningEffort == u"low")
-        return QStringLiteral("Low");
-    if (*reasoningEffort == u"medium")
-        return QStringLiteral("Medium");
-    if (*reasoningEffort == u"high")
-        return QStringLiteral("High");
-    return *reasoningEffort;
+    return displayName(reasoningEffort, "Medium",
+                       {{u"minimal", "Minimal"}, {u"low", "Low"}, {u"medium", "Medium"}, {u"high", "High"}});
 }
 
 size_t qHash(const Agent &a, size_t seed)

@@ -1,6 +1,7 @@
 #pragma once
 
-// Writing helpers shared by the record families of this room; not part of its interface.
+// Writing and hashing helpers shared by the record families of this room; not part of its
+// interface.
 
 #include "platform/Json.h"
 
@@ -39,10 +40,6 @@ void putOptionalRecord(QJsonObject &object, const QString &key, const std::optio
     if (record)
         object.insert(key, record->toJson());
 }
-
-} // namespace brevanto::coding
-
-namespace brevanto::coding {
 
 // A hash term for an optional field that tells "absent" apart from every present value.
 template <class T>

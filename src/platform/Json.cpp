@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QStringBuilder>
 
 #include <cmath>
 
@@ -51,12 +52,12 @@ QString joinPath(const QString &parent, QStringView key)
 {
     if (parent.isEmpty())
         return key.toString();
-    return parent + QLatin1Char('.') + key.toString();
+    return parent % QLatin1Char('.') % key;
 }
 
 QString indexPath(const QString &parent, qsizetype index)
 {
-    return parent + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
+    return parent % QLatin1Char('[') % QString::number(index) % QLatin1Char(']');
 }
 
 QJsonValue parse(const QByteArray &body)
@@ -144,26 +145,51 @@ bool JsonObjectReader::has(QStringView key) const
     return it != m_object.constEnd() && !it->isNull();
 }
 
-void JsonObjectReader::requirePresent(QStringView key) const
+QJsonValue JsonObjectReader::presentValue(QStringView key) const
 {
     const auto it = m_object.constFind(key);
     if (it == m_object.constEnd())
         throw JsonDecodeError(pathOf(key), QStringLiteral("required value is missing"));
-    if (it->isNull())
+    const QJsonValue value = *it;
+    if (value.isNull())
         throw JsonDecodeError(pathOf(key), QStringLiteral("required value is null"));
+    return value;
 }
+
+QJsonValue JsonObjectReader::valueIfPresent(QStringView key) const
+{
+    const auto it = m_object.constFind(key);
+    return it == m_object.constEnd() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(*it);
+}
+
+namespace {
+
+// Converts one field without building its path unless the conversion fails: readers of large
+// lists would otherwise pay for one path string per field read.
+template <class Convert>
+auto convertField(const QJsonValue &value, const JsonObjectReader &reader, QStringView key,
+                  Convert convert)
+{
+    try {
+        return convert(value, QString());
+    } catch (const JsonDecodeError &error) {
+        throw JsonDecodeError(reader.pathOf(key), error.message());
+    }
+}
+
+} // namespace
 
 #define BREVANTO_JSON_ACCESSORS(Type, name, optionalName, convert)                     \
     Type JsonObjectReader::name(QStringView key) const                                 \
     {                                                                                  \
-        requirePresent(key);                                                           \
-        return json::convert(m_object.value(key), pathOf(key));                        \
+        return convertField(presentValue(key), *this, key, &json::convert);            \
     }                                                                                  \
     std::optional<Type> JsonObjectReader::optionalName(QStringView key) const          \
     {                                                                                  \
-        if (!has(key))                                                                 \
+        const QJsonValue value = valueIfPresent(key);                                  \
+        if (value.isUndefined() || value.isNull())                                     \
             return std::nullopt;                                                       \
-        return json::convert(m_object.value(key), pathOf(key));                        \
+        return convertField(value, *this, key, &json::convert);                        \
     }
 
 BREVANTO_JSON_ACCESSORS(QString, string, optionalString, toString)

@@ -109,34 +109,39 @@ public:
     template <class F>
     auto record(QStringView key, F read) const
     {
-        requirePresent(key);
-        return read(m_object.value(key), pathOf(key));
+        const QJsonValue value = presentValue(key);
+        return read(value, pathOf(key));
     }
     template <class F>
     auto optionalRecord(QStringView key, F read) const
         -> std::optional<decltype(read(QJsonValue(), QString()))>
     {
-        if (!has(key))
+        const QJsonValue value = valueIfPresent(key);
+        if (value.isUndefined() || value.isNull())
             return std::nullopt;
-        return read(m_object.value(key), pathOf(key));
+        return read(value, pathOf(key));
     }
     template <class F>
     auto list(QStringView key, F readElement) const
     {
-        requirePresent(key);
-        return json::toList(m_object.value(key), pathOf(key), readElement);
+        const QJsonValue value = presentValue(key);
+        return json::toList(value, pathOf(key), readElement);
     }
     template <class F>
     auto optionalList(QStringView key, F readElement) const
         -> std::optional<decltype(json::toList(QJsonValue(), QString(), readElement))>
     {
-        if (!has(key))
+        const QJsonValue value = valueIfPresent(key);
+        if (value.isUndefined() || value.isNull())
             return std::nullopt;
-        return json::toList(m_object.value(key), pathOf(key), readElement);
+        return json::toList(value, pathOf(key), readElement);
     }
 
 private:
-    void requirePresent(QStringView key) const;
+    // The value under `key`; throws naming the path when it is missing or null.
+    QJsonValue presentValue(QStringView key) const;
+    // The value under `key`, or Undefined when the key is missing.
+    QJsonValue valueIfPresent(QStringView key) const;
 
     QJsonObject m_object;
     QString m_path;

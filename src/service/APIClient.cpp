@@ -8,6 +8,8 @@
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
@@ -61,8 +63,10 @@ QString withoutTrailingSlash(QString text)
 
 APIClient &APIClient::shared()
 {
-    static APIClient client;
-    return client;
+    // Kept for the life of the process and never destroyed: its network manager must not
+    // outlive the application object during exit.
+    static APIClient *client = new APIClient;
+    return *client;
 }
 
 APIClient::APIClient()
@@ -271,11 +275,16 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
         static constexpr QByteArrayView prefix("data: ");
         if (!line.startsWith(prefix))
             return;
+        // Only an object can be an event; the payload is parsed in place, without a copy.
+        const QByteArrayView payload = line.sliced(prefix.size());
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
+        if (!document.isObject())
+            return; // an end marker, a keep-alive, anything that is not an event
         std::optional<StreamEvent> event;
         try {
-            event = StreamEvent::fromJson(json::parse(line.sliced(prefix.size()).toByteArray()));
+            event = StreamEvent::fromJson(document.object());
         } catch (const JsonDecodeError &) {
-            return; // a payload that is not an event (an end marker, a keep-alive) is skipped
+            return;
         }
         if (onEvent)
             onEvent(*event);

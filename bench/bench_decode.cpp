@@ -1,0 +1,123 @@
+// Decoding a large thread list and message list with the model's readers, against parsing the
+// same bytes with QJsonDocument alone. Prints both times and "ratio decode: X".
+
+#include "model/Responses.h"
+#include "platform/Json.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace brevanto;
+
+namespace {
+
+QByteArray envelope(const QJsonArray &data)
+{
+    return QJsonDocument(QJsonObject{{"object", "list"},
+                                     {"data", data},
+                                     {"has_more", false},
+                                     {"total_count", data.size()}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray threadList(int count)
+{
+    QJsonArray data;
+    for (int i = 0; i < count; ++i) {
+        const QString n = QString::number(i);
+        data.append(QJsonObject{
+            {"id", "thread-" + n},
+            {"environmentId", "env-" + QString::number(i % 7)},
+            {"agentId", "agent-" + QString::number(i % 3)},
+            {"appId", i % 2 ? "ios" : "web"},
+            {"title", "Refactor the billing module, part " + n},
+            {"status", i % 10 ? "completed" : "running"},
+            {"messageCount", i % 40},
+            {"totalTokens", 1000 + i},
+            {"totalCT", i},
+            {"createdAt", "2026-01-02T03:04:05.678Z"},
+            {"updatedAt", "2026-01-03T03:04:05.678Z"},
+            {"environmentName", "Default environment"},
+            {"agentName", "Coding agent"},
+            {"lastMessagePreview", "I updated the invoice totals and added tests for rounding."},
+        });
+    }
+    return envelope(data);
+}
+
+QByteArray messageList(int count)
+{
+    QJsonArray data;
+    const QString content = QString("Here is what I changed and why. ").repeated(12);
+    for (int i = 0; i < count; ++i) {
+        QJsonObject message{
+            {"id", "message-" + QString::number(i)},
+            {"role", i % 2 ? "assistant" : "user"},
+            {"content", content},
+            {"createdAt", "2026-01-02T03:04:05.678Z"},
+        };
+        if (i % 5 == 0) {
+            message.insert("attachments", QJsonArray{QJsonObject{
+                {"id", "att-" + QString::number(i)}, {"name", "report.pdf"}, {"type", "file"},
+                {"workspacePath", "/workspace/uploads/report.pdf"}}});
+            message.insert("logMetadata", QJsonObject{{"attachments", QJsonArray{QJsonObject{
+                {"id", "rec-" + QString::number(i)}, {"filename", "chart.png"}, {"path", "/workspace/chart.png"}}}}});
+        }
+        data.append(message);
+    }
+    return envelope(data);
+}
+
+// Best of `runs` wall-clock times in milliseconds.
+double bestOf(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return *std::min_element(times.begin(), times.end());
+}
+
+volatile qsizetype sink = 0;
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray threads = threadList(10000);
+    const QByteArray messages = messageList(5000);
+    const int runs = 15;
+
+    const auto bareParse = [&] {
+        sink = sink + QJsonDocument::fromJson(threads).object().size();
+        sink = sink + QJsonDocument::fromJson(messages).object().size();
+    };
+    const auto fullDecode = [&] {
+        sink = sink + ListThreadsResponse::fromJson(json::parse(threads)).data.size();
+        sink = sink + ListMessagesResponse::fromJson(json::parse(messages)).data.size();
+    };
+
+    bareParse();
+    fullDecode();
+    const double parseMs = bestOf(runs, bareParse);
+    const double decodeMs = bestOf(runs, fullDecode);
+
+    std::printf("input: %lld KiB of threads (10000), %lld KiB of messages (5000)\n",
+                static_cast<long long>(threads.size() / 1024), static_cast<long long>(messages.size() / 1024));
+    std::printf("bare parse (QJsonDocument): %.2f ms\n", parseMs);
+    std::printf("full decode (parse + records): %.2f ms\n", decodeMs);
+    std::printf("ratio decode: %.2f\n", decodeMs / parseMs);
+    return 0;
+}
