@@ -152,5 +152,12 @@ int main(int argc, char **argv)
     std::printf("5000-entry log (%lld bytes): rebuild %.2f ms (%lld steps), bare parse %.2f ms\n",
                 static_cast<long long>(body.size()), rebuild, static_cast<long long>(steps), parse);
     std::printf("ratio work log rebuild: %.2f\n", rebuild / parse);
+
+    // Where the time goes: reading the records, and turning them into steps.
+    const ThreadLogsResponse response = ThreadLogsResponse::fromJson(json::parse(body));
+    const double decode = bestMillis([&] { ThreadLogsResponse::fromJson(json::parse(body)); });
+    const double build = bestMillis([&] { RunLogStepBuilder::build(response.logs); });
+    std::printf("of which reading the records %.2f ms (%.2f x parse), building the steps %.2f ms (%.2f x parse)\n",
+                decode, decode / parse, build, build / parse);
     return 0;
 }
