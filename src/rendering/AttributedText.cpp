@@ -1,6 +1,5 @@
 #include "AttributedText.h"
 
-#include <QRegularExpression>
 
 namespace brevanto {
 
@@ -43,29 +42,79 @@ void AttributedText::replace(qsizetype start, qsizetype length, const QString &r
 
 namespace {
 
-struct Pass {
-    InlineStyle style;
-    const QRegularExpression &pattern;
-    // A cheap test that no match can exist, so most blocks skip the expression entirely.
-    QStringView needle;
+// One match of a span pattern: the whole match and its groups, as positions in the searched text.
+struct SpanMatch {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype textStart = 0;
+    qsizetype textLength = 0;
+    qsizetype targetStart = 0;
+    qsizetype targetLength = 0;
 };
 
-const QRegularExpression &linkPattern()
+// Length of the run of characters other than `stop` from `at`.
+qsizetype runUntil(QStringView text, qsizetype at, QChar stop)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"((?<!!)\[([^\]]+)\]\(([^)]+)\))"));
-    return pattern;
+    const qsizetype found = text.indexOf(stop, at);
+    return (found < 0 ? text.size() : found) - at;
 }
 
-const QRegularExpression &boldPattern()
+// The three patterns, (?<!!)\[([^\]]+)\]\(([^)]+)\), \*\*([^*]+)\*\* and `([^`]+)`, matched by
+// hand: each is a fixed opener, one greedy run of characters that cannot be its closer, and the
+// closer, so a scan from left to right finds exactly the matches an expression engine would, and
+// does so without building a match object per block. Matches never overlap; the next search
+// starts where a match ends.
+std::optional<SpanMatch> matchLinkAt(QStringView text, qsizetype at)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(\*\*([^*]+)\*\*)"));
-    return pattern;
+    if (text.at(at) != u'[' || (at > 0 && text.at(at - 1) == u'!'))
+        return std::nullopt;
+    const qsizetype label = runUntil(text, at + 1, u']');
+    const qsizetype afterLabel = at + 1 + label;
+    if (label == 0 || afterLabel + 1 >= text.size() || text.at(afterLabel + 1) != u'(')
+        return std::nullopt;
+    const qsizetype targetStart = afterLabel + 2;
+    const qsizetype target = runUntil(text, targetStart, u')');
+    if (target == 0 || targetStart + target >= text.size())
+        return std::nullopt;
+    return SpanMatch{at, targetStart + target + 1 - at, at + 1, label, targetStart, target};
 }
 
-const QRegularExpression &codePattern()
+std::optional<SpanMatch> matchBoldAt(QStringView text, qsizetype at)
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(`([^`]+)`)"));
-    return pattern;
+    if (!text.sliced(at).startsWith(u"**"))
+        return std::nullopt;
+    const qsizetype inner = runUntil(text, at + 2, u'*');
+    const qsizetype close = at + 2 + inner;
+    if (inner == 0 || !text.sliced(close).startsWith(u"**"))
+        return std::nullopt;
+    return SpanMatch{at, inner + 4, at + 2, inner, 0, 0};
+}
+
+std::optional<SpanMatch> matchCodeAt(QStringView text, qsizetype at)
+{
+    if (text.at(at) != u'`')
+        return std::nullopt;
+    const qsizetype inner = runUntil(text, at + 1, u'`');
+    if (inner == 0 || at + 1 + inner >= text.size())
+        return std::nullopt;
+    return SpanMatch{at, inner + 2, at + 1, inner, 0, 0};
+}
+
+using Matcher = std::optional<SpanMatch> (*)(QStringView, qsizetype);
+
+QList<SpanMatch> allMatches(QStringView text, QChar opener, Matcher matchAt)
+{
+    QList<SpanMatch> out;
+    qsizetype at = text.indexOf(opener);
+    while (at >= 0) {
+        if (const std::optional<SpanMatch> match = matchAt(text, at)) {
+            out.append(*match);
+            at = text.indexOf(opener, match->start + match->length);
+        } else {
+            at = text.indexOf(opener, at + 1);
+        }
+    }
+    return out;
 }
 
 std::optional<QUrl> linkTarget(const QString &target)
@@ -76,33 +125,22 @@ std::optional<QUrl> linkTarget(const QString &target)
     return url;
 }
 
-void applyPass(AttributedText &out, const Pass &pass)
+void applyPass(AttributedText &out, InlineStyle style, QChar opener, Matcher matchAt)
 {
-    if (!out.text.contains(pass.needle) || !pass.pattern.isValid())
-        return;
-    struct Found {
-        QString whole;
-        QString runText;
-        QString target;
-    };
-    QList<Found> found;
-    const bool isLink = pass.style == InlineStyle::link;
-    auto matches = pass.pattern.globalMatch(out.text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        if (isLink && match.lastCapturedIndex() < 2)
-            continue;
-        found.append({match.captured(0), match.captured(1), isLink ? match.captured(2) : QString()});
-    }
-    for (auto it = found.crbegin(); it != found.crend(); ++it) {
-        const qsizetype at = out.text.indexOf(it->whole);
+    // Every match is found on the text as the previous pass left it, then rewritten from the
+    // last to the first at the first place its whole text occurs by then.
+    const QString searched = out.text;
+    const QList<SpanMatch> matches = allMatches(searched, opener, matchAt);
+    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+        const QStringView whole = QStringView(searched).sliced(it->start, it->length);
+        const qsizetype at = out.text.indexOf(whole);
         if (at < 0)
             continue;
         InlineRun run;
-        run.style = pass.style;
-        if (isLink)
-            run.link = linkTarget(it->target);
-        out.replace(at, it->whole.size(), it->runText, run);
+        run.style = style;
+        if (style == InlineStyle::link)
+            run.link = linkTarget(searched.sliced(it->targetStart, it->targetLength));
+        out.replace(at, it->length, searched.sliced(it->textStart, it->textLength), run);
     }
 }
 
@@ -111,9 +149,9 @@ void applyPass(AttributedText &out, const Pass &pass)
 AttributedText inlineAttributedText(const QString &text)
 {
     AttributedText out{text, {}};
-    applyPass(out, {InlineStyle::link, linkPattern(), u"]("});
-    applyPass(out, {InlineStyle::bold, boldPattern(), u"**"});
-    applyPass(out, {InlineStyle::code, codePattern(), u"`"});
+    applyPass(out, InlineStyle::link, u'[', matchLinkAt);
+    applyPass(out, InlineStyle::bold, u'*', matchBoldAt);
+    applyPass(out, InlineStyle::code, u'`', matchCodeAt);
     return out;
 }
 
