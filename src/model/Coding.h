@@ -4,6 +4,7 @@
 
 #include "platform/Json.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -37,6 +38,18 @@ void putOptionalRecord(QJsonObject &object, const QString &key, const std::optio
 {
     if (record)
         object.insert(key, record->toJson());
+}
+
+} // namespace brevanto::coding
+
+namespace brevanto::coding {
+
+// A hash term for an optional field that tells "absent" apart from every present value.
+template <class T>
+size_t optionalHash(const std::optional<T> &value)
+{
+    using ::qHash; // our record overloads would otherwise hide Qt's for plain types
+    return value ? qHash(*value) + 1 : 0;
 }
 
 } // namespace brevanto::coding

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/Agent.h"
+#include "model/Environment.h"
+#include "model/Schedule.h"
 #include "model/Thread.h"
 #include "platform/Json.h"
 
@@ -10,10 +13,6 @@
 #include <optional>
 
 namespace brevanto {
-
-struct Agent;
-struct AgentEnvironment;
-struct Schedule;
 
 // The envelope of every list answer. All four keys are required, also when "data" is empty;
 // one element that fails to read fails the whole answer.

@@ -1,0 +1,59 @@
+#include "FileNames.h"
+
+#include <QStringList>
+#include <QStringView>
+
+namespace brevanto {
+
+namespace {
+
+// The lower-cased extension of the last path component; a trailing "/" does not make an empty
+// component. Empty when that component has no period.
+QString lowerExtension(const QString &path)
+{
+    QStringView view(path);
+    while (view.endsWith(u'/'))
+        view.chop(1);
+    const QStringView name = view.mid(view.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    return name.mid(dot + 1).toString().toLower();
+}
+
+bool hasExtensionIn(const QString &path, const QStringList &extensions)
+{
+    const QString extension = lowerExtension(path);
+    return !extension.isEmpty() && extensions.contains(extension);
+}
+
+} // namespace
+
+bool isImageFile(const QString &path)
+{
+    static const QStringList extensions = {
+        QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("svg"), QStringLiteral("bmp"),
+    };
+    return hasExtensionIn(path, extensions);
+}
+
+bool isHTMLFile(const QString &path)
+{
+    static const QStringList extensions = {QStringLiteral("html"), QStringLiteral("htm")};
+    return hasExtensionIn(path, extensions);
+}
+
+bool isCodeFile(const QString &path)
+{
+    static const QStringList extensions = {
+        QStringLiteral("py"),    QStringLiteral("js"),   QStringLiteral("ts"),
+        QStringLiteral("tsx"),   QStringLiteral("jsx"),  QStringLiteral("swift"),
+        QStringLiteral("java"),  QStringLiteral("go"),   QStringLiteral("rs"),
+        QStringLiteral("rb"),    QStringLiteral("php"),  QStringLiteral("c"),
+        QStringLiteral("cpp"),   QStringLiteral("h"),
+    };
+    return hasExtensionIn(path, extensions);
+}
+
+} // namespace brevanto

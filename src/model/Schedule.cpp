@@ -1,0 +1,295 @@
+#include "Schedule.h"
+
+#include "model/Coding.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace brevanto {
+
+using coding::optionalHash;
+
+template <>
+std::optional<ScheduleType> fromRawValue<ScheduleType>(const QString &raw)
+{
+    if (raw == u"one-time")
+        return ScheduleType::oneTime;
+    if (raw == u"recurring")
+        return ScheduleType::recurring;
+    return std::nullopt;
+}
+
+QString rawValue(ScheduleType type)
+{
+    return type == ScheduleType::recurring ? QStringLiteral("recurring")
+                                           : QStringLiteral("one-time");
+}
+
+namespace {
+
+ScheduleType readScheduleType(const QJsonValue &value, const QString &path)
+{
+    const QString text = json::toString(value, path);
+    const std::optional<ScheduleType> type = fromRawValue<ScheduleType>(text);
+    if (!type)
+        throw JsonDecodeError(path, QStringLiteral("unknown schedule type \"%1\"").arg(text));
+    return *type;
+}
+
+void putOptionalType(QJsonObject &o, const std::optional<ScheduleType> &type)
+{
+    if (type)
+        o.insert(QStringLiteral("scheduleType"), rawValue(*type));
+}
+
+} // namespace
+
+Schedule Schedule::fromJson(const QJsonValue &value, const QString &path)
+{
+    const JsonObjectReader r(value, path);
+    Schedule out;
+    out.id = r.string(u"id");
+    out.name = r.string(u"name");
+    out.description = r.optionalString(u"description");
+    out.task = r.string(u"task");
+    out.agentId = r.optionalString(u"agentId");
+    out.agentName = r.optionalString(u"agentName");
+    out.environmentId = r.string(u"environmentId");
+    out.environmentName = r.optionalString(u"environmentName");
+    out.appId = r.optionalString(u"appId");
+    out.contextId = r.optionalString(u"contextId");
+    out.contextName = r.optionalString(u"contextName");
+    out.scheduleType = r.record(u"scheduleType", &readScheduleType);
+    out.cronExpression = r.optionalString(u"cronExpression");
+    out.scheduledTime = r.optionalString(u"scheduledTime");
+    const std::optional<QString> timezone = r.optionalString(u"timezone");
+    out.timezone = timezone ? *timezone : QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    out.enabled = r.optionalBoolean(u"enabled").value_or(true);
+    out.lastRunAt = r.optionalString(u"lastRunAt");
+    out.nextRunAt = r.optionalString(u"nextRunAt");
+    out.runCount = r.optionalInteger(u"runCount").value_or(0);
+    out.successCount = r.optionalInteger(u"successCount").value_or(0);
+    out.failureCount = r.optionalInteger(u"failureCount").value_or(0);
+    out.createdAt = r.string(u"createdAt");
+    out.updatedAt = r.optionalString(u"updatedAt");
+    return out;
+}
+
+QJsonObject Schedule::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), id);
+    o.insert(QStringLiteral("name"), name);
+    json::putOptional(o, QStringLiteral("description"), description);
+    o.insert(QStringLiteral("task"), task);
+    json::putOptional(o, QStringLiteral("agentId"), agentId);
+    json::putOptional(o, QStringLiteral("agentName"), agentName);
+    o.insert(QStringLiteral("environmentId"), environmentId);
+    json::putOptional(o, QStringLiteral("environmentName"), environmentName);
+    json::putOptional(o, QStringLiteral("appId"), appId);
+    json::putOptional(o, QStringLiteral("contextId"), contextId);
+    json::putOptional(o, QStringLiteral("contextName"), contextName);
+    o.insert(QStringLiteral("scheduleType"), rawValue(scheduleType));
+    json::putOptional(o, QStringLiteral("cronExpression"), cronExpression);
+    json::putOptional(o, QStringLiteral("scheduledTime"), scheduledTime);
+    o.insert(QStringLiteral("timezone"), timezone);
+    o.insert(QStringLiteral("enabled"), enabled);
+    json::putOptional(o, QStringLiteral("lastRunAt"), lastRunAt);
+    json::putOptional(o, QStringLiteral("nextRunAt"), nextRunAt);
+    o.insert(QStringLiteral("runCount"), runCount);
+    o.insert(QStringLiteral("successCount"), successCount);
+    o.insert(QStringLiteral("failureCount"), failureCount);
+    o.insert(QStringLiteral("createdAt"), createdAt);
+    json::putOptional(o, QStringLiteral("updatedAt"), updatedAt);
+    return o;
+}
+
+QString Schedule::scheduleDescription() const
+{
+    if (scheduleType == ScheduleType::recurring && cronExpression)
+        return describeCron(*cronExpression);
+    if (nextRunAt)
+        return formatScheduleDate(*nextRunAt);
+    if (scheduledTime)
+        return formatScheduleDate(*scheduledTime);
+    return QStringLiteral("Not scheduled");
+}
+
+QString Schedule::statusText() const
+{
+    if (runCount == 0)
+        return QStringLiteral("Planned");
+    if (enabled)
+        return QStringLiteral("Active");
+    if (scheduleType == ScheduleType::recurring)
+        return QStringLiteral("Disabled");
+    return QStringLiteral("Completed");
+}
+
+QString Schedule::statusColorName() const
+{
+    const QString status = statusText();
+    if (status == u"Planned")
+        return QStringLiteral("blue");
+    if (status == u"Active")
+        return QStringLiteral("green");
+    if (status == u"Completed")
+        return QStringLiteral("purple");
+    return QStringLiteral("gray");
+}
+
+size_t qHash(const Schedule &s, size_t seed)
+{
+    seed = qHashMulti(seed, s.id, s.name, optionalHash(s.description), s.task,
+                      optionalHash(s.agentId), optionalHash(s.agentName), s.environmentId,
+                      optionalHash(s.environmentName), optionalHash(s.appId),
+                      optionalHash(s.contextId), optionalHash(s.contextName));
+    return qHashMulti(seed, static_cast<int>(s.scheduleType), optionalHash(s.cronExpression),
+                      optionalHash(s.scheduledTime), s.timezone, s.enabled,
+                      optionalHash(s.lastRunAt), optionalHash(s.nextRunAt), s.runCount,
+                      s.successCount, s.failureCount, s.createdAt, optionalHash(s.updatedAt));
+}
+
+QJsonObject CreateScheduleRequest::toJson() const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("name"), name);
+    json::putOptional(o, QStringLiteral("description"), description);
+    o.insert(QStringLiteral("task"), task);
+    o.insert(QStringLiteral("agentId"), agentId);
+    o.insert(QStringLiteral("agentName"), agentName);
+    o.insert(QStringLiteral("environmentId"), environmentId);
+    json::putOptional(o, QStringLiteral("environmentName"), environmentName);
+    o.insert(QStringLiteral("scheduleType"), rawValue(scheduleType));
+    json::putOptional(o, QStringLiteral("cronExpression"), cronExpression);
+    json::putOptional(o, QStringLiteral("scheduledTime"), scheduledTime);
+    o.insert(QStringLiteral("timezone"), timezone);
+    o.insert(QStringLiteral("enabled"), enabled);
+    return o;
+}
+
+QJsonObject UpdateScheduleRequest::toJson() const
+{
+    QJsonObject o;
+    json::putOptional(o, QStringLiteral("name"), name);
+    json::putOptional(o, QStringLiteral("description"), description);
+    json::putOptional(o, QStringLiteral("task"), task);
+    json::putOptional(o, QStringLiteral("agentId"), agentId);
+    json::putOptional(o, QStringLiteral("agentName"), agentName);
+    json::putOptional(o, QStringLiteral("environmentId"), environmentId);
+    json::putOptional(o, QStringLiteral("environmentName"), environmentName);
+    putOptionalType(o, scheduleType);
+    json::putOptional(o, QStringLiteral("cronExpression"), cronExpression);
+    json::putOptional(o, QStringLiteral("scheduledTime"), scheduledTime);
+    json::putOptional(o, QStringLiteral("timezone"), timezone);
+    json::putOptional(o, QStringLiteral("enabled"), enabled);
+    return o;
+}
+
+ScheduleResponse ScheduleResponse::fromJson(const QJsonValue &value, const QString &path)
+{
+    const JsonObjectReader r(value, path);
+    return {r.record(u"schedule", &Schedule::fromJson)};
+}
+
+// MARK: display texts
+
+QString describeCron(const QString &expression)
+{
+    const QStringList pieces = expression.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pieces.size() < 5)
+        return expression;
+    const QString &minute = pieces[0];
+    const QString &hour = pieces[1];
+    const QString &dayOfMonth = pieces[2];
+    const QString &month = pieces[3];
+    const QString &dayOfWeek = pieces[4];
+
+    if (hour.startsWith(u"*/"))
+        return QStringLiteral("Every ") + hour.mid(2) + QStringLiteral(" hours");
+    if (dayOfMonth == u"*" && month == u"*") {
+        const QString time = formatTime(hour, minute);
+        if (dayOfWeek == u"*")
+            return QStringLiteral("Every day at ") + time;
+        if (dayOfWeek == u"1-5")
+            return QStringLiteral("Weekdays at ") + time;
+        if (dayOfWeek == u"0" || dayOfWeek == u"7")
+            return QStringLiteral("Sundays at ") + time;
+        if (dayOfWeek == u"1")
+            return QStringLiteral("Mondays at ") + time;
+    }
+    if (dayOfMonth == u"1" && month == u"*" && dayOfWeek == u"*")
+        return QStringLiteral("Monthly on 1st at ") + formatTime(hour, minute);
+    return expression;
+}
+
+namespace {
+
+// A decimal whole number: an optional sign, ASCII digits and nothing else, within 64 bits.
+std::optional<qint64> parseDecimal(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// RFC 3339 date-time, with or without a fraction of a second as asked. Out-of-range fields
+// (month 13, hour 24, ...) do not parse.
+std::optional<QDateTime> parseInternetDateTime(const QString &text, bool withFraction)
+{
+    static const QRegularExpression fractional(QStringLiteral(
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})\.([0-9]+)(Z|([+-])([0-9]{2}):([0-9]{2}))$)"));
+    static const QRegularExpression whole(QStringLiteral(
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})()(Z|([+-])([0-9]{2}):([0-9]{2}))$)"));
+    const QRegularExpressionMatch m = (withFraction ? fractional : whole).match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const auto number = [&m](int group) { return m.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const int milliseconds = withFraction ? m.captured(7).left(3).leftJustified(3, u'0').toInt() : 0;
+    const QTime time(number(4), number(5), number(6), milliseconds);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (m.capturedView(8) != u"Z") {
+        const int hours = number(10);
+        const int minutes = number(11);
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offsetSeconds = (hours * 3600 + minutes * 60) * (m.capturedView(9) == u"-" ? -1 : 1);
+    }
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds);
+}
+
+} // namespace
+
+QString formatTime(const QString &hour, const QString &minute)
+{
+    const std::optional<qint64> h = parseDecimal(hour);
+    const std::optional<qint64> m = parseDecimal(minute);
+    if (!h || !m)
+        return hour + QLatin1Char(':') + minute;
+    const qint64 shownHour = *h == 0 ? 12 : *h < 13 ? *h : *h - 12;
+    const QString suffix = *h < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+    return QString::asprintf("%lld:%02lld ", static_cast<long long>(shownHour),
+                             static_cast<long long>(*m))
+           + suffix;
+}
+
+QString formatScheduleDate(const QString &timestamp)
+{
+    std::optional<QDateTime> instant = parseInternetDateTime(timestamp, true);
+    if (!instant)
+        instant = parseInternetDateTime(timestamp, false);
+    if (!instant)
+        return timestamp;
+    // "aP" keeps the locale's own day-period text ("PM", "午後") rather than forcing a case.
+    return QLocale().toString(instant->toLocalTime(), QStringLiteral("MMM d, yyyy 'at' h:mm aP"));
+}
+
+} // namespace brevanto
