@@ -1,24 +1,10 @@
 #include "MarkdownBlock.h"
 
+#include "TextScan.h"
+
 namespace brevanto {
 
 namespace {
-
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedHorizontally(QStringView line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && isHorizontalSpace(line.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(line.at(end - 1)))
-        --end;
-    return line.sliced(begin, end - begin);
-}
 
 // Three or more of one of "-", "*", "_", with nothing but plain spaces between them.
 bool isRule(QStringView t)
@@ -46,24 +32,8 @@ bool isRule(QStringView t)
 // length of the marker (digits, full stop and space) or 0, and the number it shows.
 qsizetype numberedMarker(QStringView line, qint64 &number)
 {
-    qsizetype i = 0;
     bool asciiOnly = true;
-    while (i < line.size()) {
-        const QChar c = line.at(i);
-        if (c.isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate()) {
-            const char32_t code = QChar::surrogateToUcs4(c, line.at(i + 1));
-            if (!QChar::isDigit(code))
-                break;
-            asciiOnly = false;
-            i += 2;
-            continue;
-        }
-        if (!c.isDigit())
-            break;
-        if (c.unicode() > 0x7f)
-            asciiOnly = false;
-        ++i;
-    }
+    const qsizetype i = textscan::leadingDigits(line, &asciiOnly);
     if (i == 0 || i + 1 >= line.size() || line.at(i) != u'.' || line.at(i + 1) != u' ')
         return 0;
     bool ok = false;
@@ -111,7 +81,7 @@ private:
             }
             return;
         }
-        const QStringView t = trimmedHorizontally(line);
+        const QStringView t = textscan::trimmedHorizontally(line);
         if (isRule(t)) {
             flush();
             addBlock(MarkdownBlockType::horizontalRule, QString());

@@ -1,5 +1,6 @@
 #include "rendering/AttributedText.h"
 #include "rendering/MarkdownBlock.h"
+#include "rendering/WebSearchSummaryText.h"
 
 #include <QtTest>
 
@@ -62,6 +63,21 @@ QString describe(const AttributedText &text)
         at = run.start + run.length;
     }
     return out + text.text.mid(at);
+}
+
+QStringList describeSummary(const QString &text)
+{
+    using Type = WebSearchSummaryText::SimpleBlockType;
+    QStringList out;
+    const auto blocks = WebSearchSummaryText::parseSummaryBlocks(text);
+    for (const auto &block : blocks) {
+        const char *tag = block.type == Type::paragraph ? "p:"
+            : block.type == Type::heading               ? "h:"
+            : block.type == Type::listItem              ? "li:"
+                                                        : "code:";
+        out.append(QString::fromLatin1(tag) + block.content);
+    }
+    return out;
 }
 
 } // namespace
@@ -166,6 +182,35 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(describe(inlineAttributedText(text)), expected);
+    }
+
+    void summaryBlocks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("blocks");
+        using L = QStringList;
+
+        QTest::newRow("empty") << "" << L{};
+        QTest::newRow("two paragraphs") << "one\ntwo\n\nthree" << L{"p:one two", "p:three"};
+        QTest::newRow("four number signs are text") << "#### four\n#tag" << L{"p:#### four #tag"};
+        QTest::newRow("heading keeps its trailing space") << "##  Results " << L{"h:Results "};
+        QTest::newRow("heading ends a paragraph") << "intro\n# Top" << L{"p:intro", "h:Top"};
+        QTest::newRow("list markers") << "-word\n- word\n* star\n\u2022  dot"
+                                      << L{"p:-word", "li:word", "li:star", "li: dot"};
+        QTest::newRow("numbered items lose their marker") << "12. Twelfth\n3.x\n4.\tTab"
+                                                         << L{"li:Twelfth", "p:3.x", "li:Tab"};
+        QTest::newRow("indented markers are text") << "  - a\n  1. b" << L{"p:- a   1. b"};
+        QTest::newRow("fence drops its language") << "```python\na = 1\n# not a heading\n```"
+                                                  << L{"code:a = 1\n# not a heading"};
+        QTest::newRow("fence closed at once") << "```\n```" << L{"code:"};
+        QTest::newRow("unclosed fence loses its lines") << "before\n```\nlost\n- lost" << L{"p:before"};
+        QTest::newRow("carriage returns stay in the paragraph") << "a\r\n\r\nb\r" << L{"p:a\r \r b"};
+    }
+    void summaryBlocks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, blocks);
+        QCOMPARE(describeSummary(text), blocks);
     }
 };
 
