@@ -7,11 +7,14 @@
 
 #include "rendering/AttributedText.h"
 #include "rendering/MarkdownBlock.h"
+#include "rendering/MarkdownLayout.h"
 
 #include <md4c.h>
 
 #include <QElapsedTimer>
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QTextDocument>
 #include <QTextStream>
 
 #include <algorithm>
@@ -104,5 +107,24 @@ int main(int argc, char **argv)
     const qint64 md4c = bestOf(30, [&] { parseMd4c(utf8); });
     std::printf("parse: ours %.3f ms, md4c %.3f ms\n", ours / 1e6, md4c / 1e6);
     std::printf("ratio markdown parse: %.2f\n", double(ours) / double(md4c));
+
+    // Both sides start from the reply's text and end with its height at the message column's width.
+    constexpr qreal width = 700;
+    qreal oursHeight = 0;
+    qreal plainHeight = 0;
+    const qint64 oursLayout = bestOf(8, [&] {
+        MarkdownLayout layout(reply);
+        oursHeight = layout.heightForWidth(width);
+    });
+    const qint64 plainLayout = bestOf(8, [&] {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setPlainText(reply);
+        document.setTextWidth(width);
+        plainHeight = document.documentLayout()->documentSize().height();
+    });
+    std::printf("layout: ours %.3f ms (%.0f px), plain QTextDocument %.3f ms (%.0f px)\n", oursLayout / 1e6,
+                oursHeight, plainLayout / 1e6, plainHeight);
+    std::printf("ratio markdown layout: %.2f\n", double(oursLayout) / double(plainLayout));
     return 0;
 }
