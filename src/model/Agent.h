@@ -11,17 +11,17 @@ namespace brevanto {
 
 // An agent as the service reports it. Two agents are equal only when every field is.
 struct Agent {
-    QString id;
-    QString name;
-    std::optional<QString> description;
-    std::optional<QString> model;
-    std::optional<QString> instructions;
-    std::optional<QString> reasoningEffort;
-    std::optional<QStringList> enabledSkills;
-    std::optional<bool> isDefault;
-    std::optional<bool> isSystem;
-    std::optional<QString> createdAt;
-    std::optional<QString> updatedAt;
+    QString id{};
+    QString name{};
+    std::optional<QString> description{};
+    std::optional<QString> model{};
+    std::optional<QString> instructions{};
+    std::optional<QString> reasoningEffort{};
+    std::optional<QStringList> enabledSkills{};
+    std::optional<bool> isDefault{};
+    std::optional<bool> isSystem{};
+    std::optional<QString> createdAt{};
+    std::optional<QString> updatedAt{};
 
     static Agent fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -36,44 +36,44 @@ struct Agent {
 size_t qHash(const Agent &agent, size_t seed = 0);
 
 struct CreateAgentRequest {
-    std::optional<QString> id;
-    QString name;
-    std::optional<QString> description;
-    std::optional<QString> model;
-    std::optional<QString> instructions;
-    std::optional<QString> reasoningEffort;
-    std::optional<QStringList> enabledSkills;
+    std::optional<QString> id{};
+    QString name{};
+    std::optional<QString> description{};
+    std::optional<QString> model{};
+    std::optional<QString> instructions{};
+    std::optional<QString> reasoningEffort{};
+    std::optional<QStringList> enabledSkills{};
     // The agent program the service runs for this agent.
-    std::optional<QString> binary;
-    std::optional<bool> isDefault;
-    std::optional<bool> isSystem;
+    std::optional<QString> binary{};
+    std::optional<bool> isDefault{};
+    std::optional<bool> isSystem{};
 
     QJsonObject toJson() const;
 };
 
 // Carries only what the edit changes.
 struct UpdateAgentRequest {
-    std::optional<QString> name;
-    std::optional<QString> description;
-    std::optional<QString> model;
-    std::optional<QString> instructions;
-    std::optional<QString> reasoningEffort;
-    std::optional<QStringList> enabledSkills;
+    std::optional<QString> name{};
+    std::optional<QString> description{};
+    std::optional<QString> model{};
+    std::optional<QString> instructions{};
+    std::optional<QString> reasoningEffort{};
+    std::optional<QStringList> enabledSkills{};
 
     QJsonObject toJson() const;
 };
 
 // One entry of the built-in skill catalogue; never sent or received.
 struct Skill {
-    QString id;
-    QString name;
-    QString tagline;
-    QString description;
-    QString iconName;
+    QString id{};
+    QString name{};
+    QString tagline{};
+    QString description{};
+    QString iconName{};
     // "purple", "blue", "pink", "orange", "red" or "green".
-    QString accentColor;
-    QStringList capabilities;
-    QStringList useCases;
+    QString accentColor{};
+    QStringList capabilities{};
+    QStringList useCases{};
 
     friend bool operator==(const Skill &, const Skill &) = default;
 };

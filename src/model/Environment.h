@@ -25,13 +25,13 @@ inline const QString &secretMask()
 
 // Runtime versions of an environment; the empty text means no version.
 struct RuntimeConfig {
-    std::optional<QString> python;
-    std::optional<QString> nodejs;
-    std::optional<QString> go;
-    std::optional<QString> rust;
-    std::optional<QString> java;
-    std::optional<QString> ruby;
-    std::optional<QString> php;
+    std::optional<QString> python{};
+    std::optional<QString> nodejs{};
+    std::optional<QString> go{};
+    std::optional<QString> rust{};
+    std::optional<QString> java{};
+    std::optional<QString> ruby{};
+    std::optional<QString> php{};
 
     static RuntimeConfig fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -49,9 +49,9 @@ size_t qHash(const RuntimeConfig &config, size_t seed = 0);
 // on this device: it is made afresh at every reading and never written.
 template <class Kind>
 struct EnvironmentEntry {
-    QString id;
-    QString key;
-    QString value;
+    QString id{};
+    QString key{};
+    QString value{};
 
     static EnvironmentEntry fromJson(const QJsonValue &json, const QString &path = {})
     {
@@ -83,17 +83,17 @@ using EnvironmentSecret = EnvironmentEntry<EnvironmentSecretKind>;
 
 // A Model Context Protocol server offered to the agent. Identified by `id` alone.
 struct McpServer {
-    QString id;
-    QString name;
+    QString id{};
+    QString name{};
     // "stdio" or "http".
-    QString type;
-    std::optional<QString> command;
-    std::optional<QStringList> args;
-    std::optional<QString> url;
+    QString type{};
+    std::optional<QString> command{};
+    std::optional<QStringList> args{};
+    std::optional<QString> url{};
     // A stored token arrives as secretMask().
-    std::optional<QString> bearerToken;
-    std::optional<QMap<QString, QString>> env;
-    std::optional<bool> enabled;
+    std::optional<QString> bearerToken{};
+    std::optional<QMap<QString, QString>> env{};
+    std::optional<bool> enabled{};
 
     // A missing or null "id" gets a fresh UUID text, which is written like any other.
     static McpServer fromJson(const QJsonValue &value, const QString &path = {});
@@ -105,10 +105,10 @@ size_t qHash(const McpServer &server, size_t seed = 0);
 
 // A context file given to the agent.
 struct DocumentationFile {
-    QString id;
-    QString name;
-    QString content;
-    std::optional<QString> mimeType;
+    QString id{};
+    QString name{};
+    QString content{};
+    std::optional<QString> mimeType{};
 
     static DocumentationFile fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -118,9 +118,9 @@ struct DocumentationFile {
 size_t qHash(const DocumentationFile &file, size_t seed = 0);
 
 struct PackagesConfig {
-    std::optional<QStringList> system;
-    std::optional<QStringList> python;
-    std::optional<QStringList> node;
+    std::optional<QStringList> system{};
+    std::optional<QStringList> python{};
+    std::optional<QStringList> node{};
 
     static PackagesConfig fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -132,25 +132,25 @@ size_t qHash(const PackagesConfig &packages, size_t seed = 0);
 // One environment with its whole configuration. Two values are equal when `id` and `updatedAt`
 // agree, whatever else differs; the hash covers `id` alone.
 struct AgentEnvironment {
-    QString id;
-    QString name;
-    std::optional<QString> description;
-    std::optional<RuntimeConfig> runtimes;
-    std::optional<RuntimeConfig> packageVersions;
-    std::optional<bool> internetAccess;
+    QString id{};
+    QString name{};
+    std::optional<QString> description{};
+    std::optional<RuntimeConfig> runtimes{};
+    std::optional<RuntimeConfig> packageVersions{};
+    std::optional<bool> internetAccess{};
     // Megabytes of 1,048,576 bytes.
-    std::optional<double> estimatedStorageMB;
-    std::optional<bool> isDefault;
-    std::optional<bool> isSystem;
-    std::optional<QString> createdAt;
-    std::optional<QString> updatedAt;
-    std::optional<QList<EnvironmentVariable>> environmentVariables;
-    std::optional<QList<EnvironmentSecret>> secrets;
-    std::optional<QStringList> setupScripts;
-    std::optional<QList<McpServer>> mcpServers;
-    std::optional<QList<DocumentationFile>> documentation;
-    std::optional<PackagesConfig> packages;
-    std::optional<QString> dockerfileExtensions;
+    std::optional<double> estimatedStorageMB{};
+    std::optional<bool> isDefault{};
+    std::optional<bool> isSystem{};
+    std::optional<QString> createdAt{};
+    std::optional<QString> updatedAt{};
+    std::optional<QList<EnvironmentVariable>> environmentVariables{};
+    std::optional<QList<EnvironmentSecret>> secrets{};
+    std::optional<QStringList> setupScripts{};
+    std::optional<QList<McpServer>> mcpServers{};
+    std::optional<QList<DocumentationFile>> documentation{};
+    std::optional<PackagesConfig> packages{};
+    std::optional<QString> dockerfileExtensions{};
 
     static AgentEnvironment fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -163,27 +163,27 @@ struct AgentEnvironment {
 size_t qHash(const AgentEnvironment &environment, size_t seed = 0);
 
 struct CreateEnvironmentRequest {
-    QString name;
-    std::optional<QString> description;
-    std::optional<RuntimeConfig> runtimes;
-    std::optional<bool> internetAccess;
+    QString name{};
+    std::optional<QString> description{};
+    std::optional<RuntimeConfig> runtimes{};
+    std::optional<bool> internetAccess{};
 
     QJsonObject toJson() const;
 };
 
 // Carries only what its sender filled in; with nothing filled in it is the empty object.
 struct UpdateEnvironmentRequest {
-    std::optional<QString> name;
-    std::optional<QString> description;
-    std::optional<RuntimeConfig> runtimes;
-    std::optional<QList<EnvironmentVariable>> environmentVariables;
-    std::optional<QList<EnvironmentSecret>> secrets;
-    std::optional<QStringList> setupScripts;
-    std::optional<QList<McpServer>> mcpServers;
-    std::optional<QList<DocumentationFile>> documentation;
-    std::optional<bool> internetAccess;
-    std::optional<PackagesConfig> packages;
-    std::optional<QString> dockerfileExtensions;
+    std::optional<QString> name{};
+    std::optional<QString> description{};
+    std::optional<RuntimeConfig> runtimes{};
+    std::optional<QList<EnvironmentVariable>> environmentVariables{};
+    std::optional<QList<EnvironmentSecret>> secrets{};
+    std::optional<QStringList> setupScripts{};
+    std::optional<QList<McpServer>> mcpServers{};
+    std::optional<QList<DocumentationFile>> documentation{};
+    std::optional<bool> internetAccess{};
+    std::optional<PackagesConfig> packages{};
+    std::optional<QString> dockerfileExtensions{};
 
     QJsonObject toJson() const;
 };

@@ -18,8 +18,8 @@ namespace brevanto {
 // one element that fails to read fails the whole answer.
 template <class T>
 struct ListResponse {
-    QString object;
-    QList<T> data;
+    QString object{};
+    QList<T> data{};
     bool has_more = false;
     qint64 total_count = 0;
 
@@ -50,7 +50,7 @@ struct EmptyResponse {
 // The answer of registering or removing the device's push token.
 struct PushTokenResponse {
     bool success = false;
-    std::optional<QString> tokenId;
+    std::optional<QString> tokenId{};
 
     static PushTokenResponse fromJson(const QJsonValue &value, const QString &path = {})
     {

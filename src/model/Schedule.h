@@ -20,30 +20,30 @@ QString rawValue(ScheduleType type);
 // A planned task. Five fields fall back to defaults when their key is missing or null
 // (`timezone`, `enabled`, the three counts) and are always written.
 struct Schedule {
-    QString id;
-    QString name;
-    std::optional<QString> description;
-    QString task;
-    std::optional<QString> agentId;
-    std::optional<QString> agentName;
-    QString environmentId;
-    std::optional<QString> environmentName;
-    std::optional<QString> appId;
-    std::optional<QString> contextId;
-    std::optional<QString> contextName;
+    QString id{};
+    QString name{};
+    std::optional<QString> description{};
+    QString task{};
+    std::optional<QString> agentId{};
+    std::optional<QString> agentName{};
+    QString environmentId{};
+    std::optional<QString> environmentName{};
+    std::optional<QString> appId{};
+    std::optional<QString> contextId{};
+    std::optional<QString> contextName{};
     ScheduleType scheduleType = ScheduleType::oneTime;
-    std::optional<QString> cronExpression;
-    std::optional<QString> scheduledTime;
+    std::optional<QString> cronExpression{};
+    std::optional<QString> scheduledTime{};
     // An IANA zone identifier; the device's own zone when the service sends none.
-    QString timezone;
+    QString timezone{};
     bool enabled = true;
-    std::optional<QString> lastRunAt;
-    std::optional<QString> nextRunAt;
+    std::optional<QString> lastRunAt{};
+    std::optional<QString> nextRunAt{};
     qint64 runCount = 0;
     qint64 successCount = 0;
     qint64 failureCount = 0;
-    QString createdAt;
-    std::optional<QString> updatedAt;
+    QString createdAt{};
+    std::optional<QString> updatedAt{};
 
     static Schedule fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -61,17 +61,17 @@ struct Schedule {
 size_t qHash(const Schedule &schedule, size_t seed = 0);
 
 struct CreateScheduleRequest {
-    QString name;
-    std::optional<QString> description;
-    QString task;
-    QString agentId;
-    QString agentName;
-    QString environmentId;
-    std::optional<QString> environmentName;
+    QString name{};
+    std::optional<QString> description{};
+    QString task{};
+    QString agentId{};
+    QString agentName{};
+    QString environmentId{};
+    std::optional<QString> environmentName{};
     ScheduleType scheduleType = ScheduleType::oneTime;
-    std::optional<QString> cronExpression;
-    std::optional<QString> scheduledTime;
-    QString timezone;
+    std::optional<QString> cronExpression{};
+    std::optional<QString> scheduledTime{};
+    QString timezone{};
     bool enabled = true;
 
     QJsonObject toJson() const;
@@ -79,24 +79,24 @@ struct CreateScheduleRequest {
 
 // Carries only what the change sets.
 struct UpdateScheduleRequest {
-    std::optional<QString> name;
-    std::optional<QString> description;
-    std::optional<QString> task;
-    std::optional<QString> agentId;
-    std::optional<QString> agentName;
-    std::optional<QString> environmentId;
-    std::optional<QString> environmentName;
-    std::optional<ScheduleType> scheduleType;
-    std::optional<QString> cronExpression;
-    std::optional<QString> scheduledTime;
-    std::optional<QString> timezone;
-    std::optional<bool> enabled;
+    std::optional<QString> name{};
+    std::optional<QString> description{};
+    std::optional<QString> task{};
+    std::optional<QString> agentId{};
+    std::optional<QString> agentName{};
+    std::optional<QString> environmentId{};
+    std::optional<QString> environmentName{};
+    std::optional<ScheduleType> scheduleType{};
+    std::optional<QString> cronExpression{};
+    std::optional<QString> scheduledTime{};
+    std::optional<QString> timezone{};
+    std::optional<bool> enabled{};
 
     QJsonObject toJson() const;
 };
 
 struct ScheduleResponse {
-    Schedule schedule;
+    Schedule schedule{};
 
     static ScheduleResponse fromJson(const QJsonValue &value, const QString &path = {});
 };

@@ -11,24 +11,24 @@ namespace brevanto {
 // The records of one server-sent event of a streamed run. They are only read, never written.
 
 struct ResponseData {
-    std::optional<QString> id;
-    std::optional<QString> content;
-    std::optional<QString> text;
-    std::optional<qint64> inputTokens;
-    std::optional<qint64> outputTokens;
+    std::optional<QString> id{};
+    std::optional<QString> content{};
+    std::optional<QString> text{};
+    std::optional<qint64> inputTokens{};
+    std::optional<qint64> outputTokens{};
 
     static ResponseData fromJson(const QJsonValue &value, const QString &path = {});
 };
 
 struct ContentObject {
-    std::optional<QString> text;
+    std::optional<QString> text{};
 
     static ContentObject fromJson(const QJsonValue &value, const QString &path = {});
 };
 
 struct ContentBlock {
-    std::optional<QString> type;
-    std::optional<QString> text;
+    std::optional<QString> type{};
+    std::optional<QString> text{};
 
     static ContentBlock fromJson(const QJsonValue &value, const QString &path = {});
 };
@@ -39,9 +39,9 @@ struct ItemContent {
     enum class Kind { string, object, array, empty };
 
     Kind kind = Kind::empty;
-    QString string;              // Kind::string
-    ContentObject object;        // Kind::object
-    QList<ContentBlock> blocks;  // Kind::array
+    QString string{}; // Kind::string
+    ContentObject object{}; // Kind::object
+    QList<ContentBlock> blocks{}; // Kind::array
 
     static ItemContent fromJson(const QJsonValue &value, const QString &path = {});
 
@@ -51,25 +51,25 @@ struct ItemContent {
 };
 
 struct ToolData {
-    std::optional<QString> name;
-    std::optional<QString> type;
-    std::optional<QString> input;
-    std::optional<QString> output;
-    std::optional<QString> command;
-    std::optional<qint64> exitCode;       // "exit_code"
-    std::optional<QString> filePath;      // "file_path"
-    std::optional<QString> fileContent;   // "file_content"
+    std::optional<QString> name{};
+    std::optional<QString> type{};
+    std::optional<QString> input{};
+    std::optional<QString> output{};
+    std::optional<QString> command{};
+    std::optional<qint64> exitCode{}; // "exit_code"
+    std::optional<QString> filePath{}; // "file_path"
+    std::optional<QString> fileContent{}; // "file_content"
 
     static ToolData fromJson(const QJsonValue &value, const QString &path = {});
 };
 
 struct ItemData {
-    QString type;
+    QString type{};
     // None when the key is missing or null; otherwise always some ItemContent (maybe `empty`).
-    std::optional<ItemContent> content;
-    std::optional<ToolData> tool;
-    std::optional<QString> role;
-    std::optional<QString> status;
+    std::optional<ItemContent> content{};
+    std::optional<ToolData> tool{};
+    std::optional<QString> role{};
+    std::optional<QString> status{};
 
     static ItemData fromJson(const QJsonValue &value, const QString &path = {});
 };
@@ -82,43 +82,43 @@ struct TokenData {
 };
 
 struct RunData {
-    QString id;
-    QString status;
-    std::optional<TokenData> tokens;
+    QString id{};
+    QString status{};
+    std::optional<TokenData> tokens{};
 
     static RunData fromJson(const QJsonValue &value, const QString &path = {});
 };
 
 struct DeltaData {
-    std::optional<QString> content;
-    std::optional<QString> text;
+    std::optional<QString> content{};
+    std::optional<QString> text{};
 
     static DeltaData fromJson(const QJsonValue &value, const QString &path = {});
 };
 
 struct ToolInput {
-    std::optional<QString> query;
-    std::optional<QString> prompt;
-    std::optional<QString> url;
-    std::optional<QString> command;
+    std::optional<QString> query{};
+    std::optional<QString> prompt{};
+    std::optional<QString> url{};
+    std::optional<QString> command{};
 
     static ToolInput fromJson(const QJsonValue &value, const QString &path = {});
 };
 
 struct StreamEvent {
-    QString type;
-    std::optional<ResponseData> response;
-    std::optional<ItemData> item;
-    std::optional<RunData> run;
-    std::optional<QString> error;
-    std::optional<QString> message;
-    std::optional<QString> content;
-    std::optional<QString> text;
-    std::optional<DeltaData> delta;
-    std::optional<QString> tool;
-    std::optional<QString> toolId;
-    std::optional<QString> description;
-    std::optional<ToolInput> input;
+    QString type{};
+    std::optional<ResponseData> response{};
+    std::optional<ItemData> item{};
+    std::optional<RunData> run{};
+    std::optional<QString> error{};
+    std::optional<QString> message{};
+    std::optional<QString> content{};
+    std::optional<QString> text{};
+    std::optional<DeltaData> delta{};
+    std::optional<QString> tool{};
+    std::optional<QString> toolId{};
+    std::optional<QString> description{};
+    std::optional<ToolInput> input{};
 
     static StreamEvent fromJson(const QJsonValue &value, const QString &path = {});
 };

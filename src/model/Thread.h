@@ -45,13 +45,13 @@ const QList<ClientApplication> &clientApplicationCases();
 // An attachment record as the service stores it with a message or a run-log entry. The client
 // turns each one into a MessageAttachment at once (MessageAttachment::fromRecord).
 struct APIAttachment {
-    std::optional<QString> id;
-    std::optional<QString> name;
-    std::optional<QString> filename;
-    std::optional<QString> type;
-    std::optional<QString> workspacePath;
-    std::optional<QString> path;
-    std::optional<QString> url;
+    std::optional<QString> id{};
+    std::optional<QString> name{};
+    std::optional<QString> filename{};
+    std::optional<QString> type{};
+    std::optional<QString> workspacePath{};
+    std::optional<QString> path{};
+    std::optional<QString> url{};
 
     static APIAttachment fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -59,12 +59,12 @@ struct APIAttachment {
 
 // An attachment as the client holds it with a message.
 struct MessageAttachment {
-    QString id;
-    QString name;
-    QString type;
-    std::optional<QString> workspacePath;
+    QString id{};
+    QString name{};
+    QString type{};
+    std::optional<QString> workspacePath{};
     // Bytes of an image the user has just sent, kept on this device only: never read or written.
-    std::optional<QByteArray> imageData;
+    std::optional<QByteArray> imageData{};
 
     static MessageAttachment fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -80,7 +80,7 @@ struct MessageAttachment {
 
 // Run data the service keeps with a message; only its attachments are read.
 struct MessageLogMetadata {
-    std::optional<QList<MessageAttachment>> attachments;
+    std::optional<QList<MessageAttachment>> attachments{};
 
     static MessageLogMetadata fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -88,12 +88,12 @@ struct MessageLogMetadata {
 
 struct ThreadMessage {
     // Made afresh at every reading when the service sends none.
-    QString id;
-    QString role;
-    QString content;
-    std::optional<QString> createdAt;
-    std::optional<QList<MessageAttachment>> attachments;
-    std::optional<MessageLogMetadata> logMetadata;
+    QString id{};
+    QString role{};
+    QString content{};
+    std::optional<QString> createdAt{};
+    std::optional<QList<MessageAttachment>> attachments{};
+    std::optional<MessageLogMetadata> logMetadata{};
 
     static ThreadMessage fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
@@ -103,67 +103,67 @@ struct ThreadMessage {
 };
 
 struct Thread {
-    QString id;
-    std::optional<QString> environmentId;
-    std::optional<QString> agentId;
-    std::optional<QString> appId;
-    std::optional<QString> title;
-    std::optional<QString> status;
+    QString id{};
+    std::optional<QString> environmentId{};
+    std::optional<QString> agentId{};
+    std::optional<QString> appId{};
+    std::optional<QString> title{};
+    std::optional<QString> status{};
     // The three counters read as 0 when missing or null and are always written.
     qint64 messageCount = 0;
     qint64 totalTokens = 0;
     qint64 totalCT = 0;
-    QString createdAt;
-    std::optional<QString> updatedAt;
-    std::optional<QString> environmentName;
-    std::optional<QString> agentName;
-    std::optional<QString> lastMessagePreview;
+    QString createdAt{};
+    std::optional<QString> updatedAt{};
+    std::optional<QString> environmentName{};
+    std::optional<QString> agentName{};
+    std::optional<QString> lastMessagePreview{};
 
     static Thread fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
 };
 
 struct CreateThreadRequest {
-    QString environmentId;
-    std::optional<QString> agentId;
-    std::optional<QString> title;
-    std::optional<QString> appId;
+    QString environmentId{};
+    std::optional<QString> agentId{};
+    std::optional<QString> title{};
+    std::optional<QString> appId{};
 
     QJsonObject toJson() const;
 };
 
 struct CreateThreadResponse {
-    Thread thread;
+    Thread thread{};
 
     static CreateThreadResponse fromJson(const QJsonValue &value, const QString &path = {});
 };
 
 struct SendMessageRequest {
     struct Attachment {
-        QString id;
-        QString filename;
-        QString type;
-        std::optional<QString> workspacePath;
-        std::optional<QString> mimeType;
-        std::optional<qint64> size;
-        std::optional<QString> url;
+        QString id{};
+        QString filename{};
+        QString type{};
+        std::optional<QString> workspacePath{};
+        std::optional<QString> mimeType{};
+        std::optional<qint64> size{};
+        std::optional<QString> url{};
 
         QJsonObject toJson() const;
     };
 
     struct AgentConfig {
-        std::optional<QString> model;
-        std::optional<QString> instructions;
-        std::optional<QString> reasoningEffort;
+        std::optional<QString> model{};
+        std::optional<QString> instructions{};
+        std::optional<QString> reasoningEffort{};
 
         QJsonObject toJson() const;
     };
 
-    QString content;
+    QString content{};
     // None leaves the key out; an empty list is written as [].
-    std::optional<QList<Attachment>> attachments;
-    std::optional<AgentConfig> agentConfig;
-    std::optional<bool> isFollowUp;
+    std::optional<QList<Attachment>> attachments{};
+    std::optional<AgentConfig> agentConfig{};
+    std::optional<bool> isFollowUp{};
 
     QJsonObject toJson() const;
 };
