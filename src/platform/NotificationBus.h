@@ -14,15 +14,15 @@ namespace brevanto {
 // Named notifications between parts of the window that hold no reference to each other. Posting
 // is synchronous: every observer of the name has run before post() returns. An observer is bound
 // to a context object and ends with it, so a screen never has to remember to unsubscribe.
-class NotificationCenter {
+class NotificationBus {
 public:
     using Handler = std::function<void(const QVariantMap &userInfo)>;
 
-    static NotificationCenter &defaultCenter();
+    static NotificationBus &shared();
 
-    NotificationCenter() = default;
-    NotificationCenter(const NotificationCenter &) = delete;
-    NotificationCenter &operator=(const NotificationCenter &) = delete;
+    NotificationBus() = default;
+    NotificationBus(const NotificationBus &) = delete;
+    NotificationBus &operator=(const NotificationBus &) = delete;
 
     void addObserver(const QString &name, QObject *context, Handler handler);
     // Drops every observation `context` holds, or only those of `name` when it is given.

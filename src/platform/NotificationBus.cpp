@@ -1,22 +1,22 @@
-#include "NotificationCenter.h"
+#include "NotificationBus.h"
 
 #include <algorithm>
 
 namespace brevanto {
 
-NotificationCenter &NotificationCenter::defaultCenter()
+NotificationBus &NotificationBus::shared()
 {
-    static NotificationCenter center;
+    static NotificationBus center;
     return center;
 }
 
-void NotificationCenter::addObserver(const QString &name, QObject *context, Handler handler)
+void NotificationBus::addObserver(const QString &name, QObject *context, Handler handler)
 {
     Q_ASSERT(context);
     m_observers.push_back(std::make_shared<Observer>(Observer{name, context, std::move(handler)}));
 }
 
-void NotificationCenter::removeObserver(QObject *context, const QString &name)
+void NotificationBus::removeObserver(QObject *context, const QString &name)
 {
     for (const auto &observer : m_observers) {
         if (observer->context == context && (name.isEmpty() || observer->name == name))
@@ -25,7 +25,7 @@ void NotificationCenter::removeObserver(QObject *context, const QString &name)
     std::erase_if(m_observers, [](const auto &o) { return o->removed; });
 }
 
-void NotificationCenter::post(const QString &name, const QVariantMap &userInfo)
+void NotificationBus::post(const QString &name, const QVariantMap &userInfo)
 {
     std::erase_if(m_observers, [](const auto &o) { return o->context.isNull() || o->removed; });
     // A handler may add or remove observers (a screen closing itself): deliver to the set that
@@ -41,7 +41,7 @@ void NotificationCenter::post(const QString &name, const QVariantMap &userInfo)
     }
 }
 
-int NotificationCenter::observerCount(const QString &name) const
+int NotificationBus::observerCount(const QString &name) const
 {
     return int(std::count_if(m_observers.begin(), m_observers.end(), [&](const auto &o) {
         return o->name == name && !o->removed && !o->context.isNull();
