@@ -19,6 +19,7 @@ constexpr qreal numberMarkerMinWidth = 20;
 constexpr qreal codeInset = 12;
 constexpr qreal codeRadius = 8;
 constexpr qreal ruleInset = 8;
+constexpr qreal unwrappedWidth = 1e6;
 
 QColor codeBackground()
 {
@@ -106,8 +107,8 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
     qreal y = 0;
     bool first = true;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (width >= 0)
-            line.setLineWidth(width);
+        // Unwrapped text still ends its lines at its own line breaks.
+        line.setLineWidth(width >= 0 ? width : unwrappedWidth);
         if (!first)
             y += spacing;
         line.setPosition(QPointF(0, y));
@@ -168,8 +169,8 @@ void MarkdownLayout::build()
         case MarkdownBlockType::horizontalRule:
             break;
         case MarkdownBlockType::codeBlock:
-            // Code is shown as written: no inline spans.
-            item->layout.setText(block.content);
+            // Code is shown as written: no inline spans, its own line breaks kept.
+            item->layout.setText(QString(block.content).replace(u'\n', QChar::LineSeparator));
             item->layout.setFont(blockFont(block.type));
             break;
         default:

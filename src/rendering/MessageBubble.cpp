@@ -48,6 +48,17 @@ public:
         setMaximumWidth(userBubbleMaxWidth);
     }
 
+    // As wide as the text needs, up to the bubble's limit, so that short messages stay small
+    // and long ones wrap.
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int textLimit = userBubbleMaxWidth - margins.left() - margins.right();
+        const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textLimit, 100000), Qt::TextWordWrap, text());
+        const int width = bounds.width() + margins.left() + margins.right() + 1;
+        return QSize(width, heightForWidth(width));
+    }
+
 protected:
     void paintEvent(QPaintEvent *event) override
     {

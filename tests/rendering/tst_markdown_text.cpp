@@ -92,6 +92,14 @@ private Q_SLOTS:
         QVERIFY(view.heightForWidth(250) > narrow);
     }
 
+    void codeKeepsItsLineBreaks()
+    {
+        MarkdownLayout one(QStringLiteral("```\nx = 1\n```"));
+        MarkdownLayout three(QStringLiteral("```\nx = 1\ny = 2\nz = 3\n```"));
+        const qreal oneHeight = one.heightForWidth(400);
+        QVERIFY(three.heightForWidth(400) > oneHeight + 20);
+    }
+
     void wideCodeScrollsSideways()
     {
         MarkdownText view(QStringLiteral("```\n") + QString(300, u'x') + QStringLiteral("\n```\n\nshort"));
