@@ -96,7 +96,6 @@ OnboardingPageView::OnboardingPageView(const OnboardingPage &page, QWidget *pare
         row->addWidget(check, 0, Qt::AlignVCenter);
         auto *text = new QLabel(feature, this);
         text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
         text->setFont(Fonts::system(15));
         text->setProperty("textRole", QStringLiteral("primary"));
         row->addWidget(text, 1);
