@@ -18,6 +18,7 @@
 #include "platform/SignInFlowError.h"
 #include "platform/SignInNonce.h"
 #include "platform/UrlEncoding.h"
+#include "service/APICache.h"
 #include "service/APIClient.h"
 #include "model/Environment.h"
 
@@ -176,6 +177,21 @@ private:
     QPointer<BrowserSignInWindow> m_window;
 };
 
+// The user signs in on the provider's page while the waiting window shows.
+QCoro::Task<IdentityOAuthCredential> credentialInBrowser(IdentityOAuthProvider &provider, QString providerName)
+{
+    SignInWindowScope window(providerName, &provider, &IdentityOAuthProvider::cancel);
+    IdentityOAuthCredential credential = co_await provider.getCredential();
+    window.finish();
+    co_return credential;
+}
+
+QCoro::Task<IdpSignInResult> signInWithCredential(IdentityOAuthCredential credential)
+{
+    IdpSignInRequest request{credential.requestUri, std::nullopt, credential.sessionId};
+    co_return co_await IdentityService::shared().signInWithIdp(std::move(request));
+}
+
 } // namespace
 
 QCoro::Task<> AuthManager::signInWithGoogle()
@@ -198,7 +214,8 @@ QCoro::Task<> AuthManager::signInWithGoogle()
         const QString postBody = u"id_token=%1&access_token=%2&providerId=google.com"_s.arg(
             UrlEncoding::queryValue(*result.idToken), UrlEncoding::queryValue(result.accessToken));
         // The tokens travel in the body; the address only names where they came from.
-        signedIn = co_await IdentityService::shared().signInWithIdp({QUrl(u"http://localhost"_s), postBody, std::nullopt});
+        IdpSignInRequest request{QUrl(u"http://localhost"_s), postBody, std::nullopt};
+        signedIn = co_await IdentityService::shared().signInWithIdp(std::move(request));
     } catch (const SignInCancelled &) {
         co_return;
     } catch (const std::exception &error) {
@@ -218,11 +235,8 @@ QCoro::Task<> AuthManager::signInWithMicrosoft()
         throw AuthError::unknown(L("auth_error_no_root_view_controller"));
     IdpSignInResult signedIn;
     try {
-        SignInWindowScope window(L("signin_provider_microsoft"), &provider, &IdentityOAuthProvider::cancel);
-        const IdentityOAuthCredential credential = co_await provider.getCredential();
-        window.finish();
-        signedIn = co_await IdentityService::shared().signInWithIdp(
-            {credential.requestUri, std::nullopt, credential.sessionId});
+        const IdentityOAuthCredential credential = co_await credentialInBrowser(provider, L("signin_provider_microsoft"));
+        signedIn = co_await signInWithCredential(credential);
     } catch (const SignInCancelled &) {
         co_return;
     } catch (const std::exception &error) {
@@ -247,9 +261,7 @@ QCoro::Task<> AuthManager::signInWithApple()
         throw AuthError::unknown(L("auth_error_no_root_view_controller"));
     IdentityOAuthCredential credential;
     try {
-        SignInWindowScope window(L("signin_provider_apple"), &provider, &IdentityOAuthProvider::cancel);
-        credential = co_await provider.getCredential();
-        window.finish();
+        credential = co_await credentialInBrowser(provider, L("signin_provider_apple"));
     } catch (const SignInCancelled &) {
         throw AuthError::unknown(u"User cancelled"_s);
     }
@@ -259,8 +271,7 @@ QCoro::Task<> AuthManager::signInWithApple()
         throw AuthError::unknown(L("auth_error_invalid_nonce"));
 
     IdentityService &identity = IdentityService::shared();
-    const IdpSignInResult signedIn =
-        co_await identity.signInWithIdp({credential.requestUri, std::nullopt, credential.sessionId});
+    const IdpSignInResult signedIn = co_await signInWithCredential(credential);
     IdentityUser user = signedIn.user;
     if (const auto displayName = appleDisplayName(signedIn.firstName, signedIn.lastName)) {
         bool committed = false;
@@ -326,6 +337,7 @@ void AuthManager::clearAccount()
     ResetRegistry::runAll();
     KeychainHelper::deleteFromKeychain(apiKeyAccount);
     KeychainHelper::deleteFromKeychain(sharedApiKeyAccount);
+    APICache::clear();
     QSettings &sharedDefaults = Defaults::shared();
     if (sharedDefaultsOpen(sharedDefaults)) {
         sharedDefaults.remove(sharedApiKeyDefault);

@@ -69,12 +69,17 @@ GoogleSignIn::Endpoints GoogleSignIn::defaultEndpoints()
             QUrl(QStringLiteral("https://oauth2.googleapis.com/token"))};
 }
 
+QString GoogleSignIn::redirectSchemeFor(const QString &clientId)
+{
+    QStringList parts = clientId.split(QLatin1Char('.'));
+    std::reverse(parts.begin(), parts.end());
+    return parts.join(QLatin1Char('.'));
+}
+
 QUrl GoogleSignIn::redirectUri() const
 {
-    QStringList parts = m_clientId.split(QLatin1Char('.'));
-    std::reverse(parts.begin(), parts.end());
     QUrl url;
-    url.setScheme(parts.join(QLatin1Char('.')));
+    url.setScheme(redirectSchemeFor(m_clientId));
     url.setPath(kRedirectPath);
     return url;
 }

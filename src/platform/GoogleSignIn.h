@@ -42,6 +42,8 @@ public:
 
     // "com.googleusercontent.apps.<id>:/oauth2redirect" for "<id>.apps.googleusercontent.com".
     QUrl redirectUri() const;
+    // The URL scheme of that address: the client ID's parts in reverse order.
+    static QString redirectSchemeFor(const QString &clientId);
 
     // Tests point these at a loopback peer.
     void setEndpoints(const Endpoints &endpoints) { m_endpoints = endpoints; }

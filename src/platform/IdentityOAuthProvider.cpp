@@ -36,15 +36,15 @@ QCoro::Task<IdentityOAuthCredential> IdentityOAuthProvider::getCredential()
     cancel();
     BrowserRedirectWait wait;
     m_pending = &wait;
-    QPointer<IdentityOAuthProvider> self(this);
 
     LoopbackRedirectListener listener;
     if (!listener.start())
         throw SignInFlowError(L("auth_error_browser_unavailable"));
     connect(&listener, &LoopbackRedirectListener::callbackReceived, &wait, &BrowserRedirectWait::deliver);
 
-    const IdentityAuthUri authUri = co_await IdentityService::shared().createAuthUri(
-        m_providerId, listener.redirectUri(), m_scopes, m_customParameters);
+    const QUrl continueUri = listener.redirectUri();
+    const IdentityAuthUri authUri =
+        co_await IdentityService::shared().createAuthUri(m_providerId, continueUri, m_scopes, m_customParameters);
 
     // Without the service's `state` nothing could tell its answer from a forged one.
     const QString state = queryValue(QUrlQuery(authUri.authUri), QStringLiteral("state"));
@@ -56,8 +56,7 @@ QCoro::Task<IdentityOAuthCredential> IdentityOAuthProvider::getCredential()
         throw SignInCancelled();
     if (!ExternalBrowser::open(authUri.authUri))
         throw SignInFlowError(L("auth_error_browser_unavailable"));
-    if (self)
-        Q_EMIT browserOpened(authUri.authUri);
+    Q_EMIT browserOpened(authUri.authUri);
 
     const std::optional<QUrl> answer = co_await wait.wait();
     listener.stop();

@@ -326,9 +326,8 @@ QCoro::Task<> IdentityService::sendPasswordReset(const QString &email)
     co_await callIdentity(u"sendOobCode"_s, request);
 }
 
-QCoro::Task<IdentityAuthUri> IdentityService::createAuthUri(const QString &providerId, const QUrl &continueUri,
-                                                           const QStringList &scopes,
-                                                           const QList<std::pair<QString, QString>> &customParameters)
+QCoro::Task<IdentityAuthUri> IdentityService::createAuthUri(QString providerId, QUrl continueUri, QStringList scopes,
+                                                           QList<std::pair<QString, QString>> customParameters)
 {
     QJsonObject request{{u"providerId"_s, providerId}, {u"continueUri"_s, continueUri.toString(QUrl::FullyEncoded)}};
     if (!scopes.isEmpty())
@@ -348,7 +347,7 @@ QCoro::Task<IdentityAuthUri> IdentityService::createAuthUri(const QString &provi
     co_return out;
 }
 
-QCoro::Task<IdpSignInResult> IdentityService::signInWithIdp(const IdpSignInRequest &idp)
+QCoro::Task<IdpSignInResult> IdentityService::signInWithIdp(IdpSignInRequest idp)
 {
     QJsonObject request{{u"requestUri"_s, idp.requestUri.toString(QUrl::FullyEncoded)},
                         {u"returnSecureToken"_s, true}};

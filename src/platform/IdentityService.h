@@ -126,11 +126,10 @@ public:
 
     // Asks the service for the sign-in address of one of its OAuth providers ("microsoft.com",
     // "apple.com") that answers on `continueUri`.
-    QCoro::Task<IdentityAuthUri> createAuthUri(const QString &providerId, const QUrl &continueUri,
-                                               const QStringList &scopes,
-                                               const QList<std::pair<QString, QString>> &customParameters);
+    QCoro::Task<IdentityAuthUri> createAuthUri(QString providerId, QUrl continueUri, QStringList scopes,
+                                               QList<std::pair<QString, QString>> customParameters);
     // Signs in with a provider's answer; the user is signed in afterwards.
-    QCoro::Task<IdpSignInResult> signInWithIdp(const IdpSignInRequest &request);
+    QCoro::Task<IdpSignInResult> signInWithIdp(IdpSignInRequest request);
 
     // Operations on the signed-in user; each fails with `noSignedInUser` when there is none.
     QCoro::Task<QString> idToken(bool forceRefresh);

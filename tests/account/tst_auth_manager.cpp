@@ -10,6 +10,7 @@
 #include "platform/ApiKeyProvider.h"
 #include "platform/Catalog.h"
 #include "platform/DomainError.h"
+#include "service/APICache.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -233,8 +234,12 @@ private slots:
         bed->server->always("DELETE", "/v1/notifications/push-token", ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
         NotificationManager::shared().registerDeviceToken(QByteArray("\xab", 1));
         QTRY_VERIFY(NotificationManager::shared().tokenRegisteredWithBackend());
+        QFile cached(APICache::directory() + QStringLiteral("/threads.json"));
+        QVERIFY(cached.open(QIODevice::WriteOnly));
+        cached.close();
 
         auth.signOut();
+        QVERIFY(!cached.exists());
         QVERIFY(!auth.isAuthenticated());
         QVERIFY(!auth.currentUser());
         QVERIFY(!auth.idToken());
