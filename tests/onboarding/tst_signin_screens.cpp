@@ -226,9 +226,7 @@ private slots:
 
         IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), password);
         reset->emailField()->entry()->clear();
-        type(reset->emailField(), QStringLiteral(" ada@example.com"));
-        reset->emailField()->entry()->setCursorPosition(0);
-        QTest::keyClick(reset->emailField()->entry(), Qt::Key_Delete);
+        type(reset->emailField(), QStringLiteral("ada@example.com"));
         QTest::mouseClick(reset->sendButton(), Qt::LeftButton);
         QVERIFY(!reset->errorBox()->isVisible() && !reset->successBox()->isVisible());
         QTRY_VERIFY(reset->successBox()->isVisible());
