@@ -1,5 +1,7 @@
 // The onboarding tour: its page logic, and the real widgets under the offscreen platform.
 
+#include "Screenshot.h"
+
 #include "onboarding/OnboardingManager.h"
 #include "onboarding/OnboardingNextButton.h"
 #include "onboarding/OnboardingPageView.h"
@@ -20,16 +22,9 @@
 #include <QWheelEvent>
 
 using namespace brevanto;
+using test::keepScreenshot;
 
 namespace {
-
-// Set BREVANTO_SCREENSHOT_DIR to keep pictures of the pages the test shows.
-void keepScreenshot(QWidget *widget, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("BREVANTO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 std::optional<AppUser> userNamed(const std::optional<QString> &displayName)
 {

@@ -1,6 +1,7 @@
 // The sign-in screen and its two sheets as real widgets, signing in against the identity emulator.
 
 #include "AccountTestBed.h"
+#include "Screenshot.h"
 
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
@@ -28,17 +29,10 @@
 #include <QTest>
 
 using namespace brevanto;
+using test::keepScreenshot;
 using test::IdentityEmulator;
 
 namespace {
-
-// Set BREVANTO_SCREENSHOT_DIR to keep pictures of the screens the test shows.
-void keepScreenshot(QWidget *widget, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("BREVANTO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 void type(FormField *field, const QString &text)
 {
