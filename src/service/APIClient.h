@@ -1,0 +1,111 @@
+#pragma once
+
+#include "service/APIError.h"
+#include "service/JsonBody.h"
+
+#include "platform/Json.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QNetworkRequest>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace brevanto {
+
+// The one client of the agent API. Holds the user's API key and one HTTP session; every request
+// of the app to the agent API goes through `APIClient::shared()`. Lives on the main thread.
+class APIClient {
+public:
+    // The agent API's endpoint when nothing else is configured.
+    static constexpr const char *compiledInEndpoint = "https://api.brevanto.app";
+
+    static APIClient &shared();
+
+    APIClient();
+    ~APIClient();
+    APIClient(const APIClient &) = delete;
+    APIClient &operator=(const APIClient &) = delete;
+
+    // The user's key: set by the account layer after sign-in, cleared at sign-out. Read afresh
+    // by every attempt of every request.
+    const std::optional<QString> &apiKey() const { return m_apiKey; }
+    void setApiKey(std::optional<QString> key) { m_apiKey = std::move(key); }
+
+    // Scheme, host and port of the agent API: BREVANTO_API_URL when set, else the compiled-in one.
+    static QString defaultEndpoint();
+    QString endpoint() const { return m_endpoint; }
+    void setEndpoint(const QString &endpoint);
+    // The endpoint followed by "/v1"; every request address is this followed by its path.
+    QString baseAddress() const;
+
+    // Silence allowed within one request, and the longest a whole exchange may take.
+    static constexpr std::chrono::milliseconds defaultRequestTimeout{60'000};
+    static constexpr std::chrono::milliseconds defaultExchangeTimeout{600'000};
+    void setTimeouts(std::chrono::milliseconds request, std::chrono::milliseconds exchange);
+
+    // A JSON request: `maxRetries` attempts in all, with waits of 2, 4, 8... seconds between
+    // them; the answer read as `Response::fromJson`. A 429 is retried for every method; a 5xx
+    // answer or a failure of the connection only for GET, PUT and DELETE, because the service
+    // may already have acted on a POST or PATCH. `apiKey` signs this one call with that key
+    // instead of the shared one (sign-out unregisters the push token with the key it held).
+    template <class Response>
+    QCoro::Task<Response> request(QString path, QString method, JsonBody body = {}, int maxRetries = 3,
+                                  std::optional<QString> apiKey = std::nullopt)
+    {
+        const QByteArray data = co_await requestData(std::move(path), std::move(method), std::move(body),
+                                                     maxRetries, std::move(apiKey));
+        co_return decode<Response>(data);
+    }
+
+    // The body of a successful GET, byte for byte. One attempt, no retries.
+    QCoro::Task<QByteArray> downloadData(QString path);
+
+    // Sends one file as a multipart form with the parts "path" and "file". One attempt.
+    QCoro::Task<> uploadFile(QString path, QString destinationPath, QString fileName, QByteArray data);
+
+    // Throws the APIError of a status outside 200 to 299.
+    static void validateResponse(qint64 statusCode, const QByteArray &data);
+
+    // The multipart body of an upload, exposed for its byte-exact checks.
+    static QByteArray multipartBody(const QString &boundary, const QString &destinationPath,
+                                    const QString &fileName, const QByteArray &data);
+
+    template <class Response>
+    static Response decode(const QByteArray &data)
+    {
+        try {
+            return Response::fromJson(json::parse(data));
+        } catch (const JsonDecodeError &error) {
+            throw APIError::decodingError(error);
+        }
+    }
+
+private:
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+    };
+
+    QCoro::Task<QByteArray> requestData(QString path, QString method, JsonBody body, int maxRetries,
+                                        std::optional<QString> apiKey);
+    // The checked address and the signed request of one attempt; throws invalidURL, then
+    // unauthorized, before anything is sent.
+    QNetworkRequest makeRequest(const QString &path, const std::optional<QString> &apiKeyOverride) const;
+    // Sends one request and waits for the whole answer; a failure of the HTTP layer is thrown
+    // as TransportError.
+    QCoro::Task<Answer> exchange(QNetworkRequest request, QByteArray method, QByteArray body);
+
+    std::optional<QString> m_apiKey;
+    QString m_endpoint;
+    std::chrono::milliseconds m_requestTimeout = defaultRequestTimeout;
+    std::chrono::milliseconds m_exchangeTimeout = defaultExchangeTimeout;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+} // namespace brevanto

@@ -1,0 +1,361 @@
+#include "service/APIClient.h"
+#include "service/TransportError.h"
+
+#include "platform/Catalog.h"
+#include "platform/Json.h"
+
+#include "LoopbackServer.h"
+#include "ManualClock.h"
+#include "RunTask.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace brevanto;
+using namespace brevanto::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A small answer record, read the way every record of the agent API is read.
+struct Named {
+    QString name;
+    static Named fromJson(const QJsonValue &value, const QString &path = {})
+    {
+        JsonObjectReader reader(value, path);
+        return Named{reader.string(u"name")};
+    }
+};
+
+// Accepts any well-formed JSON, like the answers whose content nobody reads.
+struct AnyAnswer {
+    static AnyAnswer fromJson(const QJsonValue &, const QString & = {}) { return {}; }
+};
+
+QList<int> sleepSeconds(const ManualClock &clock)
+{
+    QList<int> out;
+    for (const auto &wait : clock.sleeps())
+        out.append(int(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+    return out;
+}
+
+} // namespace
+
+class APIClientTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<APIClient> client;
+
+    QString errorKind(const std::function<QCoro::Task<>()> &call)
+    {
+        try {
+            await(call());
+            return QStringLiteral("ok");
+        } catch (const APIError &error) {
+            return APIError::kindName(error.kind());
+        } catch (const TransportError &error) {
+            return QStringLiteral("transport");
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<LoopbackServer>();
+        clock = std::make_unique<ManualClock>();
+        client = std::make_unique<APIClient>();
+        client->setEndpoint(server->baseUrl());
+        client->setApiKey(QStringLiteral("key-1"));
+    }
+
+    void cleanup()
+    {
+        client.reset();
+        clock.reset();
+        server.reset();
+    }
+
+    void retries_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QList<int>>("waits");
+
+        QTest::newRow("429 then 200") << QByteArray("GET") << QList<int>{429, 200} << 3 << "ok" << QList<int>{2};
+        QTest::newRow("429 on every attempt waits after the last too")
+            << QByteArray("GET") << QList<int>{429, 429, 429} << 3 << "rateLimited" << QList<int>{2, 4, 8};
+        QTest::newRow("429 is retried for POST") << QByteArray("POST") << QList<int>{429, 201} << 3 << "ok" << QList<int>{2};
+        QTest::newRow("one attempt, 429") << QByteArray("GET") << QList<int>{429} << 1 << "rateLimited" << QList<int>{2};
+        QTest::newRow("three 503 for GET") << QByteArray("GET") << QList<int>{503, 503, 503} << 3 << "serverError" << QList<int>{2, 4};
+        QTest::newRow("503 then 200 for PUT") << QByteArray("PUT") << QList<int>{503, 200} << 3 << "ok" << QList<int>{2};
+        QTest::newRow("500 then 599 then 200 for DELETE")
+            << QByteArray("DELETE") << QList<int>{500, 599, 200} << 3 << "ok" << QList<int>{2, 4};
+        QTest::newRow("503 for POST fails at once") << QByteArray("POST") << QList<int>{503} << 3 << "serverError" << QList<int>{};
+        QTest::newRow("502 for PATCH fails at once") << QByteArray("PATCH") << QList<int>{502} << 3 << "serverError" << QList<int>{};
+        QTest::newRow("one attempt, 503") << QByteArray("GET") << QList<int>{503} << 1 << "serverError" << QList<int>{};
+        QTest::newRow("401") << QByteArray("GET") << QList<int>{401} << 3 << "unauthorized" << QList<int>{};
+        QTest::newRow("402") << QByteArray("POST") << QList<int>{402} << 3 << "paymentRequired" << QList<int>{};
+        QTest::newRow("404 makes one request") << QByteArray("GET") << QList<int>{404} << 3 << "notFound" << QList<int>{};
+        QTest::newRow("418") << QByteArray("GET") << QList<int>{418} << 3 << "httpError" << QList<int>{};
+        QTest::newRow("399") << QByteArray("GET") << QList<int>{399} << 3 << "httpError" << QList<int>{};
+        QTest::newRow("600") << QByteArray("GET") << QList<int>{600} << 3 << "httpError" << QList<int>{};
+        QTest::newRow("201 reads like 200") << QByteArray("POST") << QList<int>{201} << 3 << "ok" << QList<int>{};
+    }
+    void retries()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QList<int>, statuses);
+        QFETCH(int, attempts);
+        QFETCH(QString, outcome);
+        QFETCH(QList<int>, waits);
+
+        for (int status : statuses)
+            server->enqueue(method, "/v1/things", ScriptedAnswer::json(status, QJsonObject{{"name", "n"}}));
+
+        QString name;
+        const QString result = errorKind([&]() -> QCoro::Task<> {
+            name = (co_await client->request<Named>("/things", QString::fromLatin1(method), {}, attempts)).name;
+        });
+        if (result == QLatin1String("ok"))
+            QCOMPARE(name, QStringLiteral("n"));
+        QCOMPARE(result, outcome);
+        QCOMPARE(sleepSeconds(*clock), waits);
+        QCOMPARE(server->requestCount(), int(statuses.size()));
+        QVERIFY(server->unmatched().isEmpty());
+    }
+
+    void transportFailures_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QList<int>>("waits");
+        QTest::newRow("GET tries three times") << QByteArray("GET") << 3 << QList<int>{2, 4};
+        QTest::newRow("POST tries once") << QByteArray("POST") << 1 << QList<int>{};
+    }
+    void transportFailures()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, requests);
+        QFETCH(QList<int>, waits);
+        // Announces more than it sends, then resets the connection.
+        server->always(method, "/v1/things",
+                       ScriptedAnswer(200).header("Content-Length", "100").closeDelimited().chunk("{\"na").drop());
+
+        const auto error = expectThrow<TransportError>(
+            client->request<Named>("/things", QString::fromLatin1(method), QJsonObject{}, 3));
+        QVERIFY(error.code() != QNetworkReply::NoError);
+        QCOMPARE(server->requestCount(), requests);
+        QCOMPARE(sleepSeconds(*clock), waits);
+    }
+
+    void headersAndBodyOnTheWire()
+    {
+        server->enqueue("PATCH", "/v1/agents/a1", ScriptedAnswer::json(200, QJsonObject{{"name", "x"}}));
+        const QJsonObject body{{"name", "Dev"}, {"enabled", true}};
+        await(client->request<Named>("/agents/a1?x=1", "PATCH", body, 3));
+
+        QCOMPARE(server->requestCount(), 1);
+        const RecordedRequest &sent = server->requests().first();
+        QCOMPARE(sent.method, QByteArray("PATCH"));
+        QCOMPARE(sent.target, QByteArray("/v1/agents/a1?x=1"));
+        QCOMPARE(sent.header("Authorization"), QByteArray("Bearer key-1"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(!sent.hasHeader("Accept"));
+        QCOMPARE(sent.body, QJsonDocument(body).toJson(QJsonDocument::Compact));
+
+        // A request without a body still says it speaks JSON, and sends nothing.
+        server->enqueue("GET", "/v1/agents", ScriptedAnswer::json(200, QJsonObject{{"name", "x"}}));
+        await(client->request<Named>("/agents", "GET"));
+        QCOMPARE(server->requests().at(1).header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(server->requests().at(1).body.isEmpty());
+    }
+
+    void keyIsReadAfreshEachAttempt()
+    {
+        int seen = 0;
+        server->handle("GET", "/v1/things", [&](const RecordedRequest &) {
+            if (++seen == 1)
+                client->setApiKey(QStringLiteral("key-2"));
+            return ScriptedAnswer::json(seen == 1 ? 503 : 200, QJsonObject{{"name", "n"}});
+        });
+        await(client->request<Named>("/things", "GET"));
+        QCOMPARE(server->requests().at(0).header("Authorization"), QByteArray("Bearer key-1"));
+        QCOMPARE(server->requests().at(1).header("Authorization"), QByteArray("Bearer key-2"));
+
+        // Signed out while a request waits to retry: the next attempt sends nothing.
+        server->handle("GET", "/v1/other", [&](const RecordedRequest &) {
+            client->setApiKey(std::nullopt);
+            return ScriptedAnswer::json(503, QJsonObject{});
+        });
+        const auto error = expectThrow<APIError>(client->request<Named>("/other", "GET"));
+        QCOMPARE(error.kind(), APIError::Kind::unauthorized);
+        QCOMPARE(server->requestCount(), 3);
+    }
+
+    void keyForOneCall()
+    {
+        client->setApiKey(std::nullopt);
+        server->enqueue("DELETE", "/v1/notifications/push-token", ScriptedAnswer::json(200, QJsonObject{}));
+        await(client->request<AnyAnswer>("/notifications/push-token", "DELETE", QJsonObject{{"token", "t"}}, 3,
+                                         QStringLiteral("old-key")));
+        QCOMPARE(server->requests().first().header("Authorization"), QByteArray("Bearer old-key"));
+        QVERIFY(!client->apiKey().has_value());
+    }
+
+    void failsBeforeSending_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("no key") << "/agents" << false << 3 << "unauthorized";
+        QTest::newRow("bad address, no key") << "/agents/a b" << false << 3 << "invalidURL";
+        QTest::newRow("bad percent-encoding") << "/agents/%zz" << true << 3 << "invalidURL";
+        QTest::newRow("dot-dot segment") << "/environments/../agents" << true << 3 << "invalidURL";
+        QTest::newRow("encoded dot-dot segment") << "/environments/%2E%2e/agents" << true << 3 << "invalidURL";
+        QTest::newRow("dot segment") << "/environments/./files" << true << 3 << "invalidURL";
+        QTest::newRow("no attempts") << "/agents" << true << 0 << "networkError";
+    }
+    void failsBeforeSending()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, withKey);
+        QFETCH(int, attempts);
+        QFETCH(QString, outcome);
+        if (!withKey)
+            client->setApiKey(std::nullopt);
+        const QString result = errorKind([&]() -> QCoro::Task<> {
+            co_await client->request<AnyAnswer>(path, "GET", {}, attempts);
+        });
+        QCOMPARE(result, outcome);
+        QCOMPARE(server->requestCount(), 0);
+        QVERIFY(clock->sleeps().isEmpty());
+    }
+
+    void answersThatDoNotDecode_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("anyAnswerReads");
+        QTest::newRow("empty body") << QByteArray() << false;
+        QTest::newRow("not JSON") << QByteArray("<html>") << false;
+        QTest::newRow("missing field") << QByteArray("{\"other\":1}") << true;
+        QTest::newRow("bare null") << QByteArray("null") << true;
+    }
+    void answersThatDoNotDecode()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, anyAnswerReads);
+        server->always("GET", "/v1/x", ScriptedAnswer(200).body(body));
+
+        const auto error = expectThrow<APIError>(client->request<Named>("/x", "GET"));
+        QCOMPARE(error.kind(), APIError::Kind::decodingError);
+        QCOMPARE(server->requestCount(), 1);
+
+        const QString any = errorKind([&]() -> QCoro::Task<> { co_await client->request<AnyAnswer>("/x", "GET"); });
+        QCOMPARE(any, anyAnswerReads ? QStringLiteral("ok") : QStringLiteral("decodingError"));
+    }
+
+    void httpErrorText()
+    {
+        server->enqueue("GET", "/v1/tea", ScriptedAnswer::text(418, "short and stout"));
+        auto error = expectThrow<APIError>(client->request<Named>("/tea", "GET"));
+        QCOMPARE(error.kind(), APIError::Kind::httpError);
+        QCOMPARE(error.statusCode(), 418);
+        QCOMPARE(error.responseText(), QStringLiteral("short and stout"));
+        QCOMPARE(error.errorDescription(), L("error_http %lld %@", {qint64(418), QStringLiteral("short and stout")}));
+        QVERIFY(error.errorDescription().contains(QStringLiteral("418")));
+
+        server->enqueue("GET", "/v1/tea", ScriptedAnswer(400).body("\xff\xfe broken"));
+        error = expectThrow<APIError>(client->request<Named>("/tea", "GET"));
+        QCOMPARE(error.statusCode(), 400);
+        QCOMPARE(error.responseText(), QStringLiteral("Unknown error"));
+    }
+
+    void everyErrorHasItsCatalogText()
+    {
+        const QList<APIError> errors{
+            APIError::decodingError(JsonDecodeError(QStringLiteral("data[0].id"), QStringLiteral("missing"))),
+            APIError::httpError(418, QStringLiteral("t")),
+            APIError::networkError(APIError::Underlying::invalidResponse()),
+            APIError::streamError(QStringLiteral("boom")),
+            APIError::invalidURL(), APIError::noData(), APIError::unauthorized(), APIError::paymentRequired(),
+            APIError::notFound(), APIError::rateLimited(), APIError::serverError(),
+        };
+        for (const APIError &error : errors) {
+            const QString text = error.errorDescription();
+            QVERIFY2(!text.startsWith(QStringLiteral("error_")), qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("%@")) && !text.contains(QStringLiteral("%lld")));
+        }
+        QVERIFY(errors.at(0).errorDescription().contains(QStringLiteral("data[0].id")));
+        QVERIFY(errors.at(3).errorDescription().contains(QStringLiteral("boom")));
+    }
+
+    void redirectsAreNotFollowed()
+    {
+        LoopbackServer elsewhere;
+        elsewhere.always("", "/steal", ScriptedAnswer::json(200, QJsonObject{{"name", "stolen"}}));
+        server->enqueue("POST", "/v1/away",
+                        ScriptedAnswer(307).header("Location", elsewhere.baseUrl().toUtf8() + "/steal"));
+        server->enqueue("GET", "/v1/old", ScriptedAnswer(302).header("Location", "/v1/new"));
+
+        auto error = expectThrow<APIError>(client->request<Named>("/away", "POST", QJsonObject{}));
+        QCOMPARE(error.kind(), APIError::Kind::httpError);
+        QCOMPARE(error.statusCode(), 307);
+        error = expectThrow<APIError>(client->request<Named>("/old", "GET"));
+        QCOMPARE(error.statusCode(), 302);
+
+        QCOMPARE(elsewhere.requestCount(), 0);
+        QCOMPARE(server->requestCount(), 2);
+    }
+
+    void timeOuts()
+    {
+        // Silence: nothing at all comes back.
+        client->setTimeouts(100ms, 10s);
+        server->always("POST", "/v1/quiet", ScriptedAnswer::silent());
+        auto error = expectThrow<TransportError>(client->request<Named>("/quiet", "POST", QJsonObject{}));
+        QVERIFY2(error.isTimeout(), error.what());
+
+        // An exchange that keeps the line open past the whole-exchange limit.
+        client->setTimeouts(10s, 150ms);
+        server->always("POST", "/v1/slow", ScriptedAnswer(200).chunk("{").hang());
+        error = expectThrow<TransportError>(client->request<Named>("/slow", "POST", QJsonObject{}));
+        QVERIFY2(error.isTimeout(), error.what());
+    }
+
+    void downloadAndUpload()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 256; ++i)
+            bytes.append(char(i));
+        server->enqueue("GET", "/v1/environments/e1/files/download/a%20b/c.bin", ScriptedAnswer(200).body(bytes));
+        QCOMPARE(await(client->downloadData("/environments/e1/files/download/a%20b/c.bin")), bytes);
+        const RecordedRequest &get = server->requests().last();
+        QCOMPARE(get.header("Authorization"), QByteArray("Bearer key-1"));
+        QCOMPARE(get.header("Content-Type"), QByteArray("application/json"));
+
+        server->enqueue("GET", "/v1/empty", ScriptedAnswer(200));
+        QCOMPARE(await(client->downloadData("/empty")), QByteArray());
+
+        // One attempt only, whatever the status.
+        for (int status : {429, 503, 404}) {
+            server->enqueue("GET", "/v1/gone", ScriptedAnswer::text(status, "x"));
+            const int before = server->requestCount();
+            const QString result = errorKind([&]() -> QCoro::Task<> { co_await client->downloadData("/gone"); });
+            QCOMPARE(result, status == 429 ? QStringLiteral("rateLimited")
+                             : status == 503 ? QStringLiteral("serverError")
+                                             : QStringLiteral("notFound"));
+            QCOMPARE(server->requestCount(), before + 1);
+        }
+        QVERIFY(clock->sleeps().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(APIClientTest)
+#include "tst_api_client.moc"

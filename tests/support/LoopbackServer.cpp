@@ -1,0 +1,427 @@
+#include "LoopbackServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+namespace brevanto::test {
+
+// ---- RecordedRequest ------------------------------------------------------------------------
+
+QByteArray RecordedRequest::path() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? target : target.left(q);
+}
+
+QByteArray RecordedRequest::query() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? QByteArray() : target.mid(q + 1);
+}
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// ---- ScriptedAnswer -------------------------------------------------------------------------
+
+ScriptedAnswer::ScriptedAnswer(int status)
+    : m_status(status)
+{
+}
+
+ScriptedAnswer ScriptedAnswer::json(int status, const QJsonValue &value)
+{
+    QByteArray bytes;
+    if (value.isObject())
+        bytes = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else if (value.isArray())
+        bytes = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else
+        bytes = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    ScriptedAnswer answer(status);
+    answer.header("Content-Type", "application/json").body(bytes);
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::text(int status, const QByteArray &body)
+{
+    ScriptedAnswer answer(status);
+    answer.header("Content-Type", "text/plain; charset=utf-8").body(body);
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::silent()
+{
+    ScriptedAnswer answer(200);
+    answer.m_silent = true;
+    return answer;
+}
+
+ScriptedAnswer &ScriptedAnswer::header(const QByteArray &name, const QByteArray &value)
+{
+    m_headers.append({name, value});
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::body(const QByteArray &bytes)
+{
+    m_framing = Framing::Length;
+    m_body = bytes;
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::chunk(const QByteArray &bytes)
+{
+    if (m_framing == Framing::Length)
+        m_framing = Framing::Chunked;
+    m_bodySteps.append({StepKind::Write, bytes, {}});
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::closeDelimited()
+{
+    m_framing = Framing::Close;
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::pause()
+{
+    if (m_framing == Framing::Length)
+        m_framing = Framing::Chunked;
+    m_bodySteps.append({StepKind::Pause, {}, {}});
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::delay(std::chrono::milliseconds duration)
+{
+    if (m_framing == Framing::Length)
+        m_framing = Framing::Chunked;
+    m_bodySteps.append({StepKind::Delay, {}, duration});
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::pauseBeforeHead()
+{
+    m_headPaused = true;
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::drop()
+{
+    m_bodySteps.append({StepKind::Drop, {}, {}});
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::hang()
+{
+    m_bodySteps.append({StepKind::Hang, {}, {}});
+    return *this;
+}
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 402: return "Payment Required";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 418: return "I'm a teapot";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+QList<ScriptedAnswer::Step> ScriptedAnswer::steps() const
+{
+    QList<Step> out;
+    if (m_silent) {
+        out.append({StepKind::Hang, {}, {}});
+        return out;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + ' ' + reasonPhrase(m_status) + "\r\n";
+    for (const auto &[name, value] : m_headers)
+        head += name + ": " + value + "\r\n";
+    switch (m_framing) {
+    case Framing::Length:
+        head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
+        break;
+    case Framing::Chunked:
+        head += "Transfer-Encoding: chunked\r\n";
+        break;
+    case Framing::Close:
+        head += "Connection: close\r\n";
+        break;
+    }
+    head += "\r\n";
+    if (m_headPaused)
+        out.append({StepKind::Pause, {}, {}});
+    out.append({StepKind::Head, head, {}});
+    if (m_framing == Framing::Length && !m_body.isEmpty())
+        out.append({StepKind::Write, m_body, {}});
+    for (Step step : m_bodySteps) {
+        if (step.kind == StepKind::Write && m_framing == Framing::Chunked) {
+            if (step.bytes.isEmpty())
+                continue; // an empty chunk would end the answer
+            step.bytes = QByteArray::number(step.bytes.size(), 16) + "\r\n" + step.bytes + "\r\n";
+        }
+        out.append(step);
+    }
+    out.append({StepKind::End, {}, {}});
+    return out;
+}
+
+// ---- LoopbackServer -------------------------------------------------------------------------
+
+struct LoopbackServer::Connection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    QList<ScriptedAnswer::Step> steps;
+    qsizetype next = 0;
+    bool answering = false;
+    bool closeAtEnd = false;
+    bool chunked = false;
+    QList<RecordedRequest> waiting; // pipelined requests behind the current answer
+};
+
+LoopbackServer::LoopbackServer(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("LoopbackServer: cannot listen on 127.0.0.1: %s", qPrintable(m_server.errorString()));
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    for (auto &connection : m_connections) {
+        if (connection->socket)
+            connection->socket->abort();
+    }
+}
+
+quint16 LoopbackServer::port() const
+{
+    return m_server.serverPort();
+}
+
+QString LoopbackServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+LoopbackServer::Route &LoopbackServer::route(const QByteArray &method, const QByteArray &path)
+{
+    for (Route &r : m_routes) {
+        if (r.method == method && r.path == path)
+            return r;
+    }
+    m_routes.append(Route{method, path, {}, {}});
+    return m_routes.last();
+}
+
+void LoopbackServer::enqueue(const QByteArray &method, const QByteArray &path, ScriptedAnswer answer)
+{
+    route(method, path).queue.append(std::move(answer));
+}
+
+void LoopbackServer::always(const QByteArray &method, const QByteArray &path, ScriptedAnswer answer)
+{
+    route(method, path).responder = [answer](const RecordedRequest &) { return answer; };
+}
+
+void LoopbackServer::handle(const QByteArray &method, const QByteArray &path,
+                            std::function<ScriptedAnswer(const RecordedRequest &)> responder)
+{
+    route(method, path).responder = std::move(responder);
+}
+
+bool LoopbackServer::waitForRequests(int count, std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor([&] { return requestCount() >= count; }, int(timeout.count()));
+}
+
+bool LoopbackServer::waitForPause(std::chrono::milliseconds timeout)
+{
+    return QTest::qWaitFor([&] { return !m_paused.isEmpty(); }, int(timeout.count()));
+}
+
+int LoopbackServer::pausedCount() const
+{
+    return int(m_paused.size());
+}
+
+void LoopbackServer::resume()
+{
+    if (m_paused.isEmpty())
+        return;
+    Connection *connection = m_paused.takeFirst();
+    advance(connection);
+}
+
+void LoopbackServer::dropAll()
+{
+    for (auto &connection : m_connections) {
+        if (connection->socket)
+            connection->socket->abort();
+    }
+}
+
+void LoopbackServer::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        auto connection = std::make_unique<Connection>();
+        connection->socket = socket;
+        Connection *raw = connection.get();
+        m_connections.push_back(std::move(connection));
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readFrom(raw); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, raw] {
+            m_paused.removeAll(raw);
+            if (raw->socket)
+                raw->socket->deleteLater();
+        });
+    }
+}
+
+void LoopbackServer::readFrom(Connection *connection)
+{
+    if (!connection->socket)
+        return;
+    connection->buffer += connection->socket->readAll();
+    for (;;) {
+        const qsizetype headEnd = connection->buffer.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return;
+        const QList<QByteArray> lines = connection->buffer.left(headEnd).split('\n');
+        RecordedRequest request;
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        qsizetype contentLength = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).endsWith('\r') ? lines.at(i).chopped(1) : lines.at(i);
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0)
+                continue;
+            const QByteArray name = line.left(colon);
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                contentLength = value.toLongLong();
+        }
+        const qsizetype total = headEnd + 4 + contentLength;
+        if (connection->buffer.size() < total)
+            return;
+        request.body = connection->buffer.mid(headEnd + 4, contentLength);
+        connection->buffer.remove(0, total);
+
+        m_requests.append(request);
+        if (connection->answering)
+            connection->waiting.append(request);
+        else
+            startAnswer(connection, request);
+    }
+}
+
+ScriptedAnswer LoopbackServer::answerFor(const RecordedRequest &request)
+{
+    const QByteArray path = request.path();
+    for (Route &r : m_routes) {
+        if (r.path != path || (!r.method.isEmpty() && r.method != request.method))
+            continue;
+        if (!r.queue.isEmpty())
+            return r.queue.takeFirst();
+        if (r.responder)
+            return r.responder(request);
+    }
+    m_unmatched.append(request);
+    return ScriptedAnswer::text(599, "no scripted answer for " + request.method + ' ' + request.target);
+}
+
+void LoopbackServer::startAnswer(Connection *connection, const RecordedRequest &request)
+{
+    const ScriptedAnswer answer = answerFor(request);
+    connection->steps = answer.steps();
+    connection->next = 0;
+    connection->answering = true;
+    connection->chunked = answer.m_framing == ScriptedAnswer::Framing::Chunked;
+    connection->closeAtEnd = answer.m_framing == ScriptedAnswer::Framing::Close;
+    advance(connection);
+}
+
+void LoopbackServer::advance(Connection *connection)
+{
+    using StepKind = ScriptedAnswer::StepKind;
+    while (connection->socket && connection->next < connection->steps.size()) {
+        const ScriptedAnswer::Step step = connection->steps.at(connection->next++);
+        switch (step.kind) {
+        case StepKind::Head:
+        case StepKind::Write:
+            connection->socket->write(step.bytes);
+            connection->socket->flush();
+            break;
+        case StepKind::Pause:
+            m_paused.append(connection);
+            return;
+        case StepKind::Delay:
+            QTimer::singleShot(step.duration, this, [this, connection] { advance(connection); });
+            return;
+        case StepKind::Drop:
+            // A reset, not an orderly close: Qt takes a closed connection as the end of a
+            // chunked answer, but a reset is a failure whatever the framing.
+            connection->socket->flush();
+            connection->socket->abort();
+            connection->steps.clear();
+            return;
+        case StepKind::Hang:
+            connection->steps.clear();
+            return;
+        case StepKind::End:
+            if (connection->chunked)
+                connection->socket->write("0\r\n\r\n");
+            connection->socket->flush();
+            if (connection->closeAtEnd) {
+                connection->socket->disconnectFromHost();
+                return;
+            }
+            connection->answering = false;
+            if (!connection->waiting.isEmpty())
+                startAnswer(connection, connection->waiting.takeFirst());
+            return;
+        }
+    }
+}
+
+} // namespace brevanto::test

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <utility>
+
+class QTcpSocket;
+
+namespace brevanto::test {
+
+// One request as it arrived on the wire.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target; // the raw request target: path and query exactly as sent
+    QList<std::pair<QByteArray, QByteArray>> headers; // in the order sent, names as sent
+    QByteArray body;
+
+    QByteArray path() const;  // the target before any "?"
+    QByteArray query() const; // the target after the first "?", or empty
+    // The first header of that name, compared without letter case; empty when absent.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+// What the peer answers to one request, built step by step:
+//   ScriptedAnswer::json(200, object)                      whole body with Content-Length
+//   ScriptedAnswer(200).chunk("data: a\n").pause().chunk(...)   streamed, chunked coding
+//   ScriptedAnswer(200).chunk("x").drop()                  connection closed mid-answer
+//   ScriptedAnswer(200).chunk("x").hang()                  an answer that never ends
+//   ScriptedAnswer::silent()                               never answers at all
+class ScriptedAnswer {
+public:
+    explicit ScriptedAnswer(int status = 200);
+
+    static ScriptedAnswer json(int status, const QJsonValue &value);
+    static ScriptedAnswer text(int status, const QByteArray &body);
+    static ScriptedAnswer silent();
+
+    ScriptedAnswer &header(const QByteArray &name, const QByteArray &value);
+    // The whole body at once, with Content-Length.
+    ScriptedAnswer &body(const QByteArray &bytes);
+    // Streamed body: each chunk is written on its own, in the chunked transfer coding unless
+    // closeDelimited() was asked for (then raw bytes, and the end is the closed connection).
+    ScriptedAnswer &chunk(const QByteArray &bytes);
+    ScriptedAnswer &closeDelimited();
+    // Holds the answer here until LoopbackServer::resume().
+    ScriptedAnswer &pause();
+    // Holds the answer here for a stretch of real time (prefer pause() in tests).
+    ScriptedAnswer &delay(std::chrono::milliseconds duration);
+    // Holds back even the status line until resume().
+    ScriptedAnswer &pauseBeforeHead();
+    // Closes the connection here, without ending the answer properly.
+    ScriptedAnswer &drop();
+    // Keeps the connection open here forever, without ending the answer.
+    ScriptedAnswer &hang();
+
+private:
+    friend class LoopbackServer;
+    enum class StepKind { Head, Write, Pause, Delay, Drop, Hang, End };
+    struct Step {
+        StepKind kind;
+        QByteArray bytes;
+        std::chrono::milliseconds duration{0};
+    };
+    enum class Framing { Length, Chunked, Close };
+
+    QList<Step> steps() const;
+
+    int m_status;
+    QList<std::pair<QByteArray, QByteArray>> m_headers;
+    QByteArray m_body;
+    Framing m_framing = Framing::Length;
+    bool m_headPaused = false;
+    bool m_silent = false;
+    QList<Step> m_bodySteps;
+};
+
+// A real HTTP/1.1 peer on 127.0.0.1 that tests script per case. Requests are routed by method
+// and path (the target before "?"): each route holds a queue of answers used once each, and
+// may have a standing answer used once the queue is empty. An unscripted request gets 599 with
+// a text naming it, so it fails loudly. Every request is recorded.
+class LoopbackServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LoopbackServer(QObject *parent = nullptr);
+    ~LoopbackServer() override;
+
+    quint16 port() const;
+    // "http://127.0.0.1:<port>", without a trailing "/".
+    QString baseUrl() const;
+
+    // An empty method matches every method.
+    void enqueue(const QByteArray &method, const QByteArray &path, ScriptedAnswer answer);
+    void always(const QByteArray &method, const QByteArray &path, ScriptedAnswer answer);
+    // Computes the answer from the request (for echoing or counting).
+    void handle(const QByteArray &method, const QByteArray &path,
+                std::function<ScriptedAnswer(const RecordedRequest &)> responder);
+
+    const QList<RecordedRequest> &requests() const { return m_requests; }
+    int requestCount() const { return int(m_requests.size()); }
+    // Requests that had no scripted answer.
+    const QList<RecordedRequest> &unmatched() const { return m_unmatched; }
+
+    // Turns the event loop until `count` requests have arrived in all; false after `timeout`.
+    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Turns the event loop until an answer is held at a pause; false after `timeout`.
+    bool waitForPause(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // Lets the oldest held answer go on.
+    void resume();
+    int pausedCount() const;
+    // Closes every open connection at once.
+    void dropAll();
+
+private:
+    struct Route {
+        QByteArray method;
+        QByteArray path;
+        QList<ScriptedAnswer> queue;
+        std::function<ScriptedAnswer(const RecordedRequest &)> responder;
+    };
+    struct Connection;
+
+    void accept();
+    void readFrom(Connection *connection);
+    void startAnswer(Connection *connection, const RecordedRequest &request);
+    void advance(Connection *connection);
+    ScriptedAnswer answerFor(const RecordedRequest &request);
+    Route &route(const QByteArray &method, const QByteArray &path);
+
+    QTcpServer m_server;
+    QList<Route> m_routes;
+    QList<RecordedRequest> m_requests;
+    QList<RecordedRequest> m_unmatched;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    QList<Connection *> m_paused;
+};
+
+} // namespace brevanto::test

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+namespace brevanto::test {
+
+// Runs a coroutine to its end from a plain test function, turning the event loop meanwhile.
+// Unlike QCoro::waitFor it hands a thrown exception back to the test instead of hanging. The
+// guard is only a safety net against a task that never ends; it is not a wait of the test.
+namespace detail {
+
+template <class T>
+struct TaskOutcome {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+};
+
+template <class T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            outcome->value.emplace(true);
+        } else {
+            outcome->value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+    outcome->loop.quit();
+}
+
+template <class T>
+std::shared_ptr<TaskOutcome<T>> runToEnd(QCoro::Task<T> task, std::chrono::milliseconds guard)
+{
+    auto outcome = std::make_shared<TaskOutcome<T>>();
+    capture<T>(std::move(task), outcome);
+    if (!outcome->done) {
+        QTimer::singleShot(guard, &outcome->loop, [o = outcome.get()] { o->loop.quit(); });
+        outcome->loop.exec();
+    }
+    if (!outcome->done)
+        throw std::runtime_error("the task did not finish within the test's guard time");
+    return outcome;
+}
+
+} // namespace detail
+
+template <class T>
+T await(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::seconds(20))
+{
+    auto outcome = detail::runToEnd<T>(std::move(task), guard);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome->value);
+}
+
+// Runs the task and returns the exception of type E it threw; anything else (a result, another
+// exception) throws std::runtime_error naming what happened, which fails the test.
+template <class E, class T>
+E expectThrow(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::seconds(20))
+{
+    auto outcome = detail::runToEnd<T>(std::move(task), guard);
+    if (!outcome->error)
+        throw std::runtime_error(std::string("expected ") + typeid(E).name() + ", the task succeeded");
+    try {
+        std::rethrow_exception(outcome->error);
+    } catch (const E &error) {
+        return error;
+    } catch (const std::exception &other) {
+        throw std::runtime_error(std::string("expected ") + typeid(E).name() + ", got: " + other.what());
+    }
+}
+
+} // namespace brevanto::test
