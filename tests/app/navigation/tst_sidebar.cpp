@@ -1,3 +1,4 @@
+#include "app/navigation/PanelDrag.h"
 #include "app/navigation/ProfileMenuItemLabel.h"
 #include "app/navigation/ProfileSidebarContent.h"
 #include "app/navigation/ThreadRowModel.h"
@@ -46,6 +47,8 @@ private slots:
     void initials();
     void selectionMode();
     void navigationMode();
+    void panelDrag_data();
+    void panelDrag();
 };
 
 void SidebarTest::timeText_data()
@@ -286,6 +289,33 @@ void SidebarTest::navigationMode()
     sidebar.items().at(0)->click();
     sidebar.items().at(6)->click();
     QCOMPARE(opened, (QList<SidebarDestination>{SidebarDestination::threads, SidebarDestination::integrations}));
+}
+
+void SidebarTest::panelDrag_data()
+{
+    // Horizontal translations reported while dragging, the last one being where it is let go.
+    QTest::addColumn<QList<double>>("moves");
+    QTest::addColumn<double>("offsetBeforeRelease");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("80 to the left springs back") << QList<double>{-40, -80} << -80.0 << false;
+    QTest::newRow("150 to the left closes") << QList<double>{-90, -150} << -150.0 << true;
+    QTest::newRow("exactly 100 stays open") << QList<double>{-100} << -100.0 << false;
+    QTest::newRow("to the right does not move") << QList<double>{30, 120} << 0.0 << false;
+    QTest::newRow("back past the start keeps the last leftward position")
+        << QList<double>{-60, -20, 0, 40} << -20.0 << false;
+}
+
+void SidebarTest::panelDrag()
+{
+    QFETCH(QList<double>, moves);
+    QFETCH(double, offsetBeforeRelease);
+    QFETCH(bool, closes);
+    PanelDrag drag;
+    for (double move : moves)
+        drag.changed(move);
+    QCOMPARE(drag.offset, offsetBeforeRelease);
+    QCOMPARE(drag.ended(moves.last()), closes);
+    QCOMPARE(drag.offset, 0.0);
 }
 
 QTEST_MAIN(SidebarTest)
