@@ -1,5 +1,6 @@
 #include "APIClient.h"
 
+#include "service/EventStreamReader.h"
 #include "service/ReplyGuard.h"
 #include "service/TransportError.h"
 
@@ -7,7 +8,8 @@
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
 
-#include <QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
@@ -20,8 +22,12 @@ namespace {
 struct ReplyDeleter {
     void operator()(QNetworkReply *reply) const
     {
-        if (reply)
-            reply->deleteLater();
+        if (!reply)
+            return;
+        // A call that ends early (an error event, a thrown handler) closes its connection.
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
     }
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
@@ -40,6 +46,12 @@ std::chrono::milliseconds retryWait(int attempt)
     return std::chrono::seconds(qint64(1) << std::min(attempt + 1, 30));
 }
 
+// An aborted reply is closed; reading it would only print a warning.
+QByteArray readAvailable(QNetworkReply &reply)
+{
+    return reply.isOpen() ? reply.readAll() : QByteArray();
+}
+
 QString withoutTrailingSlash(QString text)
 {
     while (text.endsWith(QLatin1Char('/')))
@@ -51,8 +63,10 @@ QString withoutTrailingSlash(QString text)
 
 APIClient &APIClient::shared()
 {
-    static APIClient client;
-    return client;
+    // Kept for the life of the process and never destroyed: its network manager must not
+    // outlive the application object during exit.
+    static APIClient *client = new APIClient;
+    return *client;
 }
 
 APIClient::APIClient()
@@ -106,10 +120,11 @@ QNetworkRequest APIClient::makeRequest(const QString &path, const std::optional<
 QCoro::Task<APIClient::Answer> APIClient::exchange(QNetworkRequest request, QByteArray method, QByteArray payload)
 {
     ReplyPtr reply(m_network->sendCustomRequest(request, method, payload));
-    const ReplyGuard *guard = new ReplyGuard(reply.get(), m_requestTimeout, m_exchangeTimeout);
-    co_await reply.get();
+    ReplyGuard *guard = new ReplyGuard(reply.get(), m_requestTimeout, m_exchangeTimeout);
+    while (!reply->isFinished())
+        co_await guard->nextProgress();
 
-    const QByteArray body = reply->readAll();
+    const QByteArray body = readAvailable(*reply);
     if (const auto failure = guard->transportFailure(body.size()))
         throw *failure;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -223,6 +238,130 @@ QCoro::Task<> APIClient::uploadFile(QString path, QString destinationPath, QStri
     request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8());
     const Answer answer = co_await exchange(request, "POST", multipartBody(boundary, destinationPath, fileName, data));
     validateResponse(answer.status, answer.body);
+}
+
+QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
+                                                   std::function<void(const StreamEvent &)> onEvent)
+{
+    QNetworkRequest request = makeRequest(path, std::nullopt);
+    request.setRawHeader("Accept", "text/event-stream");
+
+    ReplyPtr reply(m_network->sendCustomRequest(request, "POST", body.bytes().value_or(QByteArray())));
+    ReplyGuard *guard = new ReplyGuard(reply.get(), m_requestTimeout, m_exchangeTimeout);
+
+    const auto status = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
+    while (!reply->isFinished() && !status().isValid())
+        co_await guard->nextProgress();
+    if (!status().isValid()) {
+        if (const auto failure = guard->transportFailure(0))
+            throw *failure;
+        throw APIError::networkError(APIError::Underlying::invalidResponse());
+    }
+
+    const int statusCode = status().toInt();
+    if (statusCode >= 400) {
+        while (!reply->isFinished())
+            co_await guard->nextProgress();
+        const QByteArray errorBody = readAvailable(*reply);
+        if (const auto failure = guard->transportFailure(errorBody.size()))
+            throw *failure;
+        validateResponse(statusCode, errorBody);
+    }
+
+    StreamResult result;
+    EventStreamReader lines;
+    qint64 received = 0;
+    const auto handleLine = [&](QByteArrayView line) {
+        static constexpr QByteArrayView prefix("data: ");
+        if (!line.startsWith(prefix))
+            return;
+        // Only an object can be an event; the payload is parsed in place, without a copy.
+        const QByteArrayView payload = line.sliced(prefix.size());
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
+        if (!document.isObject())
+            return; // an end marker, a keep-alive, anything that is not an event
+        std::optional<StreamEvent> event;
+        try {
+            event = StreamEvent::fromJson(document.object());
+        } catch (const JsonDecodeError &) {
+            return;
+        }
+        if (onEvent)
+            onEvent(*event);
+        applyEvent(result, *event);
+    };
+    for (;;) {
+        const QByteArray chunk = readAvailable(*reply);
+        received += chunk.size();
+        if (!chunk.isEmpty())
+            lines.feed(chunk, handleLine);
+        const bool drained = !reply->isOpen() || reply->bytesAvailable() == 0;
+        if (reply->isFinished() && drained)
+            break;
+        if (drained)
+            co_await guard->nextProgress();
+    }
+    if (const auto failure = guard->transportFailure(received))
+        throw *failure;
+    co_return result;
+}
+
+std::optional<QString> APIClient::eventText(const StreamEvent &event)
+{
+    if (event.response) {
+        if (event.response->content)
+            return event.response->content;
+        if (event.response->text)
+            return event.response->text;
+    }
+    if (event.content)
+        return event.content;
+    if (event.text)
+        return event.text;
+    if (event.delta) {
+        if (event.delta->content)
+            return event.delta->content;
+        if (event.delta->text)
+            return event.delta->text;
+    }
+    if (event.item && event.item->content)
+        return event.item->content->textValue();
+    return std::nullopt;
+}
+
+void APIClient::applyEvent(StreamResult &result, const StreamEvent &event)
+{
+    const QString &type = event.type;
+    const std::optional<QString> text = eventText(event);
+
+    // A full reply replaces the increments gathered so far.
+    if (type == QLatin1String("response.completed") || type == QLatin1String("response.done")
+        || type == QLatin1String("message.completed") || type == QLatin1String("message.done")) {
+        if (text)
+            result.content = text;
+    }
+    if (type.contains(QLatin1String("delta")) || type.contains(QLatin1String("text"))) {
+        if (text) {
+            if (result.content)
+                result.content->append(*text);
+            else
+                result.content = text;
+        }
+    }
+    if (type == QLatin1String("response.item.completed") && event.item
+        && event.item->type == QLatin1String("message") && event.item->content) {
+        if (std::optional<QString> itemText = event.item->content->textValue())
+            result.content = std::move(itemText);
+    }
+    // The closing event fills the text only when nothing else did.
+    if (type == QLatin1String("stream.completed") || type == QLatin1String("done")) {
+        if (event.run)
+            result.run = event.run;
+        if (!result.content && text)
+            result.content = text;
+    }
+    if (type == QLatin1String("stream.error") || type == QLatin1String("error"))
+        throw APIError::streamError(event.message.value_or(QStringLiteral("Unknown error")));
 }
 
 } // namespace brevanto

@@ -2,6 +2,9 @@
 
 #include "service/APIError.h"
 #include "service/JsonBody.h"
+#include "service/StreamResult.h"
+
+#include "model/StreamEvent.h"
 
 #include "platform/Json.h"
 
@@ -11,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +72,19 @@ public:
 
     // Sends one file as a multipart form with the parts "path" and "file". One attempt.
     QCoro::Task<> uploadFile(QString path, QString destinationPath, QString fileName, QByteArray data);
+
+    // Posts `body` and reads the answer as server-sent events: every "data: " line that reads as
+    // a StreamEvent goes to `onEvent` as soon as its line feed arrives, in order, before the
+    // event counts towards the result, so every call has finished when this returns or throws.
+    // One request, no retries. An error status is mapped after its whole body was read; an
+    // error event throws streamError.
+    QCoro::Task<StreamResult> streamRequest(QString path, JsonBody body,
+                                            std::function<void(const StreamEvent &)> onEvent);
+
+    // The text an event carries, from the first of its text fields that is present.
+    static std::optional<QString> eventText(const StreamEvent &event);
+    // Folds one event into the result being gathered; throws streamError for an error event.
+    static void applyEvent(StreamResult &result, const StreamEvent &event);
 
     // Throws the APIError of a status outside 200 to 299.
     static void validateResponse(qint64 statusCode, const QByteArray &data);

@@ -14,21 +14,31 @@ ReplyGuard::ReplyGuard(QNetworkReply *reply, std::chrono::milliseconds idleTimeo
     connect(&m_idle, &QTimer::timeout, this, &ReplyGuard::expire);
     connect(&m_exchange, &QTimer::timeout, this, &ReplyGuard::expire);
 
-    const auto progressed = [this] {
+    const auto onProgress = [this] {
         if (m_idle.isActive())
             m_idle.start();
+        progressed();
     };
-    connect(reply, &QNetworkReply::readyRead, this, progressed);
-    connect(reply, &QNetworkReply::metaDataChanged, this, progressed);
-    connect(reply, &QNetworkReply::uploadProgress, this, progressed);
-    connect(reply, &QNetworkReply::downloadProgress, this, progressed);
+    connect(reply, &QNetworkReply::readyRead, this, onProgress);
+    connect(reply, &QNetworkReply::metaDataChanged, this, onProgress);
+    connect(reply, &QNetworkReply::uploadProgress, this, onProgress);
+    connect(reply, &QNetworkReply::downloadProgress, this, onProgress);
     connect(reply, &QNetworkReply::finished, this, [this] {
         m_idle.stop();
         m_exchange.stop();
+        progressed();
     });
 
     m_idle.start();
     m_exchange.start();
+}
+
+void ReplyGuard::progressed()
+{
+    if (!m_waiting)
+        return;
+    const std::coroutine_handle<> waiting = std::exchange(m_waiting, {});
+    QMetaObject::invokeMethod(this, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
 }
 
 void ReplyGuard::expire()

@@ -7,6 +7,7 @@
 #include "service/TransportError.h"
 
 #include <chrono>
+#include <coroutine>
 #include <optional>
 
 namespace brevanto {
@@ -27,13 +28,29 @@ public:
     // body shorter than its announced length is a failure too.
     std::optional<TransportError> transportFailure(qint64 bodyBytes) const;
 
+    // Suspends the caller until the head arrives, more bytes are ready or the reply finishes.
+    // The caller resumes from the event loop, never inside a signal of the reply, so it may
+    // delete the reply when it is done.
+    auto nextProgress()
+    {
+        struct Awaiter {
+            ReplyGuard *guard;
+            bool await_ready() const noexcept { return false; }
+            void await_suspend(std::coroutine_handle<> waiting) noexcept { guard->m_waiting = waiting; }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{this};
+    }
+
 private:
     void expire();
+    void progressed();
 
     QNetworkReply *m_reply;
     QTimer m_idle;
     QTimer m_exchange;
     bool m_timedOut = false;
+    std::coroutine_handle<> m_waiting;
 };
 
 } // namespace brevanto

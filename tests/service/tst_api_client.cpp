@@ -1,11 +1,13 @@
 #include "service/APIClient.h"
 #include "service/TransportError.h"
 
+#include "model/Responses.h"
+
 #include "platform/Catalog.h"
 #include "platform/Json.h"
+#include "platform/Uuid.h"
 
-#include "LoopbackServer.h"
-#include "ManualClock.h"
+#include "ClientOnLoopback.h"
 #include "RunTask.h"
 
 #include <QJsonObject>
@@ -27,11 +29,6 @@ struct Named {
     }
 };
 
-// Accepts any well-formed JSON, like the answers whose content nobody reads.
-struct AnyAnswer {
-    static AnyAnswer fromJson(const QJsonValue &, const QString & = {}) { return {}; }
-};
-
 QList<int> sleepSeconds(const ManualClock &clock)
 {
     QList<int> out;
@@ -46,9 +43,10 @@ class APIClientTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<LoopbackServer> server;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<APIClient> client;
+    std::optional<ClientOnLoopback> setup;
+    LoopbackServer *server = nullptr;
+    ManualClock *clock = nullptr;
+    APIClient *client = nullptr;
 
     QString errorKind(const std::function<QCoro::Task<>()> &call)
     {
@@ -65,19 +63,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<LoopbackServer>();
-        clock = std::make_unique<ManualClock>();
-        client = std::make_unique<APIClient>();
-        client->setEndpoint(server->baseUrl());
-        client->setApiKey(QStringLiteral("key-1"));
+        setup.emplace();
+        server = setup->server.get();
+        clock = setup->clock.get();
+        client = setup->client.get();
     }
 
-    void cleanup()
-    {
-        client.reset();
-        clock.reset();
-        server.reset();
-    }
+    void cleanup() { setup.reset(); }
 
     void retries_data()
     {
@@ -202,7 +194,7 @@ private Q_SLOTS:
     {
         client->setApiKey(std::nullopt);
         server->enqueue("DELETE", "/v1/notifications/push-token", ScriptedAnswer::json(200, QJsonObject{}));
-        await(client->request<AnyAnswer>("/notifications/push-token", "DELETE", QJsonObject{{"token", "t"}}, 3,
+        await(client->request<EmptyResponse>("/notifications/push-token", "DELETE", QJsonObject{{"token", "t"}}, 3,
                                          QStringLiteral("old-key")));
         QCOMPARE(server->requests().first().header("Authorization"), QByteArray("Bearer old-key"));
         QVERIFY(!client->apiKey().has_value());
@@ -231,7 +223,7 @@ private Q_SLOTS:
         if (!withKey)
             client->setApiKey(std::nullopt);
         const QString result = errorKind([&]() -> QCoro::Task<> {
-            co_await client->request<AnyAnswer>(path, "GET", {}, attempts);
+            co_await client->request<EmptyResponse>(path, "GET", {}, attempts);
         });
         QCOMPARE(result, outcome);
         QCOMPARE(server->requestCount(), 0);
@@ -241,7 +233,7 @@ private Q_SLOTS:
     void answersThatDoNotDecode_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("anyAnswerReads");
+        QTest::addColumn<bool>("emptyResponseReads");
         QTest::newRow("empty body") << QByteArray() << false;
         QTest::newRow("not JSON") << QByteArray("<html>") << false;
         QTest::newRow("missing field") << QByteArray("{\"other\":1}") << true;
@@ -250,15 +242,15 @@ private Q_SLOTS:
     void answersThatDoNotDecode()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, anyAnswerReads);
+        QFETCH(bool, emptyResponseReads);
         server->always("GET", "/v1/x", ScriptedAnswer(200).body(body));
 
         const auto error = expectThrow<APIError>(client->request<Named>("/x", "GET"));
         QCOMPARE(error.kind(), APIError::Kind::decodingError);
         QCOMPARE(server->requestCount(), 1);
 
-        const QString any = errorKind([&]() -> QCoro::Task<> { co_await client->request<AnyAnswer>("/x", "GET"); });
-        QCOMPARE(any, anyAnswerReads ? QStringLiteral("ok") : QStringLiteral("decodingError"));
+        const QString any = errorKind([&]() -> QCoro::Task<> { co_await client->request<EmptyResponse>("/x", "GET"); });
+        QCOMPARE(any, emptyResponseReads ? QStringLiteral("ok") : QStringLiteral("decodingError"));
     }
 
     void httpErrorText()
@@ -354,6 +346,58 @@ private Q_SLOTS:
             QCOMPARE(server->requestCount(), before + 1);
         }
         QVERIFY(clock->sleeps().isEmpty());
+    }
+
+    void uploadBodyIsByteExact()
+    {
+        Uuid::setGenerator([] { return QStringLiteral("0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0"); });
+        QByteArray bytes;
+        for (int i = 0; i < 256; ++i)
+            bytes.append(char(i));
+        bytes.append("\r\n");
+        server->enqueue("POST", "/v1/environments/e1/files/upload", ScriptedAnswer::json(200, QJsonObject{{"ok", true}}));
+        // A quote or line break in the name must not end the parameter or the header line.
+        await(client->uploadFile("/environments/e1/files/upload", QString::fromUtf8("docs/Caf\u00e9"),
+                                 QString::fromUtf8("r\u00e9sum\u00e9 \"final\"\r\n.txt"), bytes));
+        Uuid::setGenerator({});
+
+        QFile fixture(qEnvironmentVariable("BREVANTO_TEST_FIXTURES") + "/service/upload_body.bin");
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const RecordedRequest &sent = server->requests().first();
+        QCOMPARE(sent.body, fixture.readAll());
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("multipart/form-data; boundary=0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0"));
+        QCOMPARE(sent.header("Authorization"), QByteArray("Bearer key-1"));
+        QVERIFY(!sent.hasHeader("Accept"));
+    }
+
+    void uploadEdges()
+    {
+        server->always("POST", "/v1/up", ScriptedAnswer::json(200, QJsonObject{}));
+        await(client->uploadFile("/up", QString(), QStringLiteral("a.txt"), QByteArray()));
+        await(client->uploadFile("/up", QString(), QStringLiteral("a.txt"), QByteArray()));
+
+        QStringList boundaries;
+        for (const RecordedRequest &sent : server->requests()) {
+            const QString boundary = QString::fromLatin1(sent.header("Content-Type").split('=').last());
+            QVERIFY(Uuid::isCanonical(boundary));
+            boundaries.append(boundary);
+            const QByteArray d = "--" + boundary.toLatin1();
+            // The empty "path" value and the empty file each leave just their line ends.
+            QCOMPARE(sent.body, d + "\r\nContent-Disposition: form-data; name=\"path\"\r\n\r\n\r\n" + d
+                                   + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\n"
+                                     "Content-Type: application/octet-stream\r\n\r\n\r\n"
+                                   + d + "--\r\n");
+            QCOMPARE(sent.body.size(), 273 + 5);
+        }
+        QVERIFY(boundaries.at(0) != boundaries.at(1));
+
+        // Failures are mapped once, without retrying.
+        server->enqueue("POST", "/v1/full", ScriptedAnswer::text(503, "busy"));
+        QCOMPARE(expectThrow<APIError>(client->uploadFile("/full", "", "a", "x")).kind(), APIError::Kind::serverError);
+        client->setApiKey(std::nullopt);
+        QCOMPARE(expectThrow<APIError>(client->uploadFile("/up", "", "a", "x")).kind(), APIError::Kind::unauthorized);
+        QCOMPARE(server->requestCount(), 3);
     }
 };
 

@@ -1,0 +1,136 @@
+// Streams 200,000 small delta events through APIClient::streamRequest from a loopback peer and,
+// beside it, reads the same bytes from the same peer with a bare socket that only splits lines and
+// parses each payload with QJsonDocument: the floor for the same work.
+// Prints both event rates and "ratio stream: X" (reader's time per event / floor's time per event).
+
+#include "service/APIClient.h"
+
+#include "LoopbackServer.h"
+#include "RunTask.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+#include <cstdio>
+
+using namespace brevanto;
+using namespace brevanto::test;
+
+namespace {
+
+constexpr int eventCount = 200'000;
+constexpr int rounds = 3;
+
+QByteArray streamBody()
+{
+    QByteArray body;
+    for (int i = 0; i < eventCount; ++i)
+        body += "data: {\"type\":\"response.output_text.delta\",\"delta\":{\"content\":\"tok" + QByteArray::number(i % 1000)
+            + " \"}}\n";
+    return body;
+}
+
+ScriptedAnswer answerOf(const QByteArray &body)
+{
+    // Written in 64 KiB pieces as a server would flush them, ended by closing the connection so
+    // the bare socket sees exactly the event bytes after the head.
+    ScriptedAnswer answer(200);
+    answer.header("Content-Type", "text/event-stream").closeDelimited();
+    for (qsizetype at = 0; at < body.size(); at += 65536)
+        answer.chunk(body.mid(at, 65536));
+    return answer;
+}
+
+qint64 readerRun(LoopbackServer &server, APIClient &client, int &events)
+{
+    events = 0;
+    QElapsedTimer timer;
+    timer.start();
+    const StreamResult result = await(client.streamRequest("/threads/t/messages", QJsonObject{{"content", "go"}},
+                                                           [&events](const StreamEvent &) { ++events; }),
+                                      std::chrono::minutes(5));
+    Q_UNUSED(result);
+    return timer.nsecsElapsed();
+}
+
+qint64 floorRun(LoopbackServer &server, int &events)
+{
+    events = 0;
+    QElapsedTimer timer;
+    timer.start();
+    QTcpSocket socket;
+    QEventLoop loop;
+    QByteArray buffer;
+    bool headDone = false;
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] {
+        socket.write("POST /v1/threads/t/messages HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                     "Accept: text/event-stream\r\nContent-Length: 16\r\n\r\n{\"content\":\"go\"}");
+    });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] {
+        buffer += socket.readAll();
+        qsizetype start = 0;
+        if (!headDone) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            headDone = true;
+            start = end + 4;
+        }
+        for (;;) {
+            const qsizetype end = buffer.indexOf('\n', start);
+            if (end < 0)
+                break;
+            const QByteArrayView line(buffer.constData() + start, end - start);
+            if (line.startsWith("data: ")) {
+                if (QJsonDocument::fromJson(line.sliced(6).toByteArray()).isObject())
+                    ++events;
+            }
+            start = end + 1;
+        }
+        buffer.remove(0, start);
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    loop.exec();
+    return timer.nsecsElapsed();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray body = streamBody();
+
+    LoopbackServer server;
+    server.always("POST", "/v1/threads/t/messages", answerOf(body));
+    APIClient client;
+    client.setEndpoint(server.baseUrl());
+    client.setApiKey(QStringLiteral("bench"));
+
+    qint64 bestReader = std::numeric_limits<qint64>::max();
+    qint64 bestFloor = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < rounds; ++round) {
+        int readerEvents = 0;
+        int floorEvents = 0;
+        bestReader = std::min(bestReader, readerRun(server, client, readerEvents));
+        bestFloor = std::min(bestFloor, floorRun(server, floorEvents));
+        if (readerEvents != eventCount || floorEvents != eventCount) {
+            std::fprintf(stderr, "event counts differ: reader %d, floor %d, expected %d\n", readerEvents,
+                         floorEvents, eventCount);
+            return 1;
+        }
+    }
+
+    const double readerRate = eventCount / (double(bestReader) / 1e9);
+    const double floorRate = eventCount / (double(bestFloor) / 1e9);
+    std::printf("events: %d (%.1f MiB), best of %d rounds\n", eventCount, body.size() / 1048576.0, rounds);
+    std::printf("reader (streamRequest): %.0f events/s\n", readerRate);
+    std::printf("floor (socket + QJsonDocument): %.0f events/s\n", floorRate);
+    std::printf("ratio stream: %.2f\n", double(bestReader) / double(bestFloor));
+    return 0;
+}

@@ -1,0 +1,280 @@
+#include "service/APIClient.h"
+#include "service/EventStreamReader.h"
+#include "service/TransportError.h"
+
+#include "ClientOnLoopback.h"
+#include "RunTask.h"
+
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace brevanto;
+using namespace brevanto::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString absent = QStringLiteral("<absent>");
+
+QByteArray data(const char *json)
+{
+    return QByteArray("data: ") + json + "\n";
+}
+
+} // namespace
+
+class StreamRequestTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<ClientOnLoopback> setup;
+    LoopbackServer *server = nullptr;
+    ManualClock *clock = nullptr;
+    APIClient *client = nullptr;
+    QList<StreamEvent> events;
+
+    QCoro::Task<StreamResult> post()
+    {
+        return client->streamRequest("/threads/t1/messages", QJsonObject{{"content", "hi"}},
+                                     [this](const StreamEvent &event) { events.append(event); });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        setup.emplace();
+        server = setup->server.get();
+        clock = setup->clock.get();
+        client = setup->client.get();
+        events.clear();
+    }
+
+    void cleanup() { setup.reset(); }
+
+    void gathering_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("runId");
+        QTest::addColumn<int>("handled");
+
+        QTest::newRow("empty answer") << QByteArray() << absent << absent << 0;
+        QTest::newRow("only lines that are not data")
+            << QByteArray(": keep-alive\nevent: delta\nid: 4\n\nretry: 10\n") << absent << absent << 0;
+        QTest::newRow("deltas add up")
+            << data("{\"type\":\"response.output_text.delta\",\"delta\":{\"content\":\"A\"}}")
+                   + data("{\"type\":\"response.output_text.delta\",\"delta\":{\"text\":\"B\"}}")
+            << "AB" << absent << 2;
+        QTest::newRow("the full reply replaces the increments")
+            << data("{\"type\":\"delta\",\"content\":\"A\"}") + data("{\"type\":\"delta\",\"content\":\"B\"}")
+                   + data("{\"type\":\"response.completed\",\"response\":{\"content\":\"C\"}}")
+            << "C" << absent << 3;
+        QTest::newRow("type text appends") << data("{\"type\":\"text\",\"content\":\"A\"}") << "A" << absent << 1;
+        QTest::newRow("completion after text keeps the text, takes the run")
+            << data("{\"type\":\"delta\",\"text\":\"H\"}")
+                   + data("{\"type\":\"stream.completed\",\"text\":\"X\",\"run\":{\"id\":\"r1\",\"status\":\"completed\"}}")
+            << "H" << "r1" << 2;
+        QTest::newRow("completion before any text fills it")
+            << data("{\"type\":\"stream.completed\",\"text\":\"X\"}") << "X" << absent << 1;
+        QTest::newRow("the later done run wins, a run-less done keeps it")
+            << data("{\"type\":\"done\",\"run\":{\"id\":\"r1\",\"status\":\"completed\"}}")
+                   + data("{\"type\":\"done\",\"run\":{\"id\":\"r2\",\"status\":\"completed\"}}")
+                   + data("{\"type\":\"done\"}")
+            << absent << "r2" << 3;
+        QTest::newRow("message item replaces the text")
+            << data("{\"type\":\"delta\",\"content\":\"partial\"}")
+                   + data("{\"type\":\"response.item.completed\",\"item\":{\"type\":\"message\",\"content\":[{\"text\":\"a\"},{\"type\":\"x\"},{\"text\":\"b\"}]}}")
+            << "a\nb" << absent << 2;
+        QTest::newRow("an empty full reply counts as present")
+            << data("{\"type\":\"delta\",\"content\":\"A\"}") + data("{\"type\":\"response.completed\",\"response\":{\"content\":\"\"}}")
+            << "" << absent << 2;
+        QTest::newRow("data without its space is ignored")
+            << QByteArray("data:{\"type\":\"delta\",\"content\":\"A\"}\n") << absent << absent << 0;
+        QTest::newRow("a last line without a line feed is never handled")
+            << data("{\"type\":\"delta\",\"content\":\"A\"}") + QByteArray("data: {\"type\":\"delta\",\"content\":\"B\"}")
+            << "A" << absent << 1;
+        QTest::newRow("carriage returns stay and still read")
+            << QByteArray("data: {\"type\":\"delta\",\"content\":\"A\"}\r\n\r\ndata: {\"type\":\"delta\",\"content\":\"B\"}\r\n")
+            << "AB" << absent << 2;
+        QTest::newRow("payloads that are not events are skipped")
+            << data("[DONE]") + data("42") + data("{\"content\":\"no type\"}")
+                   + data("{\"type\":\"delta\",\"run\":{\"id\":\"r\"}}") + data("{\"type\":\"delta\",\"content\":\"A\"}")
+            << "A" << absent << 1;
+        QTest::newRow("bytes that are not UTF-8 are dropped")
+            << QByteArray("data: {\"type\":\"delta\",\"content\":\"a\xff" "b\xc3\"}\n") << "ab" << absent << 1;
+    }
+    void gathering()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, content);
+        QFETCH(QString, runId);
+        QFETCH(int, handled);
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").chunk(body));
+
+        const StreamResult result = await(post());
+        QCOMPARE(result.content.value_or(absent), content);
+        QCOMPARE(result.run ? result.run->id : absent, runId);
+        QCOMPARE(events.size(), handled);
+    }
+
+    void requestOnTheWire()
+    {
+        server->enqueue("POST", "/v1/threads/t1/messages", ScriptedAnswer(200).chunk(""));
+        await(post());
+        const RecordedRequest &sent = server->requests().first();
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.header("Authorization"), QByteArray("Bearer key-1"));
+        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(sent.header("Accept"), QByteArray("text/event-stream"));
+        QCOMPARE(sent.body, QByteArray("{\"content\":\"hi\"}"));
+    }
+
+    void eventsArriveWhileTheAnswerIsOpen()
+    {
+        // "€" is three bytes; the first two come with the first event, the last with the second.
+        const QByteArray euro = "\xe2\x82\xac";
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(200)
+                            .chunk(data("{\"type\":\"delta\",\"content\":\"A\"}") + "data: {\"type\":\"delta\",\"content\":\"" + euro.left(2))
+                            .pause()
+                            .chunk(euro.mid(2) + "\"}\n")
+                            .pause()
+                            .chunk(data("{\"type\":\"response.completed\",\"response\":{\"content\":\"done\"}}")));
+
+        QCoro::Task<StreamResult> task = post();
+        QVERIFY(server->waitForPause());
+        QVERIFY(QTest::qWaitFor([&] { return events.size() == 1; }));
+        QCOMPARE(events.at(0).content, QStringLiteral("A"));
+
+        server->resume();
+        QVERIFY(QTest::qWaitFor([&] { return events.size() == 2; }));
+        QCOMPARE(events.at(1).content, QString::fromUtf8(euro));
+
+        server->resume();
+        const StreamResult result = await(std::move(task));
+        QCOMPARE(events.size(), 3);
+        QCOMPARE(result.content, QStringLiteral("done"));
+    }
+
+    void errorEventThrowsAfterItsHandler()
+    {
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(200)
+                            .chunk(data("{\"type\":\"delta\",\"content\":\"A\"}") + data("{\"type\":\"error\",\"error\":\"detail\"}")
+                                   + data("{\"type\":\"delta\",\"content\":\"B\"}"))
+                            .hang());
+        const auto error = expectThrow<APIError>(post());
+        QCOMPARE(error.kind(), APIError::Kind::streamError);
+        QCOMPARE(error.message(), QStringLiteral("Unknown error"));
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.last().type, QStringLiteral("error"));
+
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(200).chunk(data("{\"type\":\"stream.error\",\"message\":\"quota\"}")));
+        QCOMPARE(expectThrow<APIError>(post()).message(), QStringLiteral("quota"));
+    }
+
+    void errorStatuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("402") << 402 << "paymentRequired";
+        QTest::newRow("429 without waiting") << 429 << "rateLimited";
+        QTest::newRow("503 without retrying") << 503 << "serverError";
+        QTest::newRow("400 with its text") << 400 << "httpError";
+    }
+    void errorStatuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, kind);
+        // The body looks like events but is an error answer: it is read whole, never as events.
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(status).chunk(data("{\"type\":\"delta\",\"content\":\"A\"}")).chunk("tail"));
+        const auto error = expectThrow<APIError>(post());
+        QCOMPARE(APIError::kindName(error.kind()), kind);
+        if (error.kind() == APIError::Kind::httpError)
+            QCOMPARE(error.responseText(), QStringLiteral("data: {\"type\":\"delta\",\"content\":\"A\"}\ntail"));
+        QVERIFY(events.isEmpty());
+        QCOMPARE(server->requestCount(), 1);
+        QVERIFY(clock->sleeps().isEmpty());
+    }
+
+    void failuresBeforeSending()
+    {
+        client->setApiKey(std::nullopt);
+        QCOMPARE(expectThrow<APIError>(post()).kind(), APIError::Kind::unauthorized);
+        client->setApiKey(QStringLiteral("k"));
+        const auto error = expectThrow<APIError>(
+            client->streamRequest("/threads/../messages", QJsonObject{}, [](const StreamEvent &) {}));
+        QCOMPARE(error.kind(), APIError::Kind::invalidURL);
+        QCOMPARE(server->requestCount(), 0);
+    }
+
+    void droppedConnectionMidStream()
+    {
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(200).chunk(data("{\"type\":\"delta\",\"content\":\"A\"}")).pause().drop());
+        QCoro::Task<StreamResult> task = post();
+        QVERIFY(server->waitForPause());
+        QVERIFY(QTest::qWaitFor([&] { return events.size() == 1; }));
+        server->resume();
+        const auto error = expectThrow<TransportError>(std::move(task));
+        QVERIFY(!error.isTimeout());
+        QCOMPARE(events.size(), 1);
+    }
+
+    void timeOutsAreNotCancellations()
+    {
+        // The whole exchange runs too long although bytes keep the line alive.
+        client->setTimeouts(10s, 200ms);
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(200).chunk(data("{\"type\":\"delta\",\"content\":\"A\"}")).hang());
+        auto error = expectThrow<TransportError>(post());
+        QVERIFY2(error.isTimeout(), error.what());
+        QCOMPARE(events.size(), 1);
+
+        // Silence after the head.
+        client->setTimeouts(150ms, 10s);
+        server->enqueue("POST", "/v1/threads/t1/messages", ScriptedAnswer(200).chunk(": hello\n").hang());
+        error = expectThrow<TransportError>(post());
+        QVERIFY2(error.isTimeout(), error.what());
+    }
+
+    void readerKeepsOnlyTheUnfinishedLine()
+    {
+        EventStreamReader reader;
+        QList<QByteArray> lines;
+        const auto collect = [&](QByteArrayView line) { lines.append(line.toByteArray()); };
+        QByteArray many;
+        for (int i = 0; i < 1000; ++i)
+            many += "data: {\"type\":\"delta\",\"content\":\"" + QByteArray::number(i) + "\"}\n";
+        reader.feed(many + "data: {\"type\":", collect);
+        QCOMPARE(lines.size(), 1000);
+        QCOMPARE(reader.pendingBytes(), qsizetype(strlen("data: {\"type\":")));
+        reader.feed("\"x\"}\n", collect);
+        QCOMPARE(lines.last(), QByteArray("data: {\"type\":\"x\"}"));
+        QCOMPARE(reader.pendingBytes(), 0);
+    }
+
+    void invalidUtf8IsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("valid multi-byte") << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80") << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+        QTest::newRow("stray continuation") << QByteArray("a\x80" "b") << QByteArray("ab");
+        QTest::newRow("overlong") << QByteArray("a\xc0\xaf" "b") << QByteArray("ab");
+        QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80" "b") << QByteArray("ab");
+        QTest::newRow("cut short") << QByteArray("a\xe2\x82") << QByteArray("a");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80z") << QByteArray("z");
+    }
+    void invalidUtf8IsDropped()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, kept);
+        QCOMPARE(EventStreamReader::withoutInvalidUtf8(input), kept);
+    }
+};
+
+QTEST_GUILESS_MAIN(StreamRequestTest)
+#include "tst_stream_request.moc"
