@@ -1,9 +1,13 @@
 #include "AppScreens.h"
 
 #include "PlaceholderScreen.h"
+#include "ThreadScreenStandIn.h"
+
+#include "app/navigation/NavigationScreens.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
+#include "platform/NotificationBus.h"
 #include "platform/ui/CapsuleButton.h"
 
 namespace brevanto {
@@ -21,12 +25,22 @@ AppScreens &AppScreens::shared()
             });
             return screen;
         },
-        [](AppState &) {
-            return new PlaceholderScreen(L("placeholder_thread_screen_title"),
-                                         L("placeholder_thread_screen_message"));
-        },
+        [](AppState &state) { return new ThreadScreenStandIn(state, NotificationBus::shared()); },
     };
     return screens;
+}
+
+void AppScreens::installNavigationStandIns()
+{
+    NavigationScreens &navigation = NavigationScreens::shared();
+    navigation.threadScreen = [](const Thread &thread) {
+        return new PlaceholderScreen(thread.title.value_or(L("untitled_thread")), L("placeholder_thread_screen_message"));
+    };
+    navigation.section = [](SidebarDestination destination) {
+        QString name = sidebarDestination::detailIdentifier(destination);
+        name[0] = name[0].toUpper();
+        return new PlaceholderScreen(name, L("placeholder_section_message"));
+    };
 }
 
 } // namespace brevanto

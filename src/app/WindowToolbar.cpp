@@ -3,11 +3,14 @@
 #include "MacToolbarCTBadge.h"
 #include "ToolbarMenuButton.h"
 
+#include "app/navigation/ProfileSidebarContent.h"
+
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -58,6 +61,20 @@ WindowToolbar::WindowToolbar(WindowToolbarModel &model, BillingManager &billing,
         insertItem(i, model.items().at(i));
     connect(&model, &WindowToolbarModel::itemInserted, this, &WindowToolbar::insertItem);
     connect(&model, &WindowToolbarModel::itemRemoved, this, &WindowToolbar::removeItem);
+    qApp->installEventFilter(this);
+}
+
+bool WindowToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Resize && type != QEvent::Show && type != QEvent::Hide)
+        return false;
+    auto *sidebar = qobject_cast<ProfileSidebarContent *>(watched);
+    if (!sidebar || !sidebar->isSelectionMode() || sidebar->window() != window() || window() == this)
+        return false;
+    // The column's trailing edge in the window, or nothing while the column is hidden.
+    setSidebarWidth(sidebar->isVisible() ? sidebar->mapTo(window(), QPoint(sidebar->width(), 0)).x() : 0);
+    return false;
 }
 
 QStringList WindowToolbar::identifiers() const

@@ -27,6 +27,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Follows the window's sidebar column wherever a screen places it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void insertItem(int index, const QString &identifier);
