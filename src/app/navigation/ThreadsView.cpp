@@ -90,6 +90,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     m_optionsButton->setIcon(Icons::icon(QStringLiteral("ellipsis"), Qt::white, 16));
     m_optionsButton->setAutoRaise(true);
     m_optionsButton->setPopupMode(QToolButton::InstantPopup);
+    m_optionsButton->setProperty("kit", QStringLiteral("menuButton"));
     m_optionsButton->setAccessibleName(L("Thread options"));
     auto *options = new QMenu(m_optionsButton);
     connect(options->addAction(Icons::icon(QStringLiteral("square.and.pencil"), AppTheme::textPrimary(), 16),
@@ -100,8 +101,8 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     m_optionsButton->setMenu(options);
     m_doneButton->setText(L("Done"));
     m_doneButton->setFont(Fonts::system(16, QFont::Medium));
+    m_doneButton->setProperty("kit", QStringLiteral("accentText"));
     m_doneButton->setAutoRaise(true);
-    m_doneButton->setProperty("toolbarRole", QStringLiteral("accent"));
     connect(m_doneButton, &QToolButton::clicked, m_model, &ThreadListModel::exitSelectMode);
     bar->addWidget(m_optionsButton);
     bar->addWidget(m_doneButton);

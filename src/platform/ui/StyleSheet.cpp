@@ -66,6 +66,8 @@ QProgressBar { background: %elevated; border: none; border-radius: 3px; max-heig
 QProgressBar::chunk { background: %accent; border-radius: 3px; }
 QFrame[kit="banner"] { background: %card; border: 1px solid %divider; border-radius: 12px; }
 QToolBar#windowToolbar { background: %bg; border: none; border-bottom: 1px solid %divider; padding: 4px 8px; spacing: 6px; }
+QToolButton[kit="menuButton"]::menu-indicator { image: none; width: 0px; }
+QToolButton[kit="accentText"] { color: %accent; background: transparent; border: none; }
 QToolBar#windowToolbar QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; color: %primary; }
 QToolBar#windowToolbar QToolButton:hover { background: %elevated; }
 QToolBar#windowToolbar QToolButton[bordered="true"] { background: %elevated; padding: 5px; }
