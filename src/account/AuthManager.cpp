@@ -1,6 +1,7 @@
 #include "AuthManager.h"
 
 #include "account/BillingManager.h"
+#include "account/BrowserSignInWindow.h"
 #include "account/ErrorText.h"
 #include "account/KeychainHelper.h"
 #include "account/NotificationManager.h"
@@ -10,11 +11,18 @@
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/DomainError.h"
+#include "platform/GoogleSignIn.h"
+#include "platform/IdentityOAuthProvider.h"
 #include "platform/IdentityService.h"
 #include "platform/ResetRegistry.h"
+#include "platform/SignInFlowError.h"
+#include "platform/SignInNonce.h"
+#include "platform/UrlEncoding.h"
+#include "service/APICache.h"
 #include "service/APIClient.h"
 #include "model/Environment.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -136,12 +144,173 @@ QCoro::Task<> AuthManager::signUp(QString email, QString password, QString displ
     }
 }
 
+namespace {
+
+// The waiting window needs a screen; a process without one cannot sign in with a provider.
+bool canShowSignInWindow()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+// The waiting window of one provider sign-in, shown over the sign-in screen and closed however
+// the sign-in ends. The screen may take it along when it goes first.
+class SignInWindowScope {
+public:
+    template <class Flow>
+    SignInWindowScope(const QString &provider, Flow *flow, void (Flow::*cancel)())
+        : m_window(new BrowserSignInWindow(provider, QApplication::activeWindow()))
+    {
+        QObject::connect(m_window.data(), &BrowserSignInWindow::cancelRequested, flow, cancel);
+        m_window->show();
+    }
+    ~SignInWindowScope() { delete m_window.data(); }
+    SignInWindowScope(const SignInWindowScope &) = delete;
+    SignInWindowScope &operator=(const SignInWindowScope &) = delete;
+
+    void finish()
+    {
+        if (m_window)
+            m_window->finish();
+    }
+
+private:
+    QPointer<BrowserSignInWindow> m_window;
+};
+
+// The user signs in on the provider's page while the waiting window shows.
+QCoro::Task<IdentityOAuthCredential> credentialInBrowser(IdentityOAuthProvider &provider, QString providerName)
+{
+    SignInWindowScope window(providerName, &provider, &IdentityOAuthProvider::cancel);
+    IdentityOAuthCredential credential = co_await provider.getCredential();
+    window.finish();
+    co_return credential;
+}
+
+QCoro::Task<IdpSignInResult> signInWithCredential(IdentityOAuthCredential credential)
+{
+    IdpSignInRequest request{credential.requestUri, std::nullopt, credential.sessionId};
+    co_return co_await IdentityService::shared().signInWithIdp(std::move(request));
+}
+
+} // namespace
+
+QCoro::Task<> AuthManager::signInWithGoogle()
+{
+    const auto &options = IdentityService::shared().options();
+    if (!options || options->clientId.isEmpty())
+        throw AuthError::unknown(L("auth_error_firebase_not_configured"));
+    GoogleSignIn &google = GoogleSignIn::shared();
+    google.setClientId(options->clientId);
+    if (!canShowSignInWindow())
+        throw AuthError::unknown(L("auth_error_no_root_view_controller"));
+
+    IdpSignInResult signedIn;
+    try {
+        SignInWindowScope window(L("signin_provider_google"), &google, &GoogleSignIn::cancel);
+        const GoogleSignInResult result = co_await google.signIn();
+        window.finish();
+        if (!result.idToken)
+            throw AuthError::unknown(L("auth_error_google_token_failed"));
+        const QString postBody = u"id_token=%1&access_token=%2&providerId=google.com"_s.arg(
+            UrlEncoding::queryValue(*result.idToken), UrlEncoding::queryValue(result.accessToken));
+        // The tokens travel in the body; the address only names where they came from.
+        IdpSignInRequest request{QUrl(u"http://localhost"_s), postBody, std::nullopt};
+        signedIn = co_await IdentityService::shared().signInWithIdp(std::move(request));
+    } catch (const SignInCancelled &) {
+        co_return;
+    } catch (const std::exception &error) {
+        throw authError(error);
+    }
+    co_await completeSignIn(signedIn.user);
+}
+
+QCoro::Task<> AuthManager::signInWithMicrosoft()
+{
+    // A new provider for every sign-in, so nothing of an earlier one carries over.
+    IdentityOAuthProvider provider(u"microsoft.com"_s);
+    provider.setCustomParameters({{u"prompt"_s, u"select_account"_s}});
+    provider.setScopes({u"email"_s, u"profile"_s});
+
+    if (!canShowSignInWindow())
+        throw AuthError::unknown(L("auth_error_no_root_view_controller"));
+    IdpSignInResult signedIn;
+    try {
+        const IdentityOAuthCredential credential = co_await credentialInBrowser(provider, L("signin_provider_microsoft"));
+        signedIn = co_await signInWithCredential(credential);
+    } catch (const SignInCancelled &) {
+        co_return;
+    } catch (const std::exception &error) {
+        throw authError(error);
+    }
+    co_await completeSignIn(signedIn.user);
+}
+
+QCoro::Task<> AuthManager::signInWithApple()
+{
+    const QString nonce = SignInNonce::randomNonceString(32);
+    m_currentNonce = nonce;
+    QPointer<AuthManager> self(this);
+
+    // Apple sees only the hash of the nonce; the identity service, which finishes the sign-in,
+    // holds the session it started for this request.
+    IdentityOAuthProvider provider(u"apple.com"_s);
+    provider.setScopes({u"name"_s, u"email"_s});
+    provider.setCustomParameters({{u"nonce"_s, SignInNonce::sha256(nonce)}});
+
+    if (!canShowSignInWindow())
+        throw AuthError::unknown(L("auth_error_no_root_view_controller"));
+    IdentityOAuthCredential credential;
+    try {
+        credential = co_await credentialInBrowser(provider, L("signin_provider_apple"));
+    } catch (const SignInCancelled &) {
+        throw AuthError::unknown(u"User cancelled"_s);
+    }
+    if (!self)
+        co_return;
+    if (!m_currentNonce)
+        throw AuthError::unknown(L("auth_error_invalid_nonce"));
+
+    IdentityService &identity = IdentityService::shared();
+    const IdpSignInResult signedIn = co_await signInWithCredential(credential);
+    IdentityUser user = signedIn.user;
+    if (const auto displayName = appleDisplayName(signedIn.firstName, signedIn.lastName)) {
+        bool committed = false;
+        try {
+            co_await identity.updateDisplayName(*displayName);
+            committed = true;
+        } catch (const std::exception &) {
+            // The sign-in stands without the name.
+        }
+        if (committed) {
+            try {
+                user = co_await identity.reloadUser();
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    if (self)
+        co_await completeSignIn(user);
+}
+
+std::optional<QString> AuthManager::appleDisplayName(const std::optional<QString> &givenName,
+                                                     const std::optional<QString> &familyName)
+{
+    QStringList parts;
+    if (givenName && !givenName->isEmpty())
+        parts.append(*givenName);
+    if (familyName && !familyName->isEmpty())
+        parts.append(*familyName);
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(u' ');
+}
+
 void AuthManager::signOut()
 {
     // The identity service goes first: when it refuses, the user stays signed in with everything
     // in place, the push registration included.
     IdentityService::shared().signOut();
-    // The providers' own sign-outs (Google) join here.
+    GoogleSignIn::shared().signOut();
     clearAccount();
 }
 
@@ -168,6 +337,7 @@ void AuthManager::clearAccount()
     ResetRegistry::runAll();
     KeychainHelper::deleteFromKeychain(apiKeyAccount);
     KeychainHelper::deleteFromKeychain(sharedApiKeyAccount);
+    APICache::clear();
     QSettings &sharedDefaults = Defaults::shared();
     if (sharedDefaultsOpen(sharedDefaults)) {
         sharedDefaults.remove(sharedApiKeyDefault);
@@ -270,7 +440,8 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
 
     std::optional<QString> defaultEnvironmentId;
     try {
-        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, {}, 3);
+        const JsonBody noBody;
+        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, noBody, 3);
         defaultEnvironmentId = environment.id;
     } catch (const std::exception &) {
     }

@@ -45,6 +45,13 @@ public:
     // E-mail sign-in and sign-up; fail with `AuthError`.
     QCoro::Task<> signIn(QString email, QString password);
     QCoro::Task<> signUp(QString email, QString password, QString displayName);
+    // Provider sign-ins in the user's browser, with a waiting window whose Cancel gives up. A
+    // Google or Microsoft sign-in that the user cancels ends quietly; both fail with `AuthError`.
+    // A cancelled Apple sign-in fails with "User cancelled"; Apple passes the identity service's
+    // and the browser flow's own errors on unchanged.
+    QCoro::Task<> signInWithGoogle();
+    QCoro::Task<> signInWithMicrosoft();
+    QCoro::Task<> signInWithApple();
     // Signs out of the identity service and forgets everything held for the user. Throws the
     // identity service's error when it refuses; nothing is cleared then.
     void signOut();
@@ -55,6 +62,12 @@ public:
 
     static AuthError authError(const std::exception &error);
     static AppUser makeAppUser(const IdentityUser &user);
+    // The display name made of Apple's name parts: given name, then family name, each only when
+    // present and not empty, joined by one space; none when neither is there.
+    static std::optional<QString> appleDisplayName(const std::optional<QString> &givenName,
+                                                   const std::optional<QString> &familyName);
+    // The raw nonce of the latest Apple sign-in.
+    const std::optional<QString> &currentNonce() const { return m_currentNonce; }
 
 signals:
     void currentUserChanged();
@@ -90,6 +103,7 @@ private:
     std::optional<QString> m_apiKeyError;
     bool m_authStateListenerInstalled = false;
     bool m_isFetchingAPIKey = false;
+    std::optional<QString> m_currentNonce;
     // The user the API key was issued for: a key never outlives its user.
     std::optional<QString> m_apiKeyUid;
     // Bumped whenever the account's state is cleared; work started before drops its result.

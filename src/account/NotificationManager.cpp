@@ -88,7 +88,7 @@ QCoro::Task<> NotificationManager::registerPushToken(QString token, int attempt)
         if (hasKey(APIClient::shared().apiKey())) {
             bool accepted = false;
             try {
-                const PushTokenRequest body{token, u"ios"_s, QString::fromLatin1(bundleIdentifier)};
+                const JsonBody body(PushTokenRequest{token, u"ios"_s, QString::fromLatin1(bundleIdentifier)});
                 const auto answer = co_await APIClient::shared().request<PushTokenResponse>(pushTokenPath, u"POST"_s, body, 3);
                 // The service says in the answer whether it kept the token.
                 accepted = answer.success;
@@ -129,8 +129,8 @@ QCoro::Task<> NotificationManager::unregisterPushToken(std::optional<QString> ap
         co_return;
     QPointer<NotificationManager> self(this);
     try {
-        co_await APIClient::shared().request<PushTokenResponse>(pushTokenPath, u"DELETE"_s,
-                                                                PushTokenUnregisterRequest{*token}, 3, apiKey);
+        const JsonBody body(PushTokenUnregisterRequest{*token});
+        co_await APIClient::shared().request<PushTokenResponse>(pushTokenPath, u"DELETE"_s, body, 3, apiKey);
     } catch (const std::exception &) {
     }
     if (self)

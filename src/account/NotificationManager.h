@@ -67,8 +67,11 @@ signals:
     void deviceTokenChanged();
     void pendingThreadIdChanged();
 
-private:
+public:
+    // The main screen records the answer to its own permission request here.
     void setAuthorized(bool authorized);
+
+private:
     void setDeviceToken(std::optional<QString> token);
 
     bool m_isAuthorized = false;

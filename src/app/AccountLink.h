@@ -25,6 +25,9 @@ struct AccountLink {
     std::function<std::optional<QString>()> pendingThreadId = [] { return std::optional<QString>(); };
     std::function<void(QObject *context, std::function<void()> changed)> observePendingThreadId =
         [](QObject *, auto) {};
+
+    // Everything from the shared account and notification stores.
+    static AccountLink fromStores();
 };
 
 } // namespace brevanto

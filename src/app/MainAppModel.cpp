@@ -5,7 +5,6 @@
 #include "platform/AppPaths.h"
 #include "platform/Console.h"
 
-#include <QPointer>
 
 namespace brevanto {
 
@@ -53,7 +52,7 @@ void MainAppModel::onboardingDismissed(bool show)
 
 QCoro::Task<> MainAppModel::requestNotificationPermission()
 {
-    QPointer<MainAppModel> self(this);
+    // A copy: the screen, and this model with it, may go away while the flow waits.
     const Notifications notifications = m_notifications;
     say(QStringLiteral("Starting notification authorization check..."));
     co_await notifications.checkAuthorizationStatus();

@@ -326,6 +326,48 @@ QCoro::Task<> IdentityService::sendPasswordReset(const QString &email)
     co_await callIdentity(u"sendOobCode"_s, request);
 }
 
+QCoro::Task<IdentityAuthUri> IdentityService::createAuthUri(QString providerId, QUrl continueUri, QStringList scopes,
+                                                           QList<std::pair<QString, QString>> customParameters)
+{
+    QJsonObject request{{u"providerId"_s, providerId}, {u"continueUri"_s, continueUri.toString(QUrl::FullyEncoded)}};
+    if (!scopes.isEmpty())
+        request.insert(u"oauthScope"_s, scopes.join(u' '));
+    if (!customParameters.isEmpty()) {
+        QJsonObject custom;
+        for (const auto &[key, value] : customParameters)
+            custom.insert(key, value);
+        request.insert(u"customParameter"_s, custom);
+    }
+    const QJsonObject answer = co_await callIdentity(u"createAuthUri"_s, request);
+    IdentityAuthUri out{QUrl(answer.value(u"authUri"_s).toString(), QUrl::StrictMode),
+                        answer.value(u"sessionId"_s).toString()};
+    if (!out.authUri.isValid() || out.authUri.isRelative())
+        throw identityError(IdentityErrorCode::internalError,
+                            Catalog::text(u"identity_error_internal"_s, {u"no sign-in address"_s}));
+    co_return out;
+}
+
+QCoro::Task<IdpSignInResult> IdentityService::signInWithIdp(IdpSignInRequest idp)
+{
+    QJsonObject request{{u"requestUri"_s, idp.requestUri.toString(QUrl::FullyEncoded)},
+                        {u"returnSecureToken"_s, true}};
+    if (idp.postBody)
+        request.insert(u"postBody"_s, *idp.postBody);
+    if (idp.sessionId)
+        request.insert(u"sessionId"_s, *idp.sessionId);
+    const QJsonObject answer = co_await callIdentity(u"signInWithIdp"_s, request);
+    // The provider's e-mail already belongs to an account that signs in another way; the
+    // service signs nobody in then.
+    if (answer.value(u"needConfirmation"_s).toBool() && !answer.contains(u"idToken"_s))
+        throw identityError(IdentityErrorCode::accountExistsWithDifferentCredential,
+                            Catalog::text(u"identity_error_account_exists_with_different_credential"_s));
+    IdpSignInResult result;
+    result.firstName = optionalText(answer, u"firstName"_s);
+    result.lastName = optionalText(answer, u"lastName"_s);
+    result.user = co_await startSession(answer);
+    co_return result;
+}
+
 QCoro::Task<QString> IdentityService::idToken(bool forceRefresh)
 {
     const Session session = requireSession();

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -44,6 +45,29 @@ struct IdentityUser {
     bool operator==(const IdentityUser &) const = default;
 };
 
+// The provider's sign-in address that the identity service made for one sign-in, and the id of
+// the session it keeps for it.
+struct IdentityAuthUri {
+    QUrl authUri;
+    QString sessionId;
+};
+
+// A provider's answer handed to the identity service: the address the provider answered on
+// (its query may carry the answer), a form body with tokens, and the service's session id
+// when the service started the sign-in itself.
+struct IdpSignInRequest {
+    QUrl requestUri;
+    std::optional<QString> postBody;
+    std::optional<QString> sessionId;
+};
+
+// The signed-in user and the name parts the provider reported.
+struct IdpSignInResult {
+    IdentityUser user;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+};
+
 // The identity service's error codes, as the service publishes them. Failures of this client are
 // `DomainError`s of `IdentityService::errorDomain` with one of these codes.
 namespace IdentityErrorCode {
@@ -55,6 +79,7 @@ constexpr int invalidEmail = 17008;
 constexpr int wrongPassword = 17009;
 constexpr int tooManyRequests = 17010;
 constexpr int userNotFound = 17011;
+constexpr int accountExistsWithDifferentCredential = 17012;
 constexpr int requiresRecentLogin = 17014;
 constexpr int invalidUserToken = 17017;
 constexpr int networkError = 17020;
@@ -98,6 +123,13 @@ public:
     // Creates the account; the new user is signed in.
     QCoro::Task<IdentityUser> createUser(const QString &email, const QString &password);
     QCoro::Task<> sendPasswordReset(const QString &email);
+
+    // Asks the service for the sign-in address of one of its OAuth providers ("microsoft.com",
+    // "apple.com") that answers on `continueUri`.
+    QCoro::Task<IdentityAuthUri> createAuthUri(QString providerId, QUrl continueUri, QStringList scopes,
+                                               QList<std::pair<QString, QString>> customParameters);
+    // Signs in with a provider's answer; the user is signed in afterwards.
+    QCoro::Task<IdpSignInResult> signInWithIdp(IdpSignInRequest request);
 
     // Operations on the signed-in user; each fails with `noSignedInUser` when there is none.
     QCoro::Task<QString> idToken(bool forceRefresh);

@@ -27,6 +27,14 @@ using namespace brevanto;
 
 namespace {
 
+// Set BREVANTO_SCREENSHOT_DIR to keep pictures of the screens a test shows.
+void keepScreenshot(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("BREVANTO_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // The desktop's notification side as the main screen sees it, recording what was asked.
 struct NotificationsRecorder {
     bool authorizedBeforeCheck = false;
@@ -110,6 +118,9 @@ private Q_SLOTS:
         root.setOnScreen(true);
         root.setAccountState(true, false);
         QVERIFY(qobject_cast<SplashView *>(root.current()));
+        root.resize(900, 600);
+        root.show();
+        keepScreenshot(&root, QStringLiteral("splash"));
         root.setAccountState(false, false);
         Screen *signIn = root.current();
         QCOMPARE(signInBuilt, 1);
@@ -309,6 +320,7 @@ private Q_SLOTS:
 
         QVERIFY(main->onboardingCover() && main->onboardingCover()->isVisible());
         QVERIFY2(!tab->namePromptSheet(), "the prompt waits for the cover");
+        keepScreenshot(main->onboardingCover(), QStringLiteral("onboarding-cover"));
         auto *start = main->onboardingCover()->findChild<CapsuleButton *>();
         QVERIFY(start);
         start->click();
@@ -320,8 +332,11 @@ private Q_SLOTS:
         auto *sheet = qobject_cast<NamePromptSheet *>(tab->namePromptSheet()->content());
         QVERIFY(sheet);
         QVERIFY(!sheet->continueButton()->isEnabled());
+        keepScreenshot(&window, QStringLiteral("main-window"));
+        keepScreenshot(tab->namePromptSheet(), QStringLiteral("name-prompt-empty"));
         QTest::keyClicks(sheet->nameField(), QStringLiteral("  Ann  "));
         QVERIFY(sheet->continueButton()->isEnabled());
+        keepScreenshot(tab->namePromptSheet(), QStringLiteral("name-prompt-typed"));
         sheet->continueButton()->click();
         QTRY_VERIFY(!tab->namePromptSheet());
         QCOMPARE(saved, QStringList{QStringLiteral("Ann")});

@@ -10,7 +10,6 @@
 #include "ManualClock.h"
 #include "RunTask.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,19 +17,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ThreadsTestSupport.h"
+
 using namespace brevanto;
 using namespace brevanto::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(THREADS_FIXTURES_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 QJsonObject threadJson(const QString &id, const QString &title = QStringLiteral("Sales summary"))
 {
@@ -74,30 +67,6 @@ QByteArray dataLine(const QJsonObject &event)
 QJsonObject itemEvent(const QJsonObject &item)
 {
     return QJsonObject{{"type", "response.item.completed"}, {"item", item}};
-}
-
-QString typeName(WorkLogType type)
-{
-    switch (type) {
-    case WorkLogType::reasoning: return QStringLiteral("reasoning");
-    case WorkLogType::toolCall: return QStringLiteral("toolCall");
-    case WorkLogType::toolResult: return QStringLiteral("toolResult");
-    case WorkLogType::fileChange: return QStringLiteral("fileChange");
-    case WorkLogType::text: return QStringLiteral("text");
-    case WorkLogType::skill: return QStringLiteral("skill");
-    case WorkLogType::deepResearch: return QStringLiteral("deepResearch");
-    case WorkLogType::webSearch: return QStringLiteral("webSearch");
-    case WorkLogType::imageGeneration: return QStringLiteral("imageGeneration");
-    }
-    return {};
-}
-
-QStringList describe(const QList<WorkLogEntry> &steps)
-{
-    QStringList out;
-    for (const WorkLogEntry &step : steps)
-        out.append(typeName(step.type) + QStringLiteral(": ") + step.content);
-    return out;
 }
 
 MessageAttachment attachment(const QString &name, const QString &type = QStringLiteral("image"))
@@ -276,7 +245,7 @@ private Q_SLOTS:
         store.setCurrentThread(threadRecord("thr_1"));
         // The answer is held after its head so the optimistic message can be seen first.
         server->enqueue("POST", threadsPath("/thr_1/messages"),
-                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause().chunk(fixture("run_stream.sse")));
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause().chunk(threadsFixture("run_stream.sse")));
         QStringList seen;
         auto send = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("Summarise sales.csv"), QStringLiteral("gpt-5"),
                                       std::nullopt, [&](const StreamEvent &event) { seen.append(event.type); });
@@ -553,7 +522,7 @@ private Q_SLOTS:
         server->enqueue("POST", threadsPath("/thr_1/messages"),
                         ScriptedAnswer(200).header("Content-Type", "text/event-stream")
                             .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "old run"}}))).pause()
-                            .chunk(fixture("run_stream.sse")));
+                            .chunk(threadsFixture("run_stream.sse")));
         auto send = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("first task"));
         QVERIFY(server->waitForPause());
         QTRY_COMPARE(store.currentWorkLogs().size(), 1);
@@ -568,9 +537,7 @@ private Q_SLOTS:
         // The new chat starts its own thread while the old run goes on in the background.
         server->enqueue("POST", threadsPath(), ScriptedAnswer::json(200, threadAnswer("thr_2")));
         await(store.createThread(QStringLiteral("env_1")));
-        int oldEvents = 0;
         server->resume();
-        Q_UNUSED(oldEvents);
         const std::optional<QString> reply = await(std::move(send));
         QCOMPARE(reply, QString("Revenue peaks in December."));
         QCOMPARE(store.currentThread()->id, QString("thr_2"));
@@ -621,7 +588,7 @@ private Q_SLOTS:
                         ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(listOf({QJsonObject{
                             {"id", "m1"}, {"role", "user"}, {"content", "hi"}}})).toJson()));
         server->enqueue("GET", threadsPath("/thr_1/logs"),
-                        ScriptedAnswer(200).pauseBeforeHead().body(fixture("run_log.json")));
+                        ScriptedAnswer(200).pauseBeforeHead().body(threadsFixture("run_log.json")));
         auto messages = store.fetchMessages(QStringLiteral("thr_1"), 50);
         auto logs = store.fetchLogs(QStringLiteral("thr_1"));
         QVERIFY(server->waitForRequests(2));
@@ -649,7 +616,7 @@ private Q_SLOTS:
         await(store.fetchMessages(QStringLiteral("thr_7f3a"), 50));
         QCOMPARE(server->requests().last().target, QByteArray("/v1/threads/thr_7f3a/messages?limit=50"));
 
-        server->enqueue("GET", threadsPath("/thr_7f3a/logs"), ScriptedAnswer(200).body(fixture("run_log.json")));
+        server->enqueue("GET", threadsPath("/thr_7f3a/logs"), ScriptedAnswer(200).body(threadsFixture("run_log.json")));
         QSignalSpy workLogChanges(&store, &ThreadsManager::currentWorkLogsChanged);
         const QList<WorkLogEntry> steps = await(store.fetchLogs(QStringLiteral("thr_7f3a")));
         QCOMPARE(steps.size(), 13);
