@@ -5,26 +5,18 @@
 
 #include "app/navigation/NavigationScreens.h"
 
-#include "platform/AppPaths.h"
+#include "onboarding/LoginView.h"
+#include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
-#include "platform/ui/CapsuleButton.h"
 
 namespace brevanto {
 
 AppScreens &AppScreens::shared()
 {
     static AppScreens screens{
-        [] { return new PlaceholderScreen(L("placeholder_sign_in_title"), L("placeholder_sign_in_message")); },
-        [](std::function<void(bool)> setPresented) {
-            auto *screen = new PlaceholderScreen(L("placeholder_onboarding_title"), QString());
-            auto *start = screen->addButton(L("placeholder_onboarding_continue"));
-            QObject::connect(start, &CapsuleButton::clicked, screen, [setPresented] {
-                Defaults::standard().setValue(QStringLiteral("hasCompletedOnboarding"), true);
-                setPresented(false);
-            });
-            return screen;
-        },
+        [] { return new LoginView; },
+        [](std::function<void(bool)> setPresented) { return new OnboardingView(std::move(setPresented)); },
         [](AppState &state) { return new ThreadScreenStandIn(state, NotificationBus::shared()); },
     };
     return screens;

@@ -8,11 +8,13 @@
 #include "app/SplashView.h"
 #include "app/state/AppState.h"
 
+#include "onboarding/OnboardingView.h"
 #include "platform/AppPaths.h"
 #include "platform/Console.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/StyleSheet.h"
+#include "platform/ui/TextButton.h"
 
 #include "ManualClock.h"
 
@@ -321,9 +323,9 @@ private Q_SLOTS:
         QVERIFY(main->onboardingCover() && main->onboardingCover()->isVisible());
         QVERIFY2(!tab->namePromptSheet(), "the prompt waits for the cover");
         keepScreenshot(main->onboardingCover(), QStringLiteral("onboarding-cover"));
-        auto *start = main->onboardingCover()->findChild<CapsuleButton *>();
-        QVERIFY(start);
-        start->click();
+        auto *tour = qobject_cast<OnboardingView *>(main->onboardingCover()->content());
+        QVERIFY(tour);
+        tour->skipButton()->click();
         QVERIFY(Defaults::standard().value(QStringLiteral("hasCompletedOnboarding")).toBool());
         QTRY_VERIFY(!main->onboardingCover());
         QTRY_COMPARE(notifications.checks, 1);

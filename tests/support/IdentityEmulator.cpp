@@ -54,6 +54,22 @@ IdentityOptions IdentityEmulator::options()
 
 void IdentityEmulator::wipeAccounts()
 {
+    // The emulator keeps the mails it "sent" when the accounts go, so a later case would count
+    // them as its own. Using a code is the only way to remove it, and it goes even when its
+    // account cannot take it any more.
+    for (const QJsonObject &code : oobCodes()) {
+        const QString oobCode = code.value(QStringLiteral("oobCode")).toString();
+        const bool reset = code.value(QStringLiteral("requestType")).toString() == QLatin1String("PASSWORD_RESET");
+        const QString path = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:%1?key=%2")
+                                 .arg(reset ? QStringLiteral("resetPassword") : QStringLiteral("update"), options().apiKey);
+        QJsonObject body{{QStringLiteral("oobCode"), oobCode}};
+        if (reset)
+            body.insert(QStringLiteral("newPassword"), QStringLiteral("discarded-1"));
+        try {
+            send("POST", path, body);
+        } catch (const std::runtime_error &) {
+        }
+    }
     send("DELETE", QStringLiteral("/emulator/v1/projects/%1/accounts").arg(options().projectId));
 }
 

@@ -14,7 +14,7 @@ class IdentityEmulator {
 public:
     // The demo project's configuration; fails the test run loudly when the emulator is not there.
     static IdentityOptions options();
-    // Removes every account of the demo project.
+    // Removes every account of the demo project and the mails sent so far.
     static void wipeAccounts();
     // The out-of-band codes the emulator "sent" (verification and password-reset mails).
     static QList<QJsonObject> oobCodes();

@@ -77,8 +77,14 @@ QColor CapsuleButton::fillColor() const
         return Qt::transparent;
     }
     if (!isEnabled())
-        fill.setAlphaF(0.3f);
+        fill.setAlphaF(float(m_disabledFillOpacity));
     return fill;
+}
+
+void CapsuleButton::setDisabledFillOpacity(qreal opacity)
+{
+    m_disabledFillOpacity = opacity;
+    update();
 }
 
 QColor CapsuleButton::labelColor() const

@@ -35,6 +35,8 @@ public:
 
     QColor fillColor() const;
     QColor labelColor() const;
+    // How much of the fill shows while the button is disabled (0.3 unless set).
+    void setDisabledFillOpacity(qreal opacity);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -47,6 +49,7 @@ protected:
 private:
     Style m_style;
     Shape m_shape = Shape::Capsule;
+    qreal m_disabledFillOpacity = 0.3;
     qreal m_radius = 12;
     int m_verticalPadding = 12;
     bool m_busy = false;

@@ -31,6 +31,12 @@ void CircleButton::setColors(const QColor &fill, const QColor &symbol)
     update();
 }
 
+void CircleButton::setSymbolSize(int size)
+{
+    m_symbolSize = size;
+    update();
+}
+
 void CircleButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -43,7 +49,7 @@ void CircleButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    const int iconSize = qRound(m_diameter * 0.5);
+    const int iconSize = m_symbolSize > 0 ? m_symbolSize : qRound(m_diameter * 0.5);
     const QPixmap icon = Icons::pixmap(m_symbol, iconSize, m_symbolColor, devicePixelRatioF());
     painter.drawPixmap((width() - iconSize) / 2, (height() - iconSize) / 2, icon);
 }

@@ -13,6 +13,8 @@ public:
 
     void setSymbol(const QString &symbolName);
     void setColors(const QColor &fill, const QColor &symbol);
+    // The symbol's size; half the diameter unless set.
+    void setSymbolSize(int size);
 
     QSize sizeHint() const override { return {m_diameter, m_diameter}; }
 
@@ -22,6 +24,7 @@ protected:
 private:
     QString m_symbol;
     int m_diameter;
+    int m_symbolSize = 0;
     QColor m_fill;
     QColor m_symbolColor;
 };

@@ -39,6 +39,7 @@ QLineEdit, QTextEdit, QPlainTextEdit {
     background: %elevated; color: %primary; border: none; border-radius: 12px; padding: 16px;
     selection-background-color: %accent;
 }
+QLineEdit[fieldStyle="form"] { background: %card; border: 1px solid %divider; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { color: %divider; background: %divider; border: none; max-height: 1px; }
 QScrollArea, QAbstractScrollArea { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "onboarding/OnboardingViewModel.h"
+#include "platform/ui/Screen.h"
+
+#include <functional>
+
+class QStackedWidget;
+
+namespace brevanto {
+
+class CircleButton;
+class OnboardingNextButton;
+class PageDots;
+class TextButton;
+class WelcomePageView;
+
+// The first-run tour: a welcome page and five feature pages with dots, Back, Next and Skip.
+// Skip and "Get Started" record that the tour was completed, then close it through
+// `setPresented(false)`.
+class OnboardingView : public Screen {
+    Q_OBJECT
+public:
+    explicit OnboardingView(std::function<void(bool)> setPresented, QWidget *parent = nullptr);
+
+    OnboardingViewModel &model() { return *m_model; }
+    QStackedWidget *pager() const { return m_pager; }
+    WelcomePageView *welcomePage() const { return m_welcome; }
+    PageDots *pageDots() const { return m_dots; }
+    TextButton *skipButton() const { return m_skip; }
+    CircleButton *backButton() const { return m_back; }
+    OnboardingNextButton *nextButton() const { return m_next; }
+
+protected:
+    // A sideways swipe on the trackpad, or the arrow keys, turn the pages.
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void refresh();
+    void refreshUserName();
+
+    OnboardingViewModel *m_model;
+    QStackedWidget *m_pager;
+    WelcomePageView *m_welcome;
+    PageDots *m_dots;
+    TextButton *m_skip;
+    CircleButton *m_back;
+    OnboardingNextButton *m_next;
+    int m_swipeDistance = 0;
+};
+
+} // namespace brevanto

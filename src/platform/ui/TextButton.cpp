@@ -1,0 +1,55 @@
+#include "TextButton.h"
+
+#include "StyleSheet.h"
+
+#include <QPainter>
+
+namespace brevanto {
+
+TextButton::TextButton(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_color(color)
+{
+    setText(text);
+    setFont(font);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TextButton::setUnderlined(bool underlined)
+{
+    QFont f = font();
+    f.setUnderline(underlined);
+    setFont(f);
+    updateGeometry();
+}
+
+QSize TextButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2, metrics.height()};
+}
+
+void TextButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QColor color = m_color;
+    if (!isEnabled() || isDown())
+        color.setAlphaF(color.alphaF() * 0.5f);
+    painter.setPen(color);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+void setTextColor(QWidget *label, const QColor &color)
+{
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(color)));
+}
+
+} // namespace brevanto

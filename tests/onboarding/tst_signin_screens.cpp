@@ -1,0 +1,317 @@
+// The sign-in screen and its two sheets as real widgets, signing in against the identity emulator.
+
+#include "AccountTestBed.h"
+#include "Screenshot.h"
+
+#include "account/AuthError.h"
+#include "account/AuthManager.h"
+#include "account/BrowserSignInWindow.h"
+#include "onboarding/AuthProviderButton.h"
+#include "onboarding/EmailAuthView.h"
+#include "onboarding/ForgotPasswordView.h"
+#include "onboarding/FormField.h"
+#include "onboarding/LoginView.h"
+#include "onboarding/PasswordRequirementView.h"
+#include "platform/Catalog.h"
+#include "platform/ExternalBrowser.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/CircleButton.h"
+#include "platform/ui/LeadingIconButton.h"
+#include "platform/ui/NoticeBox.h"
+#include "platform/ui/SheetNavigationBar.h"
+#include "platform/ui/StyleSheet.h"
+#include "platform/ui/TextButton.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace brevanto;
+using test::keepScreenshot;
+using test::IdentityEmulator;
+
+namespace {
+
+void type(FormField *field, const QString &text)
+{
+    QTest::keyClicks(field->entry(), text);
+}
+
+const QString password = QStringLiteral("Abcdef1!");
+
+} // namespace
+
+class SignInScreensTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::AccountTestBed> bed = std::make_unique<test::AccountTestBed>();
+    AuthManager &auth = AuthManager::shared();
+    QList<QUrl> opened;
+    std::unique_ptr<QWidget> window;
+    LoginView *login = nullptr;
+
+    EmailAuthView *openEmailSheet()
+    {
+        QTest::mouseClick(login->emailButton(), Qt::LeftButton);
+        if (!login->emailSheet() || !login->emailSheet()->isVisible())
+            return nullptr;
+        return qobject_cast<EmailAuthView *>(login->emailSheet()->content());
+    }
+
+    bool allSignInControlsEnabled(bool enabled)
+    {
+        for (AuthProvider provider : allAuthProviders())
+            if (login->providerButton(provider)->isEnabled() != enabled)
+                return false;
+        return login->emailButton()->isEnabled() == enabled;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        StyleSheet::install(*qApp);
+        QTRY_VERIFY(!auth.isLoading());
+        ExternalBrowser::setOpener([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+    }
+
+    void init()
+    {
+        bed->reset();
+        opened.clear();
+        window = std::make_unique<QWidget>();
+        window->resize(1000, 760);
+        login = new LoginView(window.get());
+        login->resize(window->size());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        login = nullptr;
+    }
+
+    void emailSignInAndSignUp_data()
+    {
+        QTest::addColumn<bool>("signUp");
+        QTest::newRow("sign in") << false;
+        QTest::newRow("sign up") << true;
+    }
+
+    // Both succeed, close the sheet, and leave the account store signed in.
+    void emailSignInAndSignUp()
+    {
+        QFETCH(bool, signUp);
+        keepScreenshot(window.get(), QStringLiteral("sign-in-screen"));
+        EmailAuthView *sheet = openEmailSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("Sign in with email"));
+        QVERIFY(!sheet->submitButton()->isEnabled());
+        if (signUp) {
+            QTest::mouseClick(sheet->modeSwitch(), Qt::LeftButton);
+            QCOMPARE(sheet->titleLabel()->text(), QStringLiteral("Create your account"));
+            QVERIFY(sheet->nameField()->isVisible());
+            QVERIFY(!sheet->forgotPasswordButton()->isVisible());
+            // Names get their capitals as typed; the e-mail field adds none and keeps the typed ones.
+            type(sheet->nameField(), QStringLiteral("ada lovelace"));
+            QCOMPARE(sheet->nameField()->text(), QStringLiteral("Ada Lovelace"));
+            type(sheet->emailField(), QStringLiteral("ada.Lovelace@example.com"));
+            QCOMPARE(sheet->emailField()->text(), QStringLiteral("ada.Lovelace@example.com"));
+            QVERIFY(!sheet->passwordRules()->isVisible());
+            type(sheet->passwordField(), QStringLiteral("abcdef1!"));
+            QVERIFY(sheet->passwordRules()->isVisible());
+            QCOMPARE(sheet->passwordRuleRows().at(1)->accessibleName(), QStringLiteral("Uppercase letter, not met"));
+            QVERIFY(!sheet->submitButton()->isEnabled());
+            sheet->passwordField()->entry()->clear();
+            type(sheet->passwordField(), password);
+            QCOMPARE(sheet->passwordRuleRows().at(1)->accessibleName(), QStringLiteral("Uppercase letter, met"));
+            keepScreenshot(login->emailSheet(), QStringLiteral("email-sheet-sign-up"));
+        } else {
+            IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), password);
+            type(sheet->emailField(), QStringLiteral("ada@example.com"));
+            type(sheet->passwordField(), password);
+            QVERIFY(!sheet->passwordRules()->isVisible());
+            keepScreenshot(login->emailSheet(), QStringLiteral("email-sheet-sign-in"));
+        }
+        QVERIFY(sheet->submitButton()->isEnabled());
+        QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+        QVERIFY(sheet->submitButton()->isBusy());
+        QTRY_VERIFY(!login->emailSheet());
+        QVERIFY(auth.isAuthenticated());
+        QVERIFY(!login->model().showEmailAuth());
+        if (signUp)
+            QCOMPARE(auth.currentUser()->displayName, QStringLiteral("Ada Lovelace"));
+    }
+
+    void emailFailures_data()
+    {
+        QTest::addColumn<bool>("signUp");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<AuthError::Kind>("kind");
+        QTest::newRow("wrong password") << false << "taken@example.com" << AuthError::Kind::wrongPassword;
+        QTest::newRow("address taken") << true << "taken@example.com" << AuthError::Kind::emailAlreadyInUse;
+        QTest::newRow("malformed address") << false << "not an address@" << AuthError::Kind::invalidEmail;
+    }
+
+    // Each failure shows its own text, keeps the sheet and every typed value, and lets the
+    // person try again.
+    void emailFailures()
+    {
+        QFETCH(bool, signUp);
+        QFETCH(QString, email);
+        QFETCH(AuthError::Kind, kind);
+        IdentityEmulator::createAccount(QStringLiteral("taken@example.com"), QStringLiteral("Other-pw1"));
+        EmailAuthView *sheet = openEmailSheet();
+        QVERIFY(sheet);
+        if (signUp) {
+            QTest::mouseClick(sheet->modeSwitch(), Qt::LeftButton);
+            type(sheet->nameField(), QStringLiteral("Ada"));
+        }
+        type(sheet->emailField(), email);
+        type(sheet->passwordField(), password);
+        QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->submitButton()->isBusy());
+
+        QVERIFY(sheet->errorBox()->isVisible());
+        QCOMPARE(sheet->errorBox()->message(), AuthError(kind).errorDescription());
+        QCOMPARE(sheet->errorBox()->accessibleName(), QStringLiteral("Error: ") + AuthError(kind).errorDescription());
+        QVERIFY(login->emailSheet() && login->emailSheet()->isVisible());
+        QCOMPARE(sheet->emailField()->text(), email);
+        QCOMPARE(sheet->passwordField()->text(), password);
+        QVERIFY(sheet->submitButton()->isEnabled());
+        QVERIFY(!auth.isAuthenticated());
+        if (kind == AuthError::Kind::wrongPassword)
+            keepScreenshot(login->emailSheet(), QStringLiteral("email-sheet-error"));
+
+        // Switching modes clears the error and keeps what was typed.
+        QTest::mouseClick(sheet->modeSwitch(), Qt::LeftButton);
+        QVERIFY(!sheet->errorBox()->isVisible());
+        QCOMPARE(sheet->emailField()->text(), email);
+    }
+
+    // The reset mail goes out as an out-of-band code; a failure and a success each show their
+    // box, and a new send hides the old box at once, so the two never show together.
+    void passwordReset()
+    {
+        EmailAuthView *emailSheet = openEmailSheet();
+        QVERIFY(emailSheet);
+        type(emailSheet->emailField(), QStringLiteral("typed@example.com"));
+        QTest::mouseClick(emailSheet->forgotPasswordButton(), Qt::LeftButton);
+        QVERIFY(emailSheet->forgotPasswordSheet() && emailSheet->forgotPasswordSheet()->isVisible());
+        auto *reset = qobject_cast<ForgotPasswordView *>(emailSheet->forgotPasswordSheet()->content());
+        QVERIFY(reset);
+        QCOMPARE(reset->navigationBar()->title(), QStringLiteral("Reset Password"));
+        QVERIFY2(reset->emailField()->text().isEmpty(), "the typed address is not carried over");
+        QVERIFY(!reset->sendButton()->isEnabled());
+
+        const auto neverBoth = [&] { return !(reset->errorBox()->isVisible() && reset->successBox()->isVisible()); };
+        type(reset->emailField(), QStringLiteral("nobody@example.com"));
+        QTest::mouseClick(reset->sendButton(), Qt::LeftButton);
+        QVERIFY(reset->sendButton()->isBusy());
+        QTRY_VERIFY(reset->errorBox()->isVisible());
+        QVERIFY(neverBoth());
+        QCOMPARE(reset->errorBox()->message(), AuthError(AuthError::Kind::userNotFound).errorDescription());
+
+        IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), password);
+        reset->emailField()->entry()->clear();
+        type(reset->emailField(), QStringLiteral("ada@example.com"));
+        QTest::mouseClick(reset->sendButton(), Qt::LeftButton);
+        QVERIFY(!reset->errorBox()->isVisible() && !reset->successBox()->isVisible());
+        QTRY_VERIFY(reset->successBox()->isVisible());
+        QVERIFY(neverBoth());
+        QCOMPARE(reset->successBox()->message(), L("password_reset_email_sent"));
+        QCOMPARE(reset->emailField()->text(), QStringLiteral("ada@example.com"));
+        const QList<QJsonObject> codes = IdentityEmulator::oobCodes();
+        QVERIFY(std::any_of(codes.begin(), codes.end(), [](const QJsonObject &code) {
+            return code.value(QStringLiteral("requestType")).toString() == QLatin1String("PASSWORD_RESET")
+                && code.value(QStringLiteral("email")).toString() == QLatin1String("ada@example.com");
+        }));
+        keepScreenshot(emailSheet->forgotPasswordSheet(), QStringLiteral("reset-sheet-sent"));
+
+        QTest::mouseClick(reset->sendButton(), Qt::LeftButton);
+        QVERIFY(!reset->successBox()->isVisible());
+        QTRY_VERIFY(reset->successBox()->isVisible());
+
+        // Closing returns to the e-mail sheet; reopening starts empty.
+        QTest::mouseClick(reset->navigationBar()->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!emailSheet->forgotPasswordSheet());
+        QVERIFY(!emailSheet->model().showForgotPassword());
+        QTest::mouseClick(emailSheet->forgotPasswordButton(), Qt::LeftButton);
+        auto *again = qobject_cast<ForgotPasswordView *>(emailSheet->forgotPasswordSheet()->content());
+        QVERIFY(again && again->emailField()->text().isEmpty() && !again->successBox()->isVisible());
+    }
+
+    // A provider sign-in disables every way in but the legal links while it runs; its failure
+    // shows in the screen's box, which outlives a visit to the e-mail sheet and goes with the
+    // next tap. The emulator has no Microsoft sign-in, so that one fails for real.
+    void providerSignInWiring()
+    {
+        QTest::mouseClick(login->providerButton(AuthProvider::microsoft), Qt::LeftButton);
+        QVERIFY(allSignInControlsEnabled(false));
+        QVERIFY(login->termsLink()->isEnabled() && login->contentPolicyLink()->isEnabled());
+        QTRY_VERIFY(allSignInControlsEnabled(true));
+        QVERIFY(login->errorBox()->isVisible());
+        QVERIFY(!login->errorBox()->message().isEmpty());
+        const QString shown = login->errorBox()->message();
+        keepScreenshot(window.get(), QStringLiteral("sign-in-screen-error"));
+
+        EmailAuthView *sheet = openEmailSheet();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->navigationBar()->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!login->emailSheet());
+        QCOMPARE(login->errorBox()->message(), shown);
+        QVERIFY(login->errorBox()->isVisible());
+
+        QTest::mouseClick(login->providerButton(AuthProvider::apple), Qt::LeftButton);
+        QVERIFY(!login->errorBox()->isVisible());
+        QTRY_VERIFY(allSignInControlsEnabled(true));
+    }
+
+    // Cancelling the Google sign-in in its waiting window ends like nothing happened.
+    void googleCancelLeavesNoError()
+    {
+        IdentityOptions options = IdentityEmulator::options();
+        options.clientId = QStringLiteral("1234-test.apps.googleusercontent.com");
+        IdentityService::shared().configure(options);
+        QTest::mouseClick(login->providerButton(AuthProvider::google), Qt::LeftButton);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().host(), QStringLiteral("accounts.google.com"));
+        BrowserSignInWindow *waiting = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<BrowserSignInWindow *>(widget); candidate && candidate->isVisible())
+                waiting = candidate;
+        QVERIFY(waiting);
+        QVERIFY(allSignInControlsEnabled(false));
+        QTest::mouseClick(waiting->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        QTRY_VERIFY(allSignInControlsEnabled(true));
+        QVERIFY(!login->errorBox()->isVisible());
+        QVERIFY(!auth.isAuthenticated());
+        IdentityService::shared().configure(IdentityEmulator::options());
+    }
+
+    // The legal pages open through the one link opener, on the service's web host.
+    void legalLinks()
+    {
+        QTest::mouseClick(login->termsLink(), Qt::LeftButton);
+        QTest::mouseClick(login->contentPolicyLink(), Qt::LeftButton);
+        QCOMPARE(opened.size(), 2);
+        const QUrl web(UserAPIService::shared().webAppBaseURL());
+        QCOMPARE(opened.at(0).host(), web.host());
+        QCOMPARE(opened.at(0).path(), QStringLiteral("/terms"));
+        QCOMPARE(opened.at(1).path(), QStringLiteral("/content-policy"));
+
+        // A host that does not make an address opens nothing.
+        UserAPIService::shared().setWebAppBaseURL(QStringLiteral("not a url"));
+        QTest::mouseClick(login->termsLink(), Qt::LeftButton);
+        QCOMPARE(opened.size(), 2);
+    }
+};
+
+QTEST_MAIN(SignInScreensTest)
+#include "tst_signin_screens.moc"
