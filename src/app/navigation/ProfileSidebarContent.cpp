@@ -125,7 +125,7 @@ ProfileSidebarContent::ProfileSidebarContent(BillingManager &billing, std::optio
     column->setSpacing(24);
 
     auto *chart = new UsageChartView(billing, colorFromHex(u"A78BFA"), colorFromHex(u"3B9EFF"));
-    auto *card = new UsageChartCard(chart);
+    QWidget *card = usageChartCard(chart);
     auto *cardRow = new QHBoxLayout;
     cardRow->setContentsMargins(16, 0, 16, 0);
     cardRow->addWidget(card);

@@ -14,6 +14,7 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/SystemColors.h"
 #include "platform/ui/TextPrompt.h"
 
 #include <QHBoxLayout>
@@ -207,7 +208,7 @@ void ThreadsView::render()
         break;
     case Content::error:
         m_messageIcon->setSymbol(QStringLiteral("exclamationmark.triangle"));
-        m_messageIcon->setColor(QColor(255, 149, 0));
+        m_messageIcon->setColor(SystemColors::orange());
         m_messageTitle->setText(L("Failed to load threads"));
         m_messageDetail->setText(m_model->threads().error().value_or(QString()));
         m_messageButton->setText(L("Retry"));

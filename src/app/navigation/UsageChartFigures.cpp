@@ -3,28 +3,24 @@
 #include "account/BillingManager.h"
 
 #include "platform/Catalog.h"
+#include "platform/ui/UsageFraction.h"
 
 #include <algorithm>
 
 namespace brevanto {
 
-namespace {
-
-double shareOf(qint64 cost, qint64 allowance)
-{
-    return allowance <= 0 ? 0.0 : double(cost) / double(allowance);
-}
-
-} // namespace
-
 UsageChartFigures UsageChartFigures::make(const Billing &billing)
 {
+    const QHash<QString, qint64> &allowances = BillingManager::tierComputeTokens();
+    const qint64 allowance = allowances.value(billing.currentTier, BillingManager::defaultAllowance);
     UsageChartFigures figures;
-    figures.remainingTokens = std::max<qint64>(0, billing.allowance - billing.totalCostTokens);
+    figures.remainingTokens = std::max<qint64>(0, allowance - billing.totalCostTokens);
     figures.remainingText = L("%@ CT", {formatTokenCount(figures.remainingTokens)});
     figures.planText = L("%@ Plan", {billing.tierDisplayName});
-    figures.inferenceShare = shareOf(billing.agentCostTokens, billing.allowance);
-    figures.environmentShare = shareOf(billing.environmentCostTokens, billing.allowance);
+    figures.inferenceShare =
+        usageFraction(allowances, billing.currentTier, [&billing] { return billing.agentCostTokens; });
+    figures.environmentShare =
+        usageFraction(allowances, billing.currentTier, [&billing] { return billing.environmentCostTokens; });
     figures.inferenceValue = QString::number(billing.agentCostTokens) + QStringLiteral(" CT");
     figures.environmentValue = QString::number(billing.environmentCostTokens) + QStringLiteral(" CT");
     return figures;
@@ -32,7 +28,7 @@ UsageChartFigures UsageChartFigures::make(const Billing &billing)
 
 UsageChartFigures::Billing UsageChartFigures::billingOf(const BillingManager &manager)
 {
-    return {manager.tierDisplayName(), manager.tierAllowance(), manager.totalCostTokens(), manager.agentCostTokens(),
+    return {manager.currentTier(), manager.tierDisplayName(), manager.totalCostTokens(), manager.agentCostTokens(),
             manager.environmentCostTokens()};
 }
 

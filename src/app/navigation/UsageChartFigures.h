@@ -11,8 +11,8 @@ class BillingManager;
 struct UsageChartFigures {
     // The inputs, as the billing store derives them.
     struct Billing {
+        QString currentTier = QStringLiteral("free");
         QString tierDisplayName = QStringLiteral("Free");
-        qint64 allowance = 150;
         qint64 totalCostTokens = 0;
         qint64 agentCostTokens = 0;
         qint64 environmentCostTokens = 0;

@@ -4,8 +4,8 @@
 
 #include "account/BillingManager.h"
 
-#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/GlassSurface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,32 +135,15 @@ double UsageChartView::environmentSegmentWidth() const
     return static_cast<UsageBar *>(m_bar)->environmentWidth();
 }
 
-UsageChartCard::UsageChartCard(QWidget *content, QWidget *parent)
-    : QWidget(parent)
+QWidget *usageChartCard(UsageChartView *chart)
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *inset = new QWidget;
+    auto *layout = new QVBoxLayout(inset);
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(content);
-    setMaximumWidth(500);
-}
-
-void UsageChartCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath card;
-    card.addRoundedRect(area, 16, 16);
-    QLinearGradient gradient(area.topLeft(), area.bottomLeft());
-    QColor top = colorFromHex(u"0D2847");
-    QColor bottom = colorFromHex(u"0A1A30");
-    top.setAlphaF(0.75f);
-    bottom.setAlphaF(0.75f);
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    painter.fillPath(card, gradient);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.1f), 1));
-    painter.drawPath(card);
+    layout->addWidget(chart);
+    GlassSurface *card = GlassSurface::usageChartBackground(inset);
+    card->setMaximumWidth(500);
+    return card;
 }
 
 } // namespace brevanto

@@ -42,14 +42,8 @@ private:
     UsageLegendRow *m_environments;
 };
 
-// The card behind the usage chart: a deep-blue gradient with a faint outline.
-class UsageChartCard : public QWidget {
-    Q_OBJECT
-public:
-    explicit UsageChartCard(QWidget *content, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
+// The usage card as the sidebar shows it: the chart inset 16 points on the kit's usage-chart
+// glass surface, at most 500 points wide.
+QWidget *usageChartCard(UsageChartView *chart);
 
 } // namespace brevanto

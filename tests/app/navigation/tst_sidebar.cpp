@@ -149,7 +149,7 @@ void SidebarTest::rowInSelectMode()
 void SidebarTest::usageFigures_data()
 {
     QTest::addColumn<QString>("tier");
-    QTest::addColumn<qint64>("allowance");
+    QTest::addColumn<QString>("tierName");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("agent");
     QTest::addColumn<qint64>("environment");
@@ -160,24 +160,26 @@ void SidebarTest::usageFigures_data()
     QTest::addColumn<QString>("llmValue");
 
     // Widths on a 300-point bar.
-    QTest::newRow("empty store") << "Free" << 150ll << 0ll << 0ll << 0ll << "150 CT" << "Free Plan" << 0.0 << 0.0
+    QTest::newRow("empty store") << "free" << "Free" << 0ll << 0ll << 0ll << "150 CT" << "Free Plan" << 0.0 << 0.0
                                  << "0 CT";
-    QTest::newRow("pro, 2.50 dollars spent") << "Pro" << 1000ll << 250ll << 200ll << 50ll << "750 CT" << "Pro Plan"
+    QTest::newRow("pro, 2.50 dollars spent") << "pro" << "Pro" << 250ll << 200ll << 50ll << "750 CT" << "Pro Plan"
                                              << 60.0 << 15.0 << "200 CT";
-    QTest::newRow("over the allowance") << "Pro" << 1000ll << 1200ll << 900ll << 300ll << "0 CT" << "Pro Plan"
+    QTest::newRow("over the allowance") << "pro" << "Pro" << 1200ll << 900ll << 300ll << "0 CT" << "Pro Plan"
                                         << 270.0 << 90.0 << "900 CT";
-    QTest::newRow("far over: segments pass the track") << "Free" << 150ll << 600ll << 450ll << 150ll << "0 CT"
+    QTest::newRow("far over: segments pass the track") << "free" << "Free" << 600ll << 450ll << 150ll << "0 CT"
                                                        << "Free Plan" << 900.0 << 300.0 << "450 CT";
-    QTest::newRow("one token: the minimum segment") << "Free" << 150ll << 1ll << 1ll << 0ll << "149 CT"
+    QTest::newRow("one token: the minimum segment") << "free" << "Free" << 1ll << 1ll << 0ll << "149 CT"
                                                     << "Free Plan" << 4.0 << 0.0 << "1 CT";
-    QTest::newRow("header shortens, legend does not") << "Max" << 5000ll << 3500ll << 1500ll << 2000ll
+    QTest::newRow("header shortens, legend does not") << "max" << "Max" << 3500ll << 1500ll << 2000ll
                                                       << "1.5k CT" << "Max Plan" << 90.0 << 120.0 << "1500 CT";
+    QTest::newRow("tier outside the table counts 150") << "enterprise" << "Enterprise" << 30ll << 15ll << 15ll
+                                                       << "120 CT" << "Enterprise Plan" << 30.0 << 30.0 << "15 CT";
 }
 
 void SidebarTest::usageFigures()
 {
     QFETCH(QString, tier);
-    QFETCH(qint64, allowance);
+    QFETCH(QString, tierName);
     QFETCH(qint64, total);
     QFETCH(qint64, agent);
     QFETCH(qint64, environment);
@@ -187,13 +189,12 @@ void SidebarTest::usageFigures()
     QFETCH(double, envWidth);
     QFETCH(QString, llmValue);
 
-    const UsageChartFigures figures = UsageChartFigures::make({tier, allowance, total, agent, environment});
+    const UsageChartFigures figures = UsageChartFigures::make({tier, tierName, total, agent, environment});
     QCOMPARE(figures.remainingText, remaining);
     QCOMPARE(figures.planText, plan);
     QCOMPARE(UsageChartFigures::segmentWidth(figures.inferenceShare, 300), llmWidth);
     QCOMPARE(UsageChartFigures::segmentWidth(figures.environmentShare, 300), envWidth);
     QCOMPARE(figures.inferenceValue, llmValue);
-    QVERIFY(figures.remainingTokens >= 0);
 }
 
 void SidebarTest::usageChartOfAnEmptyStore()
