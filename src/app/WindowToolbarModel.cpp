@@ -38,9 +38,9 @@ QString listTitle(const QString &detail)
 
 } // namespace
 
-const std::array<WindowToolbarModel::RecordSpec, WindowToolbarModel::recordCount> &WindowToolbarModel::recordSpecs()
+const std::array<WindowToolbarModel::RecordLayout, WindowToolbarModel::recordCount> &WindowToolbarModel::recordLayouts()
 {
-    static const std::array<RecordSpec, recordCount> specs = {{
+    static const std::array<RecordLayout, recordCount> layouts = {{
         {QStringLiteral("threads"), QStringLiteral("threadBack"), QStringLiteral("threadTitle"),
          QStringLiteral("threadMenu"), QStringLiteral("Back to Threads"), QStringLiteral("Thread"),
          QStringLiteral("Thread Options"), macThreadDetailBack, macThreadOptionsMenu},
@@ -62,7 +62,7 @@ const std::array<WindowToolbarModel::RecordSpec, WindowToolbarModel::recordCount
          QStringLiteral("Back to Settings"), QStringLiteral("Settings"), QString(), macSettingsDetailBack,
          QString()},
     }};
-    return specs;
+    return layouts;
 }
 
 QStringList WindowToolbarModel::defaultItemIdentifiers()
@@ -74,11 +74,11 @@ QStringList WindowToolbarModel::allowedItemIdentifiers()
 {
     QStringList identifiers = {flexibleSpace, sidebarToggle, newChat, separator, ctBadge,
                                detailTitle, detailSearch, detailMenu};
-    for (const RecordSpec &spec : recordSpecs()) {
-        identifiers << spec.back << spec.titleItem;
-        if (!spec.menu.isEmpty())
-            identifiers << spec.menu;
-        if (spec.list == QStringLiteral("environments"))
+    for (const RecordLayout &layout : recordLayouts()) {
+        identifiers << layout.back << layout.titleItem;
+        if (!layout.menu.isEmpty())
+            identifiers << layout.menu;
+        if (layout.list == QStringLiteral("environments"))
             identifiers << editCancel << editTitle << editSave;
     }
     return identifiers;
@@ -165,10 +165,10 @@ void WindowToolbarModel::handleDetailViewChanged(const QVariantMap &userInfo)
 
 void WindowToolbarModel::handleRecordDetailChanged(Record record, const QVariantMap &userInfo)
 {
-    const RecordSpec &spec = recordSpecs()[index(record)];
+    const RecordLayout &layout = recordLayouts()[index(record)];
     RecordState &state = m_records[index(record)];
     // A record of a list that is not shown belongs to a screen the toolbar is not following.
-    if (m_currentDetailView != spec.list)
+    if (m_currentDetailView != layout.list)
         return;
     const std::optional<QString> title = MacUserInfo::title(userInfo);
 
@@ -182,10 +182,10 @@ void WindowToolbarModel::handleRecordDetailChanged(Record record, const QVariant
 
     if (title && state.showing) {
         state.title = *title;
-        removeToolbarItem(spec.titleItem);
-        const int back = indexOf(spec.back);
+        removeToolbarItem(layout.titleItem);
+        const int back = indexOf(layout.back);
         if (back >= 0)
-            insertItem(spec.titleItem, back + 1);
+            insertItem(layout.titleItem, back + 1);
         return;
     }
     if (title) {
@@ -194,17 +194,17 @@ void WindowToolbarModel::handleRecordDetailChanged(Record record, const QVariant
         for (const QString &identifier : {detailMenu, detailSearch, detailTitle, ctBadge})
             removeToolbarItem(identifier);
         const int at = indexOf(separator);
-        insertItem(spec.back, at + 1);
-        insertItem(spec.titleItem, at + 2);
-        if (!spec.menu.isEmpty())
-            insertItem(spec.menu, int(m_items.size()));
+        insertItem(layout.back, at + 1);
+        insertItem(layout.titleItem, at + 2);
+        if (!layout.menu.isEmpty())
+            insertItem(layout.menu, int(m_items.size()));
         return;
     }
     if (state.showing) {
         state.showing = false;
-        if (!spec.menu.isEmpty())
-            removeToolbarItem(spec.menu);
-        for (const QString &identifier : {spec.back, spec.titleItem, ctBadge})
+        if (!layout.menu.isEmpty())
+            removeToolbarItem(layout.menu);
+        for (const QString &identifier : {layout.back, layout.titleItem, ctBadge})
             removeToolbarItem(identifier);
         insertListItems(indexOf(separator));
     }
@@ -219,7 +219,7 @@ void WindowToolbarModel::handleEnvironmentEditChanged(const QVariantMap &userInf
     if (title.has_value() == m_isShowingEnvironmentEdit)
         return;
     m_isShowingEnvironmentEdit = title.has_value();
-    const RecordSpec &environment = recordSpecs()[index(Record::environment)];
+    const RecordLayout &environment = recordLayouts()[index(Record::environment)];
 
     if (title) {
         m_currentEnvironmentEditTitle = *title;
@@ -318,15 +318,15 @@ std::optional<ToolbarItem> WindowToolbarModel::itemForItemIdentifier(const QStri
         return item(Kind::recordTitle, {}, m_currentEnvironmentEditTitle,
                     QStringLiteral("Edit Environment"));
     for (int i = 0; i < recordCount; ++i) {
-        const RecordSpec &spec = recordSpecs()[i];
-        if (identifier == spec.back)
+        const RecordLayout &layout = recordLayouts()[i];
+        if (identifier == layout.back)
             return item(Kind::symbolButton, QStringLiteral("chevron.left"), {},
-                        QStringLiteral("Back"), spec.backToolTip, true, poster(spec.backNotification));
-        if (identifier == spec.titleItem)
-            return item(Kind::recordTitle, {}, m_records[i].title, spec.titleLabel);
-        if (!spec.menu.isEmpty() && identifier == spec.menu)
+                        QStringLiteral("Back"), layout.backToolTip, true, poster(layout.backNotification));
+        if (identifier == layout.titleItem)
+            return item(Kind::recordTitle, {}, m_records[i].title, layout.titleLabel);
+        if (!layout.menu.isEmpty() && identifier == layout.menu)
             return item(Kind::symbolButton, QStringLiteral("ellipsis"), {}, QStringLiteral("More"),
-                        spec.menuToolTip, true, poster(spec.menuNotification));
+                        layout.menuToolTip, true, poster(layout.menuNotification));
     }
     return std::nullopt;
 }

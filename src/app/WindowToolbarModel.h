@@ -127,7 +127,7 @@ private:
         bool showing = false;
         QString title;
     };
-    struct RecordSpec {
+    struct RecordLayout {
         QString list;
         QString back;
         QString titleItem;
@@ -141,7 +141,7 @@ private:
 
     static constexpr int recordCount = 7;
     static int index(Record record) { return int(record); }
-    static const std::array<RecordSpec, recordCount> &recordSpecs();
+    static const std::array<RecordLayout, recordCount> &recordLayouts();
 
     void insertItem(const QString &identifier, int at);
     int indexOf(const QString &identifier) const;
