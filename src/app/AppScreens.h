@@ -19,6 +19,9 @@ struct AppScreens {
     std::function<Screen *(AppState &state)> threadScreen;
 
     static AppScreens &shared();
+    // Stand-ins for the screens the sidebar and the thread list open, until those screens are
+    // part of the build.
+    static void installNavigationStandIns();
 };
 
 } // namespace brevanto

@@ -30,6 +30,7 @@ brevantoApp::~brevantoApp() = default;
 void brevantoApp::start()
 {
     m_delegate.didFinishLaunching();
+    AppScreens::installNavigationStandIns();
     m_scene = std::make_unique<SceneDelegate>();
     buildContent();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
