@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QMessageBox;
+class QWidget;
+
+namespace brevanto {
+
+// One button of an alert or confirmation dialog.
+struct AlertAction {
+    enum class Role { Default, Cancel, Destructive };
+
+    QString title;
+    Role role = Role::Default;
+    std::function<void()> handler = {};
+};
+
+// Alerts and confirmation dialogs as window-modal message boxes. They open without blocking,
+// run the chosen action's handler once, and delete themselves when closed.
+class AlertDialog {
+public:
+    AlertDialog() = delete;
+
+    // A titled message with its buttons ("OK" alone when `actions` is empty).
+    static QMessageBox *alert(QWidget *parent, const QString &title, const QString &message,
+                              QList<AlertAction> actions = {});
+    // A choice among actions about something the person just asked for (delete, discard...).
+    static QMessageBox *confirmation(QWidget *parent, const QString &title, const QString &message,
+                                     QList<AlertAction> actions);
+};
+
+} // namespace brevanto

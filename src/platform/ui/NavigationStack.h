@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QStackedWidget>
+
+namespace brevanto {
+
+class Screen;
+
+// A stack of screens of which only the top shows. Pushing, popping and replacing the root make
+// the old top disappear and the new one appear, but only while the stack itself is active (on
+// screen); a stack inside a screen follows that screen through bindTo().
+class NavigationStack : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit NavigationStack(QWidget *parent = nullptr);
+
+    // The stack owns what it shows. Widgets that are not Screens are shown without appear events.
+    void push(QWidget *widget);
+    // Removes the top unless it is the root; the removed widget is deleted later.
+    void pop();
+    void popToRoot();
+    // Replaces the whole stack with `widget`.
+    void setRoot(QWidget *widget);
+
+    QWidget *top() const;
+    int depth() const { return count(); }
+
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    // Active exactly while `host` is on screen.
+    void bindTo(Screen *host);
+
+Q_SIGNALS:
+    void topChanged(QWidget *top);
+
+private:
+    void setTopOnScreen(bool onScreen);
+    void removeWidgetLater(QWidget *widget);
+
+    bool m_active = false;
+};
+
+} // namespace brevanto

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+namespace brevanto {
+
+// A screen of the window. It appears when it becomes what the person sees (the top of an active
+// navigation stack, or the content of a presented sheet) and disappears when it stops being that;
+// show and hide events are not used for this, since they also fire for minimising and re-layout.
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    explicit Screen(QWidget *parent = nullptr);
+
+    bool isOnScreen() const { return m_onScreen; }
+    // Called by the hosts (navigation stack, sheet, window): appear or disappear once per change.
+    void setOnScreen(bool onScreen);
+
+Q_SIGNALS:
+    void appeared();
+    void disappeared();
+
+protected:
+    virtual void onAppear() {}
+    virtual void onDisappear() {}
+
+private:
+    bool m_onScreen = false;
+};
+
+} // namespace brevanto

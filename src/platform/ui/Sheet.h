@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+namespace brevanto {
+
+class Screen;
+
+// A modal sheet over the window: a window-modal dialog that shows one screen. Presenting makes the
+// screen appear; any way of closing makes it disappear and emits dismissed().
+class Sheet : public QDialog {
+    Q_OBJECT
+public:
+    enum class Height {
+        Medium, // about half the window's height
+        Large, // most of the window
+        Cover, // the whole window, without frame (full-screen cover)
+    };
+
+    explicit Sheet(QWidget *parent, Height height = Height::Large);
+
+    // The sheet owns its content.
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    // Opens without blocking.
+    void present();
+    // Closes even while interactive dismissal is disabled.
+    void dismiss();
+
+    // While set, Escape and the window's close button leave the sheet open.
+    void setInteractiveDismissDisabled(bool disabled) { m_dismissDisabled = disabled; }
+    bool isInteractiveDismissDisabled() const { return m_dismissDisabled; }
+
+Q_SIGNALS:
+    void dismissed();
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
+
+private:
+    void fitToParent();
+
+    QPointer<QWidget> m_content;
+    Height m_height;
+    bool m_dismissDisabled = false;
+    bool m_closingByCode = false;
+};
+
+} // namespace brevanto

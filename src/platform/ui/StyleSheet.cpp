@@ -1,0 +1,102 @@
+#include "StyleSheet.h"
+
+#include "AppTheme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace brevanto {
+
+QString StyleSheet::css(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+QString StyleSheet::application()
+{
+    const QString bg = css(AppTheme::background());
+    const QString card = css(AppTheme::card());
+    const QString elevated = css(AppTheme::elevated());
+    const QString divider = css(AppTheme::divider());
+    const QString accent = css(AppTheme::accent());
+    const QString primary = css(AppTheme::textPrimary());
+    const QString secondary = css(AppTheme::textSecondary());
+    const QString tertiary = css(AppTheme::textTertiary());
+
+    QString sheet = QStringLiteral(R"(
+QWidget { color: %primary; }
+QMainWindow, QDialog, QMessageBox { background: %bg; }
+QWidget[surface="background"] { background: %bg; }
+QWidget[surface="card"] { background: %card; border-radius: 12px; }
+QWidget[surface="elevated"] { background: %elevated; border-radius: 12px; }
+QLabel { background: transparent; }
+QLabel[textRole="primary"] { color: %primary; }
+QLabel[textRole="secondary"] { color: %secondary; }
+QLabel[textRole="tertiary"] { color: %tertiary; }
+QLabel[textRole="accent"] { color: %accent; }
+QLineEdit, QTextEdit, QPlainTextEdit {
+    background: %elevated; color: %primary; border: none; border-radius: 12px; padding: 16px;
+    selection-background-color: %accent;
+}
+QFrame[frameShape="4"], QFrame[frameShape="5"] { color: %divider; background: %divider; border: none; max-height: 1px; }
+QScrollArea, QAbstractScrollArea { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
+QScrollBar::handle:vertical { background: %elevated; border-radius: 3px; min-height: 24px; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }
+QScrollBar::handle:horizontal { background: %elevated; border-radius: 3px; min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QMenu { background: %card; border: 1px solid %divider; border-radius: 8px; padding: 4px; }
+QMenu::item { padding: 6px 16px; border-radius: 6px; }
+QMenu::item:selected { background: %elevated; }
+QMenu::separator { height: 1px; background: %divider; margin: 4px 8px; }
+QToolTip { background: %card; color: %primary; border: 1px solid %divider; }
+QMessageBox QLabel { color: %primary; }
+QMessageBox QPushButton, QDialogButtonBox QPushButton {
+    background: %elevated; color: %primary; border: none; border-radius: 8px; padding: 6px 16px; min-width: 64px;
+}
+QMessageBox QPushButton:default, QDialogButtonBox QPushButton:default { background: %accent; }
+QMessageBox QPushButton[destructive="true"] { color: #FF453A; }
+QCheckBox, QRadioButton { color: %primary; }
+QComboBox { background: %elevated; border: none; border-radius: 8px; padding: 6px 10px; }
+QComboBox QAbstractItemView { background: %card; selection-background-color: %elevated; }
+QListView, QTreeView, QTableView { background: transparent; border: none; }
+QListView::item:selected, QTreeView::item:selected { background: %elevated; color: %primary; }
+QProgressBar { background: %elevated; border: none; border-radius: 3px; max-height: 6px; }
+QProgressBar::chunk { background: %accent; border-radius: 3px; }
+QFrame[kit="banner"] { background: %card; border: 1px solid %divider; border-radius: 12px; }
+)");
+    sheet.replace(QLatin1String("%primary"), primary)
+        .replace(QLatin1String("%secondary"), secondary)
+        .replace(QLatin1String("%tertiary"), tertiary)
+        .replace(QLatin1String("%accent"), accent)
+        .replace(QLatin1String("%bg"), bg)
+        .replace(QLatin1String("%card"), card)
+        .replace(QLatin1String("%elevated"), elevated)
+        .replace(QLatin1String("%divider"), divider);
+    return sheet;
+}
+
+void StyleSheet::install(QApplication &app)
+{
+    // Fusion draws the same on every desktop, so the palette below is all that decides the look.
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, AppTheme::background());
+    palette.setColor(QPalette::Base, AppTheme::elevated());
+    palette.setColor(QPalette::AlternateBase, AppTheme::card());
+    palette.setColor(QPalette::Button, AppTheme::elevated());
+    palette.setColor(QPalette::WindowText, AppTheme::textPrimary());
+    palette.setColor(QPalette::Text, AppTheme::textPrimary());
+    palette.setColor(QPalette::ButtonText, AppTheme::textPrimary());
+    palette.setColor(QPalette::PlaceholderText, AppTheme::textTertiary());
+    palette.setColor(QPalette::Highlight, AppTheme::accent());
+    palette.setColor(QPalette::HighlightedText, AppTheme::textPrimary());
+    palette.setColor(QPalette::Link, AppTheme::accent());
+    palette.setColor(QPalette::ToolTipBase, AppTheme::card());
+    palette.setColor(QPalette::ToolTipText, AppTheme::textPrimary());
+    app.setPalette(palette);
+    app.setStyleSheet(application());
+}
+
+} // namespace brevanto

@@ -1,0 +1,134 @@
+#include "AgentsManager.h"
+
+#include "model/Responses.h"
+#include "platform/UrlEncoding.h"
+#include "service/APICache.h"
+#include "service/APIClient.h"
+#include "service/DefaultAgents.h"
+
+#include <QCoroSignal>
+
+namespace brevanto {
+
+namespace {
+const QString cacheFile = QStringLiteral("agents.json");
+constexpr int attempts = 3;
+} // namespace
+
+AgentResponse AgentResponse::fromJson(const QJsonValue &value, const QString &path)
+{
+    const JsonObjectReader r(value, path);
+    return {r.record(u"agent", &Agent::fromJson)};
+}
+
+AgentsManager::AgentsManager(QObject *parent)
+    : ServiceStore(parent)
+{
+    if (auto cached = APICache::load<Agent>(cacheFile))
+        setAgents(*cached);
+}
+
+AgentsManager &AgentsManager::shared()
+{
+    // Kept for the life of the process, past the application object's teardown.
+    static AgentsManager *const instance = new AgentsManager;
+    return *instance;
+}
+
+void AgentsManager::setAgents(const QList<Agent> &agents)
+{
+    if (m_agents == agents)
+        return;
+    m_agents = agents;
+    emit agentsChanged();
+}
+
+const QString &AgentsManager::systemInstructions()
+{
+    return defaultAgents::systemInstructions();
+}
+
+QCoro::Task<QList<Agent>> AgentsManager::requestList(qint64 limit)
+{
+    const auto response = co_await apiClient().request<ListAgentsResponse>(
+        QStringLiteral("/agents?limit=") + QString::number(limit), QStringLiteral("GET"), std::nullopt, attempts);
+    co_return response.data;
+}
+
+QCoro::Task<> AgentsManager::fetchAgents(qint64 limit)
+{
+    LoadingScope loading(*this);
+    QList<Agent> agents = co_await requestList(limit);
+    if (agents.isEmpty() && loading.isCurrent()) {
+        co_await ensureDefaultAgents();
+        if (loading.isCurrent())
+            agents = co_await requestList(limit);
+    }
+    if (!loading.isCurrent())
+        co_return;
+    // Also an empty second answer is published and cached: the account then truly has none.
+    setAgents(agents);
+    APICache::save(agents, cacheFile);
+}
+
+QCoro::Task<> AgentsManager::ensureDefaultAgents()
+{
+    const quint64 started = generation();
+    if (m_creatingDefaults) {
+        // Two screens opening at once must not give a new account four built-in agents.
+        while (m_creatingDefaults && isCurrent(started))
+            co_await qCoro(this, &AgentsManager::defaultAgentsCreationEnded);
+        co_return;
+    }
+    m_creatingDefaults = true;
+    co_await createDefaultAgents();
+    if (isCurrent(started))
+        m_creatingDefaults = false;
+    emit defaultAgentsCreationEnded();
+}
+
+QCoro::Task<> AgentsManager::createDefaultAgents()
+{
+    const quint64 started = generation();
+    for (const CreateAgentRequest &body : {defaultAgents::developer(), defaultAgents::computerUse()}) {
+        // After a sign-out the next account gets its own defaults, not the rest of these.
+        if (!isCurrent(started))
+            co_return;
+        try {
+            co_await apiClient().request<AgentResponse>(QStringLiteral("/agents"), QStringLiteral("POST"),
+                                                        body, attempts);
+        } catch (...) {
+            // Not the user's concern: the list fetched next tells what the service holds.
+        }
+    }
+}
+
+QCoro::Task<> AgentsManager::deleteAgent(const QString &id)
+{
+    LoadingScope loading(*this);
+    co_await apiClient().request<EmptyResponse>(QStringLiteral("/agents/") + UrlEncoding::pathSegment(id),
+                                                QStringLiteral("DELETE"), std::nullopt, attempts);
+    if (!loading.isCurrent())
+        co_return;
+    setAgents(removingId(m_agents, id));
+}
+
+QCoro::Task<> AgentsManager::refreshAgents()
+{
+    const quint64 started = generation();
+    try {
+        co_await fetchAgents(50);
+    } catch (...) {
+        if (isCurrent(started))
+            setError(describe(std::current_exception()));
+    }
+}
+
+void AgentsManager::reset()
+{
+    ServiceStore::reset();
+    m_creatingDefaults = false;
+    setAgents({});
+}
+
+} // namespace brevanto

@@ -1,0 +1,218 @@
+#include "EnvironmentsManager.h"
+
+#include "model/Responses.h"
+#include "platform/ApiKeyProvider.h"
+#include "platform/Clock.h"
+#include "platform/UrlEncoding.h"
+#include "service/APICache.h"
+#include "service/APIClient.h"
+#include "service/EnvironmentResponse.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace brevanto {
+
+namespace {
+const QString cacheFile = QStringLiteral("environments.json");
+constexpr int attempts = 3;
+constexpr int startTimeoutMs = 60'000;
+
+QString environmentPath(const QString &id)
+{
+    return QStringLiteral("/environments/") + UrlEncoding::pathSegment(id);
+}
+
+// An empty agent id starts the same computer as no agent, so both share one key.
+QString startKey(const QString &id, const std::optional<QString> &agentId)
+{
+    return id + QLatin1Char(':') + agentId.value_or(QString());
+}
+} // namespace
+
+EnvironmentsManager::EnvironmentsManager(QObject *parent)
+    : ServiceStore(parent)
+    , m_startNetwork(new QNetworkAccessManager(this))
+{
+    if (auto cached = APICache::load<AgentEnvironment>(cacheFile))
+        setEnvironments(*cached);
+}
+
+EnvironmentsManager &EnvironmentsManager::shared()
+{
+    // Kept for the life of the process, past the application object's teardown.
+    static EnvironmentsManager *const instance = new EnvironmentsManager;
+    return *instance;
+}
+
+void EnvironmentsManager::setEnvironments(const QList<AgentEnvironment> &environments)
+{
+    // Environments compare by id and update time only, so an equal list may still carry new
+    // names or settings: always take it and tell observers.
+    m_environments = environments;
+    emit environmentsChanged();
+}
+
+QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchDefaultEnvironment()
+{
+    const quint64 started = generation();
+    const auto response = co_await apiClient().request<EnvironmentResponse>(
+        QStringLiteral("/environments/default"), QStringLiteral("GET"), std::nullopt, attempts);
+    const AgentEnvironment &environment = response.environment;
+    const bool listed = std::any_of(m_environments.cbegin(), m_environments.cend(),
+                                    [&](const AgentEnvironment &e) { return e.id == environment.id; });
+    // A listed copy stays as it is, even when the default's copy is newer: the next list fetch
+    // brings both in line.
+    if (isCurrent(started) && !listed) {
+        QList<AgentEnvironment> environments = m_environments;
+        environments.prepend(environment);
+        setEnvironments(environments);
+    }
+    co_return environment;
+}
+
+QCoro::Task<> EnvironmentsManager::fetchEnvironments(qint64 limit)
+{
+    LoadingScope loading(*this);
+    const auto response = co_await apiClient().request<ListEnvironmentsResponse>(
+        QStringLiteral("/environments?limit=") + QString::number(limit), QStringLiteral("GET"), std::nullopt,
+        attempts);
+    if (!loading.isCurrent())
+        co_return;
+    setEnvironments(response.data);
+    APICache::save(response.data, cacheFile);
+}
+
+QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchEnvironment(const QString &id)
+{
+    const auto response = co_await apiClient().request<EnvironmentResponse>(
+        environmentPath(id), QStringLiteral("GET"), std::nullopt, attempts);
+    co_return response.environment;
+}
+
+QCoro::Task<AgentEnvironment> EnvironmentsManager::sendEnvironmentWrite(const QString &id, const QString &method,
+                                                                        const QJsonObject &body)
+{
+    LoadingScope loading(*this);
+    const auto response =
+        co_await apiClient().request<EnvironmentResponse>(environmentPath(id), method, body, attempts);
+    // Matched by the id asked for, not the answer's: that is the entry the caller edited.
+    if (loading.isCurrent())
+        setEnvironments(replacingFirst(m_environments, id, response.environment));
+    co_return response.environment;
+}
+
+QCoro::Task<AgentEnvironment> EnvironmentsManager::updateEnvironment(const QString &id,
+                                                                     const std::optional<QString> &name,
+                                                                     const std::optional<QString> &description,
+                                                                     const std::optional<bool> &internetAccess)
+{
+    UpdateEnvironmentRequest body;
+    body.name = name;
+    body.description = description;
+    body.internetAccess = internetAccess;
+    co_return co_await sendEnvironmentWrite(id, QStringLiteral("PATCH"), body.toJson());
+}
+
+QCoro::Task<AgentEnvironment> EnvironmentsManager::replaceEnvironment(const QString &id,
+                                                                      const UpdateEnvironmentRequest &request)
+{
+    co_return co_await sendEnvironmentWrite(id, QStringLiteral("PUT"), request.toJson());
+}
+
+QCoro::Task<> EnvironmentsManager::deleteEnvironment(const QString &id)
+{
+    LoadingScope loading(*this);
+    co_await apiClient().request<EmptyResponse>(environmentPath(id), QStringLiteral("DELETE"), std::nullopt,
+                                                attempts);
+    if (loading.isCurrent())
+        setEnvironments(removingId(m_environments, id));
+}
+
+QCoro::Task<> EnvironmentsManager::refreshEnvironments()
+{
+    const quint64 started = generation();
+    try {
+        co_await fetchEnvironments(50);
+    } catch (...) {
+        if (isCurrent(started))
+            setError(describe(std::current_exception()));
+    }
+}
+
+void EnvironmentsManager::startEnvironment(const QString &id, const std::optional<QString> &agentId)
+{
+    const QString key = startKey(id, agentId);
+    const auto finished = m_startCompletedAt.constFind(key);
+    if (finished != m_startCompletedAt.cend() && finished->msecsTo(Clock::shared().now()) < startCooldownMs)
+        return;
+    if (m_pendingStarts.contains(key))
+        return;
+    m_pendingStarts.insert(key);
+    sendStartRequest(key, id, agentId);
+}
+
+void EnvironmentsManager::sendStartRequest(const QString &key, const QString &id,
+                                           const std::optional<QString> &agentId)
+{
+    const quint64 started = generation();
+    auto finish = [this, key, started] {
+        // Released on a later turn of the event loop, so that a call arriving right after the
+        // answer still finds the start in flight.
+        QMetaObject::invokeMethod(
+            this, [this, key, started] { completeStart(key, started); }, Qt::QueuedConnection);
+    };
+
+    const std::optional<QString> apiKey = ApiKeyProvider::current();
+    const QString path = environmentPath(id) + QStringLiteral("/start");
+    const QUrl url(apiClient().baseAddress() + path, QUrl::StrictMode);
+    if (!apiKey || apiKey->isEmpty() || UrlEncoding::hasDotSegment(path) || !url.isValid()) {
+        finish();
+        return;
+    }
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(startTimeoutMs);
+    // The key must not travel to another host that a redirect names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Authorization", "Bearer " + apiKey->toUtf8());
+    const QByteArray body = agentId ? QJsonDocument(StartRequest{agentId}.toJson()).toJson(QJsonDocument::Compact)
+                                    : QByteArray("{}");
+
+    // Whatever comes back (any status, a transport failure) only ends the start.
+    QNetworkReply *reply = m_startNetwork->post(request, body);
+    connect(reply, &QNetworkReply::finished, this, [reply, finish] {
+        reply->deleteLater();
+        finish();
+    });
+}
+
+void EnvironmentsManager::completeStart(const QString &key, quint64 startedGeneration)
+{
+    // A reset forgot this start with the rest of the previous account's state.
+    if (!isCurrent(startedGeneration))
+        return;
+    m_pendingStarts.remove(key);
+    m_startCompletedAt.insert(key, Clock::shared().now());
+}
+
+QCoro::Task<qint64> EnvironmentsManager::fetchStorageUsage(const QString &environmentId)
+{
+    const auto response = co_await apiClient().request<FilesResponse>(
+        environmentPath(environmentId) + QStringLiteral("/files"), QStringLiteral("GET"), std::nullopt, attempts);
+    co_return response.totalSize();
+}
+
+void EnvironmentsManager::reset()
+{
+    ServiceStore::reset();
+    m_pendingStarts.clear();
+    m_startCompletedAt.clear();
+    setEnvironments({});
+}
+
+} // namespace brevanto

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/Environment.h"
+#include "service/ServiceStore.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace brevanto {
+
+// The user's environments: listed through the agent API and kept in the response cache between
+// runs, single environments fetched, edited and deleted, computers started ahead of a task, and
+// a workspace's storage use summed.
+class EnvironmentsManager : public ServiceStore {
+    Q_OBJECT
+    Q_PROPERTY(QList<brevanto::AgentEnvironment> environments READ environments WRITE setEnvironments
+                   NOTIFY environmentsChanged)
+
+public:
+    // After a start finished, the same environment and agent are not started again for this long.
+    static constexpr qint64 startCooldownMs = 10'000;
+
+    // Shows the cached list at once, when there is a fresh one.
+    explicit EnvironmentsManager(QObject *parent = nullptr);
+
+    static EnvironmentsManager &shared();
+
+    const QList<AgentEnvironment> &environments() const { return m_environments; }
+    // The environment editor inserts a created environment here itself.
+    void setEnvironments(const QList<AgentEnvironment> &environments);
+
+    // Every operation but startEnvironment and refreshEnvironments throws the request's error
+    // and leaves the list as it was then.
+
+    // The account's default environment; put at the front of the list when the list lacks it.
+    QCoro::Task<AgentEnvironment> fetchDefaultEnvironment();
+    QCoro::Task<> fetchEnvironments(qint64 limit);
+    QCoro::Task<AgentEnvironment> fetchEnvironment(const QString &id);
+    // A partial edit: only the given fields travel.
+    QCoro::Task<AgentEnvironment> updateEnvironment(const QString &id, const std::optional<QString> &name,
+                                                    const std::optional<QString> &description,
+                                                    const std::optional<bool> &internetAccess);
+    // Saves the editor's whole configuration.
+    QCoro::Task<AgentEnvironment> replaceEnvironment(const QString &id, const UpdateEnvironmentRequest &request);
+    QCoro::Task<> deleteEnvironment(const QString &id);
+    // As fetchEnvironments(50), with a failure turned into `error`.
+    QCoro::Task<> refreshEnvironments();
+
+    // Readies the environment's computer for a task, without waiting and without reporting
+    // anything. Screens call it whenever a selection changes; at most one start per environment
+    // and agent is in flight, and none within the cool-down after the last one finished.
+    void startEnvironment(const QString &id, const std::optional<QString> &agentId = std::nullopt);
+
+    // Bytes held by the environment's workspace.
+    QCoro::Task<qint64> fetchStorageUsage(const QString &environmentId);
+
+    // Start keys ("<environment id>:<agent id>") whose start is in flight.
+    const QSet<QString> &pendingStarts() const { return m_pendingStarts; }
+
+    void reset() override;
+
+Q_SIGNALS:
+    void environmentsChanged();
+
+private:
+    QCoro::Task<AgentEnvironment> sendEnvironmentWrite(const QString &id, const QString &method,
+                                                       const QJsonObject &body);
+    void sendStartRequest(const QString &key, const QString &id, const std::optional<QString> &agentId);
+    void completeStart(const QString &key, quint64 startedGeneration);
+
+    QList<AgentEnvironment> m_environments;
+    QSet<QString> m_pendingStarts;
+    // When each start key's last start finished.
+    QHash<QString, QDateTime> m_startCompletedAt;
+    // Starts go out on their own connection, not through the API client: no retries, no status
+    // mapping, and the answer is never read.
+    QNetworkAccessManager *m_startNetwork;
+};
+
+} // namespace brevanto

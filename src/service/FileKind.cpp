@@ -1,0 +1,112 @@
+#include "FileKind.h"
+
+#include "platform/ui/AppTheme.h"
+
+#include <QStringList>
+
+namespace brevanto {
+
+namespace {
+
+struct KindInfo {
+    FileKind::Value kind;
+    QStringList extensions;
+    const char *iconName;
+};
+
+// In the order in which extensions are matched.
+const QList<KindInfo> &kindTable()
+{
+    static const QList<KindInfo> table = {
+        {FileKind::directory, {}, "folder.fill"},
+        {FileKind::python, {QStringLiteral("py")}, "chevron.left.forwardslash.chevron.right"},
+        {FileKind::javascript,
+         {QStringLiteral("js"), QStringLiteral("ts"), QStringLiteral("jsx"), QStringLiteral("tsx")},
+         "curlybraces"},
+        {FileKind::json, {QStringLiteral("json")}, "curlybraces"},
+        {FileKind::text, {QStringLiteral("txt"), QStringLiteral("log")}, "doc.text"},
+        {FileKind::markdown, {QStringLiteral("md"), QStringLiteral("markdown")}, "doc.richtext"},
+        {FileKind::image,
+         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+          QStringLiteral("webp"), QStringLiteral("svg"), QStringLiteral("bmp")},
+         "photo"},
+        {FileKind::pdf, {QStringLiteral("pdf")}, "doc.fill"},
+        {FileKind::swift, {QStringLiteral("swift")}, "swift"},
+        {FileKind::html, {QStringLiteral("html"), QStringLiteral("htm")}, "globe"},
+        {FileKind::css, {QStringLiteral("css")}, "paintbrush"},
+        {FileKind::yaml, {QStringLiteral("yaml"), QStringLiteral("yml")}, "list.bullet.rectangle"},
+        {FileKind::shell, {QStringLiteral("sh"), QStringLiteral("bash"), QStringLiteral("zsh")}, "terminal"},
+        {FileKind::other, {}, "doc"},
+    };
+    return table;
+}
+
+} // namespace
+
+QColor FileKind::color() const
+{
+    // Folders take the palette's accent; files take plain named tints (green, orange, ...) in
+    // shades that read well on the dark background.
+    switch (m_value) {
+    case directory: return AppTheme::accent();
+    case python:
+    case shell: return QColor::fromRgb(48, 209, 88);
+    case javascript: return QColor::fromRgb(255, 214, 10);
+    case json:
+    case swift:
+    case html: return QColor::fromRgb(255, 159, 10);
+    case markdown: return QColor::fromRgb(191, 90, 242);
+    case image: return QColor(Qt::white);
+    case pdf: return QColor::fromRgb(255, 69, 58);
+    case css: return QColor::fromRgb(10, 132, 255);
+    case yaml: return QColor::fromRgb(100, 210, 255);
+    case text:
+    case other: return QColor::fromRgb(142, 142, 147);
+    }
+    return {};
+}
+
+QString FileKind::iconName() const
+{
+    return QString::fromLatin1(kindTable().at(m_value).iconName);
+}
+
+const QList<FileKind> &FileKind::allCases()
+{
+    static const QList<FileKind> cases = [] {
+        QList<FileKind> out;
+        for (const KindInfo &info : kindTable())
+            out.append(info.kind);
+        return out;
+    }();
+    return cases;
+}
+
+QString FileKind::pathExtension(const QString &path)
+{
+    QStringView name(path);
+    while (name.endsWith(u'/'))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // A name whose only dot leads it (".env") is a hidden file without an extension.
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1).toString();
+}
+
+FileKind FileKind::classify(const QString &type, const QString &path)
+{
+    if (type == QLatin1String("directory"))
+        return directory;
+    const QString extension = pathExtension(path).toLower();
+    if (extension.isEmpty())
+        return other;
+    for (const KindInfo &info : kindTable()) {
+        if (info.extensions.contains(extension))
+            return info.kind;
+    }
+    return other;
+}
+
+} // namespace brevanto

@@ -1,0 +1,141 @@
+#include "FilesManager.h"
+
+#include "model/Responses.h"
+#include "platform/UrlEncoding.h"
+#include "service/APIClient.h"
+
+namespace brevanto {
+
+namespace {
+constexpr int attempts = 3;
+
+QString filesPath(const QString &environmentId)
+{
+    return QStringLiteral("/environments/") + UrlEncoding::pathSegment(environmentId) + QStringLiteral("/files");
+}
+
+QString listingPath(const QString &environmentId, const QString &path, qint64 depth)
+{
+    // The folder travels as a query value, where the client's own check does not look; a "." or
+    // ".." in it must not lead the listing outside the folder the caller named.
+    if (UrlEncoding::hasDotSegment(UrlEncoding::workspacePath(path)))
+        throw APIError::invalidURL();
+    QString out = filesPath(environmentId) + QStringLiteral("?depth=") + QString::number(depth);
+    if (!path.isEmpty())
+        out += QStringLiteral("&path=") + UrlEncoding::queryValue(path);
+    return out;
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    // Names typed on one system and listed by another may differ only in how accents are
+    // composed; they still name the same entry.
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+} // namespace
+
+FilesManager::FilesManager(QObject *parent)
+    : ServiceStore(parent)
+{
+}
+
+FilesManager &FilesManager::shared()
+{
+    // Kept for the life of the process, past the application object's teardown.
+    static FilesManager *const instance = new FilesManager;
+    return *instance;
+}
+
+void FilesManager::setFiles(const QList<EnvironmentFile> &files)
+{
+    // Every listing tells observers, also one equal to the last: the folder was read again.
+    m_files = files;
+    emit filesChanged();
+}
+
+void FilesManager::setCurrentPath(const QString &path)
+{
+    if (m_currentPath == path)
+        return;
+    m_currentPath = path;
+    emit currentPathChanged();
+}
+
+QCoro::Task<> FilesManager::loadFiles(const QString &environmentId, const QString &path, qint64 depth)
+{
+    const quint64 load = ++m_latestLoad;
+    const quint64 started = generation();
+    setLoading(true);
+    setError(std::nullopt);
+    setCurrentPath(path);
+    // Only the latest call speaks for the store: an older answer arriving late would otherwise
+    // show one folder's entries under another folder's path.
+    auto isLatest = [&] { return load == m_latestLoad && isCurrent(started); };
+
+    QList<EnvironmentFile> files;
+    try {
+        files = co_await listFiles(environmentId, path, depth);
+    } catch (...) {
+        if (isLatest()) {
+            setError(describe(std::current_exception()));
+            setLoading(false);
+        }
+        throw;
+    }
+    if (!isLatest())
+        co_return;
+    setFiles(files);
+    setLoading(false);
+}
+
+QCoro::Task<QList<EnvironmentFile>> FilesManager::listFiles(const QString &environmentId, const QString &path,
+                                                            qint64 depth)
+{
+    const QString target = listingPath(environmentId, path, depth);
+    const auto response =
+        co_await apiClient().request<ListFilesResponse>(target, QStringLiteral("GET"), std::nullopt, attempts);
+    co_return response.files;
+}
+
+QCoro::Task<QByteArray> FilesManager::downloadFile(const QString &environmentId, const QString &path)
+{
+    co_return co_await apiClient().downloadData(filesPath(environmentId) + QStringLiteral("/download/")
+                                                + UrlEncoding::workspacePath(path));
+}
+
+QCoro::Task<> FilesManager::deleteFile(const QString &environmentId, const QString &path)
+{
+    const quint64 started = generation();
+    co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QLatin1Char('/')
+                                                    + UrlEncoding::workspacePath(path),
+                                                QStringLiteral("DELETE"), std::nullopt, attempts);
+    if (!isCurrent(started))
+        co_return;
+    QList<EnvironmentFile> remaining = m_files;
+    if (remaining.removeIf([&path](const EnvironmentFile &file) { return samePath(file.path, path); }) > 0)
+        setFiles(remaining);
+}
+
+QCoro::Task<> FilesManager::createDirectory(const QString &environmentId, const QString &path)
+{
+    co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QStringLiteral("/mkdir"),
+                                                QStringLiteral("POST"),
+                                                CreateDirectoryRequest{path}, attempts);
+}
+
+QCoro::Task<> FilesManager::moveFile(const QString &environmentId, const QString &from, const QString &to)
+{
+    co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QStringLiteral("/move"),
+                                                QStringLiteral("POST"),
+                                                MoveFileRequest{from, to}, attempts);
+}
+
+void FilesManager::reset()
+{
+    ServiceStore::reset();
+    ++m_latestLoad;
+    setFiles({});
+    setCurrentPath(QString());
+}
+
+} // namespace brevanto

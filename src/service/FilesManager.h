@@ -1,0 +1,59 @@
+#pragma once
+
+#include "service/EnvironmentFile.h"
+#include "service/ServiceStore.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+namespace brevanto {
+
+// An environment's workspace files: one folder listed at a time, bytes downloaded, entries
+// deleted, moved and folders made. Keeps no cache: every listing and download asks the service.
+class FilesManager : public ServiceStore {
+    Q_OBJECT
+    Q_PROPERTY(QList<brevanto::EnvironmentFile> files READ files NOTIFY filesChanged)
+    Q_PROPERTY(QString currentPath READ currentPath NOTIFY currentPathChanged)
+
+public:
+    explicit FilesManager(QObject *parent = nullptr);
+
+    static FilesManager &shared();
+
+    // The folder that the latest loadFiles listed, in the service's order.
+    const QList<EnvironmentFile> &files() const { return m_files; }
+    // The folder given to the latest loadFiles, set when that call starts.
+    const QString &currentPath() const { return m_currentPath; }
+
+    // Lists the folder `path` ("" for the top) and publishes it. A failure keeps the previous
+    // listing, sets `error` and is rethrown. A call overtaken by a later one publishes nothing.
+    QCoro::Task<> loadFiles(const QString &environmentId, const QString &path, qint64 depth);
+    // Lists a folder without publishing anything.
+    QCoro::Task<QList<EnvironmentFile>> listFiles(const QString &environmentId, const QString &path, qint64 depth);
+    QCoro::Task<QByteArray> downloadFile(const QString &environmentId, const QString &path);
+    // On success every listed entry with exactly this path leaves `files`; entries inside a
+    // deleted folder stay until the next listing.
+    QCoro::Task<> deleteFile(const QString &environmentId, const QString &path);
+    // These leave the store as it is: callers reload what they show.
+    QCoro::Task<> createDirectory(const QString &environmentId, const QString &path);
+    QCoro::Task<> moveFile(const QString &environmentId, const QString &from, const QString &to);
+
+    void reset() override;
+
+Q_SIGNALS:
+    void filesChanged();
+    void currentPathChanged();
+
+private:
+    void setFiles(const QList<EnvironmentFile> &files);
+    void setCurrentPath(const QString &path);
+
+    QList<EnvironmentFile> m_files;
+    QString m_currentPath;
+    // Numbers the loadFiles calls, so that only the latest one publishes.
+    quint64 m_latestLoad = 0;
+};
+
+} // namespace brevanto

@@ -1,0 +1,86 @@
+#include "SchedulesManager.h"
+
+#include "model/Responses.h"
+#include "platform/UrlEncoding.h"
+#include "service/APICache.h"
+#include "service/APIClient.h"
+
+namespace brevanto {
+
+namespace {
+const QString cacheFile = QStringLiteral("schedules.json");
+constexpr int attempts = 3;
+
+QString schedulePath(const QString &id)
+{
+    return QStringLiteral("/schedules/") + UrlEncoding::pathSegment(id);
+}
+} // namespace
+
+SchedulesManager::SchedulesManager(QObject *parent)
+    : ServiceStore(parent)
+{
+    if (auto cached = APICache::load<Schedule>(cacheFile))
+        setSchedules(*cached);
+}
+
+SchedulesManager &SchedulesManager::shared()
+{
+    // Kept for the life of the process, past the application object's teardown.
+    static SchedulesManager *const instance = new SchedulesManager;
+    return *instance;
+}
+
+void SchedulesManager::setSchedules(const QList<Schedule> &schedules)
+{
+    if (m_schedules == schedules)
+        return;
+    m_schedules = schedules;
+    emit schedulesChanged();
+}
+
+QCoro::Task<> SchedulesManager::fetchSchedules()
+{
+    LoadingScope loading(*this);
+    const auto response = co_await apiClient().request<ListSchedulesResponse>(
+        QStringLiteral("/schedules"), QStringLiteral("GET"), std::nullopt, attempts);
+    if (!loading.isCurrent())
+        co_return;
+    setSchedules(response.data);
+    APICache::save(response.data, cacheFile);
+}
+
+QCoro::Task<> SchedulesManager::deleteSchedule(const QString &id)
+{
+    LoadingScope loading(*this);
+    co_await apiClient().request<EmptyResponse>(schedulePath(id), QStringLiteral("DELETE"), std::nullopt, attempts);
+    if (!loading.isCurrent())
+        co_return;
+    setSchedules(removingId(m_schedules, id));
+}
+
+QCoro::Task<Schedule> SchedulesManager::setScheduleEnabled(const QString &id, bool enabled)
+{
+    LoadingScope loading(*this);
+    UpdateScheduleRequest body;
+    body.enabled = enabled;
+    const auto response = co_await apiClient().request<ScheduleResponse>(
+        schedulePath(id), QStringLiteral("PATCH"), body, attempts);
+    if (loading.isCurrent())
+        setSchedules(replacingFirst(m_schedules, id, response.schedule));
+    co_return response.schedule;
+}
+
+QCoro::Task<> SchedulesManager::triggerSchedule(const QString &id)
+{
+    co_await apiClient().request<EmptyResponse>(schedulePath(id) + QStringLiteral("/trigger"),
+                                                QStringLiteral("POST"), std::nullopt, attempts);
+}
+
+void SchedulesManager::reset()
+{
+    ServiceStore::reset();
+    setSchedules({});
+}
+
+} // namespace brevanto

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/Schedule.h"
+#include "service/ServiceStore.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+namespace brevanto {
+
+// The user's planned tasks: listed through the agent API and kept in the response cache between
+// runs. The store itself never writes `error`; its screens do after a failed fetch.
+class SchedulesManager : public ServiceStore {
+    Q_OBJECT
+    Q_PROPERTY(QList<brevanto::Schedule> schedules READ schedules WRITE setSchedules NOTIFY schedulesChanged)
+
+public:
+    // Shows the cached list at once, when there is a fresh one.
+    explicit SchedulesManager(QObject *parent = nullptr);
+
+    static SchedulesManager &shared();
+
+    const QList<Schedule> &schedules() const { return m_schedules; }
+    // The planned-task editor inserts and replaces tasks here after its own requests.
+    void setSchedules(const QList<Schedule> &schedules);
+
+    // Every operation throws the request's error and leaves the list as it was then.
+    QCoro::Task<> fetchSchedules();
+    QCoro::Task<> deleteSchedule(const QString &id);
+    // Sends only the flag; the service's answer replaces the first task with that id.
+    QCoro::Task<Schedule> setScheduleEnabled(const QString &id, bool enabled);
+    // Runs the task now. Leaves `isLoading` alone: callers fetch the list again to see the run.
+    QCoro::Task<> triggerSchedule(const QString &id);
+
+    void reset() override;
+
+Q_SIGNALS:
+    void schedulesChanged();
+
+private:
+    QList<Schedule> m_schedules;
+};
+
+} // namespace brevanto

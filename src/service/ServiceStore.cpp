@@ -1,0 +1,72 @@
+#include "ServiceStore.h"
+
+#include "platform/ResetRegistry.h"
+#include "service/APIClient.h"
+#include "service/TransportError.h"
+
+namespace brevanto {
+
+ServiceStore::ServiceStore(QObject *parent)
+    : QObject(parent)
+{
+    ResetRegistry::add(this, [this] { reset(); });
+}
+
+void ServiceStore::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void ServiceStore::setError(const std::optional<QString> &error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    emit errorChanged();
+}
+
+APIClient &ServiceStore::apiClient() const
+{
+    return APIClient::shared();
+}
+
+void ServiceStore::reset()
+{
+    ++m_generation;
+    setLoading(false);
+    setError(std::nullopt);
+}
+
+ServiceStore::LoadingScope::LoadingScope(ServiceStore &store)
+    : m_store(store)
+    , m_generation(store.m_generation)
+{
+    m_store.setLoading(true);
+    m_store.setError(std::nullopt);
+}
+
+ServiceStore::LoadingScope::~LoadingScope()
+{
+    if (isCurrent())
+        m_store.setLoading(false);
+}
+
+QString ServiceStore::describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return e.errorDescription();
+    } catch (const TransportError &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+} // namespace brevanto

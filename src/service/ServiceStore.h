@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+namespace brevanto {
+
+class APIClient;
+
+// What every store of the agent API publishes beside its data: a loading flag and the text of
+// the last failure a screen should show. Also the store's generation, which reset() bumps so
+// that requests begun for the previous account drop their results.
+class ServiceStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading WRITE setLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(std::optional<QString> error READ error WRITE setError NOTIFY errorChanged)
+
+public:
+    bool isLoading() const { return m_isLoading; }
+    // Screens that send their own requests through the store's client set it around them.
+    void setLoading(bool loading);
+    const std::optional<QString> &error() const { return m_error; }
+    void setError(const std::optional<QString> &error);
+
+    APIClient &apiClient() const;
+
+    // Forgets the signed-in user's data. Sign-out runs it through the reset registry.
+    virtual void reset();
+
+Q_SIGNALS:
+    void isLoadingChanged();
+    void errorChanged();
+
+protected:
+    explicit ServiceStore(QObject *parent = nullptr);
+
+    quint64 generation() const { return m_generation; }
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+
+    // Sets `isLoading` and clears `error` now, and clears `isLoading` when it ends (also when an
+    // exception leaves the operation), unless a reset came in between.
+    class LoadingScope {
+    public:
+        explicit LoadingScope(ServiceStore &store);
+        ~LoadingScope();
+        LoadingScope(const LoadingScope &) = delete;
+        LoadingScope &operator=(const LoadingScope &) = delete;
+
+        bool isCurrent() const { return m_store.isCurrent(m_generation); }
+
+    private:
+        ServiceStore &m_store;
+        quint64 m_generation;
+    };
+
+    // Patching a list after a write instead of fetching it again.
+    template <class T>
+    static QList<T> removingId(QList<T> list, const QString &id)
+    {
+        list.removeIf([&id](const T &record) { return record.id == id; });
+        return list;
+    }
+    // Replaces the first record with `id` by `record`, in place; an unknown id changes nothing.
+    template <class T>
+    static QList<T> replacingFirst(QList<T> list, const QString &id, const T &record)
+    {
+        const auto found = std::find_if(list.begin(), list.end(), [&id](const T &r) { return r.id == id; });
+        if (found != list.end())
+            *found = record;
+        return list;
+    }
+
+    // The text a screen shows for a failed request.
+    static QString describe(const std::exception_ptr &error);
+
+private:
+    bool m_isLoading = false;
+    std::optional<QString> m_error;
+    quint64 m_generation = 0;
+};
+
+} // namespace brevanto
