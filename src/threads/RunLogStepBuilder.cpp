@@ -1,0 +1,144 @@
+#include "RunLogStepBuilder.h"
+
+#include "platform/Clock.h"
+#include "threads/ToolClassifiers.h"
+
+#include <QRegularExpression>
+
+namespace brevanto {
+
+namespace {
+
+bool isSet(const std::optional<bool> &flag)
+{
+    return flag.value_or(false);
+}
+
+bool isReasoning(const LogEntry &entry)
+{
+    return isSet(entry.isReasoning) || entry.eventType == u"reasoning";
+}
+
+// The phrase of a "Web search results for query: '...'" header in a search tool's output.
+std::optional<QString> searchPhraseInOutput(const std::optional<QString> &output)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("Web search results for query:\\s*[\"']([^\"']+)[\"']"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!output || !pattern.isValid())
+        return std::nullopt;
+    const QRegularExpressionMatch m = pattern.match(*output);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
+}
+
+WorkLogType otherStepType(const LogEntry &entry)
+{
+    if (isSet(entry.isReasoning))
+        return WorkLogType::reasoning;
+    if (!entry.eventType)
+        return WorkLogType::toolResult;
+    const QString &eventType = *entry.eventType;
+    if (eventType == u"reasoning")
+        return WorkLogType::reasoning;
+    if (eventType == u"command_execution" || eventType == u"mcp_tool_call")
+        return WorkLogType::toolCall;
+    if (eventType == u"file_change")
+        return WorkLogType::fileChange;
+    return WorkLogType::toolResult;
+}
+
+bool givesNoStep(const LogEntry &entry, const std::optional<QString> &finalAnswer)
+{
+    if (isSet(entry.isUserMessage) || entry.eventType == u"agent_message"
+        || isSet(entry.isLLMResponse) || isSet(entry.isActionSummary)
+        || entry.message == u"Run Summary")
+        return true;
+    // The answer is shown as the reply; its reasoning twin would show it a second time.
+    if (finalAnswer && isReasoning(entry) && entry.message.trimmed() == *finalAnswer)
+        return true;
+    return entry.eventType == u"turn_completed";
+}
+
+} // namespace
+
+std::optional<QString> RunLogStepBuilder::finalAnswer(const QList<LogEntry> &logs)
+{
+    for (const LogEntry &entry : logs) {
+        if (entry.eventType == u"agent_message" || isSet(entry.isLLMResponse))
+            return entry.message.trimmed();
+    }
+    return std::nullopt;
+}
+
+std::optional<WorkLogEntry> RunLogStepBuilder::workLogEntry(const LogEntry &entry,
+                                                            const std::optional<QString> &finalAnswer,
+                                                            const QDateTime &timestamp)
+{
+    if (givesNoStep(entry, finalAnswer))
+        return std::nullopt;
+
+    const std::optional<LogMetadata> &metadata = entry.metadata;
+    const QString command = metadata ? metadata->command.value_or(QString()) : QString();
+    const std::optional<QString> toolName = metadata ? metadata->toolName : std::nullopt;
+    const std::optional<QString> output = metadata ? metadata->output : std::nullopt;
+
+    auto step = [&](WorkLogType type, QString content) {
+        WorkLogEntry out = WorkLogEntry::make(type, std::move(content), timestamp);
+        out.command = command;
+        out.output = output;
+        return out;
+    };
+
+    if (ToolClassifiers::isDeepResearch(command) || entry.eventType == u"deep_research") {
+        const std::optional<DeepResearchMetadata> research =
+            metadata ? metadata->deepResearch : std::nullopt;
+        std::optional<QString> topic = research ? research->topic : std::nullopt;
+        if (!topic)
+            topic = ToolClassifiers::deepResearchTopic(command);
+        WorkLogEntry out = step(WorkLogType::deepResearch, topic.value_or(QStringLiteral("Deep Research")));
+        out.deepResearch = research;
+        return out;
+    }
+    if (ToolClassifiers::isWebSearch(command, toolName)
+        || ToolClassifiers::isWebSearchResult(output.value_or(QString()))) {
+        std::optional<QString> query = ToolClassifiers::webSearchQuery(command, toolName);
+        if (!query)
+            query = searchPhraseInOutput(output);
+        return step(WorkLogType::webSearch, query.value_or(QStringLiteral("Web Search")));
+    }
+    if (ToolClassifiers::isImageGeneration(command)) {
+        return step(WorkLogType::imageGeneration,
+                    ToolClassifiers::imagePrompt(command).value_or(QStringLiteral("Image Generation")));
+    }
+    if (command.contains(u".claude/skills/") || entry.message.toLower().contains(u"using skill")) {
+        std::optional<QString> name = ToolClassifiers::skillName(command);
+        if (!name)
+            name = ToolClassifiers::skillName(entry.message);
+        WorkLogEntry out = step(WorkLogType::skill, WorkLogEntry::skillTitle(name));
+        out.output.reset();
+        out.skillName = name;
+        return out;
+    }
+    WorkLogEntry out = step(otherStepType(entry), entry.message);
+    if (command.isEmpty())
+        out.command.reset();
+    return out;
+}
+
+QList<WorkLogEntry> RunLogStepBuilder::build(const QList<LogEntry> &logs)
+{
+    const std::optional<QString> answer = finalAnswer(logs);
+    // One moment for the whole rebuild: the steps were all made now.
+    const QDateTime now = Clock::shared().now();
+    QList<WorkLogEntry> steps;
+    steps.reserve(logs.size());
+    for (const LogEntry &entry : logs) {
+        if (std::optional<WorkLogEntry> step = workLogEntry(entry, answer, now))
+            steps.append(std::move(*step));
+    }
+    return steps;
+}
+
+} // namespace brevanto

@@ -1,0 +1,286 @@
+#include "threads/RunLogFiles.h"
+#include "threads/RunLogStepBuilder.h"
+#include "threads/StreamStepBuilder.h"
+
+#include "platform/Json.h"
+#include "platform/Uuid.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSet>
+#include <QtTest>
+
+using namespace brevanto;
+
+namespace {
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(QStringLiteral(THREADS_FIXTURES_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+LogEntry entryFromJson(const QByteArray &json)
+{
+    return LogEntry::fromJson(QJsonDocument::fromJson(json).object());
+}
+
+QString typeName(WorkLogType type)
+{
+    switch (type) {
+    case WorkLogType::reasoning: return QStringLiteral("reasoning");
+    case WorkLogType::toolCall: return QStringLiteral("toolCall");
+    case WorkLogType::toolResult: return QStringLiteral("toolResult");
+    case WorkLogType::fileChange: return QStringLiteral("fileChange");
+    case WorkLogType::text: return QStringLiteral("text");
+    case WorkLogType::skill: return QStringLiteral("skill");
+    case WorkLogType::deepResearch: return QStringLiteral("deepResearch");
+    case WorkLogType::webSearch: return QStringLiteral("webSearch");
+    case WorkLogType::imageGeneration: return QStringLiteral("imageGeneration");
+    }
+    return {};
+}
+
+// "type: content" per step, which reads well in a failure message.
+QStringList describe(const QList<WorkLogEntry> &steps)
+{
+    QStringList out;
+    for (const WorkLogEntry &step : steps)
+        out.append(typeName(step.type) + QStringLiteral(": ") + step.content);
+    return out;
+}
+
+ThreadLogsResponse storedRun()
+{
+    return ThreadLogsResponse::fromJson(json::parse(fixture(QStringLiteral("run_log.json"))));
+}
+
+ThreadMessage message(const QString &role, const QString &content)
+{
+    ThreadMessage m;
+    m.id = Uuid::make();
+    m.role = role;
+    m.content = content;
+    return m;
+}
+
+} // namespace
+
+class RunLogWorkLogTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storedRunGivesTheSteps()
+    {
+        const QList<WorkLogEntry> steps = RunLogStepBuilder::build(storedRun().logs);
+        const QStringList expected = {
+            "reasoning: I'll read the CSV first and look at its columns.",
+            "toolCall: Ran head -5 data/sales.csv",
+            "webSearch: retail sales seasonality 2025",
+            "webSearch: holiday demand",
+            "deepResearch: Retail demand drivers",
+            "imageGeneration: a bar chart of monthly revenue, flat style",
+            "skill: Using Pdf Tools Skill",
+            "skill: Using Memory Skill",
+            "fileChange: Updated 3 files",
+            "fileChange: Updated report",
+            "fileChange: File changed",
+            // Differs from the answer by its missing full stop, so it stays.
+            "reasoning: Revenue peaks in December; the chart is in chart.png",
+            "toolResult: Container idle",
+        };
+        QCOMPARE(describe(steps), expected);
+
+        QSet<QUuid> ids;
+        for (const WorkLogEntry &step : steps)
+            ids.insert(step.id);
+        QCOMPARE(ids.size(), steps.size());
+
+        QCOMPARE(steps[1].command, QString("head -5 data/sales.csv"));
+        QCOMPARE(steps[1].output, QString("region,month,revenue\nnorth,2025-01,1200\n"));
+        QVERIFY(steps[2].output->startsWith("Web search results for query:"));
+        QCOMPARE(steps[4].deepResearch->sessionId, QString("dr_1"));
+        QCOMPARE(steps[4].deepResearch->sourcesCount, 12);
+        QCOMPARE(steps[6].skillName, QString("Pdf Tools"));
+        QVERIFY(!steps[6].output);
+        QCOMPARE(steps[6].command, QString("python3 .claude/skills/pdf-tools/make_pdf.py report.md"));
+        QVERIFY(!steps[10].command && !steps[10].output);
+    }
+
+    // The raw strings below hold no escaped quotation marks: moc loses its way in them.
+    void singleEntries_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected");
+        const QString noAnswer;
+        QTest::newRow("user message even with a command")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","isUserMessage":true,"eventType":"command_execution"})")
+            << noAnswer << "";
+        QTest::newRow("turn completed whatever else")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","eventType":"turn_completed","metadata":{"command":"web-search.py 'x'"}})")
+            << noAnswer << "";
+        QTest::newRow("model response")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","isLLMResponse":true})") << noAnswer << "";
+        QTest::newRow("reasoning repeating the answer")
+            << QByteArray(R"({"time":"t","type":"i","message":" Done.\n","isReasoning":true})") << "Done." << "";
+        QTest::newRow("reasoning in another letter case")
+            << QByteArray(R"({"time":"t","type":"i","message":"done.","eventType":"reasoning"})") << "Done."
+            << "reasoning: done.";
+        QTest::newRow("no answer, no dropped reasoning")
+            << QByteArray(R"({"time":"t","type":"i","message":"Done.","eventType":"reasoning"})") << noAnswer
+            << "reasoning: Done.";
+        QTest::newRow("reasoning flag beats event type")
+            << QByteArray(R"({"time":"t","type":"i","message":"think","isReasoning":true,"eventType":"command_execution"})")
+            << noAnswer << "reasoning: think";
+        QTest::newRow("no event type, no flags")
+            << QByteArray(R"({"time":"t","type":"i","message":"hello"})") << noAnswer << "toolResult: hello";
+        QTest::newRow("deep research without metadata")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","eventType":"deep_research"})") << noAnswer
+            << "deepResearch: Deep Research";
+        QTest::newRow("deep research topic from the command")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","metadata":{"command":"deep-research.py 'ocean heat'"}})")
+            << noAnswer << "deepResearch: ocean heat";
+        QTest::newRow("web search by tool name")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","eventType":"mcp_tool_call","metadata":{"toolName":"WebSearch","command":"tide tables"}})")
+            << noAnswer << "webSearch: tide tables";
+        QTest::newRow("web search without a phrase")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","metadata":{"output":"## Search Results\n## Sources"}})")
+            << noAnswer << "webSearch: Web Search";
+        QTest::newRow("image generation without a prompt")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","metadata":{"command":"generate-image.py 'a.png'"}})")
+            << noAnswer << "imageGeneration: Image Generation";
+        QTest::newRow("using skill in any letter case")
+            << QByteArray(R"({"time":"t","type":"i","message":"USING SKILL now"})") << noAnswer << "skill: Using Skill";
+        QTest::newRow("other event type")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","eventType":"todo_list"})") << noAnswer
+            << "toolResult: m";
+    }
+    void singleEntries()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        const std::optional<WorkLogEntry> step = RunLogStepBuilder::workLogEntry(
+            entryFromJson(entry), answer.isNull() ? std::nullopt : std::optional<QString>(answer));
+        QCOMPARE(step ? describe({*step}).constFirst() : QString(""), expected);
+    }
+
+    void finalAnswerIsTheFirstAnswerTrimmed()
+    {
+        QCOMPARE(RunLogStepBuilder::finalAnswer(storedRun().logs),
+                 QString("Revenue peaks in December; the chart is in chart.png."));
+        QVERIFY(!RunLogStepBuilder::finalAnswer({}));
+        QVERIFY(RunLogStepBuilder::build({}).isEmpty());
+    }
+
+    void createdFilesArePairedAndListedOnce()
+    {
+        const QList<CreatedFile> files = RunLogFiles::createdFiles(storedRun().logs);
+        QStringList got;
+        QSet<QString> ids;
+        for (const CreatedFile &file : files) {
+            got.append(file.path + QStringLiteral(" ") + file.kind);
+            QVERIFY(Uuid::isCanonical(file.id));
+            ids.insert(file.id);
+        }
+        // The user's Sales.csv is left out wherever a run touched it; report.md keeps the kind
+        // of its first appearance; Report.md differs in letter case and is listed apart.
+        const QStringList expected = {
+            "/workspace/chart.png created",
+            "/workspace/out/thumb.webp created",
+            "/workspace/report.md created",
+            "/workspace/out/summary.json modified",
+            "/workspace/Report.md modified",
+        };
+        QCOMPARE(got, expected);
+        QCOMPARE(ids.size(), files.size());
+        QVERIFY(RunLogFiles::createdFiles({}).isEmpty());
+    }
+
+    void attachmentsReturnToTheirMessages()
+    {
+        const QList<LogEntry> logs = storedRun().logs;
+        QList<ThreadMessage> messages = {
+            message("assistant", "Summarise sales.csv and draw a chart"),
+            message("user", "Hello"),
+            message("user", "<system>ctx</system> Summarise sales.csv and draw a chart"),
+        };
+        QVERIFY(RunLogFiles::restoreMessageAttachments(logs, messages));
+        QVERIFY(!messages[0].attachments);
+        QVERIFY(!messages[1].attachments);
+        QCOMPARE(messages[2].attachments->size(), 1);
+        QCOMPARE(messages[2].attachments->constFirst().name, QString("Sales.csv"));
+    }
+
+    void attachmentMatching_data()
+    {
+        QTest::addColumn<QString>("logText");
+        QTest::addColumn<QString>("messageText");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("same text") << "Plot it" << "Plot it" << true;
+        QTest::newRow("message holds the log text") << "Plot it" << "Please: Plot it now" << true;
+        QTest::newRow("log text holds the message") << "<hidden>x</hidden>Plot it now" << "Plot it" << true;
+        QTest::newRow("hidden block on the message") << "Plot it" << "<hidden>a\nb</hidden>\n Plot it" << true;
+        QTest::newRow("different") << "Plot it" << "Chart it" << false;
+        // An empty text is part of every text; it must not hand files to whatever comes first.
+        QTest::newRow("log text empty after cleaning") << "<hidden>files</hidden>  " << "Plot it" << false;
+        QTest::newRow("message empty after cleaning") << "Plot it" << "<system>s</system>" << false;
+    }
+    void attachmentMatching()
+    {
+        QFETCH(QString, logText);
+        QFETCH(QString, messageText);
+        QFETCH(bool, matches);
+        QJsonObject entry{{"time", "t"}, {"type", "i"}, {"message", logText}, {"isUserMessage", true},
+                          {"metadata", QJsonObject{{"attachments", QJsonArray{QJsonObject{{"name", "a.png"}}}}}}};
+        QList<ThreadMessage> messages = {message("user", messageText)};
+        QCOMPARE(RunLogFiles::restoreMessageAttachments({LogEntry::fromJson(entry)}, messages), matches);
+        QCOMPARE(messages[0].attachments.has_value(), matches);
+    }
+
+    void laterEntryWinsTheSameMessage()
+    {
+        auto entry = [](const QString &name) {
+            return LogEntry::fromJson(QJsonObject{
+                {"time", "t"}, {"type", "i"}, {"message", "Plot it"}, {"isUserMessage", true},
+                {"metadata", QJsonObject{{"attachments", QJsonArray{QJsonObject{{"name", name}}}}}}});
+        };
+        QList<ThreadMessage> messages = {message("user", "Plot it")};
+        RunLogFiles::restoreMessageAttachments({entry("first.png"), entry("second.png")}, messages);
+        QCOMPARE(messages[0].attachments->constFirst().name, QString("second.png"));
+    }
+
+    // A thread followed live and the same thread read back later show the same kind and title.
+    void liveAndStoredAgree_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("web search script") << "python3 .claude/skills/web-search/web-search.py 'tide tables'";
+        QTest::newRow("deep research script") << "python3 deep-research.py \"ocean heat\" --depth 2";
+        QTest::newRow("image script") << "python3 generate-image.py 'a red fox in snow' --output 'fox.png'";
+        QTest::newRow("skill folder") << "cat /workspace/.claude/skills/pdf-tools/SKILL.md";
+        QTest::newRow("skill without a name") << "ls .claude/skills/";
+    }
+    void liveAndStoredAgree()
+    {
+        QFETCH(QString, command);
+        const StreamEvent event = StreamEvent::fromJson(QJsonObject{
+            {"type", "response.item.completed"},
+            {"item", QJsonObject{{"type", "tool_call"}, {"tool", QJsonObject{{"command", command}}}}}});
+        const StreamStep live = StreamStepBuilder::step(event, WorkLogList());
+        QCOMPARE(live.action, StreamStep::Action::appendStep);
+
+        const LogEntry entry = LogEntry::fromJson(QJsonObject{
+            {"time", "t"}, {"type", "i"}, {"message", "Ran a command"}, {"eventType", "command_execution"},
+            {"metadata", QJsonObject{{"command", command}}}});
+        const std::optional<WorkLogEntry> stored = RunLogStepBuilder::workLogEntry(entry, std::nullopt);
+        QVERIFY(stored);
+        QCOMPARE(describe({*stored}), describe({live.entry}));
+        QCOMPARE(stored->skillName, live.entry.skillName);
+    }
+};
+
+QTEST_GUILESS_MAIN(RunLogWorkLogTest)
+#include "tst_run_log_work_log.moc"
