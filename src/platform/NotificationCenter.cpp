@@ -1,51 +1,40 @@
 #include "NotificationCenter.h"
 
-#include <algorithm>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 namespace brevanto {
 
-NotificationCenter &NotificationCenter::defaultCenter()
+NotificationCenter &NotificationCenter::shared()
 {
-    static NotificationCenter center;
-    return center;
+    static NotificationCenter *instance = new NotificationCenter(QCoreApplication::instance());
+    return *instance;
 }
 
-void NotificationCenter::addObserver(const QString &name, QObject *context, Handler handler)
+NotificationCenter::NotificationCenter(QObject *parent)
+    : QObject(parent)
 {
-    Q_ASSERT(context);
-    m_observers.push_back(std::make_shared<Observer>(Observer{name, context, std::move(handler)}));
 }
 
-void NotificationCenter::removeObserver(QObject *context, const QString &name)
+NotificationCenter::AuthorizationStatus NotificationCenter::authorizationStatus() const
 {
-    for (const auto &observer : m_observers) {
-        if (observer->context == context && (name.isEmpty() || observer->name == name))
-            observer->removed = true;
-    }
-    std::erase_if(m_observers, [](const auto &o) { return o->removed; });
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return AuthorizationStatus::notDetermined;
+    const bool available = bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"));
+    return available ? AuthorizationStatus::authorized : AuthorizationStatus::denied;
 }
 
-void NotificationCenter::post(const QString &name, const QVariantMap &userInfo)
+bool NotificationCenter::requestAuthorization()
 {
-    std::erase_if(m_observers, [](const auto &o) { return o->context.isNull() || o->removed; });
-    // A handler may add or remove observers (a screen closing itself): deliver to the set that
-    // existed at the post, skipping any removed or destroyed on the way.
-    std::vector<std::shared_ptr<Observer>> receivers;
-    for (const auto &observer : m_observers) {
-        if (observer->name == name)
-            receivers.push_back(observer);
-    }
-    for (const auto &observer : receivers) {
-        if (!observer->removed && !observer->context.isNull())
-            observer->handler(userInfo);
-    }
+    // The desktop asks nobody: notifications are allowed exactly when its service is there.
+    return authorizationStatus() == AuthorizationStatus::authorized;
 }
 
-int NotificationCenter::observerCount(const QString &name) const
+void NotificationCenter::registerForRemoteNotifications()
 {
-    return int(std::count_if(m_observers.begin(), m_observers.end(), [&](const auto &o) {
-        return o->name == name && !o->removed && !o->context.isNull();
-    }));
+    // No remote push service on this platform: no token will come.
 }
 
 } // namespace brevanto

@@ -1,44 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
-#include <QPointer>
-#include <QString>
-#include <QVariantMap>
-
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace brevanto {
 
-// Named notifications between parts of the window that hold no reference to each other. Posting
-// is synchronous: every observer of the name has run before post() returns. An observer is bound
-// to a context object and ends with it, so a screen never has to remember to unsubscribe.
-class NotificationCenter {
+// The desktop's side of user notifications: whether this application may show them, and the
+// source of the device token that remote push needs. On Linux the permission follows the
+// desktop's notification service (org.freedesktop.Notifications on the session bus), and there is
+// no remote push service, so no device token is ever delivered.
+class NotificationCenter : public QObject {
+    Q_OBJECT
 public:
-    using Handler = std::function<void(const QVariantMap &userInfo)>;
+    // Raw values as the notification settings report them.
+    enum class AuthorizationStatus { notDetermined = 0, denied = 1, authorized = 2, provisional = 3, ephemeral = 4 };
 
-    static NotificationCenter &defaultCenter();
+    static NotificationCenter &shared();
 
-    NotificationCenter() = default;
-    NotificationCenter(const NotificationCenter &) = delete;
-    NotificationCenter &operator=(const NotificationCenter &) = delete;
+    AuthorizationStatus authorizationStatus() const;
+    // Asks for permission; true when notifications may be shown.
+    bool requestAuthorization();
+    // Asks the platform for a device token; one arrives through `deviceTokenReceived` where a
+    // push service exists.
+    void registerForRemoteNotifications();
 
-    void addObserver(const QString &name, QObject *context, Handler handler);
-    // Drops every observation `context` holds, or only those of `name` when it is given.
-    void removeObserver(QObject *context, const QString &name = {});
-    void post(const QString &name, const QVariantMap &userInfo = {});
-
-    int observerCount(const QString &name) const;
+signals:
+    void deviceTokenReceived(const QByteArray &token);
 
 private:
-    struct Observer {
-        QString name;
-        QPointer<QObject> context;
-        Handler handler;
-        bool removed = false;
-    };
-    std::vector<std::shared_ptr<Observer>> m_observers;
+    explicit NotificationCenter(QObject *parent = nullptr);
 };
 
 } // namespace brevanto

@@ -5,7 +5,7 @@
 
 namespace brevanto {
 
-// The names by which the window toolbar and the screens talk on NotificationCenter::defaultCenter(),
+// The names by which the window toolbar and the screens talk on NotificationBus::shared(),
 // always posted without a sender. Each name's text is its identifier.
 namespace MacNotification {
 

@@ -1,4 +1,4 @@
-#include "platform/NotificationCenter.h"
+#include "platform/NotificationBus.h"
 
 #include <QtTest>
 
@@ -6,13 +6,13 @@
 
 using namespace brevanto;
 
-class NotificationCenterTest : public QObject {
+class NotificationBusTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void deliversSynchronouslyToObserversOfTheNameOnly()
     {
-        NotificationCenter center;
+        NotificationBus center;
         QObject context;
         QStringList seen;
         center.addObserver(QStringLiteral("macNewChat"), &context, [&](const QVariantMap &info) {
@@ -29,7 +29,7 @@ private Q_SLOTS:
 
     void observerEndsWithItsContext()
     {
-        NotificationCenter center;
+        NotificationBus center;
         int calls = 0;
         {
             QObject context;
@@ -45,7 +45,7 @@ private Q_SLOTS:
     {
         // A screen that closes on a notification takes its own observers and children with it;
         // the rest of the delivery must neither call them nor crash.
-        NotificationCenter center;
+        NotificationBus center;
         QObject first;
         auto second = std::make_unique<QObject>();
         QObject third;
@@ -68,7 +68,7 @@ private Q_SLOTS:
 
     void removeObserverByName()
     {
-        NotificationCenter center;
+        NotificationBus center;
         QObject context;
         int a = 0, b = 0;
         center.addObserver(QStringLiteral("a"), &context, [&](const QVariantMap &) { ++a; });
@@ -81,5 +81,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(NotificationCenterTest)
-#include "tst_notification_center.moc"
+QTEST_GUILESS_MAIN(NotificationBusTest)
+#include "tst_notification_bus.moc"

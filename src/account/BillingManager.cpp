@@ -1,0 +1,168 @@
+#include "BillingManager.h"
+
+#include "account/AuthManager.h"
+#include "account/ErrorText.h"
+#include "account/UserAPIService.h"
+#include "platform/ResetRegistry.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 tokensOf(std::optional<double> dollars)
+{
+    // std::round takes a half away from zero.
+    return dollars ? qint64(std::round(*dollars * BillingManager::ctPerDollar)) : 0;
+}
+
+} // namespace
+
+QString formatTokenCount(qint64 count)
+{
+    if (count <= 999)
+        return QString::number(count);
+    const double thousands = double(count) / 1000.0;
+    if (thousands == std::floor(thousands))
+        return QString::number(qint64(thousands)) + QLatin1Char('k');
+    // 1999 rounds to "2.0k", which reads as "2k".
+    return QString::asprintf("%.1fk", thousands).replace(u".0k"_s, u"k"_s);
+}
+
+const QHash<QString, qint64> &BillingManager::tierComputeTokens()
+{
+    static const QHash<QString, qint64> table{
+        {u"free"_s, 150}, {u"pro"_s, 1000}, {u"scale"_s, 2500}, {u"max"_s, 5000}};
+    return table;
+}
+
+BillingManager &BillingManager::shared()
+{
+    static BillingManager *instance = new BillingManager(QCoreApplication::instance());
+    return *instance;
+}
+
+BillingManager::BillingManager(QObject *parent)
+    : QObject(parent)
+{
+    ResetRegistry::add(this, [this] { reset(); });
+}
+
+QString BillingManager::currentTier() const
+{
+    return m_budget ? m_budget->tier.toLower() : u"free"_s;
+}
+
+QString BillingManager::tierDisplayName() const
+{
+    const QString tier = currentTier();
+    if (tier == QLatin1String("free"))
+        return u"Free"_s;
+    if (tier == QLatin1String("pro"))
+        return u"Pro"_s;
+    if (tier == QLatin1String("scale"))
+        return u"Scale"_s;
+    if (tier == QLatin1String("max"))
+        return u"Max"_s;
+    QString out = tier;
+    bool wordStart = true;
+    for (QChar &c : out) {
+        c = wordStart ? c.toUpper() : c.toLower();
+        wordStart = !c.isLetterOrNumber();
+    }
+    return out;
+}
+
+qint64 BillingManager::totalCostTokens() const
+{
+    return m_costSummary ? tokensOf(m_costSummary->totals.totalCost) : 0;
+}
+
+qint64 BillingManager::agentCostTokens() const
+{
+    return m_costSummary ? tokensOf(m_costSummary->totals.agentCost) : 0;
+}
+
+qint64 BillingManager::environmentCostTokens() const
+{
+    return m_costSummary ? tokensOf(m_costSummary->totals.environmentCost) : 0;
+}
+
+qint64 BillingManager::tierAllowance() const
+{
+    return tierComputeTokens().value(currentTier(), defaultAllowance);
+}
+
+QCoro::Task<> BillingManager::refresh()
+{
+    const std::optional<QString> token = AuthManager::shared().idToken();
+    if (!token) {
+        setError(u"Not authenticated"_s);
+        co_return;
+    }
+    const quint64 generation = m_generation;
+    setLoading(true);
+    setError(std::nullopt);
+
+    std::optional<QString> failure;
+    try {
+        const WebAppBudgetResponse budget = co_await UserAPIService::shared().fetchBudget(*token, u"default"_s);
+        // A sign-out while the answer was on its way: it belongs to the previous account.
+        if (generation != m_generation) {
+            setLoading(false);
+            co_return;
+        }
+        setBudget(budget);
+        const WebAppCostSummaryResponse summary = co_await UserAPIService::shared().fetchCostSummary(
+            *token, u"default"_s, budget.periodStartDate, budget.periodEndDate);
+        if (generation != m_generation) {
+            setLoading(false);
+            co_return;
+        }
+        setCostSummary(summary);
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (failure && generation == m_generation)
+        setError(failure);
+    setLoading(false);
+}
+
+void BillingManager::reset()
+{
+    ++m_generation;
+    setBudget(std::nullopt);
+    setCostSummary(std::nullopt);
+    setError(std::nullopt);
+}
+
+void BillingManager::setBudget(std::optional<WebAppBudgetResponse> budget)
+{
+    m_budget = std::move(budget);
+    emit budgetChanged();
+}
+
+void BillingManager::setCostSummary(std::optional<WebAppCostSummaryResponse> summary)
+{
+    m_costSummary = std::move(summary);
+    emit costSummaryChanged();
+}
+
+void BillingManager::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void BillingManager::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    emit errorChanged();
+}
+
+} // namespace brevanto

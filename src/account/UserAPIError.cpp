@@ -1,0 +1,43 @@
+#include "UserAPIError.h"
+
+namespace brevanto {
+
+UserAPIError::UserAPIError(Kind kind, int statusCode, QString message)
+    : m_kind(kind)
+    , m_statusCode(statusCode)
+    , m_message(std::move(message))
+{
+    m_what = errorDescription().toUtf8();
+}
+
+UserAPIError UserAPIError::serverError(int statusCode, QString message)
+{
+    return UserAPIError(Kind::serverError, statusCode, std::move(message));
+}
+
+UserAPIError UserAPIError::invalidURL() { return UserAPIError(Kind::invalidURL); }
+UserAPIError UserAPIError::invalidResponse() { return UserAPIError(Kind::invalidResponse); }
+UserAPIError UserAPIError::unauthorized() { return UserAPIError(Kind::unauthorized); }
+UserAPIError UserAPIError::forbidden() { return UserAPIError(Kind::forbidden); }
+UserAPIError UserAPIError::notFound() { return UserAPIError(Kind::notFound); }
+
+QString UserAPIError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::serverError:
+        return QStringLiteral("Server error (%1): ").arg(m_statusCode) + m_message;
+    case Kind::invalidURL:
+        return QStringLiteral("Invalid URL");
+    case Kind::invalidResponse:
+        return QStringLiteral("Invalid response from server");
+    case Kind::unauthorized:
+        return QStringLiteral("Please sign in again");
+    case Kind::forbidden:
+        return QStringLiteral("Access denied");
+    case Kind::notFound:
+        return QStringLiteral("User not found");
+    }
+    return {};
+}
+
+} // namespace brevanto

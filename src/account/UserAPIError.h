@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace brevanto {
+
+// A web-app API call that the service refused or that could not be made. Its description is a
+// fixed English text.
+class UserAPIError : public std::exception {
+public:
+    enum class Kind { serverError, invalidURL, invalidResponse, unauthorized, forbidden, notFound };
+
+    static UserAPIError serverError(int statusCode, QString message);
+    static UserAPIError invalidURL();
+    static UserAPIError invalidResponse();
+    static UserAPIError unauthorized();
+    static UserAPIError forbidden();
+    static UserAPIError notFound();
+
+    Kind kind() const { return m_kind; }
+    int statusCode() const { return m_statusCode; }
+    const QString &message() const { return m_message; }
+
+    QString errorDescription() const;
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    UserAPIError(Kind kind, int statusCode = 0, QString message = {});
+
+    Kind m_kind;
+    int m_statusCode;
+    QString m_message;
+    QByteArray m_what;
+};
+
+} // namespace brevanto

@@ -1,0 +1,236 @@
+#include "UserAPIService.h"
+
+#include "platform/Json.h"
+#include "platform/UrlEncoding.h"
+#include "service/ReplyGuard.h"
+#include "service/TransportError.h"
+
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The ID token travels only to the web application over https; plain http is for a peer on this
+// machine (tests and the local trial).
+bool maySendCredentials(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+QString bodyText(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return u"Unknown error"_s;
+    return text;
+}
+
+// A whole exchange may take long on a slow line; only silence is cut short.
+constexpr std::chrono::milliseconds exchangeLimit{std::chrono::hours(1)};
+
+} // namespace
+
+UserAPIService &UserAPIService::shared()
+{
+    static UserAPIService instance;
+    return instance;
+}
+
+UserAPIService::UserAPIService()
+    : m_network(std::make_unique<QNetworkAccessManager>())
+{
+    const QString configured = qEnvironmentVariable("BREVANTO_WEB_URL");
+    m_webAppBaseURL = configured.isEmpty() ? QString::fromLatin1(compiledInBaseURL) : configured;
+    while (m_webAppBaseURL.endsWith(QLatin1Char('/')))
+        m_webAppBaseURL.chop(1);
+}
+
+UserAPIService::~UserAPIService() = default;
+
+template <class Record>
+Record UserAPIService::decode(const QByteArray &body)
+{
+    return Record::fromJson(json::parse(body));
+}
+
+QCoro::Task<QByteArray> UserAPIService::send(QString idToken, Call call)
+{
+    const QUrl url(m_webAppBaseURL + call.path, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !maySendCredentials(url) || UrlEncoding::hasDotSegment(call.path))
+        throw UserAPIError::invalidURL();
+
+    QNetworkRequest request(url);
+    // The token may follow a redirect within the web application, never to another origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setRawHeader("Cookie", "__session=" + idToken.toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + idToken.toUtf8());
+    QByteArray body;
+    if (call.body || call.jsonContentType)
+        request.setRawHeader("Content-Type", "application/json");
+    if (call.body)
+        body = QJsonDocument(*call.body).toJson(QJsonDocument::Compact);
+
+    std::unique_ptr<QNetworkReply> reply(call.body ? m_network->sendCustomRequest(request, call.method, body)
+                                                   : m_network->sendCustomRequest(request, call.method));
+    const ReplyGuard *guard = new ReplyGuard(reply.get(), requestTimeout, exchangeLimit);
+    co_await reply.get();
+
+    const QByteArray answer = reply->readAll();
+    if (const auto failure = guard->transportFailure(answer.size()))
+        throw *failure;
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid())
+        throw UserAPIError::invalidResponse();
+    const int status = statusAttribute.toInt();
+    if (call.accepted.contains(status))
+        co_return answer;
+    if (status == 401)
+        throw UserAPIError::unauthorized();
+    if (call.namesForbiddenAndNotFound && status == 403)
+        throw UserAPIError::forbidden();
+    if (call.namesForbiddenAndNotFound && status == 404)
+        throw UserAPIError::notFound();
+    throw UserAPIError::serverError(status, bodyText(answer));
+}
+
+QCoro::Task<QString> UserAPIService::fetchStreamingKey(QString idToken)
+{
+    Call call{"GET", u"/api/user/streaming-key"_s};
+    call.namesForbiddenAndNotFound = true;
+    co_return decode<StreamingKeyResponse>(co_await send(idToken, call)).apiKey;
+}
+
+QCoro::Task<WebAppBudgetResponse> UserAPIService::fetchBudget(QString idToken, QString projectId)
+{
+    const QString path = u"/api/projects/"_s + UrlEncoding::pathSegment(projectId) + u"/budget"_s;
+    const Call call{"GET", path};
+    co_return decode<WebAppBudgetResponse>(co_await send(idToken, call));
+}
+
+QCoro::Task<WebAppCostSummaryResponse> UserAPIService::fetchCostSummary(QString idToken, QString projectId,
+                                                                        std::optional<QString> startDate,
+                                                                        std::optional<QString> endDate)
+{
+    QString path = u"/api/projects/"_s + UrlEncoding::pathSegment(projectId)
+        + u"/costs/summary?period=month"_s;
+    if (startDate)
+        path += u"&startDate="_s + UrlEncoding::queryValue(*startDate);
+    if (endDate)
+        path += u"&endDate="_s + UrlEncoding::queryValue(*endDate);
+    const Call call{"GET", path};
+    co_return decode<WebAppCostSummaryResponse>(co_await send(idToken, call));
+}
+
+QCoro::Task<QList<APIKey>> UserAPIService::listAPIKeys(QString idToken)
+{
+    const Call call{"GET", u"/api/user/api-keys"_s};
+    co_return decode<APIKeysResponse>(co_await send(idToken, call)).keys;
+}
+
+QCoro::Task<QString> UserAPIService::createAPIKey(QString idToken, QString name, std::optional<QString> description)
+{
+    Call call{"POST", u"/api/user/api-keys"_s};
+    call.body = QJsonObject{{u"name"_s, name},
+                            {u"description"_s, description.value_or(QString())},
+                            {u"permissions"_s, QJsonArray{u"full_access"_s}}};
+    call.accepted = {200, 201};
+    co_return decode<CreateAPIKeyResponse>(co_await send(idToken, call)).key;
+}
+
+QCoro::Task<> UserAPIService::revokeAPIKey(QString idToken, QString keyId)
+{
+    const QString path = u"/api/user/api-keys/"_s + UrlEncoding::pathSegment(keyId) + u"/revoke"_s;
+    const Call call{"POST", path};
+    co_await send(idToken, call);
+}
+
+QCoro::Task<EmailIntegrationStatus> UserAPIService::fetchEmailStatus(QString idToken)
+{
+    const Call call{"GET", u"/api/user/email"_s};
+    co_return decode<EmailIntegrationStatus>(co_await send(idToken, call));
+}
+
+QCoro::Task<EmailIntegrationStatus> UserAPIService::linkEmail(QString idToken, QString email)
+{
+    Call call{"POST", u"/api/user/email"_s};
+    call.body = QJsonObject{{u"email"_s, email}};
+    call.accepted = {200, 201, 202};
+    co_return decode<EmailIntegrationStatus>(co_await send(idToken, call));
+}
+
+QCoro::Task<EmailIntegrationStatus> UserAPIService::confirmEmailLink(QString idToken, QString verificationCode)
+{
+    Call call{"PATCH", u"/api/user/email"_s};
+    call.body = QJsonObject{{u"verificationCode"_s, verificationCode}};
+    call.accepted = {200, 201, 202};
+    co_return decode<EmailIntegrationStatus>(co_await send(idToken, call));
+}
+
+QCoro::Task<> UserAPIService::unlinkEmail(QString idToken)
+{
+    const Call call{"DELETE", u"/api/user/email"_s};
+    co_await send(idToken, call);
+}
+
+QCoro::Task<TelegramIntegrationStatus> UserAPIService::fetchTelegramStatus(QString idToken)
+{
+    const Call call{"GET", u"/api/user/telegram"_s};
+    co_return decode<TelegramIntegrationStatus>(co_await send(idToken, call));
+}
+
+QCoro::Task<TelegramIntegrationStatus> UserAPIService::linkTelegram(QString idToken, QString code)
+{
+    Call call{"POST", u"/api/user/telegram"_s};
+    call.body = QJsonObject{{u"code"_s, code}};
+    co_return decode<TelegramIntegrationStatus>(co_await send(idToken, call));
+}
+
+QCoro::Task<> UserAPIService::unlinkTelegram(QString idToken)
+{
+    const Call call{"DELETE", u"/api/user/telegram"_s};
+    co_await send(idToken, call);
+}
+
+QCoro::Task<DiscordIntegrationStatus> UserAPIService::fetchDiscordStatus(QString idToken)
+{
+    const Call call{"GET", u"/api/user/discord"_s};
+    co_return decode<DiscordIntegrationStatus>(co_await send(idToken, call));
+}
+
+QCoro::Task<QString> UserAPIService::startDiscordLink(QString idToken)
+{
+    Call call{"POST", u"/api/user/discord"_s};
+    call.jsonContentType = true;
+    const QByteArray answer = co_await send(idToken, call);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
+    const QJsonValue url = document.object().value(u"oauthUrl"_s);
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !url.isString())
+        throw UserAPIError::invalidResponse();
+    co_return url.toString();
+}
+
+QCoro::Task<> UserAPIService::unlinkDiscord(QString idToken)
+{
+    const Call call{"DELETE", u"/api/user/discord"_s};
+    co_await send(idToken, call);
+}
+
+} // namespace brevanto

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "account/UserAPIError.h"
+#include "account/WebAppRecords.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace brevanto {
+
+// The client of the web application's own API under "/api/", which accepts the identity
+// service's ID token instead of the API key. Keeps no state but its address: no token, no cache,
+// no retries; every call gets the token from its caller.
+//
+// Failures: `UserAPIError` for a refused status, an unusable address or an answer that is not
+// HTTP; `TransportError` for the HTTP layer; `JsonDecodeError` for an answer that does not read.
+class UserAPIService {
+public:
+    // The web application's origin when nothing else is configured.
+    static constexpr const char *compiledInBaseURL = "https://app.brevanto.app";
+
+    static UserAPIService &shared();
+
+    UserAPIService();
+    ~UserAPIService();
+    UserAPIService(const UserAPIService &) = delete;
+    UserAPIService &operator=(const UserAPIService &) = delete;
+
+    // BREVANTO_WEB_URL when set, else the compiled-in origin; no path, no trailing "/".
+    const QString &webAppBaseURL() const { return m_webAppBaseURL; }
+    void setWebAppBaseURL(const QString &origin) { m_webAppBaseURL = origin; }
+
+    QCoro::Task<QString> fetchStreamingKey(QString idToken);
+    QCoro::Task<WebAppBudgetResponse> fetchBudget(QString idToken, QString projectId);
+    QCoro::Task<WebAppCostSummaryResponse> fetchCostSummary(QString idToken, QString projectId,
+                                                            std::optional<QString> startDate,
+                                                            std::optional<QString> endDate);
+    QCoro::Task<QList<APIKey>> listAPIKeys(QString idToken);
+    QCoro::Task<QString> createAPIKey(QString idToken, QString name, std::optional<QString> description);
+    QCoro::Task<> revokeAPIKey(QString idToken, QString keyId);
+    QCoro::Task<EmailIntegrationStatus> fetchEmailStatus(QString idToken);
+    QCoro::Task<EmailIntegrationStatus> linkEmail(QString idToken, QString email);
+    QCoro::Task<EmailIntegrationStatus> confirmEmailLink(QString idToken, QString verificationCode);
+    QCoro::Task<> unlinkEmail(QString idToken);
+    QCoro::Task<TelegramIntegrationStatus> fetchTelegramStatus(QString idToken);
+    QCoro::Task<TelegramIntegrationStatus> linkTelegram(QString idToken, QString code);
+    QCoro::Task<> unlinkTelegram(QString idToken);
+    QCoro::Task<DiscordIntegrationStatus> fetchDiscordStatus(QString idToken);
+    // The address of the authorisation page to open in the browser.
+    QCoro::Task<QString> startDiscordLink(QString idToken);
+    QCoro::Task<> unlinkDiscord(QString idToken);
+
+    static constexpr std::chrono::milliseconds requestTimeout{60'000};
+
+private:
+    struct Call {
+        Call(QByteArray method, QString path)
+            : method(std::move(method))
+            , path(std::move(path))
+        {
+        }
+
+        QByteArray method;
+        QString path;
+        std::optional<QJsonObject> body;
+        // Sent without a body by the Discord link, which the service expects all the same.
+        bool jsonContentType = false;
+        QList<int> accepted{200};
+        // Only the streaming key tells 403 and 404 apart.
+        bool namesForbiddenAndNotFound = false;
+    };
+
+    // Sends the call and returns the accepted answer's body.
+    QCoro::Task<QByteArray> send(QString idToken, Call call);
+
+    template <class Record>
+    static Record decode(const QByteArray &body);
+
+    QString m_webAppBaseURL;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+};
+
+} // namespace brevanto

@@ -1,0 +1,62 @@
+#include "AccountLink.h"
+
+#include "account/AuthManager.h"
+#include "account/NotificationManager.h"
+
+#include "platform/IdentityService.h"
+#include "platform/NotificationCenter.h"
+
+namespace brevanto {
+
+namespace {
+
+QCoro::Task<bool> saveDisplayNameOfCurrentUser(QString name)
+{
+    IdentityService &identity = IdentityService::shared();
+    if (!identity.currentUser())
+        co_return false;
+    co_await identity.updateDisplayName(name);
+    co_await identity.reloadUser();
+    co_await AuthManager::shared().reloadUser();
+    co_return true;
+}
+
+void observeSignals(QObject *context, std::function<void()> changed)
+{
+    AuthManager &auth = AuthManager::shared();
+    QObject::connect(&auth, &AuthManager::isLoadingChanged, context, changed);
+    QObject::connect(&auth, &AuthManager::isAuthenticatedChanged, context, changed);
+}
+
+} // namespace
+
+AccountLink AccountLink::fromStores()
+{
+    AccountLink link;
+    link.isLoading = [] { return AuthManager::shared().isLoading(); };
+    link.isAuthenticated = [] { return AuthManager::shared().isAuthenticated(); };
+    link.observe = observeSignals;
+    link.needsDisplayName = [] {
+        const auto &user = AuthManager::shared().currentUser();
+        return NamePromptModel::needsDisplayName(user.has_value(), user ? user->displayName : std::nullopt);
+    };
+    link.saveDisplayName = saveDisplayNameOfCurrentUser;
+
+    link.notifications.checkAuthorizationStatus = [] { return NotificationManager::shared().checkAuthorizationStatus(); };
+    link.notifications.isAuthorized = [] { return NotificationManager::shared().isAuthorized(); };
+    link.notifications.setAuthorized = [](bool authorized) { NotificationManager::shared().setAuthorized(authorized); };
+    link.notifications.requestAuthorization = []() -> QCoro::Task<bool> {
+        co_return NotificationCenter::shared().requestAuthorization();
+    };
+    link.notifications.registerForRemoteNotifications = [] {
+        NotificationCenter::shared().registerForRemoteNotifications();
+    };
+    link.notifications.clearPendingThreadId = [] { NotificationManager::shared().setPendingThreadId(std::nullopt); };
+    link.pendingThreadId = [] { return NotificationManager::shared().pendingThreadId(); };
+    link.observePendingThreadId = [](QObject *context, std::function<void()> changed) {
+        QObject::connect(&NotificationManager::shared(), &NotificationManager::pendingThreadIdChanged, context, changed);
+    };
+    return link;
+}
+
+} // namespace brevanto

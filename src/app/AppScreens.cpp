@@ -1,0 +1,32 @@
+#include "AppScreens.h"
+
+#include "PlaceholderScreen.h"
+
+#include "platform/AppPaths.h"
+#include "platform/Catalog.h"
+#include "platform/ui/CapsuleButton.h"
+
+namespace brevanto {
+
+AppScreens &AppScreens::shared()
+{
+    static AppScreens screens{
+        [] { return new PlaceholderScreen(L("placeholder_sign_in_title"), L("placeholder_sign_in_message")); },
+        [](std::function<void(bool)> setPresented) {
+            auto *screen = new PlaceholderScreen(L("placeholder_onboarding_title"), QString());
+            auto *start = screen->addButton(L("placeholder_onboarding_continue"));
+            QObject::connect(start, &CapsuleButton::clicked, screen, [setPresented] {
+                Defaults::standard().setValue(QStringLiteral("hasCompletedOnboarding"), true);
+                setPresented(false);
+            });
+            return screen;
+        },
+        [](AppState &) {
+            return new PlaceholderScreen(L("placeholder_thread_screen_title"),
+                                         L("placeholder_thread_screen_message"));
+        },
+    };
+    return screens;
+}
+
+} // namespace brevanto

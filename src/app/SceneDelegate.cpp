@@ -1,0 +1,37 @@
+#include "SceneDelegate.h"
+
+#include "platform/ui/Screen.h"
+
+namespace brevanto {
+
+SceneDelegate::SceneDelegate(QObject *parent)
+    : QObject(parent)
+    , m_window(new QMainWindow)
+{
+    m_window->setObjectName(QStringLiteral("main"));
+    m_window->setWindowTitle(QStringLiteral("Brevanto"));
+    m_window->resize(1200, 800);
+    m_window->setMinimumSize(720, 520);
+}
+
+SceneDelegate::~SceneDelegate()
+{
+    delete m_window;
+}
+
+void SceneDelegate::setContent(Screen *content)
+{
+    m_content = content;
+    m_window->setCentralWidget(content);
+    if (m_window->isVisible())
+        content->setOnScreen(true);
+}
+
+void SceneDelegate::show()
+{
+    m_window->show();
+    if (m_content)
+        m_content->setOnScreen(true);
+}
+
+} // namespace brevanto

@@ -1,0 +1,91 @@
+#include "brevantoApp.h"
+
+#include "AppScreens.h"
+#include "MainAppModel.h"
+#include "MainAppView.h"
+#include "MainTabView.h"
+#include "NamePromptModel.h"
+#include "RootView.h"
+#include "SceneDelegate.h"
+
+#include "app/state/AppState.h"
+#include "app/state/DeepLinkHandler.h"
+
+#include "platform/AppBadge.h"
+#include "platform/AppPaths.h"
+
+#include <QGuiApplication>
+
+namespace brevanto {
+
+brevantoApp::brevantoApp(AccountLink account, AppDelegate::Hooks delegateHooks, QObject *parent)
+    : QObject(parent)
+    , m_account(std::move(account))
+    , m_delegate(std::move(delegateHooks))
+{
+}
+
+brevantoApp::~brevantoApp() = default;
+
+void brevantoApp::start()
+{
+    m_delegate.didFinishLaunching();
+    m_scene = std::make_unique<SceneDelegate>();
+    buildContent();
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, &brevantoApp::scenePhaseActiveHandler);
+    }
+    m_scene->show();
+}
+
+void brevantoApp::buildContent()
+{
+    m_appState = new AppState(this);
+    const AccountLink account = m_account;
+    AppState *state = m_appState;
+
+    auto main = [account, state]() -> Screen * {
+        // The main screen is built anew after every sign-in, with its models beside it.
+        auto *model = new MainAppModel(*state, account.notifications);
+        auto *namePrompt = new NamePromptModel(account.saveDisplayName);
+        auto *tab = new MainTabView(AppScreens::shared().threadScreen(*state), *namePrompt, account.needsDisplayName);
+        auto *view = new MainAppView(*model, tab, AppScreens::shared().onboardingView);
+        model->setParent(view);
+        namePrompt->setParent(view);
+        account.observePendingThreadId(view, [model, account] { model->pendingThreadHandOver(account.pendingThreadId()); });
+        return view;
+    };
+    m_root = new RootView([] { return AppScreens::shared().loginView(); }, main);
+    m_root->setAccountState(account.isLoading(), account.isAuthenticated());
+    QPointer<RootView> root = m_root;
+    account.observe(m_root, [root, account] {
+        if (root)
+            root->setAccountState(account.isLoading(), account.isAuthenticated());
+    });
+    m_scene->setContent(m_root);
+}
+
+void brevantoApp::handleOpenURL(const QString &urlText)
+{
+    if (DeepLinkHandler::schemeOf(urlText) == QStringLiteral("brevanto")) {
+        handleDeepLink(urlText);
+        return;
+    }
+    m_otherUrlHandler(QUrl(urlText));
+}
+
+void brevantoApp::handleDeepLink(const QString &urlText)
+{
+    if (!m_appState)
+        return;
+    DeepLinkHandler handler(*m_appState, Defaults::shared(), AppPaths::sharedContainerDirectory(), m_startEnvironment);
+    handler.handle(urlText);
+}
+
+void brevantoApp::scenePhaseActiveHandler(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive)
+        AppBadge::setCount(0);
+}
+
+} // namespace brevanto

@@ -1,0 +1,13 @@
+#include "DomainError.h"
+
+namespace brevanto {
+
+DomainError::DomainError(QString domain, int code, QString description)
+    : m_domain(std::move(domain))
+    , m_code(code)
+    , m_description(std::move(description))
+    , m_what(m_description.toUtf8())
+{
+}
+
+} // namespace brevanto

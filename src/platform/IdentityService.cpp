@@ -1,0 +1,488 @@
+#include "IdentityService.h"
+
+#include "platform/Catalog.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "platform/Keychain.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QXmlStreamReader>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto keychainService = "Falkreth.brevanto.identity";
+constexpr int requestTimeoutMs = 60'000;
+// An ID token this close to its expiry is refreshed before it is handed out.
+constexpr qint64 tokenRefreshMarginSeconds = 5 * 60;
+
+struct RestError {
+    const char *message;
+    int code;
+    const char *catalogKey;
+};
+
+// The REST API names its failures by message; callers tell them apart by the published codes.
+const RestError restErrors[] = {
+    {"EMAIL_EXISTS", IdentityErrorCode::emailAlreadyInUse, "identity_error_email_in_use"},
+    {"INVALID_EMAIL", IdentityErrorCode::invalidEmail, "identity_error_invalid_email"},
+    {"MISSING_EMAIL", IdentityErrorCode::missingEmail, "identity_error_missing_email"},
+    {"INVALID_PASSWORD", IdentityErrorCode::wrongPassword, "identity_error_wrong_password"},
+    {"EMAIL_NOT_FOUND", IdentityErrorCode::userNotFound, "identity_error_user_not_found"},
+    {"USER_NOT_FOUND", IdentityErrorCode::userNotFound, "identity_error_user_not_found"},
+    {"INVALID_LOGIN_CREDENTIALS", IdentityErrorCode::invalidCredential, "identity_error_invalid_credential"},
+    {"INVALID_IDP_RESPONSE", IdentityErrorCode::invalidCredential, "identity_error_invalid_credential"},
+    {"USER_DISABLED", IdentityErrorCode::userDisabled, "identity_error_user_disabled"},
+    {"OPERATION_NOT_ALLOWED", IdentityErrorCode::operationNotAllowed, "identity_error_operation_not_allowed"},
+    {"PASSWORD_LOGIN_DISABLED", IdentityErrorCode::operationNotAllowed, "identity_error_operation_not_allowed"},
+    {"TOO_MANY_ATTEMPTS_TRY_LATER", IdentityErrorCode::tooManyRequests, "identity_error_too_many_requests"},
+    {"WEAK_PASSWORD", IdentityErrorCode::weakPassword, "identity_error_weak_password"},
+    {"CREDENTIAL_TOO_OLD_LOGIN_AGAIN", IdentityErrorCode::requiresRecentLogin, "identity_error_requires_recent_login"},
+    {"INVALID_ID_TOKEN", IdentityErrorCode::invalidUserToken, "identity_error_invalid_user_token"},
+    {"INVALID_REFRESH_TOKEN", IdentityErrorCode::invalidUserToken, "identity_error_invalid_user_token"},
+    {"TOKEN_EXPIRED", IdentityErrorCode::userTokenExpired, "identity_error_user_token_expired"},
+    {"USER_MISMATCH", IdentityErrorCode::userMismatch, "identity_error_user_mismatch"},
+    {"INVALID_API_KEY", IdentityErrorCode::invalidAPIKey, "identity_error_invalid_api_key"},
+    {"API_KEY_INVALID", IdentityErrorCode::invalidAPIKey, "identity_error_invalid_api_key"},
+};
+
+DomainError identityError(int code, const QString &description)
+{
+    return DomainError(QString::fromLatin1(IdentityService::errorDomain), code, description);
+}
+
+DomainError errorFromRestMessage(const QString &fullMessage)
+{
+    // "WEAK_PASSWORD : Password should be at least 6 characters": the name comes first.
+    const QString name = fullMessage.section(QLatin1Char(':'), 0, 0).trimmed();
+    for (const RestError &e : restErrors) {
+        if (name == QLatin1String(e.message))
+            return identityError(e.code, Catalog::text(QString::fromLatin1(e.catalogKey)));
+    }
+    return identityError(IdentityErrorCode::internalError,
+                         Catalog::text(u"identity_error_internal"_s, {fullMessage}));
+}
+
+// A session ends on its own when the service no longer accepts its refresh token.
+bool endsSession(int code)
+{
+    return code == IdentityErrorCode::userTokenExpired || code == IdentityErrorCode::invalidUserToken
+        || code == IdentityErrorCode::userDisabled || code == IdentityErrorCode::userNotFound;
+}
+
+std::optional<QString> optionalText(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+IdentityUser userFromJson(const QJsonObject &object)
+{
+    IdentityUser user;
+    user.uid = object.value(u"localId"_s).toString();
+    user.email = optionalText(object, u"email"_s);
+    user.displayName = optionalText(object, u"displayName"_s);
+    user.photoURL = optionalText(object, u"photoUrl"_s);
+    user.emailVerified = object.value(u"emailVerified"_s).toBool(false);
+    return user;
+}
+
+QJsonObject sessionToJson(const IdentityUser &user, const QString &refreshToken)
+{
+    QJsonObject out{{u"localId"_s, user.uid},
+                    {u"emailVerified"_s, user.emailVerified},
+                    {u"refreshToken"_s, refreshToken}};
+    if (user.email)
+        out.insert(u"email"_s, *user.email);
+    if (user.displayName)
+        out.insert(u"displayName"_s, *user.displayName);
+    if (user.photoURL)
+        out.insert(u"photoUrl"_s, *user.photoURL);
+    return out;
+}
+
+} // namespace
+
+std::optional<IdentityOptions> IdentityOptions::fromPlist(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QXmlStreamReader xml(&file);
+    QHash<QString, QString> values;
+    QString key;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            ++depth;
+            // Only the top-level dictionary's string entries: <plist><dict><key/><string/>.
+            if (depth == 3 && xml.name() == QLatin1String("key")) {
+                key = xml.readElementText();
+                --depth;
+            } else if (depth == 3 && xml.name() == QLatin1String("string") && !key.isEmpty()) {
+                values.insert(key, xml.readElementText());
+                key.clear();
+                --depth;
+            } else if (depth == 3) {
+                key.clear();
+            }
+        } else if (xml.isEndElement()) {
+            --depth;
+        }
+    }
+    if (xml.hasError())
+        return std::nullopt;
+    IdentityOptions options;
+    options.apiKey = values.value(u"API_KEY"_s);
+    options.projectId = values.value(u"PROJECT_ID"_s);
+    options.clientId = values.value(u"CLIENT_ID"_s);
+    options.bundleId = values.value(u"BUNDLE_ID"_s);
+    options.googleAppId = values.value(u"GOOGLE_APP_ID"_s);
+    if (options.apiKey.isEmpty() || options.projectId.isEmpty())
+        return std::nullopt;
+    return options;
+}
+
+QString IdentityOptions::resourcePath(const QString &fileName)
+{
+    QString dir = qEnvironmentVariable("BREVANTO_RESOURCES_DIR");
+    if (dir.isEmpty())
+        dir = QCoreApplication::applicationDirPath();
+    return dir + QLatin1Char('/') + fileName;
+}
+
+IdentityService &IdentityService::shared()
+{
+    static IdentityService *instance = new IdentityService(QCoreApplication::instance());
+    return *instance;
+}
+
+IdentityService::IdentityService(QObject *parent)
+    : QObject(parent)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    // Credentials go only to the identity service itself.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+void IdentityService::configure(const IdentityOptions &options)
+{
+    m_options = options;
+    restoreSession();
+}
+
+bool IdentityService::configureFromBundle()
+{
+    const auto options = IdentityOptions::fromPlist(IdentityOptions::resourcePath(u"GoogleService-Info.plist"_s));
+    if (!options) {
+        Console::line(u"Warning: GoogleService-Info.plist not found. Firebase not configured."_s);
+        return false;
+    }
+    configure(*options);
+    return true;
+}
+
+void IdentityService::resetForTesting()
+{
+    m_options.reset();
+    m_session.reset();
+    m_user.reset();
+    ++m_sessionGeneration;
+}
+
+void IdentityService::addStateListener(QObject *context,
+                                       std::function<void(const std::optional<IdentityUser> &)> listener)
+{
+    connect(this, &IdentityService::currentUserChanged, context, [this, listener] { listener(m_user); });
+    QTimer::singleShot(0, context, [this, listener] { listener(m_user); });
+}
+
+QUrl IdentityService::identityUrl(const QString &method) const
+{
+    const QString emulator = qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST");
+    const QString base = emulator.isEmpty()
+        ? u"https://identitytoolkit.googleapis.com/v1/accounts:"_s
+        : u"http://%1/identitytoolkit.googleapis.com/v1/accounts:"_s.arg(emulator);
+    QUrl url(base + method);
+    url.setQuery(QUrlQuery{{u"key"_s, m_options ? m_options->apiKey : QString()}});
+    return url;
+}
+
+QUrl IdentityService::tokenUrl() const
+{
+    const QString emulator = qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST");
+    QUrl url(emulator.isEmpty() ? u"https://securetoken.googleapis.com/v1/token"_s
+                                : u"http://%1/securetoken.googleapis.com/v1/token"_s.arg(emulator));
+    url.setQuery(QUrlQuery{{u"key"_s, m_options ? m_options->apiKey : QString()}});
+    return url;
+}
+
+QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteArray contentType)
+{
+    if (!m_options)
+        throw identityError(IdentityErrorCode::internalError, Catalog::text(u"identity_error_not_configured"_s));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setTransferTimeout(requestTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply(m_network->post(request, body));
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw identityError(IdentityErrorCode::networkError, Catalog::text(u"identity_error_network"_s));
+    const QByteArray answer = reply->readAll();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
+    const QJsonObject object = document.object();
+    const int code = status.toInt();
+    if (code < 200 || code > 299) {
+        const QString message = object.value(u"error"_s).toObject().value(u"message"_s).toString();
+        throw errorFromRestMessage(message.isEmpty() ? u"HTTP %1"_s.arg(code) : message);
+    }
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        throw identityError(IdentityErrorCode::internalError,
+                            Catalog::text(u"identity_error_internal"_s, {u"unreadable answer"_s}));
+    co_return object;
+}
+
+QCoro::Task<QJsonObject> IdentityService::callIdentity(const QString &method, QJsonObject body)
+{
+    co_return co_await post(identityUrl(method), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                            QByteArrayLiteral("application/json"));
+}
+
+const IdentityService::Session &IdentityService::requireSession() const
+{
+    if (!m_session)
+        throw identityError(IdentityErrorCode::noSignedInUser, Catalog::text(u"identity_error_no_user"_s));
+    return *m_session;
+}
+
+void IdentityService::applyTokens(Session &session, const QJsonObject &answer, bool refreshEndpoint)
+{
+    const QString idKey = refreshEndpoint ? u"id_token"_s : u"idToken"_s;
+    const QString refreshKey = refreshEndpoint ? u"refresh_token"_s : u"refreshToken"_s;
+    const QString expiresKey = refreshEndpoint ? u"expires_in"_s : u"expiresIn"_s;
+    if (answer.contains(idKey)) {
+        session.idToken = answer.value(idKey).toString();
+        const qint64 lifetime = answer.value(expiresKey).toVariant().toLongLong();
+        session.idTokenExpiry = Clock::shared().now().addSecs(lifetime > 0 ? lifetime : 3600);
+    }
+    if (answer.contains(refreshKey))
+        session.refreshToken = answer.value(refreshKey).toString();
+}
+
+QCoro::Task<QJsonObject> IdentityService::lookup(const QString &idToken)
+{
+    const QJsonObject request{{u"idToken"_s, idToken}};
+    const QJsonObject answer = co_await callIdentity(u"lookup"_s, request);
+    const QJsonArray users = answer.value(u"users"_s).toArray();
+    if (users.isEmpty())
+        throw errorFromRestMessage(u"USER_NOT_FOUND"_s);
+    co_return users.first().toObject();
+}
+
+QCoro::Task<IdentityUser> IdentityService::startSession(QJsonObject signInAnswer)
+{
+    Session session;
+    applyTokens(session, signInAnswer, false);
+    // The sign-in answers leave out the verification flag and the photo: read the whole user.
+    session.user = userFromJson(co_await lookup(session.idToken));
+    setSession(session, true);
+    co_return session.user;
+}
+
+QCoro::Task<IdentityUser> IdentityService::signInWithPassword(const QString &email, const QString &password)
+{
+    const QJsonObject request{{u"email"_s, email}, {u"password"_s, password}, {u"returnSecureToken"_s, true}};
+    const QJsonObject answer = co_await callIdentity(u"signInWithPassword"_s, request);
+    co_return co_await startSession(answer);
+}
+
+QCoro::Task<IdentityUser> IdentityService::createUser(const QString &email, const QString &password)
+{
+    const QJsonObject request{{u"email"_s, email}, {u"password"_s, password}, {u"returnSecureToken"_s, true}};
+    const QJsonObject answer = co_await callIdentity(u"signUp"_s, request);
+    co_return co_await startSession(answer);
+}
+
+QCoro::Task<> IdentityService::sendPasswordReset(const QString &email)
+{
+    const QJsonObject request{{u"requestType"_s, u"PASSWORD_RESET"_s}, {u"email"_s, email}};
+    co_await callIdentity(u"sendOobCode"_s, request);
+}
+
+QCoro::Task<QString> IdentityService::idToken(bool forceRefresh)
+{
+    const Session session = requireSession();
+    const QDateTime now = Clock::shared().now();
+    if (!forceRefresh && !session.idToken.isEmpty() && now.secsTo(session.idTokenExpiry) > tokenRefreshMarginSeconds)
+        co_return session.idToken;
+
+    const quint64 generation = m_sessionGeneration;
+    QUrlQuery form;
+    form.addQueryItem(u"grant_type"_s, u"refresh_token"_s);
+    form.addQueryItem(u"refresh_token"_s, session.refreshToken);
+    QJsonObject answer;
+    try {
+        answer = co_await post(tokenUrl(), form.toString(QUrl::FullyEncoded).toUtf8(),
+                               QByteArrayLiteral("application/x-www-form-urlencoded"));
+    } catch (const DomainError &error) {
+        // A revoked or deleted account: the stored session is worthless, so it ends here.
+        if (endsSession(error.code()) && generation == m_sessionGeneration) {
+            Keychain::remove(QString::fromLatin1(keychainService), keychainAccount());
+            setSession(std::nullopt, false);
+        }
+        throw;
+    }
+    if (generation != m_sessionGeneration || !m_session)
+        throw identityError(IdentityErrorCode::noSignedInUser, Catalog::text(u"identity_error_no_user"_s));
+    applyTokens(*m_session, answer, true);
+    persistSession();
+    co_return m_session->idToken;
+}
+
+QCoro::Task<IdentityUser> IdentityService::reloadUser()
+{
+    const quint64 generation = m_sessionGeneration;
+    const QString token = co_await idToken(false);
+    const IdentityUser user = userFromJson(co_await lookup(token));
+    if (generation != m_sessionGeneration || !m_session)
+        throw identityError(IdentityErrorCode::noSignedInUser, Catalog::text(u"identity_error_no_user"_s));
+    m_session->user = user;
+    m_user = user;
+    persistSession();
+    co_return user;
+}
+
+QCoro::Task<> IdentityService::updateDisplayName(const QString &displayName)
+{
+    const quint64 generation = m_sessionGeneration;
+    const QString token = co_await idToken(false);
+    const QJsonObject request{{u"idToken"_s, token}, {u"displayName"_s, displayName}, {u"returnSecureToken"_s, true}};
+    const QJsonObject answer = co_await callIdentity(u"update"_s, request);
+    if (generation != m_sessionGeneration || !m_session)
+        co_return;
+    applyTokens(*m_session, answer, false);
+    m_session->user.displayName = displayName;
+    m_user = m_session->user;
+    persistSession();
+}
+
+QCoro::Task<> IdentityService::updatePassword(const QString &password)
+{
+    const quint64 generation = m_sessionGeneration;
+    const QString token = co_await idToken(false);
+    const QJsonObject request{{u"idToken"_s, token}, {u"password"_s, password}, {u"returnSecureToken"_s, true}};
+    const QJsonObject answer = co_await callIdentity(u"update"_s, request);
+    if (generation != m_sessionGeneration || !m_session)
+        co_return;
+    // Changing the password revokes the old refresh token; the answer carries the new one.
+    applyTokens(*m_session, answer, false);
+    persistSession();
+}
+
+QCoro::Task<> IdentityService::sendEmailVerification()
+{
+    const QString token = co_await idToken(false);
+    const QJsonObject request{{u"requestType"_s, u"VERIFY_EMAIL"_s}, {u"idToken"_s, token}};
+    co_await callIdentity(u"sendOobCode"_s, request);
+}
+
+QCoro::Task<> IdentityService::reauthenticate(const QString &email, const QString &password)
+{
+    const QString uid = requireSession().user.uid;
+    const quint64 generation = m_sessionGeneration;
+    const QJsonObject request{{u"email"_s, email}, {u"password"_s, password}, {u"returnSecureToken"_s, true}};
+    const QJsonObject answer = co_await callIdentity(u"signInWithPassword"_s, request);
+    if (answer.value(u"localId"_s).toString() != uid)
+        throw errorFromRestMessage(u"USER_MISMATCH"_s);
+    if (generation != m_sessionGeneration || !m_session)
+        co_return;
+    applyTokens(*m_session, answer, false);
+    persistSession();
+}
+
+QCoro::Task<> IdentityService::deleteUser()
+{
+    const quint64 generation = m_sessionGeneration;
+    const QString token = co_await idToken(false);
+    const QJsonObject request{{u"idToken"_s, token}};
+    co_await callIdentity(u"delete"_s, request);
+    if (generation != m_sessionGeneration)
+        co_return;
+    Keychain::remove(QString::fromLatin1(keychainService), keychainAccount());
+    setSession(std::nullopt, false);
+}
+
+void IdentityService::signOut()
+{
+    if (!m_session)
+        return;
+    if (Keychain::remove(QString::fromLatin1(keychainService), keychainAccount()) == Keychain::Status::Failed)
+        throw identityError(IdentityErrorCode::keychainError, Catalog::text(u"identity_error_keychain"_s));
+    setSession(std::nullopt, false);
+}
+
+void IdentityService::setSession(std::optional<Session> session, bool persist)
+{
+    const std::optional<QString> before = m_user ? std::optional(m_user->uid) : std::nullopt;
+    m_session = std::move(session);
+    m_user = m_session ? std::optional(m_session->user) : std::nullopt;
+    ++m_sessionGeneration;
+    if (persist)
+        persistSession();
+    const std::optional<QString> after = m_user ? std::optional(m_user->uid) : std::nullopt;
+    // Listeners hear of sign-in, sign-out and a change of user, not of profile edits.
+    if (before != after)
+        emit currentUserChanged();
+}
+
+QString IdentityService::keychainAccount() const
+{
+    return u"session."_s + (m_options ? m_options->projectId : QString());
+}
+
+void IdentityService::persistSession()
+{
+    if (!m_session)
+        return;
+    const QJsonObject stored = sessionToJson(m_session->user, m_session->refreshToken);
+    // Without a keychain the session lasts until the process ends; it is never written elsewhere.
+    Keychain::write(QString::fromLatin1(keychainService), keychainAccount(),
+                    QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+}
+
+void IdentityService::restoreSession()
+{
+    m_session.reset();
+    m_user.reset();
+    ++m_sessionGeneration;
+    const auto stored = Keychain::read(QString::fromLatin1(keychainService), keychainAccount());
+    if (!stored)
+        return;
+    const QJsonObject object = QJsonDocument::fromJson(stored->toUtf8()).object();
+    Session session;
+    session.user = userFromJson(object);
+    session.refreshToken = object.value(u"refreshToken"_s).toString();
+    if (session.user.uid.isEmpty() || session.refreshToken.isEmpty())
+        return;
+    m_session = session;
+    m_user = session.user;
+}
+
+} // namespace brevanto

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/DomainError.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace brevanto {
+
+// The identity service's configuration resource ("GoogleService-Info.plist"): which project the
+// client signs in to and with which key.
+struct IdentityOptions {
+    QString apiKey;
+    QString projectId;
+    QString clientId;
+    QString bundleId;
+    QString googleAppId;
+
+    // Reads the XML property list at `path`; nullopt when it is missing, unreadable or has no
+    // API key or project id.
+    static std::optional<IdentityOptions> fromPlist(const QString &path);
+    // Where the application's bundled resources live: BREVANTO_RESOURCES_DIR when set, else the
+    // folder of the executable.
+    static QString resourcePath(const QString &fileName);
+};
+
+// The signed-in user as the identity service reports it.
+struct IdentityUser {
+    QString uid;
+    std::optional<QString> email;
+    std::optional<QString> displayName;
+    std::optional<QString> photoURL;
+    bool emailVerified = false;
+
+    bool operator==(const IdentityUser &) const = default;
+};
+
+// The identity service's error codes, as the service publishes them. Failures of this client are
+// `DomainError`s of `IdentityService::errorDomain` with one of these codes.
+namespace IdentityErrorCode {
+constexpr int invalidCredential = 17004;
+constexpr int userDisabled = 17005;
+constexpr int operationNotAllowed = 17006;
+constexpr int emailAlreadyInUse = 17007;
+constexpr int invalidEmail = 17008;
+constexpr int wrongPassword = 17009;
+constexpr int tooManyRequests = 17010;
+constexpr int userNotFound = 17011;
+constexpr int requiresRecentLogin = 17014;
+constexpr int invalidUserToken = 17017;
+constexpr int networkError = 17020;
+constexpr int userTokenExpired = 17021;
+constexpr int invalidAPIKey = 17023;
+constexpr int userMismatch = 17024;
+constexpr int weakPassword = 17026;
+constexpr int missingEmail = 17034;
+constexpr int noSignedInUser = 17044;
+constexpr int keychainError = 17995;
+constexpr int internalError = 17999;
+} // namespace IdentityErrorCode
+
+// Our client of the hosted identity service's public REST API. One instance per process. It keeps
+// the signed-in user's session (the refresh token lives only in the keychain), hands out ID tokens
+// and refreshes them, and tells listeners whenever the signed-in user changes. When
+// FIREBASE_AUTH_EMULATOR_HOST is set it talks to that emulator instead of the hosted service.
+class IdentityService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *errorDomain = "FIRAuthErrorDomain";
+
+    static IdentityService &shared();
+
+    // Configures the service and restores a stored session of the same project. Until this has
+    // run the service has no default app and every operation fails.
+    void configure(const IdentityOptions &options);
+    // Reads the bundled configuration resource and configures the service with it; without one
+    // prints the launch warning and leaves the service unconfigured.
+    bool configureFromBundle();
+    bool isConfigured() const { return m_options.has_value(); }
+    const std::optional<IdentityOptions> &options() const { return m_options; }
+
+    std::optional<IdentityUser> currentUser() const { return m_user; }
+
+    // Calls `listener` with the current user (or none) on the next turn of the event loop and
+    // again whenever the signed-in user changes, for as long as `context` lives.
+    void addStateListener(QObject *context, std::function<void(const std::optional<IdentityUser> &)> listener);
+
+    QCoro::Task<IdentityUser> signInWithPassword(const QString &email, const QString &password);
+    // Creates the account; the new user is signed in.
+    QCoro::Task<IdentityUser> createUser(const QString &email, const QString &password);
+    QCoro::Task<> sendPasswordReset(const QString &email);
+
+    // Operations on the signed-in user; each fails with `noSignedInUser` when there is none.
+    QCoro::Task<QString> idToken(bool forceRefresh);
+    QCoro::Task<IdentityUser> reloadUser();
+    QCoro::Task<> updateDisplayName(const QString &displayName);
+    QCoro::Task<> updatePassword(const QString &password);
+    QCoro::Task<> sendEmailVerification();
+    // Signs in again with the same user's e-mail credential (needed before sensitive changes).
+    QCoro::Task<> reauthenticate(const QString &email, const QString &password);
+    // Deletes the account; the user is then signed out.
+    QCoro::Task<> deleteUser();
+
+    // Forgets the session. Throws `keychainError` when the stored session cannot be removed; the
+    // user then stays signed in.
+    void signOut();
+
+    // Tests run several configurations in one process.
+    void resetForTesting();
+
+signals:
+    void currentUserChanged();
+
+private:
+    explicit IdentityService(QObject *parent = nullptr);
+
+    struct Session {
+        IdentityUser user;
+        QString refreshToken;
+        QString idToken;
+        QDateTime idTokenExpiry;
+    };
+
+    QUrl identityUrl(const QString &method) const;
+    QUrl tokenUrl() const;
+    QCoro::Task<QJsonObject> post(QUrl url, QByteArray body, QByteArray contentType);
+    QCoro::Task<QJsonObject> callIdentity(const QString &method, QJsonObject body);
+    QCoro::Task<QJsonObject> lookup(const QString &idToken);
+
+    const Session &requireSession() const;
+    QCoro::Task<IdentityUser> startSession(QJsonObject signInAnswer);
+    void applyTokens(Session &session, const QJsonObject &answer, bool refreshEndpoint);
+    void setSession(std::optional<Session> session, bool persist);
+    QString keychainAccount() const;
+    void restoreSession();
+    void persistSession();
+
+    std::optional<IdentityOptions> m_options;
+    std::optional<Session> m_session;
+    std::optional<IdentityUser> m_user;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    quint64 m_sessionGeneration = 0;
+};
+
+} // namespace brevanto

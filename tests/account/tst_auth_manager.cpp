@@ -1,0 +1,327 @@
+// The account store against the identity emulator, the real keychain and a loopback peer.
+
+#include "AccountTestBed.h"
+#include "ManualClock.h"
+#include "RunTask.h"
+
+#include "account/AuthManager.h"
+#include "account/BillingManager.h"
+#include "account/NotificationManager.h"
+#include "platform/ApiKeyProvider.h"
+#include "platform/Catalog.h"
+#include "platform/DomainError.h"
+#include "service/APICache.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace brevanto;
+using namespace std::chrono_literals;
+using test::IdentityEmulator;
+using test::ScriptedAnswer;
+
+class AuthManagerTest : public QObject {
+    Q_OBJECT
+
+    // Before the store: the identity service is configured before the store first starts.
+    std::unique_ptr<test::AccountTestBed> bed = std::make_unique<test::AccountTestBed>();
+    std::unique_ptr<test::ManualClock> clock;
+    AuthManager &auth = AuthManager::shared();
+
+    void signIn(const QString &email = QStringLiteral("ada@example.com"))
+    {
+        IdentityEmulator::createAccount(email, QStringLiteral("secret12"));
+        test::await(auth.signIn(email, QStringLiteral("secret12")));
+        // The state listener heard of the sign-in first and runs the exchange; the sign-in's own
+        // request for a key returned at once.
+        QTRY_VERIFY(!auth.isLoadingAPIKey());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTRY_VERIFY(!auth.isLoading());
+    }
+
+    void init()
+    {
+        bed->reset();
+        clock = std::make_unique<test::ManualClock>();
+    }
+
+    void cleanup()
+    {
+        clock.reset();
+    }
+
+    void signInFailures_data()
+    {
+        QTest::addColumn<bool>("signUp");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<AuthError::Kind>("kind");
+        QTest::newRow("wrong password") << false << "taken@example.com" << "wrong-one" << AuthError::Kind::wrongPassword;
+        QTest::newRow("unknown user") << false << "nobody@example.com" << "secret12" << AuthError::Kind::userNotFound;
+        QTest::newRow("malformed address") << false << "not-an-address" << "secret12" << AuthError::Kind::invalidEmail;
+        QTest::newRow("address taken") << true << "taken@example.com" << "secret12" << AuthError::Kind::emailAlreadyInUse;
+        QTest::newRow("weak password") << true << "new@example.com" << "123" << AuthError::Kind::weakPassword;
+    }
+
+    void signInFailures()
+    {
+        QFETCH(bool, signUp);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(AuthError::Kind, kind);
+        IdentityEmulator::createAccount(QStringLiteral("taken@example.com"), QStringLiteral("secret12"));
+        const AuthError error = signUp ? test::expectThrow<AuthError>(auth.signUp(email, password, QStringLiteral("Ada")))
+                                       : test::expectThrow<AuthError>(auth.signIn(email, password));
+        QCOMPARE(error.kind(), kind);
+        QCOMPARE(error.errorDescription(), AuthError(kind).errorDescription());
+        QVERIFY(!auth.currentUser());
+        QVERIFY(!auth.isAuthenticated());
+        QCOMPARE(bed->server->requestCount(), 0);
+    }
+
+    void authErrorMapping_data()
+    {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<AuthError::Kind>("kind");
+        const QString identity = QStringLiteral("FIRAuthErrorDomain");
+        QTest::newRow("invalid credential") << identity << 17004 << AuthError::Kind::wrongPassword;
+        QTest::newRow("wrong password") << identity << 17009 << AuthError::Kind::wrongPassword;
+        QTest::newRow("in use") << identity << 17007 << AuthError::Kind::emailAlreadyInUse;
+        QTest::newRow("too many") << identity << 17010 << AuthError::Kind::tooManyRequests;
+        QTest::newRow("network") << identity << 17020 << AuthError::Kind::networkError;
+        QTest::newRow("disabled is unknown") << identity << 17005 << AuthError::Kind::unknown;
+        QTest::newRow("another domain's 17008") << QStringLiteral("NSURLErrorDomain") << 17008 << AuthError::Kind::unknown;
+    }
+
+    void authErrorMapping()
+    {
+        QFETCH(QString, domain);
+        QFETCH(int, code);
+        QFETCH(AuthError::Kind, kind);
+        const AuthError mapped = AuthManager::authError(DomainError(domain, code, QStringLiteral("the description")));
+        QCOMPARE(mapped.kind(), kind);
+        if (kind == AuthError::Kind::unknown)
+            QCOMPARE(mapped.errorDescription(), QStringLiteral("the description"));
+        // A mapped error passed in again keeps its text.
+        QCOMPARE(AuthManager::authError(mapped).errorDescription(), mapped.errorDescription());
+    }
+
+    void signUpNamesTheUserAndSendsTheVerificationMail()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        test::await(auth.signUp(QStringLiteral("new@example.com"), QStringLiteral("secret12"), QStringLiteral("Ada")));
+        QVERIFY(auth.isAuthenticated());
+        QCOMPARE(auth.currentUser()->displayName, QStringLiteral("Ada"));
+        QCOMPARE(auth.currentUser()->email, QStringLiteral("new@example.com"));
+        QCOMPARE(auth.apiKey(), QStringLiteral("key-1"));
+
+        const auto codes = IdentityEmulator::oobCodes();
+        QCOMPARE(codes.size(), 1);
+        QCOMPARE(codes.at(0).value("requestType").toString(), QStringLiteral("VERIFY_EMAIL"));
+        QCOMPARE(codes.at(0).value("email").toString(), QStringLiteral("new@example.com"));
+    }
+
+    void exchangePublishesAndStoresTheKey()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        QCOMPARE(auth.apiKey(), QStringLiteral("key-1"));
+        QVERIFY(!auth.isLoadingAPIKey());
+        QVERIFY(!auth.apiKeyError());
+        QCOMPARE(APIClient::shared().apiKey(), QStringLiteral("key-1"));
+        QCOMPARE(ApiKeyProvider::current(), QStringLiteral("key-1"));
+        QCOMPARE(bed->keychainItem("apiKey"), QStringLiteral("key-1"));
+        QCOMPARE(bed->keychainItem("sharedApiKey"), QStringLiteral("key-1"));
+        QCOMPARE(Defaults::shared().value("defaultEnvironmentId").toString(), QStringLiteral("env_1"));
+        QCOMPARE(BillingManager::shared().currentTier(), QStringLiteral("pro"));
+
+        // The web-app API got the same ID token as cookie and bearer; the agent API got the key.
+        const auto &exchange = bed->server->requests().at(0);
+        QCOMPARE(exchange.header("Cookie"), "__session=" + auth.idToken()->toUtf8());
+        QCOMPARE(exchange.header("Authorization"), "Bearer " + auth.idToken()->toUtf8());
+        QCOMPARE(bed->server->requests().at(1).header("Authorization"), QByteArray("Bearer key-1"));
+        // Costs are asked for over the budget's own period.
+        QCOMPARE(bed->server->requests().at(3).target,
+                 QByteArray("/api/projects/default/costs/summary?period=month&startDate=2026-01-01T00%3A00%3A00Z&endDate=2026-01-31T23%3A59%3A59Z"));
+    }
+
+    void failedDefaultEnvironmentStillStoresTheKey()
+    {
+        Defaults::shared().setValue("defaultEnvironmentId", "env_old");
+        bed->server->enqueue("GET", "/api/user/streaming-key", ScriptedAnswer::json(200, QJsonObject{{"apiKey", "key-1"}}));
+        bed->server->enqueue("GET", "/v1/environments/default", ScriptedAnswer::text(404, "none"));
+        bed->scriptBilling(QStringLiteral("free"), 0, std::nullopt);
+        signIn();
+        QCOMPARE(bed->keychainItem("apiKey"), QStringLiteral("key-1"));
+        QCOMPARE(Defaults::shared().value("defaultEnvironmentId").toString(), QStringLiteral("env_old"));
+        QVERIFY(BillingManager::shared().budget());
+    }
+
+    void rateLimitedExchange_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QList<std::chrono::milliseconds>>("waits");
+        QTest::addColumn<std::optional<QString>>("error");
+        const QList<std::chrono::milliseconds> all{2s, 4s, 8s};
+        QTest::newRow("429 three times, then the key") << 3 << 429 << QByteArray("slow down") << all << std::optional<QString>();
+        QTest::newRow("429 four times") << 4 << 429 << QByteArray("slow down") << all
+                                        << std::optional<QString>("Server error (429): slow down");
+        QTest::newRow("Too many in the text") << 1 << 503 << QByteArray("Too many requests") << QList<std::chrono::milliseconds>{2s}
+                                              << std::optional<QString>();
+        QTest::newRow("Rate with a capital is not retried") << 1 << 503 << QByteArray("Rate exceeded")
+                                                            << QList<std::chrono::milliseconds>()
+                                                            << std::optional<QString>("Server error (503): Rate exceeded");
+    }
+
+    void rateLimitedExchange()
+    {
+        QFETCH(int, refusals);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QList<std::chrono::milliseconds>, waits);
+        QFETCH(std::optional<QString>, error);
+        for (int i = 0; i < refusals; ++i)
+            bed->server->enqueue("GET", "/api/user/streaming-key", ScriptedAnswer::text(status, body));
+        if (!error)
+            bed->scriptExchange(QStringLiteral("key-1"));
+        QList<bool> loadingStates;
+        connect(&auth, &AuthManager::isLoadingAPIKeyChanged, this, [&] { loadingStates.append(auth.isLoadingAPIKey()); });
+
+        signIn();
+        disconnect(&auth, &AuthManager::isLoadingAPIKeyChanged, this, nullptr);
+        QCOMPARE(clock->sleeps(), waits);
+        QCOMPARE(auth.apiKeyError(), error);
+        QCOMPARE(auth.apiKey().has_value(), !error);
+        // The flag stays up through every wait and comes down once, at the very end.
+        QVERIFY(!loadingStates.isEmpty());
+        QCOMPARE(loadingStates.last(), false);
+        QCOMPARE(loadingStates.count(false), 1);
+    }
+
+    void emptyKeyIsAFailure()
+    {
+        bed->server->enqueue("GET", "/api/user/streaming-key", ScriptedAnswer::json(200, QJsonObject{{"apiKey", ""}}));
+        signIn();
+        QCOMPARE(auth.apiKeyError(), Catalog::text(QStringLiteral("error_empty_api_key")));
+        QVERIFY(!auth.apiKey());
+        QVERIFY(!APIClient::shared().apiKey());
+        QVERIFY(!bed->keychainItem("apiKey"));
+        QVERIFY(!auth.isLoadingAPIKey());
+        QCOMPARE(bed->server->requestCount(), 1);
+    }
+
+    void requestsWhileAKeyIsHeldOrAnExchangeRunsReturnAtOnce()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        const int requests = bed->server->requestCount();
+        test::await(auth.fetchAPIKey(0));
+        QCOMPARE(bed->server->requestCount(), requests);
+    }
+
+    void signOutClearsEverythingHeldForTheUser()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        bed->server->always("POST", "/v1/notifications/push-token", ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
+        bed->server->always("DELETE", "/v1/notifications/push-token", ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
+        NotificationManager::shared().registerDeviceToken(QByteArray("\xab", 1));
+        QTRY_VERIFY(NotificationManager::shared().tokenRegisteredWithBackend());
+        QFile cached(APICache::directory() + QStringLiteral("/threads.json"));
+        QVERIFY(cached.open(QIODevice::WriteOnly));
+        cached.close();
+
+        auth.signOut();
+        QVERIFY(!cached.exists());
+        QVERIFY(!auth.isAuthenticated());
+        QVERIFY(!auth.currentUser());
+        QVERIFY(!auth.idToken());
+        QVERIFY(!auth.apiKey());
+        QVERIFY(!APIClient::shared().apiKey());
+        QVERIFY(!BillingManager::shared().budget());
+        QVERIFY(!bed->keychainItem("apiKey"));
+        QVERIFY(!bed->keychainItem("sharedApiKey"));
+        QVERIFY(!Defaults::shared().contains("defaultEnvironmentId"));
+        QVERIFY(!IdentityService::shared().currentUser());
+
+        // The push token is unregistered after sign-out, with the key it was registered under.
+        QTRY_VERIFY(!NotificationManager::shared().deviceToken());
+        const auto &unregister = bed->server->requests().last();
+        QCOMPARE(unregister.method, QByteArray("DELETE"));
+        QCOMPARE(unregister.header("Authorization"), QByteArray("Bearer key-1"));
+        QCOMPARE(QJsonDocument::fromJson(unregister.body).object(), (QJsonObject{{"token", "ab"}}));
+    }
+
+    // The account disappears at the identity service (deleted elsewhere, session revoked): the
+    // next token refresh finds out, and everything held for it goes as at sign-out.
+    void accountGoneRunsTheLocalSignOut()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        IdentityEmulator::deleteAccount(auth.currentUser()->uid);
+        clock->advance(std::chrono::hours(1));
+        test::await(auth.refreshIDToken());
+        QTRY_VERIFY(!auth.isAuthenticated());
+        QVERIFY(!auth.apiKey());
+        QVERIFY(!APIClient::shared().apiKey());
+        QVERIFY(!bed->keychainItem("apiKey"));
+        QVERIFY(!Defaults::shared().contains("defaultEnvironmentId"));
+        QVERIFY(!BillingManager::shared().budget());
+    }
+
+    void restartWithAStoredSessionWaitsForTheExchange()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        const QString uid = auth.currentUser()->uid;
+
+        // A new process: the identity service finds its session in the keychain, and a fresh store
+        // shows the user but keeps the splash until the key is there.
+        IdentityService::shared().resetForTesting();
+        IdentityService::shared().configure(IdentityEmulator::options());
+        bed->server->enqueue("GET", "/api/user/streaming-key",
+                             ScriptedAnswer::json(200, QJsonObject{{"apiKey", "key-2"}}).pauseBeforeHead());
+        bed->scriptAfterKey();
+        AuthManager restarted;
+        QVERIFY(restarted.isLoading());
+        QVERIFY(bed->server->waitForPause());
+        QCOMPARE(restarted.currentUser()->uid, uid);
+        QVERIFY(restarted.isAuthenticated());
+        QVERIFY(restarted.isLoading());
+        QVERIFY(restarted.isLoadingAPIKey());
+
+        bed->server->resume();
+        QTRY_VERIFY(!restarted.isLoading());
+        QCOMPARE(restarted.apiKey(), QStringLiteral("key-2"));
+    }
+
+    void withoutConfigurationNobodyIsSignedIn()
+    {
+        IdentityService::shared().resetForTesting();
+        AuthManager unconfigured;
+        QVERIFY(!unconfigured.isLoading());
+        QVERIFY(!unconfigured.isAuthenticated());
+        QCOMPARE(test::expectThrow<AuthError>(unconfigured.signIn(QStringLiteral("a@example.com"), QStringLiteral("secret12"))).kind(),
+                 AuthError::Kind::unknown);
+        IdentityService::shared().configure(IdentityEmulator::options());
+    }
+
+    void reloadUserPublishesTheChangedName()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        test::await(IdentityService::shared().updateDisplayName(QStringLiteral("Ada L.")));
+        test::await(auth.reloadUser());
+        QCOMPARE(auth.currentUser()->displayName, QStringLiteral("Ada L."));
+    }
+};
+
+QTEST_GUILESS_MAIN(AuthManagerTest)
+#include "tst_auth_manager.moc"

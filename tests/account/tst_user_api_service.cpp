@@ -1,0 +1,288 @@
+// The web-app API client against a real HTTP peer on loopback, and its reply records.
+
+#include "LoopbackServer.h"
+#include "RunTask.h"
+
+#include "account/UserAPIService.h"
+#include "platform/Json.h"
+#include "service/TransportError.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+#include <functional>
+
+using namespace brevanto;
+using test::LoopbackServer;
+using test::ScriptedAnswer;
+
+namespace {
+
+// Runs one named call and reports "ok", "decode" (the decoder's own error) or the description
+// of the UserAPIError it failed with.
+using CallRunner = std::function<QCoro::Task<>(UserAPIService &)>;
+
+const QHash<QString, std::pair<QByteArray, CallRunner>> &calls()
+{
+    static const QHash<QString, std::pair<QByteArray, CallRunner>> table{
+        {QStringLiteral("streamingKey"),
+         {"/api/user/streaming-key", [](UserAPIService &s) -> QCoro::Task<> { co_await s.fetchStreamingKey(QStringLiteral("t")); }}},
+        {QStringLiteral("budget"),
+         {"/api/projects/default/budget", [](UserAPIService &s) -> QCoro::Task<> { co_await s.fetchBudget(QStringLiteral("t"), QStringLiteral("default")); }}},
+        {QStringLiteral("createAPIKey"),
+         {"/api/user/api-keys", [](UserAPIService &s) -> QCoro::Task<> { co_await s.createAPIKey(QStringLiteral("t"), QStringLiteral("n"), std::nullopt); }}},
+        {QStringLiteral("unlinkEmail"),
+         {"/api/user/email", [](UserAPIService &s) -> QCoro::Task<> { co_await s.unlinkEmail(QStringLiteral("t")); }}},
+        {QStringLiteral("confirmEmailLink"),
+         {"/api/user/email", [](UserAPIService &s) -> QCoro::Task<> { co_await s.confirmEmailLink(QStringLiteral("t"), QStringLiteral("123")); }}},
+        {QStringLiteral("linkTelegram"),
+         {"/api/user/telegram", [](UserAPIService &s) -> QCoro::Task<> { co_await s.linkTelegram(QStringLiteral("t"), QStringLiteral("c")); }}},
+        {QStringLiteral("startDiscordLink"),
+         {"/api/user/discord", [](UserAPIService &s) -> QCoro::Task<> { co_await s.startDiscordLink(QStringLiteral("t")); }}},
+        {QStringLiteral("listAPIKeys"),
+         {"/api/user/api-keys", [](UserAPIService &s) -> QCoro::Task<> { co_await s.listAPIKeys(QStringLiteral("t")); }}},
+    };
+    return table;
+}
+
+QString outcomeOf(QCoro::Task<> task)
+{
+    try {
+        test::await(std::move(task));
+        return QStringLiteral("ok");
+    } catch (const UserAPIError &error) {
+        return error.errorDescription();
+    } catch (const JsonDecodeError &) {
+        return QStringLiteral("decode");
+    }
+}
+
+const QByteArray statusJson = "{\"linked\":true,\"verified\":false}";
+
+} // namespace
+
+class UserAPIServiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LoopbackServer> server;
+    UserAPIService service;
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<LoopbackServer>();
+        service.setWebAppBaseURL(server->baseUrl());
+    }
+
+    void bothHeadersCarryTheSameToken_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("token") << "id.token.1";
+        QTest::newRow("empty token") << "";
+    }
+
+    void bothHeadersCarryTheSameToken()
+    {
+        QFETCH(QString, token);
+        server->enqueue("GET", "/api/user/streaming-key", ScriptedAnswer::json(200, QJsonObject{{"apiKey", "k"}}));
+        QCOMPARE(test::await(service.fetchStreamingKey(token)), QStringLiteral("k"));
+        const auto &sent = server->requests().at(0);
+        QCOMPARE(sent.header("Cookie"), "__session=" + token.toUtf8());
+        // HTTP drops a header value's trailing blank, so an empty token arrives as "Bearer".
+        QCOMPARE(sent.header("Authorization"), ("Bearer " + token.toUtf8()).trimmed());
+        QVERIFY(!sent.hasHeader("Content-Type"));
+    }
+
+    void statusTable_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("key 200") << "streamingKey" << 200 << QByteArray("{\"apiKey\":\"k\",\"backendUrl\":null}") << "ok";
+        QTest::newRow("key 401") << "streamingKey" << 401 << QByteArray("x") << "Please sign in again";
+        QTest::newRow("key 403") << "streamingKey" << 403 << QByteArray("x") << "Access denied";
+        QTest::newRow("key 404") << "streamingKey" << 404 << QByteArray("x") << "User not found";
+        QTest::newRow("key 429") << "streamingKey" << 429 << QByteArray("slow down") << "Server error (429): slow down";
+        QTest::newRow("key without apiKey") << "streamingKey" << 200 << QByteArray("{\"backendUrl\":\"b\"}") << "decode";
+        QTest::newRow("budget 403 is no forbidden") << "budget" << 403 << QByteArray("no") << "Server error (403): no";
+        QTest::newRow("budget 404 is no notFound") << "budget" << 404 << QByteArray("") << "Server error (404): ";
+        QTest::newRow("budget without tierQuota") << "budget" << 200
+            << QByteArray("{\"budget\":1,\"totalSpent\":0,\"totalAdded\":1,\"canExecuteTasks\":true,\"lowBudgetWarning\":false,\"tier\":\"pro\",\"usagePercentage\":0}")
+            << "decode";
+        QTest::newRow("body not UTF-8") << "budget" << 500 << QByteArray("\xff\xfe") << "Server error (500): Unknown error";
+        QTest::newRow("unlink 204") << "unlinkEmail" << 204 << QByteArray() << "Server error (204): ";
+        QTest::newRow("unlink 200 any body") << "unlinkEmail" << 200 << QByteArray("not json") << "ok";
+        QTest::newRow("unlink 200 empty body") << "unlinkEmail" << 200 << QByteArray() << "ok";
+        QTest::newRow("create 201") << "createAPIKey" << 201 << QByteArray("{\"key\":\"sk-1\"}") << "ok";
+        QTest::newRow("confirm 202") << "confirmEmailLink" << 202 << statusJson << "ok";
+        QTest::newRow("telegram 201") << "linkTelegram" << 201 << statusJson << QString("Server error (201): ") + statusJson;
+        QTest::newRow("discord not json") << "startDiscordLink" << 200 << QByteArray("<html>") << "Invalid response from server";
+        QTest::newRow("discord array") << "startDiscordLink" << 200 << QByteArray("[]") << "Invalid response from server";
+        QTest::newRow("discord url a number") << "startDiscordLink" << 200 << QByteArray("{\"oauthUrl\":1}") << "Invalid response from server";
+        QTest::newRow("discord url") << "startDiscordLink" << 200 << QByteArray("{\"oauthUrl\":\"https://d.example/a\"}") << "ok";
+        QTest::newRow("one bad key fails the list") << "listAPIKeys" << 200
+            << QByteArray("{\"keys\":[{\"id\":\"1\",\"name\":\"a\",\"keyPrefix\":\"sk\",\"isActive\":true,\"createdAt\":\"c\"},{\"id\":\"2\"}]}")
+            << "decode";
+    }
+
+    void statusTable()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        const auto &[path, run] = calls().value(call);
+        server->enqueue("", path, ScriptedAnswer(status).body(body));
+        QCOMPARE(outcomeOf(run(service)), outcome);
+        QCOMPARE(server->requestCount(), 1);
+    }
+
+    void requestsOnTheWire()
+    {
+        server->always("", "/api/projects/default/costs/summary", ScriptedAnswer::json(200, QJsonObject{{"totals", QJsonObject{{"totalCost", 1.5}}}}));
+        test::await(service.fetchCostSummary("t", "default", std::nullopt, std::nullopt));
+        test::await(service.fetchCostSummary("t", "default", std::nullopt, QStringLiteral("2026-01-31")));
+        test::await(service.fetchCostSummary("t", "default", QStringLiteral("a&b=c"), QString()));
+        QCOMPARE(server->requests().at(0).target, QByteArray("/api/projects/default/costs/summary?period=month"));
+        QCOMPARE(server->requests().at(1).target, QByteArray("/api/projects/default/costs/summary?period=month&endDate=2026-01-31"));
+        // Outside values cannot add query parameters of their own.
+        QCOMPARE(server->requests().at(2).target,
+                 QByteArray("/api/projects/default/costs/summary?period=month&startDate=a%26b%3Dc&endDate="));
+
+        server->enqueue("POST", "/api/user/api-keys", ScriptedAnswer::json(200, QJsonObject{{"key", "sk-new"}}));
+        QCOMPARE(test::await(service.createAPIKey("t", "laptop", std::nullopt)), QStringLiteral("sk-new"));
+        const auto &create = server->requests().at(3);
+        QCOMPARE(create.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(QJsonDocument::fromJson(create.body).object(),
+                 (QJsonObject{{"name", "laptop"}, {"description", ""}, {"permissions", QJsonArray{"full_access"}}}));
+
+        // An id is one path segment, whatever it holds.
+        server->enqueue("POST", "/api/user/api-keys/a%2Fb/revoke", ScriptedAnswer(200));
+        test::await(service.revokeAPIKey("t", "a/b"));
+        const auto &revoke = server->requests().at(4);
+        QCOMPARE(revoke.method, QByteArray("POST"));
+        QVERIFY(revoke.body.isEmpty());
+        QVERIFY(!revoke.hasHeader("Content-Type"));
+
+        server->enqueue("POST", "/api/user/discord", ScriptedAnswer::json(200, QJsonObject{{"oauthUrl", "https://d.example/a"}}));
+        QCOMPARE(test::await(service.startDiscordLink("t")), QStringLiteral("https://d.example/a"));
+        const auto &discord = server->requests().at(5);
+        QCOMPARE(discord.header("Content-Type"), QByteArray("application/json"));
+        QVERIFY(discord.body.isEmpty());
+
+        server->enqueue("PATCH", "/api/user/email", ScriptedAnswer(200).body(statusJson));
+        test::await(service.confirmEmailLink("t", "424242"));
+        QCOMPARE(QJsonDocument::fromJson(server->requests().at(6).body).object(), (QJsonObject{{"verificationCode", "424242"}}));
+    }
+
+    void tokenGoesOnlyToHttpsOrLoopback_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("plain http elsewhere") << "http://example.com";
+        QTest::newRow("no scheme") << "example.com";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1";
+    }
+
+    void tokenGoesOnlyToHttpsOrLoopback()
+    {
+        QFETCH(QString, origin);
+        service.setWebAppBaseURL(origin);
+        QCOMPARE(outcomeOf(calls().value("streamingKey").second(service)), QStringLiteral("Invalid URL"));
+    }
+
+    void dotSegmentIdIsRefused()
+    {
+        QCOMPARE(outcomeOf([&]() -> QCoro::Task<> { co_await service.revokeAPIKey("t", ".."); }()), QStringLiteral("Invalid URL"));
+        QCOMPARE(server->requestCount(), 0);
+    }
+
+    void redirectToAnotherOriginIsNotFollowed()
+    {
+        LoopbackServer elsewhere;
+        elsewhere.always("", "/api/user/streaming-key", ScriptedAnswer::json(200, QJsonObject{{"apiKey", "stolen"}}));
+        server->enqueue("GET", "/api/user/streaming-key",
+                        ScriptedAnswer(302).header("Location", (elsewhere.baseUrl() + "/api/user/streaming-key").toUtf8()));
+        bool failed = false;
+        try {
+            test::await(service.fetchStreamingKey("secret-token"));
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    void recordsRead_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("byDay null") << QByteArray("{\"totals\":{\"totalCost\":1},\"byDay\":null}") << true;
+        QTest::newRow("totals null") << QByteArray("{\"totals\":null}") << false;
+        QTest::newRow("day without cost") << QByteArray("{\"totals\":{\"totalCost\":1},\"byDay\":[{\"date\":\"d\"}]}") << false;
+    }
+
+    void recordsRead()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, reads);
+        bool read = true;
+        try {
+            const auto summary = WebAppCostSummaryResponse::fromJson(json::parse(json));
+            QVERIFY(!summary.byDay);
+        } catch (const JsonDecodeError &) {
+            read = false;
+        }
+        QCOMPARE(read, reads);
+    }
+
+    void formattedDate_data()
+    {
+        QTest::addColumn<QString>("createdAt");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole seconds, Z") << "2026-01-15T09:30:00Z" << "15 Jan 2026";
+        QTest::newRow("offset moves the day") << "2026-01-15T23:30:00-02:00" << "16 Jan 2026";
+        QTest::newRow("fractional seconds") << "2026-01-15T09:30:00.123Z" << "2026-01-15T09:30:00.123Z";
+        QTest::newRow("date only") << "2026-01-15" << "2026-01-15";
+        QTest::newRow("no zone") << "2026-01-15T09:30:00" << "2026-01-15T09:30:00";
+    }
+
+    void formattedDate()
+    {
+        QFETCH(QString, createdAt);
+        QFETCH(QString, shown);
+        APIKey key;
+        key.createdAt = createdAt;
+        QCOMPARE(key.formattedDate(), shown);
+    }
+
+    void telegramDisplayName_data()
+    {
+        QTest::addColumn<std::optional<QString>>("username");
+        QTest::addColumn<std::optional<QString>>("first");
+        QTest::addColumn<std::optional<QString>>("last");
+        QTest::addColumn<QString>("name");
+        const std::optional<QString> none;
+        QTest::newRow("username wins") << std::optional<QString>("ada") << std::optional<QString>("Ada") << none << "@ada";
+        QTest::newRow("empty username") << std::optional<QString>("") << std::optional<QString>("Ada") << none << "@";
+        QTest::newRow("first and last") << none << std::optional<QString>("Ada") << std::optional<QString>("L") << "Ada L";
+        QTest::newRow("first alone") << none << std::optional<QString>("Ada") << none << "Ada";
+        QTest::newRow("last alone") << none << none << std::optional<QString>("L") << "User";
+    }
+
+    void telegramDisplayName()
+    {
+        QFETCH(std::optional<QString>, username);
+        QFETCH(std::optional<QString>, first);
+        QFETCH(std::optional<QString>, last);
+        QFETCH(QString, name);
+        TelegramIntegrationStatus status;
+        status.telegramUsername = username;
+        status.telegramFirstName = first;
+        status.telegramLastName = last;
+        QCOMPARE(status.displayName(), name);
+    }
+};
+
+QTEST_GUILESS_MAIN(UserAPIServiceTest)
+#include "tst_user_api_service.moc"

@@ -1,0 +1,114 @@
+#include "app/AccountLink.h"
+#include "app/AppDelegate.h"
+#include "app/RootView.h"
+#include "app/brevantoApp.h"
+
+#include "platform/AppBadge.h"
+#include "platform/Console.h"
+#include "platform/ui/StyleSheet.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace brevanto;
+
+namespace {
+struct ConsoleCapture {
+    QStringList lines;
+    ConsoleCapture()
+    {
+        Console::setSink([this](const QString &line) { lines << line; });
+    }
+    ~ConsoleCapture() { Console::setSink({}); }
+};
+} // namespace
+
+class AppEntryTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void urlRouting_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("deepLink");
+        QTest::newRow("our scheme, our host") << "brevanto://startThread?attachment=a.txt" << true;
+        QTest::newRow("our scheme, any host") << "brevanto://elsewhere" << true;
+        QTest::newRow("scheme in capitals") << "BREVANTO://startThread?attachment=a.txt" << false;
+        QTest::newRow("scheme in mixed case") << "Brevanto://startThread" << false;
+        QTest::newRow("sign-in answer") << "com.googleusercontent.apps.123:/oauth2redirect?code=x" << false;
+        QTest::newRow("no scheme") << "startThread?attachment=a.txt" << false;
+    }
+    void urlRouting()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, deepLink);
+        ConsoleCapture console;
+        brevantoApp app(AccountLink{}, AppDelegate::Hooks{});
+        app.start();
+        QList<QUrl> others;
+        app.setOtherUrlHandler([&](const QUrl &other) {
+            others << other;
+            return true;
+        });
+        app.handleOpenURL(url);
+        const bool reachedDeepLink = !console.lines.filter(QStringLiteral("[DeepLink] Received URL: ")).isEmpty();
+        QCOMPARE(reachedDeepLink, deepLink);
+        QCOMPARE(others.size(), deepLink ? 0 : 1);
+    }
+
+    void becomingActiveClearsTheBadge()
+    {
+        brevantoApp app(AccountLink{}, AppDelegate::Hooks{});
+        AppBadge::setCount(3);
+        app.scenePhaseActiveHandler(Qt::ApplicationInactive);
+        QCOMPARE(AppBadge::count(), 3);
+        app.scenePhaseActiveHandler(Qt::ApplicationActive);
+        QCOMPARE(AppBadge::count(), 0);
+        app.scenePhaseActiveHandler(Qt::ApplicationActive);
+        QCOMPARE(AppBadge::count(), 0);
+    }
+
+    void pushRegistrationLines()
+    {
+        ConsoleCapture console;
+        QByteArray handed;
+        AppDelegate::Hooks hooks;
+        hooks.registerDeviceToken = [&](const QByteArray &token) { handed = token; };
+        AppDelegate delegate(hooks);
+        delegate.didRegisterForRemoteNotificationsWithDeviceToken(QByteArray("\x0a\xff", 2));
+        delegate.didFailToRegisterForRemoteNotificationsWithError(QStringLiteral("no push service"));
+        QCOMPARE(handed, QByteArray("\x0a\xff", 2));
+        QCOMPARE(console.lines,
+                 QStringList({QStringLiteral("[AppDelegate] didRegisterForRemoteNotificationsWithDeviceToken called"),
+                              QStringLiteral("[AppDelegate] didFailToRegisterForRemoteNotificationsWithError: "
+                                             "no push service")}));
+    }
+
+    // The real stores without the identity configuration: the warning once, and the window
+    // leaves the splash for the sign-in screen at once.
+    void withoutIdentityConfigurationTheWindowShowsSignIn()
+    {
+        ConsoleCapture console;
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        QCOMPARE(console.lines.count(QStringLiteral("Warning: GoogleService-Info.plist not found. Firebase not configured.")),
+                 1);
+        QVERIFY(app.rootContent()->current()->isOnScreen());
+        QVERIFY(app.appState());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir data;
+    QTemporaryDir emptyResources;
+    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
+    qputenv("BREVANTO_RESOURCES_DIR", emptyResources.path().toUtf8());
+    QApplication app(argc, argv);
+    StyleSheet::install(app);
+    AppEntryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_app_entry.moc"

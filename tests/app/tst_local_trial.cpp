@@ -1,0 +1,60 @@
+// The whole client against real peers on this machine: the identity emulator that the test
+// command starts and the service's stand-in, as the local trial runs them.
+#include "app/AccountLink.h"
+#include "app/MainAppView.h"
+#include "app/RootView.h"
+#include "app/brevantoApp.h"
+
+#include "account/AuthManager.h"
+
+#include "platform/ui/StyleSheet.h"
+
+#include "IdentityEmulator.h"
+#include "RunTask.h"
+#include "StandinService.h"
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace brevanto;
+
+class LocalTrialTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newcomerSignsUpAndReachesTheMainWindow()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+
+        // What the sign-in screen's sign-up does.
+        test::await(AuthManager::shared().signUp(QStringLiteral("newcomer@example.com"), QStringLiteral("secret123"),
+                                                 QStringLiteral("Newcomer")));
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
+        QVERIFY(AuthManager::shared().apiKey().value_or(QString()).startsWith(QLatin1String("sk-standin-")));
+        auto *main = qobject_cast<MainAppView *>(app.rootContent()->current());
+        QVERIFY(main);
+        QVERIFY2(main->onboardingCover(), "a first run starts with onboarding");
+        main->onboardingCover()->dismiss();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir data;
+    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
+    QApplication app(argc, argv);
+    StyleSheet::install(app);
+    standin::StandinService service(test::IdentityEmulator::options().projectId);
+    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
+    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(port);
+    qputenv("BREVANTO_API_URL", address);
+    qputenv("BREVANTO_WEB_URL", address);
+    LocalTrialTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_local_trial.moc"

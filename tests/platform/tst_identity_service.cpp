@@ -1,0 +1,177 @@
+// The identity service client against the real emulator and the real keychain.
+
+#include "IdentityEmulator.h"
+#include "ManualClock.h"
+#include "RunTask.h"
+
+#include "platform/IdentityService.h"
+#include "platform/Keychain.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace brevanto;
+
+class IdentityServiceTest : public QObject {
+    Q_OBJECT
+
+    IdentityService &identity = IdentityService::shared();
+    QString sessionService = QStringLiteral("Falkreth.brevanto.identity");
+    QString sessionAccount;
+
+private slots:
+    void initTestCase()
+    {
+        sessionAccount = QStringLiteral("session.") + test::IdentityEmulator::options().projectId;
+    }
+
+    void init()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        Keychain::remove(sessionService, sessionAccount);
+        identity.resetForTesting();
+        identity.configure(test::IdentityEmulator::options());
+    }
+
+    void plistTable_data()
+    {
+        QTest::addColumn<QByteArray>("dict");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("projectId");
+        QTest::newRow("complete") << QByteArray("<key>API_KEY</key><string>k</string><key>PROJECT_ID</key><string>p</string>"
+                                                "<key>CLIENT_ID</key><string>c</string>")
+                                  << true << "p";
+        QTest::newRow("other value types skipped")
+            << QByteArray("<key>IS_ADS_ENABLED</key><false/><key>API_KEY</key><string>k</string>"
+                          "<key>PROJECT_ID</key><string>p</string>")
+            << true << "p";
+        QTest::newRow("no project id") << QByteArray("<key>API_KEY</key><string>k</string>") << false << "";
+        QTest::newRow("no api key") << QByteArray("<key>PROJECT_ID</key><string>p</string>") << false << "";
+    }
+
+    void plistTable()
+    {
+        QFETCH(QByteArray, dict);
+        QFETCH(bool, readable);
+        QFETCH(QString, projectId);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("GoogleService-Info.plist")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + dict + "</dict></plist>\n");
+        file.close();
+        const auto options = IdentityOptions::fromPlist(file.fileName());
+        QCOMPARE(options.has_value(), readable);
+        if (options)
+            QCOMPARE(options->projectId, projectId);
+        QVERIFY(!IdentityOptions::fromPlist(dir.filePath(QStringLiteral("missing.plist"))));
+    }
+
+    void sessionLivesOnlyInTheKeychainAndSurvivesARestart()
+    {
+        const IdentityUser created = test::await(identity.createUser(QStringLiteral("ada@example.com"), QStringLiteral("secret12")));
+        QVERIFY(!created.uid.isEmpty());
+        QCOMPARE(created.email, QStringLiteral("ada@example.com"));
+        QCOMPARE(created.emailVerified, false);
+
+        const auto stored = Keychain::read(sessionService, sessionAccount);
+        QVERIFY(stored);
+        QVERIFY(stored->contains(QStringLiteral("refreshToken")));
+
+        // A new process: the configuration restores the user from the keychain, and the stored
+        // refresh token still buys ID tokens.
+        identity.resetForTesting();
+        identity.configure(test::IdentityEmulator::options());
+        QVERIFY(identity.currentUser());
+        QCOMPARE(identity.currentUser()->uid, created.uid);
+        QVERIFY(!test::await(identity.idToken(false)).isEmpty());
+
+        identity.signOut();
+        QVERIFY(!identity.currentUser());
+        Keychain::Status status;
+        QVERIFY(!Keychain::read(sessionService, sessionAccount, &status));
+        QCOMPARE(status, Keychain::Status::NotFound);
+    }
+
+    void listenerHearsSignInAndSignOutButNotProfileEdits()
+    {
+        QList<std::optional<IdentityUser>> heard;
+        QObject context;
+        identity.addStateListener(&context, [&](const std::optional<IdentityUser> &user) { heard.append(user); });
+        QTRY_COMPARE(heard.size(), 1);
+        QVERIFY(!heard.at(0));
+
+        test::await(identity.createUser(QStringLiteral("bo@example.com"), QStringLiteral("secret12")));
+        QCOMPARE(heard.size(), 2);
+        QVERIFY(heard.at(1));
+
+        test::await(identity.updateDisplayName(QStringLiteral("Bo")));
+        QCOMPARE(heard.size(), 2);
+        QCOMPARE(test::await(identity.reloadUser()).displayName, QStringLiteral("Bo"));
+
+        identity.signOut();
+        QCOMPARE(heard.size(), 3);
+        QVERIFY(!heard.at(2));
+    }
+
+    // The ID token is served from memory while it is fresh; once it nears its expiry the session
+    // asks for a new one, and a deleted account ends the session then.
+    void expiredTokenIsRefreshedAndADeletedAccountEndsTheSession()
+    {
+        test::ManualClock clock;
+        const IdentityUser user = test::await(identity.createUser(QStringLiteral("cy@example.com"), QStringLiteral("secret12")));
+        const QString first = test::await(identity.idToken(false));
+        test::IdentityEmulator::deleteAccount(user.uid);
+
+        QCOMPARE(test::await(identity.idToken(false)), first);
+
+        QSignalSpy changes(&identity, &IdentityService::currentUserChanged);
+        clock.advance(std::chrono::minutes(56));
+        const DomainError error = test::expectThrow<DomainError>(identity.idToken(false));
+        QCOMPARE(error.domain(), QStringLiteral("FIRAuthErrorDomain"));
+        QCOMPARE(error.code(), IdentityErrorCode::invalidUserToken);
+        QCOMPARE(changes.count(), 1);
+        QVERIFY(!identity.currentUser());
+        QVERIFY(!Keychain::read(sessionService, sessionAccount));
+    }
+
+    void reauthenticationWithAnotherUsersCredentialIsRefused()
+    {
+        test::IdentityEmulator::createAccount(QStringLiteral("other@example.com"), QStringLiteral("secret12"));
+        test::await(identity.createUser(QStringLiteral("dee@example.com"), QStringLiteral("secret12")));
+
+        const DomainError mismatch = test::expectThrow<DomainError>(
+            identity.reauthenticate(QStringLiteral("other@example.com"), QStringLiteral("secret12")));
+        QCOMPARE(mismatch.code(), IdentityErrorCode::userMismatch);
+        test::await(identity.reauthenticate(QStringLiteral("dee@example.com"), QStringLiteral("secret12")));
+    }
+
+    void passwordChangeKeepsTheSessionUsable()
+    {
+        test::await(identity.createUser(QStringLiteral("eve@example.com"), QStringLiteral("secret12")));
+        test::await(identity.updatePassword(QStringLiteral("another34")));
+        QVERIFY(!test::await(identity.idToken(true)).isEmpty());
+        identity.signOut();
+        test::await(identity.signInWithPassword(QStringLiteral("eve@example.com"), QStringLiteral("another34")));
+    }
+
+    void withoutAUserTheUserOperationsFail()
+    {
+        const DomainError error = test::expectThrow<DomainError>(identity.idToken(false));
+        QCOMPARE(error.code(), IdentityErrorCode::noSignedInUser);
+    }
+
+    void unreachableServiceIsANetworkError()
+    {
+        // A closed port on loopback: nothing answers.
+        const QByteArray emulator = qgetenv("FIREBASE_AUTH_EMULATOR_HOST");
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", "127.0.0.1:1");
+        const DomainError error = test::expectThrow<DomainError>(
+            identity.signInWithPassword(QStringLiteral("x@example.com"), QStringLiteral("secret12")));
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator);
+        QCOMPARE(error.code(), IdentityErrorCode::networkError);
+    }
+};
+
+QTEST_GUILESS_MAIN(IdentityServiceTest)
+#include "tst_identity_service.moc"

@@ -1,0 +1,82 @@
+#include "IdentityEmulator.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <stdexcept>
+
+namespace brevanto::test {
+
+namespace {
+
+QString host()
+{
+    const QString value = qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST");
+    if (value.isEmpty())
+        qFatal("FIREBASE_AUTH_EMULATOR_HOST is not set: run the tests through ./dev test, which starts the identity emulator.");
+    return value;
+}
+
+QJsonObject send(const QByteArray &method, const QString &path, const QJsonObject &body = {}, bool asOwner = false)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://") + host() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    if (asOwner)
+        request.setRawHeader("Authorization", "Bearer owner");
+    QNetworkReply *reply = network.sendCustomRequest(request, method, body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray answer = reply->readAll();
+    reply->deleteLater();
+    if (status < 200 || status > 299)
+        throw std::runtime_error(("identity emulator refused " + method + " " + path.toUtf8() + ": " + answer).toStdString());
+    return QJsonDocument::fromJson(answer).object();
+}
+
+} // namespace
+
+IdentityOptions IdentityEmulator::options()
+{
+    host();
+    const auto options = IdentityOptions::fromPlist(IdentityOptions::resourcePath(QStringLiteral("GoogleService-Info.plist")));
+    if (!options)
+        qFatal("No GoogleService-Info.plist under BREVANTO_RESOURCES_DIR: run the tests through ./dev test.");
+    return *options;
+}
+
+void IdentityEmulator::wipeAccounts()
+{
+    send("DELETE", QStringLiteral("/emulator/v1/projects/%1/accounts").arg(options().projectId));
+}
+
+QList<QJsonObject> IdentityEmulator::oobCodes()
+{
+    const QJsonObject answer = send("GET", QStringLiteral("/emulator/v1/projects/%1/oobCodes").arg(options().projectId));
+    QList<QJsonObject> out;
+    for (const QJsonValue &code : answer.value(QStringLiteral("oobCodes")).toArray())
+        out.append(code.toObject());
+    return out;
+}
+
+void IdentityEmulator::deleteAccount(const QString &uid)
+{
+    send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/projects/%1/accounts:delete").arg(options().projectId),
+         {{QStringLiteral("localId"), uid}}, true);
+}
+
+QString IdentityEmulator::createAccount(const QString &email, const QString &password)
+{
+    const QJsonObject answer = send("POST", QStringLiteral("/identitytoolkit.googleapis.com/v1/projects/%1/accounts").arg(options().projectId),
+                                    {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}}, true);
+    return answer.value(QStringLiteral("localId")).toString();
+}
+
+} // namespace brevanto::test
