@@ -1,5 +1,6 @@
 #include "Fonts.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 
 namespace brevanto {
@@ -7,6 +8,14 @@ namespace brevanto {
 QFont Fonts::system(qreal size, QFont::Weight weight)
 {
     QFont font = QGuiApplication::font();
+    font.setPixelSize(qRound(size));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont Fonts::monospaced(qreal size, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(qRound(size));
     font.setWeight(weight);
     return font;

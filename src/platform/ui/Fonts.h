@@ -11,6 +11,8 @@ public:
 
     // The platform's user-interface font.
     static QFont system(qreal size, QFont::Weight weight = QFont::Normal);
+    // A fixed-width face for code and command output.
+    static QFont monospaced(qreal size, QFont::Weight weight = QFont::Normal);
     // The serif italic used for a few display lines.
     static QFont serifItalic(qreal size, QFont::Weight weight = QFont::Normal);
 };

@@ -1,0 +1,74 @@
+#include "AgentStepsContainer.h"
+
+#include "AgentStepItem.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+constexpr int leadingInset = 24;
+constexpr qreal timelineX = 7;
+constexpr qreal timelineInset = 8;
+constexpr qreal dotSize = 6;
+// Where a step's dot sits relative to the step's row, so that it lands on the timeline.
+constexpr QPointF dotOffset(-19, 11);
+} // namespace
+
+AgentStepsContainer::AgentStepsContainer(const QList<WorkLogEntry> &logs, QWidget *parent)
+    : QWidget(parent)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(leadingInset, 0, 0, 0);
+    m_column->setSpacing(8);
+    setLogs(logs);
+}
+
+void AgentStepsContainer::setLogs(const QList<WorkLogEntry> &logs)
+{
+    QHash<QUuid, AgentStepItem *> existing;
+    for (AgentStepItem *item : std::as_const(m_items))
+        existing.insert(item->log().id, item);
+
+    QList<AgentStepItem *> ordered;
+    ordered.reserve(logs.size());
+    for (const WorkLogEntry &log : logs) {
+        AgentStepItem *item = existing.take(log.id);
+        if (item)
+            item->setLog(log);
+        else
+            item = new AgentStepItem(log, this);
+        ordered.append(item);
+    }
+    for (AgentStepItem *gone : std::as_const(existing))
+        delete gone;
+
+    if (ordered != m_items) {
+        for (AgentStepItem *item : std::as_const(ordered))
+            m_column->removeWidget(item);
+        for (AgentStepItem *item : std::as_const(ordered)) {
+            m_column->addWidget(item);
+            item->show();
+        }
+        m_items = ordered;
+    }
+    update();
+}
+
+void AgentStepsContainer::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(timelineX, timelineInset, 1, std::max<qreal>(0, height() - 2 * timelineInset)),
+                     QColor(255, 255, 255, qRound(0.15 * 255)));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, qRound(0.6 * 255)));
+    for (const AgentStepItem *item : std::as_const(m_items)) {
+        const QPointF at = QPointF(item->geometry().topLeft()) + dotOffset;
+        painter.drawEllipse(QRectF(at, QSizeF(dotSize, dotSize)));
+    }
+}
+
+} // namespace brevanto

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace brevanto {
+
+// The three inline spans of chat text.
+enum class InlineStyle { link, bold, code };
+
+struct InlineRun {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    InlineStyle style = InlineStyle::bold;
+    // Only for links whose target reads as a URL; a link run without one is styled but inert.
+    std::optional<QUrl> link;
+
+    bool operator==(const InlineRun &) const = default;
+};
+
+// Text with styled runs: plain data, turned into text formats only when it is laid out. The runs
+// are sorted, never overlap, and characters outside every run are plain.
+struct AttributedText {
+    QString text;
+    QList<InlineRun> runs;
+
+    // Replaces text[start, start + length) by `replacement` carrying only `run`'s style; whatever
+    // style the replaced characters had is dropped.
+    void replace(qsizetype start, qsizetype length, const QString &replacement, InlineRun run);
+};
+
+// Applies links, then bold, then code spans to the text of one block. Each pass finds its matches
+// first and rewrites them from the last to the first, each at the first place its whole text
+// still occurs, so a span written inside another one loses the inner style.
+AttributedText inlineAttributedText(const QString &text);
+
+} // namespace brevanto

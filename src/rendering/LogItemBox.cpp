@@ -1,0 +1,274 @@
+#include "LogItemBox.h"
+
+#include "platform/Text.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/SystemColors.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+
+constexpr int rowInset = 8;
+constexpr int spacing = 8;
+constexpr int iconFrame = 16;
+constexpr int iconSize = 12;
+constexpr int chevronSize = 10;
+constexpr qsizetype summaryLimit = 60;
+constexpr qsizetype expandableLimit = 50;
+
+bool isCommandLike(WorkLogType type)
+{
+    return type == WorkLogType::toolCall || type == WorkLogType::toolResult || type == WorkLogType::fileChange
+        || type == WorkLogType::text;
+}
+
+} // namespace
+
+// The tappable row, painted so that a one-line summary can be cut with an ellipsis and a
+// reasoning step can wrap over as many lines as it needs.
+class LogItemRow : public QWidget {
+public:
+    explicit LogItemRow(LogItemBox *box)
+        : QWidget(box)
+        , m_box(box)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return qCeil(textHeight(textWidth(width))) + 2 * rowInset; }
+    QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
+    QSize minimumSizeHint() const override { return QSize(120, heightForWidth(120)); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_box->toggleExpanded();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const WorkLogEntry &log = m_box->log();
+        const QFontMetricsF body(bodyFont());
+        const qreal lineTop = rowInset;
+
+        const QPixmap icon = Icons::pixmap(LogItemBox::workLogIcon(log.type), iconSize, SystemColors::white(),
+                                           devicePixelRatioF());
+        painter.drawPixmap(QPointF((iconFrame - iconSize) / 2.0, lineTop + (body.height() - iconSize) / 2), icon);
+
+        const qreal right = width();
+        const QFont timeFont = Fonts::system(11);
+        const QString time = LogItemBox::timeText(log.timestamp);
+        const qreal timeWidth = QFontMetricsF(timeFont).horizontalAdvance(time);
+        painter.setPen(SystemColors::gray());
+        painter.setFont(timeFont);
+        painter.drawText(QRectF(right - timeWidth, lineTop, timeWidth, body.height()), Qt::AlignVCenter, time);
+
+        if (LogItemBox::isExpandable(log)) {
+            QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.right"), chevronSize, SystemColors::gray(),
+                                            devicePixelRatioF());
+            if (m_box->isExpanded())
+                chevron = chevron.transformed(QTransform().rotate(90));
+            const qreal x = right - timeWidth - spacing - chevronSize;
+            painter.drawPixmap(QPointF(x, lineTop + (body.height() - chevronSize) / 2), chevron);
+        }
+
+        QTextLayout layout;
+        layoutText(layout, textWidth(width()));
+        painter.setPen(SystemColors::gray());
+        layout.draw(&painter, QPointF(iconFrame + spacing, lineTop));
+    }
+
+private:
+    static QFont bodyFont() { return Fonts::system(15, QFont::Medium); }
+
+    bool isSingleLine() const
+    {
+        return m_box->log().type != WorkLogType::reasoning && !m_box->isExpanded();
+    }
+
+    qreal textWidth(int width) const
+    {
+        const QString time = LogItemBox::timeText(m_box->log().timestamp);
+        qreal taken = iconFrame + spacing + spacing + QFontMetricsF(Fonts::system(11)).horizontalAdvance(time);
+        if (LogItemBox::isExpandable(m_box->log()))
+            taken += chevronSize + spacing;
+        // The spacer between the text and the trailing items keeps at least its own gap.
+        taken += spacing;
+        return std::max<qreal>(20, width - taken);
+    }
+
+    QString shownText(qreal width) const
+    {
+        const QString text = LogItemBox::displayText(m_box->log());
+        if (!isSingleLine())
+            return text;
+        const qsizetype lineEnd = text.indexOf(u'\n');
+        const QString firstLine = lineEnd < 0 ? text : text.left(lineEnd) + QStringLiteral("\u2026");
+        return QFontMetricsF(bodyFont()).elidedText(firstLine, Qt::ElideRight, width);
+    }
+
+    void layoutText(QTextLayout &layout, qreal width) const
+    {
+        layout.setText(shownText(width));
+        layout.setFont(bodyFont());
+        QTextOption option;
+        option.setWrapMode(isSingleLine() ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+    }
+
+    qreal textHeight(qreal width) const
+    {
+        QTextLayout layout;
+        layoutText(layout, width);
+        const qreal lineHeight = QFontMetricsF(bodyFont()).height();
+        return std::max(lineHeight, layout.boundingRect().height());
+    }
+
+    LogItemBox *m_box;
+};
+
+LogItemBox::LogItemBox(const WorkLogEntry &log, bool isExpanded, QWidget *parent)
+    : QWidget(parent)
+    , m_log(log)
+    , m_isExpanded(isExpanded)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_row = new LogItemRow(this);
+    column->addWidget(m_row);
+
+    m_detailText = new QLabel(this);
+    m_detailText->setTextFormat(Qt::PlainText);
+    m_detailText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detailText->setFont(Fonts::monospaced(12));
+    m_detailText->setContentsMargins(0, 8, 0, 0);
+    m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::gray().name()));
+
+    m_detail = new QScrollArea(this);
+    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail->setFrameShape(QFrame::NoFrame);
+    m_detail->setWidget(m_detailText);
+    m_detail->setWidgetResizable(false);
+    m_detail->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_detail);
+    refresh();
+}
+
+QString LogItemBox::displayText(const WorkLogEntry &log)
+{
+    if (!isCommandLike(log.type))
+        return log.content;
+    QString text = log.content;
+    text.remove(QStringLiteral("/workspace/"));
+    text.remove(QStringLiteral("Executed: "));
+    text = text.trimmed();
+    // Counted as a reader counts characters, so an emoji is never cut in half.
+    if (text::graphemeCount(text) > summaryLimit)
+        return text::graphemePrefix(text, summaryLimit) + QStringLiteral("...");
+    return text;
+}
+
+bool LogItemBox::isExpandable(const WorkLogEntry &log)
+{
+    return (log.type == WorkLogType::toolResult || log.type == WorkLogType::fileChange)
+        && text::graphemeCount(log.content) > expandableLimit;
+}
+
+QString LogItemBox::workLogIcon(WorkLogType type)
+{
+    switch (type) {
+    case WorkLogType::reasoning:
+        return QStringLiteral("lightbulb");
+    case WorkLogType::toolCall:
+        return QStringLiteral("hammer");
+    case WorkLogType::toolResult:
+        return QStringLiteral("checkmark.circle");
+    case WorkLogType::fileChange:
+        return QStringLiteral("doc.badge.plus");
+    case WorkLogType::text:
+        return QStringLiteral("text.bubble");
+    case WorkLogType::skill:
+        return QStringLiteral("square.3.layers.3d");
+    case WorkLogType::deepResearch:
+        return QStringLiteral("scope");
+    case WorkLogType::webSearch:
+        return QStringLiteral("magnifyingglass");
+    case WorkLogType::imageGeneration:
+        return QStringLiteral("photo");
+    }
+    return {};
+}
+
+QString LogItemBox::timeText(const QDateTime &timestamp)
+{
+    return timestamp.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void LogItemBox::setLog(const WorkLogEntry &log)
+{
+    m_log = log;
+    refresh();
+}
+
+void LogItemBox::setExpanded(bool expanded)
+{
+    if (expanded == m_isExpanded)
+        return;
+    m_isExpanded = expanded;
+    refresh();
+}
+
+void LogItemBox::toggleExpanded()
+{
+    if (!isExpandable(m_log))
+        return;
+    setExpanded(!m_isExpanded);
+    Q_EMIT isExpandedChanged(m_isExpanded);
+}
+
+bool LogItemBox::isShowingDetail() const
+{
+    return m_isExpanded && isExpandable(m_log);
+}
+
+void LogItemBox::refresh()
+{
+    const bool showDetail = isShowingDetail();
+    if (showDetail) {
+        // The whole text, uncut and uncleaned; wide lines scroll sideways.
+        m_detailText->setText(m_log.content);
+        m_detailText->adjustSize();
+        m_detail->setFixedHeight(m_detailText->sizeHint().height());
+    }
+    m_detail->setVisible(showDetail);
+    m_row->updateGeometry();
+    m_row->update();
+    updateGeometry();
+}
+
+} // namespace brevanto

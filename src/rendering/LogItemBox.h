@@ -1,0 +1,56 @@
+#pragma once
+
+#include "threads/WorkLogEntry.h"
+
+#include <QWidget>
+
+class QLabel;
+class QScrollArea;
+
+namespace brevanto {
+
+class LogItemRow;
+
+// The general row of a work-log step: symbol, one-line summary, optional chevron and the time.
+// Long tool results and file changes open in place to show their whole text. The expansion flag
+// belongs to the caller: the box reports taps through isExpandedChanged() and shows whatever
+// setExpanded() gives it.
+class LogItemBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogItemBox(const WorkLogEntry &log, bool isExpanded = false, QWidget *parent = nullptr);
+
+    // The summary shown on the row.
+    static QString displayText(const WorkLogEntry &log);
+    // Only long tool results and file changes can be opened.
+    static bool isExpandable(const WorkLogEntry &log);
+    // Symbol name of each step kind.
+    static QString workLogIcon(WorkLogType type);
+    // The step's time of day on the device's clock.
+    static QString timeText(const QDateTime &timestamp);
+
+    const WorkLogEntry &log() const { return m_log; }
+    void setLog(const WorkLogEntry &log);
+
+    bool isExpanded() const { return m_isExpanded; }
+    void setExpanded(bool expanded);
+    // The row's tap: flips the flag when the step can be opened, else does nothing.
+    void toggleExpanded();
+
+    // Whether the full text is showing below the row.
+    bool isShowingDetail() const;
+
+Q_SIGNALS:
+    void isExpandedChanged(bool expanded);
+
+private:
+    void refresh();
+
+    WorkLogEntry m_log;
+    bool m_isExpanded = false;
+    LogItemRow *m_row = nullptr;
+    QScrollArea *m_detail = nullptr;
+    QLabel *m_detailText = nullptr;
+};
+
+} // namespace brevanto

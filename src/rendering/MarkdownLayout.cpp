@@ -1,0 +1,329 @@
+#include "MarkdownLayout.h"
+
+#include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace brevanto {
+
+namespace {
+
+constexpr qreal blockSpacing = 8;
+constexpr qreal bodyLineSpacing = 4;
+constexpr qreal markerSpacing = 8;
+constexpr qreal numberMarkerMinWidth = 20;
+constexpr qreal codeInset = 12;
+constexpr qreal codeRadius = 8;
+constexpr qreal ruleInset = 8;
+constexpr qreal unwrappedWidth = 1e6;
+
+QColor codeBackground()
+{
+    return QColor(0, 0, 0, qRound(0.3 * 255));
+}
+
+QFont blockFont(MarkdownBlockType type)
+{
+    switch (type) {
+    case MarkdownBlockType::heading1:
+        return Fonts::system(24, QFont::Bold);
+    case MarkdownBlockType::heading2:
+        return Fonts::system(20, QFont::Bold);
+    case MarkdownBlockType::heading3:
+        return Fonts::system(17, QFont::DemiBold);
+    case MarkdownBlockType::codeBlock:
+        return Fonts::monospaced(13);
+    default:
+        return Fonts::system(15);
+    }
+}
+
+qreal topInset(MarkdownBlockType type)
+{
+    switch (type) {
+    case MarkdownBlockType::heading1:
+        return 8;
+    case MarkdownBlockType::heading2:
+        return 6;
+    case MarkdownBlockType::heading3:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+qreal lineSpacing(MarkdownBlockType type)
+{
+    switch (type) {
+    case MarkdownBlockType::paragraph:
+    case MarkdownBlockType::listItem:
+    case MarkdownBlockType::numberedListItem:
+        return bodyLineSpacing;
+    default:
+        return 0;
+    }
+}
+
+QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
+{
+    QList<QTextLayout::FormatRange> out;
+    out.reserve(text.runs.size());
+    for (const InlineRun &run : text.runs) {
+        QTextCharFormat format;
+        switch (run.style) {
+        case InlineStyle::link:
+            format.setForeground(AppTheme::accent());
+            format.setFontUnderline(true);
+            if (run.link) {
+                format.setAnchor(true);
+                format.setAnchorHref(run.link->toString());
+            }
+            break;
+        case InlineStyle::bold:
+            format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
+            break;
+        case InlineStyle::code:
+            format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
+            format.setBackground(codeBackground());
+            break;
+        }
+        out.append({int(run.start), int(run.length), format});
+    }
+    return out;
+}
+
+// Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
+// returns the height of the text.
+qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
+{
+    QTextOption option;
+    option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // Unwrapped text still ends its lines at its own line breaks.
+        line.setLineWidth(width >= 0 ? width : unwrappedWidth);
+        if (!first)
+            y += spacing;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        first = false;
+    }
+    layout.endLayout();
+    return y;
+}
+
+qreal naturalWidth(const QTextLayout &layout)
+{
+    qreal width = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        width = std::max(width, layout.lineAt(i).naturalTextWidth());
+    return width;
+}
+
+} // namespace
+
+struct MarkdownLayout::Item {
+    MarkdownBlockType type;
+    AttributedText text;
+    QTextLayout layout;
+    std::unique_ptr<QTextLayout> marker;
+    // Where the block sits, and where its text starts inside it.
+    QRectF rect;
+    QPointF textOrigin;
+    qreal markerWidth = 0;
+    // Code blocks only: how far the text is scrolled and how far it can go.
+    qreal scroll = 0;
+    qreal overflow = 0;
+};
+
+MarkdownLayout::MarkdownLayout(const QString &content)
+{
+    setContent(content);
+}
+
+MarkdownLayout::~MarkdownLayout() = default;
+
+void MarkdownLayout::setContent(const QString &content)
+{
+    m_content = content;
+    m_blocks = parseMarkdownBlocks(content);
+    build();
+    m_width = -1;
+}
+
+void MarkdownLayout::build()
+{
+    m_items.clear();
+    m_items.reserve(m_blocks.size());
+    for (const MarkdownBlock &block : std::as_const(m_blocks)) {
+        auto item = std::make_unique<Item>();
+        item->type = block.type;
+        switch (block.type) {
+        case MarkdownBlockType::horizontalRule:
+            break;
+        case MarkdownBlockType::codeBlock:
+            // Code is shown as written: no inline spans, its own line breaks kept.
+            item->layout.setText(QString(block.content).replace(u'\n', QChar::LineSeparator));
+            item->layout.setFont(blockFont(block.type));
+            break;
+        default:
+            item->text = inlineAttributedText(block.content);
+            item->layout.setText(item->text.text);
+            item->layout.setFont(blockFont(block.type));
+            item->layout.setFormats(formatsFor(item->text));
+            break;
+        }
+        if (block.type == MarkdownBlockType::listItem || block.type == MarkdownBlockType::numberedListItem) {
+            const QString marker = block.type == MarkdownBlockType::listItem
+                ? Catalog::text(QStringLiteral("\u2022"))
+                : L("%lld.", {QVariant::fromValue(block.number.value_or(1))});
+            item->marker = std::make_unique<QTextLayout>(marker, Fonts::system(15));
+            breakLines(*item->marker, -1, 0);
+            item->markerWidth = naturalWidth(*item->marker);
+            if (block.type == MarkdownBlockType::numberedListItem)
+                item->markerWidth = std::max(item->markerWidth, numberMarkerMinWidth);
+        }
+        m_items.push_back(std::move(item));
+    }
+}
+
+void MarkdownLayout::layout(qreal width)
+{
+    ++m_passes;
+    m_width = width;
+    qreal y = 0;
+    bool first = true;
+    for (const std::unique_ptr<Item> &item : m_items) {
+        if (!first)
+            y += blockSpacing;
+        first = false;
+        const qreal top = y + topInset(item->type);
+        qreal height = 0;
+        switch (item->type) {
+        case MarkdownBlockType::horizontalRule:
+            height = ruleInset * 2 + 1;
+            item->textOrigin = QPointF(0, top);
+            break;
+        case MarkdownBlockType::codeBlock: {
+            const qreal textHeight = breakLines(item->layout, -1, 0);
+            const qreal visible = std::max<qreal>(0, width - 2 * codeInset);
+            item->overflow = std::max<qreal>(0, naturalWidth(item->layout) - visible);
+            item->scroll = std::clamp<qreal>(item->scroll, 0, item->overflow);
+            item->textOrigin = QPointF(codeInset, top + codeInset);
+            height = textHeight + 2 * codeInset;
+            break;
+        }
+        default: {
+            const qreal indent = item->marker ? item->markerWidth + markerSpacing : 0;
+            const qreal textHeight = breakLines(item->layout, std::max<qreal>(1, width - indent),
+                                                lineSpacing(item->type));
+            item->textOrigin = QPointF(indent, top);
+            height = std::max(textHeight, item->marker ? item->marker->boundingRect().height() : 0);
+            break;
+        }
+        }
+        item->rect = QRectF(0, top, width, height);
+        y = top + height;
+    }
+    m_height = y;
+}
+
+qreal MarkdownLayout::heightForWidth(qreal width)
+{
+    if (width != m_width)
+        layout(width);
+    return m_height;
+}
+
+void MarkdownLayout::paint(QPainter &painter, const QPointF &origin) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const std::unique_ptr<Item> &item : m_items) {
+        const QRectF rect = item->rect.translated(origin);
+        switch (item->type) {
+        case MarkdownBlockType::horizontalRule: {
+            QColor rule = AppTheme::textTertiary();
+            rule.setAlphaF(rule.alphaF() * 0.5);
+            painter.fillRect(QRectF(rect.left(), rect.top() + ruleInset, rect.width(), 1), rule);
+            break;
+        }
+        case MarkdownBlockType::codeBlock: {
+            QPainterPath box;
+            box.addRoundedRect(rect, codeRadius, codeRadius);
+            painter.fillPath(box, codeBackground());
+            painter.save();
+            painter.setClipRect(rect.adjusted(codeInset, 0, -codeInset, 0));
+            painter.setPen(AppTheme::textPrimary());
+            item->layout.draw(&painter, origin + item->textOrigin - QPointF(item->scroll, 0));
+            painter.restore();
+            break;
+        }
+        default:
+            if (item->marker) {
+                painter.setPen(AppTheme::textSecondary());
+                // Numbers stand right-aligned in their column so that 9. and 10. line up.
+                const qreal markerX = rect.left() + item->markerWidth - naturalWidth(*item->marker);
+                item->marker->draw(&painter, QPointF(markerX, rect.top()));
+            }
+            painter.setPen(AppTheme::textPrimary());
+            item->layout.draw(&painter, origin + item->textOrigin);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+std::optional<QUrl> MarkdownLayout::linkAt(const QPointF &point) const
+{
+    for (const std::unique_ptr<Item> &item : m_items) {
+        if (!item->rect.contains(point) || item->text.runs.isEmpty())
+            continue;
+        const QPointF local = point - item->textOrigin;
+        for (int i = 0; i < item->layout.lineCount(); ++i) {
+            const QTextLine line = item->layout.lineAt(i);
+            if (local.y() < line.y() || local.y() >= line.y() + line.height())
+                continue;
+            if (local.x() < 0 || local.x() > line.naturalTextWidth())
+                return std::nullopt;
+            const int at = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+            for (const InlineRun &run : item->text.runs) {
+                if (run.link && at >= run.start && at < run.start + run.length)
+                    return run.link;
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool MarkdownLayout::scrollCodeBlockAt(const QPointF &point, qreal dx)
+{
+    for (const std::unique_ptr<Item> &item : m_items) {
+        if (item->type != MarkdownBlockType::codeBlock || !item->rect.contains(point))
+            continue;
+        if (item->overflow <= 0)
+            return false;
+        item->scroll = std::clamp<qreal>(item->scroll + dx, 0, item->overflow);
+        return true;
+    }
+    return false;
+}
+
+QList<QRectF> MarkdownLayout::blockRects() const
+{
+    QList<QRectF> out;
+    for (const std::unique_ptr<Item> &item : m_items)
+        out.append(item->rect);
+    return out;
+}
+
+} // namespace brevanto

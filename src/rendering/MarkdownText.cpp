@@ -1,0 +1,101 @@
+#include "MarkdownText.h"
+
+#include "platform/ExternalBrowser.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace brevanto {
+
+MarkdownText::MarkdownText(const QString &content, QWidget *parent)
+    : QWidget(parent)
+    , m_layout(content)
+{
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void MarkdownText::setContent(const QString &content)
+{
+    if (content == m_layout.content())
+        return;
+    m_layout.setContent(content);
+    updateGeometry();
+    update();
+}
+
+int MarkdownText::heightForWidth(int width) const
+{
+    return qCeil(m_layout.heightForWidth(width));
+}
+
+QSize MarkdownText::sizeHint() const
+{
+    // Replies take the width they are given; the hint only has to be sensible on its own.
+    const int width = m_layout.laidOutWidth() > 0 ? int(m_layout.laidOutWidth()) : 600;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize MarkdownText::minimumSizeHint() const
+{
+    return QSize(80, 0);
+}
+
+void MarkdownText::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_layout.heightForWidth(width());
+}
+
+void MarkdownText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_layout.heightForWidth(width());
+    m_layout.paint(painter, QPointF(0, 0));
+}
+
+void MarkdownText::mouseMoveEvent(QMouseEvent *event)
+{
+    m_layout.heightForWidth(width());
+    setCursor(m_layout.linkAt(event->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void MarkdownText::mousePressEvent(QMouseEvent *event)
+{
+    m_layout.heightForWidth(width());
+    m_pressedLink = event->button() == Qt::LeftButton ? m_layout.linkAt(event->position()) : std::nullopt;
+    if (!m_pressedLink)
+        QWidget::mousePressEvent(event);
+}
+
+void MarkdownText::mouseReleaseEvent(QMouseEvent *event)
+{
+    const std::optional<QUrl> pressed = std::exchange(m_pressedLink, std::nullopt);
+    if (pressed && event->button() == Qt::LeftButton && m_layout.linkAt(event->position()) == pressed) {
+        // Only web and mail addresses leave the app; the opener refuses every other scheme.
+        ExternalBrowser::open(*pressed);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void MarkdownText::wheelEvent(QWheelEvent *event)
+{
+    // Sideways scrolling moves the code block under the pointer; everything else goes on to the
+    // message list.
+    QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    if (delta.x() == 0 && (event->modifiers() & Qt::ShiftModifier))
+        delta = QPoint(delta.y(), 0);
+    if (delta.x() != 0 && m_layout.scrollCodeBlockAt(event->position(), -delta.x())) {
+        update();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+} // namespace brevanto

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "rendering/MarkdownLayout.h"
+
+#include <QWidget>
+
+namespace brevanto {
+
+// An agent's reply (or any chat text) drawn as styled blocks. The text is parsed when it is set
+// and laid out once per width; a streamed reply simply sets its grown text again.
+class MarkdownText : public QWidget {
+    Q_OBJECT
+public:
+    explicit MarkdownText(const QString &content = {}, QWidget *parent = nullptr);
+
+    const QString &content() const { return m_layout.content(); }
+    void setContent(const QString &content);
+    const MarkdownLayout &markdownLayout() const { return m_layout; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Height questions come through const functions; the layout only caches.
+    mutable MarkdownLayout m_layout;
+    std::optional<QUrl> m_pressedLink;
+};
+
+} // namespace brevanto

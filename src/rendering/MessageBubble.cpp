@@ -1,0 +1,335 @@
+#include "MessageBubble.h"
+
+#include "AgentResponseHeader.h"
+#include "AttachmentBubblePreview.h"
+#include "CollapsibleWorkLogs.h"
+#include "MarkdownText.h"
+#include "WorkLogsView.h"
+
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/Text.h"
+#include "platform/ui/AlertDialog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+#include "service/APIClient.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+
+constexpr qsizetype reportLimit = 500;
+constexpr int userBubbleMaxWidth = 800;
+
+// The person's text on its dark bubble; the corner next to the sender's side stays nearly square.
+class UserTextBubble : public QLabel {
+public:
+    explicit UserTextBubble(QWidget *parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFont(Fonts::system(15));
+        setStyleSheet(QStringLiteral("color: white;"));
+        setContentsMargins(14, 10, 14, 10);
+        setMaximumWidth(userBubbleMaxWidth);
+    }
+
+    // As wide as the text needs, up to the bubble's limit, so that short messages stay small
+    // and long ones wrap.
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int textLimit = userBubbleMaxWidth - margins.left() - margins.right();
+        const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textLimit, 100000), Qt::TextWordWrap, text());
+        const int width = bounds.width() + margins.left() + margins.right() + 1;
+        return QSize(width, heightForWidth(width));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF r = rect();
+            constexpr qreal large = 16;
+            constexpr qreal small = 4;
+            QPainterPath path;
+            path.moveTo(r.left() + large, r.top());
+            path.lineTo(r.right() - large, r.top());
+            path.quadTo(r.topRight(), QPointF(r.right(), r.top() + large));
+            path.lineTo(r.right(), r.bottom() - small);
+            path.quadTo(r.bottomRight(), QPointF(r.right() - small, r.bottom()));
+            path.lineTo(r.left() + large, r.bottom());
+            path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - large));
+            path.lineTo(r.left(), r.top() + large);
+            path.quadTo(r.topLeft(), QPointF(r.left() + large, r.top()));
+            painter.fillPath(path, colorFromHex(u"323232"));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+QString removeBlocks(const QString &text, const QRegularExpression &expression)
+{
+    if (!expression.isValid())
+        return text;
+    QString out = text;
+    out.remove(expression);
+    return out;
+}
+
+} // namespace
+
+MessageBubble::MessageBubble(Fields fields, QWidget *parent)
+    : QWidget(parent)
+    , m_fields(std::move(fields))
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(6);
+    if (isUser())
+        buildUser();
+    else
+        buildAssistant();
+}
+
+QString MessageBubble::cleanContent(const QString &content)
+{
+    // Lazy, so that two blocks are removed one by one with the space after each; an opening tag
+    // without its closing tag stays visible.
+    static const QRegularExpression hidden(QStringLiteral(R"(<hidden>[\s\S]*?</hidden>\s*)"));
+    static const QRegularExpression system(QStringLiteral(R"(<system>[\s\S]*?</system>\s*)"));
+    return removeBlocks(removeBlocks(content, hidden), system).trimmed();
+}
+
+QList<WorkLogEntry> MessageBubble::visibleWorkLogs(const QList<WorkLogEntry> &logs, const QString &content)
+{
+    const QString reply = cleanContent(content).trimmed();
+    QList<WorkLogEntry> out;
+    for (const WorkLogEntry &log : logs) {
+        if (log.type == WorkLogType::text || log.content == QLatin1String("Run Summary"))
+            continue;
+        if (log.type == WorkLogType::reasoning && log.content.trimmed() == reply)
+            continue;
+        out.append(log);
+    }
+    return out;
+}
+
+const QList<MessageBubble::ReportCategory> &MessageBubble::reportCategories()
+{
+    static const QList<ReportCategory> categories{
+        {QStringLiteral("Harmful or unsafe content"), QStringLiteral("harmful")},
+        {QStringLiteral("Inaccurate or misleading"), QStringLiteral("inaccurate")},
+        {QStringLiteral("Privacy concern"), QStringLiteral("privacy")},
+        {QStringLiteral("Other"), QStringLiteral("other")},
+    };
+    return categories;
+}
+
+ContentReportRequest MessageBubble::reportRequest(const QString &reason, const QString &category) const
+{
+    // Hidden blocks go before the cut, so they never reach the service; the cut counts characters
+    // as a reader sees them.
+    return ContentReportRequest{m_fields.threadId,
+                                text::graphemePrefix(cleanContent(m_fields.message.content), reportLimit), reason,
+                                category};
+}
+
+QCoro::Task<> MessageBubble::submitReport(QString reason, QString category)
+{
+    const ContentReportRequest body = reportRequest(reason, category);
+    QPointer<MessageBubble> self(this);
+    try {
+        co_await APIClient::shared().request<ContentReportResponse>(QStringLiteral("/reports"), QStringLiteral("POST"),
+                                                                    body, 3);
+    } catch (const APIError &error) {
+        Console::line(QStringLiteral("Failed to submit report: ") + error.errorDescription());
+        co_return;
+    } catch (const std::exception &error) {
+        Console::line(QStringLiteral("Failed to submit report: ") + QString::fromUtf8(error.what()));
+        co_return;
+    }
+    if (self)
+        self->setShowReportConfirmation(true);
+}
+
+void MessageBubble::openReportDialog()
+{
+    if (m_showReportDialog)
+        return;
+    QList<AlertAction> actions;
+    for (const ReportCategory &row : reportCategories()) {
+        // The reason sent is the English label, whatever language the button shows.
+        actions.append({Catalog::text(row.reason), AlertAction::Role::Default,
+                        [this, row] { submitReport(row.reason, row.category); }});
+    }
+    actions.append({L("Cancel"), AlertAction::Role::Cancel});
+    QMessageBox *dialog = AlertDialog::confirmation(this, L("Report this response"), QString(), actions);
+    dialog->setObjectName(QStringLiteral("reportDialog"));
+    connect(dialog, &QDialog::finished, this, [this] { setShowReportDialog(false); });
+    setShowReportDialog(true);
+}
+
+void MessageBubble::setShowReportDialog(bool shown)
+{
+    if (shown == m_showReportDialog)
+        return;
+    m_showReportDialog = shown;
+    Q_EMIT showReportDialogChanged(shown);
+}
+
+void MessageBubble::setShowReportConfirmation(bool shown)
+{
+    if (shown) {
+        // Each accepted report thanks the person, even when an earlier thanks is still open.
+        QMessageBox *alert = AlertDialog::alert(this, L("Report submitted"),
+                                                L("Thank you for your feedback. We'll review this content."),
+                                                {{L("OK"), AlertAction::Role::Cancel}});
+        alert->setObjectName(QStringLiteral("reportConfirmation"));
+        connect(alert, &QDialog::finished, this, [this] { setShowReportConfirmation(false); });
+    }
+    if (shown == m_showReportConfirmation)
+        return;
+    m_showReportConfirmation = shown;
+    Q_EMIT showReportConfirmationChanged(shown);
+}
+
+void MessageBubble::setFields(Fields fields)
+{
+    const bool wasUser = isUser();
+    m_fields = std::move(fields);
+    if (isUser() != wasUser) {
+        // A row never changes its role; rebuild rather than show a half-updated bubble.
+        while (QLayoutItem *item = m_column->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_attachmentRow = nullptr;
+        m_attachmentPreviews.clear();
+        m_userText = nullptr;
+        m_time = nullptr;
+        m_header = nullptr;
+        m_panel = nullptr;
+        m_reply = nullptr;
+        m_reportButton = nullptr;
+        if (isUser())
+            buildUser();
+        else
+            buildAssistant();
+        return;
+    }
+    if (isUser())
+        refreshUser();
+    else
+        refreshAssistant();
+}
+
+void MessageBubble::buildUser()
+{
+    m_attachmentRow = new QWidget(this);
+    auto *row = new QHBoxLayout(m_attachmentRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_column->addWidget(m_attachmentRow);
+
+    m_userText = new UserTextBubble(this);
+    m_column->addWidget(m_userText, 0, Qt::AlignRight);
+
+    m_time = new QLabel(this);
+    m_time->setTextFormat(Qt::PlainText);
+    m_time->setFont(Fonts::system(11));
+    m_time->setProperty("textRole", QStringLiteral("tertiary"));
+    m_column->addWidget(m_time, 0, Qt::AlignRight);
+    refreshUser();
+}
+
+void MessageBubble::refreshUser()
+{
+    auto *row = static_cast<QHBoxLayout *>(m_attachmentRow->layout());
+    while (QLayoutItem *item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_attachmentPreviews.clear();
+    const QList<MessageAttachment> attachments = m_fields.message.attachments.value_or(QList<MessageAttachment>());
+    row->addStretch(1);
+    for (const MessageAttachment &attachment : attachments) {
+        auto *preview = new AttachmentBubblePreview(attachment, m_fields.environmentId, m_attachmentRow);
+        row->addWidget(preview, 0, Qt::AlignVCenter);
+        m_attachmentPreviews.append(preview);
+    }
+    m_attachmentRow->setVisible(!attachments.isEmpty());
+
+    m_userText->setText(cleanContent(m_fields.message.content));
+    m_time->setText(QLocale().toString(m_fields.message.timestamp.toLocalTime().time(), QLocale::ShortFormat));
+}
+
+void MessageBubble::buildAssistant()
+{
+    m_column->setSpacing(12);
+    m_header = new AgentResponseHeader(QString(), std::nullopt, this);
+    m_column->addWidget(m_header);
+
+    m_reply = new MarkdownText(QString(), this);
+    m_column->addWidget(m_reply);
+
+    auto *report = new QToolButton(this);
+    report->setAutoRaise(true);
+    report->setCursor(Qt::PointingHandCursor);
+    report->setIcon(Icons::icon(QStringLiteral("ellipsis"), AppTheme::textTertiary(), 13));
+    report->setIconSize(QSize(13, 13));
+    report->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; background: transparent; }"));
+    report->setAccessibleName(L("Report this response"));
+    connect(report, &QToolButton::clicked, this, &MessageBubble::openReportDialog);
+    m_reportButton = report;
+    m_column->addWidget(report, 0, Qt::AlignLeft);
+    refreshAssistant();
+}
+
+void MessageBubble::refreshAssistant()
+{
+    m_header->set(m_fields.agentName.value_or(L("Agent")), m_fields.environmentName);
+    m_header->setVisible(m_fields.showHeader);
+
+    const QList<WorkLogEntry> shown = m_fields.workLogs ? visibleWorkLogs(*m_fields.workLogs, m_fields.message.content)
+                                                        : QList<WorkLogEntry>();
+    const bool wantsLive = !shown.isEmpty() && m_fields.isStreaming;
+    const bool wantsFolded = !shown.isEmpty() && !m_fields.isStreaming;
+    auto *live = qobject_cast<WorkLogsView *>(m_panel);
+    auto *folded = qobject_cast<CollapsibleWorkLogs *>(m_panel);
+    if ((wantsLive && live) || (wantsFolded && folded)) {
+        m_panel->setLogs(shown);
+    } else {
+        // The live and the finished panel are different views: a finished reply starts folded
+        // whatever the live panel showed.
+        delete m_panel;
+        m_panel = nullptr;
+        if (wantsLive)
+            m_panel = new WorkLogsView(shown, true, true, this);
+        else if (wantsFolded)
+            m_panel = new CollapsibleWorkLogs(shown, std::nullopt, std::nullopt, false, this);
+        if (m_panel)
+            m_column->insertWidget(1, m_panel);
+    }
+
+    m_reply->setContent(cleanContent(m_fields.message.content));
+    m_reportButton->setVisible(!m_fields.isStreaming);
+}
+
+} // namespace brevanto

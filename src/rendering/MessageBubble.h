@@ -1,0 +1,113 @@
+#pragma once
+
+#include "rendering/ChatMessage.h"
+
+#include "model/ContentReport.h"
+#include "threads/WorkLogEntry.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
+namespace brevanto {
+
+class AgentResponseHeader;
+class MarkdownText;
+class WorkLogPanel;
+
+// One message of a chat. The person's own message is a dark bubble on the trailing side; an
+// agent's reply is a column with its header, the run's work log (live while the reply arrives,
+// folded afterwards), the reply's text and a button to report it.
+class MessageBubble : public QWidget {
+    Q_OBJECT
+public:
+    struct Fields {
+        ChatMessage message;
+        // Shown in the header; "Agent" when absent.
+        std::optional<QString> agentName;
+        // The header's chip; no chip when absent.
+        std::optional<QString> environmentName;
+        std::optional<QString> environmentId;
+        // Sent with a content report.
+        std::optional<QString> threadId;
+        bool showHeader = true;
+        std::optional<QList<WorkLogEntry>> workLogs;
+        bool isStreaming = false;
+    };
+
+    // A category of the report dialog: the text shown and sent as the reason, and its code.
+    struct ReportCategory {
+        QString reason;
+        QString category;
+    };
+
+    explicit MessageBubble(Fields fields, QWidget *parent = nullptr);
+
+    const Fields &fields() const { return m_fields; }
+    // The thread screen's newest data for this row (a streamed update, the end of the stream).
+    // Steps already shown keep their state; the live panel gives way to a folded one when the
+    // reply is finished.
+    void setFields(Fields fields);
+
+    // The message text without its "<hidden>" and "<system>" blocks, trimmed.
+    static QString cleanContent(const QString &content);
+    // The steps a reply shows: no text steps, no "Run Summary", and no reasoning that only
+    // repeats the reply itself.
+    static QList<WorkLogEntry> visibleWorkLogs(const QList<WorkLogEntry> &logs, const QString &content);
+    static const QList<ReportCategory> &reportCategories();
+
+    // The body of a report of this reply for `reason` and `category`.
+    ContentReportRequest reportRequest(const QString &reason, const QString &category) const;
+    // Sends the report; on success shows the thanks. A failure is only written to the console.
+    QCoro::Task<> submitReport(QString reason, QString category);
+
+    bool showReportDialog() const { return m_showReportDialog; }
+    bool showReportConfirmation() const { return m_showReportConfirmation; }
+    // The report button's action.
+    void openReportDialog();
+
+    // The parts a reply shows, for the thread screen and for tests; null when absent.
+    WorkLogPanel *workLogPanel() const { return m_panel; }
+    MarkdownText *replyText() const { return m_reply; }
+    AgentResponseHeader *header() const { return m_header; }
+    QAbstractButton *reportButton() const { return m_reportButton; }
+    QLabel *userText() const { return m_userText; }
+    QList<QWidget *> attachmentPreviews() const { return m_attachmentPreviews; }
+
+Q_SIGNALS:
+    void showReportDialogChanged(bool shown);
+    void showReportConfirmationChanged(bool shown);
+
+private:
+    void buildUser();
+    void buildAssistant();
+    void refreshUser();
+    void refreshAssistant();
+    void setShowReportDialog(bool shown);
+    void setShowReportConfirmation(bool shown);
+    bool isUser() const { return m_fields.message.role == ChatMessage::MessageRole::user; }
+
+    Fields m_fields;
+    bool m_showReportDialog = false;
+    bool m_showReportConfirmation = false;
+
+    QVBoxLayout *m_column = nullptr;
+    // The person's message.
+    QWidget *m_attachmentRow = nullptr;
+    QList<QWidget *> m_attachmentPreviews;
+    QLabel *m_userText = nullptr;
+    QLabel *m_time = nullptr;
+    // The agent's reply.
+    AgentResponseHeader *m_header = nullptr;
+    WorkLogPanel *m_panel = nullptr;
+    MarkdownText *m_reply = nullptr;
+    QAbstractButton *m_reportButton = nullptr;
+};
+
+} // namespace brevanto

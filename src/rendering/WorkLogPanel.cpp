@@ -1,0 +1,118 @@
+#include "WorkLogPanel.h"
+
+#include "AgentStepsContainer.h"
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/SystemColors.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+constexpr int headerInset = 8;
+constexpr int headerSpacing = 10;
+constexpr int symbolSize = 15;
+constexpr int chevronSize = 12;
+
+QFont titleFont()
+{
+    return Fonts::system(15, QFont::Medium);
+}
+} // namespace
+
+WorkLogPanelHeader::WorkLogPanelHeader(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void WorkLogPanelHeader::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    update();
+}
+
+QSize WorkLogPanelHeader::sizeHint() const
+{
+    const QFontMetrics metrics(titleFont());
+    const int width = symbolSize + headerSpacing + metrics.horizontalAdvance(text()) + headerSpacing + chevronSize;
+    return QSize(width, std::max(metrics.height(), symbolSize) + 2 * headerInset);
+}
+
+void WorkLogPanelHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal midY = height() / 2.0;
+    const qreal ratio = devicePixelRatioF();
+    painter.drawPixmap(QPointF(0, midY - symbolSize / 2.0),
+                       Icons::pixmap(QStringLiteral("point.topleft.down.to.point.bottomright.curvepath"), symbolSize,
+                                     SystemColors::white(), ratio));
+    const QFontMetrics metrics(titleFont());
+    const int textX = symbolSize + headerSpacing;
+    painter.setFont(titleFont());
+    painter.setPen(SystemColors::white());
+    painter.drawText(QRect(textX, 0, metrics.horizontalAdvance(text()), height()), Qt::AlignVCenter, text());
+    QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.down"), chevronSize, SystemColors::gray(), ratio);
+    if (!m_expanded)
+        chevron = chevron.transformed(QTransform().rotate(-90));
+    painter.drawPixmap(QPointF(textX + metrics.horizontalAdvance(text()) + headerSpacing, midY - chevronSize / 2.0),
+                       chevron);
+}
+
+WorkLogPanel::WorkLogPanel(const QList<WorkLogEntry> &logs, bool isExpanded, QWidget *parent)
+    : QWidget(parent)
+    , m_logs(logs)
+    , m_isExpanded(isExpanded)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(0);
+    m_header = new WorkLogPanelHeader(this);
+    connect(m_header, &QAbstractButton::clicked, this, &WorkLogPanel::toggleExpanded);
+    column->addWidget(m_header, 0, Qt::AlignLeft);
+
+    m_bodyWidget = new QWidget(this);
+    m_body = new QVBoxLayout(m_bodyWidget);
+    m_body->setContentsMargins(0, 4, 0, 0);
+    m_body->setSpacing(0);
+    m_steps = new AgentStepsContainer(logs, m_bodyWidget);
+    m_body->addWidget(m_steps);
+    column->addWidget(m_bodyWidget);
+}
+
+void WorkLogPanel::setLogs(const QList<WorkLogEntry> &logs)
+{
+    m_logs = logs;
+    m_steps->setLogs(logs);
+    refresh();
+}
+
+void WorkLogPanel::setExpanded(bool expanded)
+{
+    if (expanded == m_isExpanded)
+        return;
+    m_isExpanded = expanded;
+    refresh();
+}
+
+QString WorkLogPanel::title() const
+{
+    return m_header->text();
+}
+
+void WorkLogPanel::refresh()
+{
+    m_header->setText(titleText());
+    m_header->setExpanded(m_isExpanded);
+    m_header->updateGeometry();
+    m_bodyWidget->setVisible(m_isExpanded);
+    refreshBody();
+    updateGeometry();
+}
+
+} // namespace brevanto

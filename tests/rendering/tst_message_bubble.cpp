@@ -1,0 +1,320 @@
+#include "rendering/AgentResponseHeader.h"
+#include "rendering/AttachmentBubblePreview.h"
+#include "rendering/CollapsibleWorkLogs.h"
+#include "rendering/MarkdownText.h"
+#include "rendering/MessageBubble.h"
+#include "rendering/MessageWorkLogs.h"
+#include "rendering/WorkLogsView.h"
+
+#include "platform/Console.h"
+#include "platform/Text.h"
+#include "service/APIClient.h"
+
+#include "LoopbackServer.h"
+#include "ManualClock.h"
+
+#include <QAbstractButton>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace brevanto;
+using namespace brevanto::test;
+
+namespace {
+
+ChatMessage message(ChatMessage::MessageRole role, const QString &content)
+{
+    return ChatMessage{QUuid::createUuid(), role, content, QDateTime(QDate(2026, 3, 2), QTime(14, 30), Qt::UTC), {}};
+}
+
+MessageBubble::Fields reply(const QString &content, std::optional<QList<WorkLogEntry>> logs = {},
+                            bool isStreaming = false)
+{
+    MessageBubble::Fields fields;
+    fields.message = message(ChatMessage::MessageRole::assistant, content);
+    fields.workLogs = std::move(logs);
+    fields.isStreaming = isStreaming;
+    return fields;
+}
+
+WorkLogEntry step(WorkLogType type, const QString &content)
+{
+    return WorkLogEntry::make(type, content, QDateTime(QDate(2026, 3, 2), QTime(14, 29), Qt::UTC));
+}
+
+QStringList contents(const QList<WorkLogEntry> &logs)
+{
+    QStringList out;
+    for (const WorkLogEntry &log : logs)
+        out.append(log.content);
+    return out;
+}
+
+ThreadMessage stored(const QString &id, const QString &role)
+{
+    ThreadMessage out;
+    out.id = id;
+    out.role = role;
+    return out;
+}
+
+QPushButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class MessageBubbleTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<ManualClock> clock;
+    QStringList consoleLines;
+
+private Q_SLOTS:
+    void init()
+    {
+        server = std::make_unique<LoopbackServer>();
+        clock = std::make_unique<ManualClock>();
+        APIClient::shared().setEndpoint(server->baseUrl());
+        APIClient::shared().setApiKey(QStringLiteral("key-1"));
+        consoleLines.clear();
+        Console::setSink([this](const QString &line) { consoleLines.append(line); });
+    }
+    void cleanup()
+    {
+        Console::setSink({});
+        clock.reset();
+        server.reset();
+    }
+
+    void cleanContent_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("only a hidden block") << "<hidden>files: a.txt</hidden>" << "";
+        QTest::newRow("hidden block before a word") << "<hidden>ctx</hidden>\n\nHello" << "Hello";
+        QTest::newRow("unclosed tag stays") << "  <hidden>ctx and more  " << "<hidden>ctx and more";
+        QTest::newRow("blocks are removed one by one")
+            << "<hidden>x</hidden>\nkeep <hidden>y</hidden>\n\nend" << "keep end";
+        QTest::newRow("block spans lines") << "<hidden>a\nb\n</hidden>c" << "c";
+        QTest::newRow("tags are case-sensitive") << "<Hidden>x</Hidden>" << "<Hidden>x</Hidden>";
+        QTest::newRow("system block") << "Answer<system>internal</system>   " << "Answer";
+        QTest::newRow("both kinds") << "<system>s</system> <hidden>h</hidden> text" << "text";
+    }
+    void cleanContent()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, expected);
+        QCOMPARE(MessageBubble::cleanContent(content), expected);
+    }
+
+    void workLogFilter()
+    {
+        const QList<WorkLogEntry> logs{
+            step(WorkLogType::text, QStringLiteral("partial answer")),
+            step(WorkLogType::reasoning, QStringLiteral("  The answer is 4.\n")),
+            step(WorkLogType::toolCall, QStringLiteral("python calc.py")),
+            step(WorkLogType::toolResult, QStringLiteral("Run Summary")),
+            step(WorkLogType::reasoning, QStringLiteral("Let me compute it first.")),
+        };
+        QCOMPARE(contents(MessageBubble::visibleWorkLogs(logs, QStringLiteral("<hidden>x</hidden>The answer is 4."))),
+                 (QStringList{"python calc.py", "Let me compute it first."}));
+
+        // Nothing left to show means no panel at all.
+        MessageBubble bubble(reply(QStringLiteral("Done."), QList<WorkLogEntry>{logs.at(0), logs.at(3)}));
+        QVERIFY(!bubble.workLogPanel());
+    }
+
+    void assistantHeader()
+    {
+        MessageBubble::Fields fields = reply(QStringLiteral("Hi"));
+        MessageBubble bubble(fields);
+        QCOMPARE(bubble.header()->agentName(), QStringLiteral("Agent"));
+        QCOMPARE(bubble.header()->environmentChipText(), std::nullopt);
+
+        fields.agentName = QStringLiteral("Builder");
+        fields.environmentName = QStringLiteral("python-dev");
+        bubble.setFields(fields);
+        QCOMPARE(bubble.header()->agentName(), QStringLiteral("Builder"));
+        QCOMPARE(bubble.header()->environmentChipText(), std::optional<QString>(QStringLiteral("python-dev")));
+
+        fields.showHeader = false;
+        bubble.setFields(fields);
+        QVERIFY(bubble.header()->isHidden());
+    }
+
+    void replyRendersCleanedMarkdown()
+    {
+        MessageBubble bubble(reply(QStringLiteral("<system>x</system># Title\n\nBody")));
+        QCOMPARE(bubble.replyText()->content(), QStringLiteral("# Title\n\nBody"));
+        QCOMPARE(bubble.replyText()->markdownLayout().blocks().size(), 2);
+    }
+
+    void streamingThenFinished()
+    {
+        const WorkLogEntry first = step(WorkLogType::toolResult, QString(80, u'r'));
+        MessageBubble bubble(reply(QStringLiteral("Work"), QList<WorkLogEntry>{first}, true));
+        auto *live = qobject_cast<WorkLogsView *>(bubble.workLogPanel());
+        QVERIFY(live);
+        QVERIFY(live->isExpanded());
+        QVERIFY(live->isStreaming());
+        QVERIFY(bubble.reportButton()->isHidden());
+
+        // A streamed update keeps the panel and what the person folded.
+        live->toggleExpanded();
+        bubble.setFields(reply(QStringLiteral("Working on"), QList<WorkLogEntry>{first, step(WorkLogType::toolCall, "ls")},
+                               true));
+        QCOMPARE(bubble.workLogPanel(), live);
+        QVERIFY(!live->isExpanded());
+        QCOMPARE(live->logs().size(), 2);
+
+        bubble.setFields(reply(QStringLiteral("Finished"), QList<WorkLogEntry>{first}, false));
+        auto *folded = qobject_cast<CollapsibleWorkLogs *>(bubble.workLogPanel());
+        QVERIFY(folded);
+        QVERIFY(!folded->isExpanded());
+        QCOMPARE(folded->title(), QStringLiteral("Working logs"));
+        QVERIFY(!bubble.reportButton()->isHidden());
+    }
+
+    void userBubble()
+    {
+        MessageBubble::Fields fields;
+        fields.message = message(ChatMessage::MessageRole::user, QStringLiteral("<hidden>files</hidden>"));
+        fields.message.attachments = QList<MessageAttachment>{};
+        MessageBubble bubble(fields);
+        QCOMPARE(bubble.userText()->text(), QString());
+        QCOMPARE(bubble.userText()->textFormat(), Qt::PlainText);
+        QVERIFY(bubble.attachmentPreviews().isEmpty());
+        QVERIFY(!bubble.replyText());
+
+        fields.message.content = QStringLiteral("<b>not bold</b>");
+        fields.message.attachments = QList<MessageAttachment>{{"a1", "plan.pdf", "file", {}, {}},
+                                                              {"a2", "shot.png", "image", {}, {}}};
+        bubble.setFields(fields);
+        QCOMPARE(bubble.userText()->text(), QStringLiteral("<b>not bold</b>"));
+        QCOMPARE(bubble.attachmentPreviews().size(), 2);
+        QCOMPARE(qobject_cast<AttachmentBubblePreview *>(bubble.attachmentPreviews().at(1))->attachment().name,
+                 QStringLiteral("shot.png"));
+    }
+
+    void assistantShowsNoAttachments()
+    {
+        MessageBubble::Fields fields = reply(QStringLiteral("Here"));
+        fields.message.attachments = QList<MessageAttachment>{{"a1", "plan.pdf", "file", {}, {}}};
+        MessageBubble bubble(fields);
+        QVERIFY(bubble.findChildren<AttachmentBubblePreview *>().isEmpty());
+    }
+
+    void reportSendsCleanedCutText()
+    {
+        server->enqueue("POST", "/v1/reports", ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
+        // 600 characters to a reader, each a flag of four UTF-16 units, behind a hidden block.
+        QString flags;
+        for (int i = 0; i < 600; ++i)
+            flags += QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+        MessageBubble bubble(reply(QStringLiteral("<hidden>secret</hidden>") + flags));
+        QSignalSpy confirmed(&bubble, &MessageBubble::showReportConfirmationChanged);
+
+        bubble.openReportDialog();
+        QVERIFY(bubble.showReportDialog());
+        auto *dialog = bubble.findChild<QMessageBox *>(QStringLiteral("reportDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->buttons().size(), 5);
+        buttonNamed(dialog, QStringLiteral("Privacy concern"))->click();
+        QVERIFY(confirmed.wait());
+        QVERIFY(!bubble.showReportDialog());
+        QVERIFY(bubble.showReportConfirmation());
+        QVERIFY(bubble.findChild<QMessageBox *>(QStringLiteral("reportConfirmation")));
+
+        QCOMPARE(server->requestCount(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(server->requests().at(0).body).object();
+        QVERIFY(!body.contains(QStringLiteral("threadId")));
+        const QString sent = body.value(QStringLiteral("messageContent")).toString();
+        QCOMPARE(text::graphemeCount(sent), 500);
+        QVERIFY(!sent.contains(QStringLiteral("secret")));
+        QCOMPARE(body.value(QStringLiteral("reason")).toString(), QStringLiteral("Privacy concern"));
+        QCOMPARE(body.value(QStringLiteral("category")).toString(), QStringLiteral("privacy"));
+    }
+
+    void reportCarriesTheThreadId()
+    {
+        MessageBubble::Fields fields = reply(QStringLiteral("Short reply"));
+        fields.threadId = QStringLiteral("thr_1");
+        MessageBubble bubble(fields);
+        const QJsonObject body = bubble.reportRequest(QStringLiteral("Other"), QStringLiteral("other")).toJson();
+        QCOMPARE(body.value(QStringLiteral("threadId")).toString(), QStringLiteral("thr_1"));
+        QCOMPARE(body.value(QStringLiteral("messageContent")).toString(), QStringLiteral("Short reply"));
+    }
+
+    void failedReportShowsNothing()
+    {
+        server->enqueue("POST", "/v1/reports", ScriptedAnswer::json(400, QJsonObject{{"error", "bad"}}));
+        MessageBubble bubble(reply(QStringLiteral("Reply")));
+        bubble.openReportDialog();
+        buttonNamed(bubble.findChild<QMessageBox *>(QStringLiteral("reportDialog")), QStringLiteral("Other"))->click();
+        QVERIFY(server->waitForRequests(1));
+        QTRY_COMPARE(consoleLines.size(), 1);
+        QVERIFY(consoleLines.at(0).startsWith(QStringLiteral("Failed to submit report: ")));
+        QVERIFY(!bubble.showReportConfirmation());
+        QVERIFY(!bubble.findChild<QMessageBox *>(QStringLiteral("reportConfirmation")));
+    }
+
+    void cancelSendsNothing()
+    {
+        MessageBubble bubble(reply(QStringLiteral("Reply")));
+        bubble.openReportDialog();
+        auto *dialog = bubble.findChild<QMessageBox *>(QStringLiteral("reportDialog"));
+        buttonNamed(dialog, QStringLiteral("Cancel"))->click();
+        QCoreApplication::processEvents();
+        QVERIFY(!bubble.showReportDialog());
+        QCOMPARE(server->requestCount(), 0);
+    }
+
+    void storedMessageWorkLogs_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("existingThread");
+        QTest::addColumn<bool>("currentEmpty");
+        QTest::addColumn<QString>("expected");
+        // Messages: user, assistant a1, user, assistant a2, system, "tool" (counts as user).
+        QTest::newRow("user gets none") << 0 << true << false << "none";
+        QTest::newRow("earlier reply gets none") << 1 << true << false << "none";
+        QTest::newRow("last reply gets the current log") << 3 << true << false << "current";
+        QTest::newRow("last reply with an empty log") << 3 << true << true << "none";
+        QTest::newRow("system message") << 4 << true << false << "none";
+        QTest::newRow("unknown role counts as user") << 5 << true << false << "none";
+        QTest::newRow("new task: reply with kept steps") << 1 << false << false << "kept a1";
+        QTest::newRow("new task: earlier reply keeps its own") << 1 << false << true << "kept a1";
+        QTest::newRow("new task: reply without kept steps") << 3 << false << false << "none";
+    }
+    void storedMessageWorkLogs()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, existingThread);
+        QFETCH(bool, currentEmpty);
+        QFETCH(QString, expected);
+        const QList<ThreadMessage> messages{stored("u1", "user"),   stored("a1", "assistant"), stored("u2", "user"),
+                                            stored("a2", "assistant"), stored("s1", "system"),  stored("t1", "tool")};
+        const QList<WorkLogEntry> current = currentEmpty ? QList<WorkLogEntry>()
+                                                         : QList<WorkLogEntry>{step(WorkLogType::toolCall, "current")};
+        const QHash<QString, QList<WorkLogEntry>> kept{{"a1", {step(WorkLogType::toolCall, "kept a1")}}};
+        const auto result = MessageWorkLogs::workLogs(messages.at(index), index, existingThread,
+                                                      {messages, current, kept});
+        QCOMPARE(result ? contents(*result).join(u',') : QStringLiteral("none"), expected);
+    }
+};
+
+QTEST_MAIN(MessageBubbleTest)
+#include "tst_message_bubble.moc"
