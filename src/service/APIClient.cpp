@@ -63,8 +63,10 @@ QString withoutTrailingSlash(QString text)
 
 APIClient &APIClient::shared()
 {
-    static APIClient client;
-    return client;
+    // Kept for the life of the process and never destroyed: its network manager must not
+    // outlive the application object during exit.
+    static APIClient *client = new APIClient;
+    return *client;
 }
 
 APIClient::APIClient()

@@ -57,4 +57,6 @@ using WorkLogType = WorkLogEntry::WorkLogType;
 
 } // namespace brevanto
 
+// Every member moves as its bytes, so a long work log grows without copying its steps one by one.
+Q_DECLARE_TYPEINFO(brevanto::WorkLogEntry, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(brevanto::WorkLogEntry)

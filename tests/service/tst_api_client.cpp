@@ -7,8 +7,7 @@
 #include "platform/Json.h"
 #include "platform/Uuid.h"
 
-#include "LoopbackServer.h"
-#include "ManualClock.h"
+#include "ClientOnLoopback.h"
 #include "RunTask.h"
 
 #include <QJsonObject>
@@ -44,9 +43,10 @@ class APIClientTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<LoopbackServer> server;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<APIClient> client;
+    std::optional<ClientOnLoopback> setup;
+    LoopbackServer *server = nullptr;
+    ManualClock *clock = nullptr;
+    APIClient *client = nullptr;
 
     QString errorKind(const std::function<QCoro::Task<>()> &call)
     {
@@ -63,19 +63,13 @@ private:
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<LoopbackServer>();
-        clock = std::make_unique<ManualClock>();
-        client = std::make_unique<APIClient>();
-        client->setEndpoint(server->baseUrl());
-        client->setApiKey(QStringLiteral("key-1"));
+        setup.emplace();
+        server = setup->server.get();
+        clock = setup->clock.get();
+        client = setup->client.get();
     }
 
-    void cleanup()
-    {
-        client.reset();
-        clock.reset();
-        server.reset();
-    }
+    void cleanup() { setup.reset(); }
 
     void retries_data()
     {

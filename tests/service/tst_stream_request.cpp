@@ -2,8 +2,7 @@
 #include "service/EventStreamReader.h"
 #include "service/TransportError.h"
 
-#include "LoopbackServer.h"
-#include "ManualClock.h"
+#include "ClientOnLoopback.h"
 #include "RunTask.h"
 
 #include <QJsonObject>
@@ -28,9 +27,10 @@ class StreamRequestTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<LoopbackServer> server;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<APIClient> client;
+    std::optional<ClientOnLoopback> setup;
+    LoopbackServer *server = nullptr;
+    ManualClock *clock = nullptr;
+    APIClient *client = nullptr;
     QList<StreamEvent> events;
 
     QCoro::Task<StreamResult> post()
@@ -42,20 +42,14 @@ private:
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<LoopbackServer>();
-        clock = std::make_unique<ManualClock>();
-        client = std::make_unique<APIClient>();
-        client->setEndpoint(server->baseUrl());
-        client->setApiKey(QStringLiteral("key-1"));
+        setup.emplace();
+        server = setup->server.get();
+        clock = setup->clock.get();
+        client = setup->client.get();
         events.clear();
     }
 
-    void cleanup()
-    {
-        client.reset();
-        clock.reset();
-        server.reset();
-    }
+    void cleanup() { setup.reset(); }
 
     void gathering_data()
     {

@@ -5,56 +5,25 @@
 #include "platform/Json.h"
 #include "platform/Uuid.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QSet>
 #include <QtTest>
 
+#include "ThreadsTestSupport.h"
+
 using namespace brevanto;
+using namespace brevanto::test;
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile file(QStringLiteral(THREADS_FIXTURES_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return file.readAll();
-}
 
 LogEntry entryFromJson(const QByteArray &json)
 {
     return LogEntry::fromJson(QJsonDocument::fromJson(json).object());
 }
 
-QString typeName(WorkLogType type)
-{
-    switch (type) {
-    case WorkLogType::reasoning: return QStringLiteral("reasoning");
-    case WorkLogType::toolCall: return QStringLiteral("toolCall");
-    case WorkLogType::toolResult: return QStringLiteral("toolResult");
-    case WorkLogType::fileChange: return QStringLiteral("fileChange");
-    case WorkLogType::text: return QStringLiteral("text");
-    case WorkLogType::skill: return QStringLiteral("skill");
-    case WorkLogType::deepResearch: return QStringLiteral("deepResearch");
-    case WorkLogType::webSearch: return QStringLiteral("webSearch");
-    case WorkLogType::imageGeneration: return QStringLiteral("imageGeneration");
-    }
-    return {};
-}
-
-// "type: content" per step, which reads well in a failure message.
-QStringList describe(const QList<WorkLogEntry> &steps)
-{
-    QStringList out;
-    for (const WorkLogEntry &step : steps)
-        out.append(typeName(step.type) + QStringLiteral(": ") + step.content);
-    return out;
-}
-
 ThreadLogsResponse storedRun()
 {
-    return ThreadLogsResponse::fromJson(json::parse(fixture(QStringLiteral("run_log.json"))));
+    return ThreadLogsResponse::fromJson(json::parse(threadsFixture(QStringLiteral("run_log.json"))));
 }
 
 ThreadMessage message(const QString &role, const QString &content)

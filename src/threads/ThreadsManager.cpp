@@ -1,0 +1,579 @@
+#include "ThreadsManager.h"
+
+#include "model/Responses.h"
+#include "platform/Catalog.h"
+#include "platform/Clock.h"
+#include "platform/ResetRegistry.h"
+#include "platform/UrlEncoding.h"
+#include "platform/Uuid.h"
+#include "service/APICache.h"
+#include "service/APIClient.h"
+#include "service/TransportError.h"
+#include "threads/RunLogFiles.h"
+#include "threads/RunLogStepBuilder.h"
+#include "threads/StreamStepBuilder.h"
+
+#include <QPointer>
+
+namespace brevanto {
+
+namespace {
+
+const QString threadsCacheFile = QStringLiteral("threads.json");
+
+QString threadPath(const QString &threadId, const QString &suffix = {})
+{
+    return QStringLiteral("/threads/") + UrlEncoding::pathSegment(threadId) + suffix;
+}
+
+// A body with the one member "title", for renaming and copying.
+QJsonObject titleBody(const QString &title)
+{
+    return QJsonObject{{QStringLiteral("title"), title}};
+}
+
+QString nowAsInternetTime()
+{
+    // Whole seconds in UTC, such as 2025-03-01T09:05:00Z.
+    QDateTime now = Clock::shared().now().toUTC();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now.toString(Qt::ISODate);
+}
+
+ThreadMessage makeMessage(QString id, QString role, QString content)
+{
+    ThreadMessage message;
+    message.id = std::move(id);
+    message.role = std::move(role);
+    message.content = std::move(content);
+    message.createdAt = nowAsInternetTime();
+    return message;
+}
+
+SendMessageRequest makeSendBody(const QString &content, const std::optional<QString> &model,
+                                const std::optional<QList<MessageAttachment>> &attachments,
+                                bool isFollowUp)
+{
+    SendMessageRequest body;
+    body.content = content;
+    if (attachments) {
+        QList<SendMessageRequest::Attachment> sent;
+        sent.reserve(attachments->size());
+        for (const MessageAttachment &attachment : *attachments) {
+            // Image bytes stay on this device; the service reads the file from the workspace.
+            SendMessageRequest::Attachment out;
+            out.id = attachment.id;
+            out.filename = attachment.name;
+            out.type = attachment.type;
+            out.workspacePath = attachment.workspacePath;
+            out.mimeType = ThreadsManager::mimeType(attachment.name);
+            sent.append(std::move(out));
+        }
+        body.attachments = std::move(sent);
+    }
+    if (model) {
+        SendMessageRequest::AgentConfig config;
+        config.model = model;
+        body.agentConfig = std::move(config);
+    }
+    body.isFollowUp = isFollowUp;
+    return body;
+}
+
+} // namespace
+
+ThreadsManager &ThreadsManager::shared()
+{
+    static ThreadsManager *instance = new ThreadsManager();
+    return *instance;
+}
+
+ThreadsManager::ThreadsManager(QObject *parent)
+    : QObject(parent)
+    , m_apiClient(APIClient::shared())
+{
+    loadCachedThreads();
+    ResetRegistry::add(this, [this] { reset(); });
+}
+
+ThreadsManager::~ThreadsManager() = default;
+
+void ThreadsManager::loadCachedThreads()
+{
+    if (std::optional<QList<Thread>> cached = APICache::load<Thread>(threadsCacheFile))
+        setThreads(std::move(*cached));
+}
+
+// MARK: published state
+
+void ThreadsManager::setThreads(QList<Thread> threads)
+{
+    m_threads = std::move(threads);
+    emit threadsChanged();
+}
+
+void ThreadsManager::setCurrentThread(const std::optional<Thread> &thread)
+{
+    const bool sameThread = m_currentThread.has_value() == thread.has_value()
+        && (!thread || m_currentThread->id == thread->id);
+    m_currentThread = thread;
+    emit currentThreadChanged();
+    if (!sameThread)
+        beginConversation();
+}
+
+void ThreadsManager::setMessages(QList<ThreadMessage> messages)
+{
+    m_messages = std::move(messages);
+    emit messagesChanged();
+}
+
+void ThreadsManager::setCurrentWorkLogs(const QList<WorkLogEntry> &steps)
+{
+    m_currentWorkLogs = WorkLogList(steps);
+    emit currentWorkLogsChanged();
+}
+
+void ThreadsManager::setMessageWorkLogs(MessageWorkLogs logs)
+{
+    m_messageWorkLogs = std::move(logs);
+    emit messageWorkLogsChanged();
+}
+
+void ThreadsManager::setCreatedFiles(QList<CreatedFile> files)
+{
+    m_createdFiles = std::move(files);
+    emit createdFilesChanged();
+}
+
+void ThreadsManager::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void ThreadsManager::setStreaming(bool streaming)
+{
+    m_isStreaming = streaming;
+    emit isStreamingChanged();
+}
+
+void ThreadsManager::setStopping(bool stopping)
+{
+    m_isStopping = stopping;
+    emit isStoppingChanged();
+}
+
+void ThreadsManager::setStreamingContent(QString content)
+{
+    m_streamingContent = std::move(content);
+    emit streamingContentChanged();
+}
+
+void ThreadsManager::setError(const std::optional<QString> &error)
+{
+    m_error = error;
+    emit errorChanged();
+}
+
+void ThreadsManager::beginConversation()
+{
+    ++m_conversation;
+    // The new chat shows no run, and its stop control cannot reach the old one.
+    m_liveSend = 0;
+    m_currentMessageId.reset();
+    m_currentStreamingThreadId.reset();
+    if (m_isStreaming)
+        setStreaming(false);
+    if (m_isStopping)
+        setStopping(false);
+    if (!m_streamingContent.isEmpty())
+        setStreamingContent(QString());
+    if (m_currentWorkLogs.size() > 0)
+        setCurrentWorkLogs({});
+}
+
+void ThreadsManager::reset()
+{
+    ++m_generation;
+    setThreads({});
+    setCurrentThread(std::nullopt);
+    setMessages({});
+    setCurrentWorkLogs({});
+    setMessageWorkLogs({});
+    setCreatedFiles({});
+    setLoading(false);
+    setStreaming(false);
+    setStopping(false);
+    setStreamingContent(QString());
+    setError(std::nullopt);
+    beginConversation();
+}
+
+// MARK: thread operations
+
+QCoro::Task<Thread> ThreadsManager::createThread(QString environmentId, std::optional<QString> agentId,
+                                                 std::optional<QString> title)
+{
+    QPointer<ThreadsManager> self(this);
+    const quint64 generation = m_generation;
+    setLoading(true);
+    setError(std::nullopt);
+
+    CreateThreadRequest body;
+    body.environmentId = environmentId;
+    body.agentId = agentId;
+    body.title = title;
+    body.appId = rawValue(ClientApplication::ios);
+    const Call call{QStringLiteral("/threads"), QStringLiteral("POST"), body};
+    try {
+        const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
+        if (self && generation == m_generation) {
+            setCurrentThread(response.thread);
+            setMessages({});
+            setLoading(false);
+        }
+        co_return response.thread;
+    } catch (...) {
+        if (self && generation == m_generation)
+            setLoading(false);
+        throw;
+    }
+}
+
+QCoro::Task<> ThreadsManager::fetchThreads(std::optional<QString> environmentId,
+                                           std::optional<QString> status, int limit)
+{
+    QPointer<ThreadsManager> self(this);
+    const quint64 generation = m_generation;
+    setLoading(true);
+    setError(std::nullopt);
+
+    QString path = QStringLiteral("/threads?limit=") + QString::number(limit);
+    if (environmentId)
+        path += QStringLiteral("&environmentId=") + UrlEncoding::queryValue(*environmentId);
+    if (status)
+        path += QStringLiteral("&status=") + UrlEncoding::queryValue(*status);
+    const Call call{path, QStringLiteral("GET")};
+    try {
+        ListThreadsResponse response = co_await request<ListThreadsResponse>(call);
+        // After a sign-out the old user's list goes neither on screen nor to disk.
+        if (!self || generation != m_generation)
+            co_return;
+        setThreads(std::move(response.data));
+        APICache::save(m_threads, threadsCacheFile);
+        setLoading(false);
+    } catch (...) {
+        if (self && generation == m_generation)
+            setLoading(false);
+        throw;
+    }
+}
+
+QCoro::Task<Thread> ThreadsManager::fetchThread(QString threadId)
+{
+    const Call call{threadPath(threadId), QStringLiteral("GET")};
+    const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
+    co_return response.thread;
+}
+
+QCoro::Task<> ThreadsManager::renameThread(QString threadId, QString title)
+{
+    QPointer<ThreadsManager> self(this);
+    const quint64 generation = m_generation;
+    const Call call{threadPath(threadId), QStringLiteral("PATCH"), titleBody(title)};
+    const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
+    if (!self || generation != m_generation)
+        co_return;
+    for (qsizetype i = 0; i < m_threads.size(); ++i) {
+        if (m_threads.at(i).id == threadId) {
+            QList<Thread> threads = m_threads;
+            threads[i] = response.thread;
+            setThreads(std::move(threads));
+            break;
+        }
+    }
+}
+
+QCoro::Task<Thread> ThreadsManager::copyThread(QString threadId, QString title)
+{
+    const Call call{threadPath(threadId, QStringLiteral("/copy")), QStringLiteral("POST"), titleBody(title)};
+    const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
+    co_return response.thread;
+}
+
+QCoro::Task<> ThreadsManager::deleteThread(QString threadId)
+{
+    QPointer<ThreadsManager> self(this);
+    const quint64 generation = m_generation;
+    const Call call{threadPath(threadId), QStringLiteral("DELETE")};
+    co_await request<EmptyResponse>(call);
+    if (!self || generation != m_generation)
+        co_return;
+    QList<Thread> threads = m_threads;
+    if (threads.removeIf([&](const Thread &thread) { return thread.id == threadId; }) > 0)
+        setThreads(std::move(threads));
+    if (m_currentThread && m_currentThread->id == threadId) {
+        setCurrentThread(std::nullopt);
+        setMessages({});
+    }
+}
+
+QCoro::Task<> ThreadsManager::fetchMessages(QString threadId, int limit)
+{
+    QPointer<ThreadsManager> self(this);
+    const quint64 generation = m_generation;
+    const quint64 conversation = m_conversation;
+    setLoading(true);
+    setError(std::nullopt);
+    const Call call{threadPath(threadId, QStringLiteral("/messages?limit=") + QString::number(limit)),
+                    QStringLiteral("GET")};
+    try {
+        ListMessagesResponse response = co_await request<ListMessagesResponse>(call);
+        if (!self)
+            co_return;
+        if (conversation == m_conversation)
+            setMessages(std::move(response.data));
+        if (generation == m_generation)
+            setLoading(false);
+    } catch (...) {
+        if (self && generation == m_generation)
+            setLoading(false);
+        throw;
+    }
+}
+
+void ThreadsManager::clearCurrentThread()
+{
+    m_currentThread.reset();
+    emit currentThreadChanged();
+    setMessages({});
+    setCurrentWorkLogs({});
+    setMessageWorkLogs({});
+    setCreatedFiles({});
+    setStreamingContent(QString());
+    setError(std::nullopt);
+    beginConversation();
+}
+
+void ThreadsManager::appendWorkLog(WorkLogEntry entry)
+{
+    m_currentWorkLogs.append(std::move(entry));
+    emit currentWorkLogsChanged();
+}
+
+void ThreadsManager::replaceWorkLog(qsizetype index, WorkLogEntry entry)
+{
+    m_currentWorkLogs.replace(index, std::move(entry));
+    emit currentWorkLogsChanged();
+}
+
+// MARK: sending and stopping
+
+QString ThreadsManager::mimeType(const QString &fileName)
+{
+    static const QHash<QString, QString> types = {
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"webp", "image/webp"},
+        {"svg", "image/svg+xml"},
+        {"bmp", "image/bmp"},
+        {"pdf", "application/pdf"},
+        {"doc", "application/msword"},
+        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"xls", "application/vnd.ms-excel"},
+        {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {"csv", "text/csv"},
+        {"txt", "text/plain"},
+        {"json", "application/json"},
+        {"xml", "application/xml"},
+        {"html", "text/html"},
+        {"htm", "text/html"},
+        {"css", "text/css"},
+        {"js", "text/javascript"},
+        {"ts", "text/typescript"},
+        {"py", "text/x-python"},
+        {"swift", "text/x-swift"},
+        {"md", "text/markdown"},
+        {"yaml", "text/yaml"},
+        {"yml", "text/yaml"},
+    };
+    const QString lastComponent = fileName.section(u'/', -1);
+    const qsizetype dot = lastComponent.lastIndexOf(u'.');
+    if (dot < 0)
+        return QStringLiteral("application/octet-stream");
+    return types.value(lastComponent.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
+}
+
+QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
+    QString threadId, QString content, std::optional<QString> model,
+    std::optional<QList<MessageAttachment>> attachments, EventCallback onEvent)
+{
+    QPointer<ThreadsManager> self(this);
+    SendRun run;
+    run.ticket = ++m_lastSendTicket;
+    run.threadId = threadId;
+    run.messageId = Uuid::make();
+    run.conversation = m_conversation;
+
+    m_liveSend = run.ticket;
+    setStreaming(true);
+    setStreamingContent(QString());
+    setCurrentWorkLogs({});
+    m_currentMessageId = run.messageId;
+    m_currentStreamingThreadId = threadId;
+    setError(std::nullopt);
+
+    const bool isFollowUp = !m_messages.isEmpty();
+    ThreadMessage userMessage = makeMessage(Uuid::make(), QStringLiteral("user"), content);
+    userMessage.attachments = attachments;
+    QList<ThreadMessage> messages = m_messages;
+    messages.append(std::move(userMessage));
+    setMessages(std::move(messages));
+
+    const SendMessageRequest body = makeSendBody(content, model, attachments, isFollowUp);
+
+    const QString path = threadPath(threadId, QStringLiteral("/messages"));
+    const JsonBody encoded(body);
+    const EventCallback handler = [self, run, onEvent](const StreamEvent &event) {
+        // A run whose chat the user has left still reports to its caller, not to the screen.
+        if (self && self->isCurrent(run))
+            self->handleStreamEvent(event, onEvent);
+        else if (onEvent)
+            onEvent(event);
+    };
+    StreamResult result;
+    try {
+        result = co_await m_apiClient.streamRequest(path, encoded, handler);
+    } catch (...) {
+        if (self)
+            finishSend(run);
+        throw;
+    }
+    if (!self)
+        co_return result.content;
+
+    if (result.content && isCurrent(run)) {
+        QList<ThreadMessage> withReply = m_messages;
+        withReply.append(makeMessage(run.messageId, QStringLiteral("assistant"), *result.content));
+        setMessages(std::move(withReply));
+        // Only the send the live log belongs to may keep it: a newer send in the same chat has
+        // emptied the list and fills it with its own steps.
+        if (m_liveSend == run.ticket) {
+            QList<WorkLogEntry> steps;
+            for (const WorkLogEntry &step : m_currentWorkLogs.entries()) {
+                if (step.type != WorkLogType::text)
+                    steps.append(step);
+            }
+            if (!steps.isEmpty()) {
+                MessageWorkLogs logs = m_messageWorkLogs;
+                logs.insert(run.messageId, std::move(steps));
+                setMessageWorkLogs(std::move(logs));
+            }
+        }
+    }
+    finishSend(run);
+    co_return result.content;
+}
+
+void ThreadsManager::finishSend(const SendRun &run)
+{
+    if (m_liveSend != run.ticket)
+        return;
+    m_liveSend = 0;
+    setStreaming(false);
+    m_currentStreamingThreadId.reset();
+}
+
+QCoro::Task<> ThreadsManager::stopStreaming()
+{
+    if (!m_currentStreamingThreadId || m_isStopping)
+        co_return;
+    QPointer<ThreadsManager> self(this);
+    const QString threadId = *m_currentStreamingThreadId;
+    const quint64 conversation = m_conversation;
+    const quint64 liveSend = m_liveSend;
+    setStopping(true);
+    const Call call{threadPath(threadId, QStringLiteral("/cancel")), QStringLiteral("POST")};
+    std::optional<QString> failure;
+    try {
+        co_await request<EmptyResponse>(call);
+    } catch (const APIError &error) {
+        failure = error.errorDescription();
+    } catch (const TransportError &error) {
+        failure = error.description();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // A chat begun meanwhile has already let go of the stop.
+    if (!self || conversation != m_conversation)
+        co_return;
+    if (failure) {
+        setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
+    } else if (m_liveSend == liveSend) {
+        // The stream may still deliver events until the service closes it.
+        setStreaming(false);
+        m_currentStreamingThreadId.reset();
+    }
+    setStopping(false);
+}
+
+void ThreadsManager::handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent)
+{
+    const StreamStep step = StreamStepBuilder::step(event, m_currentWorkLogs);
+    switch (step.action) {
+    case StreamStep::Action::none:
+        break;
+    case StreamStep::Action::appendStep:
+        appendWorkLog(step.entry);
+        break;
+    case StreamStep::Action::replaceStep:
+        replaceWorkLog(step.index, step.entry);
+        break;
+    case StreamStep::Action::setStreamingContent:
+        setStreamingContent(step.text);
+        break;
+    case StreamStep::Action::appendStreamingContent:
+        setStreamingContent(m_streamingContent + step.text);
+        break;
+    }
+    if (onEvent)
+        onEvent(event);
+}
+
+// MARK: stored run logs
+
+QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId)
+{
+    QPointer<ThreadsManager> self(this);
+    const quint64 conversation = m_conversation;
+    const Call call{threadPath(threadId, QStringLiteral("/logs")), QStringLiteral("GET")};
+    const ThreadLogsResponse response = co_await request<ThreadLogsResponse>(call);
+    if (self && conversation == m_conversation) {
+        restoreMessageAttachments(response.logs);
+        extractCreatedFiles(response.logs);
+    }
+    co_return RunLogStepBuilder::build(response.logs);
+}
+
+void ThreadsManager::restoreMessageAttachments(const QList<LogEntry> &logs)
+{
+    QList<ThreadMessage> messages = m_messages;
+    if (RunLogFiles::restoreMessageAttachments(logs, messages))
+        setMessages(std::move(messages));
+}
+
+void ThreadsManager::extractCreatedFiles(const QList<LogEntry> &logs)
+{
+    setCreatedFiles(RunLogFiles::createdFiles(logs));
+}
+
+std::optional<WorkLogEntry> ThreadsManager::workLogEntry(const LogEntry &entry,
+                                                         const std::optional<QString> &finalAnswer)
+{
+    return RunLogStepBuilder::workLogEntry(entry, finalAnswer);
+}
+
+} // namespace brevanto

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "model/RunLog.h"
+#include "model/StreamEvent.h"
+#include "model/Thread.h"
+#include "service/APIClient.h"
+#include "threads/ToolClassifiers.h"
+#include "threads/WorkLogEntry.h"
+#include "threads/WorkLogList.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace brevanto {
+
+// The thread store: the user's threads, the open thread with its messages, the work log of the
+// run being followed and of finished runs, the files the runs created, and whether something is
+// loading, streaming or being stopped.
+//
+// A "conversation" is what the screen shows: it begins whenever the current thread changes or is
+// cleared. Work started for one conversation (a send, a message or log fetch, a stop) publishes
+// nothing once another has begun, so a screen that left a thread never sees it refilled, and a
+// run that still streams in the background never leaks into the chat the user went on to.
+//
+// The tool classifiers are pure text functions; they are reachable here as well
+// (ThreadsManager::isWebSearch ...) because this is where the rest of the app looks for them.
+class ThreadsManager : public QObject, public ToolClassifiers {
+    Q_OBJECT
+    Q_PROPERTY(QList<brevanto::Thread> threads READ threads NOTIFY threadsChanged)
+    Q_PROPERTY(std::optional<brevanto::Thread> currentThread READ currentThread WRITE setCurrentThread
+                   NOTIFY currentThreadChanged)
+    Q_PROPERTY(QList<brevanto::ThreadMessage> messages READ messages NOTIFY messagesChanged)
+    Q_PROPERTY(QList<brevanto::WorkLogEntry> currentWorkLogs READ currentWorkLogs WRITE setCurrentWorkLogs
+                   NOTIFY currentWorkLogsChanged)
+    Q_PROPERTY(MessageWorkLogs messageWorkLogs READ messageWorkLogs NOTIFY messageWorkLogsChanged)
+    Q_PROPERTY(QList<brevanto::CreatedFile> createdFiles READ createdFiles NOTIFY createdFilesChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isStreaming READ isStreaming WRITE setStreaming NOTIFY isStreamingChanged)
+    Q_PROPERTY(bool isStopping READ isStopping NOTIFY isStoppingChanged)
+    Q_PROPERTY(QString streamingContent READ streamingContent NOTIFY streamingContentChanged)
+    Q_PROPERTY(std::optional<QString> error READ error WRITE setError NOTIFY errorChanged)
+
+public:
+    using MessageWorkLogs = QHash<QString, QList<WorkLogEntry>>;
+    using EventCallback = std::function<void(const StreamEvent &)>;
+
+    // The app's one store, created on first use. Tests may build their own instances.
+    static ThreadsManager &shared();
+
+    explicit ThreadsManager(QObject *parent = nullptr);
+    ~ThreadsManager() override;
+
+    const QList<Thread> &threads() const { return m_threads; }
+    const std::optional<Thread> &currentThread() const { return m_currentThread; }
+    const QList<ThreadMessage> &messages() const { return m_messages; }
+    const QList<WorkLogEntry> &currentWorkLogs() const { return m_currentWorkLogs.entries(); }
+    const MessageWorkLogs &messageWorkLogs() const { return m_messageWorkLogs; }
+    const QList<CreatedFile> &createdFiles() const { return m_createdFiles; }
+    bool isLoading() const { return m_isLoading; }
+    bool isStreaming() const { return m_isStreaming; }
+    bool isStopping() const { return m_isStopping; }
+    const QString &streamingContent() const { return m_streamingContent; }
+    const std::optional<QString> &error() const { return m_error; }
+    // The id reserved for the reply of the send the live state describes.
+    const std::optional<QString> &currentMessageId() const { return m_currentMessageId; }
+    // The thread a stop would cancel.
+    const std::optional<QString> &currentStreamingThreadId() const { return m_currentStreamingThreadId; }
+
+    // Written by the thread screen as well: it opens stored threads, shows a polled run as
+    // streaming, puts a stored run's steps on screen, and reports list failures.
+    void setCurrentThread(const std::optional<Thread> &thread);
+    void setStreaming(bool streaming);
+    void setCurrentWorkLogs(const QList<WorkLogEntry> &steps);
+    void setError(const std::optional<QString> &error);
+
+    // Thread operations. Failures are the client's APIError, passed on unchanged.
+    QCoro::Task<Thread> createThread(QString environmentId, std::optional<QString> agentId = {},
+                                     std::optional<QString> title = {});
+    QCoro::Task<> fetchThreads(std::optional<QString> environmentId = {},
+                               std::optional<QString> status = {}, int limit = 50);
+    QCoro::Task<Thread> fetchThread(QString threadId);
+    QCoro::Task<> renameThread(QString threadId, QString title);
+    QCoro::Task<Thread> copyThread(QString threadId, QString title);
+    QCoro::Task<> deleteThread(QString threadId);
+    QCoro::Task<> fetchMessages(QString threadId, int limit);
+    // Leaves the open thread: its messages, both work logs, created files, reply text and error
+    // go, and a run still streaming goes on in the background without showing here.
+    void clearCurrentThread();
+
+    void appendWorkLog(WorkLogEntry entry);
+    // `index` must lie within currentWorkLogs.
+    void replaceWorkLog(qsizetype index, WorkLogEntry entry);
+
+    // Sends a task and follows its reply. The user's message shows at once; the reply's steps and
+    // text arrive through handleStreamEvent; at the end the reply joins `messages` with its steps
+    // kept under its id. Returns the reply text. A 402 comes back as APIError paymentRequired.
+    QCoro::Task<std::optional<QString>> sendMessage(QString threadId, QString content,
+                                                    std::optional<QString> model = {},
+                                                    std::optional<QList<MessageAttachment>> attachments = {},
+                                                    EventCallback onEvent = {});
+    // Asks the service to cancel the running task. Never fails: a failed cancel sets `error`.
+    QCoro::Task<> stopStreaming();
+    // One event of a followed run into steps and reply text; `onEvent` is called last, always.
+    void handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent = {});
+
+    static QString mimeType(const QString &fileName);
+
+    // The stored run log of a thread as work-log steps. Restores the attachments of the user's
+    // messages and rebuilds `createdFiles` on the way; publishes no steps itself.
+    QCoro::Task<QList<WorkLogEntry>> fetchLogs(QString threadId);
+    void restoreMessageAttachments(const QList<LogEntry> &logs);
+    void extractCreatedFiles(const QList<LogEntry> &logs);
+    static std::optional<WorkLogEntry> workLogEntry(const LogEntry &entry,
+                                                    const std::optional<QString> &finalAnswer);
+
+    // Forgets the signed-in user's threads; requests in flight drop their results.
+    void reset();
+
+Q_SIGNALS:
+    void threadsChanged();
+    void currentThreadChanged();
+    void messagesChanged();
+    void currentWorkLogsChanged();
+    void messageWorkLogsChanged();
+    void createdFilesChanged();
+    void isLoadingChanged();
+    void isStreamingChanged();
+    void isStoppingChanged();
+    void streamingContentChanged();
+    void errorChanged();
+
+private:
+    // What one send keeps of its own, so that it finishes correctly whatever the screen did since.
+    struct SendRun {
+        quint64 ticket = 0;
+        QString threadId;
+        QString messageId;
+        quint64 conversation = 0;
+    };
+
+    // One request of the store. Coroutines hold it in a named local: GCC 12 mishandles
+    // temporaries with destructors inside a co_await expression (freeing them twice).
+    struct Call {
+        QString path;
+        QString method;
+        JsonBody body = {};
+    };
+    // Every request of the store gets three attempts.
+    template <class Response>
+    QCoro::Task<Response> request(const Call &call)
+    {
+        return m_apiClient.request<Response>(call.path, call.method, call.body, 3);
+    }
+
+    void loadCachedThreads();
+    void beginConversation();
+    bool isCurrent(const SendRun &run) const { return run.conversation == m_conversation; }
+    void finishSend(const SendRun &run);
+
+    void setThreads(QList<Thread> threads);
+    void setMessages(QList<ThreadMessage> messages);
+    void setMessageWorkLogs(MessageWorkLogs logs);
+    void setCreatedFiles(QList<CreatedFile> files);
+    void setLoading(bool loading);
+    void setStopping(bool stopping);
+    void setStreamingContent(QString content);
+
+    APIClient &m_apiClient;
+
+    QList<Thread> m_threads;
+    std::optional<Thread> m_currentThread;
+    QList<ThreadMessage> m_messages;
+    WorkLogList m_currentWorkLogs;
+    MessageWorkLogs m_messageWorkLogs;
+    QList<CreatedFile> m_createdFiles;
+    bool m_isLoading = false;
+    bool m_isStreaming = false;
+    bool m_isStopping = false;
+    QString m_streamingContent;
+    std::optional<QString> m_error;
+
+    std::optional<QString> m_currentMessageId;
+    std::optional<QString> m_currentStreamingThreadId;
+
+    // Bumped by reset: every request in flight drops its result.
+    quint64 m_generation = 0;
+    // Bumped whenever the current thread changes or is cleared, and by reset.
+    quint64 m_conversation = 0;
+    // The send the live state describes (0: none); a newer send in the same chat takes over.
+    quint64 m_liveSend = 0;
+    quint64 m_lastSendTicket = 0;
+};
+
+} // namespace brevanto
+
+Q_DECLARE_METATYPE(brevanto::Thread)
+Q_DECLARE_METATYPE(brevanto::ThreadMessage)
+Q_DECLARE_METATYPE(brevanto::CreatedFile)

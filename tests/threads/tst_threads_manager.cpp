@@ -1,0 +1,669 @@
+#include "threads/ThreadsManager.h"
+
+#include "platform/ResetRegistry.h"
+#include "platform/Uuid.h"
+#include "service/APICache.h"
+#include "service/APIClient.h"
+#include "service/APIError.h"
+
+#include "LoopbackServer.h"
+#include "ManualClock.h"
+#include "RunTask.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "ThreadsTestSupport.h"
+
+using namespace brevanto;
+using namespace brevanto::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QJsonObject threadJson(const QString &id, const QString &title = QStringLiteral("Sales summary"))
+{
+    return QJsonObject{{"id", id},
+                       {"environmentId", "env_1"},
+                       {"title", title},
+                       {"status", "completed"},
+                       {"createdAt", "2026-01-14T08:00:00Z"}};
+}
+
+QJsonObject threadAnswer(const QString &id, const QString &title = QStringLiteral("Sales summary"))
+{
+    return QJsonObject{{"thread", threadJson(id, title)}};
+}
+
+QJsonObject listOf(const QJsonArray &data)
+{
+    return QJsonObject{{"object", "list"}, {"data", data}, {"has_more", false}, {"total_count", data.size()}};
+}
+
+Thread threadRecord(const QString &id, const QString &title = QStringLiteral("Sales summary"))
+{
+    return Thread::fromJson(threadJson(id, title));
+}
+
+QJsonObject bodyOf(const RecordedRequest &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+ScriptedAnswer eventStream(const QByteArray &events)
+{
+    return ScriptedAnswer(200).header("Content-Type", "text/event-stream").chunk(events);
+}
+
+QByteArray dataLine(const QJsonObject &event)
+{
+    return "data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+QJsonObject itemEvent(const QJsonObject &item)
+{
+    return QJsonObject{{"type", "response.item.completed"}, {"item", item}};
+}
+
+MessageAttachment attachment(const QString &name, const QString &type = QStringLiteral("image"))
+{
+    MessageAttachment a;
+    a.id = Uuid::make();
+    a.name = name;
+    a.type = type;
+    a.workspacePath = QStringLiteral("/workspace/") + name;
+    return a;
+}
+
+} // namespace
+
+class ThreadsManagerTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dataRoot;
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<ManualClock> clock;
+
+    QByteArray threadsPath(const QString &suffix = {}) { return QByteArray("/v1/threads") + suffix.toUtf8(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
+    }
+
+    void init()
+    {
+        server = std::make_unique<LoopbackServer>();
+        clock = std::make_unique<ManualClock>();
+        APIClient::shared().setEndpoint(server->baseUrl());
+        APIClient::shared().setApiKey(QStringLiteral("key_test"));
+        APICache::clear();
+    }
+
+    void cleanup()
+    {
+        clock.reset();
+        server.reset();
+    }
+
+    // MARK: cache
+
+    void cachedListAtConstruction_data()
+    {
+        QTest::addColumn<qint64>("ageSeconds");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("exactly a day old") << qint64(86400) << true;
+        QTest::newRow("a second older") << qint64(86401) << false;
+        QTest::newRow("written in the future") << qint64(-3600) << true;
+    }
+    void cachedListAtConstruction()
+    {
+        QFETCH(qint64, ageSeconds);
+        QFETCH(bool, shown);
+        const QDateTime start = clock->now();
+        APICache::save(QList<Thread>{threadRecord("thr_1"), threadRecord("thr_2")}, QStringLiteral("threads.json"));
+        clock->setNow(start.addSecs(ageSeconds));
+        ThreadsManager store;
+        QCOMPARE(store.threads().size(), shown ? 2 : 0);
+    }
+
+    // MARK: thread operations
+
+    void fetchThreadsPathsAndCache()
+    {
+        ThreadsManager store;
+        server->enqueue("GET", threadsPath(), ScriptedAnswer::json(200, listOf({threadJson("thr_1"), threadJson("thr_2")})));
+        await(store.fetchThreads());
+        QCOMPARE(server->requests().at(0).target, QByteArray("/v1/threads?limit=50"));
+        QCOMPARE(store.threads().size(), 2);
+        QVERIFY(!store.isLoading());
+
+        // Filters come in this order, encoded as query values.
+        server->enqueue("GET", threadsPath(), ScriptedAnswer::json(200, listOf({})));
+        await(store.fetchThreads(QStringLiteral("env 1&x=y"), QStringLiteral("running"), 20));
+        QCOMPARE(server->requests().at(1).target,
+                 QByteArray("/v1/threads?limit=20&environmentId=env%201%26x%3Dy&status=running"));
+        QVERIFY(store.threads().isEmpty());
+
+        // The last successful list is what the next start shows, an empty one included.
+        ThreadsManager restarted;
+        QVERIFY(restarted.threads().isEmpty());
+    }
+
+    void failedFetchKeepsListAndCache()
+    {
+        ThreadsManager store;
+        server->enqueue("GET", threadsPath(), ScriptedAnswer::json(200, listOf({threadJson("thr_1")})));
+        await(store.fetchThreads());
+        server->always("GET", threadsPath(), ScriptedAnswer::text(503, "busy"));
+        const APIError error = expectThrow<APIError>(store.fetchThreads());
+        QCOMPARE(error.kind(), APIError::Kind::serverError);
+        QCOMPARE(store.threads().size(), 1);
+        QVERIFY(!store.error());
+        QVERIFY(!store.isLoading());
+        QCOMPARE(ThreadsManager().threads().size(), 1);
+    }
+
+    void createThreadBodyAndState()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_old"));
+        server->enqueue("GET", threadsPath("/thr_old/messages"),
+                        ScriptedAnswer::json(200, listOf({QJsonObject{{"id", "m1"}, {"role", "user"}, {"content", "hi"}}})));
+        await(store.fetchMessages(QStringLiteral("thr_old"), 50));
+        QCOMPARE(store.messages().size(), 1);
+
+        server->enqueue("POST", threadsPath(), ScriptedAnswer::json(201, threadAnswer("thr_new")));
+        const Thread created = await(store.createThread(QStringLiteral("env_1"), std::nullopt, QStringLiteral("Sales")));
+        QCOMPARE(created.id, QString("thr_new"));
+        QCOMPARE(bodyOf(server->requests().last()),
+                 (QJsonObject{{"environmentId", "env_1"}, {"title", "Sales"}, {"appId", "ios"}}));
+        QCOMPARE(store.currentThread()->id, QString("thr_new"));
+        QVERIFY(store.messages().isEmpty());
+        QVERIFY(store.threads().isEmpty());
+        QVERIFY(!store.isLoading());
+    }
+
+    void renameCopyDeleteFetchOne()
+    {
+        ThreadsManager store;
+        server->enqueue("GET", threadsPath(), ScriptedAnswer::json(200, listOf({threadJson("thr_1"), threadJson("thr_2")})));
+        await(store.fetchThreads());
+        store.setCurrentThread(threadRecord("thr_1"));
+
+        server->enqueue("PATCH", threadsPath("/thr_1"), ScriptedAnswer::json(200, threadAnswer("thr_1", "Renamed")));
+        await(store.renameThread(QStringLiteral("thr_1"), QStringLiteral("Renamed")));
+        QCOMPARE(bodyOf(server->requests().last()), (QJsonObject{{"title", "Renamed"}}));
+        QCOMPARE(store.threads().at(0).title, QString("Renamed"));
+        QCOMPARE(store.currentThread()->title, QString("Sales summary"));
+
+        server->enqueue("PATCH", threadsPath("/thr_9"), ScriptedAnswer::json(200, threadAnswer("thr_9", "Elsewhere")));
+        await(store.renameThread(QStringLiteral("thr_9"), QStringLiteral("Elsewhere")));
+        QCOMPARE(store.threads().size(), 2);
+
+        server->enqueue("POST", threadsPath("/thr_1/copy"), ScriptedAnswer::json(200, threadAnswer("thr_3", "Copy")));
+        QCOMPARE(await(store.copyThread(QStringLiteral("thr_1"), QStringLiteral("Copy"))).id, QString("thr_3"));
+        QCOMPARE(bodyOf(server->requests().last()), (QJsonObject{{"title", "Copy"}}));
+        QCOMPARE(store.threads().size(), 2);
+
+        server->enqueue("GET", threadsPath("/thr_2"), ScriptedAnswer::json(200, threadAnswer("thr_2")));
+        QSignalSpy anyChange(&store, &ThreadsManager::threadsChanged);
+        QCOMPARE(await(store.fetchThread(QStringLiteral("thr_2"))).id, QString("thr_2"));
+        QCOMPARE(anyChange.count(), 0);
+
+        // Deleting another thread keeps the open one; deleting the open one lets go of it.
+        server->enqueue("DELETE", threadsPath("/thr_2"), ScriptedAnswer::json(200, QJsonObject{{"deleted", true}}));
+        await(store.deleteThread(QStringLiteral("thr_2")));
+        QCOMPARE(store.threads().size(), 1);
+        QCOMPARE(store.currentThread()->id, QString("thr_1"));
+        server->enqueue("DELETE", threadsPath("/thr_1"), ScriptedAnswer::json(200, QJsonObject{{"deleted", true}}));
+        await(store.deleteThread(QStringLiteral("thr_1")));
+        QVERIFY(store.threads().isEmpty());
+        QVERIFY(!store.currentThread());
+        QVERIFY(store.messages().isEmpty());
+    }
+
+    void idsAreOnePathSegment()
+    {
+        ThreadsManager store;
+        server->always("", "/v1/threads/..%2Fagents%3Fx", ScriptedAnswer::json(200, threadAnswer("x")));
+        await(store.fetchThread(QStringLiteral("../agents?x")));
+        QCOMPARE(server->requests().last().target, QByteArray("/v1/threads/..%2Fagents%3Fx"));
+    }
+
+    // MARK: sending
+
+    void sendFollowsTheRun()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        // The answer is held after its head so the optimistic message can be seen first.
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause().chunk(threadsFixture("run_stream.sse")));
+        QStringList seen;
+        auto send = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("Summarise sales.csv"), QStringLiteral("gpt-5"),
+                                      std::nullopt, [&](const StreamEvent &event) { seen.append(event.type); });
+        QVERIFY(server->waitForPause());
+        QVERIFY(store.isStreaming());
+        QCOMPARE(store.messages().size(), 1);
+        QCOMPARE(store.messages().at(0).role, QString("user"));
+        QCOMPARE(store.messages().at(0).content, QString("Summarise sales.csv"));
+        QCOMPARE(store.messages().at(0).createdAt, QString("2026-01-15T09:30:00Z"));
+        const QString reservedId = *store.currentMessageId();
+        QVERIFY(Uuid::isCanonical(reservedId));
+
+        const RecordedRequest &request = server->requests().last();
+        QCOMPARE(request.header("Accept"), QByteArray("text/event-stream"));
+        QCOMPARE(bodyOf(request), (QJsonObject{{"content", "Summarise sales.csv"},
+                                               {"agentConfig", QJsonObject{{"model", "gpt-5"}}},
+                                               {"isFollowUp", false}}));
+
+        server->resume();
+        const std::optional<QString> reply = await(std::move(send));
+        QCOMPARE(reply, QString("Revenue peaks in December."));
+
+        const QStringList expected = {
+            "reasoning: I'll check the data first.",
+            "toolCall: head -3 data/sales.csv",
+            "toolCall: head -3 data/sales.csv",
+            "webSearch: retail seasonality 2025",
+            "toolResult: exit code 0",
+            "deepResearch: Investigate retail demand drivers",
+            "imageGeneration: a bar chart of monthly revenue",
+            "skill: Using Pdf Tools Skill",
+            "skill: Running Agent Task",
+            "fileChange: Created report.md",
+            "fileChange: File modified",
+        };
+        const QList<WorkLogEntry> steps = store.currentWorkLogs();
+        QCOMPARE(describe(steps), expected);
+        // The search opened by its start got the script's output, then the results overwrote it.
+        QCOMPARE(steps[3].command, QString("Searching web: retail seasonality 2025"));
+        QCOMPARE(steps[3].output, QString("Web search results for query: 'retail seasonality 2025'\n"
+                                          "1. Holiday peaks drive Q4 revenue"));
+        QCOMPARE(steps[5].output, QString("{\"event\":\"completed\",\"sourcesCount\":12}"));
+        QCOMPARE(steps[7].skillName, QString("Pdf Tools"));
+        QCOMPARE(steps[8].skillName, QString("Agent"));
+        // "text" items added to the reply, the "message" item replaced it, an empty one left it.
+        QCOMPARE(store.streamingContent(), QString("Revenue peaks in December."));
+        QCOMPARE(seen.size(), 23);
+        QCOMPARE(seen.first(), QString("response.created"));
+
+        QVERIFY(!store.isStreaming());
+        QVERIFY(!store.currentStreamingThreadId());
+        QCOMPARE(store.messages().size(), 2);
+        const ThreadMessage &answer = store.messages().at(1);
+        QCOMPARE(answer.id, reservedId);
+        QCOMPARE(answer.role, QString("assistant"));
+        QCOMPARE(answer.content, QString("Revenue peaks in December."));
+        QCOMPARE(describe(store.messageWorkLogs().value(reservedId)), expected);
+    }
+
+    void sendBodyOnTheWire()
+    {
+        ThreadsManager store;
+        server->always("POST", threadsPath("/thr_1/messages"),
+                       eventStream(dataLine(QJsonObject{{"type", "stream.completed"}})));
+        QList<MessageAttachment> files = {attachment("Photo.JPG"), attachment("notes.yml", "document"),
+                                          attachment("backup.tar.gz", "file"), attachment("README", "file")};
+        files[0].imageData = QByteArray("\x89PNG bytes");
+        await(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral(" see files "), std::nullopt, files));
+        const QJsonObject first = bodyOf(server->requests().last());
+        QCOMPARE(first.value("isFollowUp").toBool(true), false);
+        QVERIFY(!first.contains("agentConfig"));
+        QCOMPARE(first.value("content").toString(), QString(" see files "));
+        const QJsonArray sent = first.value("attachments").toArray();
+        QCOMPARE(sent.size(), 4);
+        QCOMPARE(sent.at(0).toObject(), (QJsonObject{{"id", files[0].id}, {"filename", "Photo.JPG"}, {"type", "image"},
+                                                      {"workspacePath", "/workspace/Photo.JPG"}, {"mimeType", "image/jpeg"}}));
+        QCOMPARE(sent.at(1)["mimeType"].toString(), QString("text/yaml"));
+        QCOMPARE(sent.at(2)["mimeType"].toString(), QString("application/octet-stream"));
+        QCOMPARE(sent.at(3)["mimeType"].toString(), QString("application/octet-stream"));
+        // The user's own copy keeps the image bytes; the stream had no reply, so no answer.
+        QCOMPARE(store.messages().size(), 1);
+        QVERIFY(store.messages().at(0).attachments->at(0).imageData);
+        QVERIFY(!store.isStreaming());
+
+        await(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("again"), std::nullopt, QList<MessageAttachment>{}));
+        const QJsonObject second = bodyOf(server->requests().last());
+        QCOMPARE(second.value("isFollowUp").toBool(false), true);
+        QCOMPARE(second.value("attachments").toArray().size(), 0);
+        QVERIFY(second.contains("attachments"));
+    }
+
+    void mimeTypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("upper case") << "IMG_1.JPG" << "image/jpeg";
+        QTest::newRow("yml") << "ci.yml" << "text/yaml";
+        QTest::newRow("docx") << "Plan.docx" << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
+        QTest::newRow("last extension only") << "backup.tar.gz" << "application/octet-stream";
+        QTest::newRow("no full stop") << "Makefile" << "application/octet-stream";
+        QTest::newRow("full stop in a folder") << "v1.2/notes" << "application/octet-stream";
+        QTest::newRow("in a folder") << "out/chart.svg" << "image/svg+xml";
+    }
+    void mimeTypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(ThreadsManager::mimeType(name), expected);
+    }
+
+    void paymentRequiredKeepsTheUserMessage()
+    {
+        ThreadsManager store;
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer::json(402, QJsonObject{{"error", "out of credits"}}));
+        const APIError error = expectThrow<APIError>(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go")));
+        QCOMPARE(error.kind(), APIError::Kind::paymentRequired);
+        QCOMPARE(store.messages().size(), 1);
+        QCOMPARE(store.messages().at(0).role, QString("user"));
+        QVERIFY(!store.error());
+        QVERIFY(!store.isStreaming());
+        QVERIFY(!store.currentStreamingThreadId());
+        QVERIFY(store.messageWorkLogs().isEmpty());
+    }
+
+    // Single events into the live log, starting from an empty one.
+    void eventScripts_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("events");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("search results with no search on screen")
+            << QList<QJsonObject>{itemEvent({{"type", "tool_result"}, {"content", "Web search results for query: 'x'"}})}
+            << QStringList{};
+        QTest::newRow("result without content")
+            << QList<QJsonObject>{itemEvent({{"type", "tool_result"}})} << QStringList{"toolResult: Completed"};
+        QTest::newRow("tool call without tool data or content")
+            << QList<QJsonObject>{itemEvent({{"type", "tool_call"}})} << QStringList{"toolCall: Tool: "};
+        QTest::newRow("tool call with input only")
+            << QList<QJsonObject>{itemEvent({{"type", "tool_use"}, {"tool", QJsonObject{{"name", "Read"}, {"input", "a.txt"}}}})}
+            << QStringList{"toolCall: Read: a.txt"};
+        QTest::newRow("skill tool without a name")
+            << QList<QJsonObject>{itemEvent({{"type", "tool_call"}, {"tool", QJsonObject{{"name", "SKILL"}, {"input", "run it"}}}})}
+            << QStringList{"skill: Using Skill"};
+        QTest::newRow("two research calls, none open")
+            << QList<QJsonObject>{
+                   itemEvent({{"type", "tool_call"}, {"tool", QJsonObject{{"command", "deep-research.py 'a'"}, {"output", "1"}}}}),
+                   itemEvent({{"type", "tool_call"}, {"tool", QJsonObject{{"command", "deep-research.py 'b'"}, {"output", "2"}}}})}
+            << QStringList{"deepResearch: a", "deepResearch: b"};
+        QTest::newRow("second search result overwrites, other results append")
+            << QList<QJsonObject>{
+                   QJsonObject{{"type", "tool.started"}, {"tool", "WebSearch"}, {"input", QJsonObject{{"query", "tides"}}}},
+                   itemEvent({{"type", "tool_result"}, {"content", "SUMMARY: a\nSOURCES: b"}}),
+                   itemEvent({{"type", "tool_result"}, {"content", "done"}}),
+                   itemEvent({{"type", "tool_result"}, {"content", "Links: [{\"u\":1}]"}})}
+            << QStringList{"webSearch: tides", "toolResult: done"};
+        QTest::newRow("tool starts")
+            << QList<QJsonObject>{
+                   QJsonObject{{"type", "tool.started"}, {"tool", "Read"}, {"description", "Reading"}},
+                   QJsonObject{{"type", "tool.started"}, {"description", "no tool"}},
+                   QJsonObject{{"type", "tool.started"}, {"tool", "WebFetch"}, {"input", QJsonObject{{"url", "https://example.org"}}}},
+                   QJsonObject{{"type", "tool.started"}, {"tool", "WebFetch"}, {"description", "the docs"}},
+                   QJsonObject{{"type", "tool.started"}, {"tool", "Bash"}, {"description", "List files"}},
+                   QJsonObject{{"type", "tool.started"}, {"tool", "Task"}, {"input", QJsonObject{{"prompt", "Please INVESTIGATE"}}}},
+                   QJsonObject{{"type", "tool.started"}, {"tool", "WebSearch"}, {"description", "Searching web: tide tables"}}}
+            << QStringList{"toolCall: Fetching: https://example.org", "toolCall: Fetching: the docs",
+                           "toolCall: List files", "deepResearch: Please INVESTIGATE", "webSearch: tide tables"};
+    }
+    void eventScripts()
+    {
+        QFETCH(QList<QJsonObject>, events);
+        QFETCH(QStringList, steps);
+        ThreadsManager store;
+        int called = 0;
+        for (const QJsonObject &event : events)
+            store.handleStreamEvent(StreamEvent::fromJson(event), [&](const StreamEvent &) { ++called; });
+        QCOMPARE(describe(store.currentWorkLogs()), steps);
+        QCOMPARE(called, events.size());
+    }
+
+    void filledStepKeepsItsIdentity()
+    {
+        ThreadsManager store;
+        store.handleStreamEvent(StreamEvent::fromJson(
+            QJsonObject{{"type", "tool.started"}, {"tool", "WebSearch"}, {"description", "Searching web: tide tables"}}));
+        const WorkLogEntry opened = store.currentWorkLogs().at(0);
+        QVERIFY(!opened.output);
+        clock->advance(5s);
+        store.handleStreamEvent(StreamEvent::fromJson(itemEvent(
+            {{"type", "tool_call"}, {"tool", QJsonObject{{"command", "web-search.py 'tides'"}, {"output", "found"}}}})));
+        QCOMPARE(store.currentWorkLogs().size(), 1);
+        const WorkLogEntry filled = store.currentWorkLogs().at(0);
+        QCOMPARE(filled.id, opened.id);
+        QCOMPARE(filled.timestamp, opened.timestamp);
+        QCOMPARE(filled.content, QString("tide tables"));
+        QCOMPARE(filled.output, QString("found"));
+        // A filled search is no longer open: the next call adds a search of its own.
+        store.handleStreamEvent(StreamEvent::fromJson(itemEvent(
+            {{"type", "tool_call"}, {"tool", QJsonObject{{"command", "web-search.py 'moon'"}, {"output", "x"}}}})));
+        QCOMPARE(describe(store.currentWorkLogs()), (QStringList{"webSearch: tide tables", "webSearch: moon"}));
+    }
+
+    void textOnlyRunKeepsNoSteps()
+    {
+        ThreadsManager store;
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        eventStream(dataLine(itemEvent({{"type", "text"}, {"content", "Hi"}}))
+                                    + dataLine(QJsonObject{{"type", "response.completed"}, {"response", QJsonObject{{"content", "Hi"}}}})));
+        QCOMPARE(await(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("hello"))), QString("Hi"));
+        QCOMPARE(store.messages().size(), 2);
+        QVERIFY(store.messageWorkLogs().isEmpty());
+    }
+
+    // MARK: stopping
+
+    void stopWhenIdleOrTwiceSendsOnce()
+    {
+        ThreadsManager store;
+        await(store.stopStreaming());
+        QCOMPARE(server->requestCount(), 0);
+
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
+                            .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "after the stop"}}))));
+        server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer(200).pauseBeforeHead().body("{}"));
+        auto send = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go"));
+        QVERIFY(server->waitForPause());
+
+        auto stop = store.stopStreaming();
+        QVERIFY(server->waitForRequests(2));
+        QVERIFY(store.isStopping());
+        await(store.stopStreaming());
+        QCOMPARE(server->requestCount(), 2);
+        QCOMPARE(server->requests().at(1).body, QByteArray());
+
+        server->resume(); // the stream goes on
+        QVERIFY(server->waitForPause());
+        server->resume(); // the cancel answers
+        await(std::move(stop));
+        QVERIFY(!store.isStopping());
+        QVERIFY(!store.isStreaming());
+        QVERIFY(!store.currentStreamingThreadId());
+        QVERIFY(!store.error());
+
+        // Events still arriving after the stop are shown.
+        await(std::move(send));
+        QCOMPARE(describe(store.currentWorkLogs()), QStringList{"reasoning: after the stop"});
+    }
+
+    void failedStopKeepsStreaming()
+    {
+        ThreadsManager store;
+        server->enqueue("POST", threadsPath("/thr_1/messages"), ScriptedAnswer(200).pause().chunk(": still working\n"));
+        server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::text(400, "not running"));
+        auto send = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go"));
+        QVERIFY(server->waitForPause());
+        await(store.stopStreaming());
+        QVERIFY(store.isStreaming());
+        QCOMPARE(store.currentStreamingThreadId(), QString("thr_1"));
+        QVERIFY(!store.isStopping());
+        QVERIFY(store.error());
+        QVERIFY(store.error()->startsWith("Failed to stop: "));
+        QVERIFY(store.error()->size() > QString("Failed to stop: ").size());
+        server->resume();
+        await(std::move(send));
+        QVERIFY(!store.isStreaming());
+    }
+
+    // MARK: leaving a thread while its run streams
+
+    void runAfterNewChatStaysOutOfIt()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream")
+                            .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "old run"}}))).pause()
+                            .chunk(threadsFixture("run_stream.sse")));
+        auto send = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("first task"));
+        QVERIFY(server->waitForPause());
+        QTRY_COMPARE(store.currentWorkLogs().size(), 1);
+
+        store.clearCurrentThread();
+        QVERIFY(!store.isStreaming());
+        QVERIFY(!store.currentStreamingThreadId());
+        QVERIFY(store.currentWorkLogs().isEmpty());
+        await(store.stopStreaming());
+        QCOMPARE(server->requestCount(), 1);
+
+        // The new chat starts its own thread while the old run goes on in the background.
+        server->enqueue("POST", threadsPath(), ScriptedAnswer::json(200, threadAnswer("thr_2")));
+        await(store.createThread(QStringLiteral("env_1")));
+        server->resume();
+        const std::optional<QString> reply = await(std::move(send));
+        QCOMPARE(reply, QString("Revenue peaks in December."));
+        QCOMPARE(store.currentThread()->id, QString("thr_2"));
+        QVERIFY(store.messages().isEmpty());
+        QVERIFY(store.currentWorkLogs().isEmpty());
+        QVERIFY(store.messageWorkLogs().isEmpty());
+        QVERIFY(store.streamingContent().isEmpty());
+        QVERIFY(!store.isStreaming());
+    }
+
+    void newerSendOwnsTheLiveState()
+    {
+        ThreadsManager store;
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).pause().chunk(dataLine(QJsonObject{{"type", "response.completed"},
+                                                                              {"response", QJsonObject{{"content", "first"}}}})));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).pause().chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "second"}}))
+                                                          + dataLine(QJsonObject{{"type", "response.completed"},
+                                                                                 {"response", QJsonObject{{"content", "second"}}}})));
+        auto first = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("one"));
+        QVERIFY(server->waitForPause());
+        const QString firstId = *store.currentMessageId();
+        auto second = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two"));
+        QVERIFY(server->waitForRequests(2));
+        QTRY_COMPARE(server->pausedCount(), 2);
+        const QString secondId = *store.currentMessageId();
+
+        server->resume(); // the first ends while the second still runs
+        await(std::move(first));
+        QVERIFY(store.isStreaming());
+        QCOMPARE(store.currentStreamingThreadId(), QString("thr_1"));
+        QCOMPARE(store.messages().last().id, firstId);
+        QVERIFY(!store.messageWorkLogs().contains(firstId));
+
+        server->resume();
+        await(std::move(second));
+        QVERIFY(!store.isStreaming());
+        QCOMPARE(store.messages().last().id, secondId);
+        QCOMPARE(describe(store.messageWorkLogs().value(secondId)), QStringList{"reasoning: second"});
+    }
+
+    void staleFetchesDoNotRefill()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        server->enqueue("GET", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(listOf({QJsonObject{
+                            {"id", "m1"}, {"role", "user"}, {"content", "hi"}}})).toJson()));
+        server->enqueue("GET", threadsPath("/thr_1/logs"),
+                        ScriptedAnswer(200).pauseBeforeHead().body(threadsFixture("run_log.json")));
+        auto messages = store.fetchMessages(QStringLiteral("thr_1"), 50);
+        auto logs = store.fetchLogs(QStringLiteral("thr_1"));
+        QVERIFY(server->waitForRequests(2));
+        store.clearCurrentThread();
+        server->resume();
+        server->resume();
+        await(std::move(messages));
+        QCOMPARE(await(std::move(logs)).size(), 13);
+        QVERIFY(store.messages().isEmpty());
+        QVERIFY(store.createdFiles().isEmpty());
+        QVERIFY(!store.isLoading());
+    }
+
+    // MARK: stored run logs
+
+    void fetchLogsRestoresAndRebuilds()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_7f3a"));
+        server->enqueue("GET", threadsPath("/thr_7f3a/messages"),
+                        ScriptedAnswer::json(200, listOf({QJsonObject{{"id", "m1"}, {"role", "user"},
+                                                                      {"content", "Summarise sales.csv and draw a chart"}},
+                                                          QJsonObject{{"id", "m2"}, {"role", "assistant"},
+                                                                      {"content", "Revenue peaks in December."}}})));
+        await(store.fetchMessages(QStringLiteral("thr_7f3a"), 50));
+        QCOMPARE(server->requests().last().target, QByteArray("/v1/threads/thr_7f3a/messages?limit=50"));
+
+        server->enqueue("GET", threadsPath("/thr_7f3a/logs"), ScriptedAnswer(200).body(threadsFixture("run_log.json")));
+        QSignalSpy workLogChanges(&store, &ThreadsManager::currentWorkLogsChanged);
+        const QList<WorkLogEntry> steps = await(store.fetchLogs(QStringLiteral("thr_7f3a")));
+        QCOMPARE(steps.size(), 13);
+        QCOMPARE(workLogChanges.count(), 0);
+        QCOMPARE(store.messages().at(0).attachments->at(0).name, QString("Sales.csv"));
+        QVERIFY(!store.messages().at(1).attachments);
+        QCOMPARE(store.createdFiles().size(), 5);
+
+        // A failed read changes nothing; an empty log empties the created files.
+        server->enqueue("GET", threadsPath("/thr_7f3a/logs"), ScriptedAnswer::text(404, "gone"));
+        expectThrow<APIError>(store.fetchLogs(QStringLiteral("thr_7f3a")));
+        QCOMPARE(store.createdFiles().size(), 5);
+        server->enqueue("GET", threadsPath("/thr_7f3a/logs"),
+                        ScriptedAnswer::json(200, QJsonObject{{"threadId", "thr_7f3a"}, {"logs", QJsonArray{}}}));
+        QVERIFY(await(store.fetchLogs(QStringLiteral("thr_7f3a"))).isEmpty());
+        QVERIFY(store.createdFiles().isEmpty());
+    }
+
+    // MARK: reset
+
+    void resetForgetsEverything()
+    {
+        ThreadsManager store;
+        server->enqueue("GET", threadsPath(), ScriptedAnswer::json(200, listOf({threadJson("thr_1")})));
+        await(store.fetchThreads());
+        store.setCurrentThread(threadRecord("thr_1"));
+        store.handleStreamEvent(StreamEvent::fromJson(itemEvent({{"type", "reasoning"}, {"content", "x"}})));
+        store.setStreaming(true);
+        store.setError(QStringLiteral("old"));
+
+        server->enqueue("GET", threadsPath(), ScriptedAnswer(200).pauseBeforeHead().body(
+                                                  QJsonDocument(listOf({threadJson("thr_2")})).toJson()));
+        auto inFlight = store.fetchThreads();
+        QVERIFY(server->waitForRequests(2));
+        ResetRegistry::runAll();
+        QVERIFY(store.threads().isEmpty());
+        QVERIFY(!store.currentThread());
+        QVERIFY(store.currentWorkLogs().isEmpty());
+        QVERIFY(!store.isStreaming() && !store.isLoading() && !store.error());
+
+        server->resume();
+        await(std::move(inFlight));
+        QVERIFY(store.threads().isEmpty());
+        // Nor does the old list reach the disk after the sign-out cleared it.
+        QVERIFY(ThreadsManager().threads().size() != 1 || ThreadsManager().threads().at(0).id != "thr_2");
+    }
+};
+
+QTEST_GUILESS_MAIN(ThreadsManagerTest)
+#include "tst_threads_manager.moc"
