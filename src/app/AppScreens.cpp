@@ -2,9 +2,11 @@
 
 #include "PlaceholderScreen.h"
 
+#include "account/AuthManager.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/ui/CapsuleButton.h"
+#include "thread_screen/VorlixView.h"
 
 namespace brevanto {
 
@@ -21,10 +23,7 @@ AppScreens &AppScreens::shared()
             });
             return screen;
         },
-        [](AppState &) {
-            return new PlaceholderScreen(L("placeholder_thread_screen_title"),
-                                         L("placeholder_thread_screen_message"));
-        },
+        [](AppState &state) -> Screen * { return new VorlixView(state, AuthManager::shared()); },
     };
     return screens;
 }
