@@ -110,15 +110,20 @@ int MessageListView::estimatedHeight(const Row &row, int width) const
 
 int MessageListView::heightOf(Entry &entry, int width)
 {
-    if (entry.measuredWidth == width && entry.height > 0)
+    if (entry.heightWidth == width && (entry.measured || !entry.widget))
         return entry.height;
-    QWidget *widget = m_built.value(entry.row.id);
-    if (!widget)
-        return estimatedHeight(entry.row, width);
+    if (!entry.widget) {
+        entry.height = estimatedHeight(entry.row, width);
+        entry.heightWidth = width;
+        entry.measured = false;
+        return entry.height;
+    }
+    QWidget *widget = entry.widget;
     widget->ensurePolished();
     const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     entry.height = qMax(1, height);
-    entry.measuredWidth = width;
+    entry.heightWidth = width;
+    entry.measured = true;
     return entry.height;
 }
 
@@ -168,17 +173,35 @@ void MessageListView::refill(QWidget *target, const Row &row)
     }
 }
 
-void MessageListView::dropWidget(const QString &id)
+void MessageListView::ensureBuilt(Entry &entry)
 {
-    if (QWidget *widget = m_built.take(id))
-        widget->deleteLater();
+    if (entry.widget)
+        return;
+    entry.widget = build(entry.row);
+    entry.heightWidth = -1;
+    ++m_builtCount;
+}
+
+void MessageListView::dropWidget(Entry &entry)
+{
+    if (!entry.widget)
+        return;
+    entry.widget->deleteLater();
+    entry.widget = nullptr;
+    // The measured height stays valid for this width; the row is not built again to learn it.
+    --m_builtCount;
 }
 
 MessageListView::Entry *MessageListView::entry(const QString &id)
 {
+    return const_cast<Entry *>(std::as_const(*this).entry(id));
+}
+
+const MessageListView::Entry *MessageListView::entry(const QString &id) const
+{
     if (m_trailing && m_trailing->row.id == id)
         return &*m_trailing;
-    for (Entry &e : m_rows) {
+    for (const Entry &e : m_rows) {
         if (e.row.id == id)
             return &e;
     }
@@ -194,28 +217,27 @@ void MessageListView::setRows(const QList<Row> &rows)
 
     QList<Entry> next;
     next.reserve(rows.size());
-    QSet<QString> kept;
     for (const Row &row : rows) {
         Entry e;
         e.row = row;
         e.fingerprint = fingerprintOf(row);
         const auto found = previous.constFind(row.id);
         if (found != previous.cend()) {
-            const Entry &old = m_rows.at(*found);
+            Entry &old = m_rows[*found];
+            // The row keeps its widget; only changed data refills it and asks for a new height.
+            e.widget = std::exchange(old.widget, nullptr);
             if (old.fingerprint == e.fingerprint) {
                 e.height = old.height;
-                e.measuredWidth = old.measuredWidth;
-            } else if (QWidget *widget = m_built.value(row.id)) {
-                refill(widget, row);
+                e.heightWidth = old.heightWidth;
+                e.measured = old.measured;
+            } else if (e.widget) {
+                refill(e.widget, row);
             }
         }
-        kept.insert(row.id);
         next.append(std::move(e));
     }
-    for (const Entry &old : std::as_const(m_rows)) {
-        if (!kept.contains(old.row.id))
-            dropWidget(old.row.id);
-    }
+    for (Entry &old : m_rows)
+        dropWidget(old);
     m_rows = std::move(next);
     relayout();
 }
@@ -224,7 +246,7 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
 {
     if (!row) {
         if (m_trailing) {
-            dropWidget(m_trailing->row.id);
+            dropWidget(*m_trailing);
             m_trailing.reset();
             relayout();
         }
@@ -236,12 +258,15 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
             return;
         m_trailing->row = *row;
         m_trailing->fingerprint = fingerprint;
-        m_trailing->measuredWidth = -1;
-        if (QWidget *widget = m_built.value(row->id))
-            refill(widget, *row);
+        m_trailing->heightWidth = -1;
+        if (m_trailing->widget) {
+            refill(m_trailing->widget, *row);
+            placeTrailing();
+            return;
+        }
     } else {
         if (m_trailing)
-            dropWidget(m_trailing->row.id);
+            dropWidget(*m_trailing);
         Entry e;
         e.row = *row;
         e.fingerprint = fingerprint;
@@ -250,14 +275,31 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
     relayout();
 }
 
+void MessageListView::placeTrailing()
+{
+    Entry &e = *m_trailing;
+    const int width = columnWidth();
+    const int left = (viewport()->width() - width) / 2;
+    const bool atBottom = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    const int height = heightOf(e, width);
+    e.widget->setGeometry(left, e.offset - verticalScrollBar()->value(), width, height);
+    m_contentHeight = e.offset + height + bottomPadding;
+    m_inLayout = true;
+    verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewport()->height()) : 0);
+    m_inLayout = false;
+    if (atBottom && verticalScrollBar()->value() != verticalScrollBar()->maximum())
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
 QWidget *MessageListView::rowWidget(const QString &id) const
 {
-    return m_built.value(id);
+    const Entry *e = entry(id);
+    return e ? e->widget : nullptr;
 }
 
 MessageBubble *MessageListView::bubble(const QString &id) const
 {
-    auto *widget = static_cast<RowWidget *>(m_built.value(id));
+    auto *widget = static_cast<RowWidget *>(rowWidget(id));
     return widget ? widget->bubble : nullptr;
 }
 
@@ -280,15 +322,15 @@ void MessageListView::scrollToBottom(const QString &id)
     Entry *target = entry(id);
     if (!target)
         return;
-    // Build and measure the rows at the end first, so the target's place is known exactly.
-    const int width = columnWidth();
-    if (!m_built.contains(id))
-        m_built.insert(id, build(target->row));
-    heightOf(*target, width);
-    relayout();
-    const int bottom = target->offset + target->height;
-    verticalScrollBar()->setValue(qMax(0, bottom + bottomPadding - viewport()->height()));
-    relayout();
+    // Build and measure the target first, so its place is known exactly.
+    if (!target->widget) {
+        ensureBuilt(*target);
+        relayout();
+    }
+    const int bottom = target->offset + heightOf(*target, columnWidth());
+    const int value = qMax(0, bottom + bottomPadding - viewport()->height());
+    if (verticalScrollBar()->value() != value)
+        verticalScrollBar()->setValue(value);
 }
 
 void MessageListView::resizeEvent(QResizeEvent *event)
@@ -321,14 +363,14 @@ void MessageListView::relayout()
         auto place = [&](Entry &e) {
             const int estimate = heightOf(e, width);
             const bool near = y + estimate >= nearTop && y <= nearBottom;
-            if (near && !m_built.contains(e.row.id))
-                m_built.insert(e.row.id, build(e.row));
-            else if (!near && m_built.contains(e.row.id))
-                dropWidget(e.row.id);
+            if (near)
+                ensureBuilt(e);
+            else
+                dropWidget(e);
             const int height = heightOf(e, width);
             e.offset = y;
-            if (QWidget *widget = m_built.value(e.row.id))
-                widget->setGeometry(left, y - scroll, width, height);
+            if (e.widget)
+                e.widget->setGeometry(left, y - scroll, width, height);
             y += height + rowSpacing;
         };
         for (Entry &e : m_rows)

@@ -47,7 +47,7 @@ public:
 
     int rowCount() const { return int(m_rows.size()); }
     // Rows whose widgets exist at the moment.
-    int builtRowCount() const { return int(m_built.size()); }
+    int builtRowCount() const { return m_builtCount; }
     QWidget *rowWidget(const QString &id) const;
     MessageBubble *bubble(const QString &id) const;
     // The content's total height at the current width.
@@ -62,9 +62,11 @@ private:
     struct Entry {
         Row row;
         size_t fingerprint = 0;
-        // Height at `measuredWidth`; 0 while not measured there.
+        // Height at `heightWidth`: measured on the built row, or estimated while never built there.
         int height = 0;
-        int measuredWidth = -1;
+        int heightWidth = -1;
+        bool measured = false;
+        QWidget *widget = nullptr;
         // Top edge in the content at the last layout.
         int offset = 0;
     };
@@ -75,14 +77,18 @@ private:
     int heightOf(Entry &entry, int width);
     QWidget *build(const Row &row);
     void refill(QWidget *widget, const Row &row);
-    void dropWidget(const QString &id);
+    void dropWidget(Entry &entry);
+    void ensureBuilt(Entry &entry);
     // Places the rows, builds those near the view and drops those far from it.
     void relayout();
     Entry *entry(const QString &id);
+    const Entry *entry(const QString &id) const;
+    // Places the streaming row alone after a change of its own: the rows above stay where they are.
+    void placeTrailing();
 
     QList<Entry> m_rows;
     std::optional<Entry> m_trailing;
-    QHash<QString, QWidget *> m_built;
+    int m_builtCount = 0;
     int m_contentHeight = 0;
     bool m_scrollEnabled = true;
     bool m_inLayout = false;

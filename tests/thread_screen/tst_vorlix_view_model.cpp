@@ -438,8 +438,7 @@ private slots:
         QCOMPARE(screen->selectedEnvironmentName(), QStringLiteral("A"));
         test::await(screen->restoreAgentSelection());
         QCOMPARE(screen->selectedAgentId(), std::optional<QString>("ag_a"));
-        QTRY_VERIFY(count("POST", "/v1/environments/env_a/start") >= 1);
-        QTest::qWait(50);
+        QTRY_COMPARE(count("POST", "/v1/environments/env_a/start"), 2);
         // The restore, the environment change and the agent change all asked; the store sent one
         // start per environment and agent pair.
         QVERIFY(lines.contains("[VorlixView] Pre-warming container for default environment: env_a"));
