@@ -28,7 +28,7 @@ MacTaskInputView::MacTaskInputView(Bindings bindings, QWidget *parent)
     : QWidget(parent)
     , m_bindings(std::move(bindings))
     , m_textView(new MacInputTextView(this))
-    , m_placeholder(new QLabel(L("Describe your task..."), m_textView))
+    , m_placeholder(new QLabel(L("Describe your task..."), m_textView->viewport()))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -37,7 +37,7 @@ MacTaskInputView::MacTaskInputView(Bindings bindings, QWidget *parent)
 
     m_textView->setProperty("textRole", QStringLiteral("composer"));
     m_placeholder->setFont(Fonts::system(16));
-    m_placeholder->setProperty("textRole", QStringLiteral("placeholder"));
+    m_placeholder->setProperty("textRole", QStringLiteral("tertiary"));
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(0, 0);
 

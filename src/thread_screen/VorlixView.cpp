@@ -83,6 +83,8 @@ QWidget *chipButton(const QString &symbol, QWidget *parent, QLabel **text)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(button);
+    // A button does not size itself by its layout; the layout sets the button's minimum instead.
+    row->setSizeConstraint(QLayout::SetMinimumSize);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(6);
     row->addWidget(new IconView(symbol, 14, AppTheme::textPrimary(), button));
@@ -164,6 +166,9 @@ void VorlixView::build()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // A narrow window turns the split view into one stack: the split view's own minimum must not
+    // keep the window from getting narrow.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
     auto *background = new AppBackgroundView(this);
     outer->addWidget(background);
     m_columns = new QHBoxLayout(background);
@@ -246,6 +251,7 @@ QWidget *VorlixView::buildHeader()
     auto *chip = new QPushButton(m_header);
     chip->setFlat(true);
     auto *chipRow = new QHBoxLayout(chip);
+    chipRow->setSizeConstraint(QLayout::SetMinimumSize);
     chipRow->setContentsMargins(6, 2, 6, 2);
     chipRow->setSpacing(6);
     auto *chipText = label(QString(), Fonts::system(17, QFont::Medium), u"primary"_s, chip);
@@ -437,8 +443,13 @@ QWidget *VorlixView::buildComposer()
 
     auto *surface = GlassSurface::inputBarBackground(barContent, m_composer);
     surface->setMaximumWidth(1000);
-    dock->addWidget(surface, 0, Qt::AlignHCenter);
     surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // At most 1000 wide and centred: the stretches share what is left over.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(surface, 1000);
+    centred->addStretch(1);
+    dock->addLayout(centred);
     setRevealed(m_composer, false);
     return m_composer;
 }
