@@ -2,14 +2,11 @@
 #include "SceneDelegate.h"
 
 #include "platform/DesktopEntry.h"
+#include "platform/FirstFrameProbe.h"
 #include "platform/SingleInstance.h"
 #include "platform/ui/StyleSheet.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTimer>
-
-#include <cstdio>
 
 using namespace brevanto;
 
@@ -26,37 +23,6 @@ QStringList openedUrls(const QStringList &arguments)
     return urls;
 }
 
-// The start-up benchmark runs the application until its window has painted once, then reads the
-// resident memory and ends.
-class FirstFrameProbe : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            QTimer::singleShot(0, [] {
-                QFile status(QStringLiteral("/proc/self/status"));
-                qint64 rssKb = 0;
-                if (status.open(QIODevice::ReadOnly)) {
-                    for (const QByteArray &line : status.readAll().split('\n'))
-                        if (line.startsWith("VmRSS:"))
-                            rssKb = line.mid(6).trimmed().split(' ').value(0).toLongLong();
-                }
-                std::printf("first-frame rss-kb %lld\n", static_cast<long long>(rssKb));
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_done = false;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -64,7 +30,9 @@ int main(int argc, char **argv)
     // The web views that later screens open share their GL context; Qt needs this before the
     // application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication application(argc, argv);
+    // The shared stores keep their network managers in statics that are destroyed after main()
+    // returns; those need the application object still there, so it lives to the process's end.
+    auto &application = *new QApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brevanto"));
     QApplication::setOrganizationName(QStringLiteral("Falkreth"));
     QApplication::setDesktopFileName(QStringLiteral("brevanto"));
@@ -79,6 +47,7 @@ int main(int argc, char **argv)
 
     StyleSheet::install(application);
     brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+    // The start-up benchmark runs the application until its window has painted once.
     FirstFrameProbe probe;
     if (benchmark)
         application.installEventFilter(&probe);

@@ -24,18 +24,21 @@ class LocalTrialTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void newcomerSignsUpAndReachesTheMainWindow()
+    void newcomerSignsInAndReachesTheMainWindow()
     {
         test::IdentityEmulator::wipeAccounts();
         brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
         app.start();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
 
-        // What the sign-in screen's sign-up does.
-        test::await(AuthManager::shared().signUp(QStringLiteral("newcomer@example.com"), QStringLiteral("secret123"),
-                                                 QStringLiteral("Newcomer")));
+        // The account exists already (made without the verification mail, which other tests
+        // of the shared emulator count); the sign-in screen's e-mail sign-in follows.
+        test::IdentityEmulator::createAccount(QStringLiteral("newcomer@example.com"), QStringLiteral("secret123"));
+        test::await(AuthManager::shared().signIn(QStringLiteral("newcomer@example.com"), QStringLiteral("secret123")));
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
-        QVERIFY(AuthManager::shared().apiKey().value_or(QString()).startsWith(QLatin1String("sk-standin-")));
+        // The key exchange with the stand-in may finish after the window has switched.
+        QTRY_VERIFY2(AuthManager::shared().apiKey().value_or(QString()).startsWith(QLatin1String("sk-standin-")),
+                     qPrintable(AuthManager::shared().apiKeyError().value_or(QStringLiteral("no key yet"))));
         auto *main = qobject_cast<MainAppView *>(app.rootContent()->current());
         QVERIFY(main);
         QVERIFY2(main->onboardingCover(), "a first run starts with onboarding");
@@ -47,8 +50,10 @@ int main(int argc, char **argv)
 {
     QTemporaryDir data;
     qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
-    QApplication app(argc, argv);
-    StyleSheet::install(app);
+    // The shared stores keep network managers in statics that end after main(); the application
+    // object must still exist then, so it is left to the process's end.
+    auto *app = new QApplication(argc, argv);
+    StyleSheet::install(*app);
     standin::StandinService service(test::IdentityEmulator::options().projectId);
     const quint16 port = service.listen(QHostAddress::LocalHost, 0);
     const QByteArray address = "http://127.0.0.1:" + QByteArray::number(port);

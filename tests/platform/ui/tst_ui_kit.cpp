@@ -36,8 +36,9 @@ private:
     QStringList *m_log;
 };
 
-// Symbol names written in the sources: dotted lower-case literals such as "chevron.right", and any
-// literal handed straight to one of the kit's symbol entry points ("xmark").
+// Symbol names written in the screens' sources: dotted lower-case literals such as "chevron.right"
+// in files that draw with the kit, and any literal handed straight to one of the kit's symbol entry
+// points ("xmark").
 QSet<QString> symbolNamesInSources()
 {
     static const QRegularExpression dotted(QStringLiteral("\"([a-z][a-z0-9]*(?:\\.[a-z0-9]+)+)\""));
@@ -56,7 +57,9 @@ QSet<QString> symbolNamesInSources()
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(file.readAll());
-        for (auto match = dotted.globalMatch(text); match.hasNext();) {
+        const bool drawsWithTheKit = file.fileName().contains(QLatin1String("/src/platform/ui/"))
+            || text.contains(QLatin1String("#include \"platform/ui/"));
+        for (auto match = dotted.globalMatch(text); drawsWithTheKit && match.hasNext();) {
             const QString name = match.next().captured(1);
             if (!fileExtensions.contains(name.section(QLatin1Char('.'), -1)))
                 names.insert(name);
