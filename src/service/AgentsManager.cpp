@@ -90,7 +90,8 @@ QCoro::Task<> AgentsManager::ensureDefaultAgents()
 QCoro::Task<> AgentsManager::createDefaultAgents()
 {
     const quint64 started = generation();
-    for (const CreateAgentRequest &body : {defaultAgents::developer(), defaultAgents::computerUse()}) {
+    const QList<CreateAgentRequest> bodies = {defaultAgents::developer(), defaultAgents::computerUse()};
+    for (const CreateAgentRequest &body : bodies) {
         // After a sign-out the next account gets its own defaults, not the rest of these.
         if (!isCurrent(started))
             co_return;
