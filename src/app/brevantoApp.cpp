@@ -30,7 +30,6 @@ brevantoApp::~brevantoApp() = default;
 void brevantoApp::start()
 {
     m_delegate.didFinishLaunching();
-    AppScreens::installNavigationStandIns();
     m_scene = std::make_unique<SceneDelegate>();
     buildContent();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -42,6 +41,7 @@ void brevantoApp::start()
 void brevantoApp::buildContent()
 {
     m_appState = new AppState(this);
+    AppScreens::installNavigationScreens(*m_appState);
     const AccountLink account = m_account;
     AppState *state = m_appState;
 
