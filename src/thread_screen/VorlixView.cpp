@@ -38,6 +38,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -160,7 +161,15 @@ VorlixView::VorlixView(VorlixViewModel *model, QWidget *parent)
     renderBanners();
 }
 
-VorlixView::~VorlixView() = default;
+VorlixView::~VorlixView()
+{
+    // Tearing the widgets down moves focus away from the composer, whose callback tells the model,
+    // whose signals come back here. Settle focus while the whole view still exists, then stop
+    // listening, so nothing reaches a half-destroyed view.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    disconnect(m_model, nullptr, this, nullptr);
+}
 
 void VorlixView::build()
 {
