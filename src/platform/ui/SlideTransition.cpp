@@ -2,9 +2,25 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 
 namespace brevanto {
+
+namespace {
+
+// Lays out a page that was never shown, from the outside in, so that its picture is complete.
+void layOut(QWidget *widget)
+{
+    if (QLayout *layout = widget->layout())
+        layout->activate();
+    for (QWidget *child : widget->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden())
+            layOut(child);
+    }
+}
+
+} // namespace
 
 void SlideTransition::start(QWidget *host, const QPixmap &outgoing, Direction direction, const Transition &transition)
 {
@@ -14,6 +30,7 @@ void SlideTransition::start(QWidget *host, const QPixmap &outgoing, Direction di
         return;
     // The new page lays itself out before its picture is taken.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layOut(host);
     const QPixmap incoming = picture(host);
     auto *slide = new SlideTransition(host, outgoing, incoming, direction);
     slide->m_animation.setDuration(transition.milliseconds);
