@@ -7,6 +7,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
+#include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NoticeBox.h"
 #include "platform/ui/Sheet.h"
@@ -69,21 +70,23 @@ void EmailAuthView::build()
     heading->addWidget(m_subtitle, 0, Qt::AlignHCenter);
     layout->addLayout(heading);
 
-    m_errorBox = new NoticeBox(NoticeBox::Kind::Error, true, content);
-    layout->addWidget(m_errorBox);
+    m_errorBox = new NoticeBox(NoticeBox::Kind::Error, true);
+    m_errorFold = new FoldingBox(m_errorBox, Qt::Vertical, content);
+    layout->addWidget(m_errorFold);
 
     auto *fields = new QVBoxLayout;
     fields->setSpacing(16);
     m_nameField = new FormField(QStringLiteral("Name"), QStringLiteral("Your name"), FormField::KeyboardType::Default,
-                                false, content);
+                                false);
+    m_nameFold = new FoldingBox(m_nameField, Qt::Vertical, content);
     m_emailField = new FormField(QStringLiteral("Email"), QStringLiteral("you@example.com"),
                                  FormField::KeyboardType::EmailAddress, false, content);
     m_passwordField = new FormField(QStringLiteral("Password"), QString(), FormField::KeyboardType::Default, true, content);
-    fields->addWidget(m_nameField);
+    fields->addWidget(m_nameFold);
     fields->addWidget(m_emailField);
     fields->addWidget(m_passwordField);
 
-    m_rules = new QWidget(content);
+    m_rules = new QWidget;
     auto *rulesLayout = new QVBoxLayout(m_rules);
     rulesLayout->setContentsMargins(4, 0, 4, 0);
     rulesLayout->setSpacing(4);
@@ -92,15 +95,17 @@ void EmailAuthView::build()
         rulesLayout->addWidget(row);
         m_ruleRows.append(row);
     }
-    fields->addWidget(m_rules);
+    m_rulesFold = new FoldingBox(m_rules, Qt::Vertical, content);
+    fields->addWidget(m_rulesFold);
 
-    m_forgotRow = new QWidget(content);
+    m_forgotRow = new QWidget;
     auto *forgotLayout = new QHBoxLayout(m_forgotRow);
     forgotLayout->setContentsMargins(0, 0, 0, 0);
     forgotLayout->addStretch(1);
     m_forgotPassword = new TextButton(L("Forgot password?"), Fonts::system(14), AppTheme::accent(), m_forgotRow);
     forgotLayout->addWidget(m_forgotPassword);
-    fields->addWidget(m_forgotRow);
+    m_forgotFold = new FoldingBox(m_forgotRow, Qt::Vertical, content);
+    fields->addWidget(m_forgotFold);
     layout->addLayout(fields);
 
     m_submit = new CapsuleButton(QString(), CapsuleButton::Style::Primary, content);
@@ -139,26 +144,32 @@ void EmailAuthView::build()
 void EmailAuthView::refresh()
 {
     const bool newUser = m_model->isNewUser();
+    // Switching between sign-in and sign-up eases the rows that come and go over 0.2 s; every
+    // other change shows at once.
+    std::optional<Transition> modeSwitch;
+    if (m_shownNewUser && *m_shownNewUser != newUser)
+        modeSwitch = Transition::easeInOut(200);
+    m_shownNewUser = newUser;
     m_title->setText(newUser ? L("Create your account") : L("Sign in with email"));
     m_subtitle->setText(newUser ? L("Enter your details to get started") : L("Enter your credentials to continue"));
 
     const std::optional<QString> &error = m_model->errorMessage();
-    m_errorBox->setVisible(error.has_value());
+    m_errorFold->setOpen(error.has_value(), modeSwitch);
     m_errorBox->setMessage(error.value_or(QString()));
     m_errorBox->setAccessibleName(error ? L("Error: %@", {*error}) : QString());
 
-    m_nameField->setVisible(newUser);
+    m_nameFold->setOpen(newUser, modeSwitch);
     m_nameField->setText(m_model->displayName());
     m_emailField->setText(m_model->email());
     m_passwordField->setText(m_model->password());
     m_passwordField->entry()->setPlaceholderText(newUser ? QStringLiteral("Min 8 characters")
                                                          : QStringLiteral("Enter your password"));
 
-    m_rules->setVisible(newUser && m_model->showPasswordRequirements());
+    m_rulesFold->setOpen(newUser && m_model->showPasswordRequirements(), modeSwitch);
     const QList<PasswordRequirement> rules = m_model->passwordRequirements();
     for (qsizetype i = 0; i < rules.size() && i < m_ruleRows.size(); ++i)
         m_ruleRows[i]->setRequirement(rules[i]);
-    m_forgotRow->setVisible(!newUser);
+    m_forgotFold->setOpen(!newUser, modeSwitch);
 
     m_submit->setText(newUser ? L("Create Account") : L("Sign In"));
     m_submit->setAccessibleName(m_submit->text());

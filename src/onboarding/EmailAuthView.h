@@ -12,6 +12,7 @@ class QWidget;
 namespace brevanto {
 
 class CapsuleButton;
+class FoldingBox;
 class FormField;
 class NoticeBox;
 class PasswordRequirementView;
@@ -64,6 +65,12 @@ private:
     QLabel *m_modeQuestion = nullptr;
     TextButton *m_modeSwitch = nullptr;
     QPointer<Sheet> m_forgotSheet;
+    // The rows that come and go with the mode, and the mode they were last shown for.
+    FoldingBox *m_errorFold = nullptr;
+    FoldingBox *m_nameFold = nullptr;
+    FoldingBox *m_rulesFold = nullptr;
+    FoldingBox *m_forgotFold = nullptr;
+    std::optional<bool> m_shownNewUser;
 };
 
 } // namespace brevanto

@@ -6,9 +6,12 @@
 #include "onboarding/SignInLayout.h"
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/CircleButton.h"
+#include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PageDots.h"
+#include "platform/ui/SlideTransition.h"
 #include "platform/ui/TextButton.h"
 
 #include <QKeyEvent>
@@ -30,7 +33,7 @@ OnboardingView::OnboardingView(std::function<void(bool)> setPresented, QWidget *
     , m_welcome(new WelcomePageView(OnboardingViewModel::firstName(AuthManager::shared().currentUser()), m_pager))
     , m_dots(new PageDots(m_model->pageCount(), this))
     , m_skip(new TextButton(L("Skip"), Fonts::system(16, QFont::Medium), AppTheme::textSecondary(), this))
-    , m_back(new CircleButton(QStringLiteral("chevron.left"), 56, this))
+    , m_back(new CircleButton(QStringLiteral("chevron.left"), 56))
     , m_next(new OnboardingNextButton(this))
 {
     setProperty("surface", QStringLiteral("background"));
@@ -64,8 +67,14 @@ OnboardingView::OnboardingView(std::function<void(bool)> setPresented, QWidget *
     auto *navigation = new QWidget(this);
     auto *navigationLayout = new QHBoxLayout(navigation);
     navigationLayout->setContentsMargins(0, 0, 0, 0);
-    navigationLayout->setSpacing(12);
-    navigationLayout->addWidget(m_back, 0, Qt::AlignVCenter);
+    navigationLayout->setSpacing(0);
+    // Back comes and goes with the gap after it, so the Next button widens and narrows smoothly.
+    auto *backWithGap = new QWidget;
+    auto *backLayout = new QHBoxLayout(backWithGap);
+    backLayout->setContentsMargins(0, 0, 12, 0);
+    backLayout->addWidget(m_back);
+    m_backBox = new FoldingBox(backWithGap, Qt::Horizontal, navigation);
+    navigationLayout->addWidget(m_backBox, 0, Qt::AlignVCenter);
     navigationLayout->addWidget(m_next, 1, Qt::AlignVCenter);
     auto *navigationRow = widthLimitedRow(navigation, 500, 20);
     layout->addLayout(navigationRow);
@@ -82,11 +91,23 @@ OnboardingView::OnboardingView(std::function<void(bool)> setPresented, QWidget *
 void OnboardingView::refresh()
 {
     const int page = m_model->currentPage();
-    m_pager->setCurrentIndex(page);
+    turnPage(page);
     m_dots->setCurrent(page);
     m_dots->setAccessibleName(m_model->pageDotsLabel());
-    m_back->setVisible(m_model->showsBack());
+    m_backBox->setOpen(m_model->showsBack(), Transition::standard());
     m_next->setLastPage(m_model->isLastPage());
+}
+
+void OnboardingView::turnPage(int page)
+{
+    const int shown = m_pager->currentIndex();
+    if (page == shown)
+        return;
+    const QPixmap outgoing = Animations::shouldAnimate(m_pager) ? SlideTransition::picture(m_pager) : QPixmap();
+    m_pager->setCurrentIndex(page);
+    SlideTransition::start(m_pager, outgoing,
+                           page > shown ? SlideTransition::Direction::forward : SlideTransition::Direction::backward,
+                           Transition::standard());
 }
 
 void OnboardingView::refreshUserName()

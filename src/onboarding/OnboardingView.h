@@ -10,6 +10,7 @@ class QStackedWidget;
 namespace brevanto {
 
 class CircleButton;
+class FoldingBox;
 class OnboardingNextButton;
 class PageDots;
 class TextButton;
@@ -39,6 +40,8 @@ protected:
 private:
     void refresh();
     void refreshUserName();
+    // Slides from the page shown to the model's page.
+    void turnPage(int page);
 
     OnboardingViewModel *m_model;
     QStackedWidget *m_pager;
@@ -46,6 +49,7 @@ private:
     PageDots *m_dots;
     TextButton *m_skip;
     CircleButton *m_back;
+    FoldingBox *m_backBox = nullptr;
     OnboardingNextButton *m_next;
     int m_swipeDistance = 0;
 };

@@ -6,7 +6,7 @@
 
 namespace brevanto {
 
-// The work log of a finished reply, folded until the person opens it.
+// The work log of a finished reply, folded until the person opens it; it opens and folds at once.
 class CollapsibleWorkLogs : public WorkLogPanel {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "LogItemBox.h"
 
 #include "platform/Text.h"
+#include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
@@ -23,6 +24,7 @@ constexpr int iconSize = 12;
 constexpr int chevronSize = 10;
 constexpr qsizetype summaryLimit = 60;
 constexpr qsizetype expandableLimit = 50;
+constexpr int toggleMilliseconds = 200;
 
 bool isCommandLike(WorkLogType type)
 {
@@ -79,12 +81,15 @@ protected:
         painter.drawText(QRectF(right - timeWidth, lineTop, timeWidth, body.height()), Qt::AlignVCenter, time);
 
         if (LogItemBox::isExpandable(log)) {
-            QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.right"), chevronSize, SystemColors::gray(),
-                                            devicePixelRatioF());
-            if (m_box->isExpanded())
-                chevron = chevron.transformed(QTransform().rotate(90));
+            // Pointing down while open, turned about its centre.
+            const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.right"), chevronSize,
+                                                  SystemColors::gray(), devicePixelRatioF());
             const qreal x = right - timeWidth - spacing - chevronSize;
-            painter.drawPixmap(QPointF(x, lineTop + (body.height() - chevronSize) / 2), chevron);
+            painter.save();
+            painter.translate(x + chevronSize / 2.0, lineTop + body.height() / 2);
+            painter.rotate(90 * m_box->chevronTurn());
+            painter.drawPixmap(QPointF(-chevronSize / 2.0, -chevronSize / 2.0), chevron);
+            painter.restore();
         }
 
         QTextLayout layout;
@@ -175,7 +180,9 @@ LogItemBox::LogItemBox(const WorkLogEntry &log, bool isExpanded, QWidget *parent
     m_detail->setWidget(m_detailText);
     m_detail->setWidgetResizable(false);
     m_detail->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_detail);
+    m_detailBox = new FoldingBox(m_detail, Qt::Vertical, this);
+    column->addWidget(m_detailBox);
+    connect(&m_chevronTurn, &AnimatedValue::valueChanged, m_row, qOverload<>(&QWidget::update));
     refresh();
 }
 
@@ -247,7 +254,8 @@ void LogItemBox::toggleExpanded()
 {
     if (!isExpandable(m_log))
         return;
-    setExpanded(!m_isExpanded);
+    m_isExpanded = !m_isExpanded;
+    refresh(Transition::easeInOut(toggleMilliseconds));
     Q_EMIT isExpandedChanged(m_isExpanded);
 }
 
@@ -256,7 +264,7 @@ bool LogItemBox::isShowingDetail() const
     return m_isExpanded && isExpandable(m_log);
 }
 
-void LogItemBox::refresh()
+void LogItemBox::refresh(const std::optional<Transition> &transition)
 {
     const bool showDetail = isShowingDetail();
     if (showDetail) {
@@ -265,7 +273,12 @@ void LogItemBox::refresh()
         m_detailText->adjustSize();
         m_detail->setFixedHeight(m_detailText->sizeHint().height());
     }
-    m_detail->setVisible(showDetail);
+    m_detailBox->setOpen(showDetail, transition);
+    const qreal turn = m_isExpanded ? 1 : 0;
+    if (transition)
+        m_chevronTurn.moveTo(turn, *transition, this);
+    else if (m_chevronTurn.target() != turn)
+        m_chevronTurn.setValue(turn);
     m_row->updateGeometry();
     m_row->update();
     updateGeometry();

@@ -2,6 +2,8 @@
 
 #include "threads/WorkLogEntry.h"
 
+#include "platform/ui/AnimatedValue.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -9,6 +11,7 @@ class QScrollArea;
 
 namespace brevanto {
 
+class FoldingBox;
 class LogItemRow;
 
 // The general row of a work-log step: symbol, one-line summary, optional chevron and the time.
@@ -34,22 +37,29 @@ public:
 
     bool isExpanded() const { return m_isExpanded; }
     void setExpanded(bool expanded);
-    // The row's tap: flips the flag when the step can be opened, else does nothing.
+    // The row's tap: flips the flag when the step can be opened, else does nothing. The text
+    // opens and closes with a 0.2 s ease.
     void toggleExpanded();
 
     // Whether the full text is showing below the row.
     bool isShowingDetail() const;
+    // The box that holds the full text.
+    FoldingBox *detailBox() const { return m_detailBox; }
+    // How far the chevron has turned from pointing right (0) to pointing down (1).
+    qreal chevronTurn() const { return m_chevronTurn.value(); }
 
 Q_SIGNALS:
     void isExpandedChanged(bool expanded);
 
 private:
-    void refresh();
+    void refresh(const std::optional<Transition> &transition = std::nullopt);
 
     WorkLogEntry m_log;
     bool m_isExpanded = false;
     LogItemRow *m_row = nullptr;
     QScrollArea *m_detail = nullptr;
+    FoldingBox *m_detailBox = nullptr;
+    AnimatedValue m_chevronTurn;
     QLabel *m_detailText = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AgentStepsContainer.h"
 
+#include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
@@ -28,11 +29,16 @@ WorkLogPanelHeader::WorkLogPanelHeader(QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_turn, &AnimatedValue::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
-void WorkLogPanelHeader::setExpanded(bool expanded)
+void WorkLogPanelHeader::setExpanded(bool expanded, const std::optional<Transition> &transition)
 {
     m_expanded = expanded;
+    if (transition)
+        m_turn.moveTo(expanded ? 1 : 0, *transition, this);
+    else
+        m_turn.setValue(expanded ? 1 : 0);
     update();
 }
 
@@ -57,11 +63,12 @@ void WorkLogPanelHeader::paintEvent(QPaintEvent *)
     painter.setFont(titleFont());
     painter.setPen(SystemColors::white());
     painter.drawText(QRect(textX, 0, metrics.horizontalAdvance(text()), height()), Qt::AlignVCenter, text());
-    QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.down"), chevronSize, SystemColors::gray(), ratio);
-    if (!m_expanded)
-        chevron = chevron.transformed(QTransform().rotate(-90));
-    painter.drawPixmap(QPointF(textX + metrics.horizontalAdvance(text()) + headerSpacing, midY - chevronSize / 2.0),
-                       chevron);
+    // Pointing right while folded, down while open; turned about its centre.
+    const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.down"), chevronSize, SystemColors::gray(), ratio);
+    const QPointF centre(textX + metrics.horizontalAdvance(text()) + headerSpacing + chevronSize / 2.0, midY);
+    painter.translate(centre);
+    painter.rotate(-90 * (1 - m_turn.value()));
+    painter.drawPixmap(QPointF(-chevronSize / 2.0, -chevronSize / 2.0), chevron);
 }
 
 WorkLogPanel::WorkLogPanel(const QList<WorkLogEntry> &logs, bool isExpanded, QWidget *parent)
@@ -82,11 +89,15 @@ WorkLogPanel::WorkLogPanel(const QList<WorkLogEntry> &logs, bool isExpanded, QWi
     m_body->setSpacing(0);
     m_steps = new AgentStepsContainer(logs, m_bodyWidget);
     m_body->addWidget(m_steps);
-    column->addWidget(m_bodyWidget);
+    m_bodyBox = new FoldingBox(m_bodyWidget, Qt::Vertical, this);
+    column->addWidget(m_bodyBox);
 }
 
 void WorkLogPanel::setLogs(const QList<WorkLogEntry> &logs)
 {
+    const std::optional<Transition> growth = stepCountTransition();
+    if (growth && logs.size() != m_logs.size())
+        m_bodyBox->followContent(*growth);
     m_logs = logs;
     m_steps->setLogs(logs);
     refresh();
@@ -100,17 +111,24 @@ void WorkLogPanel::setExpanded(bool expanded)
     refresh();
 }
 
+void WorkLogPanel::toggleExpanded()
+{
+    m_isExpanded = !m_isExpanded;
+    refresh(foldTransition());
+}
+
 QString WorkLogPanel::title() const
 {
     return m_header->text();
 }
 
-void WorkLogPanel::refresh()
+void WorkLogPanel::refresh(const std::optional<Transition> &transition)
 {
     m_header->setText(titleText());
-    m_header->setExpanded(m_isExpanded);
+    if (m_header->isExpanded() != m_isExpanded || transition)
+        m_header->setExpanded(m_isExpanded, transition);
     m_header->updateGeometry();
-    m_bodyWidget->setVisible(m_isExpanded);
+    m_bodyBox->setOpen(m_isExpanded, transition);
     refreshBody();
     updateGeometry();
 }

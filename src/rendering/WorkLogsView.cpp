@@ -51,6 +51,16 @@ QString WorkLogsView::titleText() const
     return m_isStreaming ? L("Working...") : L("Worked");
 }
 
+std::optional<Transition> WorkLogsView::foldTransition() const
+{
+    return Transition::easeInOut(250);
+}
+
+std::optional<Transition> WorkLogsView::stepCountTransition() const
+{
+    return Transition::easeOut(250);
+}
+
 void WorkLogsView::refreshBody()
 {
     if (m_progressRow)

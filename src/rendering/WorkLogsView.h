@@ -7,7 +7,8 @@ class QWidget;
 namespace brevanto {
 
 // The work log of a reply that is still arriving: open from the start, with a live progress row
-// under the steps while the run goes on.
+// under the steps while the run goes on. It folds with a short ease and grows smoothly as steps
+// arrive, so the reply below it does not jump.
 class WorkLogsView : public WorkLogPanel {
     Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
 protected:
     QString titleText() const override;
     void refreshBody() override;
+    std::optional<Transition> foldTransition() const override;
+    std::optional<Transition> stepCountTransition() const override;
 
 private:
     bool m_isStreaming;

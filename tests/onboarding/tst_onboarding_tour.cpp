@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingViewModel.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/PageDots.h"
 #include "platform/ui/StyleSheet.h"
@@ -156,9 +157,13 @@ private slots:
         QVERIFY(OnboardingManager::shared().hasCompletedOnboarding());
     }
 
-    // The real widgets: dots, Back, the Next label, swipes, and Skip closing the tour.
+    void cleanup() { Animations::setEnabled(true); }
+
+    // The real widgets: dots, Back, the Next label, swipes, and Skip closing the tour. Pages turn
+    // at once here, so that the pictures show whole pages.
     void widgets()
     {
+        Animations::setEnabled(false);
         Presenter presenter;
         OnboardingView view(presenter.binding());
         view.resize(900, 760);

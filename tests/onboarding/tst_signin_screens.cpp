@@ -14,6 +14,7 @@
 #include "onboarding/PasswordRequirementView.h"
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/LeadingIconButton.h"
@@ -71,6 +72,8 @@ class SignInScreensTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // These cases look at end states and keep pictures of them.
+        Animations::setEnabled(false);
         StyleSheet::install(*qApp);
         QTRY_VERIFY(!auth.isLoading());
         ExternalBrowser::setOpener([this](const QUrl &url) {

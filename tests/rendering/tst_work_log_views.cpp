@@ -5,7 +5,10 @@
 #include "rendering/SkillLogBox.h"
 #include "rendering/WorkLogsView.h"
 
+#include "platform/ui/FoldingBox.h"
 #include "platform/ui/Icons.h"
+
+#include "ManualAnimationDriver.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <QtTest>
 
 using namespace brevanto;
+using brevanto::test::ManualAnimationDriver;
 
 namespace {
 
@@ -223,6 +227,112 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         CollapsibleWorkLogs panel({step(WorkLogType::reasoning, QStringLiteral("think"))}, title, duration, false);
         QCOMPARE(panel.title(), expected);
+    }
+
+    // The live panel folds and unfolds over 0.25 s; the finished one at once. Either way the
+    // steps show or hide on the tap itself.
+    void panelFoldTiming_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("live panel eases") << true;
+        QTest::newRow("finished panel snaps") << false;
+    }
+    void panelFoldTiming()
+    {
+        QFETCH(bool, live);
+        ManualAnimationDriver animations;
+        const QList<WorkLogEntry> logs{step(WorkLogType::toolCall, QStringLiteral("make")),
+                                       step(WorkLogType::reasoning, QStringLiteral("think"))};
+        std::unique_ptr<WorkLogPanel> panel;
+        if (live)
+            panel = std::make_unique<WorkLogsView>(logs, true, true);
+        else
+            panel = std::make_unique<CollapsibleWorkLogs>(logs, std::nullopt, std::nullopt, true);
+        panel->resize(500, 600);
+        panel->show();
+        animations.advance(16);
+        const int open = panel->body()->height();
+        QVERIFY(open > 0);
+
+        panel->header()->click();
+        QVERIFY(!panel->stepsContainer()->isVisible());
+        animations.advance(128);
+        QCOMPARE(panel->body()->isMoving(), live);
+        if (live) {
+            QVERIFY(panel->body()->height() > 0 && panel->body()->height() < open);
+            QVERIFY(panel->header()->chevronTurn() > 0 && panel->header()->chevronTurn() < 1);
+            animations.advance(96);
+            QVERIFY(panel->body()->isMoving());
+            animations.advance(48);
+        }
+        QVERIFY(!panel->body()->isMoving());
+        QVERIFY(panel->body()->isHidden());
+        QCOMPARE(panel->header()->chevronTurn(), 0.0);
+
+        panel->header()->click();
+        QVERIFY(panel->stepsContainer()->isVisible());
+        QCOMPARE(panel->body()->isMoving(), live);
+        animations.finish();
+        QCOMPARE(panel->body()->height(), open);
+        QCOMPARE(panel->header()->chevronTurn(), 1.0);
+    }
+
+    // Steps arriving in a live panel grow it with a quarter-second ease-out; an update of a
+    // step already shown, or a finished panel, changes size at once.
+    void livePanelGrowsAsStepsArrive()
+    {
+        ManualAnimationDriver animations;
+        const WorkLogEntry first = step(WorkLogType::toolCall, QStringLiteral("make"));
+        WorkLogsView panel({first}, true, true);
+        panel.resize(500, 600);
+        panel.show();
+        animations.advance(16);
+        const int before = panel.body()->height();
+
+        panel.setLogs({first, step(WorkLogType::toolCall, QStringLiteral("make test"))});
+        QCOMPARE(panel.stepsContainer()->items().size(), 2);
+        animations.advance(112);
+        QVERIFY(panel.body()->isMoving());
+        QVERIFY2(panel.body()->height() > before, qPrintable(QString::number(panel.body()->height())));
+        animations.finish();
+        const int grown = panel.body()->height();
+        QVERIFY(grown > before);
+        QCOMPARE(grown, panel.body()->heightForWidth(panel.body()->width()));
+
+        panel.setLogs({first.withOutput(QStringLiteral("ok")), panel.logs().at(1)});
+        QVERIFY(!panel.body()->isMoving());
+
+        CollapsibleWorkLogs finished({first}, std::nullopt, std::nullopt, true);
+        finished.resize(500, 600);
+        finished.show();
+        finished.setLogs({first, step(WorkLogType::reasoning, QStringLiteral("think"))});
+        QVERIFY(!finished.body()->isMoving());
+    }
+
+    // A long result opens below its row over 0.2 s, its chevron turning with it.
+    void logRowOpensWithAShortEase()
+    {
+        ManualAnimationDriver animations;
+        LogItemBox box(step(WorkLogType::toolResult, repeated("line of output\n", 6)));
+        box.resize(500, 400);
+        box.show();
+        box.toggleExpanded();
+        QVERIFY(box.isShowingDetail());
+        animations.advance(96);
+        QVERIFY(box.detailBox()->isMoving());
+        QVERIFY(box.chevronTurn() > 0 && box.chevronTurn() < 1);
+        animations.advance(80);
+        QVERIFY(box.detailBox()->isMoving());
+        animations.advance(48);
+        QVERIFY(!box.detailBox()->isMoving());
+        QCOMPARE(box.chevronTurn(), 1.0);
+        QVERIFY(box.detailBox()->height() > 0);
+
+        box.toggleExpanded();
+        QVERIFY(!box.isShowingDetail());
+        animations.finish();
+        QVERIFY(box.detailBox()->isHidden());
+        QCOMPARE(box.chevronTurn(), 0.0);
     }
 
     void finishedPanelOpensOnTap()

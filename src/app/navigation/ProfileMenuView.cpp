@@ -76,6 +76,8 @@ ProfileMenuView::ProfileMenuView(AppState &appState, ThreadsManager &threads, Bi
     m_stack->bindTo(this);
     setCurrentUser(std::nullopt);
 
+    connect(&m_shift, &AnimatedValue::valueChanged, this, [this](qreal shift) { m_stack->move(qRound(shift), 0); });
+
     // A deep link or a file screen asking for a new task takes the panel away.
     connect(&appState, &AppState::shouldNavigateToNewTaskChanged, this, [this] {
         if (m_appState.shouldNavigateToNewTask())
@@ -95,6 +97,11 @@ void ProfileMenuView::setCurrentUser(const std::optional<AppUser> &user)
 {
     const std::optional<QString> name = user ? user->displayName : std::nullopt;
     m_title->setText(name ? *name : L("profile"));
+}
+
+int ProfileMenuView::shownOffset() const
+{
+    return m_stack->x();
 }
 
 QString ProfileMenuView::title() const
@@ -143,14 +150,15 @@ bool ProfileMenuView::eventFilter(QObject *watched, QEvent *event)
             break;
         m_dragging = true;
         m_drag.changed(translation);
-        m_stack->move(int(m_drag.offset), 0);
+        m_shift.setValue(m_drag.offset);
         break;
     }
     case QEvent::MouseButtonRelease: {
         if (m_pressAt && m_dragging) {
             const double translation = static_cast<QMouseEvent *>(event)->globalPosition().x() - m_pressAt->x();
             const bool closes = m_drag.ended(translation);
-            m_stack->move(0, 0);
+            // Springs back with a 0.2 s ease-out, also under a panel that is closing.
+            m_shift.moveTo(m_drag.offset, Transition::easeOut(200), this);
             if (closes)
                 close();
         }

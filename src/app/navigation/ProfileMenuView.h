@@ -5,6 +5,7 @@
 
 #include "account/AppUser.h"
 
+#include "platform/ui/AnimatedValue.h"
 #include "platform/ui/Screen.h"
 
 #include <QPoint>
@@ -39,6 +40,8 @@ public:
     ProfileSidebarContent *sidebar() const { return m_sidebar; }
     NavigationStack *stack() const { return m_stack; }
     double dragOffset() const { return m_drag.offset; }
+    // Where the panel's content is drawn now: the drag offset, or on its way back to it.
+    int shownOffset() const;
 
     // The new-chat button: leaves the open thread and closes the panel.
     void newChat();
@@ -58,6 +61,8 @@ private:
     ProfileSidebarContent *m_sidebar;
     QLabel *m_title;
     PanelDrag m_drag;
+    // The content's shift on screen, which eases back to 0 when a drag ends.
+    AnimatedValue m_shift;
     std::optional<QPoint> m_pressAt;
     bool m_dragging = false;
 };

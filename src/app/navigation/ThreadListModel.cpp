@@ -246,6 +246,7 @@ void ThreadListModel::enterSelectMode()
     if (m_isSelectMode)
         return;
     m_isSelectMode = true;
+    Q_EMIT selectModeChanged(true);
     Q_EMIT changed();
 }
 
@@ -253,6 +254,7 @@ void ThreadListModel::exitSelectMode()
 {
     m_isSelectMode = false;
     m_selectedThreadIds.clear();
+    Q_EMIT selectModeChanged(true);
     Q_EMIT changed();
 }
 
@@ -272,6 +274,7 @@ QCoro::Task<> ThreadListModel::deleteSelectedThreads()
         co_return;
     m_selectedThreadIds.clear();
     m_isSelectMode = false;
+    Q_EMIT selectModeChanged(false);
     Q_EMIT changed();
 }
 

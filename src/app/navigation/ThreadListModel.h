@@ -88,6 +88,10 @@ public:
     static QString bulkDeleteTitle(qsizetype count);
 
 Q_SIGNALS:
+    // Select mode turned on or off, before the `changed()` that shows it; `animated` when the
+    // change should play out (the menu, the toolbar, "Done" and cancel) rather than show at once
+    // (the end of a bulk delete).
+    void selectModeChanged(bool animated);
     // Any change of what the list shows (store data or view state).
     void changed();
     void openedThreadChanged();

@@ -7,6 +7,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
@@ -44,6 +45,16 @@ protected:
     }
 };
 
+// A widget with a gap on one side, so that the gap comes and goes with it.
+QWidget *withGap(QWidget *widget, int leading, int trailing)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(leading, 0, trailing, 0);
+    layout->addWidget(widget);
+    return holder;
+}
+
 QLabel *label(qreal size, QFont::Weight weight, const QString &role)
 {
     auto *label = new QLabel;
@@ -60,12 +71,14 @@ ThreadRowView::ThreadRowView(State state, Actions actions, QWidget *parent)
     , m_state(std::move(state))
     , m_actions(std::move(actions))
     , m_mark(new IconView(QStringLiteral("circle"), 22, AppTheme::textTertiary()))
+    , m_markFold(new FoldingBox(withGap(m_mark, 0, 12), Qt::Horizontal))
     , m_icon(new IconPlate)
     , m_spinner(new BusyIndicator(m_icon, 18))
     , m_origin(new IconView(QStringLiteral("curlybraces"), 14, Qt::white, m_icon))
     , m_title(label(15, QFont::Medium, QStringLiteral("primary")))
     , m_preview(label(13, QFont::Normal, QStringLiteral("tertiary")))
     , m_time(label(13, QFont::Normal, QStringLiteral("tertiary")))
+    , m_timeFold(new FoldingBox(withGap(m_time, 12, 0), Qt::Horizontal))
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -79,22 +92,23 @@ ThreadRowView::ThreadRowView(State state, Actions actions, QWidget *parent)
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(12);
-    layout->addWidget(m_mark);
+    layout->setSpacing(0);
+    layout->addWidget(m_markFold);
     layout->addWidget(m_icon);
+    layout->addSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(m_title);
     texts->addWidget(m_preview);
     layout->addLayout(texts, 1);
-    layout->addWidget(m_time);
+    layout->addWidget(m_timeFold);
     render();
 }
 
-void ThreadRowView::setState(State state)
+void ThreadRowView::setState(State state, const std::optional<Transition> &transition)
 {
     m_state = std::move(state);
-    render();
+    render(transition);
 }
 
 void ThreadRowView::setRegularWidth(bool regular)
@@ -103,10 +117,10 @@ void ThreadRowView::setRegularWidth(bool regular)
     render();
 }
 
-void ThreadRowView::render()
+void ThreadRowView::render(const std::optional<Transition> &transition)
 {
     const Thread &thread = m_state.thread;
-    m_mark->setVisible(m_state.isSelectMode);
+    m_markFold->setOpen(m_state.isSelectMode, transition);
     m_mark->setSymbol(m_state.isChecked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
     m_mark->setColor(m_state.isChecked ? AppTheme::accent() : AppTheme::textTertiary());
     m_mark->setAccessibleName(m_state.isChecked ? L("Selected") : L("Not selected"));
@@ -122,7 +136,7 @@ void ThreadRowView::render()
     m_preview->setText(preview);
     m_preview->setVisible(m_regularWidth && !preview.isEmpty());
     m_time->setText(ThreadRowModel::timeText(thread.createdAt, Clock::shared().now()));
-    m_time->setVisible(!m_state.isSelectMode);
+    m_timeFold->setOpen(!m_state.isSelectMode, transition);
     update();
 }
 
@@ -133,7 +147,7 @@ QString ThreadRowView::titleText() const
 
 QString ThreadRowView::timeText() const
 {
-    return m_time->isHidden() ? QString() : m_time->text();
+    return m_timeFold->isOpen() ? m_time->text() : QString();
 }
 
 QString ThreadRowView::iconAccessibleName() const
@@ -158,7 +172,7 @@ QString ThreadRowView::previewText() const
 
 bool ThreadRowView::showsMark() const
 {
-    return !m_mark->isHidden();
+    return m_markFold->isOpen();
 }
 
 void ThreadRowView::paintEvent(QPaintEvent *)

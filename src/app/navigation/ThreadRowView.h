@@ -2,15 +2,19 @@
 
 #include "model/Thread.h"
 
+#include "platform/ui/Animations.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
 namespace brevanto {
 
 class BusyIndicator;
+class FoldingBox;
 class IconView;
 
 // One thread of the thread list: a selection mark in select mode, the run indicator or the symbol
@@ -36,7 +40,8 @@ public:
     ThreadRowView(State state, Actions actions, QWidget *parent = nullptr);
 
     const State &state() const { return m_state; }
-    void setState(State state);
+    // The selection mark and the time come and go over `transition` when select mode changes.
+    void setState(State state, const std::optional<Transition> &transition = std::nullopt);
     // Wide rows show the preview line and a separator below.
     void setRegularWidth(bool regular);
 
@@ -60,19 +65,21 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void render();
+    void render(const std::optional<Transition> &transition = std::nullopt);
     void confirmDelete();
 
     State m_state;
     Actions m_actions;
     bool m_regularWidth = true;
     IconView *m_mark;
+    FoldingBox *m_markFold;
     QWidget *m_icon;
     BusyIndicator *m_spinner;
     IconView *m_origin;
     QLabel *m_title;
     QLabel *m_preview;
     QLabel *m_time;
+    FoldingBox *m_timeFold;
 };
 
 } // namespace brevanto

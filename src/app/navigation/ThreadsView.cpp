@@ -10,6 +10,7 @@
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
+#include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
@@ -24,6 +25,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace brevanto {
 
@@ -71,6 +74,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     , m_rowsHost(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_rowsHost))
     , m_selectionBar(new QWidget)
+    , m_selectionFold(new FoldingBox(m_selectionBar, Qt::Vertical))
     , m_deleteButton(new CapsuleButton(QString(), CapsuleButton::Style::DestructiveFilled))
 {
     auto *outer = new QVBoxLayout(this);
@@ -162,8 +166,12 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     page->setSpacing(0);
     page->addLayout(bar);
     page->addWidget(m_content, 1);
-    page->addWidget(m_selectionBar);
+    page->addWidget(m_selectionFold);
 
+    connect(m_model, &ThreadListModel::selectModeChanged, this, [this](bool animated) {
+        if (animated)
+            m_selectModeTransition = Transition::standard();
+    });
     connect(m_model, &ThreadListModel::changed, this, &ThreadsView::render);
     connect(m_model, &ThreadListModel::openedThreadChanged, this, &ThreadsView::showOpenedThread);
     connect(m_model, &ThreadListModel::copyPromptRequested, this, &ThreadsView::showCopyPrompt);
@@ -191,10 +199,11 @@ void ThreadsView::onAppear()
 void ThreadsView::render()
 {
     const bool selecting = m_model->isSelectMode();
+    const std::optional<Transition> transition = std::exchange(m_selectModeTransition, std::nullopt);
     m_title->setText(selecting ? L("Select Threads") : L("All Threads"));
     m_optionsButton->setVisible(!selecting);
     m_doneButton->setVisible(selecting);
-    m_selectionBar->setVisible(selecting);
+    m_selectionFold->setOpen(selecting, transition);
     const qsizetype marked = m_model->selectedThreadIds().size();
     m_deleteButton->setVisible(marked > 0);
     m_deleteButton->setText(L("Delete (%lld)", {qlonglong(marked)}));
@@ -235,10 +244,10 @@ void ThreadsView::render()
         m_content->setCurrentIndex(listPage);
         break;
     }
-    renderRows(content == Content::list ? m_model->filteredThreads() : QList<Thread>());
+    renderRows(content == Content::list ? m_model->filteredThreads() : QList<Thread>(), transition);
 }
 
-void ThreadsView::renderRows(const QList<Thread> &threads)
+void ThreadsView::renderRows(const QList<Thread> &threads, const std::optional<Transition> &transition)
 {
     const auto stateOf = [this](const Thread &thread) {
         return ThreadRowView::State{thread, m_model->isHighlighted(thread.id), m_model->isSelectMode(),
@@ -251,7 +260,7 @@ void ThreadsView::renderRows(const QList<Thread> &threads)
         // Same threads in the same order: update the rows in place, so that a row whose context
         // menu is open stays the same widget.
         for (qsizetype i = 0; i < threads.size(); ++i)
-            m_rows.at(i)->setState(stateOf(threads.at(i)));
+            m_rows.at(i)->setState(stateOf(threads.at(i)), transition);
         return;
     }
     for (ThreadRowView *row : std::as_const(m_rows)) {
@@ -383,7 +392,7 @@ bool ThreadsView::showsProgress() const
 
 bool ThreadsView::showsSelectionBar() const
 {
-    return !m_selectionBar->isHidden();
+    return m_selectionFold->isOpen();
 }
 
 QString ThreadsView::deleteButtonText() const

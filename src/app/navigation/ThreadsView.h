@@ -2,12 +2,14 @@
 
 #include "ThreadListModel.h"
 
+#include "platform/ui/Animations.h"
 #include "platform/ui/Screen.h"
 
 #include <QHash>
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -18,6 +20,7 @@ class QVBoxLayout;
 namespace brevanto {
 
 class CapsuleButton;
+class FoldingBox;
 class IconView;
 class NavigationStack;
 class ThreadRowView;
@@ -50,7 +53,7 @@ protected:
 
 private:
     void render();
-    void renderRows(const QList<Thread> &threads);
+    void renderRows(const QList<Thread> &threads, const std::optional<Transition> &transition);
     void showOpenedThread();
     void pressMessageButton();
     void confirmBulkDelete();
@@ -78,6 +81,9 @@ private:
     QVBoxLayout *m_rowsLayout;
     QList<ThreadRowView *> m_rows;
     QWidget *m_selectionBar;
+    FoldingBox *m_selectionFold;
+    // How the next render shows a change of select mode; none: at once.
+    std::optional<Transition> m_selectModeTransition;
     CapsuleButton *m_deleteButton;
     QPointer<QWidget> m_openedScreen;
 };

@@ -1,5 +1,6 @@
 #include "app/navigation/PanelDrag.h"
 #include "app/navigation/ProfileMenuItemLabel.h"
+#include "app/navigation/ProfileMenuView.h"
 #include "app/navigation/ProfileSidebarContent.h"
 #include "app/navigation/ThreadRowModel.h"
 #include "app/navigation/ThreadRowView.h"
@@ -8,7 +9,12 @@
 #include "app/navigation/UsageLegendRow.h"
 
 #include "account/BillingManager.h"
+#include "app/state/AppState.h"
+#include "threads/ThreadsManager.h"
 
+#include "platform/NotificationBus.h"
+
+#include "ManualAnimationDriver.h"
 #include "ManualClock.h"
 
 #include <QtTest>
@@ -49,6 +55,8 @@ private slots:
     void navigationMode();
     void panelDrag_data();
     void panelDrag();
+    void panelSpringsBack_data();
+    void panelSpringsBack();
 };
 
 void SidebarTest::timeText_data()
@@ -317,6 +325,47 @@ void SidebarTest::panelDrag()
     QCOMPARE(drag.offset, offsetBeforeRelease);
     QCOMPARE(drag.ended(moves.last()), closes);
     QCOMPARE(drag.offset, 0.0);
+}
+
+void SidebarTest::panelSpringsBack_data()
+{
+    QTest::addColumn<int>("releasedAt");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("80 to the left") << -80 << false;
+    QTest::newRow("150 to the left") << -150 << true;
+}
+
+// The panel follows the pointer, and when let go its content eases back over 0.2 s while the
+// drag's own offset is 0 at once.
+void SidebarTest::panelSpringsBack()
+{
+    QFETCH(int, releasedAt);
+    QFETCH(bool, closes);
+    test::ManualAnimationDriver animations;
+    AppState appState;
+    ThreadsManager threads;
+    BillingManager billing;
+    NotificationBus bus;
+    QList<bool> shown;
+    ProfileMenuView panel(appState, threads, billing, bus, [] { return std::optional<QString>(); },
+                          [&](bool show) { shown << show; });
+    panel.resize(360, 600);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+
+    const QPoint start(300, 300);
+    QTest::mousePress(&panel, Qt::LeftButton, {}, start);
+    QTest::mouseMove(&panel, start + QPoint(-40, 0));
+    QTest::mouseMove(&panel, start + QPoint(releasedAt, 0));
+    QCOMPARE(panel.shownOffset(), releasedAt);
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, start + QPoint(releasedAt, 0));
+    QCOMPARE(panel.dragOffset(), 0.0);
+    QCOMPARE(shown, closes ? QList<bool>{false} : QList<bool>{});
+
+    animations.advance(96);
+    QVERIFY2(panel.shownOffset() < 0 && panel.shownOffset() > releasedAt, qPrintable(QString::number(panel.shownOffset())));
+    animations.advance(128);
+    QCOMPARE(panel.shownOffset(), 0);
 }
 
 QTEST_MAIN(SidebarTest)

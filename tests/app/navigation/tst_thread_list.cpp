@@ -10,7 +10,10 @@
 #include "platform/Console.h"
 #include "platform/NotificationBus.h"
 
+#include "platform/ui/FoldingBox.h"
+
 #include "LoopbackServer.h"
+#include "ManualAnimationDriver.h"
 #include "ManualClock.h"
 #include "RunTask.h"
 
@@ -442,6 +445,53 @@ private slots:
         QCOMPARE(view.messageTitle(), QStringLiteral("Failed to load threads"));
         QCOMPARE(view.messageDetail(), QStringLiteral("Failed to load threads: offline"));
         QCOMPARE(view.messageButton(), QStringLiteral("Retry"));
+    }
+
+    // Select mode from the menu or the toolbar plays out: the bar rises and each row's mark
+    // comes in while its time leaves. The end of a bulk delete takes it all away at once.
+    void selectModeTransitions()
+    {
+        ManualAnimationDriver animations;
+        seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
+        ThreadListModel::Host host;
+        ThreadsView view(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); }, host,
+                         [](const Thread &) { return new Screen; });
+        view.resize(600, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        animations.finish();
+        const auto moving = [&view] {
+            int count = 0;
+            for (const FoldingBox *box : view.findChildren<FoldingBox *>())
+                count += box->isMoving() ? 1 : 0;
+            return count;
+        };
+
+        bus->post(MacNotification::macThreadsSelectMode);
+        QVERIFY(view.showsSelectionBar());
+        QVERIFY(view.rows().first()->showsMark());
+        QCOMPARE(view.rows().first()->timeText(), QString());
+        animations.advance(160);
+        // The bar, and per row the mark and the time.
+        QCOMPARE(moving(), 5);
+        animations.finish();
+        QCOMPARE(moving(), 0);
+
+        view.model().tap(QStringLiteral("t1"));
+        QCOMPARE(moving(), 0);
+        server->enqueue("DELETE", "/v1/threads/t1", deleted());
+        await(view.model().deleteSelectedThreads());
+        QVERIFY(!view.showsSelectionBar());
+        QCOMPARE(moving(), 0);
+
+        view.model().enterSelectMode();
+        animations.finish();
+        view.model().exitSelectMode();
+        QVERIFY(!view.showsSelectionBar());
+        QVERIFY(!view.rows().first()->showsMark());
+        QVERIFY(moving() > 0);
+        animations.finish();
+        QCOMPARE(moving(), 0);
     }
 };
 
