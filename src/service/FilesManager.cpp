@@ -116,18 +116,20 @@ QCoro::Task<> FilesManager::deleteFile(const QString &environmentId, const QStri
         setFiles(remaining);
 }
 
+// The request records are held in named locals: GCC 12 destroys a brace-initialised temporary
+// inside a co_await expression twice, which releases the caller's path strings once too often.
 QCoro::Task<> FilesManager::createDirectory(const QString &environmentId, const QString &path)
 {
+    const CreateDirectoryRequest body{path};
     co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QStringLiteral("/mkdir"),
-                                                QStringLiteral("POST"),
-                                                CreateDirectoryRequest{path}, attempts);
+                                                QStringLiteral("POST"), body, attempts);
 }
 
 QCoro::Task<> FilesManager::moveFile(const QString &environmentId, const QString &from, const QString &to)
 {
+    const MoveFileRequest body{from, to};
     co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QStringLiteral("/move"),
-                                                QStringLiteral("POST"),
-                                                MoveFileRequest{from, to}, attempts);
+                                                QStringLiteral("POST"), body, attempts);
 }
 
 void FilesManager::reset()
