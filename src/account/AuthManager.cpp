@@ -20,6 +20,7 @@
 #include "platform/UrlEncoding.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"
+#include "service/EnvironmentsManager.h"
 #include "model/Environment.h"
 
 #include <QApplication>
@@ -440,8 +441,8 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
 
     std::optional<QString> defaultEnvironmentId;
     try {
-        const JsonBody noBody;
-        const auto environment = co_await APIClient::shared().request<AgentEnvironment>(u"/environments/default"_s, u"GET"_s, noBody, 3);
+        // Through the store, so the default environment also joins its list.
+        const AgentEnvironment environment = co_await EnvironmentsManager::shared().fetchDefaultEnvironment();
         defaultEnvironmentId = environment.id;
     } catch (const std::exception &) {
     }

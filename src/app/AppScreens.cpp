@@ -2,9 +2,17 @@
 
 #include "PlaceholderScreen.h"
 
+#include "account/AuthManager.h"
+#include "app/navigation/NavigationScreens.h"
+#include "app/navigation/ThreadsView.h"
 #include "onboarding/LoginView.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
+#include "platform/NotificationBus.h"
+#include "service/APIClient.h"
+#include "thread_screen/DestinationScreens.h"
+#include "thread_screen/VorlixView.h"
+#include "threads/ThreadsManager.h"
 
 namespace brevanto {
 
@@ -13,12 +21,41 @@ AppScreens &AppScreens::shared()
     static AppScreens screens{
         [] { return new LoginView; },
         [](std::function<void(bool)> setPresented) { return new OnboardingView(std::move(setPresented)); },
-        [](AppState &) {
-            return new PlaceholderScreen(L("placeholder_thread_screen_title"),
-                                         L("placeholder_thread_screen_message"));
-        },
+        [](AppState &state) -> Screen * { return new VorlixView(state, AuthManager::shared()); },
     };
     return screens;
+}
+
+void AppScreens::installNavigationScreens(AppState &appState)
+{
+    NavigationScreens &navigation = NavigationScreens::shared();
+    // A stored thread opened from the thread list gets a thread screen of its own.
+    navigation.threadScreen = [&appState](const Thread &thread) -> Screen * {
+        return new VorlixView(thread, appState, AuthManager::shared());
+    };
+    // Sections whose screens are not part of the build yet show a screen that names them.
+    navigation.section = [](SidebarDestination destination) -> Screen * {
+        if (destination == SidebarDestination::threads)
+            return threadList({});
+        return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
+    };
+
+    DestinationScreens &destinations = DestinationScreens::shared();
+    destinations.destination = [](SidebarDestination destination, AppState &, AuthManager &,
+                                  std::function<void()> leave) -> Screen * {
+        if (destination == SidebarDestination::threads)
+            return threadList(std::move(leave));
+        return NavigationScreens::shared().section(destination);
+    };
+}
+
+Screen *AppScreens::threadList(std::function<void()> leave)
+{
+    ThreadListModel::Host host;
+    host.closeProfileMenu = leave ? std::move(leave) : [] {};
+    return new ThreadsView(ThreadsManager::shared(), NotificationBus::shared(),
+                           [] { return APIClient::shared().apiKey(); }, host,
+                           NavigationScreens::shared().threadScreen);
 }
 
 } // namespace brevanto

@@ -19,6 +19,12 @@ struct AppScreens {
     std::function<Screen *(AppState &state)> threadScreen;
 
     static AppScreens &shared();
+    // Hands the navigation and the thread screen the screens they open: the thread list, a stored
+    // thread's screen, and a named stand-in for each section whose screen is not built yet.
+    static void installNavigationScreens(AppState &appState);
+
+private:
+    static Screen *threadList(std::function<void()> leave);
 };
 
 } // namespace brevanto

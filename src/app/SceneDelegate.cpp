@@ -1,5 +1,12 @@
 #include "SceneDelegate.h"
 
+#include "WindowDropTarget.h"
+#include "WindowToolbar.h"
+#include "WindowToolbarModel.h"
+
+#include "account/BillingManager.h"
+
+#include "platform/NotificationBus.h"
 #include "platform/ui/Screen.h"
 
 namespace brevanto {
@@ -12,6 +19,11 @@ SceneDelegate::SceneDelegate(QObject *parent)
     m_window->setWindowTitle(QStringLiteral("Brevanto"));
     m_window->resize(1200, 800);
     m_window->setMinimumSize(720, 520);
+    m_toolbarModel = new WindowToolbarModel(NotificationBus::shared(), this);
+    m_toolbar = new WindowToolbar(*m_toolbarModel, BillingManager::shared(), m_window);
+    m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
+    m_window->setUnifiedTitleAndToolBarOnMac(true);
+    new WindowDropTarget(m_window, *m_toolbarModel);
 }
 
 SceneDelegate::~SceneDelegate()

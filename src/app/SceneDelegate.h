@@ -6,8 +6,12 @@
 namespace brevanto {
 
 class Screen;
+class WindowDropTarget;
+class WindowToolbar;
+class WindowToolbarModel;
 
-// The window: it shows the root content and owns what belongs to the window itself.
+// The window: it shows the root content and owns what belongs to the window itself: the toolbar,
+// which follows the screens through the window notifications, and the window's drop target.
 class SceneDelegate : public QObject {
     Q_OBJECT
 public:
@@ -19,9 +23,14 @@ public:
     void setContent(Screen *content);
     void show();
 
+    WindowToolbarModel &toolbarModel() const { return *m_toolbarModel; }
+    WindowToolbar *toolbar() const { return m_toolbar; }
+
 private:
     QPointer<QMainWindow> m_window;
     QPointer<Screen> m_content;
+    WindowToolbarModel *m_toolbarModel;
+    WindowToolbar *m_toolbar;
 };
 
 } // namespace brevanto

@@ -41,6 +41,7 @@ void brevantoApp::start()
 void brevantoApp::buildContent()
 {
     m_appState = new AppState(this);
+    AppScreens::installNavigationScreens(*m_appState);
     const AccountLink account = m_account;
     AppState *state = m_appState;
 

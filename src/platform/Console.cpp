@@ -19,7 +19,8 @@ void Console::line(const QString &text)
         return;
     }
     const QByteArray bytes = text.toUtf8();
-    std::fprintf(stderr, "%s\n", bytes.constData());
+    std::fprintf(stdout, "%s\n", bytes.constData());
+    std::fflush(stdout);
 }
 
 void Console::setSink(std::function<void(const QString &)> s)

@@ -6,7 +6,7 @@
 
 namespace brevanto {
 
-// Plain diagnostic lines on standard error, such as "[DeepLink] opened ...". Never a secret.
+// Plain diagnostic lines on standard output, such as "[DeepLink] opened ...". Never a secret.
 class Console {
 public:
     static void line(const QString &text);

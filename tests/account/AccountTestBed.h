@@ -58,7 +58,7 @@ public:
     void scriptAfterKey()
     {
         server->enqueue("GET", "/v1/environments/default",
-                        ScriptedAnswer::json(200, QJsonObject{{"id", "env_1"}, {"name", "Default"}}));
+                        ScriptedAnswer::json(200, QJsonObject{{"environment", QJsonObject{{"id", "env_1"}, {"name", "Default"}}}}));
         scriptBilling(QStringLiteral("pro"), 1.234, std::nullopt);
     }
 

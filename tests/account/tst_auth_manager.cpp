@@ -11,6 +11,7 @@
 #include "platform/Catalog.h"
 #include "platform/DomainError.h"
 #include "service/APICache.h"
+#include "service/EnvironmentsManager.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -138,6 +139,10 @@ private slots:
         QCOMPARE(bed->keychainItem("apiKey"), QStringLiteral("key-1"));
         QCOMPARE(bed->keychainItem("sharedApiKey"), QStringLiteral("key-1"));
         QCOMPARE(Defaults::shared().value("defaultEnvironmentId").toString(), QStringLiteral("env_1"));
+        // The default environment came through the environments store and joined its list.
+        QVERIFY(std::any_of(EnvironmentsManager::shared().environments().cbegin(),
+                            EnvironmentsManager::shared().environments().cend(),
+                            [](const AgentEnvironment &e) { return e.id == QLatin1String("env_1"); }));
         QCOMPARE(BillingManager::shared().currentTier(), QStringLiteral("pro"));
 
         // The web-app API got the same ID token as cookie and bearer; the agent API got the key.

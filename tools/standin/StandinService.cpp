@@ -149,7 +149,7 @@ StandinService::Answer StandinService::agentApi(const QHttpServerRequest &reques
         if (segments.size() == 1)
             return {200, json(envelope({kEnvironment}))};
         if (segments.value(1) == QLatin1String("default") || segments.size() == 2)
-            return {200, json(kEnvironment)};
+            return {200, json(QJsonObject{{"environment", kEnvironment}})};
         if (segments.value(2) == QLatin1String("start"))
             return {200, json(QJsonObject{{"success", true}})};
     }

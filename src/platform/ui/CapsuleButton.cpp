@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "BusyIndicator.h"
 #include "Fonts.h"
+#include "Icons.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@ namespace brevanto {
 
 namespace {
 const QColor destructiveRed(255, 69, 58);
+constexpr int symbolSpacing = 8;
 }
 
 CapsuleButton::CapsuleButton(const QString &text, Style style, QWidget *parent)
@@ -68,6 +70,9 @@ QColor CapsuleButton::fillColor() const
     case Style::Destructive:
         fill = AppTheme::elevated();
         break;
+    case Style::DestructiveFilled:
+        fill = destructiveRed;
+        break;
     case Style::Plain:
         return Qt::transparent;
     }
@@ -97,6 +102,7 @@ QColor CapsuleButton::labelColor() const
         return destructiveRed;
     case Style::Accent:
     case Style::Secondary:
+    case Style::DestructiveFilled:
         break;
     }
     return AppTheme::textPrimary();
@@ -106,7 +112,8 @@ QSize CapsuleButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int height = metrics.height() + 2 * m_verticalPadding;
-    return {metrics.horizontalAdvance(text()) + 2 * qMax(16, height / 2), height};
+    const int symbolWidth = m_symbol.isEmpty() ? 0 : m_symbolSize + symbolSpacing;
+    return {metrics.horizontalAdvance(text()) + symbolWidth + 2 * qMax(16, height / 2), height};
 }
 
 void CapsuleButton::paintEvent(QPaintEvent *)
@@ -128,7 +135,24 @@ void CapsuleButton::paintEvent(QPaintEvent *)
         label = AppTheme::textPrimary();
     painter.setPen(label);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    if (m_symbol.isEmpty()) {
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        return;
+    }
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    const int left = (width() - (m_symbolSize + symbolSpacing + textWidth)) / 2;
+    painter.drawPixmap(left, (height() - m_symbolSize) / 2,
+                       Icons::pixmap(m_symbol, m_symbolSize, label, devicePixelRatioF()));
+    painter.drawText(QRect(left + m_symbolSize + symbolSpacing, 0, textWidth + 1, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+void CapsuleButton::setSymbol(const QString &symbolName, int size)
+{
+    m_symbol = symbolName;
+    m_symbolSize = size;
+    updateGeometry();
+    update();
 }
 
 void CapsuleButton::resizeEvent(QResizeEvent *)

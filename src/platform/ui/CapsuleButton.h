@@ -18,6 +18,7 @@ public:
         Secondary, // raised fill, white label
         Plain, // no fill, second-level text
         Destructive, // raised fill, red label
+        DestructiveFilled, // red fill, white label: the action that deletes what is marked
     };
     enum class Shape { Capsule, Rounded };
 
@@ -26,6 +27,8 @@ public:
     void setShape(Shape shape, qreal cornerRadius = 12);
     void setFont(const QFont &font);
     void setVerticalPadding(int padding);
+    // A symbol before the label, in the label's colour, 8 points from it.
+    void setSymbol(const QString &symbolName, int size = 16);
     // Shows a spinner in place of the label; the button does not react to clicks meanwhile.
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
@@ -50,6 +53,8 @@ private:
     qreal m_radius = 12;
     int m_verticalPadding = 12;
     bool m_busy = false;
+    QString m_symbol;
+    int m_symbolSize = 16;
     BusyIndicator *m_spinner;
 };
 

@@ -66,6 +66,16 @@ QListView::item:selected, QTreeView::item:selected { background: %elevated; colo
 QProgressBar { background: %elevated; border: none; border-radius: 3px; max-height: 6px; }
 QProgressBar::chunk { background: %accent; border-radius: 3px; }
 QFrame[kit="banner"] { background: %card; border: 1px solid %divider; border-radius: 12px; }
+QToolBar#windowToolbar { background: %bg; border: none; border-bottom: 1px solid %divider; padding: 4px 8px; spacing: 6px; }
+QToolButton[kit="menuButton"]::menu-indicator { image: none; width: 0px; }
+QToolButton[kit="accentText"] { color: %accent; background: transparent; border: none; }
+QToolBar#windowToolbar QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; color: %primary; }
+QToolBar#windowToolbar QToolButton:hover { background: %elevated; }
+QToolBar#windowToolbar QToolButton[bordered="true"] { background: %elevated; padding: 5px; }
+QToolBar#windowToolbar QLineEdit { padding: 4px 8px; border-radius: 8px; }
+QToolBar#windowToolbar QPushButton[toolbarRole] { background: transparent; border: none; padding: 0 8px; }
+QToolBar#windowToolbar QPushButton[toolbarRole="cancel"] { color: %secondary; }
+QToolBar#windowToolbar QPushButton[toolbarRole="save"] { color: %accent; }
 )");
     sheet.replace(QLatin1String("%primary"), primary)
         .replace(QLatin1String("%secondary"), secondary)

@@ -1,0 +1,191 @@
+// The thread screen with a long session beside a short one, under the offscreen platform. The
+// thread store is filled by real sends against a loopback peer (a markdown answer and ten work-log
+// steps each), 2,000 messages in the long case and 20 in the short one. Measured: the screen's
+// first painted frame and the resident memory it adds, and the cost of applying one streamed
+// event with those messages above it beside the same with none.
+// Prints "ratio open thread 2000/20: X", "ratio open thread memory 2000/20: Y" and
+// "ratio event with 2000 messages: Z".
+
+#include "thread_screen/VorlixView.h"
+
+#include "account/AuthManager.h"
+#include "account/UserAPIService.h"
+#include "app/state/AppState.h"
+#include "service/APIClient.h"
+#include "threads/ThreadsManager.h"
+
+#include "LoopbackServer.h"
+#include "RunTask.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace brevanto;
+using namespace brevanto::test;
+
+namespace {
+
+constexpr int rounds = 5;
+constexpr int eventsPerRound = 200;
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QByteArray event(const QJsonObject &object)
+{
+    return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+// One reply: ten steps, then a markdown answer.
+QByteArray replyStream()
+{
+    QByteArray out;
+    for (int step = 0; step < 10; ++step) {
+        const QJsonObject item{{"type", "reasoning"}, {"content", QStringLiteral("Step %1: looking at the data").arg(step)}};
+        out += event({{"type", "response.item.completed"}, {"item", item}});
+    }
+    const QString answer = QStringLiteral(
+        "## Result\n\nThe **report** is ready. It covers:\n\n- sales by region\n- the `top_items` table\n"
+        "- a chart in `charts/sales.png`\n\n```python\nprint('done')\n```\n\nSee [the notes](https://example.com).");
+    out += event({{"type", "response.item.completed"}, {"item", QJsonObject{{"type", "message"}, {"content", answer}}}});
+    return out;
+}
+
+void fill(ThreadsManager &threads, int messages)
+{
+    threads.clearCurrentThread();
+    Thread thread;
+    thread.id = QStringLiteral("t_bench");
+    threads.setCurrentThread(thread);
+    for (int i = 0; i < messages / 2; ++i)
+        await(threads.sendMessage(thread.id, QStringLiteral("Task number %1: make the sales report").arg(i)));
+}
+
+struct Open {
+    double ms = 0;
+    double mb = 0;
+};
+
+// Builds a new-task screen over the store as it is and paints it once.
+Open openScreen(AppState &state)
+{
+    QCoreApplication::processEvents();
+    const double before = residentMb();
+    QElapsedTimer timer;
+    timer.start();
+    auto *view = new VorlixView(state, AuthManager::shared());
+    view->resize(1200, 800);
+    view->show();
+    view->setOnScreen(true);
+    view->repaint();
+    QCoreApplication::processEvents();
+    Open out;
+    out.ms = timer.nsecsElapsed() / 1e6;
+    out.mb = residentMb() - before;
+    view->setOnScreen(false);
+    delete view;
+    QCoreApplication::processEvents();
+    return out;
+}
+
+// Applies streamed text events to a screen over the store as it is, painting after each.
+double eventCost(AppState &state, ThreadsManager &threads)
+{
+    auto *view = new VorlixView(state, AuthManager::shared());
+    view->resize(1200, 800);
+    view->show();
+    threads.setStreaming(true);
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < eventsPerRound; ++i) {
+        StreamEvent text;
+        text.type = QStringLiteral("response.item.completed");
+        text.item = ItemData::fromJson(QJsonObject{{"type", "text"}, {"content", QStringLiteral("word %1 ").arg(i)}});
+        threads.handleStreamEvent(text);
+        view->repaint();
+    }
+    const double perEvent = timer.nsecsElapsed() / 1e6 / eventsPerRound;
+    threads.setStreaming(false);
+    delete view;
+    QCoreApplication::processEvents();
+    return perEvent;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dataRoot;
+    qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
+    QApplication app(argc, argv);
+
+    LoopbackServer server;
+    server.always("POST", "/v1/threads/t_bench/messages",
+                  ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(replyStream()));
+    server.always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
+    APIClient::shared().setEndpoint(server.baseUrl());
+    APIClient::shared().setApiKey(QStringLiteral("bench-key"));
+    UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
+    ThreadsManager &threads = ThreadsManager::shared();
+    AppState state;
+
+    std::vector<double> smallMs, largeMs, smallMb, largeMb, emptyEvent, largeEvent;
+    fill(threads, 20);
+    {
+        // Warm-up: fonts, icons and style are loaded once, whatever the thread.
+        Open ignored = openScreen(state);
+        Q_UNUSED(ignored);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        const Open open = openScreen(state);
+        smallMs.push_back(open.ms);
+        smallMb.push_back(open.mb);
+    }
+    threads.clearCurrentThread();
+    for (int r = 0; r < rounds; ++r)
+        emptyEvent.push_back(eventCost(state, threads));
+
+    fill(threads, 2000);
+    for (int r = 0; r < rounds; ++r) {
+        const Open open = openScreen(state);
+        largeMs.push_back(open.ms);
+        largeMb.push_back(open.mb);
+    }
+    for (int r = 0; r < rounds; ++r)
+        largeEvent.push_back(eventCost(state, threads));
+
+    std::printf("open thread: 20 messages %.2f ms, 2000 messages %.2f ms\n", median(smallMs), median(largeMs));
+    // Memory freed by one round is reused by the next: the first round of each case tells.
+    std::printf("open thread memory: 20 messages %.1f MB, 2000 messages %.1f MB (%.1f MB more)\n", smallMb.front(),
+                largeMb.front(), largeMb.front() - smallMb.front());
+    std::printf("event: no messages %.3f ms, 2000 messages %.3f ms\n", median(emptyEvent), median(largeEvent));
+    std::printf("ratio open thread 2000/20: %.2f\n", median(largeMs) / median(smallMs));
+    std::printf("ratio open thread memory 2000/20: %.2f\n", std::max(largeMb.front(), 0.1) / std::max(smallMb.front(), 0.1));
+    std::printf("ratio event with 2000 messages: %.2f\n", median(largeEvent) / median(emptyEvent));
+    return 0;
+}

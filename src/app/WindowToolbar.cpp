@@ -1,0 +1,250 @@
+#include "WindowToolbar.h"
+
+#include "MacToolbarCTBadge.h"
+#include "ToolbarMenuButton.h"
+
+#include "app/navigation/ProfileSidebarContent.h"
+
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+namespace brevanto {
+
+namespace {
+
+const char *identifierProperty = "toolbarIdentifier";
+
+QLabel *titleLabel(const QString &text, qreal size, QFont::Weight weight)
+{
+    auto *label = new QLabel(text);
+    label->setFont(Fonts::system(size, weight));
+    label->setProperty("textRole", QStringLiteral("primary"));
+    return label;
+}
+
+QPushButton *textButton(const ToolbarItem &item, QFont::Weight weight, const QString &role)
+{
+    auto *button = new QPushButton(item.text);
+    button->setFont(Fonts::system(14, weight));
+    button->setFlat(true);
+    button->setProperty("toolbarRole", role);
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QPushButton::clicked, button, item.action);
+    return button;
+}
+
+} // namespace
+
+WindowToolbar::WindowToolbar(WindowToolbarModel &model, BillingManager &billing, QWidget *parent)
+    : QToolBar(parent)
+    , m_model(model)
+    , m_billing(billing)
+{
+    setObjectName(QStringLiteral("windowToolbar"));
+    setMovable(false);
+    setFloatable(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(18, 18));
+    for (int i = 0; i < model.items().size(); ++i)
+        insertItem(i, model.items().at(i));
+    connect(&model, &WindowToolbarModel::itemInserted, this, &WindowToolbar::insertItem);
+    connect(&model, &WindowToolbarModel::itemRemoved, this, &WindowToolbar::removeItem);
+    qApp->installEventFilter(this);
+}
+
+bool WindowToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Resize && type != QEvent::Show && type != QEvent::Hide)
+        return false;
+    auto *sidebar = qobject_cast<ProfileSidebarContent *>(watched);
+    if (!sidebar || !sidebar->isSelectionMode() || sidebar->window() != window() || window() == this)
+        return false;
+    // The column's trailing edge in the window, or nothing while the column is hidden.
+    setSidebarWidth(sidebar->isVisible() ? sidebar->mapTo(window(), QPoint(sidebar->width(), 0)).x() : 0);
+    return false;
+}
+
+QStringList WindowToolbar::identifiers() const
+{
+    QStringList identifiers;
+    for (QAction *action : actions())
+        identifiers << action->property(identifierProperty).toString();
+    return identifiers;
+}
+
+QWidget *WindowToolbar::itemWidget(const QString &identifier) const
+{
+    for (QAction *action : actions()) {
+        if (action->property(identifierProperty).toString() == identifier)
+            return widgetForAction(action);
+    }
+    return nullptr;
+}
+
+void WindowToolbar::insertItem(int index, const QString &identifier)
+{
+    const std::optional<ToolbarItem> item = m_model.itemForItemIdentifier(identifier);
+    // An identifier the toolbar cannot build still takes its place, empty, so that indexes keep
+    // matching the model's list.
+    QWidget *widget = item ? makeWidget(*item) : new QWidget;
+    const QList<QAction *> current = actions();
+    QAction *before = index < current.size() ? current.at(index) : nullptr;
+    QAction *action = insertWidget(before, widget);
+    action->setProperty(identifierProperty, identifier);
+    updateSidebarTracking();
+}
+
+void WindowToolbar::removeItem(int index)
+{
+    const QList<QAction *> current = actions();
+    if (index < 0 || index >= current.size())
+        return;
+    // The item's action owns its widget.
+    QAction *action = current.at(index);
+    removeAction(action);
+    delete action;
+    updateSidebarTracking();
+}
+
+QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
+{
+    using Kind = ToolbarItem::Kind;
+    switch (item.kind) {
+    case Kind::flexibleSpace: {
+        auto *space = new QWidget;
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return space;
+    }
+    case Kind::sidebarSeparator: {
+        auto *line = new QFrame;
+        line->setFrameShape(QFrame::VLine);
+        line->setFixedSize(1, 28);
+        return line;
+    }
+    case Kind::symbolButton: {
+        auto *button = new QToolButton;
+        button->setIcon(Icons::icon(item.symbol, item.bordered ? AppTheme::textPrimary() : AppTheme::textSecondary(),
+                                    18));
+        button->setIconSize(QSize(18, 18));
+        button->setAutoRaise(true);
+        button->setToolTip(item.toolTip);
+        button->setAccessibleName(item.label);
+        button->setProperty("bordered", item.bordered);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QToolButton::clicked, button, item.action);
+        return button;
+    }
+    case Kind::creditsBadge: {
+        auto *badge = new MacToolbarCTBadge(m_billing);
+        return badge;
+    }
+    case Kind::listTitle:
+        return titleLabel(item.text, 16, QFont::DemiBold);
+    case Kind::recordTitle: {
+        QLabel *label = titleLabel(item.text, 14, QFont::Medium);
+        label->setAccessibleName(item.label);
+        return label;
+    }
+    case Kind::environmentButton: {
+        auto *button = new QToolButton;
+        button->setText(item.text);
+        button->setFont(Fonts::system(17, QFont::DemiBold));
+        button->setIcon(Icons::icon(item.symbol, AppTheme::textPrimary(), 11));
+        button->setIconSize(QSize(11, 11));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // The chevron follows the name.
+        button->setLayoutDirection(Qt::RightToLeft);
+        button->setAutoRaise(true);
+        button->setToolTip(item.toolTip);
+        button->setAccessibleName(item.label);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QToolButton::clicked, button, item.action);
+        return button;
+    }
+    case Kind::searchField: {
+        auto *field = new QLineEdit;
+        field->setPlaceholderText(item.text);
+        field->setClearButtonEnabled(true);
+        field->setFixedWidth(220);
+        field->setProperty("toolbarRole", QStringLiteral("search"));
+        field->addAction(Icons::icon(item.symbol, AppTheme::textTertiary(), 14), QLineEdit::LeadingPosition);
+        // Typing and the clear button post; text set by the program does not.
+        connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.searchTextDidChange(text); });
+        return field;
+    }
+    case Kind::moreMenu: {
+        auto *button = new ToolbarMenuButton;
+        button->setIcon(Icons::icon(item.symbol, AppTheme::textSecondary(), 16));
+        button->setToolTip(item.toolTip);
+        button->setAccessibleName(item.label);
+        auto *menu = new QMenu(button);
+        for (const MoreMenuAction &choice : m_model.buildMoreMenu()) {
+            QAction *action = menu->addAction(Icons::icon(choice.symbol, AppTheme::textPrimary(), 16), choice.title);
+            connect(action, &QAction::triggered, this, [this, choice] { m_model.perform(choice); });
+        }
+        button->setMenu(menu);
+        return button;
+    }
+    case Kind::cancelButton:
+        return textButton(item, QFont::Normal, QStringLiteral("cancel"));
+    case Kind::saveButton:
+        return textButton(item, QFont::DemiBold, QStringLiteral("save"));
+    }
+    return new QWidget;
+}
+
+void WindowToolbar::setSidebarWidth(int width)
+{
+    if (width == m_sidebarWidth)
+        return;
+    m_sidebarWidth = width;
+    updateSidebarTracking();
+}
+
+void WindowToolbar::resizeEvent(QResizeEvent *event)
+{
+    QToolBar::resizeEvent(event);
+    updateSidebarTracking();
+}
+
+void WindowToolbar::updateSidebarTracking()
+{
+    // The leading flexible space takes what the sidebar column has left beside the two buttons,
+    // so that the separator stands where the sidebar ends.
+    const QList<QAction *> current = actions();
+    const QStringList ids = identifiers();
+    const int separator = int(ids.indexOf(WindowToolbarModel::separator));
+    if (separator <= 0)
+        return;
+    const int spacing = style()->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, this);
+    int used = contentsMargins().left() + (layout() ? layout()->contentsMargins().left() : 0);
+    QList<QWidget *> leadingSpaces;
+    for (int i = 0; i < separator; ++i) {
+        QWidget *widget = widgetForAction(current.at(i));
+        if (!widget)
+            continue;
+        if (ids.at(i) == WindowToolbarModel::flexibleSpace)
+            leadingSpaces << widget;
+        else
+            used += widget->sizeHint().width();
+        used += spacing;
+    }
+    const int room = std::max(0, m_sidebarWidth - used);
+    for (int i = 0; i < leadingSpaces.size(); ++i)
+        leadingSpaces.at(i)->setFixedWidth(i == 0 ? room : 0);
+}
+
+} // namespace brevanto

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "app/state/MacUserInfo.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QMimeData;
+
+namespace brevanto {
+
+class NotificationBus;
+
+// One toolbar item as the window draws it, described from the toolbar's state at the moment the
+// item is inserted. Items are never changed in place: a new state means remove and insert again.
+struct ToolbarItem {
+    enum class Kind {
+        flexibleSpace,
+        // Ends the leading group where the sidebar column ends.
+        sidebarSeparator,
+        // A symbol button; `bordered` for back and record-menu buttons.
+        symbolButton,
+        // The remaining compute tokens.
+        creditsBadge,
+        // The list view's name (" Recent Threads"), not clickable.
+        listTitle,
+        // The file browser's environment name with a chevron; opens the environment picker.
+        environmentButton,
+        // The title of an open record or of the environment editor.
+        recordTitle,
+        searchField,
+        // The round "More" button whose menu is buildMoreMenu() at insertion time.
+        moreMenu,
+        // The editor's "Cancel" and "Save".
+        cancelButton,
+        saveButton,
+    };
+
+    QString identifier;
+    Kind kind = Kind::flexibleSpace;
+    QString symbol;
+    QString text;
+    QString label;
+    QString toolTip;
+    bool bordered = false;
+    // The click; empty for items without one.
+    std::function<void()> action;
+};
+
+// One choice of the "More" menu: what it shows and the notification it posts.
+struct MoreMenuAction {
+    QString title;
+    QString symbol;
+    QString notification;
+    QVariantMap userInfo;
+
+    bool operator==(const MoreMenuAction &) const = default;
+};
+
+// The window toolbar without pixels: which items stand in it, in which order, built from which
+// state, and the notifications its clicks, menus, search typing and window drops post. Screens
+// report what they show through the window notifications; this model follows them and tells the
+// toolbar widget about every removal and insertion.
+class WindowToolbarModel : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString flexibleSpace = QStringLiteral("NSToolbarFlexibleSpaceItemIdentifier");
+    static inline const QString separator = QStringLiteral("NSToolbarSidebarTrackingSeparatorItemIdentifier");
+
+    // The records a list view can open.
+    enum class Record { thread, folder, schedule, agent, environment, skill, settings };
+
+    static QStringList defaultItemIdentifiers();
+    static QStringList allowedItemIdentifiers();
+
+    // Starts with the default items and observes the ten notifications on `bus` for its lifetime.
+    explicit WindowToolbarModel(NotificationBus &bus, QObject *parent = nullptr);
+
+    const QStringList &items() const { return m_items; }
+    std::optional<ToolbarItem> itemForItemIdentifier(const QString &identifier);
+
+    const QString &currentDetailView() const { return m_currentDetailView; }
+    bool isShowing(Record record) const { return m_records[index(record)].showing; }
+    const QString &title(Record record) const { return m_records[index(record)].title; }
+    bool isShowingEnvironmentEdit() const { return m_isShowingEnvironmentEdit; }
+    const QString &currentEnvironmentEditTitle() const { return m_currentEnvironmentEditTitle; }
+    const QString &currentEnvironmentName() const { return m_currentEnvironmentName; }
+
+    // The notification handlers.
+    void handleDetailViewChanged(const QVariantMap &userInfo);
+    void handleRecordDetailChanged(Record record, const QVariantMap &userInfo);
+    void handleEnvironmentEditChanged(const QVariantMap &userInfo);
+    void handleFilesEnvironmentChanged(const QVariantMap &userInfo);
+
+    void removeToolbarItem(const QString &identifier);
+
+    // The "More" menu of the current detail view.
+    QList<MoreMenuAction> buildMoreMenu() const;
+    void perform(const MoreMenuAction &action);
+
+    // Every edit of the search field.
+    void searchTextDidChange(const QString &text);
+
+    // Window drops: only the file browser takes them.
+    bool canHandleDrop(const QMimeData &data) const;
+    void dropEntered();
+    // `windowPoint` is absent when the drag's position is unknown; nothing is posted then.
+    void dropUpdated(std::optional<QPointF> windowPoint);
+    void dropExited();
+    void dropPerformed(const QList<DropItemProvider> &providers);
+    // One provider per dragged file, in drag order, or one with the raw data of another item.
+    static QList<DropItemProvider> providers(const QMimeData &data);
+
+Q_SIGNALS:
+    void itemInserted(int index, const QString &identifier);
+    void itemRemoved(int index, const QString &identifier);
+
+private:
+    struct RecordState {
+        bool showing = false;
+        QString title;
+    };
+    struct RecordLayout {
+        QString list;
+        QString back;
+        QString titleItem;
+        QString menu;
+        QString backToolTip;
+        QString titleLabel;
+        QString menuToolTip;
+        QString backNotification;
+        QString menuNotification;
+    };
+
+    static constexpr int recordCount = 7;
+    static int index(Record record) { return int(record); }
+    static const std::array<RecordLayout, recordCount> &recordLayouts();
+
+    void insertItem(const QString &identifier, int at);
+    int indexOf(const QString &identifier) const;
+    void insertListItems(int separatorIndex);
+    void post(const QString &name, const QVariantMap &userInfo = {});
+    std::function<void()> poster(const QString &name);
+
+    NotificationBus &m_bus;
+    QStringList m_items;
+    QString m_currentDetailView;
+    std::array<RecordState, recordCount> m_records;
+    bool m_isShowingEnvironmentEdit = false;
+    QString m_currentEnvironmentEditTitle;
+    QString m_currentEnvironmentName = QStringLiteral("Select Environment");
+};
+
+} // namespace brevanto

@@ -1,0 +1,84 @@
+#include "ProfileMenuItemLabel.h"
+
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace brevanto {
+
+namespace {
+
+// Outside the highlight the row keeps 16 points to each side; inside, the content another 16.
+constexpr int outerInset = 16;
+constexpr int innerInset = 16;
+constexpr int verticalInset = 14;
+constexpr int symbolFrame = 24;
+constexpr int spacing = 14;
+
+} // namespace
+
+ProfileMenuItemLabel::ProfileMenuItemLabel(const QString &icon, const QString &title, bool showChevron, bool isActive,
+                                           QWidget *parent)
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_showChevron(showChevron)
+    , m_isActive(isActive)
+{
+    setText(title);
+    setAccessibleName(title);
+    setFont(Fonts::system(17));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ProfileMenuItemLabel::setActive(bool active)
+{
+    if (active == m_isActive)
+        return;
+    m_isActive = active;
+    update();
+}
+
+QSize ProfileMenuItemLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int height = std::max(metrics.height(), symbolFrame) + 2 * verticalInset;
+    return {2 * (outerInset + innerInset) + symbolFrame + spacing + metrics.horizontalAdvance(text()), height};
+}
+
+void ProfileMenuItemLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate = QRectF(rect()).adjusted(outerInset, 0, -outerInset, 0);
+    if (m_isActive || underMouse()) {
+        QPainterPath path;
+        path.addRoundedRect(plate, 10, 10);
+        painter.fillPath(path, QColor::fromRgbF(1, 1, 1, m_isActive ? 0.2f : 0.06f));
+    }
+    const QColor symbolColor = m_isActive ? QColor(Qt::white) : AppTheme::textSecondary();
+    const QColor titleColor = m_isActive ? QColor(Qt::white) : AppTheme::textPrimary();
+    int x = int(plate.left()) + innerInset;
+    const int symbolSize = 18;
+    painter.drawPixmap(x + (symbolFrame - symbolSize) / 2, (height() - symbolSize) / 2,
+                       Icons::pixmap(m_icon, symbolSize, symbolColor, devicePixelRatioF()));
+    x += symbolFrame + spacing;
+    int right = int(plate.right()) - innerInset;
+    if (m_showChevron) {
+        const int chevron = 14;
+        painter.drawPixmap(right - chevron, (height() - chevron) / 2,
+                           Icons::pixmap(QStringLiteral("chevron.right"), chevron, AppTheme::textTertiary(),
+                                         devicePixelRatioF()));
+        right -= chevron + spacing;
+    }
+    painter.setFont(font());
+    painter.setPen(titleColor);
+    painter.drawText(QRect(x, 0, std::max(0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, right - x)));
+}
+
+} // namespace brevanto

@@ -1,0 +1,167 @@
+#include "ProfileMenuView.h"
+
+#include "NavigationScreens.h"
+#include "ProfileSidebarContent.h"
+#include "ThreadsView.h"
+
+#include "app/state/AppState.h"
+
+#include "threads/ThreadsManager.h"
+
+#include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/NavigationStack.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+ProfileMenuView::ProfileMenuView(AppState &appState, ThreadsManager &threads, BillingManager &billing,
+                                 NotificationBus &bus, ApiKey apiKey, std::function<void(bool)> setShowProfileMenu,
+                                 QWidget *parent)
+    : Screen(parent)
+    , m_appState(appState)
+    , m_threads(threads)
+    , m_bus(bus)
+    , m_apiKey(std::move(apiKey))
+    , m_setShowProfileMenu(std::move(setShowProfileMenu))
+    , m_stack(new NavigationStack(this))
+    , m_title(new QLabel)
+{
+    setProperty("surface", QStringLiteral("background"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_stack);
+
+    auto *root = new Screen;
+    root->setProperty("surface", QStringLiteral("background"));
+    auto *page = new QVBoxLayout(root);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    auto *newChatButton = new QToolButton;
+    newChatButton->setIcon(Icons::icon(QStringLiteral("square.and.pencil"), AppTheme::textSecondary(), 16));
+    newChatButton->setAutoRaise(true);
+    newChatButton->setAccessibleName(L("New chat"));
+    newChatButton->setAccessibleDescription(L("Starts a new conversation"));
+    connect(newChatButton, &QToolButton::clicked, this, &ProfileMenuView::newChat);
+    auto *closeButton = new QToolButton;
+    closeButton->setIcon(Icons::icon(QStringLiteral("chevron.right"), AppTheme::textSecondary(), 16));
+    closeButton->setAutoRaise(true);
+    connect(closeButton, &QToolButton::clicked, this, &ProfileMenuView::close);
+    m_title->setFont(Fonts::system(15, QFont::DemiBold));
+    m_title->setProperty("textRole", QStringLiteral("primary"));
+    m_title->setTextFormat(Qt::PlainText);
+    bar->addWidget(newChatButton);
+    bar->addStretch();
+    bar->addWidget(m_title);
+    bar->addStretch();
+    bar->addWidget(closeButton);
+    page->addLayout(bar);
+
+    ProfileSidebarContent::Actions actions;
+    actions.onDismiss = [this] { close(); };
+    actions.navigate = [this](SidebarDestination destination) { open(destination); };
+    m_sidebar = new ProfileSidebarContent(billing, std::nullopt, actions);
+    page->addWidget(m_sidebar, 1);
+    m_stack->setRoot(root);
+    m_stack->bindTo(this);
+    setCurrentUser(std::nullopt);
+
+    // A deep link or a file screen asking for a new task takes the panel away.
+    connect(&appState, &AppState::shouldNavigateToNewTaskChanged, this, [this] {
+        if (m_appState.shouldNavigateToNewTask())
+            close();
+    });
+    // The drag to close watches the pointer over the whole panel without taking it from the
+    // panel's own buttons and lists.
+    qApp->installEventFilter(this);
+}
+
+ProfileMenuView::~ProfileMenuView()
+{
+    qApp->removeEventFilter(this);
+}
+
+void ProfileMenuView::setCurrentUser(const std::optional<AppUser> &user)
+{
+    const std::optional<QString> name = user ? user->displayName : std::nullopt;
+    m_title->setText(name ? *name : L("profile"));
+}
+
+QString ProfileMenuView::title() const
+{
+    return m_title->text();
+}
+
+void ProfileMenuView::newChat()
+{
+    m_threads.clearCurrentThread();
+    close();
+}
+
+void ProfileMenuView::close()
+{
+    m_setShowProfileMenu(false);
+}
+
+void ProfileMenuView::open(SidebarDestination destination)
+{
+    if (destination == SidebarDestination::threads) {
+        ThreadListModel::Host host;
+        host.closeProfileMenu = [this] { close(); };
+        host.dismiss = [this] { m_stack->pop(); };
+        m_stack->push(new ThreadsView(m_threads, m_bus, m_apiKey, host, NavigationScreens::shared().threadScreen));
+        return;
+    }
+    m_stack->push(NavigationScreens::shared().section(destination));
+}
+
+bool ProfileMenuView::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !(widget == this || isAncestorOf(widget)))
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_pressAt = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        m_dragging = false;
+        break;
+    case QEvent::MouseMove: {
+        if (!m_pressAt)
+            break;
+        const double translation = static_cast<QMouseEvent *>(event)->globalPosition().x() - m_pressAt->x();
+        if (!m_dragging && std::abs(translation) < PanelDrag::minimumDistance)
+            break;
+        m_dragging = true;
+        m_drag.changed(translation);
+        m_stack->move(int(m_drag.offset), 0);
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (m_pressAt && m_dragging) {
+            const double translation = static_cast<QMouseEvent *>(event)->globalPosition().x() - m_pressAt->x();
+            const bool closes = m_drag.ended(translation);
+            m_stack->move(0, 0);
+            if (closes)
+                close();
+        }
+        m_pressAt.reset();
+        m_dragging = false;
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace brevanto

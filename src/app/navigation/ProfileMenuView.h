@@ -1,0 +1,65 @@
+#pragma once
+
+#include "PanelDrag.h"
+#include "SidebarDestination.h"
+
+#include "account/AppUser.h"
+
+#include "platform/ui/Screen.h"
+
+#include <QPoint>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+
+namespace brevanto {
+
+class AppState;
+class BillingManager;
+class NavigationStack;
+class NotificationBus;
+class ProfileSidebarContent;
+class ThreadsManager;
+
+// The profile panel: the sidebar in navigation mode with a stack of its own, so that choosing a
+// section opens its screen inside the panel. It closes itself through `setShowProfileMenu(false)`.
+class ProfileMenuView : public Screen {
+    Q_OBJECT
+public:
+    using ApiKey = std::function<std::optional<QString>()>;
+
+    ProfileMenuView(AppState &appState, ThreadsManager &threads, BillingManager &billing, NotificationBus &bus,
+                    ApiKey apiKey, std::function<void(bool)> setShowProfileMenu, QWidget *parent = nullptr);
+    ~ProfileMenuView() override;
+
+    void setCurrentUser(const std::optional<AppUser> &user);
+    QString title() const;
+    ProfileSidebarContent *sidebar() const { return m_sidebar; }
+    NavigationStack *stack() const { return m_stack; }
+    double dragOffset() const { return m_drag.offset; }
+
+    // The new-chat button: leaves the open thread and closes the panel.
+    void newChat();
+    void close();
+    void open(SidebarDestination destination);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    AppState &m_appState;
+    ThreadsManager &m_threads;
+    NotificationBus &m_bus;
+    ApiKey m_apiKey;
+    std::function<void(bool)> m_setShowProfileMenu;
+    NavigationStack *m_stack;
+    ProfileSidebarContent *m_sidebar;
+    QLabel *m_title;
+    PanelDrag m_drag;
+    std::optional<QPoint> m_pressAt;
+    bool m_dragging = false;
+};
+
+} // namespace brevanto

@@ -1,0 +1,236 @@
+#include "ThreadRowView.h"
+
+#include "ThreadRowModel.h"
+
+#include "platform/Catalog.h"
+#include "platform/Clock.h"
+#include "platform/ui/AlertDialog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/Icons.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+
+const QString renameTitle = QStringLiteral("Rename");
+const QString copyTitle = QStringLiteral("Copy Thread");
+const QString deleteTitle = QStringLiteral("Delete");
+
+// The round plate behind the run indicator or the origin symbol.
+class IconPlate : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.1f));
+        painter.drawEllipse(rect());
+    }
+};
+
+QLabel *label(qreal size, QFont::Weight weight, const QString &role)
+{
+    auto *label = new QLabel;
+    label->setFont(Fonts::system(size, weight));
+    label->setProperty("textRole", role);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+ThreadRowView::ThreadRowView(State state, Actions actions, QWidget *parent)
+    : QWidget(parent)
+    , m_state(std::move(state))
+    , m_actions(std::move(actions))
+    , m_mark(new IconView(QStringLiteral("circle"), 22, AppTheme::textTertiary()))
+    , m_icon(new IconPlate)
+    , m_spinner(new BusyIndicator(m_icon, 18))
+    , m_origin(new IconView(QStringLiteral("curlybraces"), 14, Qt::white, m_icon))
+    , m_title(label(15, QFont::Medium, QStringLiteral("primary")))
+    , m_preview(label(13, QFont::Normal, QStringLiteral("tertiary")))
+    , m_time(label(13, QFont::Normal, QStringLiteral("tertiary")))
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    m_icon->setFixedSize(36, 36);
+    m_spinner->setColor(Qt::white);
+    m_spinner->setGeometry(9, 9, 18, 18);
+    m_origin->move(11, 11);
+    // Long titles are cut at the row's edge instead of widening the list.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(12);
+    layout->addWidget(m_mark);
+    layout->addWidget(m_icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(m_title);
+    texts->addWidget(m_preview);
+    layout->addLayout(texts, 1);
+    layout->addWidget(m_time);
+    render();
+}
+
+void ThreadRowView::setState(State state)
+{
+    m_state = std::move(state);
+    render();
+}
+
+void ThreadRowView::setRegularWidth(bool regular)
+{
+    m_regularWidth = regular;
+    render();
+}
+
+void ThreadRowView::render()
+{
+    const Thread &thread = m_state.thread;
+    m_mark->setVisible(m_state.isSelectMode);
+    m_mark->setSymbol(m_state.isChecked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
+    m_mark->setColor(m_state.isChecked ? AppTheme::accent() : AppTheme::textTertiary());
+    m_mark->setAccessibleName(m_state.isChecked ? L("Selected") : L("Not selected"));
+
+    const bool running = ThreadRowModel::isRunning(thread);
+    m_spinner->setVisible(running);
+    m_origin->setVisible(!running);
+    m_origin->setSymbol(ThreadRowModel::originSymbol(thread.appId));
+    m_icon->setAccessibleName(running ? L("Running") : L("Thread origin"));
+
+    m_title->setText(ThreadRowModel::titleText(thread));
+    const QString preview = thread.lastMessagePreview.value_or(QString());
+    m_preview->setText(preview);
+    m_preview->setVisible(m_regularWidth && !preview.isEmpty());
+    m_time->setText(ThreadRowModel::timeText(thread.createdAt, Clock::shared().now()));
+    m_time->setVisible(!m_state.isSelectMode);
+    update();
+}
+
+QString ThreadRowView::titleText() const
+{
+    return m_title->text();
+}
+
+QString ThreadRowView::timeText() const
+{
+    return m_time->isHidden() ? QString() : m_time->text();
+}
+
+QString ThreadRowView::iconAccessibleName() const
+{
+    return m_icon->accessibleName();
+}
+
+bool ThreadRowView::showsRunIndicator() const
+{
+    return !m_spinner->isHidden();
+}
+
+QString ThreadRowView::originSymbol() const
+{
+    return m_origin->symbolName();
+}
+
+QString ThreadRowView::previewText() const
+{
+    return m_preview->isHidden() ? QString() : m_preview->text();
+}
+
+bool ThreadRowView::showsMark() const
+{
+    return !m_mark->isHidden();
+}
+
+void ThreadRowView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_state.isSelected || m_state.isChecked) {
+        QColor highlight = AppTheme::accent();
+        highlight.setAlphaF(0.25f);
+        painter.fillRect(rect(), highlight);
+    } else if (underMouse()) {
+        painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.04f));
+    }
+    if (m_regularWidth)
+        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor::fromRgbF(1, 1, 1, 0.1f));
+}
+
+void ThreadRowView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        m_actions.onTap();
+}
+
+QStringList ThreadRowView::contextMenuTitles() const
+{
+    if (m_state.isSelectMode)
+        return {};
+    return {renameTitle, copyTitle, QString(), deleteTitle};
+}
+
+void ThreadRowView::chooseFromContextMenu(const QString &title)
+{
+    if (title == renameTitle && m_actions.onRename)
+        m_actions.onRename();
+    else if (title == copyTitle && m_actions.onCopy)
+        m_actions.onCopy();
+    else if (title == deleteTitle)
+        confirmDelete();
+}
+
+void ThreadRowView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QStringList titles = contextMenuTitles();
+    if (titles.isEmpty())
+        return;
+    // The list highlights the row while its menu is open.
+    if (m_actions.onSelect)
+        m_actions.onSelect();
+    QMenu menu(this);
+    const QHash<QString, QString> symbols = {
+        {renameTitle, QStringLiteral("pencil")}, {copyTitle, QStringLiteral("doc.on.doc")},
+        {deleteTitle, QStringLiteral("trash")}};
+    for (const QString &title : titles) {
+        if (title.isEmpty()) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction *action = menu.addAction(Icons::icon(symbols.value(title), AppTheme::textPrimary(), 16), Catalog::text(title));
+        action->setData(title);
+    }
+    QPointer<ThreadRowView> self(this);
+    QAction *chosen = menu.exec(event->globalPos());
+    if (self && chosen)
+        chooseFromContextMenu(chosen->data().toString());
+}
+
+void ThreadRowView::confirmDelete()
+{
+    // The dialog belongs to the window: the row may go away while it is open.
+    const auto onDelete = m_actions.onDelete;
+    AlertDialog::confirmation(window(), L("Delete Thread?"), L("This action cannot be undone."),
+                              {{L("Delete"), AlertAction::Role::Destructive, onDelete},
+                               {L("Cancel"), AlertAction::Role::Cancel}});
+}
+
+} // namespace brevanto

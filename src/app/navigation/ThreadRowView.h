@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/Thread.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace brevanto {
+
+class BusyIndicator;
+class IconView;
+
+// One thread of the thread list: a selection mark in select mode, the run indicator or the symbol
+// of the application that created the thread, the title with the last message's preview, and the
+// creation time. A click runs `onTap`; the context menu offers rename, copy and delete.
+class ThreadRowView : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> onTap = [] {};
+        std::function<void()> onDelete = [] {};
+        std::function<void()> onSelect;
+        std::function<void()> onCopy;
+        std::function<void()> onRename;
+    };
+    struct State {
+        Thread thread;
+        bool isSelected = false;
+        bool isSelectMode = false;
+        bool isChecked = false;
+    };
+
+    ThreadRowView(State state, Actions actions, QWidget *parent = nullptr);
+
+    const State &state() const { return m_state; }
+    void setState(State state);
+    // Wide rows show the preview line and a separator below.
+    void setRegularWidth(bool regular);
+
+    // What the row shows now, for tests and accessibility.
+    QString titleText() const;
+    QString timeText() const;
+    QString iconAccessibleName() const;
+    bool showsRunIndicator() const;
+    QString originSymbol() const;
+    QString previewText() const;
+    bool showsMark() const;
+
+    // The context menu's choices in order ("" for the divider); none in select mode.
+    QStringList contextMenuTitles() const;
+    // Runs a context-menu choice as the menu would ("Delete" asks for confirmation first).
+    void chooseFromContextMenu(const QString &title);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void render();
+    void confirmDelete();
+
+    State m_state;
+    Actions m_actions;
+    bool m_regularWidth = true;
+    IconView *m_mark;
+    QWidget *m_icon;
+    BusyIndicator *m_spinner;
+    IconView *m_origin;
+    QLabel *m_title;
+    QLabel *m_preview;
+    QLabel *m_time;
+};
+
+} // namespace brevanto

@@ -1,0 +1,394 @@
+#include "ThreadsView.h"
+
+#include "ThreadRowView.h"
+
+#include "threads/ThreadsManager.h"
+
+#include "platform/Catalog.h"
+#include "platform/ui/AlertDialog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/CircleButton.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/SystemColors.h"
+#include "platform/ui/TextPrompt.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+
+enum Page { progressPage, messagePage, listPage };
+
+QLabel *centredLabel(qreal size, QFont::Weight weight, const QString &role)
+{
+    auto *label = new QLabel;
+    label->setFont(Fonts::system(size, weight));
+    label->setProperty("textRole", role);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The screen shown for a thread whose id is no longer in the list.
+class EmptyDestination : public Screen {
+public:
+    using Screen::Screen;
+};
+
+} // namespace
+
+ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadListModel::ApiKey apiKey,
+                         ThreadListModel::Host host, ThreadScreenFactory threadScreen, QWidget *parent)
+    : Screen(parent)
+    , m_model(new ThreadListModel(threads, bus, std::move(apiKey), std::move(host), this))
+    , m_threadScreen(std::move(threadScreen))
+    , m_stack(new NavigationStack(this))
+    , m_listPage(new QWidget)
+    , m_title(new QLabel)
+    , m_optionsButton(new QToolButton)
+    , m_doneButton(new QToolButton)
+    , m_content(new QStackedWidget)
+    , m_progress(new QWidget)
+    , m_message(new QWidget)
+    , m_messageIcon(new IconView(QStringLiteral("exclamationmark.triangle"), 40, AppTheme::textTertiary()))
+    , m_messageTitle(centredLabel(16, QFont::Medium, QStringLiteral("secondary")))
+    , m_messageDetail(centredLabel(14, QFont::Normal, QStringLiteral("tertiary")))
+    , m_messageButton(new CapsuleButton(QString(), CapsuleButton::Style::Accent))
+    , m_scroll(new QScrollArea)
+    , m_rowsHost(new QWidget)
+    , m_rowsLayout(new QVBoxLayout(m_rowsHost))
+    , m_selectionBar(new QWidget)
+    , m_deleteButton(new CapsuleButton(QString(), CapsuleButton::Style::DestructiveFilled))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_stack);
+    m_stack->setRoot(m_listPage);
+    m_stack->bindTo(this);
+    m_listPage->setProperty("surface", QStringLiteral("background"));
+
+    // Top bar: the title and one trailing item.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 10, 12, 10);
+    m_title->setFont(Fonts::system(17, QFont::DemiBold));
+    m_title->setProperty("textRole", QStringLiteral("primary"));
+    bar->addStretch();
+    bar->addWidget(m_title);
+    bar->addStretch();
+    m_optionsButton->setIcon(Icons::icon(QStringLiteral("ellipsis"), Qt::white, 16));
+    m_optionsButton->setAutoRaise(true);
+    m_optionsButton->setPopupMode(QToolButton::InstantPopup);
+    m_optionsButton->setProperty("kit", QStringLiteral("menuButton"));
+    m_optionsButton->setAccessibleName(L("Thread options"));
+    auto *options = new QMenu(m_optionsButton);
+    connect(options->addAction(Icons::icon(QStringLiteral("square.and.pencil"), AppTheme::textPrimary(), 16),
+                               L("New Thread")),
+            &QAction::triggered, m_model, &ThreadListModel::startNewThread);
+    connect(options->addAction(Icons::icon(QStringLiteral("checkmark.circle"), AppTheme::textPrimary(), 16), L("Select")),
+            &QAction::triggered, m_model, &ThreadListModel::enterSelectMode);
+    m_optionsButton->setMenu(options);
+    m_doneButton->setText(L("Done"));
+    m_doneButton->setFont(Fonts::system(16, QFont::Medium));
+    m_doneButton->setProperty("kit", QStringLiteral("accentText"));
+    m_doneButton->setAutoRaise(true);
+    connect(m_doneButton, &QToolButton::clicked, m_model, &ThreadListModel::exitSelectMode);
+    bar->addWidget(m_optionsButton);
+    bar->addWidget(m_doneButton);
+
+    // Loading.
+    auto *progressLayout = new QVBoxLayout(m_progress);
+    auto *spinner = new BusyIndicator(m_progress, 24);
+    spinner->setColor(AppTheme::accent());
+    progressLayout->addStretch();
+    progressLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    progressLayout->addStretch();
+
+    // Error, empty and no-result messages.
+    auto *messageLayout = new QVBoxLayout(m_message);
+    messageLayout->setContentsMargins(40, 0, 40, 0);
+    messageLayout->setSpacing(12);
+    messageLayout->addStretch();
+    messageLayout->addWidget(m_messageIcon, 0, Qt::AlignCenter);
+    messageLayout->addWidget(m_messageTitle);
+    messageLayout->addWidget(m_messageDetail);
+    messageLayout->addSpacing(8);
+    m_messageButton->setFont(Fonts::system(15, QFont::Medium));
+    m_messageButton->setVerticalPadding(10);
+    messageLayout->addWidget(m_messageButton, 0, Qt::AlignCenter);
+    messageLayout->addStretch();
+    connect(m_messageButton, &CapsuleButton::clicked, this, &ThreadsView::pressMessageButton);
+
+    // The list.
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    m_rowsLayout->addStretch();
+    m_scroll->setWidget(m_rowsHost);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_content->addWidget(m_progress);
+    m_content->addWidget(m_message);
+    m_content->addWidget(m_scroll);
+
+    // Selection bar.
+    auto *selection = new QHBoxLayout(m_selectionBar);
+    selection->setContentsMargins(16, 12, 16, 12);
+    m_deleteButton->setSymbol(QStringLiteral("trash"));
+    m_deleteButton->setFont(Fonts::system(15, QFont::Medium));
+    connect(m_deleteButton, &CapsuleButton::clicked, this, &ThreadsView::confirmBulkDelete);
+    auto *cancel = new CircleButton(QStringLiteral("xmark"), 40);
+    cancel->setColors(QColor::fromRgbF(1, 1, 1, 0.12f), Qt::white);
+    cancel->setAccessibleName(L("Cancel selection"));
+    connect(cancel, &CircleButton::clicked, m_model, &ThreadListModel::exitSelectMode);
+    selection->addWidget(m_deleteButton);
+    selection->addStretch();
+    selection->addWidget(cancel);
+
+    auto *page = new QVBoxLayout(m_listPage);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addLayout(bar);
+    page->addWidget(m_content, 1);
+    page->addWidget(m_selectionBar);
+
+    connect(m_model, &ThreadListModel::changed, this, &ThreadsView::render);
+    connect(m_model, &ThreadListModel::openedThreadChanged, this, &ThreadsView::showOpenedThread);
+    connect(m_model, &ThreadListModel::copyPromptRequested, this, &ThreadsView::showCopyPrompt);
+    connect(m_model, &ThreadListModel::renamePromptRequested, this,
+            [this](const QString &title) { showRenamePrompt(title, false); });
+    connect(m_model, &ThreadListModel::openThreadRenameRequested, this,
+            [this](const QString &title) { showRenamePrompt(title, true); });
+    connect(m_model, &ThreadListModel::threadOptionsRequested, this, &ThreadsView::showThreadOptions);
+    connect(m_model, &ThreadListModel::openThreadDeleteRequested, this, &ThreadsView::confirmOpenThreadDelete);
+    connect(m_model, &ThreadListModel::errorAlert, this,
+            [this](const QString &message) { AlertDialog::alert(window(), L("Error"), message); });
+    connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
+        // Leaving the thread screen by any way the stack offers closes the thread.
+        if (top == m_listPage && m_model->navigateToThread())
+            m_model->closeThread();
+    });
+    render();
+}
+
+void ThreadsView::onAppear()
+{
+    m_model->loadThreads();
+}
+
+void ThreadsView::render()
+{
+    const bool selecting = m_model->isSelectMode();
+    m_title->setText(selecting ? L("Select Threads") : L("All Threads"));
+    m_optionsButton->setVisible(!selecting);
+    m_doneButton->setVisible(selecting);
+    m_selectionBar->setVisible(selecting);
+    const qsizetype marked = m_model->selectedThreadIds().size();
+    m_deleteButton->setVisible(marked > 0);
+    m_deleteButton->setText(L("Delete (%lld)", {qlonglong(marked)}));
+
+    using Content = ThreadListModel::Content;
+    const Content content = m_model->content();
+    m_messageButton->setVisible(false);
+    switch (content) {
+    case Content::loading:
+        m_content->setCurrentIndex(progressPage);
+        break;
+    case Content::error:
+        m_messageIcon->setSymbol(QStringLiteral("exclamationmark.triangle"));
+        m_messageIcon->setColor(SystemColors::orange());
+        m_messageTitle->setText(L("Failed to load threads"));
+        m_messageDetail->setText(m_model->threads().error().value_or(QString()));
+        m_messageButton->setText(L("Retry"));
+        m_messageButton->setVisible(true);
+        m_content->setCurrentIndex(messagePage);
+        break;
+    case Content::empty:
+        m_messageIcon->setSymbol(QStringLiteral("bubble.left.and.bubble.right"));
+        m_messageIcon->setColor(AppTheme::textTertiary());
+        m_messageTitle->setText(L("No threads yet"));
+        m_messageDetail->setText(L("Start a new task to create your first thread"));
+        m_messageButton->setText(L("Create Thread"));
+        m_messageButton->setVisible(true);
+        m_content->setCurrentIndex(messagePage);
+        break;
+    case Content::noResults:
+        m_messageIcon->setSymbol(QStringLiteral("magnifyingglass"));
+        m_messageIcon->setColor(AppTheme::textTertiary());
+        m_messageTitle->setText(L("No threads found"));
+        m_messageDetail->setText(L("Try a different search term"));
+        m_content->setCurrentIndex(messagePage);
+        break;
+    case Content::list:
+        m_content->setCurrentIndex(listPage);
+        break;
+    }
+    renderRows(content == Content::list ? m_model->filteredThreads() : QList<Thread>());
+}
+
+void ThreadsView::renderRows(const QList<Thread> &threads)
+{
+    const auto stateOf = [this](const Thread &thread) {
+        return ThreadRowView::State{thread, m_model->isHighlighted(thread.id), m_model->isSelectMode(),
+                                    m_model->selectedThreadIds().contains(thread.id)};
+    };
+    bool sameRows = threads.size() == m_rows.size();
+    for (qsizetype i = 0; sameRows && i < threads.size(); ++i)
+        sameRows = m_rows.at(i)->state().thread.id == threads.at(i).id;
+    if (sameRows) {
+        // Same threads in the same order: update the rows in place, so that a row whose context
+        // menu is open stays the same widget.
+        for (qsizetype i = 0; i < threads.size(); ++i)
+            m_rows.at(i)->setState(stateOf(threads.at(i)));
+        return;
+    }
+    for (ThreadRowView *row : std::as_const(m_rows)) {
+        row->hide();
+        row->deleteLater();
+    }
+    m_rows.clear();
+    for (const Thread &thread : threads) {
+        const QString id = thread.id;
+        ThreadRowView::Actions actions;
+        actions.onTap = [this, id] { m_model->tap(id); };
+        actions.onDelete = [this, id] { m_model->deleteThread(id); };
+        actions.onSelect = [this, id] { m_model->contextMenuShown(id); };
+        actions.onCopy = [this, id] {
+            for (const Thread &candidate : m_model->threads().threads())
+                if (candidate.id == id)
+                    return m_model->beginCopy(candidate);
+        };
+        actions.onRename = [this, id] {
+            for (const Thread &candidate : m_model->threads().threads())
+                if (candidate.id == id)
+                    return m_model->beginRename(candidate);
+        };
+        auto *row = new ThreadRowView(stateOf(thread), std::move(actions));
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+        m_rows << row;
+    }
+}
+
+void ThreadsView::showOpenedThread()
+{
+    if (!m_model->navigateToThread()) {
+        if (m_stack->top() != m_listPage)
+            m_stack->popToRoot();
+        return;
+    }
+    const std::optional<Thread> &thread = m_model->openedThread();
+    Screen *screen = thread && m_threadScreen ? m_threadScreen(*thread) : nullptr;
+    m_openedScreen = screen ? static_cast<QWidget *>(screen) : new EmptyDestination;
+    m_stack->push(m_openedScreen);
+}
+
+void ThreadsView::pressMessageButton()
+{
+    if (m_model->content() == ThreadListModel::Content::error)
+        m_model->retry();
+    else
+        m_model->createThreadFromEmptyState();
+}
+
+void ThreadsView::confirmBulkDelete()
+{
+    AlertDialog::confirmation(window(), ThreadListModel::bulkDeleteTitle(m_model->selectedThreadIds().size()),
+                              L("This action cannot be undone."),
+                              {{L("Delete"), AlertAction::Role::Destructive, [this] { m_model->deleteSelectedThreads(); }},
+                               {L("Cancel"), AlertAction::Role::Cancel}});
+}
+
+void ThreadsView::showCopyPrompt(const QString &name)
+{
+    auto *prompt = TextPrompt::present(
+        window(), L("Copy Thread"), L("Enter a name for the copied thread"), L("Name"), name,
+        {{L("Copy"), TextPrompt::Action::Role::Default, [this](const QString &text) { m_model->confirmCopy(text); }},
+         {L("Cancel"), TextPrompt::Action::Role::Cancel}});
+    connect(prompt, &QDialog::finished, m_model, &ThreadListModel::promptClosed);
+}
+
+void ThreadsView::showRenamePrompt(const QString &title, bool openThread)
+{
+    const auto rename = [this, openThread](const QString &text) {
+        if (openThread)
+            m_model->renameOpenThread(text);
+        else
+            m_model->confirmListRename(text);
+    };
+    auto *prompt = TextPrompt::present(window(), L("Rename Thread"), QString(), L("Thread name"), title,
+                                       {{L("Cancel"), TextPrompt::Action::Role::Cancel},
+                                        {L("Rename"), TextPrompt::Action::Role::Default, rename}});
+    if (!openThread)
+        connect(prompt, &QDialog::finished, m_model, &ThreadListModel::promptClosed);
+}
+
+void ThreadsView::showThreadOptions()
+{
+    const QString title = m_model->openedThread() ? m_model->openedThread()->title.value_or(QString()) : QString();
+    AlertDialog::confirmation(window(), L("Thread Options"), QString(),
+                              {{L("Rename"), AlertAction::Role::Default, [this, title] { showRenamePrompt(title, true); }},
+                               {L("Delete"), AlertAction::Role::Destructive, [this] { confirmOpenThreadDelete(); }},
+                               {L("Cancel"), AlertAction::Role::Cancel}});
+}
+
+void ThreadsView::confirmOpenThreadDelete()
+{
+    AlertDialog::alert(window(), L("Delete Thread?"), L("This action cannot be undone."),
+                       {{L("Cancel"), AlertAction::Role::Cancel},
+                        {L("Delete"), AlertAction::Role::Destructive, [this] { m_model->deleteOpenThread(); }}});
+}
+
+QList<ThreadRowView *> ThreadsView::rows() const
+{
+    return m_rows;
+}
+
+QString ThreadsView::navigationTitle() const
+{
+    return m_title->text();
+}
+
+QString ThreadsView::messageTitle() const
+{
+    return m_content->currentIndex() == messagePage ? m_messageTitle->text() : QString();
+}
+
+QString ThreadsView::messageDetail() const
+{
+    return m_content->currentIndex() == messagePage ? m_messageDetail->text() : QString();
+}
+
+QString ThreadsView::messageButton() const
+{
+    return m_content->currentIndex() == messagePage && !m_messageButton->isHidden() ? m_messageButton->text()
+                                                                                    : QString();
+}
+
+bool ThreadsView::showsProgress() const
+{
+    return m_content->currentIndex() == progressPage;
+}
+
+bool ThreadsView::showsSelectionBar() const
+{
+    return !m_selectionBar->isHidden();
+}
+
+QString ThreadsView::deleteButtonText() const
+{
+    return m_deleteButton->isHidden() ? QString() : m_deleteButton->text();
+}
+
+} // namespace brevanto

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ThreadListModel.h"
+
+#include "platform/ui/Screen.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace brevanto {
+
+class CapsuleButton;
+class IconView;
+class NavigationStack;
+class ThreadRowView;
+
+// The list of the user's threads. Opening a thread pushes the thread screen, which the window
+// hands in as a factory, over the list.
+class ThreadsView : public Screen {
+    Q_OBJECT
+public:
+    using ThreadScreenFactory = std::function<Screen *(const Thread &thread)>;
+
+    ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadListModel::ApiKey apiKey,
+                ThreadListModel::Host host, ThreadScreenFactory threadScreen, QWidget *parent = nullptr);
+
+    ThreadListModel &model() { return *m_model; }
+
+    // What shows, for tests: the rows in order, the message block's texts, the bar's buttons.
+    QList<ThreadRowView *> rows() const;
+    QString navigationTitle() const;
+    QString messageTitle() const;
+    QString messageDetail() const;
+    QString messageButton() const;
+    bool showsProgress() const;
+    bool showsSelectionBar() const;
+    QString deleteButtonText() const;
+    NavigationStack *stack() const { return m_stack; }
+
+protected:
+    void onAppear() override;
+
+private:
+    void render();
+    void renderRows(const QList<Thread> &threads);
+    void showOpenedThread();
+    void pressMessageButton();
+    void confirmBulkDelete();
+    void showCopyPrompt(const QString &name);
+    void showRenamePrompt(const QString &title, bool openThread);
+    void showThreadOptions();
+    void confirmOpenThreadDelete();
+
+    ThreadListModel *m_model;
+    ThreadScreenFactory m_threadScreen;
+    NavigationStack *m_stack;
+    QWidget *m_listPage;
+    QLabel *m_title;
+    QToolButton *m_optionsButton;
+    QToolButton *m_doneButton;
+    QStackedWidget *m_content;
+    QWidget *m_progress;
+    QWidget *m_message;
+    IconView *m_messageIcon;
+    QLabel *m_messageTitle;
+    QLabel *m_messageDetail;
+    CapsuleButton *m_messageButton;
+    QScrollArea *m_scroll;
+    QWidget *m_rowsHost;
+    QVBoxLayout *m_rowsLayout;
+    QList<ThreadRowView *> m_rows;
+    QWidget *m_selectionBar;
+    CapsuleButton *m_deleteButton;
+    QPointer<QWidget> m_openedScreen;
+};
+
+} // namespace brevanto

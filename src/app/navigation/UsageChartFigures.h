@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace brevanto {
+
+class BillingManager;
+
+// What the usage card and the toolbar's credits badge show, from the billing store's figures in
+// compute tokens.
+struct UsageChartFigures {
+    // The inputs, as the billing store derives them.
+    struct Billing {
+        QString currentTier = QStringLiteral("free");
+        QString tierDisplayName = QStringLiteral("Free");
+        qint64 totalCostTokens = 0;
+        qint64 agentCostTokens = 0;
+        qint64 environmentCostTokens = 0;
+    };
+
+    // Never below 0: spending past the allowance leaves nothing, not a debt.
+    qint64 remainingTokens = 0;
+    // The header: "1.5k CT" and "Pro Plan".
+    QString remainingText;
+    QString planText;
+    // Shares of the allowance, not limited to 1.
+    double inferenceShare = 0;
+    double environmentShare = 0;
+    // The legend's values, never shortened: "1500 CT".
+    QString inferenceValue;
+    QString environmentValue;
+
+    static UsageChartFigures make(const Billing &billing);
+    static Billing billingOf(const BillingManager &manager);
+    static UsageChartFigures of(const BillingManager &manager) { return make(billingOf(manager)); }
+
+    // Width of a bar segment for `share` on a bar `barWidth` wide: none at 0, else at least 4 so a
+    // small cost stays visible.
+    static double segmentWidth(double share, double barWidth);
+};
+
+} // namespace brevanto

@@ -1,0 +1,32 @@
+#include "MacUserInfo.h"
+
+namespace brevanto::MacUserInfo {
+
+namespace {
+
+std::optional<QString> textValue(const QVariantMap &userInfo, const QString &key)
+{
+    const auto found = userInfo.constFind(key);
+    if (found == userInfo.constEnd() || found->metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return found->toString();
+}
+
+} // namespace
+
+QString text(const QVariantMap &userInfo, const QString &key)
+{
+    return textValue(userInfo, key).value_or(QString());
+}
+
+std::optional<QString> title(const QVariantMap &userInfo)
+{
+    return textValue(userInfo, QStringLiteral("title"));
+}
+
+QString environmentName(const QVariantMap &userInfo)
+{
+    return textValue(userInfo, QStringLiteral("name")).value_or(QStringLiteral("Select Environment"));
+}
+
+} // namespace brevanto::MacUserInfo

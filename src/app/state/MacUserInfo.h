@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace brevanto {
+
+// How receivers read the user-info of the window notifications: a value of the wrong type counts
+// as missing, so a careless poster can never put a receiver into a state it cannot leave.
+namespace MacUserInfo {
+
+// "detail", "text", "action": missing or not text reads as the empty text.
+QString text(const QVariantMap &userInfo, const QString &key);
+// "title": missing or not text means the detail screen is closed.
+std::optional<QString> title(const QVariantMap &userInfo);
+// "name" of macFilesEnvironmentChanged: missing or not text reads as "Select Environment".
+QString environmentName(const QVariantMap &userInfo);
+
+} // namespace MacUserInfo
+
+// One item of a drag dropped onto the window, as macFileDropPerformed carries it under
+// "providers": either a file on disk or the raw data of the item. Reading the file is the
+// receiver's work.
+struct DropItemProvider {
+    std::optional<QUrl> fileUrl;
+    QString mimeType;
+    QByteArray data;
+
+    bool operator==(const DropItemProvider &) const = default;
+};
+
+} // namespace brevanto
+
+Q_DECLARE_METATYPE(brevanto::DropItemProvider)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/navigation/SidebarDestination.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace brevanto {
+
+class AppState;
+class AuthManager;
+class Screen;
+class VorlixViewModel;
+
+// The screens the thread screen hosts but does not build itself: the sidebar column, each sidebar
+// destination's screen and the daily-briefing viewer. Their rooms install real factories at start;
+// until then a plain placeholder names the screen, so the navigation works end to end.
+struct DestinationScreens {
+    // The sidebar column of the split layout; it reports choices to the screen's model.
+    std::function<Screen *(VorlixViewModel &model)> sidebar;
+    // The destination's screen. `leave` returns to the composer (the thread list's close button).
+    std::function<Screen *(SidebarDestination destination, AppState &appState, AuthManager &authManager,
+                           std::function<void()> leave)>
+        destination;
+    // The briefing page for an address and a date, both possibly absent; `close` closes the sheet.
+    std::function<Screen *(std::optional<QString> url, std::optional<QString> date, std::function<void()> close)>
+        briefingViewer;
+
+    static DestinationScreens &shared();
+    // The title a placeholder shows for a destination.
+    static QString title(SidebarDestination destination);
+};
+
+} // namespace brevanto

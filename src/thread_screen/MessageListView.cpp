@@ -1,0 +1,391 @@
+#include "MessageListView.h"
+
+#include "platform/Catalog.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "rendering/CreatedFilesPreview.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace brevanto {
+
+namespace {
+
+constexpr int sidePadding = 16;
+constexpr int topPadding = 20;
+constexpr int bottomPadding = 20;
+
+// What keeps a built row: the bubble or the thinking row, and the created-files strip below.
+class RowWidget : public QWidget {
+public:
+    explicit RowWidget(QWidget *parent)
+        : QWidget(parent)
+    {
+        m_column = new QVBoxLayout(this);
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(8);
+    }
+    QVBoxLayout *column() const { return m_column; }
+    MessageBubble *bubble = nullptr;
+    CreatedFilesPreview *files = nullptr;
+    MessageListView::Row::Kind kind = MessageListView::Row::Kind::bubble;
+
+private:
+    QVBoxLayout *m_column;
+};
+
+void hashText(size_t &seed, const QString &text)
+{
+    seed = qHashMulti(seed, text);
+}
+
+} // namespace
+
+MessageListView::MessageListView(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(24);
+}
+
+MessageListView::~MessageListView() = default;
+
+size_t MessageListView::fingerprintOf(const Row &row)
+{
+    // Everything a row shows except the bubble value's own identity and time, which are new at
+    // every build and change nothing on screen.
+    const MessageBubble::Fields &f = row.bubble;
+    size_t seed = qHashMulti(0, int(row.kind), int(f.message.role), f.showHeader, f.isStreaming);
+    hashText(seed, f.message.content);
+    hashText(seed, f.agentName.value_or(QString()));
+    hashText(seed, f.environmentName.value_or(QString()));
+    hashText(seed, f.environmentId.value_or(QString()));
+    hashText(seed, f.threadId.value_or(QString()));
+    if (f.message.attachments) {
+        for (const MessageAttachment &attachment : *f.message.attachments)
+            seed = qHashMulti(seed, attachment.id, attachment.name, attachment.workspacePath.value_or(QString()));
+    }
+    seed = qHashMulti(seed, f.workLogs.has_value());
+    if (f.workLogs) {
+        for (const WorkLogEntry &step : *f.workLogs)
+            seed = qHashMulti(seed, step.id, step.content, step.output.value_or(QString()));
+    }
+    seed = qHashMulti(seed, row.createdFiles.has_value());
+    if (row.createdFiles) {
+        for (const CreatedFile &file : *row.createdFiles)
+            seed = qHashMulti(seed, file.id, file.path);
+    }
+    return seed;
+}
+
+int MessageListView::columnWidth() const
+{
+    return qMax(1, qMin(maxContentWidth, viewport()->width()) - 2 * sidePadding);
+}
+
+int MessageListView::estimatedHeight(const Row &row, int width) const
+{
+    if (row.kind == Row::Kind::thinking)
+        return 24;
+    // A rough guess for a row never built at this width; it is measured once it comes near.
+    const int charsPerLine = qMax(20, width / 8);
+    const int lines = int(row.bubble.message.content.size() / charsPerLine) + 1
+        + int(row.bubble.message.content.count(QLatin1Char('\n')));
+    int height = lines * 20 + 24;
+    if (row.bubble.showHeader)
+        height += 40;
+    if (row.bubble.workLogs && !row.bubble.workLogs->isEmpty())
+        height += 44;
+    return height;
+}
+
+int MessageListView::heightOf(Entry &entry, int width)
+{
+    if (entry.heightWidth == width && (entry.measured || !entry.widget))
+        return entry.height;
+    if (!entry.widget) {
+        entry.height = estimatedHeight(entry.row, width);
+        entry.heightWidth = width;
+        entry.measured = false;
+        return entry.height;
+    }
+    QWidget *widget = entry.widget;
+    widget->ensurePolished();
+    const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    entry.height = qMax(1, height);
+    entry.heightWidth = width;
+    entry.measured = true;
+    return entry.height;
+}
+
+QWidget *MessageListView::build(const Row &row)
+{
+    auto *widget = new RowWidget(viewport());
+    widget->kind = row.kind;
+    refill(widget, row);
+    widget->show();
+    return widget;
+}
+
+void MessageListView::refill(QWidget *target, const Row &row)
+{
+    auto *widget = static_cast<RowWidget *>(target);
+    if (row.kind == Row::Kind::thinking) {
+        if (widget->column()->count() == 0) {
+            auto *line = new QWidget(widget);
+            auto *layout = new QHBoxLayout(line);
+            layout->setContentsMargins(4, 0, 4, 0);
+            layout->setSpacing(12);
+            auto *spinner = new BusyIndicator(line);
+            spinner->setColor(AppTheme::textSecondary());
+            auto *label = new QLabel(L("Thinking..."), line);
+            label->setFont(Fonts::system(15));
+            label->setProperty("textRole", QStringLiteral("secondary"));
+            layout->addWidget(spinner);
+            layout->addWidget(label);
+            layout->addStretch();
+            widget->column()->addWidget(line);
+        }
+        return;
+    }
+    if (widget->bubble)
+        widget->bubble->setFields(row.bubble);
+    else {
+        widget->bubble = new MessageBubble(row.bubble, widget);
+        widget->column()->addWidget(widget->bubble);
+    }
+    if (widget->files) {
+        delete widget->files;
+        widget->files = nullptr;
+    }
+    if (row.createdFiles) {
+        widget->files = new CreatedFilesPreview(*row.createdFiles, row.createdFilesEnvironmentId, widget);
+        widget->column()->addWidget(widget->files);
+    }
+}
+
+void MessageListView::ensureBuilt(Entry &entry)
+{
+    if (entry.widget)
+        return;
+    entry.widget = build(entry.row);
+    entry.heightWidth = -1;
+    ++m_builtCount;
+}
+
+void MessageListView::dropWidget(Entry &entry)
+{
+    if (!entry.widget)
+        return;
+    entry.widget->deleteLater();
+    entry.widget = nullptr;
+    // The measured height stays valid for this width; the row is not built again to learn it.
+    --m_builtCount;
+}
+
+MessageListView::Entry *MessageListView::entry(const QString &id)
+{
+    return const_cast<Entry *>(std::as_const(*this).entry(id));
+}
+
+const MessageListView::Entry *MessageListView::entry(const QString &id) const
+{
+    if (m_trailing && m_trailing->row.id == id)
+        return &*m_trailing;
+    for (const Entry &e : m_rows) {
+        if (e.row.id == id)
+            return &e;
+    }
+    return nullptr;
+}
+
+void MessageListView::setRows(const QList<Row> &rows)
+{
+    QHash<QString, qsizetype> previous;
+    previous.reserve(m_rows.size());
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        previous.insert(m_rows.at(i).row.id, i);
+
+    QList<Entry> next;
+    next.reserve(rows.size());
+    for (const Row &row : rows) {
+        Entry e;
+        e.row = row;
+        e.fingerprint = fingerprintOf(row);
+        const auto found = previous.constFind(row.id);
+        if (found != previous.cend()) {
+            Entry &old = m_rows[*found];
+            // The row keeps its widget; only changed data refills it and asks for a new height.
+            e.widget = std::exchange(old.widget, nullptr);
+            if (old.fingerprint == e.fingerprint) {
+                e.height = old.height;
+                e.heightWidth = old.heightWidth;
+                e.measured = old.measured;
+            } else if (e.widget) {
+                refill(e.widget, row);
+            }
+        }
+        next.append(std::move(e));
+    }
+    for (Entry &old : m_rows)
+        dropWidget(old);
+    m_rows = std::move(next);
+    relayout();
+}
+
+void MessageListView::setTrailingRow(const std::optional<Row> &row)
+{
+    if (!row) {
+        if (m_trailing) {
+            dropWidget(*m_trailing);
+            m_trailing.reset();
+            relayout();
+        }
+        return;
+    }
+    const size_t fingerprint = fingerprintOf(*row);
+    if (m_trailing && m_trailing->row.id == row->id && m_trailing->row.kind == row->kind) {
+        if (m_trailing->fingerprint == fingerprint)
+            return;
+        m_trailing->row = *row;
+        m_trailing->fingerprint = fingerprint;
+        m_trailing->heightWidth = -1;
+        if (m_trailing->widget) {
+            refill(m_trailing->widget, *row);
+            placeTrailing();
+            return;
+        }
+    } else {
+        if (m_trailing)
+            dropWidget(*m_trailing);
+        Entry e;
+        e.row = *row;
+        e.fingerprint = fingerprint;
+        m_trailing = std::move(e);
+    }
+    relayout();
+}
+
+void MessageListView::placeTrailing()
+{
+    Entry &e = *m_trailing;
+    const int width = columnWidth();
+    const int left = (viewport()->width() - width) / 2;
+    const bool atBottom = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+    const int height = heightOf(e, width);
+    e.widget->setGeometry(left, e.offset - verticalScrollBar()->value(), width, height);
+    m_contentHeight = e.offset + height + bottomPadding;
+    m_inLayout = true;
+    verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewport()->height()) : 0);
+    m_inLayout = false;
+    if (atBottom && verticalScrollBar()->value() != verticalScrollBar()->maximum())
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+QWidget *MessageListView::rowWidget(const QString &id) const
+{
+    const Entry *e = entry(id);
+    return e ? e->widget : nullptr;
+}
+
+MessageBubble *MessageListView::bubble(const QString &id) const
+{
+    auto *widget = static_cast<RowWidget *>(rowWidget(id));
+    return widget ? widget->bubble : nullptr;
+}
+
+void MessageListView::setScrollEnabled(bool enabled)
+{
+    m_scrollEnabled = enabled;
+    setVerticalScrollBarPolicy(enabled ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (!enabled)
+        verticalScrollBar()->setValue(0);
+}
+
+void MessageListView::wheelEvent(QWheelEvent *event)
+{
+    if (m_scrollEnabled)
+        QAbstractScrollArea::wheelEvent(event);
+}
+
+void MessageListView::scrollToBottom(const QString &id)
+{
+    Entry *target = entry(id);
+    if (!target)
+        return;
+    // Build and measure the target first, so its place is known exactly.
+    if (!target->widget) {
+        ensureBuilt(*target);
+        relayout();
+    }
+    const int bottom = target->offset + heightOf(*target, columnWidth());
+    const int value = qMax(0, bottom + bottomPadding - viewport()->height());
+    if (verticalScrollBar()->value() != value)
+        verticalScrollBar()->setValue(value);
+}
+
+void MessageListView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void MessageListView::scrollContentsBy(int, int)
+{
+    relayout();
+}
+
+void MessageListView::relayout()
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    const int width = columnWidth();
+    const int left = (viewport()->width() - width) / 2;
+    const int viewHeight = viewport()->height();
+    const bool atBottom = verticalScrollBar()->value() >= verticalScrollBar()->maximum() && verticalScrollBar()->maximum() > 0;
+
+    // Two passes: building the rows that come near may change their heights from the estimate.
+    for (int pass = 0; pass < 2; ++pass) {
+        const int scroll = verticalScrollBar()->value();
+        const int nearTop = scroll - viewHeight;
+        const int nearBottom = scroll + 2 * viewHeight;
+        int y = topPadding;
+        auto place = [&](Entry &e) {
+            const int estimate = heightOf(e, width);
+            const bool near = y + estimate >= nearTop && y <= nearBottom;
+            if (near)
+                ensureBuilt(e);
+            else
+                dropWidget(e);
+            const int height = heightOf(e, width);
+            e.offset = y;
+            if (e.widget)
+                e.widget->setGeometry(left, y - scroll, width, height);
+            y += height + rowSpacing;
+        };
+        for (Entry &e : m_rows)
+            place(e);
+        if (m_trailing)
+            place(*m_trailing);
+        if (!m_rows.isEmpty() || m_trailing)
+            y -= rowSpacing;
+        m_contentHeight = y + bottomPadding;
+        verticalScrollBar()->setPageStep(viewHeight);
+        verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewHeight) : 0);
+        if (atBottom)
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+    m_inLayout = false;
+}
+
+} // namespace brevanto

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "model/RunLog.h"
+#include "rendering/MessageBubble.h"
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace brevanto {
+
+// The scrolling list of a thread's messages. Rows are data; a row's widgets are built only when
+// it comes near the visible part and dropped when it is far away again, and its height is kept
+// per width, so a long thread costs about as much as a short one. A change of the streaming row
+// redraws that row alone.
+class MessageListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    struct Row {
+        enum class Kind { bubble, thinking };
+        // The message's id, "streaming" or "loading".
+        QString id;
+        Kind kind = Kind::bubble;
+        MessageBubble::Fields bubble;
+        // The created-files strip under the bubble.
+        std::optional<QList<CreatedFile>> createdFiles;
+        std::optional<QString> createdFilesEnvironmentId;
+    };
+
+    static constexpr int maxContentWidth = 1000;
+    static constexpr int rowSpacing = 16;
+
+    explicit MessageListView(QWidget *parent = nullptr);
+    ~MessageListView() override;
+
+    // The stored messages' rows. Rows whose id and shown data are unchanged keep their widgets.
+    void setRows(const QList<Row> &rows);
+    // The row after the stored ones while a reply arrives; none removes it.
+    void setTrailingRow(const std::optional<Row> &row);
+    // Aligns the bottom of the row with that id to the bottom of the view; an id no row carries
+    // changes nothing.
+    void scrollToBottom(const QString &id);
+    void setScrollEnabled(bool enabled);
+
+    int rowCount() const { return int(m_rows.size()); }
+    // Rows whose widgets exist at the moment.
+    int builtRowCount() const { return m_builtCount; }
+    QWidget *rowWidget(const QString &id) const;
+    MessageBubble *bubble(const QString &id) const;
+    // The content's total height at the current width.
+    int contentHeight() const { return m_contentHeight; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    struct Entry {
+        Row row;
+        size_t fingerprint = 0;
+        // Height at `heightWidth`: measured on the built row, or estimated while never built there.
+        int height = 0;
+        int heightWidth = -1;
+        bool measured = false;
+        QWidget *widget = nullptr;
+        // Top edge in the content at the last layout.
+        int offset = 0;
+    };
+
+    static size_t fingerprintOf(const Row &row);
+    int columnWidth() const;
+    int estimatedHeight(const Row &row, int width) const;
+    int heightOf(Entry &entry, int width);
+    QWidget *build(const Row &row);
+    void refill(QWidget *widget, const Row &row);
+    void dropWidget(Entry &entry);
+    void ensureBuilt(Entry &entry);
+    // Places the rows, builds those near the view and drops those far from it.
+    void relayout();
+    Entry *entry(const QString &id);
+    const Entry *entry(const QString &id) const;
+    // Places the streaming row alone after a change of its own: the rows above stay where they are.
+    void placeTrailing();
+
+    QList<Entry> m_rows;
+    std::optional<Entry> m_trailing;
+    int m_builtCount = 0;
+    int m_contentHeight = 0;
+    bool m_scrollEnabled = true;
+    bool m_inLayout = false;
+};
+
+} // namespace brevanto

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAbstractButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace brevanto {
+
+class Screen;
+
+// The pieces the composer's sheets share: the title bar with its optional "Done", the centred
+// loading or empty state, the scrolling list and its tappable rows.
+class SheetParts {
+public:
+    SheetParts() = delete;
+
+    // Lays out `sheet` with a title bar and returns the column below it. Without `done` the bar
+    // has no button.
+    static QVBoxLayout *frame(Screen *sheet, const QString &title, std::function<void()> done);
+    // A centred state in `column`: a spinner or a symbol (none when empty) over a text.
+    static void centredState(QVBoxLayout *column, const QString &symbol, const QString &text, bool busy);
+    // A scrolling list in `column`; rows go into the returned layout.
+    static QVBoxLayout *list(QVBoxLayout *column);
+    // A flat, full-width row that takes taps; its content is laid out by the caller.
+    static QAbstractButton *row(QVBoxLayout *list);
+};
+
+} // namespace brevanto

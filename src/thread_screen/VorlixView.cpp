@@ -1,0 +1,778 @@
+#include "VorlixView.h"
+
+#include "AgentPickerSheet.h"
+#include "DestinationScreens.h"
+#include "EnvironmentPickerSheet.h"
+#include "MacTaskInputView.h"
+#include "MessageListView.h"
+#include "PlusMenuSheet.h"
+
+#include "account/AuthManager.h"
+#include "account/BillingManager.h"
+#include "app/state/AppState.h"
+#include "platform/Catalog.h"
+#include "platform/Clock.h"
+#include "platform/ui/AppBackgroundView.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Banner.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/Chip.h"
+#include "platform/ui/CircleButton.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/GlassSurface.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/Sheet.h"
+#include "rendering/CreatedFilesPreview.h"
+#include "service/AgentsManager.h"
+#include "service/EnvironmentsManager.h"
+#include "threads/ThreadsManager.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QApplication>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+using SheetKind = VorlixViewModel::SheetKind;
+
+namespace {
+
+QLabel *label(const QString &text, const QFont &font, const QString &role, QWidget *parent)
+{
+    auto *out = new QLabel(text, parent);
+    out->setTextFormat(Qt::PlainText);
+    out->setFont(font);
+    out->setProperty("textRole", role);
+    return out;
+}
+
+// Shows or hides `widget` by its opacity, keeping its place in the layout; a change eases out
+// over 0.25 s.
+void setRevealed(QWidget *widget, bool revealed)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(revealed ? 1.0 : 0.0);
+        widget->setGraphicsEffect(effect);
+        return;
+    }
+    const qreal target = revealed ? 1.0 : 0.0;
+    if (qFuzzyCompare(effect->opacity() + 1, target + 1))
+        return;
+    auto *animation = new QPropertyAnimation(effect, "opacity", widget);
+    animation->setDuration(250);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(target);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QWidget *chipButton(const QString &symbol, QWidget *parent, QLabel **text)
+{
+    auto *button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(button);
+    // A button does not size itself by its layout; the layout sets the button's minimum instead.
+    row->setSizeConstraint(QLayout::SetMinimumSize);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+    row->addWidget(new IconView(symbol, 14, AppTheme::textPrimary(), button));
+    *text = label(QString(), Fonts::system(14, QFont::Medium), u"primary"_s, button);
+    row->addWidget(*text);
+    row->addWidget(new IconView(u"chevron.down"_s, 10, AppTheme::textPrimary(), button));
+    return button;
+}
+
+} // namespace
+
+VorlixView::VorlixView(AppState &appState, AuthManager &authManager, QWidget *parent)
+    : VorlixView(new VorlixViewModel(appState, authManager), parent)
+{
+}
+
+VorlixView::VorlixView(Thread existingThread, AppState &appState, AuthManager &authManager, QWidget *parent)
+    : VorlixView(new VorlixViewModel(std::move(existingThread), appState, authManager), parent)
+{
+}
+
+VorlixView::VorlixView(VorlixViewModel *model, QWidget *parent)
+    : Screen(parent)
+    , m_model(model)
+{
+    m_model->setParent(this);
+    build();
+    VorlixViewModel &m = *m_model;
+    ThreadsManager &threads = *m.stores().threads;
+    connect(&m, &VorlixViewModel::layoutChanged, this, &VorlixView::renderLayout);
+    connect(&m, &VorlixViewModel::destinationChanged, this, &VorlixView::renderDestination);
+    connect(&m, &VorlixViewModel::selectionChanged, this, [this] {
+        renderHeader();
+        renderComposer();
+        renderRows();
+    });
+    connect(&m, &VorlixViewModel::greetingChanged, this, [this] {
+        renderHeader();
+        renderWelcome();
+    });
+    connect(&m, &VorlixViewModel::briefingChanged, this, &VorlixView::renderWelcome);
+    connect(&m, &VorlixViewModel::taskInputChanged, this, [this] { m_taskInput->refresh(); });
+    connect(&m, &VorlixViewModel::composerChanged, this, &VorlixView::renderComposer);
+    connect(&m, &VorlixViewModel::attachmentsChanged, this, &VorlixView::renderAttachments);
+    connect(&m, &VorlixViewModel::bannersChanged, this, &VorlixView::renderBanners);
+    connect(&m, &VorlixViewModel::thinkingChanged, this, &VorlixView::renderStreamingRow);
+    connect(&m, &VorlixViewModel::loadingThreadChanged, this, &VorlixView::renderContent);
+    connect(&m, &VorlixViewModel::sheetsChanged, this, &VorlixView::renderSheets);
+    connect(&m, &VorlixViewModel::notificationNavigationChanged, this, &VorlixView::renderNotificationNavigation);
+
+    connect(&threads, &ThreadsManager::messagesChanged, this, &VorlixView::renderContent);
+    connect(&threads, &ThreadsManager::messageWorkLogsChanged, this, &VorlixView::renderRows);
+    connect(&threads, &ThreadsManager::createdFilesChanged, this, &VorlixView::renderRows);
+    connect(&threads, &ThreadsManager::currentThreadChanged, this, &VorlixView::renderRows);
+    connect(&threads, &ThreadsManager::isStreamingChanged, this, &VorlixView::renderContent);
+    // A streamed event touches the streaming row alone.
+    connect(&threads, &ThreadsManager::streamingContentChanged, this, [this] {
+        renderStreamingRow();
+        m_messageList->scrollToBottom(u"streaming"_s);
+    });
+    connect(&threads, &ThreadsManager::currentWorkLogsChanged, this, [this] {
+        renderStreamingRow();
+        // On a stored thread the last reply shows the current log as well.
+        if (m_model->existingThread())
+            renderRows();
+    });
+
+    renderLayout();
+    renderContent();
+    renderWelcome();
+    renderComposer();
+    renderAttachments();
+    renderBanners();
+}
+
+VorlixView::~VorlixView()
+{
+    // Tearing the widgets down moves focus away from the composer, whose callback tells the model,
+    // whose signals come back here. Settle focus while the whole view still exists, then stop
+    // listening, so nothing reaches a half-destroyed view.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    disconnect(m_model, nullptr, this, nullptr);
+}
+
+void VorlixView::build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // A narrow window turns the split view into one stack: the split view's own minimum must not
+    // keep the window from getting narrow.
+    outer->setSizeConstraint(QLayout::SetNoConstraint);
+    auto *background = new AppBackgroundView(this);
+    outer->addWidget(background);
+    m_columns = new QHBoxLayout(background);
+    m_columns->setContentsMargins(0, 0, 0, 0);
+    m_columns->setSpacing(0);
+
+    m_sidebarHost = new QWidget(background);
+    m_sidebarHost->setMinimumWidth(320);
+    m_sidebarHost->setMaximumWidth(420);
+    m_sidebarHost->setProperty("surface", u"card"_s);
+    auto *sidebarLayout = new QVBoxLayout(m_sidebarHost);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    m_columns->addWidget(m_sidebarHost, 0);
+
+    m_detail = new QStackedWidget(background);
+    m_columns->addWidget(m_detail, 1);
+
+    // The composer and thread: header, content, banners, composer dock.
+    m_mainPage = new QWidget;
+    auto *page = new QVBoxLayout(m_mainPage);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(buildHeader());
+
+    m_content = new QStackedWidget(m_mainPage);
+    m_loading = new QWidget(m_content);
+    {
+        auto *column = new QVBoxLayout(m_loading);
+        column->addSpacing(100);
+        auto *spinner = new BusyIndicator(m_loading, 22);
+        spinner->setColor(AppTheme::accent());
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+        column->addSpacing(12);
+        column->addWidget(label(L("Loading thread..."), Fonts::system(14), u"secondary"_s, m_loading), 0,
+                          Qt::AlignHCenter);
+        column->addStretch();
+    }
+    m_content->addWidget(m_loading);
+    m_content->addWidget(buildWelcome());
+    m_messageList = new MessageListView(m_content);
+    m_content->addWidget(m_messageList);
+    page->addWidget(m_content, 1);
+
+    m_errorBanner = new Banner(Banner::Kind::Error, QString(), m_mainPage);
+    m_errorBanner->setDismissible(true);
+    m_errorBanner->setAccessibleName(L("Dismiss error"));
+    connect(m_errorBanner, &Banner::dismissRequested, m_model, &VorlixViewModel::dismissError);
+    m_outOfTokensBanner = new Banner(Banner::Kind::Warning, L("You've used all your free compute tokens"), m_mainPage);
+    m_outOfTokensBanner->setDismissible(true);
+    connect(m_outOfTokensBanner, &Banner::dismissRequested, m_model, &VorlixViewModel::dismissOutOfTokens);
+    for (Banner *banner : {m_errorBanner, m_outOfTokensBanner}) {
+        auto *holder = new QHBoxLayout;
+        holder->setContentsMargins(16, 0, 16, 8);
+        holder->addWidget(banner);
+        page->addLayout(holder);
+    }
+    page->addWidget(buildComposer());
+
+    m_mainStack = new NavigationStack(m_detail);
+    m_mainStack->setRoot(m_mainPage);
+    m_detail->addWidget(m_mainStack);
+}
+
+QWidget *VorlixView::buildHeader()
+{
+    m_header = new QWidget(m_mainPage);
+    auto *row = new QHBoxLayout(m_header);
+    row->setContentsMargins(16, 8, 16, 8);
+    auto *profile = new CircleButton(u"person.fill"_s, 32, m_header);
+    profile->setColors(Qt::transparent, AppTheme::textSecondary());
+    profile->setAccessibleName(L("Profile menu"));
+    profile->setAccessibleDescription(L("Opens the sidebar menu"));
+    connect(profile, &QAbstractButton::clicked, m_model, &VorlixViewModel::pressProfileButton);
+    m_profileButton = profile;
+    row->addWidget(profile);
+    row->addStretch();
+
+    m_headerTitle = label(QString(), Fonts::system(17, QFont::Medium), u"primary"_s, m_header);
+    row->addWidget(m_headerTitle);
+    auto *chip = new QPushButton(m_header);
+    chip->setFlat(true);
+    auto *chipRow = new QHBoxLayout(chip);
+    chipRow->setSizeConstraint(QLayout::SetMinimumSize);
+    chipRow->setContentsMargins(6, 2, 6, 2);
+    chipRow->setSpacing(6);
+    auto *chipText = label(QString(), Fonts::system(17, QFont::Medium), u"primary"_s, chip);
+    chipText->setObjectName(u"headerChipText"_s);
+    chipRow->addWidget(chipText);
+    chipRow->addWidget(new IconView(u"chevron.down"_s, 12, AppTheme::textSecondary(), chip));
+    connect(chip, &QAbstractButton::clicked, m_model,
+            [this] { m_model->setSheetShown(SheetKind::agentPicker, true); });
+    m_headerChip = chip;
+    row->addWidget(chip);
+    row->addStretch();
+
+    auto *tokens = new QWidget(m_header);
+    auto *tokensRow = new QHBoxLayout(tokens);
+    tokensRow->setContentsMargins(8, 0, 8, 0);
+    tokensRow->setSpacing(4);
+    tokensRow->addWidget(new IconView(u"sparkles"_s, 13, AppTheme::textPrimary(), tokens));
+    m_tokens = label(QString(), Fonts::system(15, QFont::Medium), u"primary"_s, tokens);
+    tokensRow->addWidget(m_tokens);
+    row->addWidget(tokens);
+    return m_header;
+}
+
+QWidget *VorlixView::buildWelcome()
+{
+    m_welcome = new QWidget(m_content);
+    auto *column = new QVBoxLayout(m_welcome);
+    column->setSpacing(4);
+    column->addStretch();
+
+    auto stateColumn = [this](QWidget **out) {
+        *out = new QWidget(m_welcome);
+        auto *layout = new QVBoxLayout(*out);
+        layout->setSpacing(12);
+        layout->setAlignment(Qt::AlignHCenter);
+        return layout;
+    };
+    auto spinner = [](QWidget *parent) {
+        auto *indicator = new BusyIndicator(parent, 22);
+        indicator->setColor(AppTheme::accent());
+        return indicator;
+    };
+
+    QVBoxLayout *settingUp = stateColumn(&m_settingUp);
+    settingUp->addWidget(spinner(m_settingUp), 0, Qt::AlignHCenter);
+    settingUp->addWidget(label(L("Setting up..."), Fonts::system(16, QFont::Medium), u"primary"_s, m_settingUp), 0,
+                         Qt::AlignHCenter);
+    settingUp->addWidget(label(L("Configuring your account"), Fonts::system(15), u"secondary"_s, m_settingUp), 0,
+                         Qt::AlignHCenter);
+
+    QVBoxLayout *setupError = stateColumn(&m_setupError);
+    setupError->addWidget(new IconView(u"exclamationmark.triangle.fill"_s, 32, QColor(255, 149, 0), m_setupError), 0,
+                          Qt::AlignHCenter);
+    setupError->addWidget(label(L("Setup Error"), Fonts::system(18, QFont::DemiBold), u"primary"_s, m_setupError), 0,
+                          Qt::AlignHCenter);
+    m_setupErrorText = label(QString(), Fonts::system(15), u"secondary"_s, m_setupError);
+    m_setupErrorText->setWordWrap(true);
+    m_setupErrorText->setAlignment(Qt::AlignCenter);
+    m_setupErrorText->setContentsMargins(32, 0, 32, 0);
+    setupError->addWidget(m_setupErrorText);
+    auto *retry = new CapsuleButton(L("Retry"), CapsuleButton::Style::Accent, m_setupError);
+    connect(retry, &QAbstractButton::clicked, m_model, &VorlixViewModel::retryAPIKey);
+    setupError->addSpacing(8);
+    setupError->addWidget(retry, 0, Qt::AlignHCenter);
+
+    QVBoxLayout *loading = stateColumn(&m_loadingAccount);
+    loading->addWidget(spinner(m_loadingAccount), 0, Qt::AlignHCenter);
+    loading->addWidget(label(L("Loading..."), Fonts::system(16, QFont::Medium), u"primary"_s, m_loadingAccount), 0,
+                       Qt::AlignHCenter);
+
+    m_greeting = new QWidget(m_welcome);
+    auto *greeting = new QVBoxLayout(m_greeting);
+    greeting->setSpacing(4);
+    m_planBadge = label(QString(), Fonts::serifItalic(15), u"primary"_s, m_greeting);
+    greeting->addWidget(m_planBadge, 0, Qt::AlignHCenter);
+    m_greetingLine = label(QString(), Fonts::system(32, QFont::DemiBold), u"primary"_s, m_greeting);
+    m_greetingLine->setWordWrap(true);
+    m_greetingLine->setAlignment(Qt::AlignCenter);
+    m_greetingLine->setContentsMargins(24, 0, 24, 0);
+    greeting->addWidget(m_greetingLine);
+    greeting->addSpacing(12);
+
+    // The daily-briefing card.
+    auto *cardContent = new QWidget;
+    auto *cardRow = new QHBoxLayout(cardContent);
+    cardRow->setContentsMargins(16, 12, 16, 12);
+    cardRow->setSpacing(10);
+    cardRow->addWidget(new IconView(u"newspaper"_s, 28, AppTheme::textPrimary(), cardContent));
+    auto *cardTexts = new QVBoxLayout;
+    cardTexts->setSpacing(1);
+    cardTexts->addWidget(label(L("Your Daily Briefing"), Fonts::system(14, QFont::DemiBold), u"primary"_s, cardContent));
+    m_briefingDate = label(QString(), Fonts::system(12), u"secondary"_s, cardContent);
+    cardTexts->addWidget(m_briefingDate);
+    cardRow->addLayout(cardTexts);
+    cardRow->addStretch();
+    auto *read = new CapsuleButton(L("Read"), CapsuleButton::Style::Primary, cardContent);
+    read->setFont(Fonts::system(12, QFont::Medium));
+    read->setVerticalPadding(6);
+    cardRow->addWidget(read);
+    auto *card = GlassSurface::briefingBadgeBackground(cardContent, m_greeting);
+    card->setMaximumWidth(500);
+    card->setCursor(Qt::PointingHandCursor);
+    connect(read, &QAbstractButton::clicked, m_model, [this] {
+        if (m_model->briefingAvailable())
+            m_model->setSheetShown(SheetKind::briefingPreview, true);
+    });
+    m_briefingCard = card;
+    auto *cardHolder = new QHBoxLayout;
+    cardHolder->setContentsMargins(24, 0, 24, 0);
+    cardHolder->addWidget(card);
+    greeting->addLayout(cardHolder);
+
+    for (QWidget *state : {m_settingUp, m_setupError, m_loadingAccount, m_greeting})
+        column->addWidget(state);
+    column->addStretch();
+    setRevealed(m_greeting, false);
+    setRevealed(m_briefingCard, false);
+    return m_welcome;
+}
+
+QWidget *VorlixView::buildComposer()
+{
+    m_composer = new QWidget(m_mainPage);
+    auto *dock = new QVBoxLayout(m_composer);
+    dock->setContentsMargins(12, 0, 12, 12);
+    dock->setSpacing(0);
+
+    m_attachmentStrip = new QScrollArea(m_composer);
+    auto *strip = static_cast<QScrollArea *>(m_attachmentStrip);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(110);
+    auto *stripContent = new QWidget(strip);
+    m_attachmentRow = new QHBoxLayout(stripContent);
+    m_attachmentRow->setContentsMargins(16, 12, 16, 12);
+    m_attachmentRow->setSpacing(8);
+    m_attachmentRow->addStretch();
+    strip->setWidget(stripContent);
+    dock->addWidget(m_attachmentStrip);
+
+    auto *barContent = new QWidget;
+    auto *bar = new QVBoxLayout(barContent);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+
+    VorlixViewModel *model = m_model;
+    MacTaskInputView::Bindings bindings{
+        [model] { return model->taskInput(); },
+        [model](const QString &text) { model->setTaskInput(text); },
+        [model] { return model->hasUsedShiftEnter(); },
+        [model](bool used) { model->setHasUsedShiftEnter(used); },
+        [model](bool focused) { model->setInputFocused(focused); },
+        [model] { model->sendMessage(); },
+    };
+    m_taskInput = new MacTaskInputView(std::move(bindings), barContent);
+    auto *textRow = new QHBoxLayout;
+    textRow->setContentsMargins(16, 14, 16, 6);
+    textRow->addWidget(m_taskInput);
+    bar->addLayout(textRow);
+
+    auto *controls = new QHBoxLayout;
+    controls->setContentsMargins(16, 0, 16, 12);
+    controls->setSpacing(12);
+    auto *plus = new CircleButton(u"plus"_s, 32, barContent);
+    plus->setAccessibleName(L("More options"));
+    plus->setAccessibleDescription(L("Attach files, enable skills, or plan a task"));
+    connect(plus, &QAbstractButton::clicked, model, [model] { model->setSheetShown(SheetKind::plusMenu, true); });
+    m_plusButton = plus;
+    controls->addWidget(plus);
+    QLabel *agentText = nullptr;
+    QLabel *environmentText = nullptr;
+    m_agentChip = static_cast<QAbstractButton *>(chipButton(u"person.fill"_s, barContent, &agentText));
+    agentText->setObjectName(u"chipText"_s);
+    connect(m_agentChip, &QAbstractButton::clicked, model, [model] { model->setSheetShown(SheetKind::agentPicker, true); });
+    m_environmentChip = static_cast<QAbstractButton *>(chipButton(u"cloud"_s, barContent, &environmentText));
+    environmentText->setObjectName(u"chipText"_s);
+    connect(m_environmentChip, &QAbstractButton::clicked, model,
+            [model] { model->setSheetShown(SheetKind::environmentPicker, true); });
+    controls->addWidget(m_agentChip);
+    controls->addWidget(m_environmentChip);
+    controls->addStretch();
+    auto *send = new CircleButton(u"arrow.up"_s, 36, barContent);
+    connect(send, &QAbstractButton::clicked, model, &VorlixViewModel::sendOrStop);
+    m_sendButton = send;
+    controls->addWidget(send);
+    bar->addLayout(controls);
+
+    auto *surface = GlassSurface::inputBarBackground(barContent, m_composer);
+    surface->setMaximumWidth(1000);
+    surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // At most 1000 wide and centred: the stretches share what is left over.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(surface, 1000);
+    centred->addStretch(1);
+    dock->addLayout(centred);
+    setRevealed(m_composer, false);
+    return m_composer;
+}
+
+QWidget *VorlixView::contentPage() const
+{
+    return m_content->currentWidget();
+}
+
+Screen *VorlixView::destinationScreen() const
+{
+    if (!m_destinationStack || m_detail->currentWidget() != m_destinationStack)
+        return nullptr;
+    return qobject_cast<Screen *>(m_destinationStack->top());
+}
+
+void VorlixView::updateSizeClass()
+{
+    m_model->setHorizontalSizeClass(width() < compactWidthLimit ? VorlixViewModel::SizeClass::compact
+                                                                : VorlixViewModel::SizeClass::regular);
+}
+
+void VorlixView::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    updateSizeClass();
+}
+
+void VorlixView::onAppear()
+{
+    updateSizeClass();
+    m_mainStack->setActive(true);
+    m_model->handleAppear();
+}
+
+void VorlixView::onDisappear()
+{
+    m_mainStack->setActive(false);
+    m_model->handleDisappear();
+}
+
+void VorlixView::renderLayout()
+{
+    const VorlixViewModel::Layout layout = m_model->layout();
+    const bool split = layout == VorlixViewModel::Layout::split;
+    if (split && !m_sidebar) {
+        m_sidebar = DestinationScreens::shared().sidebar(*m_model);
+        m_sidebarHost->layout()->addWidget(m_sidebar);
+    }
+    const bool sidebarShown = split && m_model->sidebarVisibility() == VorlixViewModel::ColumnVisibility::doubleColumn;
+    m_sidebarHost->setVisible(sidebarShown);
+    if (m_sidebar)
+        m_sidebar->setOnScreen(sidebarShown && isOnScreen());
+    // The header is the navigation bar: hidden in the split view, whose window toolbar shows the
+    // same items.
+    m_header->setVisible(!split && m_model->toolbarHasItems());
+    renderHeader();
+    renderDestination();
+}
+
+void VorlixView::renderDestination()
+{
+    std::optional<SidebarDestination> destination = m_model->sidebarSelection();
+    if (m_model->layout() != VorlixViewModel::Layout::split)
+        destination.reset();
+    if (m_destinationRendered && destination == m_shownDestination)
+        return;
+    m_destinationRendered = true;
+    m_shownDestination = destination;
+    if (m_destinationStack) {
+        m_detail->removeWidget(m_destinationStack);
+        m_destinationStack->setActive(false);
+        m_destinationStack->deleteLater();
+        m_destinationStack = nullptr;
+    }
+    if (!destination) {
+        m_detail->setCurrentWidget(m_mainStack);
+        return;
+    }
+    // A fresh stack per destination: whatever the previous one had pushed goes with it.
+    m_destinationStack = new NavigationStack(m_detail);
+    VorlixViewModel *model = m_model;
+    m_destinationStack->setRoot(DestinationScreens::shared().destination(
+        *destination, model->appState(), model->authManager(), [model] { model->leaveDestination(); }));
+    m_detail->addWidget(m_destinationStack);
+    m_detail->setCurrentWidget(m_destinationStack);
+    m_destinationStack->setActive(isOnScreen());
+}
+
+void VorlixView::renderHeader()
+{
+    const bool newTask = m_model->isNewTaskScreen();
+    m_profileButton->setVisible(newTask);
+    m_headerChip->setVisible(newTask);
+    m_headerTitle->setVisible(!newTask);
+    if (newTask)
+        m_headerChip->findChild<QLabel *>(u"headerChipText"_s)->setText(m_model->agentChipText());
+    else
+        m_headerTitle->setText(m_model->headerTitle());
+    m_tokens->setText(m_model->remainingTokensText());
+    m_tokens->parentWidget()->setAccessibleName(L("Remaining tokens: %@", {m_model->remainingTokensText()}));
+}
+
+void VorlixView::renderContent()
+{
+    switch (m_model->contentMode()) {
+    case VorlixViewModel::ContentMode::loading:
+        m_content->setCurrentWidget(m_loading);
+        break;
+    case VorlixViewModel::ContentMode::welcome:
+        m_content->setCurrentWidget(m_welcome);
+        break;
+    case VorlixViewModel::ContentMode::messages:
+        m_content->setCurrentWidget(m_messageList);
+        break;
+    }
+    m_messageList->setScrollEnabled(m_model->isScrollEnabled());
+    renderRows();
+    renderStreamingRow();
+    renderComposer();
+    const qsizetype count = m_model->stores().threads->messages().size();
+    if (count != m_shownMessageCount) {
+        m_shownMessageCount = count;
+        m_messageList->scrollToBottom(u"streaming"_s);
+    }
+}
+
+void VorlixView::renderRows()
+{
+    const QList<VorlixViewModel::MessageRow> rows = m_model->messageRows();
+    QList<MessageListView::Row> listRows;
+    listRows.reserve(rows.size());
+    const ThreadsManager &threads = *m_model->stores().threads;
+    for (const VorlixViewModel::MessageRow &row : rows) {
+        MessageListView::Row listRow;
+        listRow.id = row.id;
+        listRow.bubble = row.bubble;
+        if (row.showsCreatedFiles) {
+            listRow.createdFiles = threads.createdFiles();
+            listRow.createdFilesEnvironmentId = m_model->selectedEnvironmentId();
+        }
+        listRows.append(std::move(listRow));
+    }
+    m_messageList->setRows(listRows);
+}
+
+void VorlixView::renderStreamingRow()
+{
+    const std::optional<VorlixViewModel::StreamingRow> row = m_model->streamingRow();
+    if (!row) {
+        m_messageList->setTrailingRow(std::nullopt);
+        return;
+    }
+    MessageListView::Row listRow;
+    listRow.id = row->id;
+    listRow.kind = row->kind == VorlixViewModel::StreamingRow::Kind::bubble ? MessageListView::Row::Kind::bubble
+                                                                             : MessageListView::Row::Kind::thinking;
+    listRow.bubble = row->bubble;
+    m_messageList->setTrailingRow(listRow);
+}
+
+void VorlixView::renderWelcome()
+{
+    const VorlixViewModel::AccountState state = m_model->accountState();
+    m_settingUp->setVisible(state == VorlixViewModel::AccountState::settingUp);
+    m_setupError->setVisible(state == VorlixViewModel::AccountState::setupError);
+    m_loadingAccount->setVisible(state == VorlixViewModel::AccountState::loading);
+    m_greeting->setVisible(state == VorlixViewModel::AccountState::greeting);
+    if (state == VorlixViewModel::AccountState::setupError)
+        m_setupErrorText->setText(m_model->authManager().apiKeyError().value_or(QString()));
+    m_planBadge->setText(m_model->planBadgeText());
+    m_greetingLine->setText(m_model->greetingText());
+    // The card shows today's date, whatever the briefing's own date says.
+    m_briefingDate->setText(QLocale().toString(Clock::shared().now().toLocalTime().date(), u"dddd, MMM d"_s));
+    setRevealed(m_greeting, m_model->showGreeting());
+    setRevealed(m_briefingCard, m_model->briefingAvailable());
+    m_briefingCard->setAttribute(Qt::WA_TransparentForMouseEvents, !m_model->briefingAvailable());
+    setRevealed(m_composer, m_model->showInputBar());
+}
+
+void VorlixView::renderComposer()
+{
+    m_taskInput->refresh();
+    m_agentChip->findChild<QLabel *>(u"chipText"_s)->setText(m_model->agentChipText());
+    m_environmentChip->findChild<QLabel *>(u"chipText"_s)->setText(m_model->selectedEnvironmentName());
+
+    auto *plus = static_cast<CircleButton *>(m_plusButton);
+    plus->setColors(Qt::transparent, m_model->isSheetShown(SheetKind::plusMenu) ? AppTheme::textSecondary()
+                                                                                : AppTheme::textPrimary());
+    auto *send = static_cast<CircleButton *>(m_sendButton);
+    const bool active = m_model->isSendButtonActive();
+    switch (m_model->sendSymbol()) {
+    case VorlixViewModel::SendSymbol::progress:
+        send->setSymbol(u"arrow.clockwise"_s);
+        break;
+    case VorlixViewModel::SendSymbol::stop:
+        send->setSymbol(u"stop.fill"_s);
+        break;
+    case VorlixViewModel::SendSymbol::send:
+        send->setSymbol(u"arrow.up"_s);
+        break;
+    }
+    QColor fill(255, 255, 255);
+    fill.setAlphaF(active || m_model->sendSymbol() == VorlixViewModel::SendSymbol::progress ? 0.2 : 0.05);
+    send->setColors(fill, active ? AppTheme::textPrimary() : AppTheme::textTertiary());
+    send->setEnabled(!m_model->isSendButtonDisabled());
+    send->setAccessibleName(m_model->sendButtonAccessibilityLabel());
+    send->setAccessibleDescription(m_model->sendButtonAccessibilityHint());
+}
+
+void VorlixView::renderAttachments()
+{
+    while (m_attachmentRow->count() > 1) {
+        QLayoutItem *item = m_attachmentRow->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    const QList<AttachmentItem> &items = m_model->attachments();
+    for (const AttachmentItem &item : items) {
+        auto *chip = new QWidget;
+        auto *column = new QVBoxLayout(chip);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        const QString symbol = item.type == AttachmentItem::AttachmentType::image    ? u"photo"_s
+                             : item.type == AttachmentItem::AttachmentType::document ? u"doc"_s
+                                                                                     : u"doc.fill"_s;
+        auto *icon = new IconView(symbol, 24, AppTheme::textSecondary(), chip);
+        icon->setFixedSize(60, 60);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setProperty("surface", u"card"_s);
+        column->addWidget(icon);
+        auto *name = label(chip->fontMetrics().elidedText(item.name, Qt::ElideRight, 60), Fonts::system(11),
+                           u"secondary"_s, chip);
+        name->setMaximumWidth(60);
+        column->addWidget(name);
+        auto *remove = new CircleButton(u"xmark.circle.fill"_s, 18, chip);
+        remove->setColors(AppTheme::background(), AppTheme::textSecondary());
+        remove->move(48, 0);
+        remove->raise();
+        const QUuid id = item.id;
+        connect(remove, &QAbstractButton::clicked, m_model, [this, id] { m_model->removeAttachment(id); });
+        m_attachmentRow->insertWidget(m_attachmentRow->count() - 1, chip);
+    }
+    m_attachmentStrip->setVisible(!items.isEmpty());
+}
+
+void VorlixView::renderBanners()
+{
+    m_errorBanner->setMessage(m_model->errorMessage());
+    m_errorBanner->setVisible(m_model->isShowingError());
+    m_outOfTokensBanner->setVisible(m_model->showOutOfTokens());
+}
+
+void VorlixView::presentSheet(SheetKind kind, Screen *content)
+{
+    auto *sheet = new Sheet(window(), Sheet::Height::Medium);
+    sheet->setContent(content);
+    VorlixViewModel *model = m_model;
+    connect(sheet, &Sheet::dismissed, model, [model, kind] { model->setSheetShown(kind, false); });
+    m_sheet = sheet;
+    m_sheetKind = kind;
+    sheet->present();
+}
+
+void VorlixView::renderSheets()
+{
+    renderComposer();
+    m_header->setVisible(m_model->layout() != VorlixViewModel::Layout::split && m_model->toolbarHasItems());
+    // One sheet at a time: the flag set last wins, a cleared flag closes its sheet.
+    if (m_sheet && m_sheetKind && !m_model->isSheetShown(*m_sheetKind)) {
+        Sheet *closing = m_sheet;
+        m_sheet = nullptr;
+        m_sheetKind.reset();
+        closing->dismiss();
+    }
+    if (m_sheet)
+        return;
+    VorlixViewModel *model = m_model;
+    auto closer = [model](SheetKind kind) { return [model, kind] { model->setSheetShown(kind, false); }; };
+    if (model->isSheetShown(SheetKind::agentPicker)) {
+        presentSheet(SheetKind::agentPicker,
+                     new AgentPickerSheet(model->selectedAgentId(), model->stores().agents->agents(),
+                                          model->stores().agents->isLoading(),
+                                          [model](const QString &id) { model->setSelectedAgentId(id); },
+                                          closer(SheetKind::agentPicker)));
+    } else if (model->isSheetShown(SheetKind::environmentPicker)) {
+        presentSheet(SheetKind::environmentPicker,
+                     new EnvironmentPickerSheet(model->selectedEnvironmentId(),
+                                                model->stores().environments->environments(),
+                                                model->stores().environments->isLoading(),
+                                                [model](const QString &id) { model->setSelectedEnvironmentId(id); },
+                                                closer(SheetKind::environmentPicker)));
+    } else if (model->isSheetShown(SheetKind::plusMenu)) {
+        presentSheet(SheetKind::plusMenu,
+                     new PlusMenuSheet([model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::attachFiles); },
+                                       [model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::skills); },
+                                       [model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::planTask); }));
+    } else if (model->isSheetShown(SheetKind::briefingPreview)) {
+        presentSheet(SheetKind::briefingPreview,
+                     DestinationScreens::shared().briefingViewer(model->briefingUrl(), model->briefingDate(),
+                                                                 closer(SheetKind::briefingPreview)));
+    }
+}
+
+void VorlixView::renderNotificationNavigation()
+{
+    if (!m_model->navigateToNotificationThread() || !m_model->notificationThread())
+        return;
+    auto *screen = new VorlixView(*m_model->notificationThread(), m_model->appState(), m_model->authManager());
+    m_pushedThread = screen;
+    VorlixViewModel *model = m_model;
+    // Leaving the pushed screen ends the navigation, so the next notification can push again.
+    connect(screen, &Screen::disappeared, model, [model] { model->setNavigateToNotificationThread(false); });
+    m_mainStack->push(screen);
+}
+
+} // namespace brevanto

@@ -1,0 +1,323 @@
+#include "app/navigation/PanelDrag.h"
+#include "app/navigation/ProfileMenuItemLabel.h"
+#include "app/navigation/ProfileSidebarContent.h"
+#include "app/navigation/ThreadRowModel.h"
+#include "app/navigation/ThreadRowView.h"
+#include "app/navigation/UsageChartFigures.h"
+#include "app/navigation/UsageChartView.h"
+#include "app/navigation/UsageLegendRow.h"
+
+#include "account/BillingManager.h"
+
+#include "ManualClock.h"
+
+#include <QtTest>
+
+using namespace brevanto;
+
+namespace {
+
+Thread makeThread(const QString &id, std::optional<QString> title = {}, std::optional<QString> status = {},
+              std::optional<QString> appId = {}, QString createdAt = QStringLiteral("2026-01-15T08:00:00Z"))
+{
+    Thread t;
+    t.id = id;
+    t.title = std::move(title);
+    t.status = std::move(status);
+    t.appId = std::move(appId);
+    t.createdAt = std::move(createdAt);
+    return t;
+}
+
+} // namespace
+
+class SidebarTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void timeText_data();
+    void timeText();
+    void rowIndicatorAndOrigin_data();
+    void rowIndicatorAndOrigin();
+    void rowInSelectMode();
+    void usageFigures_data();
+    void usageFigures();
+    void usageChartOfAnEmptyStore();
+    void initials_data();
+    void initials();
+    void selectionMode();
+    void navigationMode();
+    void panelDrag_data();
+    void panelDrag();
+};
+
+void SidebarTest::timeText_data()
+{
+    QTest::addColumn<QString>("createdAt");
+    QTest::addColumn<QString>("expected");
+    // "Now" is 2026-01-15 09:30 UTC; the tests run in UTC.
+    QTest::newRow("today with fraction") << "2026-01-15T08:05:09.123Z" << "08:05";
+    QTest::newRow("today without fraction") << "2026-01-15T00:00:00Z" << "00:00";
+    QTest::newRow("today, offset into the local day") << "2026-01-15T23:10:00+02:00" << "21:10";
+    QTest::newRow("yesterday") << "2026-01-14T23:59:59Z" << "Yesterday";
+    QTest::newRow("two days ago") << "2026-01-13T10:00:00Z" << "Jan 13";
+    QTest::newRow("another year, no year shown") << "2024-07-04T10:00:00.5Z" << "Jul 4";
+    QTest::newRow("tomorrow") << "2026-01-16T10:00:00Z" << "Jan 16";
+    QTest::newRow("date without time") << "2026-01-15" << "";
+    QTest::newRow("no zone") << "2026-01-15T08:00:00" << "";
+    QTest::newRow("hour out of range") << "2026-01-15T24:00:00Z" << "";
+    QTest::newRow("not a date") << "soon" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void SidebarTest::timeText()
+{
+    QFETCH(QString, createdAt);
+    QFETCH(QString, expected);
+    const QDateTime now(QDate(2026, 1, 15), QTime(9, 30), Qt::UTC);
+    QCOMPARE(ThreadRowModel::timeText(createdAt, now), expected);
+}
+
+void SidebarTest::rowIndicatorAndOrigin_data()
+{
+    QTest::addColumn<std::optional<QString>>("status");
+    QTest::addColumn<std::optional<QString>>("appId");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("symbol");
+
+    using S = std::optional<QString>;
+    QTest::newRow("active") << S(QStringLiteral("active")) << S(QStringLiteral("ios")) << true << "iphone";
+    QTest::newRow("running") << S(QStringLiteral("running")) << S() << true << "curlybraces";
+    QTest::newRow("capitals are not running") << S(QStringLiteral("Running")) << S(QStringLiteral("ios")) << false
+                                              << "iphone";
+    QTest::newRow("completed, from this app") << S(QStringLiteral("completed")) << S(QStringLiteral("ios")) << false
+                                              << "iphone";
+    QTest::newRow("no status, no app") << S() << S() << false << "curlybraces";
+    QTest::newRow("unknown app") << S() << S(QStringLiteral("fax")) << false << "curlybraces";
+    QTest::newRow("known app") << S() << S(QStringLiteral("telegram")) << false << "paperplane";
+}
+
+void SidebarTest::rowIndicatorAndOrigin()
+{
+    QFETCH(std::optional<QString>, status);
+    QFETCH(std::optional<QString>, appId);
+    QFETCH(bool, running);
+    QFETCH(QString, symbol);
+
+    test::ManualClock clock;
+    ThreadRowView row(ThreadRowView::State{makeThread(QStringLiteral("t1"), QStringLiteral("Plan"), status, appId)}, ThreadRowView::Actions{});
+    QCOMPARE(row.showsRunIndicator(), running);
+    QCOMPARE(row.iconAccessibleName(), running ? QStringLiteral("Running") : QStringLiteral("Thread origin"));
+    if (!running)
+        QCOMPARE(row.originSymbol(), symbol);
+    QCOMPARE(row.timeText(), QStringLiteral("08:00"));
+}
+
+void SidebarTest::rowInSelectMode()
+{
+    test::ManualClock clock;
+    int taps = 0;
+    QStringList chosen;
+    ThreadRowView::Actions actions;
+    actions.onTap = [&] { ++taps; };
+    actions.onRename = [&] { chosen << QStringLiteral("rename"); };
+    actions.onCopy = [&] { chosen << QStringLiteral("copy"); };
+    Thread untitled = makeThread(QStringLiteral("t1"));
+    untitled.lastMessagePreview = QStringLiteral("Last words");
+    ThreadRowView row(ThreadRowView::State{untitled}, actions);
+    row.resize(400, 64);
+
+    QCOMPARE(row.titleText(), QStringLiteral("Untitled Thread"));
+    QCOMPARE(row.previewText(), QStringLiteral("Last words"));
+    QCOMPARE(row.contextMenuTitles(), (QStringList{"Rename", "Copy Thread", "", "Delete"}));
+    row.chooseFromContextMenu(QStringLiteral("Rename"));
+    row.chooseFromContextMenu(QStringLiteral("Copy Thread"));
+    QCOMPARE(chosen, (QStringList{"rename", "copy"}));
+
+    row.setState({untitled, false, true, true});
+    QVERIFY(row.showsMark());
+    QCOMPARE(row.timeText(), QString());
+    QVERIFY(row.contextMenuTitles().isEmpty());
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(200, 30));
+    QCOMPARE(taps, 1);
+
+    // Compact width: no preview line.
+    row.setRegularWidth(false);
+    QCOMPARE(row.previewText(), QString());
+}
+
+void SidebarTest::usageFigures_data()
+{
+    QTest::addColumn<QString>("tier");
+    QTest::addColumn<QString>("tierName");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("agent");
+    QTest::addColumn<qint64>("environment");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<double>("llmWidth");
+    QTest::addColumn<double>("envWidth");
+    QTest::addColumn<QString>("llmValue");
+
+    // Widths on a 300-point bar.
+    QTest::newRow("empty store") << "free" << "Free" << 0ll << 0ll << 0ll << "150 CT" << "Free Plan" << 0.0 << 0.0
+                                 << "0 CT";
+    QTest::newRow("pro, 2.50 dollars spent") << "pro" << "Pro" << 250ll << 200ll << 50ll << "750 CT" << "Pro Plan"
+                                             << 60.0 << 15.0 << "200 CT";
+    QTest::newRow("over the allowance") << "pro" << "Pro" << 1200ll << 900ll << 300ll << "0 CT" << "Pro Plan"
+                                        << 270.0 << 90.0 << "900 CT";
+    QTest::newRow("far over: segments pass the track") << "free" << "Free" << 600ll << 450ll << 150ll << "0 CT"
+                                                       << "Free Plan" << 900.0 << 300.0 << "450 CT";
+    QTest::newRow("one token: the minimum segment") << "free" << "Free" << 1ll << 1ll << 0ll << "149 CT"
+                                                    << "Free Plan" << 4.0 << 0.0 << "1 CT";
+    QTest::newRow("header shortens, legend does not") << "max" << "Max" << 3500ll << 1500ll << 2000ll
+                                                      << "1.5k CT" << "Max Plan" << 90.0 << 120.0 << "1500 CT";
+    QTest::newRow("tier outside the table counts 150") << "enterprise" << "Enterprise" << 30ll << 15ll << 15ll
+                                                       << "120 CT" << "Enterprise Plan" << 30.0 << 30.0 << "15 CT";
+}
+
+void SidebarTest::usageFigures()
+{
+    QFETCH(QString, tier);
+    QFETCH(QString, tierName);
+    QFETCH(qint64, total);
+    QFETCH(qint64, agent);
+    QFETCH(qint64, environment);
+    QFETCH(QString, remaining);
+    QFETCH(QString, plan);
+    QFETCH(double, llmWidth);
+    QFETCH(double, envWidth);
+    QFETCH(QString, llmValue);
+
+    const UsageChartFigures figures = UsageChartFigures::make({tier, tierName, total, agent, environment});
+    QCOMPARE(figures.remainingText, remaining);
+    QCOMPARE(figures.planText, plan);
+    QCOMPARE(UsageChartFigures::segmentWidth(figures.inferenceShare, 300), llmWidth);
+    QCOMPARE(UsageChartFigures::segmentWidth(figures.environmentShare, 300), envWidth);
+    QCOMPARE(figures.inferenceValue, llmValue);
+}
+
+void SidebarTest::usageChartOfAnEmptyStore()
+{
+    BillingManager billing;
+    UsageChartView chart(billing, Qt::magenta, Qt::blue);
+    chart.resize(300, 120);
+    QCOMPARE(chart.remainingText(), QStringLiteral("150 CT"));
+    QCOMPARE(chart.planText(), QStringLiteral("Free Plan"));
+    QCOMPARE(chart.inferenceSegmentWidth(), 0.0);
+    QCOMPARE(chart.environmentSegmentWidth(), 0.0);
+    QCOMPARE(chart.legend().at(0)->label(), QStringLiteral("LLM Inference"));
+    QCOMPARE(chart.legend().at(0)->value(), QStringLiteral("0 CT"));
+    QCOMPARE(chart.legend().at(1)->label(), QStringLiteral("Environments"));
+    QCOMPARE(chart.legend().at(1)->value(), QStringLiteral("0 CT"));
+}
+
+void SidebarTest::initials_data()
+{
+    QTest::addColumn<std::optional<QString>>("name");
+    QTest::addColumn<QString>("expected");
+    using S = std::optional<QString>;
+    QTest::newRow("one word") << S(QStringLiteral("ada")) << "A";
+    QTest::newRow("first and last of three, runs of spaces")
+        << S(QStringLiteral("  grace   brewster  hopper ")) << "GH";
+    QTest::newRow("full upper-casing") << S(QStringLiteral("ßandra")) << "SS";
+    QTest::newRow("a letter with its accent") << S(QStringLiteral("e\u0301mile zola")) << "E\u0301Z";
+    QTest::newRow("spaces only") << S(QStringLiteral("    ")) << "";
+    QTest::newRow("no name") << S() << "";
+}
+
+void SidebarTest::initials()
+{
+    QFETCH(std::optional<QString>, name);
+    QFETCH(QString, expected);
+    QCOMPARE(ProfileSidebarContent::initials(name), expected);
+}
+
+void SidebarTest::selectionMode()
+{
+    BillingManager billing;
+    QList<SidebarDestination> reported;
+    int reviews = 0;
+    ProfileSidebarContent::Actions actions;
+    actions.onItemSelected = [&](SidebarDestination d) { reported << d; };
+    actions.requestReview = [&] { ++reviews; };
+    ProfileSidebarContent sidebar(billing, std::nullopt, actions);
+
+    QCOMPARE(sidebar.items().size(), 9);
+    for (ProfileMenuItemLabel *item : sidebar.items()) {
+        QVERIFY(!item->isActive());
+        QVERIFY(!item->showsChevron());
+    }
+    sidebar.setActiveSelection(SidebarDestination::settings);
+    QStringList active;
+    for (ProfileMenuItemLabel *item : sidebar.items())
+        if (item->isActive())
+            active << item->text();
+    QCOMPARE(active, QStringList{QStringLiteral("Settings")});
+
+    sidebar.items().at(2)->click();
+    sidebar.items().at(8)->click();
+    sidebar.userRow()->click();
+    QCOMPARE(reported, (QList<SidebarDestination>{SidebarDestination::schedules, SidebarDestination::settings}));
+    QCOMPARE(reviews, 1);
+
+    // No user: no initials, "User", no e-mail line.
+    QCOMPARE(sidebar.avatarText(), QString());
+    QCOMPARE(sidebar.userName(), QStringLiteral("User"));
+    QCOMPARE(sidebar.userEmail(), QString());
+    AppUser user;
+    user.displayName = QStringLiteral("Ada Lovelace");
+    user.email = QStringLiteral("ada@example.com");
+    sidebar.setCurrentUser(user);
+    QCOMPARE(sidebar.avatarText(), QStringLiteral("AL"));
+    QCOMPARE(sidebar.userName(), QStringLiteral("Ada Lovelace"));
+    QCOMPARE(sidebar.userEmail(), QStringLiteral("ada@example.com"));
+}
+
+void SidebarTest::navigationMode()
+{
+    BillingManager billing;
+    QList<SidebarDestination> opened;
+    ProfileSidebarContent::Actions actions;
+    actions.navigate = [&](SidebarDestination d) { opened << d; };
+    ProfileSidebarContent sidebar(billing, SidebarDestination::threads, actions);
+
+    QVERIFY(!sidebar.userRow());
+    for (ProfileMenuItemLabel *item : sidebar.items()) {
+        QVERIFY(item->showsChevron());
+        QVERIFY(!item->isActive());
+    }
+    sidebar.items().at(0)->click();
+    sidebar.items().at(6)->click();
+    QCOMPARE(opened, (QList<SidebarDestination>{SidebarDestination::threads, SidebarDestination::integrations}));
+}
+
+void SidebarTest::panelDrag_data()
+{
+    // Horizontal translations reported while dragging, the last one being where it is let go.
+    QTest::addColumn<QList<double>>("moves");
+    QTest::addColumn<double>("offsetBeforeRelease");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("80 to the left springs back") << QList<double>{-40, -80} << -80.0 << false;
+    QTest::newRow("150 to the left closes") << QList<double>{-90, -150} << -150.0 << true;
+    QTest::newRow("exactly 100 stays open") << QList<double>{-100} << -100.0 << false;
+    QTest::newRow("to the right does not move") << QList<double>{30, 120} << 0.0 << false;
+    QTest::newRow("back past the start keeps the last leftward position")
+        << QList<double>{-60, -20, 0, 40} << -20.0 << false;
+}
+
+void SidebarTest::panelDrag()
+{
+    QFETCH(QList<double>, moves);
+    QFETCH(double, offsetBeforeRelease);
+    QFETCH(bool, closes);
+    PanelDrag drag;
+    for (double move : moves)
+        drag.changed(move);
+    QCOMPARE(drag.offset, offsetBeforeRelease);
+    QCOMPARE(drag.ended(moves.last()), closes);
+    QCOMPARE(drag.offset, 0.0);
+}
+
+QTEST_MAIN(SidebarTest)
+#include "tst_sidebar.moc"

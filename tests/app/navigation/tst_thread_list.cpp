@@ -1,0 +1,449 @@
+#include "app/navigation/ThreadListModel.h"
+#include "app/navigation/ThreadRowView.h"
+#include "app/navigation/ThreadsView.h"
+#include "app/state/MacNotifications.h"
+
+#include "service/APICache.h"
+#include "service/APIClient.h"
+#include "threads/ThreadsManager.h"
+
+#include "platform/Console.h"
+#include "platform/NotificationBus.h"
+
+#include "LoopbackServer.h"
+#include "ManualClock.h"
+#include "RunTask.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace brevanto;
+using namespace brevanto::test;
+using Content = ThreadListModel::Content;
+
+namespace {
+
+QJsonObject threadJson(const QString &id, const std::optional<QString> &title = {})
+{
+    QJsonObject object{{"id", id}, {"createdAt", "2026-01-15T08:00:00Z"}, {"status", "completed"}};
+    if (title)
+        object.insert("title", *title);
+    return object;
+}
+
+ScriptedAnswer list(const QList<QJsonObject> &threads)
+{
+    QJsonArray data;
+    for (const QJsonObject &thread : threads)
+        data.append(thread);
+    return ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", data}, {"has_more", false},
+                                                 {"total_count", qint64(threads.size())}});
+}
+
+ScriptedAnswer one(const QJsonObject &thread)
+{
+    return ScriptedAnswer::json(200, QJsonObject{{"thread", thread}});
+}
+
+ScriptedAnswer deleted()
+{
+    return ScriptedAnswer::json(200, QJsonObject{{"deleted", true}});
+}
+
+ScriptedAnswer missing()
+{
+    return ScriptedAnswer::json(404, QJsonObject{{"error", "not found"}});
+}
+
+Thread makeThread(const QString &id, std::optional<QString> title)
+{
+    Thread thread;
+    thread.id = id;
+    thread.title = std::move(title);
+    thread.createdAt = QStringLiteral("2026-01-15T08:00:00Z");
+    return thread;
+}
+
+// Posts of the thread-detail name, as their titles ("<closed>" for an empty user-info).
+struct TitleRecorder : QObject {
+    QStringList titles;
+    explicit TitleRecorder(NotificationBus &bus)
+    {
+        bus.addObserver(MacNotification::macThreadDetailChanged, this, [this](const QVariantMap &info) {
+            titles << (info.contains(QStringLiteral("title")) ? info.value(QStringLiteral("title")).toString()
+                                                              : QStringLiteral("<closed>"));
+        });
+    }
+};
+
+} // namespace
+
+class ThreadListTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dataRoot;
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<ThreadsManager> store;
+    std::unique_ptr<NotificationBus> bus;
+    QStringList console;
+    int dismissals = 0;
+    int panelCloses = 0;
+
+    std::unique_ptr<ThreadListModel> makeModel(std::function<std::optional<QString>()> apiKey = [] {
+        return std::optional<QString>(QStringLiteral("key_test"));
+    })
+    {
+        ThreadListModel::Host host;
+        host.closeProfileMenu = [this] { ++panelCloses; };
+        host.dismiss = [this] { ++dismissals; };
+        return std::make_unique<ThreadListModel>(*store, *bus, std::move(apiKey), host);
+    }
+
+    // A store holding these threads, fetched from the peer.
+    void seed(const QList<QJsonObject> &threads)
+    {
+        server->enqueue("GET", "/v1/threads", list(threads));
+        await(store->fetchThreads(std::nullopt, std::nullopt, 50));
+    }
+
+private slots:
+    void initTestCase() { qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8()); }
+
+    void init()
+    {
+        server = std::make_unique<LoopbackServer>();
+        clock = std::make_unique<ManualClock>();
+        APIClient::shared().setEndpoint(server->baseUrl());
+        APIClient::shared().setApiKey(QStringLiteral("key_test"));
+        // Each case starts without the list an earlier case left on disk.
+        APICache::clear();
+        store = std::make_unique<ThreadsManager>();
+        bus = std::make_unique<NotificationBus>();
+        console.clear();
+        dismissals = 0;
+        panelCloses = 0;
+        Console::setSink([this](const QString &line) { console << line; });
+    }
+
+    void cleanup()
+    {
+        Console::setSink({});
+        store.reset();
+        clock.reset();
+        server.reset();
+    }
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty search keeps every thread in order") << "" << QStringList{"t1", "t2", "t3", "t4"};
+        QTest::newRow("capitals match inside a longer word") << "PLAN" << QStringList{"t1", "t3"};
+        QTest::newRow("untitled never matches") << "untitled" << QStringList{};
+        QTest::newRow("no trimming") << " plan" << QStringList{"t3"};
+        QTest::newRow("no match") << "zebra" << QStringList{};
+    }
+    void filter()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        const QList<Thread> threads = {makeThread("t1", "Myplans"), makeThread("t2", "Notes"),
+                                       makeThread("t3", "The plan"), makeThread("t4", std::nullopt)};
+        QStringList ids;
+        for (const Thread &thread : ThreadListModel::filter(threads, search))
+            ids << thread.id;
+        QCOMPARE(ids, expected);
+    }
+
+    void contentPrecedence_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<bool>("threads");
+        QTest::addColumn<bool>("matches");
+        QTest::addColumn<bool>("searching");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first load") << true << false << false << false << false << int(Content::loading);
+        QTest::newRow("loading over a cached list") << true << false << true << true << false << int(Content::list);
+        QTest::newRow("loading wins over an error") << true << true << false << false << false << int(Content::loading);
+        QTest::newRow("error over a cached list") << false << true << true << true << false << int(Content::error);
+        QTest::newRow("empty list, whatever the search") << false << false << false << false << true
+                                                         << int(Content::empty);
+        QTest::newRow("search without matches") << false << false << true << false << true << int(Content::noResults);
+        QTest::newRow("list") << false << false << true << true << true << int(Content::list);
+    }
+    void contentPrecedence()
+    {
+        QFETCH(bool, loading);
+        QFETCH(bool, error);
+        QFETCH(bool, threads);
+        QFETCH(bool, matches);
+        QFETCH(bool, searching);
+        QFETCH(int, expected);
+        QCOMPARE(int(ThreadListModel::contentFor(loading, error, threads, matches, searching)), expected);
+    }
+
+    void loadFailureAndRetry()
+    {
+        auto model = makeModel();
+        server->enqueue("GET", "/v1/threads", missing());
+        await(model->loadThreads());
+        QCOMPARE(model->content(), Content::error);
+        QVERIFY(store->error()->startsWith(QStringLiteral("Failed to load threads: ")));
+        QVERIFY(console.last().startsWith(QStringLiteral("Failed to load threads: ")));
+
+        server->enqueue("GET", "/v1/threads", list({threadJson("t1", "One"), threadJson("t2")}));
+        await(model->retry());
+        QCOMPARE(model->content(), Content::list);
+        QVERIFY(!store->error());
+        QCOMPARE(console.last(), QStringLiteral("Threads loaded: 2"));
+        QCOMPARE(server->requests().last().target, QByteArray("/v1/threads?limit=50"));
+    }
+
+    void loadWaitsForTheStoresTurn()
+    {
+        auto model = makeModel();
+        server->enqueue("GET", "/v1/threads", list({threadJson("t1", "Old")}).pauseBeforeHead());
+        server->enqueue("GET", "/v1/threads", list({threadJson("t1", "Old"), threadJson("t2", "New")}));
+        auto first = store->fetchThreads(std::nullopt, std::nullopt, 50);
+        QVERIFY(server->waitForPause());
+        QVERIFY(store->isLoading());
+
+        bool loaded = false;
+        auto load = [&]() -> QCoro::Task<> {
+            co_await model->loadThreads();
+            loaded = true;
+        }();
+        QCoreApplication::processEvents();
+        QCOMPARE(server->requestCount(), 1);
+        server->resume();
+        await(std::move(first));
+        await(std::move(load));
+        QVERIFY(loaded);
+        QCOMPARE(server->requestCount(), 2);
+        QCOMPARE(store->threads().size(), 2);
+    }
+
+    void waitsOnceForTheApiKey_data()
+    {
+        QTest::addColumn<bool>("keyArrives");
+        QTest::newRow("key arrives") << true;
+        QTest::newRow("key never arrives") << false;
+    }
+    void waitsOnceForTheApiKey()
+    {
+        QFETCH(bool, keyArrives);
+        int reads = 0;
+        auto model = makeModel([&]() -> std::optional<QString> {
+            ++reads;
+            if (reads > 1 && keyArrives)
+                return QStringLiteral("key_test");
+            return QString();
+        });
+        server->enqueue("GET", "/v1/threads", list({threadJson("t1", "One")}));
+        await(model->loadThreads());
+        QCOMPARE(console.first(), QStringLiteral("API not configured yet, waiting..."));
+        QCOMPARE(clock->sleeps(), QList<std::chrono::milliseconds>{std::chrono::seconds(1)});
+        QCOMPARE(server->requestCount(), keyArrives ? 1 : 0);
+    }
+
+    void bulkDeleteGoesOnPastAFailure()
+    {
+        seed({threadJson("t1", "One"), threadJson("t2", "Two"), threadJson("t3", "Three")});
+        auto model = makeModel();
+        server->enqueue("DELETE", "/v1/threads/t1", deleted());
+        server->enqueue("DELETE", "/v1/threads/t2", missing());
+        server->enqueue("DELETE", "/v1/threads/t3", deleted());
+        bus->post(MacNotification::macThreadsSelectMode);
+        for (const char *id : {"t1", "t2", "t3"})
+            model->tap(id);
+        QCOMPARE(model->selectedThreadIds().size(), 3);
+        QCOMPARE(ThreadListModel::bulkDeleteTitle(3), QStringLiteral("Delete 3 threads?"));
+        QCOMPARE(ThreadListModel::bulkDeleteTitle(1), QStringLiteral("Delete 1 thread?"));
+
+        await(model->deleteSelectedThreads());
+        QCOMPARE(server->requestCount(), 4);
+        QCOMPARE(store->threads().size(), 1);
+        QCOMPARE(store->threads().first().id, QStringLiteral("t2"));
+        QVERIFY(!model->isSelectMode());
+        QVERIFY(model->selectedThreadIds().isEmpty());
+    }
+
+    void selectModeFromTheToolbar()
+    {
+        auto model = makeModel();
+        bus->post(MacNotification::macThreadsSelectMode);
+        model->tap(QStringLiteral("t1"));
+        // The toolbar only ever turns select mode on; the marks stay.
+        bus->post(MacNotification::macThreadsSelectMode);
+        QVERIFY(model->isSelectMode());
+        QCOMPARE(model->selectedThreadIds(), QSet<QString>{QStringLiteral("t1")});
+        model->tap(QStringLiteral("t1"));
+        QVERIFY(model->selectedThreadIds().isEmpty());
+        model->exitSelectMode();
+        QVERIFY(!model->isSelectMode());
+    }
+
+    void searchAndMenuNotifications()
+    {
+        auto model = makeModel();
+        bus->post(MacNotification::macSearchTextChanged, {{"text", "abc"}});
+        QCOMPARE(model->searchText(), QStringLiteral("abc"));
+        bus->post(MacNotification::macSearchTextChanged);
+        QCOMPARE(model->searchText(), QString());
+
+        bus->post(MacNotification::macThreadsMenu);
+        bus->post(MacNotification::macThreadsMenu, {{"action", "newFolder"}});
+        QCOMPARE(dismissals + panelCloses, 0);
+        bus->post(MacNotification::macThreadsMenu, {{"action", "newThread"}});
+        QCOMPARE(dismissals, 1);
+        QCOMPARE(panelCloses, 1);
+
+        // The empty state's button only takes the list away.
+        model->createThreadFromEmptyState();
+        QCOMPARE(panelCloses, 2);
+        QCOMPARE(dismissals, 1);
+    }
+
+    void openedThreadServesTheToolbar()
+    {
+        seed({threadJson("t1", "Plan"), threadJson("t2")});
+        auto model = makeModel();
+        TitleRecorder recorder(*bus);
+
+        model->tap(QStringLiteral("t2"));
+        QVERIFY(model->openedThread());
+        QVERIFY(model->isHighlighted(QStringLiteral("t2")));
+        bus->post(MacNotification::macThreadDetailBack);
+        QVERIFY(!model->navigateToThread());
+        QVERIFY(!model->selectedThreadId());
+
+        model->tap(QStringLiteral("t1"));
+        QSignalSpy options(model.get(), &ThreadListModel::threadOptionsRequested);
+        QSignalSpy rename(model.get(), &ThreadListModel::openThreadRenameRequested);
+        bus->post(MacNotification::macThreadOptionsMenu);
+        bus->post(MacNotification::macThreadRename);
+        QCOMPARE(options.size(), 1);
+        QCOMPARE(rename.first().first().toString(), QStringLiteral("Plan"));
+        bus->post(MacNotification::macDetailViewChanged, {{"detail", "files"}});
+        QVERIFY(!model->navigateToThread());
+
+        // Once closed it no longer answers the thread toolbar.
+        bus->post(MacNotification::macThreadOptionsMenu);
+        QCOMPARE(options.size(), 1);
+        QCOMPARE(recorder.titles, (QStringList{"Thread", "<closed>", "Plan", "<closed>"}));
+    }
+
+    void openingAThreadNoLongerListed()
+    {
+        seed({threadJson("t1", "Plan")});
+        auto model = makeModel();
+        TitleRecorder recorder(*bus);
+        model->tap(QStringLiteral("gone"));
+        QVERIFY(model->navigateToThread());
+        QVERIFY(!model->openedThread());
+        QVERIFY(recorder.titles.isEmpty());
+    }
+
+    void renameOpenThread()
+    {
+        seed({threadJson("t1", "Plan")});
+        auto model = makeModel();
+        TitleRecorder recorder(*bus);
+        QSignalSpy alerts(model.get(), &ThreadListModel::errorAlert);
+        model->tap(QStringLiteral("t1"));
+
+        server->enqueue("PATCH", "/v1/threads/t1", missing());
+        await(model->renameOpenThread(QStringLiteral("Better plan")));
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(!alerts.first().first().toString().isEmpty());
+        QCOMPARE(recorder.titles, QStringList{"Plan"});
+
+        server->enqueue("PATCH", "/v1/threads/t1", one(threadJson("t1", "Better plan")));
+        await(model->renameOpenThread(QStringLiteral("Better plan")));
+        QCOMPARE(recorder.titles, (QStringList{"Plan", "Better plan"}));
+        QCOMPARE(QJsonDocument::fromJson(server->requests().last().body).object(),
+                 (QJsonObject{{"title", "Better plan"}}));
+        QCOMPARE(*store->threads().first().title, QStringLiteral("Better plan"));
+    }
+
+    void deleteOpenThread()
+    {
+        seed({threadJson("t1", "Plan")});
+        auto model = makeModel();
+        QSignalSpy alerts(model.get(), &ThreadListModel::errorAlert);
+        model->tap(QStringLiteral("t1"));
+
+        server->enqueue("DELETE", "/v1/threads/t1", missing());
+        await(model->deleteOpenThread());
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY(model->navigateToThread());
+        QCOMPARE(store->threads().size(), 1);
+
+        server->enqueue("DELETE", "/v1/threads/t1", deleted());
+        await(model->deleteOpenThread());
+        QVERIFY(!model->navigateToThread());
+        QVERIFY(store->threads().isEmpty());
+    }
+
+    void copyFromARow()
+    {
+        seed({threadJson("t1")});
+        auto model = makeModel();
+        QSignalSpy prompt(model.get(), &ThreadListModel::copyPromptRequested);
+        model->contextMenuShown(QStringLiteral("t1"));
+        QVERIFY(model->isHighlighted(QStringLiteral("t1")));
+        model->beginCopy(store->threads().first());
+        QCOMPARE(prompt.first().first().toString(), QStringLiteral("Untitled Thread (Copy)"));
+
+        server->enqueue("POST", "/v1/threads/t1/copy", one(threadJson("t9", "")));
+        server->enqueue("GET", "/v1/threads", list({threadJson("t9", ""), threadJson("t1")}));
+        await(model->confirmCopy(QString()));
+        // Sent as typed, even empty; then the list is read again to show the copy.
+        QCOMPARE(QJsonDocument::fromJson(server->requests().at(1).body).object(), (QJsonObject{{"title", ""}}));
+        QCOMPARE(store->threads().size(), 2);
+        QVERIFY(!model->contextMenuThreadId());
+    }
+
+    void screenStates()
+    {
+        ThreadListModel::Host host;
+        ThreadsView view(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); }, host,
+                         [](const Thread &) { return new Screen; });
+        view.resize(600, 500);
+        QCOMPARE(view.messageTitle(), QStringLiteral("No threads yet"));
+        QCOMPARE(view.messageButton(), QStringLiteral("Create Thread"));
+        QCOMPARE(view.navigationTitle(), QStringLiteral("All Threads"));
+
+        seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
+        QCOMPARE(view.rows().size(), 2);
+        QCOMPARE(view.rows().first()->titleText(), QStringLiteral("Plan"));
+        bus->post(MacNotification::macSearchTextChanged, {{"text", "zzz"}});
+        QCOMPARE(view.messageTitle(), QStringLiteral("No threads found"));
+        QCOMPARE(view.messageButton(), QString());
+        bus->post(MacNotification::macSearchTextChanged, {{"text", "not"}});
+        QCOMPARE(view.rows().size(), 1);
+
+        bus->post(MacNotification::macThreadsSelectMode);
+        QCOMPARE(view.navigationTitle(), QStringLiteral("Select Threads"));
+        QVERIFY(view.showsSelectionBar());
+        QCOMPARE(view.deleteButtonText(), QString());
+        view.rows().first()->setFocus();
+        QTest::mouseClick(view.rows().first(), Qt::LeftButton, {}, QPoint(100, 20));
+        QCOMPARE(view.deleteButtonText(), QStringLiteral("Delete (1)"));
+
+        store->setError(QStringLiteral("Failed to load threads: offline"));
+        QCOMPARE(view.messageTitle(), QStringLiteral("Failed to load threads"));
+        QCOMPARE(view.messageDetail(), QStringLiteral("Failed to load threads: offline"));
+        QCOMPARE(view.messageButton(), QStringLiteral("Retry"));
+    }
+};
+
+QTEST_MAIN(ThreadListTest)
+#include "tst_thread_list.moc"

@@ -1,0 +1,183 @@
+// The thread screen end to end: a signed-in account of the identity emulator, the service's
+// stand-in behind both APIs, and the real screen under the offscreen platform. Stopping needs a run
+// that is still going, which the stand-in never has, so that case streams from a loopback peer
+// that holds its answer open.
+//
+// With BREVANTO_SCREENSHOT_DIR set, the cases also save what the screen shows at their main steps.
+
+#include "IdentityEmulator.h"
+#include "LoopbackServer.h"
+#include "RunTask.h"
+#include "StandinService.h"
+
+#include "thread_screen/MacInputTextView.h"
+#include "thread_screen/MacTaskInputView.h"
+#include "thread_screen/MessageListView.h"
+#include "thread_screen/VorlixView.h"
+
+#include "account/AuthManager.h"
+#include "account/UserAPIService.h"
+#include "app/state/AppState.h"
+#include "platform/IdentityService.h"
+#include "platform/ui/StyleSheet.h"
+#include "rendering/MarkdownText.h"
+#include "rendering/WorkLogPanel.h"
+#include "service/APIClient.h"
+#include "threads/ThreadsManager.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QLabel>
+#include <QApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace brevanto;
+
+class ThreadScreenEndToEndTest : public QObject {
+    Q_OBJECT
+
+    AppState appState;
+    ThreadsManager &threads = ThreadsManager::shared();
+
+    static void shoot(QWidget *widget, const QString &name)
+    {
+        const QByteArray dir = qgetenv("BREVANTO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
+    }
+
+    static void type(VorlixView &view, const QString &text)
+    {
+        MacInputTextView *input = view.taskInput()->textView();
+        input->setFocus();
+        QTest::keyClicks(input, text);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        IdentityService::shared().configure(test::IdentityEmulator::options());
+        test::IdentityEmulator::wipeAccounts();
+        QTRY_VERIFY(!AuthManager::shared().isLoading());
+        test::IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), QStringLiteral("secret123"));
+        test::await(AuthManager::shared().signIn(QStringLiteral("ada@example.com"), QStringLiteral("secret123")));
+        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
+        QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
+    }
+
+    void typeSendAndWatchTheReply()
+    {
+        VorlixView view(appState, AuthManager::shared());
+        view.resize(1280, 820);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // The lists load and the stand-in's environment becomes the selection.
+        QTRY_COMPARE(view.model().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QTRY_VERIFY(view.model().showInputBar());
+        shoot(&view, QStringLiteral("new-task"));
+
+        type(view, QStringLiteral("Say hello"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QCOMPARE(view.model().taskInput(), QString());
+        QTRY_COMPARE(threads.messages().size(), 2);
+        QTRY_VERIFY(!threads.isStreaming());
+        QCOMPARE(threads.currentThread()->title, std::optional<QString>(QStringLiteral("Say hello")));
+
+        MessageListView *list = view.messageList();
+        QCOMPARE(view.contentPage(), list);
+        const QString replyId = threads.messages().last().id;
+        list->scrollToBottom(replyId);
+        MessageBubble *reply = list->bubble(replyId);
+        QVERIFY(reply);
+        QVERIFY(reply->replyText()->content().contains(QStringLiteral("Hello from the stand-in")));
+        // The finished run keeps its steps under the reply.
+        QVERIFY(reply->workLogPanel());
+        shoot(&view, QStringLiteral("finished-reply"));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    void openAStoredThread()
+    {
+        // The thread of the case before, as the thread list would open it.
+        test::await(threads.fetchThreads());
+        QVERIFY(!threads.threads().isEmpty());
+        VorlixView view(threads.threads().first(), appState, AuthManager::shared());
+        view.resize(1280, 820);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_VERIFY(!view.model().isLoadingThread());
+        QCOMPARE(threads.messages().size(), 2);
+        QCOMPARE(view.headerTitle()->text(), QStringLiteral("Say hello"));
+        shoot(&view, QStringLiteral("stored-thread"));
+        view.setOnScreen(false);
+        QVERIFY(!threads.currentThread());
+    }
+
+    void stopARunThatIsStillGoing()
+    {
+        test::LoopbackServer peer;
+        const QString standin = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        peer.always("GET", "/v1/environments", test::ScriptedAnswer::json(200, QJsonObject{
+            {"object", "list"}, {"data", QJsonArray{QJsonObject{{"id", "env-standin"}, {"name", "Stand-in workspace"}}}},
+            {"has_more", false}, {"total_count", 1}}));
+        peer.always("GET", "/v1/agents", test::ScriptedAnswer::json(200, QJsonObject{
+            {"object", "list"}, {"data", QJsonArray{QJsonObject{{"id", "agent-standin"}, {"name", "Helper"}}}},
+            {"has_more", false}, {"total_count", 1}}));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", QJsonObject{
+            {"id", "t-live"}, {"title", "Long task"}, {"createdAt", "2026-01-15T09:00:00Z"}}}}));
+        const QByteArray steps =
+            "data: {\"type\":\"tool.started\",\"tool\":\"shell\",\"description\":\"Building the report\"}\n\n"
+            "data: {\"type\":\"response.item.completed\",\"item\":{\"type\":\"text\",\"content\":\"Working on **it**\"}}\n\n";
+        peer.enqueue("POST", "/v1/threads/t-live/messages",
+                     test::ScriptedAnswer(200).header("Content-Type", "text/event-stream").chunk(steps).pause().chunk("data: [DONE]\n\n"));
+        peer.enqueue("POST", "/v1/threads/t-live/cancel", test::ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
+
+        VorlixView view(appState, AuthManager::shared());
+        view.resize(1280, 820);
+        view.show();
+        view.setOnScreen(true);
+        type(view, QStringLiteral("Long task"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Working on **it**"));
+        QVERIFY(view.messageList()->bubble(QStringLiteral("streaming")));
+        QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
+        shoot(&view, QStringLiteral("streaming-run"));
+
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStreaming());
+        QCOMPARE(peer.requests().last().path(), QByteArray("/v1/threads/t-live/cancel"));
+        peer.resume();
+        QTRY_VERIFY(!threads.isStopping());
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+        APIClient::shared().setEndpoint(standin);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir data;
+    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
+    QApplication app(argc, argv);
+    StyleSheet::install(app);
+    standin::StandinService service(test::IdentityEmulator::options().projectId);
+    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
+    const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port);
+    APIClient::shared().setEndpoint(address);
+    UserAPIService::shared().setWebAppBaseURL(address);
+    ThreadScreenEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_thread_screen_e2e.moc"
