@@ -135,9 +135,7 @@ QCoro::Task<GoogleSignInResult> GoogleSignIn::signIn()
     co_return co_await exchangeCode(code, pkce.codeVerifier, redirect);
 }
 
-QCoro::Task<GoogleSignInResult> GoogleSignIn::exchangeCode(const QString &code,
-                                                           const QString &codeVerifier,
-                                                           const QUrl &redirectUri)
+QCoro::Task<GoogleSignInResult> GoogleSignIn::exchangeCode(QString code, QString codeVerifier, QUrl redirectUri)
 {
     QNetworkRequest request(m_endpoints.token);
     request.setHeader(QNetworkRequest::ContentTypeHeader,

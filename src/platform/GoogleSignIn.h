@@ -71,8 +71,7 @@ Q_SIGNALS:
     void browserOpened(const QUrl &url);
 
 private:
-    QCoro::Task<GoogleSignInResult> exchangeCode(const QString &code, const QString &codeVerifier,
-                                                 const QUrl &redirectUri);
+    QCoro::Task<GoogleSignInResult> exchangeCode(QString code, QString codeVerifier, QUrl redirectUri);
 
     QString m_clientId;
     Endpoints m_endpoints;

@@ -259,7 +259,7 @@ QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteA
     co_return object;
 }
 
-QCoro::Task<QJsonObject> IdentityService::callIdentity(const QString &method, QJsonObject body)
+QCoro::Task<QJsonObject> IdentityService::callIdentity(QString method, QJsonObject body)
 {
     co_return co_await post(identityUrl(method), QJsonDocument(body).toJson(QJsonDocument::Compact),
                             QByteArrayLiteral("application/json"));
@@ -286,7 +286,7 @@ void IdentityService::applyTokens(Session &session, const QJsonObject &answer, b
         session.refreshToken = answer.value(refreshKey).toString();
 }
 
-QCoro::Task<QJsonObject> IdentityService::lookup(const QString &idToken)
+QCoro::Task<QJsonObject> IdentityService::lookup(QString idToken)
 {
     const QJsonObject request{{u"idToken"_s, idToken}};
     const QJsonObject answer = co_await callIdentity(u"lookup"_s, request);
@@ -306,21 +306,21 @@ QCoro::Task<IdentityUser> IdentityService::startSession(QJsonObject signInAnswer
     co_return session.user;
 }
 
-QCoro::Task<IdentityUser> IdentityService::signInWithPassword(const QString &email, const QString &password)
+QCoro::Task<IdentityUser> IdentityService::signInWithPassword(QString email, QString password)
 {
     const QJsonObject request{{u"email"_s, email}, {u"password"_s, password}, {u"returnSecureToken"_s, true}};
     const QJsonObject answer = co_await callIdentity(u"signInWithPassword"_s, request);
     co_return co_await startSession(answer);
 }
 
-QCoro::Task<IdentityUser> IdentityService::createUser(const QString &email, const QString &password)
+QCoro::Task<IdentityUser> IdentityService::createUser(QString email, QString password)
 {
     const QJsonObject request{{u"email"_s, email}, {u"password"_s, password}, {u"returnSecureToken"_s, true}};
     const QJsonObject answer = co_await callIdentity(u"signUp"_s, request);
     co_return co_await startSession(answer);
 }
 
-QCoro::Task<> IdentityService::sendPasswordReset(const QString &email)
+QCoro::Task<> IdentityService::sendPasswordReset(QString email)
 {
     const QJsonObject request{{u"requestType"_s, u"PASSWORD_RESET"_s}, {u"email"_s, email}};
     co_await callIdentity(u"sendOobCode"_s, request);
@@ -411,7 +411,7 @@ QCoro::Task<IdentityUser> IdentityService::reloadUser()
     co_return user;
 }
 
-QCoro::Task<> IdentityService::updateDisplayName(const QString &displayName)
+QCoro::Task<> IdentityService::updateDisplayName(QString displayName)
 {
     const quint64 generation = m_sessionGeneration;
     const QString token = co_await idToken(false);
@@ -425,7 +425,7 @@ QCoro::Task<> IdentityService::updateDisplayName(const QString &displayName)
     persistSession();
 }
 
-QCoro::Task<> IdentityService::updatePassword(const QString &password)
+QCoro::Task<> IdentityService::updatePassword(QString password)
 {
     const quint64 generation = m_sessionGeneration;
     const QString token = co_await idToken(false);
@@ -445,7 +445,7 @@ QCoro::Task<> IdentityService::sendEmailVerification()
     co_await callIdentity(u"sendOobCode"_s, request);
 }
 
-QCoro::Task<> IdentityService::reauthenticate(const QString &email, const QString &password)
+QCoro::Task<> IdentityService::reauthenticate(QString email, QString password)
 {
     const QString uid = requireSession().user.uid;
     const quint64 generation = m_sessionGeneration;

@@ -119,10 +119,10 @@ public:
     // again whenever the signed-in user changes, for as long as `context` lives.
     void addStateListener(QObject *context, std::function<void(const std::optional<IdentityUser> &)> listener);
 
-    QCoro::Task<IdentityUser> signInWithPassword(const QString &email, const QString &password);
+    QCoro::Task<IdentityUser> signInWithPassword(QString email, QString password);
     // Creates the account; the new user is signed in.
-    QCoro::Task<IdentityUser> createUser(const QString &email, const QString &password);
-    QCoro::Task<> sendPasswordReset(const QString &email);
+    QCoro::Task<IdentityUser> createUser(QString email, QString password);
+    QCoro::Task<> sendPasswordReset(QString email);
 
     // Asks the service for the sign-in address of one of its OAuth providers ("microsoft.com",
     // "apple.com") that answers on `continueUri`.
@@ -134,11 +134,11 @@ public:
     // Operations on the signed-in user; each fails with `noSignedInUser` when there is none.
     QCoro::Task<QString> idToken(bool forceRefresh);
     QCoro::Task<IdentityUser> reloadUser();
-    QCoro::Task<> updateDisplayName(const QString &displayName);
-    QCoro::Task<> updatePassword(const QString &password);
+    QCoro::Task<> updateDisplayName(QString displayName);
+    QCoro::Task<> updatePassword(QString password);
     QCoro::Task<> sendEmailVerification();
     // Signs in again with the same user's e-mail credential (needed before sensitive changes).
-    QCoro::Task<> reauthenticate(const QString &email, const QString &password);
+    QCoro::Task<> reauthenticate(QString email, QString password);
     // Deletes the account; the user is then signed out.
     QCoro::Task<> deleteUser();
 
@@ -165,8 +165,8 @@ private:
     QUrl identityUrl(const QString &method) const;
     QUrl tokenUrl() const;
     QCoro::Task<QJsonObject> post(QUrl url, QByteArray body, QByteArray contentType);
-    QCoro::Task<QJsonObject> callIdentity(const QString &method, QJsonObject body);
-    QCoro::Task<QJsonObject> lookup(const QString &idToken);
+    QCoro::Task<QJsonObject> callIdentity(QString method, QJsonObject body);
+    QCoro::Task<QJsonObject> lookup(QString idToken);
 
     const Session &requireSession() const;
     QCoro::Task<IdentityUser> startSession(QJsonObject signInAnswer);

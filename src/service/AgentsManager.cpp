@@ -104,7 +104,7 @@ QCoro::Task<> AgentsManager::createDefaultAgents()
     }
 }
 
-QCoro::Task<> AgentsManager::deleteAgent(const QString &id)
+QCoro::Task<> AgentsManager::deleteAgent(QString id)
 {
     LoadingScope loading(*this);
     co_await apiClient().request<EmptyResponse>(QStringLiteral("/agents/") + UrlEncoding::pathSegment(id),

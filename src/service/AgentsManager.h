@@ -39,7 +39,7 @@ public:
     // list is fetched once more. Throws the request's error; the list stays as it was.
     QCoro::Task<> fetchAgents(qint64 limit);
     // Throws the request's error; the list keeps the agent then.
-    QCoro::Task<> deleteAgent(const QString &id);
+    QCoro::Task<> deleteAgent(QString id);
     // As fetchAgents(50), with a failure turned into `error`.
     QCoro::Task<> refreshAgents();
 

@@ -86,15 +86,14 @@ QCoro::Task<> EnvironmentsManager::fetchEnvironments(qint64 limit)
     APICache::save(response.data, cacheFile);
 }
 
-QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchEnvironment(const QString &id)
+QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchEnvironment(QString id)
 {
     const auto response = co_await apiClient().request<EnvironmentResponse>(
         environmentPath(id), QStringLiteral("GET"), std::nullopt, attempts);
     co_return response.environment;
 }
 
-QCoro::Task<AgentEnvironment> EnvironmentsManager::sendEnvironmentWrite(const QString &id, const QString &method,
-                                                                        const QJsonObject &body)
+QCoro::Task<AgentEnvironment> EnvironmentsManager::sendEnvironmentWrite(QString id, QString method, QJsonObject body)
 {
     LoadingScope loading(*this);
     const auto response =
@@ -105,10 +104,10 @@ QCoro::Task<AgentEnvironment> EnvironmentsManager::sendEnvironmentWrite(const QS
     co_return response.environment;
 }
 
-QCoro::Task<AgentEnvironment> EnvironmentsManager::updateEnvironment(const QString &id,
-                                                                     const std::optional<QString> &name,
-                                                                     const std::optional<QString> &description,
-                                                                     const std::optional<bool> &internetAccess)
+QCoro::Task<AgentEnvironment> EnvironmentsManager::updateEnvironment(QString id,
+                                                                     std::optional<QString> name,
+                                                                     std::optional<QString> description,
+                                                                     std::optional<bool> internetAccess)
 {
     UpdateEnvironmentRequest body;
     body.name = name;
@@ -117,13 +116,13 @@ QCoro::Task<AgentEnvironment> EnvironmentsManager::updateEnvironment(const QStri
     co_return co_await sendEnvironmentWrite(id, QStringLiteral("PATCH"), body.toJson());
 }
 
-QCoro::Task<AgentEnvironment> EnvironmentsManager::replaceEnvironment(const QString &id,
-                                                                      const UpdateEnvironmentRequest &request)
+QCoro::Task<AgentEnvironment> EnvironmentsManager::replaceEnvironment(QString id,
+                                                                      UpdateEnvironmentRequest request)
 {
     co_return co_await sendEnvironmentWrite(id, QStringLiteral("PUT"), request.toJson());
 }
 
-QCoro::Task<> EnvironmentsManager::deleteEnvironment(const QString &id)
+QCoro::Task<> EnvironmentsManager::deleteEnvironment(QString id)
 {
     LoadingScope loading(*this);
     co_await apiClient().request<EmptyResponse>(environmentPath(id), QStringLiteral("DELETE"), std::nullopt,
@@ -200,7 +199,7 @@ void EnvironmentsManager::completeStart(const QString &key, quint64 startedGener
     m_startCompletedAt.insert(key, Clock::shared().now());
 }
 
-QCoro::Task<qint64> EnvironmentsManager::fetchStorageUsage(const QString &environmentId)
+QCoro::Task<qint64> EnvironmentsManager::fetchStorageUsage(QString environmentId)
 {
     const auto response = co_await apiClient().request<FilesResponse>(
         environmentPath(environmentId) + QStringLiteral("/files"), QStringLiteral("GET"), std::nullopt, attempts);

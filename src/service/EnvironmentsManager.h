@@ -43,14 +43,14 @@ public:
     // The account's default environment; put at the front of the list when the list lacks it.
     QCoro::Task<AgentEnvironment> fetchDefaultEnvironment();
     QCoro::Task<> fetchEnvironments(qint64 limit);
-    QCoro::Task<AgentEnvironment> fetchEnvironment(const QString &id);
+    QCoro::Task<AgentEnvironment> fetchEnvironment(QString id);
     // A partial edit: only the given fields travel.
-    QCoro::Task<AgentEnvironment> updateEnvironment(const QString &id, const std::optional<QString> &name,
-                                                    const std::optional<QString> &description,
-                                                    const std::optional<bool> &internetAccess);
+    QCoro::Task<AgentEnvironment> updateEnvironment(QString id, std::optional<QString> name,
+                                                    std::optional<QString> description,
+                                                    std::optional<bool> internetAccess);
     // Saves the editor's whole configuration.
-    QCoro::Task<AgentEnvironment> replaceEnvironment(const QString &id, const UpdateEnvironmentRequest &request);
-    QCoro::Task<> deleteEnvironment(const QString &id);
+    QCoro::Task<AgentEnvironment> replaceEnvironment(QString id, UpdateEnvironmentRequest request);
+    QCoro::Task<> deleteEnvironment(QString id);
     // As fetchEnvironments(50), with a failure turned into `error`.
     QCoro::Task<> refreshEnvironments();
 
@@ -60,7 +60,7 @@ public:
     void startEnvironment(const QString &id, const std::optional<QString> &agentId = std::nullopt);
 
     // Bytes held by the environment's workspace.
-    QCoro::Task<qint64> fetchStorageUsage(const QString &environmentId);
+    QCoro::Task<qint64> fetchStorageUsage(QString environmentId);
 
     // Start keys ("<environment id>:<agent id>") whose start is in flight.
     const QSet<QString> &pendingStarts() const { return m_pendingStarts; }
@@ -71,8 +71,7 @@ Q_SIGNALS:
     void environmentsChanged();
 
 private:
-    QCoro::Task<AgentEnvironment> sendEnvironmentWrite(const QString &id, const QString &method,
-                                                       const QJsonObject &body);
+    QCoro::Task<AgentEnvironment> sendEnvironmentWrite(QString id, QString method, QJsonObject body);
     void sendStartRequest(const QString &key, const QString &id, const std::optional<QString> &agentId);
     void completeStart(const QString &key, quint64 startedGeneration);
 

@@ -61,7 +61,7 @@ void FilesManager::setCurrentPath(const QString &path)
     emit currentPathChanged();
 }
 
-QCoro::Task<> FilesManager::loadFiles(const QString &environmentId, const QString &path, qint64 depth)
+QCoro::Task<> FilesManager::loadFiles(QString environmentId, QString path, qint64 depth)
 {
     const quint64 load = ++m_latestLoad;
     const quint64 started = generation();
@@ -88,8 +88,7 @@ QCoro::Task<> FilesManager::loadFiles(const QString &environmentId, const QStrin
     setLoading(false);
 }
 
-QCoro::Task<QList<EnvironmentFile>> FilesManager::listFiles(const QString &environmentId, const QString &path,
-                                                            qint64 depth)
+QCoro::Task<QList<EnvironmentFile>> FilesManager::listFiles(QString environmentId, QString path, qint64 depth)
 {
     const QString target = listingPath(environmentId, path, depth);
     const auto response =
@@ -97,13 +96,13 @@ QCoro::Task<QList<EnvironmentFile>> FilesManager::listFiles(const QString &envir
     co_return response.files;
 }
 
-QCoro::Task<QByteArray> FilesManager::downloadFile(const QString &environmentId, const QString &path)
+QCoro::Task<QByteArray> FilesManager::downloadFile(QString environmentId, QString path)
 {
     co_return co_await apiClient().downloadData(filesPath(environmentId) + QStringLiteral("/download/")
                                                 + UrlEncoding::workspacePath(path));
 }
 
-QCoro::Task<> FilesManager::deleteFile(const QString &environmentId, const QString &path)
+QCoro::Task<> FilesManager::deleteFile(QString environmentId, QString path)
 {
     const quint64 started = generation();
     co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QLatin1Char('/')
@@ -116,18 +115,20 @@ QCoro::Task<> FilesManager::deleteFile(const QString &environmentId, const QStri
         setFiles(remaining);
 }
 
-QCoro::Task<> FilesManager::createDirectory(const QString &environmentId, const QString &path)
+// The request records are held in named locals: GCC 12 destroys a brace-initialised temporary
+// inside a co_await expression twice, which releases the caller's path strings once too often.
+QCoro::Task<> FilesManager::createDirectory(QString environmentId, QString path)
 {
+    const CreateDirectoryRequest body{path};
     co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QStringLiteral("/mkdir"),
-                                                QStringLiteral("POST"),
-                                                CreateDirectoryRequest{path}, attempts);
+                                                QStringLiteral("POST"), body, attempts);
 }
 
-QCoro::Task<> FilesManager::moveFile(const QString &environmentId, const QString &from, const QString &to)
+QCoro::Task<> FilesManager::moveFile(QString environmentId, QString from, QString to)
 {
+    const MoveFileRequest body{from, to};
     co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QStringLiteral("/move"),
-                                                QStringLiteral("POST"),
-                                                MoveFileRequest{from, to}, attempts);
+                                                QStringLiteral("POST"), body, attempts);
 }
 
 void FilesManager::reset()

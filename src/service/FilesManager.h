@@ -29,16 +29,16 @@ public:
 
     // Lists the folder `path` ("" for the top) and publishes it. A failure keeps the previous
     // listing, sets `error` and is rethrown. A call overtaken by a later one publishes nothing.
-    QCoro::Task<> loadFiles(const QString &environmentId, const QString &path, qint64 depth);
+    QCoro::Task<> loadFiles(QString environmentId, QString path, qint64 depth);
     // Lists a folder without publishing anything.
-    QCoro::Task<QList<EnvironmentFile>> listFiles(const QString &environmentId, const QString &path, qint64 depth);
-    QCoro::Task<QByteArray> downloadFile(const QString &environmentId, const QString &path);
+    QCoro::Task<QList<EnvironmentFile>> listFiles(QString environmentId, QString path, qint64 depth);
+    QCoro::Task<QByteArray> downloadFile(QString environmentId, QString path);
     // On success every listed entry with exactly this path leaves `files`; entries inside a
     // deleted folder stay until the next listing.
-    QCoro::Task<> deleteFile(const QString &environmentId, const QString &path);
+    QCoro::Task<> deleteFile(QString environmentId, QString path);
     // These leave the store as it is: callers reload what they show.
-    QCoro::Task<> createDirectory(const QString &environmentId, const QString &path);
-    QCoro::Task<> moveFile(const QString &environmentId, const QString &from, const QString &to);
+    QCoro::Task<> createDirectory(QString environmentId, QString path);
+    QCoro::Task<> moveFile(QString environmentId, QString from, QString to);
 
     void reset() override;
 

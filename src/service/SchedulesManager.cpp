@@ -50,7 +50,7 @@ QCoro::Task<> SchedulesManager::fetchSchedules()
     APICache::save(response.data, cacheFile);
 }
 
-QCoro::Task<> SchedulesManager::deleteSchedule(const QString &id)
+QCoro::Task<> SchedulesManager::deleteSchedule(QString id)
 {
     LoadingScope loading(*this);
     co_await apiClient().request<EmptyResponse>(schedulePath(id), QStringLiteral("DELETE"), std::nullopt, attempts);
@@ -59,7 +59,7 @@ QCoro::Task<> SchedulesManager::deleteSchedule(const QString &id)
     setSchedules(removingId(m_schedules, id));
 }
 
-QCoro::Task<Schedule> SchedulesManager::setScheduleEnabled(const QString &id, bool enabled)
+QCoro::Task<Schedule> SchedulesManager::setScheduleEnabled(QString id, bool enabled)
 {
     LoadingScope loading(*this);
     UpdateScheduleRequest body;
@@ -71,7 +71,7 @@ QCoro::Task<Schedule> SchedulesManager::setScheduleEnabled(const QString &id, bo
     co_return response.schedule;
 }
 
-QCoro::Task<> SchedulesManager::triggerSchedule(const QString &id)
+QCoro::Task<> SchedulesManager::triggerSchedule(QString id)
 {
     co_await apiClient().request<EmptyResponse>(schedulePath(id) + QStringLiteral("/trigger"),
                                                 QStringLiteral("POST"), std::nullopt, attempts);

@@ -27,11 +27,11 @@ public:
 
     // Every operation throws the request's error and leaves the list as it was then.
     QCoro::Task<> fetchSchedules();
-    QCoro::Task<> deleteSchedule(const QString &id);
+    QCoro::Task<> deleteSchedule(QString id);
     // Sends only the flag; the service's answer replaces the first task with that id.
-    QCoro::Task<Schedule> setScheduleEnabled(const QString &id, bool enabled);
+    QCoro::Task<Schedule> setScheduleEnabled(QString id, bool enabled);
     // Runs the task now. Leaves `isLoading` alone: callers fetch the list again to see the run.
-    QCoro::Task<> triggerSchedule(const QString &id);
+    QCoro::Task<> triggerSchedule(QString id);
 
     void reset() override;
 

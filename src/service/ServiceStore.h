@@ -15,6 +15,9 @@ class APIClient;
 // What every store of the agent API publishes beside its data: a loading flag and the text of
 // the last failure a screen should show. Also the store's generation, which reset() bumps so
 // that requests begun for the previous account drop their results.
+// A store's operations are coroutines that take their arguments by value: an id handed over
+// from a row of the store's own list dies with that list when a refresh replaces it while the
+// request is on the wire.
 class ServiceStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isLoading READ isLoading WRITE setLoading NOTIFY isLoadingChanged)

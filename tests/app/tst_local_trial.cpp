@@ -43,6 +43,9 @@ private Q_SLOTS:
         QVERIFY(main);
         QVERIFY2(main->onboardingCover(), "a first run starts with onboarding");
         main->onboardingCover()->dismiss();
+        // The sign-in goes on to fetch the billing figures; the test ends once that is done,
+        // not with requests still on the wire when the process ends.
+        QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
     }
 };
 

@@ -226,6 +226,24 @@ private Q_SLOTS:
         QCOMPARE(f.server->requestCount(), 3);
     }
 
+    void deleteOfARowSurvivesARefreshWhileOnTheWire()
+    {
+        AgentsManager store;
+        answerList({agentJson("a", "A"), agentJson("b", "B")});
+        await(store.fetchAgents(50));
+        f.server->enqueue("DELETE", "/v1/agents/a", ScriptedAnswer::json(200, QJsonObject()).pauseBeforeHead());
+
+        // A row's delete button hands over the id held in the store's own list; the refresh
+        // that lands meanwhile replaces that list.
+        QCoro::Task<> deletion = store.deleteAgent(store.agents().at(0).id);
+        QVERIFY(f.server->waitForPause());
+        answerList({agentJson("a", "A"), agentJson("b", "B"), agentJson("c", "C")});
+        await(store.fetchAgents(50));
+        f.server->resume();
+        await(std::move(deletion));
+        QCOMPARE(idsOf(store.agents()), QStringList({"b", "c"}));
+    }
+
     void resetForgetsTheListAndDropsAFetchInFlight()
     {
         AgentsManager store;

@@ -208,8 +208,17 @@ private Q_SLOTS:
         f.server->always("POST", "/v1/environments/E/files/mkdir", ScriptedAnswer::json(200, QJsonObject()));
         f.server->always("POST", "/v1/environments/E/files/move", ScriptedAnswer::json(200, QJsonObject()));
         QSignalSpy changes(&store, &FilesManager::filesChanged);
-        await(store.createDirectory(QStringLiteral("E"), QStringLiteral("new folder/é")));
-        await(store.moveFile(QStringLiteral("E"), QStringLiteral("a b.txt"), QStringLiteral("docs/a b.txt")));
+        // Paths as a text field hands them over: text on the heap, here also held by a second
+        // copy. A call that releases the text once too often leaves that copy alone with it
+        // (and frees it under the caller's feet a moment later).
+        const QString folder = QString::fromUtf8("new folder/é");
+        const QString from = QString::fromUtf8("a b.txt");
+        const QString to = QString::fromUtf8("docs/a b.txt");
+        const QStringList copies{folder, from, to};
+        await(store.createDirectory(QStringLiteral("E"), folder));
+        await(store.moveFile(QStringLiteral("E"), from, to));
+        for (const QString &copy : copies)
+            QVERIFY2(!copy.isDetached(), qPrintable(copy));
         QCOMPARE(StoreFixture::bodyOf(f.server->requests().at(0)), QJsonObject({{"path", "new folder/é"}}));
         QCOMPARE(StoreFixture::bodyOf(f.server->requests().at(1)),
                  QJsonObject({{"sourcePath", "a b.txt"}, {"destPath", "docs/a b.txt"}}));
