@@ -247,6 +247,34 @@ private slots:
         QCOMPARE(view->contentPage(), view->welcomeArea());
     }
 
+    void messageListFollowsARowThatGrows()
+    {
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        MessageListView::Row reply;
+        reply.id = QStringLiteral("m1");
+        reply.bubble.message.role = ChatMessage::MessageRole::assistant;
+        reply.bubble.message.content = QStringLiteral("Done.");
+        list.setRows({reply});
+        QWidget *row = list.rowWidget(QStringLiteral("m1"));
+        QVERIFY(row);
+        const int before = row->height();
+
+        // A finished run's steps reach its reply after the reply itself: the row's work log
+        // shows up a turn later, and the row must make room for it rather than squeeze it.
+        reply.bubble.workLogs = QList<WorkLogEntry>{
+            WorkLogEntry::make(WorkLogType::reasoning, QStringLiteral("Looking at the files first.")),
+            WorkLogEntry::make(WorkLogType::toolCall, QStringLiteral("ls /workspace")),
+        };
+        list.setRows({reply});
+        QCOMPARE(list.rowWidget(QStringLiteral("m1")), row);
+        QTRY_VERIFY(row->height() > before);
+        QCOMPARE(row->height(), row->heightForWidth(row->width()));
+        QCOMPARE(list.contentHeight(), row->height() + 40);
+    }
+
     void messageListBuildsOnlyRowsNearTheView()
     {
         MessageListView list;
