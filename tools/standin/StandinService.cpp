@@ -142,10 +142,11 @@ QString StandinService::identityUser(const QByteArray &token) const
 
 bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    m_streamTo.reset();
     const Answer answer = route(request);
     QHttpServerResponder responder = makeResponder(request, socket);
-    if (answer.streamThreadId) {
-        startRun(*answer.streamThreadId, responder);
+    if (const std::optional<QString> threadId = std::exchange(m_streamTo, std::nullopt)) {
+        startRun(*threadId, responder);
         return true;
     }
     responder.write(answer.body, answer.contentType, QHttpServerResponder::StatusCode(answer.status));
@@ -164,15 +165,27 @@ StandinService::Answer StandinService::route(const QHttpServerRequest &request)
         return webApp(request, segments.mid(1));
     if (segments.value(0) == QLatin1String("v1"))
         return agentApi(request, segments.mid(1));
+    if (segments.value(0) == QLatin1String("briefing") && segments.size() == 2) {
+        return {200,
+                "<!doctype html><html><body style=\"font-family:sans-serif\"><h1>Your daily briefing</h1>"
+                "<p>The stand-in's briefing for today: nothing new on your threads.</p></body></html>",
+                "text/html; charset=utf-8"};
+    }
     return {404, json(QJsonObject{{"error", "not found"}})};
 }
 
 StandinService::Answer StandinService::webApp(const QHttpServerRequest &request, const QStringList &segments)
 {
+    const QString path = segments.join(QLatin1Char('/'));
+    // Asked without credentials: where today's briefing page is.
+    if (path == QLatin1String("briefing/url")) {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QUrl page = request.url().resolved(QUrl(QStringLiteral("/briefing/") + today));
+        return {200, json(QJsonObject{{"url", page.toString()}, {"date", today}})};
+    }
     const QString user = identityUser(bearer(request));
     if (user.isEmpty())
         return {401, json(QJsonObject{{"error", "unauthorized"}})};
-    const QString path = segments.join(QLatin1Char('/'));
     if (path == QLatin1String("user/streaming-key")) {
         QString &key = m_keysByUser[user];
         if (key.isEmpty())
@@ -288,9 +301,8 @@ StandinService::Answer StandinService::threads(const QHttpServerRequest &request
         found->insert("status", "running");
         found->insert("messageCount", m_messages.value(id).size());
         found->insert("updatedAt", now());
-        Answer answer;
-        answer.streamThreadId = id;
-        return answer;
+        m_streamTo = id;
+        return {};
     }
     return {404, json(QJsonObject{{"error", "not found"}})};
 }

@@ -46,8 +46,6 @@ private:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
-        // Set for a posted message: its reply is streamed rather than answered at once.
-        std::optional<QString> streamThreadId;
     };
 
     // A reply being streamed: the open connection, the events still to send, the answer so far.
@@ -88,6 +86,8 @@ private:
     std::vector<std::unique_ptr<LiveRun>> m_runs;
     int m_nextId = 1;
     int m_nextRunSerial = 1;
+    // Set while a posted message is routed: its reply is streamed rather than answered at once.
+    std::optional<QString> m_streamTo;
 };
 
 } // namespace brevanto::standin
