@@ -63,23 +63,46 @@ QLabel *label(const QString &text, const QFont &font, const QString &role, QWidg
 }
 
 // Shows or hides `widget` by its opacity, keeping its place in the layout; a change eases out
-// over 0.25 s.
+// over 0.25 s. A fully shown widget carries no opacity effect: effects inside effects do not
+// paint (the briefing card lies inside the greeting), and an effect costs a redraw through a
+// pixmap.
 void setRevealed(QWidget *widget, bool revealed)
 {
+    const QVariant before = widget->property("revealed");
+    if (before.isValid() && before.toBool() == revealed)
+        return;
+    widget->setProperty("revealed", revealed);
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        effect->setOpacity(revealed ? 1.0 : 0.0);
-        widget->setGraphicsEffect(effect);
+    if (!before.isValid()) {
+        if (!revealed) {
+            effect = new QGraphicsOpacityEffect(widget);
+            effect->setOpacity(0.0);
+            widget->setGraphicsEffect(effect);
+        }
         return;
     }
-    const qreal target = revealed ? 1.0 : 0.0;
-    if (qFuzzyCompare(effect->opacity() + 1, target + 1))
-        return;
-    auto *animation = new QPropertyAnimation(effect, "opacity", widget);
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(revealed ? 0.0 : 1.0);
+        widget->setGraphicsEffect(effect);
+    }
+    // A change while the previous one runs takes over from where it is.
+    for (QPropertyAnimation *running : effect->findChildren<QPropertyAnimation *>())
+        running->stop();
+    auto *animation = new QPropertyAnimation(effect, "opacity", effect);
     animation->setDuration(250);
     animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(target);
+    animation->setEndValue(revealed ? 1.0 : 0.0);
+    QObject::connect(animation, &QAbstractAnimation::finished, widget, [widget] {
+        // Not from inside the animation's own signal: dropping the effect deletes the animation.
+        QMetaObject::invokeMethod(
+            widget,
+            [widget] {
+                if (widget->property("revealed").toBool())
+                    widget->setGraphicsEffect(nullptr);
+            },
+            Qt::QueuedConnection);
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
