@@ -430,9 +430,11 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
         co_return;
     }
 
-    setApiKey(key);
-    m_apiKeyUid = uid;
+    // The client holds the key before anyone hears of it: screens load their lists the moment
+    // the key is published.
     APIClient::shared().setApiKey(key);
+    m_apiKeyUid = uid;
+    setApiKey(key);
     NotificationManager &notifications = NotificationManager::shared();
     if (notifications.deviceToken() && !notifications.tokenRegisteredWithBackend()) {
         // Runs on by itself; the exchange does not wait for the registration.

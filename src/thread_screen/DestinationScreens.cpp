@@ -3,7 +3,9 @@
 #include "VorlixViewModel.h"
 
 #include "account/AuthManager.h"
+#include "app/navigation/ProfileMenuView.h"
 #include "app/navigation/ProfileSidebarContent.h"
+#include "service/APIClient.h"
 #include "platform/Catalog.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Screen.h"
@@ -56,6 +58,21 @@ Screen *selectionSidebar(VorlixViewModel &model)
     return content;
 }
 
+// The profile panel over a compact window, for the signed-in user; its new-chat button and its
+// thread list work on the screen's thread store.
+Screen *profilePanel(VorlixViewModel &model)
+{
+    const VorlixViewModel::Stores &stores = model.stores();
+    APIClient *client = stores.apiClient;
+    auto *panel = new ProfileMenuView(
+        model.appState(), *stores.threads, *stores.billing, *stores.bus, [client] { return client->apiKey(); },
+        [&model](bool shown) { model.setSheetShown(VorlixViewModel::SheetKind::profileMenu, shown); });
+    panel->setCurrentUser(model.authManager().currentUser());
+    QObject::connect(&model.authManager(), &AuthManager::currentUserChanged, panel,
+                     [panel, &model] { panel->setCurrentUser(model.authManager().currentUser()); });
+    return panel;
+}
+
 } // namespace
 
 QString DestinationScreens::title(SidebarDestination destination)
@@ -85,6 +102,7 @@ DestinationScreens &DestinationScreens::shared()
 {
     static DestinationScreens screens{
         selectionSidebar,
+        profilePanel,
         [](SidebarDestination destination, AppState &, AuthManager &, std::function<void()>) {
             return placeholder(title(destination), L("placeholder_destination_message"));
         },

@@ -13,12 +13,15 @@ class AuthManager;
 class Screen;
 class VorlixViewModel;
 
-// The screens the thread screen hosts but does not build itself: the sidebar column, each sidebar
-// destination's screen and the daily-briefing viewer. Their rooms install real factories at start;
+// The screens the thread screen hosts but does not build itself: the sidebar column, the compact
+// profile panel, each sidebar destination's screen and the daily-briefing viewer. Their rooms install real factories at start;
 // until then a plain placeholder names the screen, so the navigation works end to end.
 struct DestinationScreens {
     // The sidebar column of the split layout; it reports choices to the screen's model.
     std::function<Screen *(VorlixViewModel &model)> sidebar;
+    // The profile panel that a compact window lays over the screen: the sidebar with a stack of
+    // its own. It closes itself through the screen's profile-menu flag.
+    std::function<Screen *(VorlixViewModel &model)> profileMenu;
     // The destination's screen. `leave` returns to the composer (the thread list's close button).
     std::function<Screen *(SidebarDestination destination, AppState &appState, AuthManager &authManager,
                            std::function<void()> leave)>

@@ -37,7 +37,7 @@ MacTaskInputView::MacTaskInputView(Bindings bindings, QWidget *parent)
 
     m_textView->setProperty("textRole", QStringLiteral("composer"));
     m_placeholder->setFont(Fonts::system(16));
-    m_placeholder->setProperty("textRole", QStringLiteral("tertiary"));
+    m_placeholder->setProperty("textRole", QStringLiteral("placeholder"));
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(0, 0);
 

@@ -133,6 +133,9 @@ QWidget *MessageListView::build(const Row &row)
     widget->kind = row.kind;
     refill(widget, row);
     widget->show();
+    // A row's parts may change their size after it was measured (parts added to a shown row
+    // appear a turn later, text is laid out again): its layout then asks to be redone.
+    widget->installEventFilter(this);
     return widget;
 }
 
@@ -331,6 +334,33 @@ void MessageListView::scrollToBottom(const QString &id)
     const int value = qMax(0, bottom + bottomPadding - viewport()->height());
     if (verticalScrollBar()->value() != value)
         verticalScrollBar()->setValue(value);
+}
+
+bool MessageListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && !m_inLayout) {
+        if (m_trailing && m_trailing->widget == watched) {
+            // The streaming row is placed alone, so a reply's growth costs the same in any thread.
+            m_trailing->heightWidth = -1;
+            placeTrailing();
+        } else if (Entry *row = entryOf(watched)) {
+            const int width = columnWidth();
+            const int before = row->height;
+            row->heightWidth = -1;
+            if (heightOf(*row, width) != before || row->widget->height() != before)
+                relayout();
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+MessageListView::Entry *MessageListView::entryOf(const QObject *widget)
+{
+    for (Entry &e : m_rows) {
+        if (e.widget == widget)
+            return &e;
+    }
+    return nullptr;
 }
 
 void MessageListView::resizeEvent(QResizeEvent *event)

@@ -56,6 +56,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
@@ -83,6 +84,7 @@ private:
     void relayout();
     Entry *entry(const QString &id);
     const Entry *entry(const QString &id) const;
+    Entry *entryOf(const QObject *widget);
     // Places the streaming row alone after a change of its own: the rows above stay where they are.
     void placeTrailing();
 

@@ -22,17 +22,23 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GlassSurface.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/SystemColors.h"
 #include "rendering/CreatedFilesPreview.h"
 #include "service/AgentsManager.h"
 #include "service/EnvironmentsManager.h"
 #include "threads/ThreadsManager.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineF>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -58,24 +64,96 @@ QLabel *label(const QString &text, const QFont &font, const QString &role, QWidg
 }
 
 // Shows or hides `widget` by its opacity, keeping its place in the layout; a change eases out
-// over 0.25 s.
+// over 0.25 s. A fully shown widget carries no opacity effect: effects inside effects do not
+// paint (the briefing card lies inside the greeting), and an effect costs a redraw through a
+// pixmap.
 void setRevealed(QWidget *widget, bool revealed)
+{
+    const QVariant before = widget->property("revealed");
+    if (before.isValid() && before.toBool() == revealed)
+        return;
+    widget->setProperty("revealed", revealed);
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!before.isValid()) {
+        if (!revealed) {
+            effect = new QGraphicsOpacityEffect(widget);
+            effect->setOpacity(0.0);
+            widget->setGraphicsEffect(effect);
+        }
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(revealed ? 0.0 : 1.0);
+        widget->setGraphicsEffect(effect);
+    }
+    // A change while the previous one runs takes over from where it is.
+    for (QPropertyAnimation *running : effect->findChildren<QPropertyAnimation *>())
+        running->stop();
+    auto *animation = new QPropertyAnimation(effect, "opacity", effect);
+    animation->setDuration(250);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(revealed ? 1.0 : 0.0);
+    QObject::connect(animation, &QAbstractAnimation::finished, widget, [widget] {
+        // Not from inside the animation's own signal: dropping the effect deletes the animation.
+        QMetaObject::invokeMethod(
+            widget,
+            [widget] {
+                if (widget->property("revealed").toBool())
+                    widget->setGraphicsEffect(nullptr);
+            },
+            Qt::QueuedConnection);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// The opacity effect of a widget that fades, made on first use.
+QGraphicsOpacityEffect *opacityEffect(QWidget *widget)
 {
     auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
     if (!effect) {
         effect = new QGraphicsOpacityEffect(widget);
-        effect->setOpacity(revealed ? 1.0 : 0.0);
+        effect->setOpacity(1.0);
         widget->setGraphicsEffect(effect);
-        return;
     }
-    const qreal target = revealed ? 1.0 : 0.0;
-    if (qFuzzyCompare(effect->opacity() + 1, target + 1))
-        return;
-    auto *animation = new QPropertyAnimation(effect, "opacity", widget);
-    animation->setDuration(250);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->setEndValue(target);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return effect;
+}
+
+// The running move of a banner or panel, so a newer one can take over from where it is.
+const char *const transitionName = "screenTransition";
+
+void stopTransition(QWidget *widget)
+{
+    if (auto *running = widget->findChild<QAbstractAnimation *>(QLatin1String(transitionName),
+                                                                 Qt::FindDirectChildrenOnly)) {
+        running->stop();
+        delete running;
+    }
+}
+
+// Moves `widget` to `to`, and fades it to `opacity` when one is given, easing in and out; `done`
+// runs once the move has finished.
+void transition(QWidget *widget, QPoint to, std::optional<qreal> opacity, int durationMs,
+                std::function<void()> done = {})
+{
+    stopTransition(widget);
+    auto *group = new QParallelAnimationGroup(widget);
+    group->setObjectName(QLatin1String(transitionName));
+    auto *move = new QPropertyAnimation(widget, "pos", group);
+    move->setDuration(durationMs);
+    move->setEasingCurve(QEasingCurve::InOutCubic);
+    move->setEndValue(to);
+    group->addAnimation(move);
+    if (opacity) {
+        auto *fade = new QPropertyAnimation(opacityEffect(widget), "opacity", group);
+        fade->setDuration(durationMs);
+        fade->setEasingCurve(QEasingCurve::InOutCubic);
+        fade->setEndValue(*opacity);
+        group->addAnimation(fade);
+    }
+    if (done)
+        QObject::connect(group, &QAbstractAnimation::finished, widget, std::move(done));
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QWidget *chipButton(const QString &symbol, QWidget *parent, QLabel **text)
@@ -169,6 +247,7 @@ VorlixView::~VorlixView()
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
     disconnect(m_model, nullptr, this, nullptr);
+    watchEdgeSwipes(false);
 }
 
 void VorlixView::build()
@@ -221,19 +300,25 @@ void VorlixView::build()
     m_content->addWidget(m_messageList);
     page->addWidget(m_content, 1);
 
+    // The banners lie over the content and the composer, both in one place near the bottom: the
+    // out-of-tokens banner in front of the error banner.
     m_errorBanner = new Banner(Banner::Kind::Error, QString(), m_mainPage);
-    m_errorBanner->setDismissible(true);
-    m_errorBanner->setAccessibleName(L("Dismiss error"));
-    connect(m_errorBanner, &Banner::dismissRequested, m_model, &VorlixViewModel::dismissError);
+    m_errorBanner->setSymbol(u"exclamationmark.triangle.fill"_s, SystemColors::orange());
+    m_errorBanner->setDismissAccessibleName(L("Dismiss error"));
+    // Its close button takes it away at once, without the slide.
+    connect(m_errorBanner, &Banner::dismissRequested, this, [this] {
+        showBanner(m_errorBanner, false, false);
+        m_model->dismissError();
+    });
     m_outOfTokensBanner = new Banner(Banner::Kind::Warning, L("You've used all your free compute tokens"), m_mainPage);
-    m_outOfTokensBanner->setDismissible(true);
+    m_outOfTokensBanner->setSymbol(u"bolt.slash.fill"_s, SystemColors::orange());
+    m_outOfTokensBanner->setDismissAccessibleName(L("Dismiss"));
     connect(m_outOfTokensBanner, &Banner::dismissRequested, m_model, &VorlixViewModel::dismissOutOfTokens);
     for (Banner *banner : {m_errorBanner, m_outOfTokensBanner}) {
-        auto *holder = new QHBoxLayout;
-        holder->setContentsMargins(16, 0, 16, 8);
-        holder->addWidget(banner);
-        page->addLayout(holder);
+        banner->setProperty("bannerShown", false);
+        banner->hide();
     }
+    m_mainPage->installEventFilter(this);
     page->addWidget(buildComposer());
 
     m_mainStack = new NavigationStack(m_detail);
@@ -348,7 +433,7 @@ QWidget *VorlixView::buildWelcome()
     auto *cardRow = new QHBoxLayout(cardContent);
     cardRow->setContentsMargins(16, 12, 16, 12);
     cardRow->setSpacing(10);
-    cardRow->addWidget(new IconView(u"newspaper"_s, 28, AppTheme::textPrimary(), cardContent));
+    cardRow->addWidget(new ImageView(u":/images/briefingslogo.svg"_s, QSize(28, 28), cardContent));
     auto *cardTexts = new QVBoxLayout;
     cardTexts->setSpacing(1);
     cardTexts->addWidget(label(L("Your Daily Briefing"), Fonts::system(14, QFont::DemiBold), u"primary"_s, cardContent));
@@ -447,6 +532,12 @@ QWidget *VorlixView::buildComposer()
     auto *send = new CircleButton(u"arrow.up"_s, 36, barContent);
     connect(send, &QAbstractButton::clicked, model, &VorlixViewModel::sendOrStop);
     m_sendButton = send;
+    auto *stopping = new BusyIndicator(send, 18);
+    stopping->setColor(AppTheme::textPrimary());
+    stopping->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stopping->move((36 - stopping->sizeHint().width()) / 2, (36 - stopping->sizeHint().height()) / 2);
+    stopping->hide();
+    m_stoppingIndicator = stopping;
     controls->addWidget(send);
     bar->addLayout(controls);
 
@@ -485,18 +576,24 @@ void VorlixView::resizeEvent(QResizeEvent *event)
 {
     Screen::resizeEvent(event);
     updateSizeClass();
+    if (m_profileMenu)
+        m_profileMenu->resize(size());
 }
 
 void VorlixView::onAppear()
 {
     updateSizeClass();
     m_mainStack->setActive(true);
+    if (m_profileMenu)
+        m_profileMenu->setOnScreen(true);
     m_model->handleAppear();
 }
 
 void VorlixView::onDisappear()
 {
     m_mainStack->setActive(false);
+    if (m_profileMenu)
+        m_profileMenu->setOnScreen(false);
     m_model->handleDisappear();
 }
 
@@ -517,6 +614,8 @@ void VorlixView::renderLayout()
     m_header->setVisible(!split && m_model->toolbarHasItems());
     renderHeader();
     renderDestination();
+    renderProfileMenu();
+    watchEdgeSwipes(m_model->horizontalSizeClass() == VorlixViewModel::SizeClass::compact);
 }
 
 void VorlixView::renderDestination()
@@ -650,9 +749,10 @@ void VorlixView::renderComposer()
                                                                                 : AppTheme::textPrimary());
     auto *send = static_cast<CircleButton *>(m_sendButton);
     const bool active = m_model->isSendButtonActive();
+    const bool stopping = m_model->sendSymbol() == VorlixViewModel::SendSymbol::progress;
+    m_stoppingIndicator->setVisible(stopping);
     switch (m_model->sendSymbol()) {
     case VorlixViewModel::SendSymbol::progress:
-        send->setSymbol(u"arrow.clockwise"_s);
         break;
     case VorlixViewModel::SendSymbol::stop:
         send->setSymbol(u"stop.fill"_s);
@@ -662,8 +762,9 @@ void VorlixView::renderComposer()
         break;
     }
     QColor fill(255, 255, 255);
-    fill.setAlphaF(active || m_model->sendSymbol() == VorlixViewModel::SendSymbol::progress ? 0.2 : 0.05);
-    send->setColors(fill, active ? AppTheme::textPrimary() : AppTheme::textTertiary());
+    fill.setAlphaF(active || stopping ? 0.2 : 0.05);
+    // While stopping, the spinner stands in for the symbol.
+    send->setColors(fill, stopping ? QColor(Qt::transparent) : active ? AppTheme::textPrimary() : AppTheme::textTertiary());
     send->setEnabled(!m_model->isSendButtonDisabled());
     send->setAccessibleName(m_model->sendButtonAccessibilityLabel());
     send->setAccessibleDescription(m_model->sendButtonAccessibilityHint());
@@ -708,8 +809,139 @@ void VorlixView::renderAttachments()
 void VorlixView::renderBanners()
 {
     m_errorBanner->setMessage(m_model->errorMessage());
-    m_errorBanner->setVisible(m_model->isShowingError());
-    m_outOfTokensBanner->setVisible(m_model->showOutOfTokens());
+    placeBanners();
+    showBanner(m_errorBanner, m_model->isShowingError(), true);
+    showBanner(m_outOfTokensBanner, m_model->showOutOfTokens(), true);
+}
+
+void VorlixView::placeBanners()
+{
+    // 16 from either side, 100 above the bottom; a longer text grows the banner upwards.
+    const int width = qMax(0, m_mainPage->width() - 32);
+    for (Banner *banner : {m_errorBanner, m_outOfTokensBanner}) {
+        const int height = banner->hasHeightForWidth() ? banner->heightForWidth(width) : banner->sizeHint().height();
+        const QRect place(16, m_mainPage->height() - 100 - height, width, height);
+        banner->setProperty("bannerPlace", place);
+        // A banner on its way in or out keeps moving; it only takes the new size.
+        if (banner->findChild<QAbstractAnimation *>(QLatin1String(transitionName), Qt::FindDirectChildrenOnly))
+            banner->resize(place.size());
+        else
+            banner->setGeometry(place);
+    }
+    // In front of the composer, the out-of-tokens banner in front of the error banner.
+    m_errorBanner->raise();
+    m_outOfTokensBanner->raise();
+}
+
+void VorlixView::showBanner(Banner *banner, bool shown, bool animated)
+{
+    if (banner->property("bannerShown").toBool() == shown)
+        return;
+    banner->setProperty("bannerShown", shown);
+    const QRect place = banner->property("bannerPlace").toRect();
+    // In and out across the bottom edge, fading on the way.
+    const QPoint below(place.x(), m_mainPage->height());
+    if (!animated) {
+        stopTransition(banner);
+        opacityEffect(banner)->setOpacity(1.0);
+        banner->setGeometry(place);
+        banner->setVisible(shown);
+        return;
+    }
+    if (shown) {
+        if (!banner->isVisible()) {
+            banner->move(below);
+            opacityEffect(banner)->setOpacity(0.0);
+            banner->show();
+        }
+        transition(banner, place.topLeft(), 1.0, 250);
+        return;
+    }
+    QPointer<Banner> leaving(banner);
+    transition(banner, below, 0.0, 250, [leaving] {
+        if (leaving && !leaving->property("bannerShown").toBool())
+            leaving->hide();
+    });
+}
+
+void VorlixView::renderProfileMenu()
+{
+    const bool shown = m_model->showsProfileMenuOverlay();
+    if (shown == !m_profileMenu.isNull())
+        return;
+    if (shown) {
+        // A full-height panel that slides in from the leading edge over everything else.
+        Screen *panel = DestinationScreens::shared().profileMenu(*m_model);
+        panel->setParent(this);
+        panel->setGeometry(rect().translated(-width(), 0));
+        panel->show();
+        panel->raise();
+        m_profileMenu = panel;
+        transition(panel, QPoint(0, 0), std::nullopt, 250);
+        panel->setOnScreen(isOnScreen());
+        return;
+    }
+    Screen *closing = m_profileMenu;
+    m_profileMenu = nullptr;
+    closing->setOnScreen(false);
+    closing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    transition(closing, QPoint(-width(), 0), std::nullopt, 250, [closing] { closing->deleteLater(); });
+}
+
+void VorlixView::watchEdgeSwipes(bool watch)
+{
+    if (watch == m_watchingSwipes)
+        return;
+    m_watchingSwipes = watch;
+    // The swipe is seen over every part of the screen without taking the press from any of them.
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+    m_swipeStart.reset();
+    m_swiping = false;
+}
+
+void VorlixView::trackSwipe(QEvent *event)
+{
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPointF at = mapFromGlobal(mouse->globalPosition());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_swipeStart = at;
+        m_swiping = false;
+        break;
+    case QEvent::MouseMove:
+        // A drag begins once the pointer has gone 20 points from where it was pressed.
+        if (m_swipeStart && !m_swiping && QLineF(*m_swipeStart, at).length() >= 20)
+            m_swiping = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_swipeStart && m_swiping)
+            m_model->handleEdgeSwipe(m_swipeStart->x(), at.x() - m_swipeStart->x());
+        m_swipeStart.reset();
+        m_swiping = false;
+        break;
+    default:
+        break;
+    }
+}
+
+bool VorlixView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainPage && event->type() == QEvent::Resize) {
+        placeBanners();
+        return false;
+    }
+    const QEvent::Type type = event->type();
+    if (m_watchingSwipes
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        // Only presses on the composer and thread count, not those on the profile panel.
+        if (widget && (widget == m_mainPage || m_mainPage->isAncestorOf(widget)))
+            trackSwipe(event);
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void VorlixView::presentSheet(SheetKind kind, Screen *content)

@@ -5,6 +5,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 
+#include <QPointF>
 #include <QPointer>
 
 #include <memory>
@@ -51,6 +52,7 @@ public:
     QWidget *sidebarColumn() const { return m_sidebarHost; }
     QWidget *welcomeArea() const { return m_welcome; }
     QWidget *headerBar() const { return m_header; }
+    QAbstractButton *profileButton() const { return m_profileButton; }
     QLabel *headerTitle() const { return m_headerTitle; }
     QLabel *greetingLabel() const { return m_greetingLine; }
     Banner *errorBanner() const { return m_errorBanner; }
@@ -58,11 +60,16 @@ public:
     QWidget *contentPage() const;
     Screen *destinationScreen() const;
     Sheet *presentedSheet() const { return m_sheet; }
+    // The profile panel over a compact window, while it is open.
+    Screen *profileMenu() const { return m_profileMenu; }
+    // The spinner the send button shows while a stop is on its way.
+    QWidget *stoppingIndicator() const { return m_stoppingIndicator; }
 
 protected:
     void onAppear() override;
     void onDisappear() override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -79,6 +86,12 @@ private:
     void renderComposer();
     void renderAttachments();
     void renderBanners();
+    void showBanner(Banner *banner, bool shown, bool animated);
+    void placeBanners();
+    void renderProfileMenu();
+    void watchEdgeSwipes(bool watch);
+    // A press, drag and release over the composer and thread, for the edge swipe.
+    void trackSwipe(QEvent *event);
     void renderSheets();
     void renderNotificationNavigation();
     void presentSheet(VorlixViewModel::SheetKind kind, Screen *content);
@@ -126,6 +139,7 @@ private:
     QAbstractButton *m_agentChip = nullptr;
     QAbstractButton *m_environmentChip = nullptr;
     QAbstractButton *m_sendButton = nullptr;
+    QWidget *m_stoppingIndicator = nullptr;
 
     Banner *m_errorBanner = nullptr;
     Banner *m_outOfTokensBanner = nullptr;
@@ -133,6 +147,10 @@ private:
     QPointer<Sheet> m_sheet;
     std::optional<VorlixViewModel::SheetKind> m_sheetKind;
     QPointer<Screen> m_pushedThread;
+    QPointer<Screen> m_profileMenu;
+    bool m_watchingSwipes = false;
+    std::optional<QPointF> m_swipeStart;
+    bool m_swiping = false;
 };
 
 } // namespace brevanto

@@ -1267,6 +1267,11 @@ void VorlixViewModel::pressProfileButton()
     setSheetShown(SheetKind::profileMenu, true);
 }
 
+bool VorlixViewModel::showsProfileMenuOverlay() const
+{
+    return m_sizeClass == SizeClass::compact && isSheetShown(SheetKind::profileMenu);
+}
+
 void VorlixViewModel::handleEdgeSwipe(qreal startX, qreal translationX)
 {
     if (m_sizeClass != SizeClass::compact)

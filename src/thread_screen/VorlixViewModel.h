@@ -214,6 +214,8 @@ public:
     void postDetailChange(std::optional<SidebarDestination> selection);
     void handleNewTaskRequest(bool requested);
     void pressProfileButton();
+    // The profile panel lies over the screen: only in a compact window, while its flag is set.
+    bool showsProfileMenuOverlay() const;
     // The end of a drag over the screen: where it began and how far it went, in points.
     void handleEdgeSwipe(qreal startX, qreal translationX);
 

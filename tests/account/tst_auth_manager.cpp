@@ -130,7 +130,13 @@ private slots:
     void exchangePublishesAndStoresTheKey()
     {
         bed->scriptExchange(QStringLiteral("key-1"));
+        // Screens load their lists as soon as they hear of the key: the client must hold it then.
+        std::optional<QString> clientKeyWhenPublished;
+        QObject observer;
+        connect(&auth, &AuthManager::apiKeyChanged, &observer,
+                [&] { clientKeyWhenPublished = APIClient::shared().apiKey(); });
         signIn();
+        QCOMPARE(clientKeyWhenPublished, std::optional<QString>(QStringLiteral("key-1")));
         QCOMPARE(auth.apiKey(), QStringLiteral("key-1"));
         QVERIFY(!auth.isLoadingAPIKey());
         QVERIFY(!auth.apiKeyError());

@@ -1,12 +1,10 @@
 // The thread screen end to end: a signed-in account of the identity emulator, the service's
-// stand-in behind both APIs, and the real screen under the offscreen platform. Stopping needs a run
-// that is still going, which the stand-in never has, so that case streams from a loopback peer
-// that holds its answer open.
+// stand-in behind both APIs, and the real screen under the offscreen platform. The stand-in streams
+// its reply event by event; here without pauses, except where a run must still be going.
 //
 // With BREVANTO_SCREENSHOT_DIR set, the cases also save what the screen shows at their main steps.
 
 #include "IdentityEmulator.h"
-#include "LoopbackServer.h"
 #include "RunTask.h"
 #include "StandinService.h"
 
@@ -41,6 +39,7 @@ using namespace brevanto;
 class ThreadScreenEndToEndTest : public QObject {
     Q_OBJECT
 
+    standin::StandinService &service;
     AppState appState;
     ThreadsManager &threads = ThreadsManager::shared();
 
@@ -58,6 +57,12 @@ class ThreadScreenEndToEndTest : public QObject {
         MacInputTextView *input = view.taskInput()->textView();
         input->setFocus();
         QTest::keyClicks(input, text);
+    }
+
+public:
+    explicit ThreadScreenEndToEndTest(standin::StandinService &standin)
+        : service(standin)
+    {
     }
 
 private Q_SLOTS:
@@ -117,6 +122,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.model().isLoadingThread());
         QCOMPARE(threads.messages().size(), 2);
         QCOMPARE(view.headerTitle()->text(), QStringLiteral("Say hello"));
+        // The stored run log gives back the run's steps: its reasoning and its command.
+        QVERIFY(!view.model().isShowingError());
+        QCOMPARE(threads.currentWorkLogs().size(), 2);
+        QCOMPARE(threads.currentWorkLogs().at(1).type, WorkLogType::toolCall);
         shoot(&view, QStringLiteral("stored-thread"));
         view.setOnScreen(false);
         QVERIFY(!threads.currentThread());
@@ -124,45 +133,51 @@ private Q_SLOTS:
 
     void stopARunThatIsStillGoing()
     {
-        test::LoopbackServer peer;
-        const QString standin = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        peer.always("GET", "/v1/environments", test::ScriptedAnswer::json(200, QJsonObject{
-            {"object", "list"}, {"data", QJsonArray{QJsonObject{{"id", "env-standin"}, {"name", "Stand-in workspace"}}}},
-            {"has_more", false}, {"total_count", 1}}));
-        peer.always("GET", "/v1/agents", test::ScriptedAnswer::json(200, QJsonObject{
-            {"object", "list"}, {"data", QJsonArray{QJsonObject{{"id", "agent-standin"}, {"name", "Helper"}}}},
-            {"has_more", false}, {"total_count", 1}}));
-        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
-        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", QJsonObject{
-            {"id", "t-live"}, {"title", "Long task"}, {"createdAt", "2026-01-15T09:00:00Z"}}}}));
-        const QByteArray steps =
-            "data: {\"type\":\"tool.started\",\"tool\":\"shell\",\"description\":\"Building the report\"}\n\n"
-            "data: {\"type\":\"response.item.completed\",\"item\":{\"type\":\"text\",\"content\":\"Working on **it**\"}}\n\n";
-        peer.enqueue("POST", "/v1/threads/t-live/messages",
-                     test::ScriptedAnswer(200).header("Content-Type", "text/event-stream").chunk(steps).pause().chunk("data: [DONE]\n\n"));
-        peer.enqueue("POST", "/v1/threads/t-live/cancel", test::ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
+        // A run that takes its time: the stand-in sends the first piece and holds the rest back.
+        auto text = [](const char *piece) {
+            return QJsonObject{{"type", "response.item.completed"},
+                               {"item", QJsonObject{{"type", "text"}, {"content", piece}}}};
+        };
+        service.setScriptedReply({text("Working on **it**"), text(" and on."), text(" Done.")});
+        service.setEventPause(std::chrono::hours(1));
 
         VorlixView view(appState, AuthManager::shared());
         view.resize(1280, 820);
         view.show();
         view.setOnScreen(true);
+        QTRY_COMPARE(view.model().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
         type(view, QStringLiteral("Long task"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
-        QVERIFY(peer.waitForPause());
         QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Working on **it**"));
         QVERIFY(view.messageList()->bubble(QStringLiteral("streaming")));
         QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
         shoot(&view, QStringLiteral("streaming-run"));
+        const QString threadId = threads.currentThread()->id;
 
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
-        QTRY_VERIFY(!threads.isStreaming());
-        QCOMPARE(peer.requests().last().path(), QByteArray("/v1/threads/t-live/cancel"));
-        peer.resume();
+        // While the stop is on its way the button spins and takes no clicks.
+        QVERIFY(threads.isStopping());
+        QVERIFY(!view.sendButton()->isEnabled());
+        QVERIFY(view.stoppingIndicator()->isVisible());
+        QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stopping"));
         QTRY_VERIFY(!threads.isStopping());
+        QTRY_VERIFY(!threads.isStreaming());
+        QVERIFY(!view.stoppingIndicator()->isVisible());
+        QVERIFY(!view.model().isShowingError());
+        // The service counts the run as cancelled.
+        test::await(threads.fetchThreads());
+        const auto stopped = std::find_if(threads.threads().cbegin(), threads.threads().cend(),
+                                          [&](const Thread &t) { return t.id == threadId; });
+        QVERIFY(stopped != threads.threads().cend());
+        QCOMPARE(stopped->status, std::optional<QString>(QStringLiteral("cancelled")));
         view.setOnScreen(false);
         threads.clearCurrentThread();
-        APIClient::shared().setEndpoint(standin);
+    }
+
+    void cleanup()
+    {
+        service.setScriptedReply(standin::StandinService::defaultReply());
+        service.setEventPause(std::chrono::milliseconds(0));
     }
 };
 
@@ -173,11 +188,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     StyleSheet::install(app);
     standin::StandinService service(test::IdentityEmulator::options().projectId);
+    service.setEventPause(std::chrono::milliseconds(0));
     const quint16 port = service.listen(QHostAddress::LocalHost, 0);
     const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port);
     APIClient::shared().setEndpoint(address);
     UserAPIService::shared().setWebAppBaseURL(address);
-    ThreadScreenEndToEndTest test;
+    ThreadScreenEndToEndTest test(service);
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_thread_screen_e2e.moc"

@@ -7,12 +7,16 @@
 #include "thread_screen/VorlixView.h"
 
 #include "account/AuthManager.h"
+#include "app/navigation/ProfileMenuView.h"
+#include "app/navigation/ThreadsView.h"
 #include "account/UserAPIService.h"
 #include "service/APIClient.h"
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/ui/Banner.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationStack.h"
 #include "threads/ThreadsManager.h"
 
 #include <QAbstractButton>
@@ -166,6 +170,73 @@ private slots:
         QVERIFY(view->headerBar()->isVisible());
     }
 
+    void compactProfileMenuSlidesOverTheScreen()
+    {
+        show(500);
+        QVERIFY(view->headerBar()->isVisible());
+        QVERIFY(!view->profileMenu());
+        QTest::mouseClick(view->profileButton(), Qt::LeftButton);
+        auto *panel = qobject_cast<ProfileMenuView *>(view->profileMenu());
+        QVERIFY(panel);
+        QVERIFY(panel->isOnScreen());
+        QCOMPARE(panel->size(), view->size());
+        // While the panel is open the navigation bar has no items.
+        QVERIFY(!view->headerBar()->isVisible());
+        // Its sections open on its own stack.
+        panel->open(SidebarDestination::threads);
+        QVERIFY(qobject_cast<ThreadsView *>(panel->stack()->top()));
+        // Closing hands the flag back to the screen: the panel leaves, the bar returns.
+        panel->close();
+        QVERIFY(!view->profileMenu());
+        QVERIFY(!panel->isOnScreen());
+        QVERIFY(view->headerBar()->isVisible());
+
+        // A drag from the leading edge opens it; one that starts further in does not.
+        QWidget *content = view->welcomeArea();
+        auto drag = [&](int fromX, int toX) {
+            const QPoint from = content->mapFrom(view.get(), QPoint(fromX, 300));
+            QTest::mousePress(content, Qt::LeftButton, {}, from);
+            QTest::mouseMove(content, from + QPoint((toX - fromX) / 2, 0));
+            QTest::mouseMove(content, from + QPoint(toX - fromX, 0));
+            QTest::mouseRelease(content, Qt::LeftButton, {}, from + QPoint(toX - fromX, 0));
+        };
+        drag(40, 200);
+        QVERIFY(!view->profileMenu());
+        drag(10, 150);
+        QVERIFY(view->profileMenu());
+
+        // A wide window shows the sidebar column instead.
+        view->resize(1200, 800);
+        QVERIFY(!view->profileMenu());
+    }
+
+    void errorBannerLiesOverTheContent()
+    {
+        show(1200);
+        const QSize content = view->contentPage()->size();
+        view->model().showError(QStringLiteral("Upload failed"));
+        QVERIFY(view->errorBanner()->isVisible());
+        QCOMPARE(view->errorBanner()->message(), QStringLiteral("Upload failed"));
+        QCOMPARE(view->contentPage()->size(), content);
+        // Its close button takes it away at once.
+        auto *close = view->errorBanner()->findChild<QAbstractButton *>();
+        QVERIFY(close);
+        QCOMPARE(close->accessibleName(), L("Dismiss error"));
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(!view->errorBanner()->isVisible());
+        QVERIFY(!view->model().isShowingError());
+        // The same error again brings it back.
+        view->model().showError(QStringLiteral("Upload failed"));
+        QVERIFY(view->errorBanner()->isVisible());
+    }
+
+    void briefingCardHasItsLogo()
+    {
+        auto *logo = view->welcomeArea()->findChild<ImageView *>();
+        QVERIFY(logo);
+        QVERIFY(logo->isValid());
+    }
+
     void welcomeUntilTheStoreStreams()
     {
         show(1200);
@@ -174,6 +245,34 @@ private slots:
         QCOMPARE(view->contentPage(), view->messageList());
         threads.setStreaming(false);
         QCOMPARE(view->contentPage(), view->welcomeArea());
+    }
+
+    void messageListFollowsARowThatGrows()
+    {
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        MessageListView::Row reply;
+        reply.id = QStringLiteral("m1");
+        reply.bubble.message.role = ChatMessage::MessageRole::assistant;
+        reply.bubble.message.content = QStringLiteral("Done.");
+        list.setRows({reply});
+        QWidget *row = list.rowWidget(QStringLiteral("m1"));
+        QVERIFY(row);
+        const int before = row->height();
+
+        // A finished run's steps reach its reply after the reply itself: the row's work log
+        // shows up a turn later, and the row must make room for it rather than squeeze it.
+        reply.bubble.workLogs = QList<WorkLogEntry>{
+            WorkLogEntry::make(WorkLogType::reasoning, QStringLiteral("Looking at the files first.")),
+            WorkLogEntry::make(WorkLogType::toolCall, QStringLiteral("ls /workspace")),
+        };
+        list.setRows({reply});
+        QCOMPARE(list.rowWidget(QStringLiteral("m1")), row);
+        QTRY_VERIFY(row->height() > before);
+        QCOMPARE(row->height(), row->heightForWidth(row->width()));
+        QCOMPARE(list.contentHeight(), row->height() + 40);
     }
 
     void messageListBuildsOnlyRowsNearTheView()

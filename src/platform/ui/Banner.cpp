@@ -43,6 +43,7 @@ QColor colorFor(Banner::Kind kind)
 
 Banner::Banner(Kind kind, const QString &message, QWidget *parent)
     : QFrame(parent)
+    , m_symbol(new IconView(symbolFor(kind), 18, colorFor(kind), this))
     , m_message(new QLabel(message, this))
 {
     setProperty("kit", QStringLiteral("banner"));
@@ -50,7 +51,7 @@ Banner::Banner(Kind kind, const QString &message, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(14, 10, 10, 10);
     layout->setSpacing(10);
-    layout->addWidget(new IconView(symbolFor(kind), 18, colorFor(kind), this), 0, Qt::AlignVCenter);
+    layout->addWidget(m_symbol, 0, Qt::AlignVCenter);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setFont(Fonts::system(14));
@@ -66,6 +67,18 @@ void Banner::setMessage(const QString &message)
 QString Banner::message() const
 {
     return m_message->text();
+}
+
+void Banner::setSymbol(const QString &symbolName, const QColor &color)
+{
+    m_symbol->setSymbol(symbolName);
+    m_symbol->setColor(color);
+}
+
+void Banner::setDismissAccessibleName(const QString &name)
+{
+    setDismissible(true);
+    m_close->setAccessibleName(name);
 }
 
 void Banner::setAction(const QString &title)

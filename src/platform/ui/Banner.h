@@ -24,12 +24,17 @@ public:
     // Adds the action button; clicking it emits actionTriggered().
     void setAction(const QString &title);
     void setDismissible(bool dismissible);
+    // A symbol other than the kind's own, for banners that name their cause.
+    void setSymbol(const QString &symbolName, const QColor &color);
+    // What assistive technology reads for the close button.
+    void setDismissAccessibleName(const QString &name);
 
 Q_SIGNALS:
     void actionTriggered();
     void dismissRequested();
 
 private:
+    IconView *m_symbol;
     QLabel *m_message;
     CapsuleButton *m_action = nullptr;
     CircleButton *m_close = nullptr;

@@ -35,6 +35,7 @@ QLabel[textRole="primary"] { color: %primary; }
 QLabel[textRole="secondary"] { color: %secondary; }
 QLabel[textRole="tertiary"] { color: %tertiary; }
 QLabel[textRole="accent"] { color: %accent; }
+QLabel[textRole="placeholder"] { color: rgba(255, 255, 255, 89); }
 QLineEdit, QTextEdit, QPlainTextEdit {
     background: %elevated; color: %primary; border: none; border-radius: 12px; padding: 16px;
     selection-background-color: %accent;
