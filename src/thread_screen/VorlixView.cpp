@@ -44,7 +44,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QApplication>
 #include <QVBoxLayout>
 
 namespace brevanto {
