@@ -219,10 +219,13 @@ private slots:
         QVERIFY(store->isLoading());
 
         bool loaded = false;
-        auto load = [&]() -> QCoro::Task<> {
+        // The lambda is named: a coroutine lambda's captures live in the lambda object, which a
+        // temporary would take with it before the task resumes.
+        const auto loadThreads = [&]() -> QCoro::Task<> {
             co_await model->loadThreads();
             loaded = true;
-        }();
+        };
+        QCoro::Task<> load = loadThreads();
         QCoreApplication::processEvents();
         QCOMPARE(server->requestCount(), 1);
         server->resume();
