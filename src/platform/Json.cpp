@@ -153,7 +153,16 @@ constexpr qsizetype maxIndexedKeys = 32;
 bool sameName(const QString &candidate, QStringView name)
 {
     return candidate.size() == name.size()
+           && (name.isEmpty() || candidate.front() == name.front())
            && std::memcmp(candidate.constData(), name.data(), name.size() * sizeof(QChar)) == 0;
+}
+
+// One bit standing for a name's size and first letter: a record asking for the many fields
+// an object lacks learns that most are missing without comparing any text.
+quint64 sketchBit(QStringView name)
+{
+    const uint first = name.isEmpty() ? 0 : name.front().unicode();
+    return quint64(1) << ((uint(name.size()) * 7 + first) % 64);
 }
 
 template <class Names>
@@ -196,14 +205,17 @@ JsonObjectReader::JsonObjectReader(const QJsonValue &value, QString path)
 {
     // A record reads most of its fields, and Qt finds each key by a binary search that compares
     // text of two encodings; reading the keys once and comparing sizes first is several times
-    // cheaper for the dozen-field records that long lists are made of.
+    // cheaper, both for the dozen-field records that long lists are made of and for the events
+    // of a stream, which ask for a dozen fields of which they hold two.
     const qsizetype size = m_object.size();
     m_indexed = size <= maxIndexedKeys;
     if (m_indexed) {
         m_keys.reserve(size);
         const auto begin = m_object.constBegin();
-        for (qsizetype i = 0; i < size; ++i)
+        for (qsizetype i = 0; i < size; ++i) {
             m_keys.append((begin + i).key());
+            m_keySketch |= sketchBit(m_keys.back());
+        }
     }
 }
 
@@ -259,6 +271,8 @@ std::optional<QJsonValueConstRef> JsonObjectReader::find(QStringView key) const
             return entryAt(m_fieldEntries[field]);
         }
     } else if (m_indexed) {
+        if (!(m_keySketch & sketchBit(key)))
+            return std::nullopt;
         return entryAt(indexIn(m_keys, key));
     }
     const auto it = m_object.constFind(key);
@@ -267,13 +281,13 @@ std::optional<QJsonValueConstRef> JsonObjectReader::find(QStringView key) const
     return *it;
 }
 
-bool JsonObjectReader::has(QStringView key) const
+bool JsonObjectReader::has(JsonKey key) const
 {
     const auto found = find(key);
     return found && !found->isNull();
 }
 
-QJsonValue JsonObjectReader::value(QStringView key) const
+QJsonValue JsonObjectReader::value(JsonKey key) const
 {
     const auto found = find(key);
     return found ? QJsonValue(*found) : QJsonValue(QJsonValue::Undefined);
@@ -337,11 +351,11 @@ QJsonObject objectAt(QJsonValueConstRef value, const JsonObjectReader &reader, Q
 } // namespace
 
 #define BREVANTO_JSON_ACCESSORS(Type, name, optionalName, convert)                     \
-    Type JsonObjectReader::name(QStringView key) const                                 \
+    Type JsonObjectReader::name(JsonKey key) const                                     \
     {                                                                                  \
         return convert(presentEntry(key), *this, key);                                 \
     }                                                                                  \
-    std::optional<Type> JsonObjectReader::optionalName(QStringView key) const          \
+    std::optional<Type> JsonObjectReader::optionalName(JsonKey key) const              \
     {                                                                                  \
         const auto found = find(key);                                                  \
         if (!found || found->isNull())                                                 \

@@ -90,6 +90,24 @@ QJsonArray fromList(const QList<T> &list, F writeElement)
 
 } // namespace json
 
+// A field name as the reader takes it. A literal's length is known when compiling, so naming a
+// field costs nothing when a long list reads it for every element.
+class JsonKey {
+public:
+    template <size_t N>
+    constexpr JsonKey(const char16_t (&literal)[N]) noexcept
+        : m_name(literal, qsizetype(N - 1))
+    {
+    }
+    constexpr JsonKey(QStringView name) noexcept : m_name(name) {}
+    JsonKey(const QString &name) noexcept : m_name(name) {}
+
+    constexpr operator QStringView() const noexcept { return m_name; }
+
+private:
+    QStringView m_name;
+};
+
 // The field names one record type reads. Made once per type (a function-local static) and
 // handed to each JsonObjectReader of that type: the reader then matches an object's keys
 // against these names in place, in one pass, instead of copying every key out of the object.
@@ -127,29 +145,29 @@ public:
     QString pathOf(QStringView key) const { return json::joinPath(m_path, key); }
 
     // Present and not null.
-    bool has(QStringView key) const;
-    QJsonValue value(QStringView key) const;
+    bool has(JsonKey key) const;
+    QJsonValue value(JsonKey key) const;
 
-    QString string(QStringView key) const;
-    std::optional<QString> optionalString(QStringView key) const;
-    qint64 integer(QStringView key) const;
-    std::optional<qint64> optionalInteger(QStringView key) const;
-    double number(QStringView key) const;
-    std::optional<double> optionalNumber(QStringView key) const;
-    bool boolean(QStringView key) const;
-    std::optional<bool> optionalBoolean(QStringView key) const;
-    QJsonObject objectValue(QStringView key) const;
-    std::optional<QJsonObject> optionalObjectValue(QStringView key) const;
+    QString string(JsonKey key) const;
+    std::optional<QString> optionalString(JsonKey key) const;
+    qint64 integer(JsonKey key) const;
+    std::optional<qint64> optionalInteger(JsonKey key) const;
+    double number(JsonKey key) const;
+    std::optional<double> optionalNumber(JsonKey key) const;
+    bool boolean(JsonKey key) const;
+    std::optional<bool> optionalBoolean(JsonKey key) const;
+    QJsonObject objectValue(JsonKey key) const;
+    std::optional<QJsonObject> optionalObjectValue(JsonKey key) const;
 
     // Nested records: `read(value, path)` builds one.
     template <class F>
-    auto record(QStringView key, F read) const
+    auto record(JsonKey key, F read) const
     {
         const QJsonValue value = presentValue(key);
         return readNested(key, [&] { return read(value, QString()); });
     }
     template <class F>
-    auto optionalRecord(QStringView key, F read) const
+    auto optionalRecord(JsonKey key, F read) const
         -> std::optional<decltype(read(QJsonValue(), QString()))>
     {
         const QJsonValue value = valueIfPresent(key);
@@ -158,13 +176,13 @@ public:
         return readNested(key, [&] { return read(value, QString()); });
     }
     template <class F>
-    auto list(QStringView key, F readElement) const
+    auto list(JsonKey key, F readElement) const
     {
         const QJsonValue value = presentValue(key);
         return readNested(key, [&] { return json::toList(value, QString(), readElement); });
     }
     template <class F>
-    auto optionalList(QStringView key, F readElement) const
+    auto optionalList(JsonKey key, F readElement) const
         -> std::optional<decltype(json::toList(QJsonValue(), QString(), readElement))>
     {
         const QJsonValue value = valueIfPresent(key);
@@ -199,6 +217,7 @@ private:
     // Without field names: the object's keys in its own order, for objects small enough that
     // one pass over them beats a search per field read.
     QVarLengthArray<QString, 16> m_keys;
+    quint64 m_keySketch = 0;
     bool m_indexed = false;
     // With field names: for each name, where the object holds it, or -1.
     const JsonFieldNames *m_fields = nullptr;
