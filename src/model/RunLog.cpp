@@ -42,7 +42,8 @@ LogMetadata LogMetadata::fromJson(const QJsonValue &value, const QString &path)
 
 LogEntry LogEntry::fromJson(const QJsonValue &value, const QString &path)
 {
-    const JsonObjectReader r(value, path);
+    static const JsonFieldNames fields = {u"time", u"message", u"type", u"eventType", u"isUserMessage", u"isReasoning", u"isActionSummary", u"isPlanning", u"isLLMResponse", u"metadata"};
+    const JsonObjectReader r(value, fields, path);
     LogEntry out;
     out.time = r.string(u"time");
     out.message = r.string(u"message");

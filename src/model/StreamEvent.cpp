@@ -123,7 +123,8 @@ RunData RunData::fromJson(const QJsonValue &value, const QString &path)
 
 DeltaData DeltaData::fromJson(const QJsonValue &value, const QString &path)
 {
-    const JsonObjectReader r(value, path);
+    static const JsonFieldNames fields = {u"content", u"text"};
+    const JsonObjectReader r(value, fields, path);
     DeltaData out;
     out.content = r.optionalString(u"content");
     out.text = r.optionalString(u"text");

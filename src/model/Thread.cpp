@@ -74,7 +74,8 @@ std::optional<ClientApplication> fromRawValue<ClientApplication>(const QString &
 
 APIAttachment APIAttachment::fromJson(const QJsonValue &value, const QString &path)
 {
-    const JsonObjectReader r(value, path);
+    static const JsonFieldNames fields = {u"id", u"name", u"filename", u"type", u"workspacePath", u"path", u"url"};
+    const JsonObjectReader r(value, fields, path);
     APIAttachment out;
     out.id = r.optionalString(u"id");
     out.name = r.optionalString(u"name");
@@ -101,7 +102,8 @@ QJsonObject APIAttachment::toJson() const
 
 MessageAttachment MessageAttachment::fromJson(const QJsonValue &value, const QString &path)
 {
-    const JsonObjectReader r(value, path);
+    static const JsonFieldNames fields = {u"id", u"name", u"type", u"workspacePath"};
+    const JsonObjectReader r(value, fields, path);
     MessageAttachment out;
     out.id = r.string(u"id");
     out.name = r.string(u"name");
@@ -171,7 +173,8 @@ QJsonObject MessageLogMetadata::toJson() const
 
 ThreadMessage ThreadMessage::fromJson(const QJsonValue &value, const QString &path)
 {
-    const JsonObjectReader r(value, path);
+    static const JsonFieldNames fields = {u"id", u"role", u"content", u"createdAt", u"attachments", u"logMetadata"};
+    const JsonObjectReader r(value, fields, path);
     ThreadMessage out;
     const std::optional<QString> id = r.optionalString(u"id");
     out.id = id ? *id : Uuid::make();
@@ -204,7 +207,12 @@ ThreadMessageRole ThreadMessage::messageRole() const
 
 Thread Thread::fromJson(const QJsonValue &value, const QString &path)
 {
-    const JsonObjectReader r(value, path);
+    static const JsonFieldNames fields = {
+        u"id",        u"environmentId", u"agentId",         u"appId",     u"title",
+        u"status",    u"messageCount",  u"totalTokens",     u"totalCT",   u"createdAt",
+        u"updatedAt", u"environmentName", u"agentName",     u"lastMessagePreview",
+    };
+    const JsonObjectReader r(value, fields, path);
     Thread out;
     out.id = r.string(u"id");
     out.environmentId = r.optionalString(u"environmentId");

@@ -1,10 +1,13 @@
 #include "Json.h"
 
+#include <QCborMap>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QStringBuilder>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace brevanto {
 
@@ -58,6 +61,15 @@ QString joinPath(const QString &parent, QStringView key)
 QString indexPath(const QString &parent, qsizetype index)
 {
     return parent % QLatin1Char('[') % QString::number(index) % QLatin1Char(']');
+}
+
+QString nestedPath(const QString &parent, const QString &relative)
+{
+    if (relative.isEmpty())
+        return parent;
+    if (parent.isEmpty() || relative.startsWith(QLatin1Char('[')))
+        return parent + relative;
+    return parent % QLatin1Char('.') % relative;
 }
 
 QJsonValue parse(const QByteArray &body)
@@ -133,70 +145,229 @@ QJsonArray toArray(const QJsonValue &value, const QString &path)
 
 } // namespace json
 
+namespace {
+
+// Beyond this many keys a search per field read costs less than a pass over all the keys.
+constexpr qsizetype maxIndexedKeys = 32;
+
+bool sameName(const QString &candidate, QStringView name)
+{
+    return candidate.size() == name.size()
+           && (name.isEmpty() || candidate.front() == name.front())
+           && std::memcmp(candidate.constData(), name.data(), name.size() * sizeof(QChar)) == 0;
+}
+
+// One bit standing for a name's size and first letter: a record asking for the many fields
+// an object lacks learns that most are missing without comparing any text.
+quint64 sketchBit(QStringView name)
+{
+    const uint first = name.isEmpty() ? 0 : name.front().unicode();
+    return quint64(1) << ((uint(name.size()) * 7 + first) % 64);
+}
+
+template <class Names>
+qsizetype indexIn(const Names &names, QStringView name)
+{
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (sameName(names[i], name))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+JsonFieldNames::JsonFieldNames(std::initializer_list<QStringView> names)
+{
+    m_names.reserve(qsizetype(names.size()));
+    for (QStringView name : names) {
+        m_names.append(name.toString());
+        m_keys.append(QCborValue(name));
+        m_keyOrder.append(m_keyOrder.size());
+    }
+    // Qt keeps an object's keys sorted; a name list in the same order lets a reader expect
+    // each key to be the name after the one it matched last, and find most with one comparison.
+    std::sort(m_keyOrder.begin(), m_keyOrder.end(),
+              [this](qsizetype a, qsizetype b) { return m_names[a] < m_names[b]; });
+    m_orderOf.resize(m_names.size());
+    for (qsizetype position = 0; position < m_keyOrder.size(); ++position)
+        m_orderOf[m_keyOrder[position]] = position;
+}
+
+qsizetype JsonFieldNames::indexOf(QStringView name) const
+{
+    return indexIn(m_names, name);
+}
+
 JsonObjectReader::JsonObjectReader(const QJsonValue &value, QString path)
     : m_object(json::toObject(value, path))
     , m_path(std::move(path))
 {
+    // A record reads most of its fields, and Qt finds each key by a binary search that compares
+    // text of two encodings; reading the keys once and comparing sizes first is several times
+    // cheaper, both for the dozen-field records that long lists are made of and for the events
+    // of a stream, which ask for a dozen fields of which they hold two.
+    const qsizetype size = m_object.size();
+    m_indexed = size <= maxIndexedKeys;
+    if (m_indexed) {
+        m_keys.reserve(size);
+        const auto begin = m_object.constBegin();
+        for (qsizetype i = 0; i < size; ++i) {
+            m_keys.append((begin + i).key());
+            m_keySketch |= sketchBit(m_keys.back());
+        }
+    }
 }
 
-bool JsonObjectReader::has(QStringView key) const
+JsonObjectReader::JsonObjectReader(const QJsonValue &value, const JsonFieldNames &fields, QString path)
+    : m_object(json::toObject(value, path))
+    , m_path(std::move(path))
+    , m_fields(&fields)
 {
-    const auto it = m_object.constFind(key);
-    return it != m_object.constEnd() && !it->isNull();
+    m_fieldEntries.resize(fields.size());
+    std::fill(m_fieldEntries.begin(), m_fieldEntries.end(), qsizetype(-1));
+    // Comparing a key where the object stores it costs less than copying it out, but answers
+    // only "equal or not"; so each key is first compared with the name expected next, and only
+    // a key out of that order (a field missing before it, a key the record does not read) is
+    // copied out and looked up.
+    const QCborMap map = QCborMap::fromJsonObject(m_object);
+    qsizetype expected = 0; // position in fields.m_keyOrder
+    qsizetype entry = 0;
+    const qsizetype count = fields.m_keyOrder.size();
+    for (auto it = map.constBegin(), end = map.constEnd(); it != end; ++it, ++entry) {
+        qsizetype field = -1;
+        // The name expected next, or the one after it when an optional field is missing.
+        for (qsizetype at = expected; at < count && at <= expected + 1; ++at) {
+            if (it.key() == fields.m_keys[fields.m_keyOrder[at]]) {
+                field = fields.m_keyOrder[at];
+                break;
+            }
+        }
+        if (field < 0)
+            field = fields.indexOf((m_object.constBegin() + entry).key());
+        if (field >= 0) {
+            m_fieldEntries[field] = entry;
+            expected = fields.m_orderOf[field] + 1;
+        }
+    }
 }
 
-QJsonValue JsonObjectReader::presentValue(QStringView key) const
+std::optional<QJsonValueConstRef> JsonObjectReader::entryAt(qsizetype entry) const
 {
+    if (entry < 0)
+        return std::nullopt;
+    return m_object.constBegin()[entry];
+}
+
+std::optional<QJsonValueConstRef> JsonObjectReader::find(QStringView key) const
+{
+    if (m_fields) {
+        // Records read their fields in the order they list them; try the next one first.
+        qsizetype field = m_nextField;
+        if (field >= m_fields->size() || !sameName(m_fields->m_names[field], key))
+            field = m_fields->indexOf(key);
+        if (field >= 0) {
+            m_nextField = field + 1;
+            return entryAt(m_fieldEntries[field]);
+        }
+    } else if (m_indexed) {
+        if (!(m_keySketch & sketchBit(key)))
+            return std::nullopt;
+        return entryAt(indexIn(m_keys, key));
+    }
     const auto it = m_object.constFind(key);
     if (it == m_object.constEnd())
-        throw JsonDecodeError(pathOf(key), QStringLiteral("required value is missing"));
-    const QJsonValue value = *it;
-    if (value.isNull())
-        throw JsonDecodeError(pathOf(key), QStringLiteral("required value is null"));
-    return value;
+        return std::nullopt;
+    return *it;
 }
 
-QJsonValue JsonObjectReader::valueIfPresent(QStringView key) const
+bool JsonObjectReader::has(JsonKey key) const
 {
-    const auto it = m_object.constFind(key);
-    return it == m_object.constEnd() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(*it);
+    const auto found = find(key);
+    return found && !found->isNull();
+}
+
+QJsonValue JsonObjectReader::value(JsonKey key) const
+{
+    const auto found = find(key);
+    return found ? QJsonValue(*found) : QJsonValue(QJsonValue::Undefined);
+}
+
+QJsonValueConstRef JsonObjectReader::presentEntry(QStringView key) const
+{
+    const auto found = find(key);
+    if (!found)
+        throw JsonDecodeError(pathOf(key), QStringLiteral("required value is missing"));
+    if (found->isNull())
+        throw JsonDecodeError(pathOf(key), QStringLiteral("required value is null"));
+    return *found;
 }
 
 namespace {
 
-// Converts one field without building its path unless the conversion fails: readers of large
-// lists would otherwise pay for one path string per field read.
-template <class Convert>
-auto convertField(const QJsonValue &value, const JsonObjectReader &reader, QStringView key,
-                  Convert convert)
+// The conversions of one stored value, read in place. The common case checks the JSON type
+// and takes the value; anything else goes to the shared conversion, which explains the failure
+// under the field's path (built only then).
+QString stringAt(QJsonValueConstRef value, const JsonObjectReader &reader, QStringView key)
 {
-    try {
-        return convert(value, QString());
-    } catch (const JsonDecodeError &error) {
-        throw JsonDecodeError(reader.pathOf(key), error.message());
+    if (value.isString())
+        return value.toString();
+    return json::toString(value, reader.pathOf(key));
+}
+
+qint64 integerAt(QJsonValueConstRef value, const JsonObjectReader &reader, QStringView key)
+{
+    if (value.isDouble()) {
+        // As json::toInteger: a non-whole number answers the default, so a 0 is asked again
+        // with another default to tell a genuine 0 apart.
+        const qint64 whole = value.toInteger(0);
+        if (whole != 0 || value.toInteger(-1) == 0)
+            return whole;
     }
+    return json::toInteger(value, reader.pathOf(key));
+}
+
+double numberAt(QJsonValueConstRef value, const JsonObjectReader &reader, QStringView key)
+{
+    if (value.isDouble())
+        return value.toDouble();
+    return json::toNumber(value, reader.pathOf(key));
+}
+
+bool booleanAt(QJsonValueConstRef value, const JsonObjectReader &reader, QStringView key)
+{
+    if (value.isBool())
+        return value.toBool();
+    return json::toBool(value, reader.pathOf(key));
+}
+
+QJsonObject objectAt(QJsonValueConstRef value, const JsonObjectReader &reader, QStringView key)
+{
+    if (value.isObject())
+        return value.toObject();
+    return json::toObject(value, reader.pathOf(key));
 }
 
 } // namespace
 
 #define BREVANTO_JSON_ACCESSORS(Type, name, optionalName, convert)                     \
-    Type JsonObjectReader::name(QStringView key) const                                 \
+    Type JsonObjectReader::name(JsonKey key) const                                     \
     {                                                                                  \
-        return convertField(presentValue(key), *this, key, &json::convert);            \
+        return convert(presentEntry(key), *this, key);                                 \
     }                                                                                  \
-    std::optional<Type> JsonObjectReader::optionalName(QStringView key) const          \
+    std::optional<Type> JsonObjectReader::optionalName(JsonKey key) const              \
     {                                                                                  \
-        const QJsonValue value = valueIfPresent(key);                                  \
-        if (value.isUndefined() || value.isNull())                                     \
+        const auto found = find(key);                                                  \
+        if (!found || found->isNull())                                                 \
             return std::nullopt;                                                       \
-        return convertField(value, *this, key, &json::convert);                        \
+        return convert(*found, *this, key);                                            \
     }
 
-BREVANTO_JSON_ACCESSORS(QString, string, optionalString, toString)
-BREVANTO_JSON_ACCESSORS(qint64, integer, optionalInteger, toInteger)
-BREVANTO_JSON_ACCESSORS(double, number, optionalNumber, toNumber)
-BREVANTO_JSON_ACCESSORS(bool, boolean, optionalBoolean, toBool)
-BREVANTO_JSON_ACCESSORS(QJsonObject, objectValue, optionalObjectValue, toObject)
+BREVANTO_JSON_ACCESSORS(QString, string, optionalString, stringAt)
+BREVANTO_JSON_ACCESSORS(qint64, integer, optionalInteger, integerAt)
+BREVANTO_JSON_ACCESSORS(double, number, optionalNumber, numberAt)
+BREVANTO_JSON_ACCESSORS(bool, boolean, optionalBoolean, booleanAt)
+BREVANTO_JSON_ACCESSORS(QJsonObject, objectValue, optionalObjectValue, objectAt)
 
 #undef BREVANTO_JSON_ACCESSORS
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <exception>
 #include <optional>
@@ -34,6 +36,10 @@ namespace json {
 // Joins a parent path and a key or index the way failures report them.
 QString joinPath(const QString &parent, QStringView key);
 QString indexPath(const QString &parent, qsizetype index);
+// The path of a failure at `relative` inside a value read under `parent`: nested records and
+// list elements are read under the empty path, and a failure names its whole path on the way
+// out, so reading succeeds without building a path string for every element.
+QString nestedPath(const QString &parent, const QString &relative);
 
 // Parses a whole body. Unlike QJsonDocument alone this also accepts a bare scalar
 // ("true", "12", "\"x\"", "null"). An empty or malformed body throws.
@@ -55,8 +61,13 @@ auto toList(const QJsonValue &value, const QString &path, F readElement)
     const QJsonArray array = toArray(value, path);
     QList<decltype(readElement(QJsonValue(), QString()))> out;
     out.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i)
-        out.append(readElement(array.at(i), indexPath(path, i)));
+    qsizetype i = 0;
+    try {
+        for (; i < array.size(); ++i)
+            out.append(readElement(array.at(i), QString()));
+    } catch (const JsonDecodeError &error) {
+        throw JsonDecodeError(nestedPath(indexPath(path, i), error.path()), error.message());
+    }
     return out;
 }
 
@@ -79,72 +90,139 @@ QJsonArray fromList(const QList<T> &list, F writeElement)
 
 } // namespace json
 
+// A field name as the reader takes it. A literal's length is known when compiling, so naming a
+// field costs nothing when a long list reads it for every element.
+class JsonKey {
+public:
+    template <size_t N>
+    constexpr JsonKey(const char16_t (&literal)[N]) noexcept
+        : m_name(literal, qsizetype(N - 1))
+    {
+    }
+    constexpr JsonKey(QStringView name) noexcept : m_name(name) {}
+    JsonKey(const QString &name) noexcept : m_name(name) {}
+
+    constexpr operator QStringView() const noexcept { return m_name; }
+
+private:
+    QStringView m_name;
+};
+
+// The field names one record type reads. Made once per type (a function-local static) and
+// handed to each JsonObjectReader of that type: the reader then matches an object's keys
+// against these names in place, in one pass, instead of copying every key out of the object.
+// A name the record reads but did not list still reads, only more slowly.
+class JsonFieldNames {
+public:
+    JsonFieldNames(std::initializer_list<QStringView> names);
+
+    qsizetype size() const { return m_names.size(); }
+    // The position of `name` in the list, or -1.
+    qsizetype indexOf(QStringView name) const;
+
+private:
+    friend class JsonObjectReader;
+
+    QList<QString> m_names;
+    // The same names as values that compare with an object's keys where they are stored.
+    QList<QCborValue> m_keys;
+    // Positions in m_names in the order an object keeps its keys (sorted), and back.
+    QList<qsizetype> m_keyOrder;
+    QList<qsizetype> m_orderOf;
+};
+
 // One JSON object being read under a path. Required accessors throw when the key is missing,
 // null or of another type; optional accessors give nullopt for a missing key or null and throw
 // for another type. Keys that are not asked for are ignored.
 class JsonObjectReader {
 public:
     JsonObjectReader(const QJsonValue &value, QString path = {});
+    // Reads a record whose field names are known up front; see JsonFieldNames.
+    JsonObjectReader(const QJsonValue &value, const JsonFieldNames &fields, QString path = {});
 
     const QJsonObject &object() const { return m_object; }
     const QString &path() const { return m_path; }
     QString pathOf(QStringView key) const { return json::joinPath(m_path, key); }
 
     // Present and not null.
-    bool has(QStringView key) const;
-    QJsonValue value(QStringView key) const { return m_object.value(key); }
+    bool has(JsonKey key) const;
+    QJsonValue value(JsonKey key) const;
 
-    QString string(QStringView key) const;
-    std::optional<QString> optionalString(QStringView key) const;
-    qint64 integer(QStringView key) const;
-    std::optional<qint64> optionalInteger(QStringView key) const;
-    double number(QStringView key) const;
-    std::optional<double> optionalNumber(QStringView key) const;
-    bool boolean(QStringView key) const;
-    std::optional<bool> optionalBoolean(QStringView key) const;
-    QJsonObject objectValue(QStringView key) const;
-    std::optional<QJsonObject> optionalObjectValue(QStringView key) const;
+    QString string(JsonKey key) const;
+    std::optional<QString> optionalString(JsonKey key) const;
+    qint64 integer(JsonKey key) const;
+    std::optional<qint64> optionalInteger(JsonKey key) const;
+    double number(JsonKey key) const;
+    std::optional<double> optionalNumber(JsonKey key) const;
+    bool boolean(JsonKey key) const;
+    std::optional<bool> optionalBoolean(JsonKey key) const;
+    QJsonObject objectValue(JsonKey key) const;
+    std::optional<QJsonObject> optionalObjectValue(JsonKey key) const;
 
     // Nested records: `read(value, path)` builds one.
     template <class F>
-    auto record(QStringView key, F read) const
+    auto record(JsonKey key, F read) const
     {
         const QJsonValue value = presentValue(key);
-        return read(value, pathOf(key));
+        return readNested(key, [&] { return read(value, QString()); });
     }
     template <class F>
-    auto optionalRecord(QStringView key, F read) const
+    auto optionalRecord(JsonKey key, F read) const
         -> std::optional<decltype(read(QJsonValue(), QString()))>
     {
         const QJsonValue value = valueIfPresent(key);
         if (value.isUndefined() || value.isNull())
             return std::nullopt;
-        return read(value, pathOf(key));
+        return readNested(key, [&] { return read(value, QString()); });
     }
     template <class F>
-    auto list(QStringView key, F readElement) const
+    auto list(JsonKey key, F readElement) const
     {
         const QJsonValue value = presentValue(key);
-        return json::toList(value, pathOf(key), readElement);
+        return readNested(key, [&] { return json::toList(value, QString(), readElement); });
     }
     template <class F>
-    auto optionalList(QStringView key, F readElement) const
+    auto optionalList(JsonKey key, F readElement) const
         -> std::optional<decltype(json::toList(QJsonValue(), QString(), readElement))>
     {
         const QJsonValue value = valueIfPresent(key);
         if (value.isUndefined() || value.isNull())
             return std::nullopt;
-        return json::toList(value, pathOf(key), readElement);
+        return readNested(key, [&] { return json::toList(value, QString(), readElement); });
     }
 
 private:
+    // The value under `key` in place, or nothing when the key is missing.
+    std::optional<QJsonValueConstRef> find(QStringView key) const;
     // The value under `key`; throws naming the path when it is missing or null.
-    QJsonValue presentValue(QStringView key) const;
+    QJsonValueConstRef presentEntry(QStringView key) const;
+    QJsonValue presentValue(QStringView key) const { return presentEntry(key); }
     // The value under `key`, or Undefined when the key is missing.
-    QJsonValue valueIfPresent(QStringView key) const;
+    QJsonValue valueIfPresent(QStringView key) const { return value(key); }
+
+    template <class Read>
+    auto readNested(QStringView key, Read read) const
+    {
+        try {
+            return read();
+        } catch (const JsonDecodeError &error) {
+            throw JsonDecodeError(json::nestedPath(pathOf(key), error.path()), error.message());
+        }
+    }
+
+    std::optional<QJsonValueConstRef> entryAt(qsizetype entry) const;
 
     QJsonObject m_object;
     QString m_path;
+    // Without field names: the object's keys in its own order, for objects small enough that
+    // one pass over them beats a search per field read.
+    QVarLengthArray<QString, 16> m_keys;
+    quint64 m_keySketch = 0;
+    bool m_indexed = false;
+    // With field names: for each name, where the object holds it, or -1.
+    const JsonFieldNames *m_fields = nullptr;
+    QVarLengthArray<qsizetype, 16> m_fieldEntries;
+    mutable qsizetype m_nextField = 0;
 };
 
 } // namespace brevanto

@@ -130,6 +130,9 @@ private Q_SLOTS:
         QTest::newRow("log sourcesCount with a fraction")
             << "logs" << QByteArray(R"({"threadId":"t","logs":[{"time":"1","message":"m","type":"x","metadata":{"deepResearch":{"sourcesCount":2.5}}}]})")
             << "logs[0].metadata.deepResearch.sourcesCount";
+        QTest::newRow("log source as number")
+            << "logs" << QByteArray(R"({"threadId":"t","logs":[{"time":"1","message":"m","type":"x","metadata":{"deepResearch":{"sources":["a",2]}}}]})")
+            << "logs[0].metadata.deepResearch.sources[1]";
         QTest::newRow("log attachments as text are absorbed")
             << "logs" << QByteArray(R"({"threadId":"t","logs":[{"time":"1","message":"m","type":"x","metadata":{"attachments":"a"}}]})")
             << "";

@@ -101,6 +101,33 @@ private Q_SLOTS:
         }
     }
 
+    // A reader given the record's field names must find exactly what a plain reader finds,
+    // whatever the object holds besides, lacks, or orders differently.
+    void fieldNamesReadAsWithout_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("every field") << QByteArray(R"({"a":1,"ab":2,"b":"x","c":[1],"d":{},"e":true,"é":3})");
+        QTest::newRow("fields missing") << QByteArray(R"({"b":2,"e":5})");
+        QTest::newRow("unknown keys around and between") << QByteArray(R"({"0":0,"a":1,"bb":9,"c":3,"zz":1})");
+        QTest::newRow("only unknown keys") << QByteArray(R"({"x":1,"y":2})");
+        QTest::newRow("empty") << QByteArray("{}");
+        QTest::newRow("nulls") << QByteArray(R"({"a":null,"c":null,"e":1})");
+        QTest::newRow("a name that is a prefix of another") << QByteArray(R"({"ab":1})");
+        QTest::newRow("a key not in the list") << QByteArray(R"({"a":1,"z":"read anyway"})");
+    }
+    void fieldNamesReadAsWithout()
+    {
+        QFETCH(QByteArray, body);
+        static const JsonFieldNames fields = {u"d", u"a", u"ab", u"c", u"b", u"é", u"e"};
+        const QJsonValue value = json::parse(body);
+        const JsonObjectReader plain(value);
+        const JsonObjectReader listed(value, fields);
+        for (QStringView name : {u"e", u"a", u"b", u"ab", u"c", u"d", u"é", u"z", u"a"}) {
+            QCOMPARE(listed.has(name), plain.has(name));
+            QCOMPARE(listed.value(name), plain.value(name));
+        }
+    }
+
     void uuidForm()
     {
         const QString a = Uuid::make();
