@@ -12,6 +12,7 @@
 #include "app/state/AppState.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/AppBackgroundView.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Banner.h"
@@ -81,6 +82,20 @@ void setRevealed(QWidget *widget, bool revealed)
         }
         return;
     }
+    if (!Animations::shouldAnimate(widget)) {
+        if (revealed) {
+            widget->setGraphicsEffect(nullptr);
+        } else {
+            if (!effect) {
+                effect = new QGraphicsOpacityEffect(widget);
+                widget->setGraphicsEffect(effect);
+            }
+            for (QPropertyAnimation *running : effect->findChildren<QPropertyAnimation *>())
+                running->stop();
+            effect->setOpacity(0.0);
+        }
+        return;
+    }
     if (!effect) {
         effect = new QGraphicsOpacityEffect(widget);
         effect->setOpacity(revealed ? 0.0 : 1.0);
@@ -89,9 +104,10 @@ void setRevealed(QWidget *widget, bool revealed)
     // A change while the previous one runs takes over from where it is.
     for (QPropertyAnimation *running : effect->findChildren<QPropertyAnimation *>())
         running->stop();
+    const Transition easeOut = Transition::easeOut(250);
     auto *animation = new QPropertyAnimation(effect, "opacity", effect);
-    animation->setDuration(250);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setDuration(easeOut.milliseconds);
+    animation->setEasingCurve(easeOut.curve);
     animation->setEndValue(revealed ? 1.0 : 0.0);
     QObject::connect(animation, &QAbstractAnimation::finished, widget, [widget] {
         // Not from inside the animation's own signal: dropping the effect deletes the animation.
@@ -130,23 +146,31 @@ void stopTransition(QWidget *widget)
     }
 }
 
-// Moves `widget` to `to`, and fades it to `opacity` when one is given, easing in and out; `done`
-// runs once the move has finished.
-void transition(QWidget *widget, QPoint to, std::optional<qreal> opacity, int durationMs,
+// Moves `widget` to `to`, and fades it to `opacity` when one is given; `done` runs once the move
+// has finished. A widget nobody sees, or one with animations off, gets there at once.
+void transition(QWidget *widget, QPoint to, std::optional<qreal> opacity, const Transition &timing,
                 std::function<void()> done = {})
 {
     stopTransition(widget);
+    if (!Animations::shouldAnimate(widget)) {
+        widget->move(to);
+        if (opacity)
+            opacityEffect(widget)->setOpacity(*opacity);
+        if (done)
+            done();
+        return;
+    }
     auto *group = new QParallelAnimationGroup(widget);
     group->setObjectName(QLatin1String(transitionName));
     auto *move = new QPropertyAnimation(widget, "pos", group);
-    move->setDuration(durationMs);
-    move->setEasingCurve(QEasingCurve::InOutCubic);
+    move->setDuration(timing.milliseconds);
+    move->setEasingCurve(timing.curve);
     move->setEndValue(to);
     group->addAnimation(move);
     if (opacity) {
         auto *fade = new QPropertyAnimation(opacityEffect(widget), "opacity", group);
-        fade->setDuration(durationMs);
-        fade->setEasingCurve(QEasingCurve::InOutCubic);
+        fade->setDuration(timing.milliseconds);
+        fade->setEasingCurve(timing.curve);
         fade->setEndValue(*opacity);
         group->addAnimation(fade);
     }
@@ -853,11 +877,11 @@ void VorlixView::showBanner(Banner *banner, bool shown, bool animated)
             opacityEffect(banner)->setOpacity(0.0);
             banner->show();
         }
-        transition(banner, place.topLeft(), 1.0, 250);
+        transition(banner, place.topLeft(), 1.0, Transition::standard());
         return;
     }
     QPointer<Banner> leaving(banner);
-    transition(banner, below, 0.0, 250, [leaving] {
+    transition(banner, below, 0.0, Transition::standard(), [leaving] {
         if (leaving && !leaving->property("bannerShown").toBool())
             leaving->hide();
     });
@@ -876,7 +900,7 @@ void VorlixView::renderProfileMenu()
         panel->show();
         panel->raise();
         m_profileMenu = panel;
-        transition(panel, QPoint(0, 0), std::nullopt, 250);
+        transition(panel, QPoint(0, 0), std::nullopt, Transition::easeInOut(250));
         panel->setOnScreen(isOnScreen());
         return;
     }
@@ -884,7 +908,8 @@ void VorlixView::renderProfileMenu()
     m_profileMenu = nullptr;
     closing->setOnScreen(false);
     closing->setAttribute(Qt::WA_TransparentForMouseEvents);
-    transition(closing, QPoint(-width(), 0), std::nullopt, 250, [closing] { closing->deleteLater(); });
+    transition(closing, QPoint(-width(), 0), std::nullopt, Transition::easeInOut(250),
+               [closing] { closing->deleteLater(); });
 }
 
 void VorlixView::watchEdgeSwipes(bool watch)

@@ -5,10 +5,16 @@
 #include "app/NamePromptModel.h"
 #include "app/NamePromptSheet.h"
 #include "app/RootView.h"
+#include "app/PlaceholderScreen.h"
 #include "app/SplashView.h"
+#include "app/navigation/NavigationScreens.h"
+#include "app/navigation/ThreadsView.h"
 #include "app/state/AppState.h"
 
+#include "account/AuthManager.h"
 #include "onboarding/OnboardingView.h"
+#include "thread_screen/DestinationScreens.h"
+#include "thread_screen/VorlixView.h"
 #include "platform/AppPaths.h"
 #include "platform/Console.h"
 #include "platform/ui/CapsuleButton.h"
@@ -299,6 +305,31 @@ private Q_SLOTS:
     }
 
     // The wiring with real widgets: the onboarding cover, then the name prompt once it is gone.
+    void theThreadScreenGetsTheWindowsScreens()
+    {
+        AppState state;
+        AppScreens::installNavigationScreens(state);
+        auto destination = [&](SidebarDestination d) {
+            return std::unique_ptr<Screen>(DestinationScreens::shared().destination(d, state, AuthManager::shared(), [] {}));
+        };
+        // The split layout's threads destination is the real thread list; a section whose screen
+        // is not built yet names itself.
+        QVERIFY(qobject_cast<ThreadsView *>(destination(SidebarDestination::threads).get()));
+        QVERIFY(qobject_cast<PlaceholderScreen *>(destination(SidebarDestination::files).get()));
+        QVERIFY(qobject_cast<PlaceholderScreen *>(
+            std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::settings)).get()));
+
+        // A stored thread opened from either layout's thread list gets a thread screen of its own.
+        Thread thread;
+        thread.id = QStringLiteral("t-1");
+        thread.title = QStringLiteral("Stored");
+        std::unique_ptr<Screen> opened(NavigationScreens::shared().threadScreen(thread));
+        auto *screen = qobject_cast<VorlixView *>(opened.get());
+        QVERIFY(screen);
+        QVERIFY(screen->model().existingThread());
+        QCOMPARE(screen->model().existingThread()->id, QStringLiteral("t-1"));
+    }
+
     void firstRunWidgets()
     {
         setOnboardingDone(false);

@@ -160,6 +160,7 @@ private Q_SLOTS:
         QVERIFY(!view.sendButton()->isEnabled());
         QVERIFY(view.stoppingIndicator()->isVisible());
         QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stopping"));
+        shoot(&view, QStringLiteral("stopping-run"));
         QTRY_VERIFY(!threads.isStopping());
         QTRY_VERIFY(!threads.isStreaming());
         QVERIFY(!view.stoppingIndicator()->isVisible());
