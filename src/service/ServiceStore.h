@@ -35,6 +35,10 @@ public:
     // Forgets the signed-in user's data. Sign-out runs it through the reset registry.
     virtual void reset();
 
+    // The text a screen shows for a failed request (also for the requests screens send
+    // themselves through the store's client).
+    static QString describe(const std::exception_ptr &error);
+
 Q_SIGNALS:
     void isLoadingChanged();
     void errorChanged();
@@ -77,9 +81,6 @@ protected:
             *found = record;
         return list;
     }
-
-    // The text a screen shows for a failed request.
-    static QString describe(const std::exception_ptr &error);
 
 private:
     bool m_isLoading = false;

@@ -70,6 +70,18 @@ QFrame[kit="banner"] { background: %card; border: 1px solid %divider; border-rad
 QToolBar#windowToolbar { background: %bg; border: none; border-bottom: 1px solid %divider; padding: 4px 8px; spacing: 6px; }
 QToolButton[kit="menuButton"]::menu-indicator { image: none; width: 0px; }
 QToolButton[kit="accentText"] { color: %accent; background: transparent; border: none; }
+QLineEdit[fieldStyle="card"], QPlainTextEdit[fieldStyle="card"] { background: %card; border-radius: 12px; padding: 14px; }
+QLineEdit[fieldStyle="row"], QPlainTextEdit[fieldStyle="row"] { background: %card; border-radius: 8px; padding: 10px; }
+QLineEdit[fieldStyle="rowMuted"], QPlainTextEdit[fieldStyle="rowMuted"] { background: #1A1A1A; border-radius: 8px; padding: 10px; }
+QWidget[surface="inset"] { background: rgba(36, 36, 36, 128); border: 1px solid rgba(255, 255, 255, 20); border-radius: 10px; }
+QWidget[surface="codeBlock"] { background: #1A1A1A; border-radius: 8px; }
+QToolButton[kit="picker"] { color: %secondary; background: transparent; border: none; padding: 4px 6px; }
+QToolButton[kit="picker"]:hover { color: %primary; }
+QToolButton[kit="picker"]::menu-indicator { image: none; width: 0px; }
+QToolButton[kit="addButton"] { color: %accent; background: transparent; border: none; padding: 4px 0px; }
+QToolButton[kit="addButton"]:hover { color: #4DA6FF; }
+QToolButton[kit="iconButton"] { background: transparent; border: none; padding: 2px; }
+QToolButton[kit="sectionHeader"] { background: transparent; border: none; text-align: left; }
 QToolBar#windowToolbar QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; color: %primary; }
 QToolBar#windowToolbar QToolButton:hover { background: %elevated; }
 QToolBar#windowToolbar QToolButton[bordered="true"] { background: %elevated; padding: 5px; }

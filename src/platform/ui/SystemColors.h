@@ -16,6 +16,7 @@ public:
     static QColor green() { return QColor(48, 209, 88); }
     static QColor orange() { return QColor(255, 159, 10); }
     static QColor purple() { return QColor(191, 90, 242); }
+    static QColor pink() { return QColor(255, 55, 95); }
     static QColor yellow() { return QColor(255, 214, 10); }
 };
 

@@ -1,0 +1,146 @@
+#include "RecordRow.h"
+
+#include "AppTheme.h"
+#include "Fonts.h"
+#include "Icons.h"
+
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace brevanto {
+
+namespace {
+constexpr int disc = 40;
+constexpr int sideInset = 16;
+constexpr int verticalInset = 14;
+} // namespace
+
+RecordRow::RecordRow(QWidget *parent)
+    : QAbstractButton(parent)
+    , m_symbolColor(AppTheme::accent())
+    , m_discColor(AppTheme::accent())
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void RecordRow::setSymbol(const QString &symbol, const QColor &symbolColor, const QColor &discColor)
+{
+    m_symbol = symbol;
+    m_symbolColor = symbolColor;
+    m_discColor = discColor;
+    update();
+}
+
+void RecordRow::setTitle(const QString &title)
+{
+    m_title = title;
+    setAccessibleName(title);
+    update();
+}
+
+void RecordRow::setBadge(const QString &badge)
+{
+    m_badge = badge;
+    update();
+}
+
+void RecordRow::setSubtitle(const QString &subtitle)
+{
+    m_subtitle = subtitle;
+    updateGeometry();
+    update();
+}
+
+void RecordRow::setRegularWidth(bool regular)
+{
+    m_regular = regular;
+    update();
+}
+
+QSize RecordRow::sizeHint() const
+{
+    return {320, disc + 2 * verticalInset};
+}
+
+void RecordRow::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void RecordRow::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void RecordRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered || isDown() || hasFocus())
+        p.fillRect(rect(), QColor::fromRgbF(1, 1, 1, isDown() ? 0.08f : 0.04f));
+
+    const QRectF discRect(sideInset, (height() - disc) / 2.0, disc, disc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_discColor);
+    p.drawEllipse(discRect);
+    const int iconSize = 16;
+    p.drawPixmap(QPointF(discRect.center().x() - iconSize / 2.0, discRect.center().y() - iconSize / 2.0),
+                 Icons::pixmap(m_symbol, iconSize, m_symbolColor, devicePixelRatioF()));
+
+    int right = width() - sideInset;
+    if (!m_regular) {
+        const int chevron = 14;
+        p.drawPixmap(QPointF(right - chevron, (height() - chevron) / 2.0),
+                     Icons::pixmap(QStringLiteral("chevron.right"), chevron, AppTheme::textTertiary(), devicePixelRatioF()));
+        right -= chevron + 12;
+    }
+
+    const int textLeft = int(discRect.right()) + 12;
+    const QFont titleFont = Fonts::system(15, QFont::Medium);
+    const QFont subtitleFont = Fonts::system(13);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics subtitleMetrics(subtitleFont);
+    const int block = titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
+    const int top = (height() - block) / 2;
+
+    QFont badgeFont = Fonts::system(10, QFont::Medium);
+    const QFontMetrics badgeMetrics(badgeFont);
+    const int badgeWidth = m_badge.isEmpty() ? 0 : badgeMetrics.horizontalAdvance(m_badge) + 12 + 6;
+    const int titleRoom = std::max(0, right - textLeft - badgeWidth);
+    const QString title = titleMetrics.elidedText(m_title, Qt::ElideRight, titleRoom);
+    p.setFont(titleFont);
+    p.setPen(AppTheme::textPrimary());
+    const QRect titleRect(textLeft, top, titleMetrics.horizontalAdvance(title), titleMetrics.height());
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+    if (!m_badge.isEmpty()) {
+        const QRectF badge(titleRect.right() + 6, titleRect.center().y() - (badgeMetrics.height() + 4) / 2.0,
+                           badgeMetrics.horizontalAdvance(m_badge) + 12, badgeMetrics.height() + 4);
+        QColor fill = AppTheme::accent();
+        fill.setAlphaF(0.2f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
+        p.setFont(badgeFont);
+        p.setPen(AppTheme::accent());
+        p.drawText(badge, Qt::AlignCenter, m_badge);
+    }
+    if (!m_subtitle.isEmpty()) {
+        p.setFont(subtitleFont);
+        p.setPen(AppTheme::textTertiary());
+        p.drawText(QRect(textLeft, top + titleMetrics.height() + 2, std::max(0, right - textLeft),
+                         subtitleMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, std::max(0, right - textLeft)));
+    }
+    if (m_regular)
+        p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor::fromRgbF(1, 1, 1, 0.1f));
+}
+
+} // namespace brevanto
