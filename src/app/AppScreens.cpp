@@ -5,11 +5,13 @@
 #include "account/AuthManager.h"
 #include "app/navigation/NavigationScreens.h"
 #include "app/navigation/ThreadsView.h"
+#include "environments/EnvironmentsView.h"
 #include "onboarding/LoginView.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "service/APIClient.h"
+#include "service/EnvironmentsManager.h"
 #include "thread_screen/DestinationScreens.h"
 #include "thread_screen/VorlixView.h"
 #include "threads/ThreadsManager.h"
@@ -37,6 +39,8 @@ void AppScreens::installNavigationScreens(AppState &appState)
     navigation.section = [](SidebarDestination destination) -> Screen * {
         if (destination == SidebarDestination::threads)
             return threadList({});
+        if (destination == SidebarDestination::environments)
+            return new EnvironmentsView(EnvironmentsManager::shared(), NotificationBus::shared());
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
     };
 

@@ -1,0 +1,768 @@
+#include "EnvironmentEditView.h"
+
+#include "app/state/MacNotifications.h"
+#include "platform/Catalog.h"
+#include "platform/NotificationBus.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/SystemColors.h"
+#include "platform/ui/ToggleSwitch.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+
+using Section = EnvironmentEditorModel::Section;
+
+void restyle(QWidget *widget, const char *property, const QString &value)
+{
+    widget->setProperty(property, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+QLineEdit *lineField(const QString &placeholder, const QString &style, const QFont &font)
+{
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    field->setFont(font);
+    field->setProperty("fieldStyle", style);
+    return field;
+}
+
+QPlainTextEdit *textEditor(const QString &style, int minimumHeight)
+{
+    auto *editor = new QPlainTextEdit;
+    editor->setFont(Fonts::monospaced(13));
+    editor->setProperty("fieldStyle", style);
+    editor->setMinimumHeight(minimumHeight);
+    editor->setTabChangesFocus(false);
+    editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    editor->setMaximumHeight(std::max(minimumHeight, 220));
+    return editor;
+}
+
+QToolButton *addButton(const QString &title, int size)
+{
+    auto *button = new QToolButton;
+    button->setText(title);
+    button->setIcon(Icons::icon(QStringLiteral("plus.circle"), AppTheme::accent(), size + 2));
+    button->setIconSize(QSize(size + 2, size + 2));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setFont(Fonts::system(size, QFont::Medium));
+    button->setProperty("kit", QStringLiteral("addButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton *removeButton()
+{
+    auto *button = new QToolButton;
+    QColor red = SystemColors::red();
+    red.setAlphaF(0.7f);
+    button->setIcon(Icons::icon(QStringLiteral("minus.circle.fill"), red, 20));
+    button->setIconSize(QSize(20, 20));
+    button->setProperty("kit", QStringLiteral("iconButton"));
+    button->setAccessibleName(L("Remove"));
+    button->setToolTip(L("Remove"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QLabel *label(const QString &text, qreal size, QFont::Weight weight, const QString &role)
+{
+    auto *out = new QLabel(text);
+    out->setFont(Fonts::system(size, weight));
+    out->setProperty("textRole", role);
+    out->setTextFormat(Qt::PlainText);
+    return out;
+}
+
+// "(set)" over the trailing end of a field whose stored value is kept.
+QLabel *setMarker(QLineEdit *field)
+{
+    auto *layout = new QHBoxLayout(field);
+    layout->setContentsMargins(0, 0, 12, 0);
+    layout->addStretch();
+    auto *marker = label(L("(set)"), 11, QFont::Normal, QStringLiteral("tertiary"));
+    marker->setObjectName(QStringLiteral("setMarker"));
+    marker->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(marker);
+    return marker;
+}
+
+QWidget *divider(int indent)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(indent, 0, 0, 0);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+    return holder;
+}
+
+// The header of a folding section: the whole row is the button.
+class SectionHeader : public QWidget {
+public:
+    std::function<void()> onPress;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress)
+            onPress();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onPress)
+            onPress();
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, NotificationBus &bus,
+                                         std::optional<AgentEnvironment> editing, std::function<void()> dismiss,
+                                         QWidget *parent)
+    : Screen(parent)
+    , m_model(new EnvironmentEditorModel(store, std::move(editing), this))
+    , m_dismiss(std::move(dismiss))
+    , m_name(lineField(L("Environment name"), QStringLiteral("card"), Fonts::system(16)))
+    , m_description(lineField(L("Optional description"), QStringLiteral("card"), Fonts::system(16)))
+    , m_internet(new ToggleSwitch)
+    , m_error(label(QString(), 14, QFont::Normal, QString()))
+{
+    setProperty("surface", QStringLiteral("background"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    scroll->setWidget(page);
+    auto *centring = new QHBoxLayout(page);
+    centring->setContentsMargins(0, 20, 0, 0);
+    auto *column = new QWidget;
+    column->setMaximumWidth(1000);
+    centring->addWidget(column);
+    auto *form = new QVBoxLayout(column);
+    form->setContentsMargins(16, 0, 16, 0);
+    form->setSpacing(16);
+
+    const auto addField = [form](const QString &title, QLineEdit *field) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(8);
+        box->addWidget(label(title, 13, QFont::Medium, QStringLiteral("tertiary")));
+        box->addWidget(field);
+        form->addLayout(box);
+    };
+    addField(L("Name"), m_name);
+    addField(L("Description"), m_description);
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->name = text; });
+    connect(m_description, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->description = text; });
+
+    buildSection(Section::runtimes, QStringLiteral("cpu"), QStringLiteral("Runtime Versions"),
+                 QStringLiteral("Languages available in the container"), form);
+    buildSection(Section::packages, QStringLiteral("shippingbox"), QStringLiteral("Packages"),
+                 QStringLiteral("System, Python, and Node.js packages"), form);
+    buildSection(Section::variables, QStringLiteral("list.bullet.rectangle"), QStringLiteral("Environment Variables"),
+                 QStringLiteral("Key-value pairs available in the container"), form);
+    buildSection(Section::secrets, QStringLiteral("lock.fill"), QStringLiteral("Secrets"),
+                 QStringLiteral("Encrypted values, not visible after saving"), form);
+    buildSection(Section::mcpServers, QStringLiteral("server.rack"), QStringLiteral("MCP Servers"),
+                 QStringLiteral("External tool servers for your agent"), form);
+    buildSection(Section::setupScripts, QStringLiteral("terminal"), QStringLiteral("Setup Scripts"),
+                 QStringLiteral("Shell commands run when building the container"), form);
+    buildSection(Section::contextFiles, QStringLiteral("doc.text"), QStringLiteral("Context Files"),
+                 QStringLiteral("Files that give your agent context (like a README)"), form);
+    buildSection(Section::dockerfile, QStringLiteral("doc.badge.gearshape"), QStringLiteral("Dockerfile Extensions"),
+                 QStringLiteral("Additional Docker commands appended to the image"), form);
+
+    // Network: not folding.
+    auto *network = new QVBoxLayout;
+    network->setSpacing(8);
+    network->addWidget(label(L("Network"), 13, QFont::Medium, QStringLiteral("tertiary")));
+    auto *box = new QWidget;
+    box->setProperty("surface", QStringLiteral("card"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 12, 16, 12);
+    auto *icon = new IconView(QStringLiteral("network"), 18, AppTheme::accent());
+    row->addWidget(icon);
+    row->addSpacing(6);
+    row->addWidget(label(L("Internet Access"), 15, QFont::Normal, QStringLiteral("primary")));
+    row->addStretch();
+    m_internet->setAccessibleName(L("Internet Access"));
+    row->addWidget(m_internet);
+    network->addWidget(box);
+    form->addLayout(network);
+    connect(m_internet, &ToggleSwitch::toggled, this, [this](bool on) { m_model->internetAccess = on; });
+
+    m_error->setWordWrap(true);
+    QPalette red = m_error->palette();
+    red.setColor(QPalette::WindowText, SystemColors::red());
+    m_error->setPalette(red);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::red().name()));
+    m_error->hide();
+    form->addWidget(m_error);
+    form->addSpacing(40);
+    form->addStretch();
+
+    connect(m_model, &EnvironmentEditorModel::changed, this, [this] {
+        renderFields();
+        renderSections();
+    });
+    connect(m_model, &EnvironmentEditorModel::errorMessageChanged, this, &EnvironmentEditView::renderError);
+    connect(m_model, &EnvironmentEditorModel::secretStateChanged, this, &EnvironmentEditView::styleSecretRow);
+    connect(m_model, &EnvironmentEditorModel::tokenStateChanged, this, &EnvironmentEditView::styleTokenField);
+    connect(m_model, &EnvironmentEditorModel::finished, this, [this] {
+        if (m_dismiss)
+            m_dismiss();
+    });
+    bus.addObserver(MacNotification::macEnvironmentEditCancel, this, [this](const QVariantMap &) {
+        if (m_dismiss)
+            m_dismiss();
+    });
+    bus.addObserver(MacNotification::macEnvironmentEditSave, this, [this](const QVariantMap &) { m_model->save(); });
+
+    renderFields();
+    renderSections();
+}
+
+void EnvironmentEditView::onAppear()
+{
+    m_model->load();
+}
+
+void EnvironmentEditView::buildSection(Section section, const QString &icon, const QString &title,
+                                       const QString &hint, QVBoxLayout *into)
+{
+    SectionFrame &frame = m_sections[size_t(section)];
+    frame.frame = new QWidget;
+    frame.frame->setProperty("surface", QStringLiteral("card"));
+    frame.frame->setAttribute(Qt::WA_StyledBackground);
+    auto *column = new QVBoxLayout(frame.frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new SectionHeader;
+    header->setCursor(Qt::PointingHandCursor);
+    header->setFocusPolicy(Qt::StrongFocus);
+    header->setAccessibleName(title);
+    header->onPress = [this, section] { m_model->toggleSection(section); };
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(10);
+    auto *symbol = new IconView(icon, 14, AppTheme::accent());
+    symbol->setFixedWidth(20);
+    row->addWidget(symbol);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(label(title, 15, QFont::Medium, QStringLiteral("primary")));
+    texts->addWidget(label(hint, 12, QFont::Normal, QStringLiteral("tertiary")));
+    row->addLayout(texts, 1);
+    frame.chevron = new QLabel;
+    row->addWidget(frame.chevron);
+    column->addWidget(header);
+
+    frame.content = new QWidget;
+    frame.contentLayout = new QVBoxLayout(frame.content);
+    frame.contentLayout->setContentsMargins(16, 0, 16, 16);
+    column->addWidget(frame.content);
+    into->addWidget(frame.frame);
+}
+
+bool EnvironmentEditView::isSectionOpen(Section section) const
+{
+    return !m_sections[size_t(section)].content->isHidden();
+}
+
+void EnvironmentEditView::pressSectionHeader(Section section)
+{
+    m_model->toggleSection(section);
+}
+
+QString EnvironmentEditView::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void EnvironmentEditView::renderFields()
+{
+    if (m_name->text() != m_model->name)
+        m_name->setText(m_model->name);
+    if (m_description->text() != m_model->description)
+        m_description->setText(m_model->description);
+    const QSignalBlocker block(m_internet);
+    m_internet->setChecked(m_model->internetAccess);
+}
+
+void EnvironmentEditView::renderError()
+{
+    const std::optional<QString> &message = m_model->errorMessage();
+    m_error->setText(message.value_or(QString()));
+    m_error->setVisible(message.has_value());
+}
+
+QString EnvironmentEditView::sectionSignature(Section section) const
+{
+    // What the built rows depend on: which rows there are (and, for the two sections whose rows
+    // have no identity, their values). Typing changes none of it, so a row being typed into is
+    // never rebuilt under the caret.
+    QStringList parts{m_model->isExpanded(section) ? QStringLiteral("open") : QStringLiteral("closed")};
+    const auto ids = [&parts](const auto &list) {
+        for (const auto &entry : list)
+            parts.append(entry.id);
+        parts.append(QStringLiteral("|"));
+    };
+    switch (section) {
+    case Section::runtimes:
+        for (const QString &version : m_model->versions)
+            parts.append(version);
+        break;
+    case Section::packages:
+        ids(m_model->systemPackages);
+        ids(m_model->pythonPackages);
+        ids(m_model->nodePackages);
+        break;
+    case Section::variables:
+        ids(m_model->environmentVariables);
+        break;
+    case Section::secrets:
+        ids(m_model->secrets);
+        break;
+    case Section::mcpServers:
+        ids(m_model->mcpServers);
+        break;
+    case Section::setupScripts:
+        ids(m_model->setupScripts);
+        break;
+    case Section::contextFiles:
+        ids(m_model->documentation);
+        break;
+    case Section::dockerfile:
+        parts.append(m_model->dockerfileExtensions);
+        break;
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+void EnvironmentEditView::renderSections()
+{
+    for (int i = 0; i < EnvironmentEditorModel::sectionCount; ++i) {
+        const auto section = Section(i);
+        SectionFrame &frame = m_sections[size_t(i)];
+        const QString signature = sectionSignature(section);
+        if (signature == frame.signature)
+            continue;
+        frame.signature = signature;
+        const bool open = m_model->isExpanded(section);
+        frame.chevron->setPixmap(Icons::pixmap(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                               12, AppTheme::textTertiary(), devicePixelRatioF()));
+        // The content is built only while open; the fields keep their values in the model.
+        while (QLayoutItem *item = frame.contentLayout->takeAt(0)) {
+            if (QWidget *widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        frame.content->setVisible(open);
+        if (open)
+            fillSection(section, frame.contentLayout);
+    }
+}
+
+void EnvironmentEditView::fillSection(Section section, QVBoxLayout *layout)
+{
+    switch (section) {
+    case Section::runtimes:
+        return fillRuntimes(layout);
+    case Section::packages:
+        return fillPackages(layout);
+    case Section::variables:
+        return fillVariables(layout);
+    case Section::secrets:
+        return fillSecrets(layout);
+    case Section::mcpServers:
+        return fillMcpServers(layout);
+    case Section::setupScripts:
+        return fillSetupScripts(layout);
+    case Section::contextFiles:
+        return fillContextFiles(layout);
+    case Section::dockerfile:
+        return fillDockerfile(layout);
+    }
+}
+
+void EnvironmentEditView::fillRuntimes(QVBoxLayout *layout)
+{
+    layout->setSpacing(0);
+    auto *card = new QWidget;
+    card->setProperty("surface", QStringLiteral("elevated"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const auto &runtimes = EnvironmentEditorModel::runtimes();
+    for (int i = 0; i < EnvironmentEditorModel::runtimeCount; ++i) {
+        const auto &info = runtimes[size_t(i)];
+        if (i > 0)
+            rows->addWidget(divider(16));
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 10, 16, 10);
+        auto *icon = new IconView(info.icon, 18, AppTheme::accent());
+        icon->setFixedWidth(24);
+        line->addWidget(icon);
+        line->addWidget(label(info.label, 15, QFont::Normal, QStringLiteral("primary")));
+        line->addStretch();
+        auto *picker = new QToolButton;
+        picker->setProperty("kit", QStringLiteral("picker"));
+        picker->setPopupMode(QToolButton::InstantPopup);
+        picker->setFont(Fonts::system(14));
+        picker->setAccessibleName(info.label);
+        picker->setCursor(Qt::PointingHandCursor);
+        const auto render = [this, picker, i] {
+            const QString &version = m_model->versions[size_t(i)];
+            picker->setText((version.isEmpty() ? L("Not installed") : version) + QStringLiteral("  ⌄"));
+        };
+        auto *menu = new QMenu(picker);
+        const auto choose = [this, i, render](const QString &version) {
+            m_model->versions[size_t(i)] = version;
+            render();
+        };
+        connect(menu->addAction(L("Not installed")), &QAction::triggered, this, [choose] { choose(QString()); });
+        for (const QString &version : info.versions)
+            if (!version.isEmpty())
+                connect(menu->addAction(version), &QAction::triggered, this, [choose, version] { choose(version); });
+        picker->setMenu(menu);
+        render();
+        line->addWidget(picker);
+        rows->addWidget(row);
+    }
+    layout->addWidget(card);
+}
+
+void EnvironmentEditView::fillPackages(QVBoxLayout *layout)
+{
+    layout->setSpacing(16);
+    using List = EnvironmentEditorModel::PackageList;
+    const std::pair<List, const char *> lists[] = {
+        {List::system, "System (apt)"}, {List::python, "Python (pip)"}, {List::node, "Node.js (npm)"}};
+    for (const auto &[list, heading] : lists) {
+        auto *editor = new QWidget;
+        auto *column = new QVBoxLayout(editor);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        column->addWidget(label(QString::fromLatin1(heading), 13, QFont::Medium, QStringLiteral("secondary")));
+        for (const IdentifiedString &entry : m_model->packages(list)) {
+            const QString id = entry.id;
+            auto *row = new QHBoxLayout;
+            row->setSpacing(8);
+            auto *field = lineField(QStringLiteral("Package name"), QStringLiteral("rowMuted"), Fonts::monospaced(14));
+            field->setText(entry.value);
+            connect(field, &QLineEdit::textEdited, this, [this, list, id](const QString &text) {
+                for (IdentifiedString &candidate : m_model->packages(list))
+                    if (candidate.id == id)
+                        candidate.value = text;
+            });
+            row->addWidget(field, 1);
+            auto *remove = removeButton();
+            connect(remove, &QToolButton::clicked, this, [this, list, id] { m_model->removePackage(list, id); });
+            row->addWidget(remove);
+            column->addLayout(row);
+        }
+        auto *add = addButton(L("Add"), 13);
+        connect(add, &QToolButton::clicked, this, [this, list] { m_model->addPackage(list); });
+        column->addWidget(add, 0, Qt::AlignLeft);
+        layout->addWidget(editor);
+    }
+}
+
+void EnvironmentEditView::fillVariables(QVBoxLayout *layout)
+{
+    layout->setSpacing(8);
+    for (const EnvironmentVariable &variable : std::as_const(m_model->environmentVariables)) {
+        const QString id = variable.id;
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto *key = lineField(L("Key"), QStringLiteral("row"), Fonts::monospaced(14));
+        key->setText(variable.key);
+        auto *value = lineField(L("Value"), QStringLiteral("row"), Fonts::monospaced(14));
+        value->setText(variable.value);
+        const auto write = [this, id](auto member) {
+            return [this, id, member](const QString &text) {
+                for (EnvironmentVariable &candidate : m_model->environmentVariables)
+                    if (candidate.id == id)
+                        candidate.*member = text;
+            };
+        };
+        connect(key, &QLineEdit::textEdited, this, write(&EnvironmentVariable::key));
+        connect(value, &QLineEdit::textEdited, this, write(&EnvironmentVariable::value));
+        line->addWidget(key, 1);
+        line->addWidget(value, 1);
+        auto *remove = removeButton();
+        connect(remove, &QToolButton::clicked, this, [this, id] { m_model->removeEnvironmentVariable(id); });
+        line->addWidget(remove);
+        layout->addWidget(row);
+    }
+    auto *add = addButton(L("Add Variable"), 14);
+    connect(add, &QToolButton::clicked, m_model, &EnvironmentEditorModel::addEnvironmentVariable);
+    layout->addWidget(add, 0, Qt::AlignHCenter);
+}
+
+void EnvironmentEditView::fillSecrets(QVBoxLayout *layout)
+{
+    layout->setSpacing(8);
+    for (const EnvironmentSecret &secret : std::as_const(m_model->secrets)) {
+        const QString id = secret.id;
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto *key = lineField(L("Key"), QStringLiteral("row"), Fonts::monospaced(14));
+        key->setText(secret.key);
+        connect(key, &QLineEdit::textEdited, this, [this, id](const QString &text) { m_model->setSecretKey(id, text); });
+        auto *value = lineField(L("Value"), QStringLiteral("row"), Fonts::monospaced(14));
+        value->setEchoMode(QLineEdit::Password);
+        value->setObjectName(QStringLiteral("secretValue"));
+        setMarker(value);
+        // A stored value is never put into the field: it shows empty until the person types.
+        if (m_model->secretState(id) == EnvironmentEditorModel::SecretState::editable)
+            value->setText(secret.value);
+        connect(value, &QLineEdit::textEdited, this,
+                [this, id](const QString &text) { m_model->setSecretValue(id, text); });
+        m_secretFields.insert(id, value);
+        styleSecretRow(id);
+        line->addWidget(key, 1);
+        line->addWidget(value, 1);
+        auto *remove = removeButton();
+        connect(remove, &QToolButton::clicked, this, [this, id] { m_model->removeSecret(id); });
+        line->addWidget(remove);
+        layout->addWidget(row);
+    }
+    auto *add = addButton(L("Add Secret"), 14);
+    connect(add, &QToolButton::clicked, m_model, &EnvironmentEditorModel::addSecret);
+    layout->addWidget(add, 0, Qt::AlignHCenter);
+}
+
+void EnvironmentEditView::styleSecretRow(const QString &secretId)
+{
+    QLineEdit *field = m_secretFields.value(secretId);
+    if (!field)
+        return;
+    const bool stored = m_model->secretState(secretId) == EnvironmentEditorModel::SecretState::stored;
+    field->setPlaceholderText(stored ? L("Enter new value") : L("Value"));
+    field->findChild<QLabel *>(QStringLiteral("setMarker"))->setVisible(stored);
+    field->setTextMargins(0, 0, stored ? 44 : 0, 0);
+    restyle(field, "fieldStyle", stored ? QStringLiteral("rowMuted") : QStringLiteral("row"));
+}
+
+void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)
+{
+    layout->setSpacing(12);
+    for (const McpServer &server : std::as_const(m_model->mcpServers)) {
+        const QString id = server.id;
+        auto *card = new QWidget;
+        card->setProperty("surface", QStringLiteral("inset"));
+        card->setAttribute(Qt::WA_StyledBackground);
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(8);
+
+        auto *header = new QHBoxLayout;
+        auto *name = lineField(L("Server name"), QStringLiteral("row"), Fonts::system(14, QFont::Medium));
+        name->setText(server.name);
+        connect(name, &QLineEdit::textEdited, this, [this, id](const QString &text) {
+            if (McpServer *s = m_model->server(id))
+                s->name = text;
+        });
+        header->addWidget(name, 1);
+        auto *type = new QToolButton;
+        type->setProperty("kit", QStringLiteral("picker"));
+        type->setPopupMode(QToolButton::InstantPopup);
+        type->setFont(Fonts::system(14));
+        type->setAccessibleName(L("Transport"));
+        type->setText(server.type + QStringLiteral("  ⌄"));
+        header->addWidget(type);
+        auto *remove = removeButton();
+        connect(remove, &QToolButton::clicked, this, [this, id] { m_model->removeMcpServer(id); });
+        header->addWidget(remove);
+        column->addLayout(header);
+
+        const QFont code = Fonts::monospaced(13);
+        auto *command = lineField(L("Command (e.g., npx @modelcontextprotocol/server-fs)"), QStringLiteral("row"), code);
+        command->setText(server.command.value_or(QString()));
+        auto *url = lineField(L("URL (e.g., https://mcp.example.com/mcp)"), QStringLiteral("row"), code);
+        url->setText(server.url.value_or(QString()));
+        auto *token = lineField(QString(), QStringLiteral("row"), code);
+        token->setEchoMode(QLineEdit::Password);
+        token->setObjectName(QStringLiteral("bearerToken"));
+        setMarker(token);
+        // Neither a stored token nor the mask standing for it is ever put into the field.
+        if (!m_model->showsStoredToken(id) && server.bearerToken != secretMask())
+            token->setText(server.bearerToken.value_or(QString()));
+        const auto optionalWriter = [this, id](std::optional<QString> McpServer::*member) {
+            return [this, id, member](const QString &text) {
+                if (McpServer *s = m_model->server(id))
+                    s->*member = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+            };
+        };
+        connect(command, &QLineEdit::textEdited, this, optionalWriter(&McpServer::command));
+        connect(url, &QLineEdit::textEdited, this, optionalWriter(&McpServer::url));
+        connect(token, &QLineEdit::textEdited, this, [this, id](const QString &text) { m_model->setBearerToken(id, text); });
+        column->addWidget(command);
+        column->addWidget(url);
+        column->addWidget(token);
+        m_tokenFields.insert(id, token);
+        styleTokenField(id);
+
+        const auto showFields = [command, url, token](const QString &kind) {
+            const bool stdio = kind == QLatin1String("stdio");
+            command->setVisible(stdio);
+            url->setVisible(!stdio);
+            token->setVisible(!stdio);
+        };
+        showFields(server.type);
+        auto *menu = new QMenu(type);
+        for (const QString &kind : {QStringLiteral("stdio"), QStringLiteral("http")}) {
+            connect(menu->addAction(L(kind.toLatin1().constData())), &QAction::triggered, this,
+                    [this, id, kind, type, showFields] {
+                        if (McpServer *s = m_model->server(id))
+                            s->type = kind;
+                        type->setText(kind + QStringLiteral("  ⌄"));
+                        showFields(kind);
+                    });
+        }
+        type->setMenu(menu);
+
+        auto *enabledRow = new QHBoxLayout;
+        enabledRow->addWidget(label(L("Enabled"), 13, QFont::Normal, QStringLiteral("secondary")));
+        enabledRow->addStretch();
+        auto *enabled = new ToggleSwitch;
+        enabled->setAccessibleName(L("Enabled"));
+        enabled->setChecked(server.enabled.value_or(true));
+        connect(enabled, &ToggleSwitch::toggled, this, [this, id](bool on) {
+            if (McpServer *s = m_model->server(id))
+                s->enabled = on;
+        });
+        enabledRow->addWidget(enabled);
+        column->addLayout(enabledRow);
+        layout->addWidget(card);
+    }
+    auto *add = addButton(L("Add MCP Server"), 14);
+    connect(add, &QToolButton::clicked, m_model, &EnvironmentEditorModel::addMcpServer);
+    layout->addWidget(add, 0, Qt::AlignHCenter);
+}
+
+void EnvironmentEditView::styleTokenField(const QString &serverId)
+{
+    QLineEdit *field = m_tokenFields.value(serverId);
+    if (!field)
+        return;
+    const bool stored = m_model->showsStoredToken(serverId);
+    field->setPlaceholderText(stored ? L("Enter new bearer token") : L("Bearer token (optional)"));
+    field->findChild<QLabel *>(QStringLiteral("setMarker"))->setVisible(stored);
+    field->setTextMargins(0, 0, stored ? 44 : 0, 0);
+    restyle(field, "fieldStyle", stored ? QStringLiteral("rowMuted") : QStringLiteral("row"));
+}
+
+void EnvironmentEditView::fillSetupScripts(QVBoxLayout *layout)
+{
+    layout->setSpacing(8);
+    for (const IdentifiedString &script : std::as_const(m_model->setupScripts)) {
+        const QString id = script.id;
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto *editor = textEditor(QStringLiteral("row"), 60);
+        editor->setPlainText(script.value);
+        connect(editor, &QPlainTextEdit::textChanged, this, [this, id, editor] {
+            for (IdentifiedString &candidate : m_model->setupScripts)
+                if (candidate.id == id)
+                    candidate.value = editor->toPlainText();
+        });
+        line->addWidget(editor, 1, Qt::AlignTop);
+        auto *remove = removeButton();
+        line->addWidget(remove, 0, Qt::AlignTop);
+        connect(remove, &QToolButton::clicked, this, [this, id] { m_model->removeSetupScript(id); });
+        layout->addWidget(row);
+    }
+    auto *add = addButton(L("Add Script"), 14);
+    connect(add, &QToolButton::clicked, m_model, &EnvironmentEditorModel::addSetupScript);
+    layout->addWidget(add, 0, Qt::AlignHCenter);
+}
+
+void EnvironmentEditView::fillContextFiles(QVBoxLayout *layout)
+{
+    layout->setSpacing(12);
+    for (const DocumentationFile &file : std::as_const(m_model->documentation)) {
+        const QString id = file.id;
+        auto *card = new QWidget;
+        card->setProperty("surface", QStringLiteral("inset"));
+        card->setAttribute(Qt::WA_StyledBackground);
+        auto *column = new QVBoxLayout(card);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(6);
+        auto *header = new QHBoxLayout;
+        auto *name = lineField(L("File name"), QStringLiteral("row"), Fonts::system(14, QFont::Medium));
+        name->setText(file.name);
+        connect(name, &QLineEdit::textEdited, this, [this, id](const QString &text) {
+            for (DocumentationFile &candidate : m_model->documentation)
+                if (candidate.id == id)
+                    candidate.name = text;
+        });
+        header->addWidget(name, 1);
+        auto *remove = removeButton();
+        connect(remove, &QToolButton::clicked, this, [this, id] { m_model->removeContextFile(id); });
+        header->addWidget(remove);
+        column->addLayout(header);
+        auto *content = textEditor(QStringLiteral("rowMuted"), 100);
+        content->setPlainText(file.content);
+        connect(content, &QPlainTextEdit::textChanged, this, [this, id, content] {
+            for (DocumentationFile &candidate : m_model->documentation)
+                if (candidate.id == id)
+                    candidate.content = content->toPlainText();
+        });
+        column->addWidget(content);
+        layout->addWidget(card);
+    }
+    auto *add = addButton(L("Add File"), 14);
+    connect(add, &QToolButton::clicked, m_model, &EnvironmentEditorModel::addContextFile);
+    layout->addWidget(add, 0, Qt::AlignHCenter);
+}
+
+void EnvironmentEditView::fillDockerfile(QVBoxLayout *layout)
+{
+    auto *editor = textEditor(QStringLiteral("rowMuted"), 80);
+    editor->setAccessibleName(QStringLiteral("Dockerfile Extensions"));
+    editor->setPlainText(m_model->dockerfileExtensions);
+    connect(editor, &QPlainTextEdit::textChanged, this,
+            [this, editor] { m_model->dockerfileExtensions = editor->toPlainText(); });
+    layout->addWidget(editor);
+}
+
+} // namespace brevanto

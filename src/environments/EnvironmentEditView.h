@@ -1,0 +1,85 @@
+#pragma once
+
+#include "EnvironmentEditorModel.h"
+
+#include "platform/ui/Screen.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace brevanto {
+
+class NotificationBus;
+class ToggleSwitch;
+
+// The form that creates an environment or edits one: name and description, eight folding
+// sections, the network switch and the save's error. Save and Cancel come from the window
+// toolbar; the presenter closes the form through `dismiss`.
+class EnvironmentEditView : public Screen {
+    Q_OBJECT
+public:
+    EnvironmentEditView(EnvironmentsManager &store, NotificationBus &bus, std::optional<AgentEnvironment> editing,
+                        std::function<void()> dismiss, QWidget *parent = nullptr);
+
+    EnvironmentEditorModel &model() { return *m_model; }
+
+    // For tests: the fields and texts as the person sees them.
+    QLineEdit *nameField() const { return m_name; }
+    QLineEdit *descriptionField() const { return m_description; }
+    QString errorText() const;
+    bool isSectionOpen(EnvironmentEditorModel::Section section) const;
+    void pressSectionHeader(EnvironmentEditorModel::Section section);
+    ToggleSwitch *internetSwitch() const { return m_internet; }
+
+protected:
+    void onAppear() override;
+
+private:
+    struct SectionFrame {
+        QWidget *frame = nullptr;
+        QWidget *content = nullptr;
+        QVBoxLayout *contentLayout = nullptr;
+        QLabel *chevron = nullptr;
+        // What the content was last built from.
+        QString signature;
+    };
+
+    void buildSection(EnvironmentEditorModel::Section section, const QString &icon, const QString &title,
+                      const QString &hint, QVBoxLayout *into);
+    void renderFields();
+    void renderSections();
+    QString sectionSignature(EnvironmentEditorModel::Section section) const;
+    void fillSection(EnvironmentEditorModel::Section section, QVBoxLayout *layout);
+    void fillRuntimes(QVBoxLayout *layout);
+    void fillPackages(QVBoxLayout *layout);
+    void fillVariables(QVBoxLayout *layout);
+    void fillSecrets(QVBoxLayout *layout);
+    void fillMcpServers(QVBoxLayout *layout);
+    void fillSetupScripts(QVBoxLayout *layout);
+    void fillContextFiles(QVBoxLayout *layout);
+    void fillDockerfile(QVBoxLayout *layout);
+    void styleSecretRow(const QString &secretId);
+    void styleTokenField(const QString &serverId);
+    void renderError();
+
+    EnvironmentEditorModel *m_model;
+    std::function<void()> m_dismiss;
+    QLineEdit *m_name;
+    QLineEdit *m_description;
+    ToggleSwitch *m_internet;
+    QLabel *m_error;
+    std::array<SectionFrame, EnvironmentEditorModel::sectionCount> m_sections{};
+    // The value fields of secret rows and the token fields of servers, by row identity, so a
+    // change of form restyles the same field and the caret stays where it is.
+    QHash<QString, QPointer<QLineEdit>> m_secretFields;
+    QHash<QString, QPointer<QLineEdit>> m_tokenFields;
+};
+
+} // namespace brevanto

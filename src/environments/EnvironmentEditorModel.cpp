@@ -1,0 +1,430 @@
+#include "EnvironmentEditorModel.h"
+
+#include "platform/Catalog.h"
+#include "platform/Uuid.h"
+#include "service/APIClient.h"
+#include "service/EnvironmentResponse.h"
+#include "service/EnvironmentsManager.h"
+
+#include <QPointer>
+
+namespace brevanto {
+
+namespace {
+
+template <class T>
+void removeById(QList<T> &list, const QString &id)
+{
+    list.removeIf([&id](const T &entry) { return entry.id == id; });
+}
+
+QList<IdentifiedString> identified(const std::optional<QStringList> &texts)
+{
+    QList<IdentifiedString> out;
+    for (const QString &text : texts.value_or(QStringList()))
+        out.append(IdentifiedString::make(text));
+    return out;
+}
+
+std::optional<QStringList> nonEmptyValues(const QList<IdentifiedString> &entries)
+{
+    QStringList out;
+    for (const IdentifiedString &entry : entries)
+        if (!entry.value.isEmpty())
+            out.append(entry.value);
+    if (out.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QString> presentIfNonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// Puts a created environment first, in place of a listed one with the same id.
+QList<AgentEnvironment> withCreated(QList<AgentEnvironment> list, const AgentEnvironment &created)
+{
+    list.removeIf([&created](const AgentEnvironment &e) { return e.id == created.id; });
+    list.prepend(created);
+    return list;
+}
+
+} // namespace
+
+IdentifiedString IdentifiedString::make(const QString &value)
+{
+    return {Uuid::make(), value};
+}
+
+const std::array<EnvironmentEditorModel::RuntimeInfo, EnvironmentEditorModel::runtimeCount> &
+EnvironmentEditorModel::runtimes()
+{
+    static const std::array<RuntimeInfo, runtimeCount> table{{
+        {QStringLiteral("Python"), QStringLiteral("p.circle.fill"),
+         {QString(), QStringLiteral("3.13"), QStringLiteral("3.12"), QStringLiteral("3.11"), QStringLiteral("3.10"),
+          QStringLiteral("3.9")}},
+        {QStringLiteral("Node.js"), QStringLiteral("n.circle.fill"),
+         {QString(), QStringLiteral("22"), QStringLiteral("20"), QStringLiteral("18")}},
+        {QStringLiteral("Go"), QStringLiteral("g.circle.fill"),
+         {QString(), QStringLiteral("1.23"), QStringLiteral("1.22"), QStringLiteral("1.21"), QStringLiteral("1.20")}},
+        {QStringLiteral("Rust"), QStringLiteral("r.circle.fill"),
+         {QString(), QStringLiteral("stable"), QStringLiteral("1.82"), QStringLiteral("1.81"), QStringLiteral("1.80")}},
+        {QStringLiteral("Java"), QStringLiteral("j.circle.fill"),
+         {QString(), QStringLiteral("21"), QStringLiteral("17"), QStringLiteral("11")}},
+        {QStringLiteral("Ruby"), QStringLiteral("r.circle.fill"),
+         {QString(), QStringLiteral("3.3"), QStringLiteral("3.2"), QStringLiteral("3.1")}},
+        {QStringLiteral("PHP"), QStringLiteral("p.circle.fill"),
+         {QString(), QStringLiteral("8.3"), QStringLiteral("8.2"), QStringLiteral("8.1")}},
+    }};
+    return table;
+}
+
+EnvironmentEditorModel::EnvironmentEditorModel(EnvironmentsManager &store, std::optional<AgentEnvironment> editing,
+                                               QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_editing(std::move(editing))
+    , m_createMode(!m_editing.has_value())
+{
+}
+
+QString EnvironmentEditorModel::title() const
+{
+    return isCreating() ? L("Create Environment") : L("Edit Environment");
+}
+
+void EnvironmentEditorModel::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (m_createMode)
+        return;
+    const AgentEnvironment &e = *m_editing;
+    name = e.name;
+    description = e.description.value_or(QString());
+    const RuntimeConfig *source = &RuntimeConfig::defaultRuntimes();
+    if (e.runtimes && e.runtimes->hasAnyRuntime())
+        source = &*e.runtimes;
+    else if (e.packageVersions && e.packageVersions->hasAnyRuntime())
+        source = &*e.packageVersions;
+    versions = {source->python.value_or(QString()), source->nodejs.value_or(QString()),
+                source->go.value_or(QString()),     source->rust.value_or(QString()),
+                source->java.value_or(QString()),   source->ruby.value_or(QString()),
+                source->php.value_or(QString())};
+    // The detail screen shows a missing flag as off; the editor must not turn it on unasked.
+    internetAccess = e.internetAccess.value_or(false);
+    environmentVariables = e.environmentVariables.value_or(QList<EnvironmentVariable>());
+    secrets = e.secrets.value_or(QList<EnvironmentSecret>());
+    for (const EnvironmentSecret &secret : std::as_const(secrets))
+        if (secret.value == secretMask())
+            m_storedSecretIds.insert(secret.id);
+    mcpServers = e.mcpServers.value_or(QList<McpServer>());
+    for (const McpServer &server : std::as_const(mcpServers))
+        if (server.type == QLatin1String("http") && server.bearerToken == secretMask())
+            m_storedTokenIds.insert(server.id);
+    setupScripts = identified(e.setupScripts);
+    documentation = e.documentation.value_or(QList<DocumentationFile>());
+    if (e.packages) {
+        systemPackages = identified(e.packages->system);
+        pythonPackages = identified(e.packages->python);
+        nodePackages = identified(e.packages->node);
+    }
+    dockerfileExtensions = e.dockerfileExtensions.value_or(QString());
+    emit changed();
+}
+
+QList<IdentifiedString> &EnvironmentEditorModel::packages(PackageList list)
+{
+    switch (list) {
+    case PackageList::system:
+        return systemPackages;
+    case PackageList::python:
+        return pythonPackages;
+    case PackageList::node:
+        break;
+    }
+    return nodePackages;
+}
+
+void EnvironmentEditorModel::toggleSection(Section section)
+{
+    m_expanded[size_t(section)] = !m_expanded[size_t(section)];
+    emit changed();
+}
+
+void EnvironmentEditorModel::addPackage(PackageList list)
+{
+    packages(list).append(IdentifiedString::make());
+    emit changed();
+}
+
+void EnvironmentEditorModel::removePackage(PackageList list, const QString &id)
+{
+    removeById(packages(list), id);
+    emit changed();
+}
+
+void EnvironmentEditorModel::addEnvironmentVariable()
+{
+    environmentVariables.append(EnvironmentVariable{Uuid::make(), QString(), QString()});
+    emit changed();
+}
+
+void EnvironmentEditorModel::removeEnvironmentVariable(const QString &id)
+{
+    removeById(environmentVariables, id);
+    emit changed();
+}
+
+void EnvironmentEditorModel::addSecret()
+{
+    secrets.append(EnvironmentSecret{Uuid::make(), QString(), QString()});
+    emit changed();
+}
+
+void EnvironmentEditorModel::removeSecret(const QString &id)
+{
+    removeById(secrets, id);
+    m_replacedSecretIds.remove(id);
+    emit changed();
+}
+
+void EnvironmentEditorModel::addMcpServer()
+{
+    McpServer server;
+    server.id = Uuid::make();
+    server.type = QStringLiteral("stdio");
+    server.enabled = true;
+    mcpServers.append(server);
+    emit changed();
+}
+
+void EnvironmentEditorModel::removeMcpServer(const QString &id)
+{
+    removeById(mcpServers, id);
+    emit changed();
+}
+
+void EnvironmentEditorModel::addSetupScript()
+{
+    setupScripts.append(IdentifiedString::make());
+    emit changed();
+}
+
+void EnvironmentEditorModel::removeSetupScript(const QString &id)
+{
+    removeById(setupScripts, id);
+    emit changed();
+}
+
+void EnvironmentEditorModel::addContextFile()
+{
+    documentation.append(DocumentationFile{Uuid::make(), QString(), QString(), QStringLiteral("text/plain")});
+    emit changed();
+}
+
+void EnvironmentEditorModel::removeContextFile(const QString &id)
+{
+    removeById(documentation, id);
+    emit changed();
+}
+
+EnvironmentEditorModel::SecretState EnvironmentEditorModel::secretState(const QString &secretId) const
+{
+    return m_storedSecretIds.contains(secretId) && !m_replacedSecretIds.contains(secretId) ? SecretState::stored
+                                                                                           : SecretState::editable;
+}
+
+void EnvironmentEditorModel::setSecretValue(const QString &secretId, const QString &value)
+{
+    for (EnvironmentSecret &secret : secrets) {
+        if (secret.id != secretId)
+            continue;
+        const bool wasStored = secretState(secretId) == SecretState::stored;
+        secret.value = value;
+        if (wasStored && !value.isEmpty()) {
+            m_replacedSecretIds.insert(secretId);
+            emit secretStateChanged(secretId);
+        }
+        return;
+    }
+}
+
+void EnvironmentEditorModel::setSecretKey(const QString &secretId, const QString &key)
+{
+    for (EnvironmentSecret &secret : secrets)
+        if (secret.id == secretId)
+            secret.key = key;
+}
+
+bool EnvironmentEditorModel::showsStoredToken(const QString &serverId) const
+{
+    return m_storedTokenIds.contains(serverId) && !m_replacedTokenIds.contains(serverId);
+}
+
+void EnvironmentEditorModel::setBearerToken(const QString &serverId, const QString &token)
+{
+    McpServer *found = server(serverId);
+    if (!found)
+        return;
+    const bool wasStored = showsStoredToken(serverId);
+    found->bearerToken = presentIfNonEmpty(token);
+    if (wasStored && !token.isEmpty()) {
+        m_replacedTokenIds.insert(serverId);
+        emit tokenStateChanged(serverId);
+    }
+}
+
+McpServer *EnvironmentEditorModel::server(const QString &serverId)
+{
+    for (McpServer &candidate : mcpServers)
+        if (candidate.id == serverId)
+            return &candidate;
+    return nullptr;
+}
+
+RuntimeConfig EnvironmentEditorModel::runtimesValue() const
+{
+    RuntimeConfig out;
+    std::optional<QString> *fields[runtimeCount] = {&out.python, &out.nodejs, &out.go, &out.rust,
+                                                   &out.java,   &out.ruby,   &out.php};
+    for (int i = 0; i < runtimeCount; ++i)
+        *fields[i] = presentIfNonEmpty(versions[size_t(i)]);
+    return out;
+}
+
+CreateEnvironmentRequest EnvironmentEditorModel::createRequest() const
+{
+    CreateEnvironmentRequest request;
+    request.name = name;
+    request.description = presentIfNonEmpty(description);
+    const RuntimeConfig runtimes = runtimesValue();
+    if (runtimes != RuntimeConfig())
+        request.runtimes = runtimes;
+    request.internetAccess = internetAccess;
+    return request;
+}
+
+bool EnvironmentEditorModel::shouldSendSecret(const EnvironmentSecret &secret) const
+{
+    // A stored value that was not replaced stays on the service; the mask itself is never a value.
+    if (secretState(secret.id) == SecretState::stored || secret.value == secretMask())
+        return false;
+    return !secret.key.isEmpty();
+}
+
+McpServer EnvironmentEditorModel::mcpServerForSave(const McpServer &server) const
+{
+    // The mask in place of a token tells the service to keep the stored one.
+    if (server.type == QLatin1String("http") && showsStoredToken(server.id)) {
+        McpServer out = server;
+        out.bearerToken = secretMask();
+        return out;
+    }
+    return server;
+}
+
+UpdateEnvironmentRequest EnvironmentEditorModel::updateRequest() const
+{
+    UpdateEnvironmentRequest request;
+    request.name = name;
+    request.description = presentIfNonEmpty(description);
+    request.runtimes = runtimesValue();
+    QList<EnvironmentVariable> variables;
+    for (const EnvironmentVariable &variable : environmentVariables)
+        if (!variable.key.isEmpty())
+            variables.append(variable);
+    request.environmentVariables = variables;
+    QList<EnvironmentSecret> sent;
+    for (const EnvironmentSecret &secret : secrets)
+        if (shouldSendSecret(secret))
+            sent.append(secret);
+    if (!sent.isEmpty())
+        request.secrets = sent;
+    request.setupScripts = nonEmptyValues(setupScripts).value_or(QStringList());
+    QList<McpServer> servers;
+    for (const McpServer &server : mcpServers)
+        servers.append(mcpServerForSave(server));
+    request.mcpServers = servers;
+    QList<DocumentationFile> files;
+    for (const DocumentationFile &file : documentation)
+        if (!file.name.isEmpty())
+            files.append(file);
+    request.documentation = files;
+    request.internetAccess = internetAccess;
+    request.packages = PackagesConfig{nonEmptyValues(systemPackages), nonEmptyValues(pythonPackages),
+                                      nonEmptyValues(nodePackages)};
+    request.dockerfileExtensions = presentIfNonEmpty(dockerfileExtensions);
+    return request;
+}
+
+void EnvironmentEditorModel::setSaving(bool saving)
+{
+    if (m_saving == saving)
+        return;
+    m_saving = saving;
+    emit savingChanged(saving);
+}
+
+void EnvironmentEditorModel::setErrorMessage(std::optional<QString> message)
+{
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = std::move(message);
+    emit errorMessageChanged();
+}
+
+QCoro::Task<> EnvironmentEditorModel::save()
+{
+    if (m_saving)
+        co_return;
+    setSaving(true);
+    setErrorMessage(std::nullopt);
+    QPointer<EnvironmentEditorModel> self(this);
+    EnvironmentsManager &store = m_store;
+
+    if (!m_editing) {
+        const CreateEnvironmentRequest body = createRequest();
+        store.setLoading(true);
+        store.setError(std::nullopt);
+        try {
+            const EnvironmentResponse response = co_await store.apiClient().request<EnvironmentResponse>(
+                QStringLiteral("/environments"), QStringLiteral("POST"), body, 3);
+            store.setLoading(false);
+            store.setEnvironments(withCreated(store.environments(), response.environment));
+            if (!self)
+                co_return;
+            // From here on the form edits the environment it created: a second try after a
+            // failed update must not create another one.
+            m_editing = response.environment;
+        } catch (...) {
+            store.setLoading(false);
+            if (!self)
+                co_return;
+            setErrorMessage(ServiceStore::describe(std::current_exception()));
+            setSaving(false);
+            co_return;
+        }
+    }
+
+    // The edit save, and the second half of a create: the whole form goes to the environment.
+    const QString id = m_editing->id;
+    const UpdateEnvironmentRequest body = updateRequest();
+    try {
+        co_await store.replaceEnvironment(id, body);
+    } catch (...) {
+        if (!self)
+            co_return;
+        setErrorMessage(ServiceStore::describe(std::current_exception()));
+        setSaving(false);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setSaving(false);
+    emit finished();
+}
+
+} // namespace brevanto

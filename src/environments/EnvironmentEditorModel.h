@@ -1,0 +1,161 @@
+#pragma once
+
+#include "model/Environment.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace brevanto {
+
+class EnvironmentsManager;
+
+// An editable list entry with an identity of its own, so two entries with the same text stay two
+// rows. The identity never leaves the device.
+struct IdentifiedString {
+    QString id;
+    QString value;
+
+    static IdentifiedString make(const QString &value = {});
+};
+
+// The state of the environment editor and its save, apart from any widget. It creates a new
+// environment or replaces the whole configuration of an existing one.
+//
+// Stored secrets and bearer tokens arrive as secretMask(). Whether a row holds one is decided
+// by the row's identity when the form loads, never by its key or server name, so renaming a row
+// or reusing a name cannot make a new row pass for a stored one.
+class EnvironmentEditorModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Runtime { python, nodejs, go, rust, java, ruby, php };
+    static constexpr int runtimeCount = 7;
+
+    enum class Section { runtimes, packages, variables, secrets, mcpServers, setupScripts, contextFiles, dockerfile };
+    static constexpr int sectionCount = 8;
+
+    enum class PackageList { system, python, node };
+
+    // How a secret row's value area shows.
+    enum class SecretState {
+        // A new row, or a stored one given a new value: the value field shows what was typed.
+        editable,
+        // A stored value not replaced: an empty "Enter new value" field marked "(set)".
+        stored,
+    };
+
+    struct RuntimeInfo {
+        QString label;
+        QString icon;
+        QStringList versions; // the first entry, "", stands for no installed version
+    };
+    static const std::array<RuntimeInfo, runtimeCount> &runtimes();
+
+    // Without an environment the editor creates one.
+    EnvironmentEditorModel(EnvironmentsManager &store, std::optional<AgentEnvironment> editing,
+                           QObject *parent = nullptr);
+
+    bool isCreating() const { return m_createMode; }
+    // "Create Environment" or "Edit Environment", by the mode the editor was opened in.
+    QString title() const;
+
+    // Fills the fields from the environment being edited. Runs once per opening: coming back to
+    // the form keeps what was typed.
+    void load();
+
+    QString name;
+    QString description;
+    std::array<QString, runtimeCount> versions{};
+    bool internetAccess = false;
+    QList<IdentifiedString> systemPackages;
+    QList<IdentifiedString> pythonPackages;
+    QList<IdentifiedString> nodePackages;
+    QList<EnvironmentVariable> environmentVariables;
+    QList<EnvironmentSecret> secrets;
+    QList<McpServer> mcpServers;
+    QList<IdentifiedString> setupScripts;
+    QList<DocumentationFile> documentation;
+    QString dockerfileExtensions;
+
+    QString &version(Runtime runtime) { return versions[size_t(runtime)]; }
+    QList<IdentifiedString> &packages(PackageList list);
+
+    bool isExpanded(Section section) const { return m_expanded[size_t(section)]; }
+    void toggleSection(Section section);
+
+    // Rows: adding appends an empty entry; removing drops the entries with that identity.
+    void addPackage(PackageList list);
+    void removePackage(PackageList list, const QString &id);
+    void addEnvironmentVariable();
+    void removeEnvironmentVariable(const QString &id);
+    void addSecret();
+    void removeSecret(const QString &id);
+    void addMcpServer();
+    void removeMcpServer(const QString &id);
+    void addSetupScript();
+    void removeSetupScript(const QString &id);
+    void addContextFile();
+    void removeContextFile(const QString &id);
+
+    SecretState secretState(const QString &secretId) const;
+    // Typing into a secret's value field. The first text typed over a stored value replaces it.
+    void setSecretValue(const QString &secretId, const QString &value);
+    void setSecretKey(const QString &secretId, const QString &key);
+
+    // Whether the server's token field shows the stored-token form ("(set)", always empty).
+    bool showsStoredToken(const QString &serverId) const;
+    // Typing into a server's token field: an empty text removes the token.
+    void setBearerToken(const QString &serverId, const QString &token);
+    McpServer *server(const QString &serverId);
+
+    // The bodies a save sends.
+    CreateEnvironmentRequest createRequest() const;
+    UpdateEnvironmentRequest updateRequest() const;
+    bool shouldSendSecret(const EnvironmentSecret &secret) const;
+    McpServer mcpServerForSave(const McpServer &server) const;
+
+    bool isSaving() const { return m_saving; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+
+    // Creates the environment and sends the rest of the form to it, or replaces the edited one.
+    // A call while a save runs does nothing. On success `finished` is emitted; on failure the
+    // form keeps everything and `errorMessage` says why.
+    QCoro::Task<> save();
+
+Q_SIGNALS:
+    // Rows were added or removed, a section opened or closed, or the form was loaded.
+    void changed();
+    void savingChanged(bool saving);
+    void errorMessageChanged();
+    // The save went through; the presenter closes the form.
+    void finished();
+    // A secret row or a server's token field changed its form, in place.
+    void secretStateChanged(const QString &secretId);
+    void tokenStateChanged(const QString &serverId);
+
+private:
+    RuntimeConfig runtimesValue() const;
+    void setSaving(bool saving);
+    void setErrorMessage(std::optional<QString> message);
+
+    EnvironmentsManager &m_store;
+    std::optional<AgentEnvironment> m_editing;
+    const bool m_createMode;
+    bool m_loaded = false;
+    bool m_saving = false;
+    std::optional<QString> m_errorMessage;
+    std::array<bool, sectionCount> m_expanded{true, false, false, false, false, false, false, false};
+    // Row identities of the secrets and servers that held a stored value when the form loaded,
+    // and of those whose stored value the person replaced.
+    QSet<QString> m_storedSecretIds;
+    QSet<QString> m_replacedSecretIds;
+    QSet<QString> m_storedTokenIds;
+    QSet<QString> m_replacedTokenIds;
+};
+
+} // namespace brevanto
