@@ -35,6 +35,9 @@ inline const QString macAgentsMenu = QStringLiteral("macAgentsMenu");
 inline const QString macAgentDetailChanged = QStringLiteral("macAgentDetailChanged");
 inline const QString macAgentDetailBack = QStringLiteral("macAgentDetailBack");
 inline const QString macAgentOptionsMenu = QStringLiteral("macAgentOptionsMenu");
+// The agent list's "Edit" asks the opened agent detail to open its editor. Between screens only:
+// the window toolbar neither posts nor observes it, so it is not in `all` below.
+inline const QString macAgentEditRequested = QStringLiteral("macAgentEditRequested");
 inline const QString macEnvironmentsMenu = QStringLiteral("macEnvironmentsMenu");
 inline const QString macEnvironmentDetailChanged = QStringLiteral("macEnvironmentDetailChanged");
 inline const QString macEnvironmentDetailBack = QStringLiteral("macEnvironmentDetailBack");

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "AgentEditorModel.h"
+
+#include "platform/ui/Screen.h"
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace brevanto {
+
+class BusyIndicator;
+class Sheet;
+
+// The sheet's form that creates an agent or edits one: name, description, model, reasoning
+// effort and instructions, with Cancel and the confirm button on top.
+class AgentEditView : public Screen {
+    Q_OBJECT
+public:
+    AgentEditView(AgentsManager &store, std::optional<Agent> editing, std::function<void()> dismiss,
+                  QWidget *parent = nullptr);
+
+    // Opens the editor in a sheet over `parent`'s window; `closed` runs when the sheet goes away,
+    // however it was closed.
+    static Sheet *present(QWidget *parent, AgentsManager &store, std::optional<Agent> editing,
+                          std::function<void()> closed = {});
+
+    AgentEditorModel &model() { return *m_model; }
+
+    // For tests.
+    QLineEdit *nameField() const { return m_name; }
+    QLineEdit *descriptionField() const { return m_description; }
+    QPlainTextEdit *instructionsField() const { return m_instructions; }
+    QToolButton *confirmButton() const { return m_confirm; }
+    QToolButton *cancelButton() const { return m_cancel; }
+    QString errorText() const;
+    // The checked row of each option list, or empty.
+    QString checkedModel() const;
+    QString checkedReasoningEffort() const;
+    void chooseModel(const QString &id);
+    void chooseReasoningEffort(const QString &id);
+
+protected:
+    void onAppear() override;
+
+private:
+    QWidget *optionList(const QList<AgentEditorModel::Choice> &choices, QString AgentEditorModel::*field,
+                        QList<QToolButton *> &rows);
+    void render();
+
+    AgentEditorModel *m_model;
+    std::function<void()> m_dismiss;
+    QToolButton *m_cancel;
+    QToolButton *m_confirm;
+    BusyIndicator *m_spinner;
+    QLabel *m_title;
+    QLineEdit *m_name;
+    QLineEdit *m_description;
+    QPlainTextEdit *m_instructions;
+    QLabel *m_error;
+    QList<QToolButton *> m_modelRows;
+    QList<QToolButton *> m_effortRows;
+};
+
+} // namespace brevanto

@@ -1,0 +1,153 @@
+#include "AgentEditorModel.h"
+
+#include "platform/Catalog.h"
+#include "platform/UrlEncoding.h"
+#include "service/APIClient.h"
+#include "service/AgentsManager.h"
+
+#include <QPointer>
+
+namespace brevanto {
+
+namespace {
+std::optional<QString> presentIfNonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+} // namespace
+
+const QList<AgentEditorModel::Choice> &AgentEditorModel::models()
+{
+    static const QList<Choice> list{
+        {QStringLiteral("claude-opus-4-6"), QStringLiteral("Claude Opus 4.6")},
+        {QStringLiteral("claude-sonnet-4-5"), QStringLiteral("Claude Sonnet 4.5")},
+        {QStringLiteral("claude-haiku-4-5"), QStringLiteral("Claude Haiku 4.5")},
+    };
+    return list;
+}
+
+const QList<AgentEditorModel::Choice> &AgentEditorModel::reasoningEfforts()
+{
+    static const QList<Choice> list{
+        {QStringLiteral("minimal"), QStringLiteral("Minimal")},
+        {QStringLiteral("low"), QStringLiteral("Low")},
+        {QStringLiteral("medium"), QStringLiteral("Medium")},
+        {QStringLiteral("high"), QStringLiteral("High")},
+    };
+    return list;
+}
+
+AgentEditorModel::AgentEditorModel(AgentsManager &store, std::optional<Agent> editing, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_editing(std::move(editing))
+{
+}
+
+QString AgentEditorModel::title() const
+{
+    return isCreating() ? L("Create Agent") : L("Edit Agent");
+}
+
+QString AgentEditorModel::confirmText() const
+{
+    return isCreating() ? L("Create") : L("Save");
+}
+
+void AgentEditorModel::load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (!m_editing)
+        return;
+    name = m_editing->name;
+    description = m_editing->description.value_or(QString());
+    selectedModel = m_editing->model.value_or(QStringLiteral("claude-sonnet-4-5"));
+    selectedReasoningEffort = m_editing->reasoningEffort.value_or(QStringLiteral("medium"));
+    instructions = m_editing->instructions.value_or(QString());
+    emit changed();
+}
+
+CreateAgentRequest AgentEditorModel::createRequest() const
+{
+    CreateAgentRequest request;
+    request.name = name;
+    request.description = presentIfNonEmpty(description);
+    request.model = selectedModel;
+    request.instructions = presentIfNonEmpty(instructions);
+    request.reasoningEffort = selectedReasoningEffort;
+    return request;
+}
+
+UpdateAgentRequest AgentEditorModel::updateRequest() const
+{
+    UpdateAgentRequest request;
+    request.name = name;
+    // A cleared text travels as "", so the service forgets the old one.
+    request.description = description;
+    request.model = selectedModel;
+    request.instructions = instructions;
+    request.reasoningEffort = selectedReasoningEffort;
+    return request;
+}
+
+void AgentEditorModel::setSaving(bool saving)
+{
+    if (m_saving == saving)
+        return;
+    m_saving = saving;
+    emit changed();
+}
+
+QCoro::Task<> AgentEditorModel::save()
+{
+    if (!canConfirm())
+        co_return;
+    setSaving(true);
+    m_errorMessage.reset();
+    emit changed();
+    QPointer<AgentEditorModel> self(this);
+    AgentsManager &store = m_store;
+    const std::optional<QString> editedId = m_editing ? std::optional<QString>(m_editing->id) : std::nullopt;
+    store.setLoading(true);
+    store.setError(std::nullopt);
+    try {
+        AgentResponse response;
+        if (editedId)
+            response = co_await store.apiClient().request<AgentResponse>(
+                QStringLiteral("/agents/") + UrlEncoding::pathSegment(*editedId), QStringLiteral("PATCH"),
+                updateRequest(), 3);
+        else
+            response = co_await store.apiClient().request<AgentResponse>(QStringLiteral("/agents"),
+                                                                         QStringLiteral("POST"), createRequest(), 3);
+        QList<Agent> agents = store.agents();
+        const QString matchId = editedId.value_or(response.agent.id);
+        const auto found = std::find_if(agents.begin(), agents.end(), [&](const Agent &a) { return a.id == matchId; });
+        if (editedId) {
+            if (found != agents.end())
+                *found = response.agent;
+        } else {
+            // A created agent is one row, also when the list already holds its id.
+            if (found != agents.end())
+                agents.erase(found);
+            agents.prepend(response.agent);
+        }
+        store.setAgents(agents);
+        store.setLoading(false);
+    } catch (...) {
+        store.setLoading(false);
+        if (!self)
+            co_return;
+        m_errorMessage = ServiceStore::describe(std::current_exception());
+        setSaving(false);
+        emit changed();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    emit finished();
+    setSaving(false);
+}
+
+} // namespace brevanto
