@@ -3,6 +3,8 @@
 #include "PlaceholderScreen.h"
 
 #include "account/AuthManager.h"
+#include "agents/AgentsView.h"
+#include "agents/SkillsView.h"
 #include "app/navigation/NavigationScreens.h"
 #include "app/navigation/ThreadsView.h"
 #include "environments/EnvironmentsView.h"
@@ -11,6 +13,7 @@
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "service/APIClient.h"
+#include "service/AgentsManager.h"
 #include "service/EnvironmentsManager.h"
 #include "thread_screen/DestinationScreens.h"
 #include "thread_screen/VorlixView.h"
@@ -41,6 +44,10 @@ void AppScreens::installNavigationScreens(AppState &appState)
             return threadList({});
         if (destination == SidebarDestination::environments)
             return new EnvironmentsView(EnvironmentsManager::shared(), NotificationBus::shared());
+        if (destination == SidebarDestination::agents)
+            return new AgentsView(AgentsManager::shared(), NotificationBus::shared());
+        if (destination == SidebarDestination::skills)
+            return new SkillsView(NotificationBus::shared());
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
     };
 

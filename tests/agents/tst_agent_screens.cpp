@@ -1,0 +1,153 @@
+#include "StoreFixture.h"
+
+#include "agents/AgentDetailView.h"
+#include "agents/AgentEditView.h"
+#include "agents/AgentsView.h"
+#include "agents/SkillsView.h"
+#include "app/state/MacNotifications.h"
+#include "platform/NotificationBus.h"
+#include "platform/ui/MessagePanel.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/RecordRow.h"
+#include "platform/ui/Sheet.h"
+#include "service/AgentsManager.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using namespace brevanto;
+using namespace brevanto::test;
+
+// The agent and skill screens with real widgets: rows and sections, the detail's toolbar
+// wiring, the editor sheet opened by the options' Edit, and the skill list's detail.
+class AgentScreensTest : public QObject {
+    Q_OBJECT
+
+    StoreFixture f;
+
+private Q_SLOTS:
+    void initTestCase() { StoreFixture::useTemporaryDataRoot(); }
+    void init() { f.setUp(); }
+    void cleanup() { f.tearDown(); }
+
+    void listDetailAndEditSheet()
+    {
+        const QJsonObject writer{{"id", "w"}, {"name", "Writer"}, {"model", "claude-opus-4-6"},
+                                 {"instructions", "Write well.\n\n---\n\n## Operating Principles\n- Cite"},
+                                 {"enabledSkills", QJsonArray{"web-search", "memory"}}};
+        f.server->always("GET", "/v1/agents",
+                         ScriptedAnswer::json(200, StoreFixture::envelope(
+                                                       {QJsonObject{{"id", "d"}, {"name", "Developer"}, {"isSystem", true}},
+                                                        writer})));
+        QJsonObject edited = writer;
+        edited.insert("instructions", "Write better.");
+        f.server->always("PATCH", "/v1/agents/w", ScriptedAnswer::json(200, QJsonObject{{"agent", edited}}));
+
+        AgentsManager store;
+        NotificationBus bus;
+        QStringList posted;
+        QObject observer;
+        bus.addObserver(MacNotification::macAgentDetailChanged, &observer, [&posted](const QVariantMap &info) {
+            posted.append(info.value(MacNotificationKey::title).toString());
+        });
+        QWidget window;
+        window.resize(1100, 800);
+        auto *view = new AgentsView(store, bus, &window);
+        view->resize(1100, 800);
+        window.show();
+        view->setOnScreen(true);
+        QTRY_COMPARE(view->rows().size(), 2);
+        QCOMPARE(view->headers(), (QStringList{"System Agents", "Custom Agents"}));
+        QCOMPARE(view->rows().at(0)->badge(), QStringLiteral("System"));
+        QCOMPARE(view->rows().at(0)->symbol(), QStringLiteral("chevron.left.forwardslash.chevron.right"));
+        QCOMPARE(view->rows().at(1)->subtitle(), QStringLiteral("Claude Opus 4.6"));
+
+        view->rows().at(1)->click();
+        AgentDetailView *detail = view->detail();
+        QVERIFY(detail);
+        QCOMPARE(posted, QStringList{"Writer"});
+        QCOMPARE(detail->litBulbs(), 4);
+        QVERIFY(detail->cardText().contains(QStringLiteral("web-search, memory")));
+        QCOMPARE(detail->instructionsText(), QStringLiteral("Write well."));
+        detail->selectTab(AgentDetailModel::Tab::system);
+        QCOMPARE(detail->instructionsText(), QStringLiteral("## Operating Principles\n- Cite"));
+
+        bus.post(MacNotification::macAgentEditRequested);
+        QVERIFY(detail->editSheet());
+        auto *editor = qobject_cast<AgentEditView *>(detail->editSheet()->content());
+        QVERIFY(editor);
+        QCOMPARE(editor->nameField()->text(), QStringLiteral("Writer"));
+        QCOMPARE(editor->checkedModel(), QStringLiteral("claude-opus-4-6"));
+        QCOMPARE(editor->checkedReasoningEffort(), QStringLiteral("medium"));
+        editor->instructionsField()->setPlainText(QStringLiteral("Write better."));
+        editor->confirmButton()->click();
+        QTRY_VERIFY(!detail->editSheet());
+        detail->selectTab(AgentDetailModel::Tab::agent);
+        QCOMPARE(detail->instructionsText(), QStringLiteral("Write better."));
+        QCOMPARE(store.agents().at(1).instructions, std::optional<QString>("Write better."));
+
+        bus.post(MacNotification::macAgentDetailBack);
+        QTRY_VERIFY(!view->detail());
+        QCOMPARE(posted.last(), QString());
+    }
+
+    void createSheetKeepsInputOnFailure()
+    {
+        f.server->always("GET", "/v1/agents",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "d"}, {"name", "Dev"}}})));
+        f.server->always("POST", "/v1/agents", ScriptedAnswer::json(400, QJsonObject{{"error", "Name is taken"}}));
+        AgentsManager store;
+        NotificationBus bus;
+        QWidget window;
+        window.resize(900, 700);
+        auto *view = new AgentsView(store, bus, &window);
+        window.show();
+        view->setOnScreen(true);
+        bus.post(MacNotification::macAgentsMenu, {{MacNotificationKey::action, "newAgent"}});
+        auto *editor = window.findChild<AgentEditView *>();
+        QVERIFY(editor);
+        QVERIFY(!editor->confirmButton()->isEnabled());
+        QTest::keyClicks(editor->nameField(), "Dev");
+        QVERIFY(editor->confirmButton()->isEnabled());
+        editor->confirmButton()->click();
+        QTRY_VERIFY(!editor->errorText().isEmpty());
+        QCOMPARE(editor->nameField()->text(), QStringLiteral("Dev"));
+        QVERIFY(editor->confirmButton()->isEnabled());
+        editor->cancelButton()->click();
+        QTRY_VERIFY(!window.findChild<AgentEditView *>());
+    }
+
+    void skillListAndDetail()
+    {
+        NotificationBus bus;
+        QStringList posted;
+        QObject observer;
+        bus.addObserver(MacNotification::macSkillDetailChanged, &observer, [&posted](const QVariantMap &info) {
+            posted.append(info.value(MacNotificationKey::title).toString());
+        });
+        SkillsView view(bus);
+        view.resize(500, 700);
+        view.show();
+        view.setOnScreen(true);
+        QCOMPARE(view.rows().size(), 6);
+        QVERIFY(view.rows().first()->showsChevron());
+        bus.post(MacNotification::macSearchTextChanged, {{MacNotificationKey::text, "zzz"}});
+        QCOMPARE(view.rows().size(), 0);
+        QCOMPARE(view.messagePanel()->title(), QStringLiteral("No results for \"zzz\""));
+        bus.post(MacNotification::macSearchTextChanged, {{MacNotificationKey::text, "SEARCH"}});
+        QCOMPARE(view.rows().size(), 3);
+        view.rows().at(1)->click();
+        QCOMPARE(view.selectedSkill()->id, QStringLiteral("web-search"));
+        QCOMPARE(posted, QStringList{"Web Search"});
+        bus.post(MacNotification::macSkillDetailBack);
+        QVERIFY(!view.selectedSkill());
+        QCOMPARE(posted.last(), QString());
+        QCOMPARE(view.searchText(), QStringLiteral("SEARCH"));
+        bus.post(MacNotification::macSkillDetailBack);
+        QCOMPARE(posted.size(), 2);
+    }
+};
+
+QTEST_MAIN(AgentScreensTest)
+#include "tst_agent_screens.moc"
