@@ -133,17 +133,17 @@ private slots:
 
     void keychainCopies()
     {
-        QVERIFY(KeychainHelper::deleteFromKeychain(QStringLiteral("apiKey")));
-        QVERIFY(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("first")));
-        QVERIFY(KeychainHelper::saveToKeychain(QStringLiteral("sharedApiKey"), QStringLiteral("shared")));
-        QVERIFY(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("second")));
+        QVERIFY(test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("apiKey"))));
+        QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("first"))));
+        QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("sharedApiKey"), QStringLiteral("shared"))));
+        QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("second"))));
         QCOMPARE(test::AccountTestBed::keychainItem("apiKey"), QStringLiteral("second"));
         QCOMPARE(test::AccountTestBed::keychainItem("sharedApiKey"), QStringLiteral("shared"));
-        QVERIFY(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey")));
+        QVERIFY(test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey"))));
         QVERIFY(!test::AccountTestBed::keychainItem("sharedApiKey"));
         QCOMPARE(test::AccountTestBed::keychainItem("apiKey"), QStringLiteral("second"));
         // Deleting what is not there is no failure.
-        QVERIFY(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey")));
+        QVERIFY(test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey"))));
     }
 };
 
