@@ -8,7 +8,9 @@
 #include "platform/ui/MessagePanel.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/RecordRow.h"
+#include "platform/ui/StyleSheet.h"
 #include "platform/ui/ToggleSwitch.h"
+#include "Screenshot.h"
 #include "service/EnvironmentsManager.h"
 
 #include <QApplication>
@@ -27,6 +29,15 @@ QJsonObject fixtureJson(const QString &name)
                + QStringLiteral(".json"));
     file.open(QIODevice::ReadOnly);
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Lets layouts settle before a picture is taken.
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
@@ -128,6 +139,53 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.detail());
     }
 
+    // Pictures of every screen and editor section, kept when BREVANTO_SCREENSHOT_DIR is set.
+    void looks()
+    {
+        QJsonObject full = fixtureJson("full");
+        QJsonObject base{{"id", "sys"}, {"name", "Base image"}, {"isSystem", true}, {"isDefault", true}};
+        QJsonObject gpu{{"id", "gpu"}, {"name", "GPU training box"}, {"description", "CUDA 12"}};
+        f.server->always("GET", "/v1/environments", ScriptedAnswer::json(200, StoreFixture::envelope({base, full, gpu})));
+        f.server->always("GET", "/v1/environments/env-full", ScriptedAnswer::json(200, QJsonObject{{"environment", full}}));
+        f.server->always("GET", "/v1/environments/env-full/files",
+                         ScriptedAnswer::json(200, QJsonObject{{"files", QJsonArray{QJsonObject{{"size", 734003200}}}}}));
+        EnvironmentsManager store;
+        NotificationBus bus;
+        EnvironmentsView view(store, bus);
+        view.resize(1200, 820);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 3);
+        settle();
+        keepScreenshot(&view, "environments-list");
+        view.rows().at(1)->click();
+        QTRY_VERIFY(!view.detail()->storageText().isEmpty());
+        settle();
+        keepScreenshot(&view, "environment-detail");
+        bus.post(MacNotification::macEnvironmentEditRequested);
+        auto *editor = qobject_cast<EnvironmentEditView *>(view.stack()->top());
+        QVERIFY(editor);
+        settle();
+        keepScreenshot(&view, "environment-editor-runtimes");
+        editor->pressSectionHeader(Section::runtimes);
+        const std::pair<Section, const char *> sections[] = {
+            {Section::packages, "packages"}, {Section::variables, "variables"}, {Section::secrets, "secrets"},
+            {Section::mcpServers, "mcp-servers"}, {Section::setupScripts, "setup-scripts"},
+            {Section::contextFiles, "context-files"}, {Section::dockerfile, "dockerfile"}};
+        for (const auto &[section, name] : sections) {
+            editor->pressSectionHeader(section);
+            settle();
+            keepScreenshot(&view, QStringLiteral("environment-editor-") + QString::fromLatin1(name));
+            editor->pressSectionHeader(section);
+        }
+        view.resize(560, 820);
+        settle();
+        bus.post(MacNotification::macEnvironmentEditCancel);
+        QTRY_VERIFY(view.stack()->top() == view.detail());
+        settle();
+        keepScreenshot(&view, "environment-detail-compact");
+    }
+
     void doubleSaveInTheCreateEditorCreatesOne()
     {
         // The list has the new environment once it was created.
@@ -171,5 +229,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(EnvironmentScreensTest)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The real look, for the pictures kept with BREVANTO_SCREENSHOT_DIR.
+    StyleSheet::install(app);
+    EnvironmentScreensTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_environment_screens.moc"

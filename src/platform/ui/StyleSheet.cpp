@@ -70,9 +70,13 @@ QFrame[kit="banner"] { background: %card; border: 1px solid %divider; border-rad
 QToolBar#windowToolbar { background: %bg; border: none; border-bottom: 1px solid %divider; padding: 4px 8px; spacing: 6px; }
 QToolButton[kit="menuButton"]::menu-indicator { image: none; width: 0px; }
 QToolButton[kit="accentText"] { color: %accent; background: transparent; border: none; }
-QLineEdit[fieldStyle="card"], QPlainTextEdit[fieldStyle="card"] { background: %card; border-radius: 12px; padding: 14px; }
-QLineEdit[fieldStyle="row"], QPlainTextEdit[fieldStyle="row"] { background: %card; border-radius: 8px; padding: 10px; }
-QLineEdit[fieldStyle="rowMuted"], QPlainTextEdit[fieldStyle="rowMuted"] { background: #1A1A1A; border-radius: 8px; padding: 10px; }
+QLineEdit[fieldStyle="card"], QPlainTextEdit[fieldStyle="card"] { background: %card; border: 1px solid transparent; border-radius: 12px; padding: 13px; }
+QLineEdit[fieldStyle="row"], QPlainTextEdit[fieldStyle="row"] { background: rgba(255, 255, 255, 10); border: 1px solid rgba(255, 255, 255, 20); border-radius: 8px; padding: 9px; }
+QLineEdit[fieldStyle="rowMuted"], QPlainTextEdit[fieldStyle="rowMuted"] { background: #1A1A1A; border: 1px solid rgba(255, 255, 255, 12); border-radius: 8px; padding: 9px; }
+QLineEdit[fieldStyle="card"]:focus, QPlainTextEdit[fieldStyle="card"]:focus, QLineEdit[fieldStyle="row"]:focus,
+QPlainTextEdit[fieldStyle="row"]:focus, QLineEdit[fieldStyle="rowMuted"]:focus, QPlainTextEdit[fieldStyle="rowMuted"]:focus {
+    border: 1px solid %accent;
+}
 QWidget[surface="inset"] { background: rgba(36, 36, 36, 128); border: 1px solid rgba(255, 255, 255, 20); border-radius: 10px; }
 QWidget[surface="codeBlock"] { background: #1A1A1A; border-radius: 8px; }
 QToolButton[kit="picker"] { color: %secondary; background: transparent; border: none; padding: 4px 6px; }
