@@ -4,7 +4,8 @@
 
 namespace brevanto::standin {
 
-// Each user's agents, starting with the stand-in's one default agent.
+// Each user's agents, starting with the stand-in's one default agent: listed, read, created,
+// changed and deleted.
 class AgentRoutes : public StandinRoutes {
 public:
     AgentRoutes();
@@ -15,6 +16,7 @@ public:
 
 private:
     PerUser<QList<QJsonObject>> m_agents;
+    int m_nextId = 1;
 };
 
 } // namespace brevanto::standin

@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cstdio>
+
 namespace brevanto::standin {
 
 using Method = QHttpServerRequest::Method;
@@ -193,6 +195,10 @@ StandinAnswer ThreadRoutes::create(const StandinRequest &request, UserThreads &d
                        {"environmentName", environment->value("name")}};
     if (body.contains("agentId"))
         thread.insert("agentId", body.value("agentId"));
+    // The local trial reads which agent a task was sent with.
+    std::printf("task %s: agent %s\n", qPrintable(thread.value("id").toString()),
+                qPrintable(body.value("agentId").toString(QStringLiteral("(none)"))));
+    std::fflush(stdout);
     if (body.contains("appId"))
         thread.insert("appId", body.value("appId"));
     data.threads.prepend(thread);
