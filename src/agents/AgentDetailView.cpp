@@ -115,8 +115,9 @@ AgentDetailView::AgentDetailView(AgentsManager &store, NotificationBus &bus, Age
     frontCentre->setContentsMargins(0, 0, 0, 0);
     auto *column = new QWidget;
     column->setMaximumWidth(1000);
-    frontCentre->addWidget(column);
-    frontCentre->addStretch();
+    // As wide as the window allows up to 1000 points, at the leading edge.
+    frontCentre->addWidget(column, 1);
+    frontCentre->addStretch(0);
     auto *items = new QVBoxLayout(column);
     items->setContentsMargins(16, 120, 16, 16);
     items->setSpacing(16);
@@ -142,8 +143,8 @@ AgentDetailView::AgentDetailView(AgentsManager &store, NotificationBus &bus, Age
     // Instructions: two tabs.
     auto *instructionsCentre = new QHBoxLayout;
     m_instructionsBlock->setMaximumWidth(1000);
-    instructionsCentre->addWidget(m_instructionsBlock);
-    instructionsCentre->addStretch();
+    instructionsCentre->addWidget(m_instructionsBlock, 1);
+    instructionsCentre->addStretch(0);
     auto *block = new QVBoxLayout(m_instructionsBlock);
     block->setContentsMargins(16, 6, 16, 24);
     block->setSpacing(0);
@@ -160,7 +161,8 @@ AgentDetailView::AgentDetailView(AgentsManager &store, NotificationBus &bus, Age
     group->addButton(m_agentTab);
     group->addButton(m_systemTab);
     group->setExclusive(true);
-    block->addWidget(tabs);
+    tabs->setMaximumWidth(360);
+    block->addWidget(tabs, 0, Qt::AlignLeft);
     block->addSpacing(20);
     block->addWidget(m_heading);
     block->addSpacing(16);

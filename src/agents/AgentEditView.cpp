@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -164,7 +165,7 @@ void AgentEditView::onAppear()
 }
 
 QWidget *AgentEditView::optionList(const QList<AgentEditorModel::Choice> &choices, QString AgentEditorModel::*field,
-                                   QList<QToolButton *> &rows)
+                                   QList<QPushButton *> &rows)
 {
     auto *card = new QWidget;
     card->setProperty("surface", QStringLiteral("card"));
@@ -174,17 +175,17 @@ QWidget *AgentEditView::optionList(const QList<AgentEditorModel::Choice> &choice
     column->setSpacing(0);
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const AgentEditorModel::Choice choice = choices.at(i);
-        auto *row = new QToolButton;
+        auto *row = new QPushButton;
         row->setText(choice.label);
         row->setProperty("choiceId", choice.id);
         row->setFont(Fonts::system(15));
-        row->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        row->setFlat(true);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setCheckable(true);
         row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; text-align: left;"
+        row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left;"
                                           " padding: 14px 16px; color: %1; }"
-                                          "QToolButton:hover { background: rgba(255, 255, 255, 10); }")
+                                          "QPushButton:hover { background: rgba(255, 255, 255, 10); }")
                                .arg(AppTheme::textPrimary().name()));
         auto *check = new QLabel(row);
         check->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), 14, AppTheme::accent(), devicePixelRatioF()));
@@ -194,7 +195,7 @@ QWidget *AgentEditView::optionList(const QList<AgentEditorModel::Choice> &choice
         checkLayout->addStretch();
         checkLayout->addWidget(check);
         check->setObjectName(QStringLiteral("checkmark"));
-        connect(row, &QToolButton::clicked, this, [this, field, id = choice.id] {
+        connect(row, &QPushButton::clicked, this, [this, field, id = choice.id] {
             m_model->*field = id;
             render();
         });
@@ -221,8 +222,8 @@ void AgentEditView::render()
         m_description->setText(m_model->description);
     if (m_instructions->toPlainText() != m_model->instructions)
         m_instructions->setPlainText(m_model->instructions);
-    const auto mark = [](const QList<QToolButton *> &rows, const QString &selected) {
-        for (QToolButton *row : rows) {
+    const auto mark = [](const QList<QPushButton *> &rows, const QString &selected) {
+        for (QPushButton *row : rows) {
             const bool on = row->property("choiceId").toString() == selected;
             row->setChecked(on);
             row->findChild<QLabel *>(QStringLiteral("checkmark"))->setVisible(on);
@@ -248,7 +249,7 @@ QString AgentEditView::errorText() const
 
 QString AgentEditView::checkedModel() const
 {
-    for (QToolButton *row : m_modelRows)
+    for (QPushButton *row : m_modelRows)
         if (row->isChecked())
             return row->property("choiceId").toString();
     return QString();
@@ -256,7 +257,7 @@ QString AgentEditView::checkedModel() const
 
 QString AgentEditView::checkedReasoningEffort() const
 {
-    for (QToolButton *row : m_effortRows)
+    for (QPushButton *row : m_effortRows)
         if (row->isChecked())
             return row->property("choiceId").toString();
     return QString();
@@ -264,14 +265,14 @@ QString AgentEditView::checkedReasoningEffort() const
 
 void AgentEditView::chooseModel(const QString &id)
 {
-    for (QToolButton *row : m_modelRows)
+    for (QPushButton *row : m_modelRows)
         if (row->property("choiceId").toString() == id)
             row->click();
 }
 
 void AgentEditView::chooseReasoningEffort(const QString &id)
 {
-    for (QToolButton *row : m_effortRows)
+    for (QPushButton *row : m_effortRows)
         if (row->property("choiceId").toString() == id)
             row->click();
 }

@@ -9,6 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -50,7 +51,7 @@ protected:
 
 private:
     QWidget *optionList(const QList<AgentEditorModel::Choice> &choices, QString AgentEditorModel::*field,
-                        QList<QToolButton *> &rows);
+                        QList<QPushButton *> &rows);
     void render();
 
     AgentEditorModel *m_model;
@@ -63,8 +64,8 @@ private:
     QLineEdit *m_description;
     QPlainTextEdit *m_instructions;
     QLabel *m_error;
-    QList<QToolButton *> m_modelRows;
-    QList<QToolButton *> m_effortRows;
+    QList<QPushButton *> m_modelRows;
+    QList<QPushButton *> m_effortRows;
 };
 
 } // namespace brevanto

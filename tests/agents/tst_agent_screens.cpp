@@ -10,14 +10,27 @@
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/StyleSheet.h"
+#include "Screenshot.h"
 #include "service/AgentsManager.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
 using namespace brevanto;
 using namespace brevanto::test;
+
+namespace {
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+} // namespace
 
 // The agent and skill screens with real widgets: rows and sections, the detail's toolbar
 // wiring, the editor sheet opened by the options' Edit, and the skill list's detail.
@@ -92,6 +105,51 @@ private Q_SLOTS:
         QCOMPARE(posted.last(), QString());
     }
 
+    // Pictures of the list, detail, editor and skill screens, kept when BREVANTO_SCREENSHOT_DIR is set.
+    void looks()
+    {
+        const QJsonObject developer{{"id", "d"}, {"name", "Developer"}, {"isSystem", true}, {"model", "claude-sonnet-4-5"},
+                                    {"instructions", "You write and fix code.\n\n---\n\n" + AgentsManager::systemInstructions()}};
+        const QJsonObject writer{{"id", "w"}, {"name", "Release Notes Writer"}, {"model", "claude-opus-4-6"},
+                                 {"reasoningEffort", "high"}, {"description", "Turns merged changes into notes people read."},
+                                 {"instructions", "## Role\nWrite **short** release notes.\n\n- One line per change\n- Link the issue"},
+                                 {"enabledSkills", QJsonArray{"web-search", "memory"}}};
+        f.server->always("GET", "/v1/agents", ScriptedAnswer::json(200, StoreFixture::envelope({developer, writer})));
+        AgentsManager store;
+        NotificationBus bus;
+        QWidget window;
+        window.resize(1200, 820);
+        auto *view = new AgentsView(store, bus, &window);
+        view->resize(1200, 820);
+        window.show();
+        view->setOnScreen(true);
+        QTRY_COMPARE(view->rows().size(), 2);
+        settle();
+        keepScreenshot(&window, "agents-list");
+        view->rows().at(1)->click();
+        settle();
+        keepScreenshot(&window, "agent-detail");
+        view->detail()->selectTab(AgentDetailModel::Tab::system);
+        settle();
+        keepScreenshot(&window, "agent-detail-system-tab");
+        bus.post(MacNotification::macAgentEditRequested);
+        Sheet *sheet = view->detail()->editSheet();
+        QVERIFY(sheet);
+        settle();
+        keepScreenshot(sheet, "agent-editor");
+        sheet->dismiss();
+
+        SkillsView skills(bus);
+        skills.resize(1200, 820);
+        skills.show();
+        skills.setOnScreen(true);
+        settle();
+        keepScreenshot(&skills, "skills-list");
+        skills.rows().at(2)->click();
+        settle();
+        keepScreenshot(&skills, "skill-detail");
+    }
+
     void createSheetKeepsInputOnFailure()
     {
         f.server->always("GET", "/v1/agents",
@@ -149,5 +207,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AgentScreensTest)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The real look, for the pictures kept with BREVANTO_SCREENSHOT_DIR.
+    StyleSheet::install(app);
+    AgentScreensTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_agent_screens.moc"
