@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AgentDetailView.h"
 #include "AgentsListModel.h"
 
 #include "platform/ui/Screen.h"
@@ -13,7 +14,6 @@ class QVBoxLayout;
 
 namespace brevanto {
 
-class AgentDetailView;
 class MessagePanel;
 class NavigationStack;
 class RecordRow;
