@@ -467,27 +467,38 @@ QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
     BillingManager &billing = *m_stores.billing;
     std::exception_ptr failure;
     try {
-        if (!threads.currentThread()) {
+        // The send belongs to the chat it was typed in: if the user opens another thread while
+        // it waits, it goes nowhere rather than into that thread.
+        const auto isStillCurrent = [&threads](const QString &id) {
+            return threads.currentThread() && threads.currentThread()->id == id;
+        };
+        QString sendThreadId;
+        if (threads.currentThread()) {
+            sendThreadId = threads.currentThread()->id;
+        } else {
             const std::optional<QString> agentId = selectedAgentId();
             const std::optional<QString> title = snapshot.title;
-            co_await threads.createThread(snapshot.environmentId, agentId, title);
+            const Thread created = co_await threads.createThread(snapshot.environmentId, agentId, title);
             if (!self)
                 co_return;
-        }
-        if (!threads.currentThread()) {
-            showError(L("failed_to_create_thread"));
-            co_return;
+            if (!threads.currentThread()) {
+                showError(L("failed_to_create_thread"));
+                co_return;
+            }
+            if (!isStillCurrent(created.id))
+                co_return;
+            sendThreadId = created.id;
         }
         const qint64 elapsed = Clock::shared().monotonicMs() - snapshot.sendStart;
         if (elapsed < 250) {
             co_await Clock::shared().sleep(std::chrono::milliseconds(250 - elapsed));
-            if (!self)
+            if (!self || !isStillCurrent(sendThreadId))
                 co_return;
         }
         const std::optional<Agent> agent = selectedAgent();
         const std::optional<QString> model = agent ? agent->model : std::nullopt;
         revealThinkingIndicator();
-        const QString threadId = threads.currentThread()->id;
+        const QString threadId = sendThreadId;
         std::optional<QList<MessageAttachment>> attachments;
         if (!snapshot.attachments.isEmpty())
             attachments = snapshot.attachments;
