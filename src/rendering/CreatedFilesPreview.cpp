@@ -67,10 +67,6 @@ CreatedFileCard::CreatedFileCard(const CreatedFile &file, const std::optional<QS
     m_symbol = new IconView(fileIcon(file.path), 32, fileColor(file.path), preview);
     static_cast<QLabel *>(m_symbol)->setAlignment(Qt::AlignCenter);
     previewLayout->addWidget(m_symbol);
-    m_thumbnail = new PictureView(PictureView::Mode::fill, 0, preview);
-    m_thumbnail->setFrame(QSize(cardWidth, previewHeight));
-    m_thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_thumbnail->hide();
     column->addWidget(preview);
 
     auto *info = new QWidget(this);
@@ -127,7 +123,7 @@ QColor CreatedFileCard::fileColor(const QString &path)
 
 bool CreatedFileCard::showsThumbnail() const
 {
-    return m_thumbnail->hasImage() && !m_thumbnail->isHidden();
+    return !m_thumbnail.isNull();
 }
 
 QString CreatedFileCard::shownName() const
@@ -159,9 +155,11 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
     }
     if (!self)
         co_return;
-    if (bytes && m_thumbnail->setImageData(*bytes)) {
-        m_thumbnail->show();
+    QImage image;
+    if (bytes && image.loadFromData(*bytes)) {
+        m_thumbnail = image;
         m_symbol->hide();
+        update();
     }
     Q_EMIT thumbnailFinished();
 }
@@ -182,7 +180,17 @@ void CreatedFileCard::paintEvent(QPaintEvent *)
     QPainterPath card;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
     painter.setClipPath(card);
-    painter.fillRect(QRectF(0, 0, width(), previewHeight), AppTheme::card());
+    const QRectF previewArea(0, 0, width(), previewHeight);
+    painter.fillRect(previewArea, AppTheme::card());
+    if (!m_thumbnail.isNull()) {
+        // The picture fills the area and is cropped to it, inside the card's rounded corners.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF source = previewArea.size().scaled(QSizeF(m_thumbnail.size()), Qt::KeepAspectRatio);
+        painter.drawImage(previewArea, m_thumbnail,
+                          QRectF(QPointF((m_thumbnail.width() - source.width()) / 2,
+                                         (m_thumbnail.height() - source.height()) / 2),
+                                 source));
+    }
     QColor info = AppTheme::background();
     info.setAlphaF(0.8f);
     painter.fillRect(QRectF(0, previewHeight, width(), height() - previewHeight), info);

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -47,7 +48,7 @@ private:
     CreatedFile m_file;
     std::optional<QString> m_environmentId;
     bool m_started = false;
-    PictureView *m_thumbnail = nullptr;
+    QImage m_thumbnail;
     QWidget *m_symbol = nullptr;
 };
 

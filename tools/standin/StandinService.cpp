@@ -165,6 +165,11 @@ StandinService::Answer StandinService::route(const QHttpServerRequest &request)
         return webApp(request, segments.mid(1));
     if (segments.value(0) == QLatin1String("v1"))
         return agentApi(request, segments.mid(1));
+    if (segments.value(0) == QLatin1String("images") && segments.size() == 2) {
+        if (const auto found = m_webImages.constFind(segments.at(1)); found != m_webImages.cend())
+            return {200, *found, "image/png"};
+        return {404, json(QJsonObject{{"error", "not found"}})};
+    }
     if (segments.value(0) == QLatin1String("briefing") && segments.size() == 2) {
         return {200,
                 "<!doctype html><html><body style=\"font-family:sans-serif\"><h1>Your daily briefing</h1>"
@@ -221,6 +226,13 @@ StandinService::Answer StandinService::agentApi(const QHttpServerRequest &reques
             return {200, json(QJsonObject{{"environment", kEnvironment}})};
         if (segments.value(2) == QLatin1String("start"))
             return {200, json(QJsonObject{{"success", true}})};
+        if (segments.value(2) == QLatin1String("files") && segments.value(3) == QLatin1String("download")) {
+            // The path arrives encoded segment by segment; the segments are decoded by the split.
+            const QString path = segments.mid(4).join(QLatin1Char('/'));
+            if (const auto found = m_workspace.constFind(path); found != m_workspace.cend())
+                return {200, *found, "application/octet-stream"};
+            return {404, json(QJsonObject{{"detail", "File not found"}})};
+        }
     }
     if (first == QLatin1String("agents") && segments.size() == 1)
         return {200, json(envelope({kAgent}))};

@@ -36,6 +36,10 @@ public:
     // The time between two events of a streamed reply, so a person watching sees it arrive and
     // has time to stop it. The first event goes out at once.
     void setEventPause(std::chrono::milliseconds pause) { m_eventPause = pause; }
+    // Files of the environment's workspace that downloads find (path without "/workspace/").
+    void setWorkspaceFiles(QHash<QString, QByteArray> files) { m_workspace = std::move(files); }
+    // Files served without credentials under /images/<name>, as pictures on the web are.
+    void setWebImages(QHash<QString, QByteArray> images) { m_webImages = std::move(images); }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -82,6 +86,8 @@ private:
     QHash<QString, QJsonArray> m_messages; // thread id -> messages, oldest first
     QHash<QString, QJsonArray> m_logs; // thread id -> run log entries, oldest first
     QList<QJsonObject> m_replyEvents;
+    QHash<QString, QByteArray> m_workspace;
+    QHash<QString, QByteArray> m_webImages;
     std::chrono::milliseconds m_eventPause{400};
     std::vector<std::unique_ptr<LiveRun>> m_runs;
     int m_nextId = 1;

@@ -121,7 +121,7 @@ void PreviewOverlay::keyPressEvent(QKeyEvent *event)
 void PreviewOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 235));
+    painter.fillRect(rect(), QColor(0, 0, 0, 248));
 }
 
 } // namespace brevanto
