@@ -82,12 +82,7 @@ public:
 private Q_SLOTS:
     void initTestCase()
     {
-        service.setScriptedReply(standin::RenderingScenario::reply(address));
-        service.setWorkspaceFiles(standin::RenderingScenario::workspace());
-        QHash<QString, QByteArray> images;
-        for (const QString &name : {QStringLiteral("prices.png"), QStringLiteral("site.png"), QStringLiteral("third.png")})
-            images.insert(name, standin::RenderingScenario::webImage(name));
-        service.setWebImages(images);
+        standin::RenderingScenario::install(service, address);
         IdentityService::shared().configure(test::IdentityEmulator::options());
         test::IdentityEmulator::wipeAccounts();
         QTRY_VERIFY(!AuthManager::shared().isLoading());

@@ -1,10 +1,13 @@
 #include "RenderingScenario.h"
 
+#include "StandinService.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QUrl>
 
 namespace brevanto::standin {
 
@@ -161,6 +164,43 @@ QByteArray RenderingScenario::webImage(const QString &name)
     if (name == QLatin1String("third.png"))
         return picture(QSize(640, 360), QColor(90, 90, 90), QColor(20, 20, 20), 2);
     return {};
+}
+
+void RenderingScenario::install(StandinService &service, const QString &address)
+{
+    service.setScriptedReply(reply(address));
+    service.addRoutes(std::make_unique<RenderingRoutes>());
+}
+
+Reply RenderingRoutes::agentApi(const StandinRequest &request)
+{
+    const QStringList &s = request.segments;
+    if (s.size() < 5 || s.value(0) != QLatin1String("environments") || s.value(2) != QLatin1String("files")
+        || s.value(3) != QLatin1String("download") || !request.is(QHttpServerRequest::Method::Get))
+        return std::nullopt;
+    static const QHash<QString, QByteArray> files = RenderingScenario::workspace();
+    // The stand-in hands the path over decoded, segment by segment.
+    const auto found = files.constFind(s.mid(4).join(QLatin1Char('/')));
+    if (found == files.cend())
+        return StandinAnswer::error(404, QStringLiteral("File not found"));
+    StandinAnswer answer;
+    answer.body = *found;
+    answer.contentType = "application/octet-stream";
+    return answer;
+}
+
+Reply RenderingRoutes::open(const StandinRequest &request)
+{
+    const QStringList &s = request.segments;
+    if (s.size() != 2 || s.value(0) != QLatin1String("images"))
+        return std::nullopt;
+    const QByteArray bytes = RenderingScenario::webImage(s.value(1));
+    if (bytes.isEmpty())
+        return StandinAnswer::notFound();
+    StandinAnswer answer;
+    answer.body = bytes;
+    answer.contentType = "image/png";
+    return answer;
 }
 
 } // namespace brevanto::standin

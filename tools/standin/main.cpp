@@ -32,13 +32,7 @@ int main(int argc, char **argv)
         return 1;
     }
     if (parser.value(QStringLiteral("reply")) == QLatin1String("rendering")) {
-        using brevanto::standin::RenderingScenario;
-        service.setScriptedReply(RenderingScenario::reply(QStringLiteral("http://127.0.0.1:%1").arg(port)));
-        service.setWorkspaceFiles(RenderingScenario::workspace());
-        QHash<QString, QByteArray> images;
-        for (const QString &name : {QStringLiteral("prices.png"), QStringLiteral("site.png"), QStringLiteral("third.png")})
-            images.insert(name, RenderingScenario::webImage(name));
-        service.setWebImages(images);
+        brevanto::standin::RenderingScenario::install(service, QStringLiteral("http://127.0.0.1:%1").arg(port));
     }
     std::printf("listening on http://127.0.0.1:%u\n", port);
     std::fflush(stdout);
