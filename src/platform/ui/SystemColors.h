@@ -18,7 +18,6 @@ public:
     static QColor purple() { return QColor(191, 90, 242); }
     static QColor pink() { return QColor(255, 55, 95); }
     static QColor yellow() { return QColor(255, 214, 10); }
-    static QColor pink() { return QColor(255, 55, 95); }
     static QColor blue() { return QColor(10, 132, 255); }
 };
 
