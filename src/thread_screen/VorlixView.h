@@ -52,6 +52,13 @@ public:
     QWidget *sidebarColumn() const { return m_sidebarHost; }
     QWidget *welcomeArea() const { return m_welcome; }
     QWidget *headerBar() const { return m_header; }
+    // Set where the window's toolbar shows this thread's title and options (a thread opened
+    // beside the sidebar): the screen's own header then stays hidden.
+    void setHeaderInToolbar(bool inToolbar)
+    {
+        m_headerInToolbar = inToolbar;
+        renderLayout();
+    }
     QAbstractButton *profileButton() const { return m_profileButton; }
     QLabel *headerTitle() const { return m_headerTitle; }
     QLabel *greetingLabel() const { return m_greetingLine; }
@@ -110,6 +117,7 @@ private:
     QWidget *m_mainPage = nullptr;
 
     QWidget *m_header = nullptr;
+    bool m_headerInToolbar = false;
     QAbstractButton *m_profileButton = nullptr;
     QLabel *m_headerTitle = nullptr;
     QAbstractButton *m_headerChip = nullptr;
