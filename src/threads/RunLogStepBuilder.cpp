@@ -1,9 +1,8 @@
 #include "RunLogStepBuilder.h"
 
 #include "platform/Clock.h"
+#include "platform/InternetDate.h"
 #include "threads/ToolClassifiers.h"
-
-#include <QRegularExpression>
 
 namespace brevanto {
 
@@ -17,20 +16,6 @@ bool isSet(const std::optional<bool> &flag)
 bool isReasoning(const LogEntry &entry)
 {
     return isSet(entry.isReasoning) || entry.eventType == u"reasoning";
-}
-
-// The phrase of a "Web search results for query: '...'" header in a search tool's output.
-std::optional<QString> searchPhraseInOutput(const std::optional<QString> &output)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("Web search results for query:\\s*[\"']([^\"']+)[\"']"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!output || !pattern.isValid())
-        return std::nullopt;
-    const QRegularExpressionMatch m = pattern.match(*output);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1);
 }
 
 WorkLogType otherStepType(const LogEntry &entry)
@@ -101,26 +86,24 @@ std::optional<WorkLogEntry> RunLogStepBuilder::workLogEntry(const LogEntry &entr
         out.deepResearch = research;
         return out;
     }
-    if (ToolClassifiers::isWebSearch(command, toolName)
-        || ToolClassifiers::isWebSearchResult(output.value_or(QString()))) {
-        std::optional<QString> query = ToolClassifiers::webSearchQuery(command, toolName);
-        if (!query)
-            query = searchPhraseInOutput(output);
-        return step(WorkLogType::webSearch, query.value_or(QStringLiteral("Web Search")));
-    }
-    if (ToolClassifiers::isImageGeneration(command)) {
-        return step(WorkLogType::imageGeneration,
-                    ToolClassifiers::imagePrompt(command).value_or(QStringLiteral("Image Generation")));
-    }
-    if (command.contains(u".claude/skills/") || entry.message.toLower().contains(u"using skill")) {
-        std::optional<QString> name = ToolClassifiers::skillName(command);
-        if (!name)
-            name = ToolClassifiers::skillName(entry.message);
-        WorkLogEntry out = step(WorkLogType::skill, WorkLogEntry::skillTitle(name));
+    // Everything else is read exactly as the live stream reads the same call.
+    const ToolClassifiers::ToolStep kind =
+        ToolClassifiers::classifyToolCall({command, command, toolName, output, entry.message});
+    switch (kind.type) {
+    case WorkLogType::webSearch:
+    case WorkLogType::imageGeneration:
+        return step(kind.type, kind.title);
+    case WorkLogType::skill: {
+        WorkLogEntry out = step(WorkLogType::skill, kind.title);
         out.output.reset();
-        out.skillName = name;
+        out.skillName = kind.skillName;
         return out;
     }
+    default:
+        break;
+    }
+    if (!command.isEmpty() && !isReasoning(entry))
+        return step(WorkLogType::toolCall, kind.title);
     WorkLogEntry out = step(otherStepType(entry), entry.message);
     if (command.isEmpty())
         out.command.reset();
@@ -130,12 +113,13 @@ std::optional<WorkLogEntry> RunLogStepBuilder::workLogEntry(const LogEntry &entr
 QList<WorkLogEntry> RunLogStepBuilder::build(const QList<LogEntry> &logs)
 {
     const std::optional<QString> answer = finalAnswer(logs);
-    // One moment for the whole rebuild: the steps were all made now.
     const QDateTime now = Clock::shared().now();
     QList<WorkLogEntry> steps;
     steps.reserve(logs.size());
     for (const LogEntry &entry : logs) {
-        if (std::optional<WorkLogEntry> step = workLogEntry(entry, answer, now))
+        // A step shows when the run made it; an entry without a readable time gets the rebuild's.
+        const QDateTime made = internetDate::parse(entry.time).value_or(now);
+        if (std::optional<WorkLogEntry> step = workLogEntry(entry, answer, made))
             steps.append(std::move(*step));
     }
     return steps;

@@ -494,6 +494,36 @@ private Q_SLOTS:
         QCOMPARE(describe(store.currentWorkLogs()), QStringList{"reasoning: after the stop"});
     }
 
+    // Once the next send has begun, what the stopped run still delivers is no longer shown: it
+    // would land in the new reply.
+    void lateEventsOfAStoppedRunStayOutOfTheNextReply()
+    {
+        ThreadsManager store;
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
+                            .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "late step"}}))
+                                   + dataLine(itemEvent({{"type", "text"}, {"content", "late text"}}))));
+        server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::json(200, QJsonObject()));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
+                            .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "new step"}}))));
+        auto first = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("one"));
+        QVERIFY(server->waitForPause());
+        await(store.stopStreaming());
+        QVERIFY(!store.isStreaming());
+
+        auto second = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two"));
+        QTRY_COMPARE(server->pausedCount(), 2);
+        server->resume(); // the stopped run's last events arrive
+        await(std::move(first));
+        QVERIFY(store.isStreaming());
+        QVERIFY(store.currentWorkLogs().isEmpty());
+        QVERIFY(store.streamingContent().isEmpty());
+        server->resume();
+        await(std::move(second));
+        QCOMPARE(describe(store.currentWorkLogs()), QStringList{"reasoning: new step"});
+    }
+
     void failedStopKeepsStreaming()
     {
         ThreadsManager store;
@@ -514,6 +544,26 @@ private Q_SLOTS:
     }
 
     // MARK: leaving a thread while its run streams
+
+    void lateCreationLeavesTheThreadOpenedMeanwhile()
+    {
+        ThreadsManager store;
+        server->enqueue("POST", threadsPath(), ScriptedAnswer::json(201, threadAnswer("thr_new")).pauseBeforeHead());
+        auto creating = store.createThread(QStringLiteral("env_1"));
+        QVERIFY(server->waitForPause());
+
+        // The user opens another thread while the creation is on its way.
+        store.setCurrentThread(threadRecord("thr_other"));
+        server->enqueue("GET", threadsPath("/thr_other/messages"),
+                        ScriptedAnswer::json(200, listOf({QJsonObject{{"id", "m1"}, {"role", "user"}, {"content", "hi"}}})));
+        await(store.fetchMessages(QStringLiteral("thr_other"), 50));
+
+        server->resume();
+        QCOMPARE(await(std::move(creating)).id, QString("thr_new"));
+        QCOMPARE(store.currentThread()->id, QString("thr_other"));
+        QCOMPARE(store.messages().size(), 1);
+        QVERIFY(!store.isLoading());
+    }
 
     void runAfterNewChatStaysOutOfIt()
     {
