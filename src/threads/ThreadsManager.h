@@ -124,6 +124,7 @@ public:
     // Bumped by every reset (sign-out): work started under an older one belongs to another session.
     quint64 generation() const { return m_generation; }
 
+// Each fires only when its value changed (a list set empty again is no change).
 Q_SIGNALS:
     void threadsChanged();
     void currentThreadChanged();
