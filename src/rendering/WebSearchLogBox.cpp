@@ -152,14 +152,19 @@ void WebSearchLogBox::rebuild()
     m_summary->setContent(summary);
     m_summary->setVisible(!summary.isEmpty());
 
-    if (parsed.results != m_parsed.results || m_sourceFlow->count() != parsed.results.size()) {
-        while (QLayoutItem *item = m_sourceFlow->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        for (const WebSearchResult &result : parsed.results)
-            m_sourceFlow->addWidget(new WebSearchSourcePill(result, m_sources));
+    // Pills of results already shown stay (with their favicons); only the rest is redone.
+    qsizetype kept = 0;
+    while (kept < m_sourceFlow->count() && kept < parsed.results.size()
+           && static_cast<WebSearchSourcePill *>(m_sourceFlow->itemAt(int(kept))->widget())->source()
+                  == parsed.results.at(kept))
+        ++kept;
+    while (m_sourceFlow->count() > kept) {
+        QLayoutItem *item = m_sourceFlow->takeAt(m_sourceFlow->count() - 1);
+        delete item->widget();
+        delete item;
     }
+    for (qsizetype i = kept; i < parsed.results.size(); ++i)
+        m_sourceFlow->addWidget(new WebSearchSourcePill(parsed.results.at(i), m_sources));
     m_sources->setVisible(!parsed.results.isEmpty());
     m_parsed = parsed;
 }

@@ -55,6 +55,32 @@ QList<WebSearchImage> imagesOf(const QString &output)
     return images;
 }
 
+// Every {"title":"...","url":"..."} of the listing, as the pattern
+// \{"title":"([^"]*?)","url":"([^"]*?)"\} finds them: neither part can hold a quote, so each runs
+// to the next quote, and the fixed text around them decides the match. Scanned by hand, as a
+// long listing has thousands of items.
+template <class Visit>
+void forEachResultsItem(QStringView text, Visit visit)
+{
+    static constexpr QStringView opener = u"{\"title\":\"";
+    static constexpr QStringView middle = u"\",\"url\":\"";
+    static constexpr QStringView closer = u"\"}";
+    for (qsizetype at = text.indexOf(opener); at >= 0;) {
+        const qsizetype titleStart = at + opener.size();
+        const qsizetype titleEnd = text.indexOf(u'"', titleStart);
+        if (titleEnd >= 0 && text.sliced(titleEnd).startsWith(middle)) {
+            const qsizetype urlStart = titleEnd + middle.size();
+            const qsizetype urlEnd = text.indexOf(u'"', urlStart);
+            if (urlEnd >= 0 && text.sliced(urlEnd).startsWith(closer)) {
+                visit(text.sliced(titleStart, titleEnd - titleStart), text.sliced(urlStart, urlEnd - urlStart));
+                at = text.indexOf(opener, urlEnd + closer.size());
+                continue;
+            }
+        }
+        at = text.indexOf(opener, at + 1);
+    }
+}
+
 WebSearchResult resultOf(const QString &url, const QString &title)
 {
     WebSearchResult result;
@@ -68,17 +94,13 @@ std::optional<ParsedWebSearchOutput> resultsShape(const QString &output)
 {
     if (!output.contains(QLatin1String("Web search results for query:")))
         return std::nullopt;
-    static const QRegularExpression resultsItem(QString::fromUtf8(R"re(\{"title":"([^"]*?)","url":"([^"]*?)"\})re"), QRegularExpression::NoPatternOption);
     static const QRegularExpression linksSummary(QString::fromUtf8(R"re(\}]\s*([\s\S]*?)(?=##\s*Images|$))re"), QRegularExpression::CaseInsensitiveOption);
 
     ParsedWebSearchOutput out;
-    for (const QRegularExpressionMatch &match : resultsItem.globalMatch(output)) {
-        const std::optional<QString> title = group(match, 1);
-        const std::optional<QString> url = group(match, 2);
-        if (!title || !url)
-            continue;
-        out.results.append(resultOf(*url, title->isEmpty() ? *url : *title));
-    }
+    forEachResultsItem(output, [&out](QStringView title, QStringView url) {
+        const QString address = url.toString();
+        out.results.append(resultOf(address, title.isEmpty() ? address : title.toString()));
+    });
     out.images = imagesOf(output);
 
     const qsizetype links = output.indexOf(QLatin1String("Links:"));
@@ -210,8 +232,72 @@ bool isOnlyDashes(QStringView text)
     return true;
 }
 
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Characters a strictly parsed address may hold as they are, outside its host.
+bool isAddressCharacter(QChar c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return true;
+    return QStringView(u"-._~:/?#[]@!$&'()*+,;=").contains(c);
+}
+
+// The host of a plain "http(s)://host/..." address whose host is letters, digits, dots and
+// dashes and whose rest holds only address characters and well-formed escapes: the common case,
+// read without a full URL parse. Anything else is left to QUrl (nullopt).
+std::optional<QString> plainHost(QStringView address)
+{
+    qsizetype at = 0;
+    if (address.startsWith(u"https://"))
+        at = 8;
+    else if (address.startsWith(u"http://"))
+        at = 7;
+    else
+        return std::nullopt;
+    const qsizetype hostStart = at;
+    while (at < address.size()) {
+        const QChar c = address.at(at);
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-')
+            ++at;
+        else
+            break;
+    }
+    const qsizetype hostEnd = at;
+    if (hostEnd == hostStart || address.at(hostStart) == u'.' || address.at(hostEnd - 1) == u'.'
+        || address.sliced(hostStart, hostEnd - hostStart).contains(u".."))
+        return std::nullopt;
+    if (at < address.size() && address.at(at) != u'/' && address.at(at) != u'?' && address.at(at) != u'#')
+        return std::nullopt;
+    bool fragment = false;
+    for (; at < address.size(); ++at) {
+        const QChar c = address.at(at);
+        if (c == u'#') {
+            if (fragment)
+                return std::nullopt;
+            fragment = true;
+        } else if (c == u'%') {
+            if (at + 2 >= address.size() || !isHexDigit(address.at(at + 1)) || !isHexDigit(address.at(at + 2)))
+                return std::nullopt;
+            at += 2;
+        } else if (!isAddressCharacter(c) || c == u'[' || c == u']') {
+            return std::nullopt;
+        }
+    }
+    return address.sliced(hostStart, hostEnd - hostStart).toString();
+}
+
+} // namespace
+
 std::optional<QString> domainOf(const QString &address)
 {
+    if (std::optional<QString> host = plainHost(address))
+        return host->remove(QLatin1String("www."));
+
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;

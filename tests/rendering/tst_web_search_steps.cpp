@@ -175,6 +175,18 @@ private Q_SLOTS:
         QVERIFY(!isOnlyDashes(u"- -"));
         QCOMPARE(domainOf(QStringLiteral("https://a.www.b.example/x")), std::optional<QString>(QStringLiteral("a.b.example")));
         QCOMPARE(domainOf(QStringLiteral("not a url")), std::nullopt);
+        // The quick read of plain addresses agrees with a full parse.
+        for (const char *address : {"https://www.a.example/x?q=1#f", "http://b.example", "https://c.example/a b",
+                                    "https://d.example/%zz", "https://E.Example/", "https://f.example/#a#b",
+                                    "https://g..example/", "https://h.example:8080/p", "https://[::1]/x",
+                                    "https://i.example/caf\u00e9"}) {
+            const QString text = QString::fromUtf8(address);
+            const QUrl url(text, QUrl::StrictMode);
+            const std::optional<QString> expected = url.isValid() && !url.host().isEmpty()
+                ? std::optional(url.host().remove(QLatin1String("www.")))
+                : std::nullopt;
+            QVERIFY2(domainOf(text) == expected, address);
+        }
 
         QCOMPARE(faviconURL(std::nullopt), std::nullopt);
         // A domain from tool output cannot add query keys of its own.
