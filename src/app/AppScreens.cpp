@@ -5,6 +5,7 @@
 #include "account/AuthManager.h"
 #include "app/navigation/NavigationScreens.h"
 #include "app/navigation/ThreadsView.h"
+#include "files/FilesView.h"
 #include "onboarding/LoginView.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
@@ -34,9 +35,11 @@ void AppScreens::installNavigationScreens(AppState &appState)
         return new VorlixView(thread, appState, AuthManager::shared());
     };
     // Sections whose screens are not part of the build yet show a screen that names them.
-    navigation.section = [](SidebarDestination destination) -> Screen * {
+    navigation.section = [&appState](SidebarDestination destination) -> Screen * {
         if (destination == SidebarDestination::threads)
             return threadList({});
+        if (destination == SidebarDestination::files)
+            return new FilesView(appState);
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
     };
 
