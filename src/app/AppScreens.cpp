@@ -5,7 +5,9 @@
 #include "account/AuthManager.h"
 #include "app/navigation/NavigationScreens.h"
 #include "app/navigation/ThreadsView.h"
+#include "files/BriefingViewerSheet.h"
 #include "files/FilesView.h"
+#include "files/UnifiedFilePreviewView.h"
 #include "onboarding/LoginView.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
@@ -43,7 +45,12 @@ void AppScreens::installNavigationScreens(AppState &appState)
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
     };
 
+    installFilePreview(appState);
     DestinationScreens &destinations = DestinationScreens::shared();
+    destinations.briefingViewer = [](std::optional<QString> url, std::optional<QString> date,
+                                     std::function<void()> close) -> Screen * {
+        return new BriefingViewerSheet(std::move(url), std::move(date), std::move(close));
+    };
     destinations.destination = [](SidebarDestination destination, AppState &, AuthManager &,
                                   std::function<void()> leave) -> Screen * {
         if (destination == SidebarDestination::threads)

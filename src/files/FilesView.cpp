@@ -8,6 +8,7 @@
 #include "FileTableModel.h"
 #include "FileTableView.h"
 #include "FilesViewModel.h"
+#include "FolderContentView.h"
 #include "UploadOverlay.h"
 
 #include "app/state/AppState.h"
@@ -36,21 +37,6 @@
 namespace brevanto {
 
 using namespace fileScreenParts;
-
-namespace {
-
-FilesView::FolderScreenFactory &folderFactory()
-{
-    static FilesView::FolderScreenFactory factory;
-    return factory;
-}
-
-} // namespace
-
-void FilesView::setFolderScreenFactory(FolderScreenFactory factory)
-{
-    folderFactory() = std::move(factory);
-}
 
 FilesView::FilesView(AppState &appState, QWidget *parent)
     : FilesView(appState, FilesManager::shared(), EnvironmentsManager::shared(), parent)
@@ -410,17 +396,12 @@ QMenu *FilesView::rowMenu(const FileListItem &item, QWidget *parent)
 void FilesView::openFolder(const QString &fullPath)
 {
     const std::optional<QString> environment = m_model->environmentId();
-    if (!environment || !folderFactory())
+    if (!environment)
         return;
+    // A folder of the tree is opened by its whole path, so a nested one lists itself.
     const QStringList components = fullPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    Screen *screen = folderFactory()(m_appState, *environment, components);
-    if (!screen)
-        return;
     m_stack->popToRoot();
-    m_stack->push(screen);
-    FileScreenModel::setCurrentDropDepth(int(components.size()));
-    NotificationBus::shared().post(MacNotification::macFolderDetailChanged,
-                                   {{MacNotificationKey::title, components.value(components.size() - 1)}});
+    m_stack->push(new FolderContentView(m_appState, m_files, *environment, components));
 }
 
 } // namespace brevanto

@@ -30,14 +30,8 @@ class DropOutline;
 class FilesView : public Screen {
     Q_OBJECT
 public:
-    // Builds the screen of a folder: environment id, path components, name.
-    using FolderScreenFactory =
-        std::function<Screen *(AppState &appState, const QString &environmentId, const QStringList &folderPath)>;
-
     FilesView(AppState &appState, FilesManager &files, EnvironmentsManager &environments, QWidget *parent = nullptr);
     explicit FilesView(AppState &appState, QWidget *parent = nullptr);
-
-    static void setFolderScreenFactory(FolderScreenFactory factory);
 
     FilesViewModel &model() const { return *m_model; }
     FileTableView *table() const { return m_table; }

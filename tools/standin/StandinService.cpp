@@ -215,6 +215,10 @@ StandinService::Answer StandinService::agentApi(const QHttpServerRequest &reques
         return {401, json(QJsonObject{{"error", "unauthorized"}})};
     const QString first = segments.value(0);
     if (first == QLatin1String("environments")) {
+        if (segments.value(2) == QLatin1String("files")) {
+            const StandinWorkspace::Answer answer = m_workspace.route(request, key, segments.value(1), segments.mid(3));
+            return {answer.status, answer.body, answer.contentType};
+        }
         if (segments.size() == 1)
             return {200, json(envelope({kEnvironment}))};
         if (segments.value(1) == QLatin1String("default") || segments.size() == 2)

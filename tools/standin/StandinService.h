@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StandinWorkspace.h"
+
 #include <QAbstractHttpServer>
 #include <QHash>
 #include <QPointer>
@@ -88,6 +90,7 @@ private:
     int m_nextRunSerial = 1;
     // Set while a posted message is routed: its reply is streamed rather than answered at once.
     std::optional<QString> m_streamTo;
+    StandinWorkspace m_workspace;
 };
 
 } // namespace brevanto::standin
