@@ -134,6 +134,12 @@ void FileTree::setLoading(const QString &fullPath, bool loading)
         m_loading.remove(fullPath);
 }
 
+void FileTree::forgetClosedFolders()
+{
+    m_children.removeIf([this](const auto &entry) { return !m_expanded.contains(entry.key()); });
+    invalidate();
+}
+
 void FileTree::collapseAll()
 {
     m_expanded.clear();

@@ -48,6 +48,8 @@ public:
     const QSet<QString> &expandedFolders() const { return m_expanded; }
     const QSet<QString> &loadingFolders() const { return m_loading; }
 
+    // Forgets what closed folders loaded, so opening one asks again.
+    void forgetClosedFolders();
     // Closes every folder and forgets what they loaded (after a move, or another environment).
     void collapseAll();
     // Back to a fresh screen: no listing, no search, no open folders.

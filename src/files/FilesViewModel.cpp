@@ -161,6 +161,21 @@ QCoro::Task<> FilesViewModel::reloadFiles()
     Q_EMIT contentChanged();
 }
 
+QCoro::Task<> FilesViewModel::reload()
+{
+    QPointer<FilesViewModel> self(this);
+    co_await reloadFiles();
+    if (!self)
+        co_return;
+    const QSet<QString> open = m_tree.expandedFolders();
+    m_tree.forgetClosedFolders();
+    for (const QString &folder : open) {
+        if (m_tree.hasChildren(folder))
+            loadFolderChildren(folder);
+    }
+    Q_EMIT rowsChanged();
+}
+
 void FilesViewModel::setFiles(QList<EnvironmentFile> files)
 {
     m_tree.setFiles(std::move(files));

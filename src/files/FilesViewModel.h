@@ -25,7 +25,9 @@ public:
     int depth() const override { return 0; }
     std::optional<QString> environmentId() const override;
     QString folderPath() const override { return {}; }
-    QCoro::Task<> reload() override { return reloadFiles(); }
+    // After a write: the root listing and every open folder again; closed folders forget what
+    // they loaded, so they ask again when opened.
+    QCoro::Task<> reload() override;
 
     // The name of the selected environment, or the catalog's "select_environment".
     QString selectedEnvironmentName() const;

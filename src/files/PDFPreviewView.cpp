@@ -1,7 +1,6 @@
 #include "PDFPreviewView.h"
 
 #include "platform/ui/AppTheme.h"
-#include "platform/ui/StyleSheet.h"
 
 #include <QBuffer>
 #include <QPdfDocument>
@@ -19,7 +18,13 @@ PDFPreviewView::PDFPreviewView(const QByteArray &data, QWidget *parent)
     layout->addWidget(m_view);
     m_view->setPageMode(QPdfView::PageMode::MultiPage);
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_view->setStyleSheet(QStringLiteral("QPdfView { background: %1; border: none; }").arg(StyleSheet::css(AppTheme::background())));
+    m_view->setFrameShape(QFrame::NoFrame);
+    // The view paints around its pages with the palette's dark role.
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Dark, AppTheme::background());
+    m_view->setPalette(palette);
+    m_view->setDocumentMargins(QMargins(24, 24, 24, 24));
+    m_view->setPageSpacing(16);
     setData(data);
 }
 

@@ -118,6 +118,7 @@ UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppStat
     menuButton->setAutoRaise(true);
     menuButton->setAccessibleName(L("preview_file_actions"));
     menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(menuButton);
     menu->addAction(Icons::icon(QStringLiteral("arrow.down.circle"), Qt::white, 16), L("preview_download"), this,
                     [this] { download(); });
