@@ -30,6 +30,9 @@ struct DestinationScreens {
     std::function<Screen *(std::optional<QString> url, std::optional<QString> date, std::function<void()> close)>
         briefingViewer;
 
+    // The planned-task editor the plus menu opens; `close` closes its sheet.
+    std::function<Screen *(std::function<void()> close)> planTaskEditor;
+
     static DestinationScreens &shared();
     // The title a placeholder shows for a destination.
     static QString title(SidebarDestination destination);

@@ -1,4 +1,4 @@
-#include "StandinWorkspace.h"
+#include "FileRoutes.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -19,7 +19,7 @@ QByteArray json(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-StandinWorkspace::Answer error(int status, const char *text)
+FileRoutes::Answer error(int status, const char *text)
 {
     return {status, json(QJsonObject{{"error", text}})};
 }
@@ -122,7 +122,20 @@ bool unsafePath(const QString &path)
 
 } // namespace
 
-QMap<QString, QByteArray> StandinWorkspace::sampleFiles()
+Reply FileRoutes::agentApi(const StandinRequest &request)
+{
+    const QStringList &segments = request.segments;
+    if (segments.value(0) != QLatin1String("environments") || segments.value(2) != QLatin1String("files"))
+        return std::nullopt;
+    const Answer answer = route(request.http, request.user, segments.value(1), segments.mid(3));
+    StandinAnswer out;
+    out.status = answer.status;
+    out.body = answer.body;
+    out.contentType = answer.contentType;
+    return out;
+}
+
+QMap<QString, QByteArray> FileRoutes::sampleFiles()
 {
     QMap<QString, QByteArray> files;
     // A folder is a path without content.
@@ -156,7 +169,7 @@ QMap<QString, QByteArray> StandinWorkspace::sampleFiles()
     return files;
 }
 
-StandinWorkspace::Tree &StandinWorkspace::tree(const QString &owner, const QString &environmentId)
+FileRoutes::Tree &FileRoutes::tree(const QString &owner, const QString &environmentId)
 {
     const QString key = owner + QLatin1Char('\n') + environmentId;
     auto found = m_trees.find(key);
@@ -171,7 +184,7 @@ StandinWorkspace::Tree &StandinWorkspace::tree(const QString &owner, const QStri
     return *m_trees.insert(key, tree);
 }
 
-void StandinWorkspace::makeParents(Tree &tree, const QString &path)
+void FileRoutes::makeParents(Tree &tree, const QString &path)
 {
     const QStringList segments = path.split(QLatin1Char('/'));
     QString folder;
@@ -182,7 +195,7 @@ void StandinWorkspace::makeParents(Tree &tree, const QString &path)
     }
 }
 
-StandinWorkspace::Answer StandinWorkspace::list(const Tree &tree, const QString &environmentId, const QString &folder,
+FileRoutes::Answer FileRoutes::list(const Tree &tree, const QString &environmentId, const QString &folder,
                                                 int depth) const
 {
     if (!folder.isEmpty() && (!tree.contains(folder) || !tree.value(folder).folder))
@@ -212,7 +225,7 @@ StandinWorkspace::Answer StandinWorkspace::list(const Tree &tree, const QString 
                                   {"files", files}, {"count", files.size()}})};
 }
 
-StandinWorkspace::Answer StandinWorkspace::upload(Tree &tree, const QHttpServerRequest &request)
+FileRoutes::Answer FileRoutes::upload(Tree &tree, const QHttpServerRequest &request)
 {
     const auto parts = multipartParts(request);
     if (!parts.contains(QStringLiteral("file")))
@@ -227,7 +240,7 @@ StandinWorkspace::Answer StandinWorkspace::upload(Tree &tree, const QHttpServerR
     return {200, json(QJsonObject{{"success", true}, {"path", path}})};
 }
 
-StandinWorkspace::Answer StandinWorkspace::route(const QHttpServerRequest &request, const QString &owner,
+FileRoutes::Answer FileRoutes::route(const QHttpServerRequest &request, const QString &owner,
                                                  const QString &environmentId, const QStringList &segments)
 {
     using Method = QHttpServerRequest::Method;

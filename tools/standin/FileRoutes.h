@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StandinRoutes.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
@@ -13,8 +15,10 @@ namespace brevanto::standin {
 // The workspace files of the stand-in: one in-memory folder tree per signed-in user and
 // environment, filled with a few sample files on first use, answering the agent API's file
 // routes (list, download, upload, mkdir, move, delete).
-class StandinWorkspace {
+class FileRoutes : public StandinRoutes {
 public:
+    Reply agentApi(const StandinRequest &request) override;
+
     struct Answer {
         int status = 200;
         QByteArray body;
