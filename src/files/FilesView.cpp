@@ -26,6 +26,8 @@
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
 #include "thread_screen/EnvironmentPickerSheet.h"
+#include "thread_screen/PickerModel.h"
+#include "thread_screen/PickerSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,16 +272,24 @@ void FilesView::presentEnvironmentPicker()
     auto *sheet = new Sheet(window(), Sheet::Height::Medium);
     QPointer<Sheet> guard(sheet);
     QPointer<FilesViewModel> model(m_model);
-    sheet->setContent(new EnvironmentPickerSheet(
-        m_model->environmentId(), m_environments.environments(), m_environments.isLoading(),
-        [model](const QString &id) {
-            if (model)
-                model->selectEnvironment(id);
-        },
-        [guard] {
-            if (guard)
-                guard->dismiss();
-        }));
+    auto *picker = new PickerModel(EnvironmentPickerSheet::loadingRule, sheet);
+    // The open sheet follows the store, so a list that arrives while it shows replaces "Loading".
+    auto sync = [this, picker, model] {
+        picker->setItems(EnvironmentPickerSheet::items(m_environments.environments()));
+        picker->setLoading(m_environments.isLoading());
+        picker->setSelectedId(model ? model->environmentId() : std::nullopt);
+    };
+    sync();
+    connect(&m_environments, &EnvironmentsManager::environmentsChanged, picker, sync);
+    connect(&m_environments, &ServiceStore::isLoadingChanged, picker, sync);
+    connect(picker, &PickerModel::chosen, picker, [model](const QString &id) {
+        if (model)
+            model->selectEnvironment(id);
+    });
+    sheet->setContent(EnvironmentPickerSheet::create(*picker, [guard] {
+        if (guard)
+            guard->dismiss();
+    }));
     connect(sheet, &Sheet::dismissed, sheet, &QObject::deleteLater);
     sheet->present();
 }
