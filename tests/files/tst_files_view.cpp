@@ -211,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(view->table()->fileModel()->index(2, 0).data(FileTableModel::isLoadingRowRole).toBool());
         model.toggleFolder(QStringLiteral("src"));
         model.toggleFolder(QStringLiteral("src"));
-        QVERIFY(f.server->waitForPause());
+        QTRY_COMPARE(f.server->pausedCount(), 2);
         f.server->resume();
         f.server->resume();
         QTRY_VERIFY(!model.tree().isLoading(QStringLiteral("src")));
