@@ -8,6 +8,9 @@
 #include "app/navigation/NavigationScreens.h"
 #include "app/navigation/ThreadsView.h"
 #include "environments/EnvironmentsView.h"
+#include "files/BriefingViewerSheet.h"
+#include "files/FilesView.h"
+#include "files/UnifiedFilePreviewView.h"
 #include "onboarding/LoginView.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
@@ -39,7 +42,7 @@ void AppScreens::installNavigationScreens(AppState &appState)
         return new VorlixView(thread, appState, AuthManager::shared());
     };
     // Sections whose screens are not part of the build yet show a screen that names them.
-    navigation.section = [](SidebarDestination destination) -> Screen * {
+    navigation.section = [&appState](SidebarDestination destination) -> Screen * {
         if (destination == SidebarDestination::threads)
             return threadList({});
         if (destination == SidebarDestination::environments)
@@ -48,10 +51,17 @@ void AppScreens::installNavigationScreens(AppState &appState)
             return new AgentsView(AgentsManager::shared(), NotificationBus::shared());
         if (destination == SidebarDestination::skills)
             return new SkillsView(NotificationBus::shared());
+        if (destination == SidebarDestination::files)
+            return new FilesView(appState);
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
     };
 
+    installFilePreview(appState);
     DestinationScreens &destinations = DestinationScreens::shared();
+    destinations.briefingViewer = [](std::optional<QString> url, std::optional<QString> date,
+                                     std::function<void()> close) -> Screen * {
+        return new BriefingViewerSheet(std::move(url), std::move(date), std::move(close));
+    };
     destinations.destination = [](SidebarDestination destination, AppState &, AuthManager &,
                                   std::function<void()> leave) -> Screen * {
         if (destination == SidebarDestination::threads)

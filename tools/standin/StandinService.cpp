@@ -4,6 +4,7 @@
 #include "AgentRoutes.h"
 #include "BriefingRoutes.h"
 #include "EnvironmentRoutes.h"
+#include "FileRoutes.h"
 #include "ScheduleRoutes.h"
 #include "ThreadRoutes.h"
 
@@ -63,6 +64,8 @@ StandinService::StandinService(QString identityProjectId, QObject *parent)
     // One line a room.
     addRoutes(std::make_unique<AccountRoutes>(*this));
     addRoutes(std::make_unique<BriefingRoutes>());
+    // Before the environments, which answer every other path below an environment.
+    addRoutes(std::make_unique<FileRoutes>());
     addRoutes(std::make_unique<EnvironmentRoutes>());
     addRoutes(std::make_unique<AgentRoutes>());
     addRoutes(std::make_unique<ScheduleRoutes>());
