@@ -38,10 +38,6 @@ public:
     // Forgets the signed-in user's data. Sign-out runs it through the reset registry.
     virtual void reset();
 
-    // The text a screen shows for a failed request (also for the requests screens send
-    // themselves through the store's client).
-    static QString describe(const std::exception_ptr &error);
-
 Q_SIGNALS:
     void isLoadingChanged();
     void errorChanged();
