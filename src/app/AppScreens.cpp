@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
+#include "schedules/ScheduleScreens.h"
 #include "service/APIClient.h"
 #include "thread_screen/DestinationScreens.h"
 #include "thread_screen/VorlixView.h"
@@ -37,10 +38,13 @@ void AppScreens::installNavigationScreens(AppState &appState)
     navigation.section = [](SidebarDestination destination) -> Screen * {
         if (destination == SidebarDestination::threads)
             return threadList({});
+        if (destination == SidebarDestination::schedules)
+            return ScheduleScreens::list();
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
     };
 
     DestinationScreens &destinations = DestinationScreens::shared();
+    destinations.planTaskEditor = [](std::function<void()> close) { return ScheduleScreens::newTaskEditor(std::move(close)); };
     destinations.destination = [](SidebarDestination destination, AppState &, AuthManager &,
                                   std::function<void()> leave) -> Screen * {
         if (destination == SidebarDestination::threads)

@@ -111,6 +111,7 @@ DestinationScreens &DestinationScreens::shared()
                 return placeholder(L("No briefing available"), QString());
             return placeholder(L("Your Daily Briefing"), date ? *date + u"\n"_s + *url : *url);
         },
+        [](std::function<void()>) { return placeholder(L("Plan Task"), L("placeholder_destination_message")); },
     };
     return screens;
 }
