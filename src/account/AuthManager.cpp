@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
+#include "platform/Console.h"
 #include "platform/DomainError.h"
 #include "platform/GoogleSignIn.h"
 #include "platform/IdentityOAuthProvider.h"
@@ -55,7 +56,15 @@ bool sharedDefaultsOpen(QSettings &settings)
 
 AuthManager &AuthManager::shared()
 {
-    static AuthManager *instance = new AuthManager(QCoreApplication::instance());
+    static AuthManager *instance = [] {
+        auto *created = new AuthManager(QCoreApplication::instance());
+        // Every web-app call of the application carries a token this store keeps fresh.
+        UserAPIService::TokenKeeper keeper;
+        keeper.fresh = [created](QString token) { return created->freshIDToken(std::move(token)); };
+        keeper.renewed = [created](QString rejected) { return created->renewedIDToken(std::move(rejected)); };
+        UserAPIService::shared().setTokenKeeper(std::move(keeper));
+        return created;
+    }();
     return *instance;
 }
 
@@ -65,6 +74,13 @@ AuthManager::AuthManager(QObject *parent)
     ApiKeyProvider::setSource([self = QPointer<AuthManager>(this)]() -> std::optional<QString> {
         return self ? self->m_apiKey : std::nullopt;
     });
+    IdentityService &identity = IdentityService::shared();
+    const auto checkKeychain = [this] {
+        if (!IdentityService::shared().canRememberSession())
+            warnAboutKeychain(Catalog::text(u"keychain_warning_not_remembered"_s));
+    };
+    connect(&identity, &IdentityService::canRememberSessionChanged, this, checkKeychain);
+    checkKeychain();
     startAuthStateListener();
 }
 
@@ -75,6 +91,7 @@ void AuthManager::startAuthStateListener()
     IdentityService &identity = IdentityService::shared();
     if (!identity.isConfigured()) {
         // No configuration at launch: nobody can be signed in.
+        m_awaitingFirstState = false;
         setLoading(false);
         return;
     }
@@ -85,10 +102,12 @@ void AuthManager::startAuthStateListener()
 QCoro::Task<> AuthManager::handleAuthState(std::optional<IdentityUser> user)
 {
     QPointer<AuthManager> self(this);
+    const bool firstState = std::exchange(m_awaitingFirstState, false);
     if (!user) {
         // The account went away under us (deleted, revoked, signed out elsewhere): nothing that
-        // was held for it may stay behind.
-        if (m_currentUser || m_apiKey)
+        // was held for it may stay behind. At start nobody was restored, so whatever an earlier
+        // run left of its user (key copies, shared defaults, cached lists) goes too.
+        if (m_currentUser || m_apiKey || firstState)
             clearAccount();
         setCurrentUser(std::nullopt);
         setAuthenticated(false);
@@ -306,16 +325,41 @@ std::optional<QString> AuthManager::appleDisplayName(const std::optional<QString
     return parts.join(u' ');
 }
 
-void AuthManager::signOut()
+QCoro::Task<std::optional<QString>> AuthManager::signOut()
 {
-    // The identity service goes first: when it refuses, the user stays signed in with everything
-    // in place, the push registration included.
-    IdentityService::shared().signOut();
+    QPointer<AuthManager> self(this);
+    // Everything in memory goes before the first wait, so no answer that arrives while the
+    // keychain works can find the account still there (and write it back).
+    forgetAccountInMemory();
     GoogleSignIn::shared().signOut();
-    clearAccount();
+    QCoro::Task<bool> sessionRemoved = IdentityService::shared().signOut();
+    QCoro::Task<bool> keysRemoved = removeStoredKeys();
+    QStringList kept;
+    if (!co_await std::move(sessionRemoved))
+        kept.append(Catalog::text(u"keychain_item_session"_s));
+    if (!co_await std::move(keysRemoved))
+        kept.append(Catalog::text(u"keychain_item_api_key"_s));
+    if (kept.isEmpty())
+        co_return std::nullopt;
+    const QString warning = Catalog::text(u"keychain_warning_not_removed"_s, {kept.join(u" and "_s)});
+    if (self)
+        warnAboutKeychain(warning);
+    co_return warning;
 }
 
-void AuthManager::clearAccount()
+void AuthManager::warnAboutKeychain(const QString &warning)
+{
+    Console::line(u"[AuthManager] "_s + warning);
+    setKeychainWarning(warning);
+}
+
+QCoro::Task<bool> AuthManager::clearAccount()
+{
+    forgetAccountInMemory();
+    co_return co_await removeStoredKeys();
+}
+
+void AuthManager::forgetAccountInMemory()
 {
     // Taken before they are cleared, so the unregistration really goes out with the key it needs.
     const std::optional<QString> key = m_apiKey ? m_apiKey : APIClient::shared().apiKey();
@@ -336,8 +380,6 @@ void AuthManager::clearAccount()
     APIClient::shared().setApiKey(std::nullopt);
     // Every store forgets this account's data, the billing figures included.
     ResetRegistry::runAll();
-    KeychainHelper::deleteFromKeychain(apiKeyAccount);
-    KeychainHelper::deleteFromKeychain(sharedApiKeyAccount);
     APICache::clear();
     QSettings &sharedDefaults = Defaults::shared();
     if (sharedDefaultsOpen(sharedDefaults)) {
@@ -345,6 +387,16 @@ void AuthManager::clearAccount()
         sharedDefaults.remove(defaultEnvironmentIdDefault);
         sharedDefaults.sync();
     }
+}
+
+QCoro::Task<bool> AuthManager::removeStoredKeys()
+{
+    // Both removals reach the keychain before anything started later, a new sign-in's save included.
+    QCoro::Task<bool> key = KeychainHelper::deleteFromKeychain(apiKeyAccount);
+    QCoro::Task<bool> shared = KeychainHelper::deleteFromKeychain(sharedApiKeyAccount);
+    const bool keyRemoved = co_await std::move(key);
+    const bool sharedRemoved = co_await std::move(shared);
+    co_return keyRemoved && sharedRemoved;
 }
 
 QCoro::Task<> AuthManager::refreshIDToken()
@@ -451,10 +503,16 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
     if (stale())
         co_return;
 
-    KeychainHelper::saveToKeychain(apiKeyAccount, *key);
+    // Each save is started only while the account is still this one; a sign-out queues its
+    // removals behind a save already started, so nothing written here outlives it.
+    co_await KeychainHelper::saveToKeychain(apiKeyAccount, *key);
+    if (stale())
+        co_return;
     QSettings &sharedDefaults = Defaults::shared();
     if (sharedDefaultsOpen(sharedDefaults)) {
-        KeychainHelper::saveToKeychain(sharedApiKeyAccount, *key);
+        co_await KeychainHelper::saveToKeychain(sharedApiKeyAccount, *key);
+        if (stale())
+            co_return;
         if (defaultEnvironmentId)
             sharedDefaults.setValue(defaultEnvironmentIdDefault, *defaultEnvironmentId);
         sharedDefaults.sync();
@@ -518,6 +576,10 @@ void AuthManager::setLoading(bool loading)
 
 void AuthManager::setIdToken(std::optional<QString> token)
 {
+    if (token)
+        m_issuedIdTokens.insert(*token);
+    else
+        m_issuedIdTokens.clear();
     m_idToken = std::move(token);
     emit idTokenChanged();
 }
@@ -538,6 +600,54 @@ void AuthManager::setApiKeyError(std::optional<QString> error)
 {
     m_apiKeyError = std::move(error);
     emit apiKeyErrorChanged();
+}
+
+void AuthManager::setKeychainWarning(std::optional<QString> warning)
+{
+    m_keychainWarning = std::move(warning);
+    emit keychainWarningChanged();
+}
+
+QCoro::Task<QString> AuthManager::freshIDToken(QString token)
+{
+    IdentityService &identity = IdentityService::shared();
+    // Only a token this store handed out is renewed here; a caller's own goes as it is.
+    if (!m_issuedIdTokens.contains(token) || !identity.currentUser())
+        co_return token;
+    QPointer<AuthManager> self(this);
+    const quint64 generation = m_generation;
+    std::optional<QString> fresh;
+    try {
+        // The identity service renews the token shortly before the lifetime it was given ends.
+        fresh = co_await identity.idToken(false);
+    } catch (const std::exception &) {
+    }
+    if (!fresh || !self || generation != m_generation)
+        co_return token;
+    if (fresh != m_idToken)
+        setIdToken(fresh);
+    co_return *fresh;
+}
+
+QCoro::Task<std::optional<QString>> AuthManager::renewedIDToken(QString rejected)
+{
+    IdentityService &identity = IdentityService::shared();
+    if (!m_idToken || !identity.currentUser() || !m_issuedIdTokens.contains(rejected))
+        co_return std::nullopt;
+    // Renewed meanwhile by another refused call: the new token is the answer.
+    if (rejected != m_idToken)
+        co_return m_idToken;
+    QPointer<AuthManager> self(this);
+    const quint64 generation = m_generation;
+    std::optional<QString> renewed;
+    try {
+        renewed = co_await identity.idToken(true);
+    } catch (const std::exception &) {
+    }
+    if (!renewed || !self || generation != m_generation)
+        co_return std::nullopt;
+    setIdToken(renewed);
+    co_return renewed;
 }
 
 } // namespace brevanto

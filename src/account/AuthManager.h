@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <exception>
@@ -25,6 +26,7 @@ class AuthManager : public QObject {
     Q_PROPERTY(std::optional<QString> apiKey READ apiKey NOTIFY apiKeyChanged)
     Q_PROPERTY(bool isLoadingAPIKey READ isLoadingAPIKey NOTIFY isLoadingAPIKeyChanged)
     Q_PROPERTY(std::optional<QString> apiKeyError READ apiKeyError NOTIFY apiKeyErrorChanged)
+    Q_PROPERTY(std::optional<QString> keychainWarning READ keychainWarning NOTIFY keychainWarningChanged)
 
 public:
     static AuthManager &shared();
@@ -40,6 +42,9 @@ public:
     const std::optional<QString> &apiKey() const { return m_apiKey; }
     bool isLoadingAPIKey() const { return m_isLoadingAPIKey; }
     const std::optional<QString> &apiKeyError() const { return m_apiKeyError; }
+    // What the user must hear of the keychain, once: that the sign-in will not be remembered on
+    // this machine, or what a sign-out could not remove from it. The window shows each new one.
+    const std::optional<QString> &keychainWarning() const { return m_keychainWarning; }
 
     void startAuthStateListener();
     // E-mail sign-in and sign-up; fail with `AuthError`.
@@ -52,9 +57,11 @@ public:
     QCoro::Task<> signInWithGoogle();
     QCoro::Task<> signInWithMicrosoft();
     QCoro::Task<> signInWithApple();
-    // Signs out of the identity service and forgets everything held for the user. Throws the
-    // identity service's error when it refuses; nothing is cleared then.
-    void signOut();
+    // Signs out of the identity service and forgets everything held for the user. Everything in
+    // memory goes at once, before any wait; then the stored copies are removed from the keychain.
+    // Never fails: what the keychain kept is returned (and published as `keychainWarning`), none
+    // when nothing is left.
+    QCoro::Task<std::optional<QString>> signOut();
     QCoro::Task<> refreshIDToken();
     QCoro::Task<> reloadUser();
     // Exchanges the ID token for the API key; never fails, a failure ends in `apiKeyError`.
@@ -77,14 +84,23 @@ signals:
     void apiKeyChanged();
     void isLoadingAPIKeyChanged();
     void apiKeyErrorChanged();
+    void keychainWarningChanged();
 
 private:
     QCoro::Task<> handleAuthState(std::optional<IdentityUser> user);
     // Publishes a user that has just signed in and runs the token refresh and key exchange.
     QCoro::Task<> completeSignIn(IdentityUser user);
-    // The local half of sign-out: push-token removal with the key at hand, then the key, its
-    // keychain copies, the stores, the response cache and the shared defaults.
-    void clearAccount();
+    // The local half of sign-out: push-token removal with the key at hand, then the key, the
+    // stores, the response cache and the shared defaults, all before the first wait; then the
+    // keychain copies of the key. The task's result: whether the keychain kept none of them.
+    QCoro::Task<bool> clearAccount();
+    void forgetAccountInMemory();
+    QCoro::Task<bool> removeStoredKeys();
+    void warnAboutKeychain(const QString &warning);
+    // The identity token for a web-app call: the caller's own while it is fresh, a refreshed one
+    // near its expiry, a new one once the service refused `rejected`.
+    QCoro::Task<QString> freshIDToken(QString token);
+    QCoro::Task<std::optional<QString>> renewedIDToken(QString rejected);
 
     void setCurrentUser(std::optional<AppUser> user);
     void setAuthenticated(bool authenticated);
@@ -93,6 +109,7 @@ private:
     void setApiKey(std::optional<QString> key);
     void setLoadingAPIKey(bool loading);
     void setApiKeyError(std::optional<QString> error);
+    void setKeychainWarning(std::optional<QString> warning);
 
     std::optional<AppUser> m_currentUser;
     bool m_isAuthenticated = false;
@@ -101,6 +118,12 @@ private:
     std::optional<QString> m_apiKey;
     bool m_isLoadingAPIKey = false;
     std::optional<QString> m_apiKeyError;
+    std::optional<QString> m_keychainWarning;
+    // Every ID token this store has published for the signed-in user: callers may still hold an
+    // older one, which web-app calls replace with the fresh one.
+    QSet<QString> m_issuedIdTokens;
+    // The listener's first call, the state found at start, is still to come.
+    bool m_awaitingFirstState = true;
     bool m_authStateListenerInstalled = false;
     bool m_isFetchingAPIKey = false;
     std::optional<QString> m_currentNonce;

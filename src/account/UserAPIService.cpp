@@ -72,6 +72,23 @@ Record UserAPIService::decode(const QByteArray &body)
 
 QCoro::Task<QByteArray> UserAPIService::send(QString idToken, Call call)
 {
+    if (m_tokenKeeper.fresh)
+        idToken = co_await m_tokenKeeper.fresh(idToken);
+    try {
+        co_return co_await sendOnce(idToken, call);
+    } catch (const UserAPIError &error) {
+        // Refused as unauthorized, the request did nothing: it may go again with a new token.
+        if (error.kind() != UserAPIError::Kind::unauthorized || !m_tokenKeeper.renewed)
+            throw;
+    }
+    const std::optional<QString> renewed = co_await m_tokenKeeper.renewed(idToken);
+    if (!renewed)
+        throw UserAPIError::unauthorized();
+    co_return co_await sendOnce(*renewed, call);
+}
+
+QCoro::Task<QByteArray> UserAPIService::sendOnce(QString idToken, Call call)
+{
     const QUrl url(m_webAppBaseURL + call.path, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !maySendCredentials(url) || UrlEncoding::hasDotSegment(call.path))
         throw UserAPIError::invalidURL();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,8 +18,9 @@ class QNetworkAccessManager;
 namespace brevanto {
 
 // The client of the web application's own API under "/api/", which accepts the identity
-// service's ID token instead of the API key. Keeps no state but its address: no token, no cache,
-// no retries; every call gets the token from its caller.
+// service's ID token instead of the API key. Keeps no state but its address and whoever keeps the
+// token fresh: no token, no cache; every call gets the token from its caller. The one retry: a call
+// refused with 401 goes once more with a renewed token, when the token keeper can give one.
 //
 // Failures: `UserAPIError` for a refused status, an unusable address or an answer that is not
 // HTTP; `TransportError` for the HTTP layer; `JsonDecodeError` for an answer that does not read.
@@ -37,6 +39,15 @@ public:
     // BREVANTO_WEB_URL when set, else the compiled-in origin; no path, no trailing "/".
     const QString &webAppBaseURL() const { return m_webAppBaseURL; }
     void setWebAppBaseURL(const QString &origin) { m_webAppBaseURL = origin; }
+
+    // Who keeps the identity token fresh (the account store fills this in). `fresh` gives the
+    // token to send in place of the caller's, before every call; `renewed` a new one after the
+    // service refused the one sent, or none when there is no new one to be had.
+    struct TokenKeeper {
+        std::function<QCoro::Task<QString>(QString token)> fresh;
+        std::function<QCoro::Task<std::optional<QString>>(QString rejected)> renewed;
+    };
+    void setTokenKeeper(TokenKeeper keeper) { m_tokenKeeper = std::move(keeper); }
 
     QCoro::Task<QString> fetchStreamingKey(QString idToken);
     QCoro::Task<WebAppBudgetResponse> fetchBudget(QString idToken, QString projectId);
@@ -78,13 +89,16 @@ private:
         bool namesForbiddenAndNotFound = false;
     };
 
-    // Sends the call and returns the accepted answer's body.
+    // Sends the call and returns the accepted answer's body; once more with a renewed token
+    // after a 401.
     QCoro::Task<QByteArray> send(QString idToken, Call call);
+    QCoro::Task<QByteArray> sendOnce(QString idToken, Call call);
 
     template <class Record>
     static Record decode(const QByteArray &body);
 
     QString m_webAppBaseURL;
+    TokenKeeper m_tokenKeeper;
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 

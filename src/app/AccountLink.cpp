@@ -56,6 +56,10 @@ AccountLink AccountLink::fromStores()
     link.observePendingThreadId = [](QObject *context, std::function<void()> changed) {
         QObject::connect(&NotificationManager::shared(), &NotificationManager::pendingThreadIdChanged, context, changed);
     };
+    link.keychainWarning = [] { return AuthManager::shared().keychainWarning(); };
+    link.observeKeychainWarning = [](QObject *context, std::function<void()> changed) {
+        QObject::connect(&AuthManager::shared(), &AuthManager::keychainWarningChanged, context, changed);
+    };
     return link;
 }
 

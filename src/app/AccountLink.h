@@ -25,6 +25,11 @@ struct AccountLink {
     std::function<std::optional<QString>()> pendingThreadId = [] { return std::optional<QString>(); };
     std::function<void(QObject *context, std::function<void()> changed)> observePendingThreadId =
         [](QObject *, auto) {};
+    // What the user must hear of the keychain (a sign-in that will not be remembered, what a
+    // sign-out could not remove), and its changes while `context` lives.
+    std::function<std::optional<QString>()> keychainWarning = [] { return std::optional<QString>(); };
+    std::function<void(QObject *context, std::function<void()> changed)> observeKeychainWarning =
+        [](QObject *, auto) {};
 
     // Everything from the shared account and notification stores.
     static AccountLink fromStores();

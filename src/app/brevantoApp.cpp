@@ -13,8 +13,11 @@
 
 #include "platform/AppBadge.h"
 #include "platform/AppPaths.h"
+#include "platform/Catalog.h"
+#include "platform/ui/AlertDialog.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace brevanto {
 
@@ -64,6 +67,16 @@ void brevantoApp::buildContent()
             root->setAccountState(account.isLoading(), account.isAuthenticated());
     });
     m_scene->setContent(m_root);
+
+    // Each warning is said once, over the window; one found at launch waits until it shows.
+    const auto sayKeychainWarning = [root, account] {
+        const std::optional<QString> warning = account.keychainWarning();
+        if (warning && root)
+            AlertDialog::alert(root->window(), L("keychain_warning_title"), *warning);
+    };
+    account.observeKeychainWarning(m_root, sayKeychainWarning);
+    if (account.keychainWarning())
+        QTimer::singleShot(0, m_root, sayKeychainWarning);
 }
 
 void brevantoApp::handleOpenURL(const QString &urlText)

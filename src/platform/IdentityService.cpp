@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,10 +181,10 @@ IdentityService::IdentityService(QObject *parent)
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-void IdentityService::configure(const IdentityOptions &options)
+QCoro::Task<> IdentityService::configure(IdentityOptions options)
 {
     m_options = options;
-    restoreSession();
+    co_await restoreSession();
 }
 
 bool IdentityService::configureFromBundle()
@@ -203,13 +204,30 @@ void IdentityService::resetForTesting()
     m_session.reset();
     m_user.reset();
     ++m_sessionGeneration;
+    ++m_restoreGeneration;
+    m_restoring = false;
+    m_sessionMayBeStored = false;
 }
 
 void IdentityService::addStateListener(QObject *context,
                                        std::function<void(const std::optional<IdentityUser> &)> listener)
 {
-    connect(this, &IdentityService::currentUserChanged, context, [this, listener] { listener(m_user); });
-    QTimer::singleShot(0, context, [this, listener] { listener(m_user); });
+    Listener added{context, std::move(listener)};
+    if (!m_restoring) {
+        added.started = true;
+        deliverLater(added);
+    }
+    m_listeners.append(std::move(added));
+}
+
+void IdentityService::deliverLater(const Listener &listener)
+{
+    if (!listener.context)
+        return;
+    // The user of this change, not whoever is signed in when the call runs: a sign-out followed
+    // by a sign-in is heard as two changes.
+    QMetaObject::invokeMethod(
+        listener.context, [call = listener.call, user = m_user] { call(user); }, Qt::QueuedConnection);
 }
 
 QUrl IdentityService::identityUrl(const QString &method) const
@@ -375,6 +393,27 @@ QCoro::Task<QString> IdentityService::idToken(bool forceRefresh)
     if (!forceRefresh && !session.idToken.isEmpty() && now.secsTo(session.idTokenExpiry) > tokenRefreshMarginSeconds)
         co_return session.idToken;
 
+    if (m_refreshingToken) {
+        // Another caller's refresh is on its way; its answer serves this one too.
+        co_await qCoro(this, &IdentityService::tokenRefreshEnded);
+        co_return requireSession().idToken;
+    }
+    m_refreshingToken = true;
+    try {
+        co_await refreshToken();
+    } catch (...) {
+        m_refreshingToken = false;
+        emit tokenRefreshEnded();
+        throw;
+    }
+    m_refreshingToken = false;
+    emit tokenRefreshEnded();
+    co_return requireSession().idToken;
+}
+
+QCoro::Task<> IdentityService::refreshToken()
+{
+    const Session session = requireSession();
     const quint64 generation = m_sessionGeneration;
     QUrlQuery form;
     form.addQueryItem(u"grant_type"_s, u"refresh_token"_s);
@@ -386,8 +425,8 @@ QCoro::Task<QString> IdentityService::idToken(bool forceRefresh)
     } catch (const DomainError &error) {
         // A revoked or deleted account: the stored session is worthless, so it ends here.
         if (endsSession(error.code()) && generation == m_sessionGeneration) {
-            Keychain::remove(QString::fromLatin1(keychainService), keychainAccount());
             setSession(std::nullopt, false);
+            removeStoredSession();
         }
         throw;
     }
@@ -395,7 +434,6 @@ QCoro::Task<QString> IdentityService::idToken(bool forceRefresh)
         throw identityError(IdentityErrorCode::noSignedInUser, Catalog::text(u"identity_error_no_user"_s));
     applyTokens(*m_session, answer, true);
     persistSession();
-    co_return m_session->idToken;
 }
 
 QCoro::Task<IdentityUser> IdentityService::reloadUser()
@@ -467,17 +505,29 @@ QCoro::Task<> IdentityService::deleteUser()
     co_await callIdentity(u"delete"_s, request);
     if (generation != m_sessionGeneration)
         co_return;
-    Keychain::remove(QString::fromLatin1(keychainService), keychainAccount());
     setSession(std::nullopt, false);
+    removeStoredSession();
 }
 
-void IdentityService::signOut()
+QCoro::Task<bool> IdentityService::signOut()
 {
     if (!m_session)
-        return;
-    if (Keychain::remove(QString::fromLatin1(keychainService), keychainAccount()) == Keychain::Status::Failed)
-        throw identityError(IdentityErrorCode::keychainError, Catalog::text(u"identity_error_keychain"_s));
+        co_return true;
+    // The session ends in memory before the keychain is asked: an answer that arrives while the
+    // keychain works finds no session to write back.
     setSession(std::nullopt, false);
+    co_return co_await removeStoredSession();
+}
+
+QCoro::Task<bool> IdentityService::removeStoredSession()
+{
+    const bool mayBeStored = m_sessionMayBeStored || m_pendingWrites > 0;
+    const quint64 generation = m_sessionGeneration;
+    const Keychain::Status status = co_await Keychain::remove(QString::fromLatin1(keychainService), keychainAccount());
+    if (status == Keychain::Status::Ok && generation == m_sessionGeneration)
+        m_sessionMayBeStored = false;
+    // A keychain out of reach that never held the session has nothing to give back.
+    co_return status == Keychain::Status::Ok || (status == Keychain::Status::Unavailable && !mayBeStored);
 }
 
 void IdentityService::setSession(std::optional<Session> session, bool persist)
@@ -490,8 +540,14 @@ void IdentityService::setSession(std::optional<Session> session, bool persist)
         persistSession();
     const std::optional<QString> after = m_user ? std::optional(m_user->uid) : std::nullopt;
     // Listeners hear of sign-in, sign-out and a change of user, not of profile edits.
-    if (before != after)
-        emit currentUserChanged();
+    if (before == after)
+        return;
+    emit currentUserChanged();
+    m_listeners.removeIf([](const Listener &listener) { return !listener.context; });
+    for (const Listener &listener : std::as_const(m_listeners)) {
+        if (listener.started)
+            deliverLater(listener);
+    }
 }
 
 QString IdentityService::keychainAccount() const
@@ -499,32 +555,68 @@ QString IdentityService::keychainAccount() const
     return u"session."_s + (m_options ? m_options->projectId : QString());
 }
 
-void IdentityService::persistSession()
+QCoro::Task<> IdentityService::persistSession()
 {
     if (!m_session)
-        return;
+        co_return;
     const QJsonObject stored = sessionToJson(m_session->user, m_session->refreshToken);
+    ++m_pendingWrites;
     // Without a keychain the session lasts until the process ends; it is never written elsewhere.
-    Keychain::write(QString::fromLatin1(keychainService), keychainAccount(),
-                    QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    const Keychain::Status status = co_await Keychain::write(
+        QString::fromLatin1(keychainService), keychainAccount(),
+        QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    --m_pendingWrites;
+    // A failed write may have removed the old item first, or not: either way something may be there.
+    if (status != Keychain::Status::Unavailable)
+        m_sessionMayBeStored = true;
+    if (status != Keychain::Status::Ok)
+        cannotRememberSession();
 }
 
-void IdentityService::restoreSession()
+void IdentityService::cannotRememberSession()
+{
+    if (!m_canRememberSession)
+        return;
+    m_canRememberSession = false;
+    Console::line(u"[IdentityService] The keychain cannot keep the sign-in; it lasts until the app quits."_s);
+    emit canRememberSessionChanged();
+}
+
+QCoro::Task<> IdentityService::restoreSession()
 {
     m_session.reset();
     m_user.reset();
     ++m_sessionGeneration;
-    const auto stored = Keychain::read(QString::fromLatin1(keychainService), keychainAccount());
-    if (!stored)
-        return;
-    const QJsonObject object = QJsonDocument::fromJson(stored->toUtf8()).object();
-    Session session;
-    session.user = userFromJson(object);
-    session.refreshToken = object.value(u"refreshToken"_s).toString();
-    if (session.user.uid.isEmpty() || session.refreshToken.isEmpty())
-        return;
-    m_session = session;
-    m_user = session.user;
+    const quint64 generation = m_sessionGeneration;
+    const quint64 restore = ++m_restoreGeneration;
+    m_restoring = true;
+    m_sessionMayBeStored = false;
+    const Keychain::ReadResult stored = co_await Keychain::read(QString::fromLatin1(keychainService), keychainAccount());
+    if (restore != m_restoreGeneration)
+        co_return;
+    m_restoring = false;
+    if (stored.status == Keychain::Status::Ok || stored.status == Keychain::Status::Failed)
+        m_sessionMayBeStored = true;
+    if (stored.status == Keychain::Status::Unavailable || stored.status == Keychain::Status::Failed)
+        cannotRememberSession();
+    // Nobody may have signed in meanwhile for the stored session to count.
+    if (stored.value && generation == m_sessionGeneration) {
+        const QJsonObject object = QJsonDocument::fromJson(stored.value->toUtf8()).object();
+        Session session;
+        session.user = userFromJson(object);
+        session.refreshToken = object.value(u"refreshToken"_s).toString();
+        if (!session.user.uid.isEmpty() && !session.refreshToken.isEmpty()) {
+            m_session = session;
+            m_user = session.user;
+        }
+    }
+    m_listeners.removeIf([](const Listener &listener) { return !listener.context; });
+    for (Listener &listener : m_listeners) {
+        if (!listener.started) {
+            listener.started = true;
+            deliverLater(listener);
+        }
+    }
 }
 
 } // namespace brevanto

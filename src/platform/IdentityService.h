@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -104,9 +105,10 @@ public:
 
     static IdentityService &shared();
 
-    // Configures the service and restores a stored session of the same project. Until this has
-    // run the service has no default app and every operation fails.
-    void configure(const IdentityOptions &options);
+    // Configures the service and restores a stored session of the same project from the keychain.
+    // Until this has run the service has no default app and every operation fails. The returned
+    // task ends when the restore has; state listeners hear of nobody before that.
+    QCoro::Task<> configure(IdentityOptions options);
     // Reads the bundled configuration resource and configures the service with it; without one
     // prints the launch warning and leaves the service unconfigured.
     bool configureFromBundle();
@@ -114,9 +116,17 @@ public:
     const std::optional<IdentityOptions> &options() const { return m_options; }
 
     std::optional<IdentityUser> currentUser() const { return m_user; }
+    // When the signed-in user's ID token runs out; invalid when there is none.
+    QDateTime idTokenExpiry() const { return m_session ? m_session->idTokenExpiry : QDateTime(); }
 
-    // Calls `listener` with the current user (or none) on the next turn of the event loop and
-    // again whenever the signed-in user changes, for as long as `context` lives.
+    // False once the keychain could not keep (or give back) the session: a sign-in then lasts only
+    // until the process ends. It never becomes true again in this process.
+    bool canRememberSession() const { return m_canRememberSession; }
+
+    // Calls `listener` with the current user (or none) once the stored session has been looked
+    // for, and again after every change of the signed-in user, for as long as `context` lives.
+    // Each call comes on a later turn of the event loop, never inside an operation of this
+    // service, and carries the user of that change: one call per change.
     void addStateListener(QObject *context, std::function<void(const std::optional<IdentityUser> &)> listener);
 
     QCoro::Task<IdentityUser> signInWithPassword(QString email, QString password);
@@ -142,15 +152,18 @@ public:
     // Deletes the account; the user is then signed out.
     QCoro::Task<> deleteUser();
 
-    // Forgets the session. Throws `keychainError` when the stored session cannot be removed; the
-    // user then stays signed in.
-    void signOut();
+    // Ends the session in memory at once, then removes it from the keychain. True when nothing
+    // of it is left there (also when the keychain is out of reach and never held it); false when
+    // the keychain kept it, which the caller tells the user.
+    QCoro::Task<bool> signOut();
 
     // Tests run several configurations in one process.
     void resetForTesting();
 
 signals:
     void currentUserChanged();
+    void canRememberSessionChanged();
+    void tokenRefreshEnded();
 
 private:
     explicit IdentityService(QObject *parent = nullptr);
@@ -167,20 +180,42 @@ private:
     QCoro::Task<QJsonObject> post(QUrl url, QByteArray body, QByteArray contentType);
     QCoro::Task<QJsonObject> callIdentity(QString method, QJsonObject body);
     QCoro::Task<QJsonObject> lookup(QString idToken);
+    QCoro::Task<> refreshToken();
 
     const Session &requireSession() const;
     QCoro::Task<IdentityUser> startSession(QJsonObject signInAnswer);
     void applyTokens(Session &session, const QJsonObject &answer, bool refreshEndpoint);
     void setSession(std::optional<Session> session, bool persist);
     QString keychainAccount() const;
-    void restoreSession();
-    void persistSession();
+    QCoro::Task<> restoreSession();
+    // Writes the session to the keychain; runs on by itself.
+    QCoro::Task<> persistSession();
+    QCoro::Task<bool> removeStoredSession();
+    void cannotRememberSession();
+
+    struct Listener {
+        QPointer<QObject> context;
+        std::function<void(const std::optional<IdentityUser> &)> call;
+        // The first call (the state after the restore) is on its way: changes follow it.
+        bool started = false;
+    };
+    void deliverLater(const Listener &listener);
 
     std::optional<IdentityOptions> m_options;
     std::optional<Session> m_session;
     std::optional<IdentityUser> m_user;
     std::unique_ptr<QNetworkAccessManager> m_network;
     quint64 m_sessionGeneration = 0;
+    quint64 m_restoreGeneration = 0;
+    bool m_restoring = false;
+    QList<Listener> m_listeners;
+    // The keychain holds, or may hold, a session of this project: one was read or written, or a
+    // write is under way.
+    bool m_sessionMayBeStored = false;
+    int m_pendingWrites = 0;
+    bool m_canRememberSession = true;
+    // One token refresh at a time; the others wait for its answer.
+    bool m_refreshingToken = false;
 };
 
 } // namespace brevanto

@@ -1,66 +1,106 @@
 #include "Keychain.h"
 
-#include <QEventLoop>
+#include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include <qt6keychain/keychain.h>
+
+#include <memory>
 
 namespace brevanto {
 
 namespace {
 
-// qtkeychain reports through signals; the callers of this layer want an answer in hand, so each
-// job runs in a local event loop until it finishes.
-Keychain::Status run(QKeychain::Job &job)
+constexpr auto secretServiceName = "org.freedesktop.secrets";
+
+template <class JobType>
+std::unique_ptr<JobType> makeJob(const QString &service, const QString &account)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    job.start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    auto job = std::make_unique<JobType>(service);
+    // The frame that started the job owns it; a job deleting itself could go before we read it.
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    return job;
+}
+
+// Whether anybody could answer on the Secret Service's name: owned now, or started on demand by
+// the bus. Asked only after a failure, to tell "no keychain here" from a keychain that refused.
+QCoro::Task<bool> secretServiceReachable()
+{
+#if defined(Q_OS_LINUX)
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        co_return false;
+    const QString name = QString::fromLatin1(secretServiceName);
+    QDBusPendingCallWatcher owned(bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), name));
+    co_await qCoro(&owned, &QDBusPendingCallWatcher::finished);
+    if (QDBusPendingReply<bool>(owned).value())
+        co_return true;
+    QDBusPendingCallWatcher activatable(bus.interface()->asyncCall(QStringLiteral("ListActivatableNames")));
+    co_await qCoro(&activatable, &QDBusPendingCallWatcher::finished);
+    co_return QDBusPendingReply<QStringList>(activatable).value().contains(name);
+#else
+    co_return true;
+#endif
+}
+
+QCoro::Task<Keychain::Status> statusOf(const QKeychain::Job &job)
+{
     switch (job.error()) {
     case QKeychain::NoError:
-        return Keychain::Status::Ok;
+        co_return Keychain::Status::Ok;
     case QKeychain::EntryNotFound:
-        return Keychain::Status::NotFound;
+        co_return Keychain::Status::NotFound;
+    case QKeychain::NoBackendAvailable:
+        co_return Keychain::Status::Unavailable;
     default:
-        return Keychain::Status::Failed;
+        co_return co_await secretServiceReachable() ? Keychain::Status::Failed : Keychain::Status::Unavailable;
     }
 }
 
 } // namespace
 
-Keychain::Status Keychain::write(const QString &service, const QString &account, const QString &value)
+QCoro::Task<Keychain::Status> Keychain::write(QString service, QString account, QString value)
 {
-    remove(service, account);
-    QKeychain::WritePasswordJob job(service);
-    job.setKey(account);
-    job.setTextData(value);
-    return run(job);
+    auto removal = makeJob<QKeychain::DeletePasswordJob>(service, account);
+    auto addition = makeJob<QKeychain::WritePasswordJob>(service, account);
+    addition->setTextData(value);
+    // The keychain runs jobs one at a time in the order they were started: started together, no
+    // other operation of this process can come between the delete and the add.
+    auto removed = qCoro(removal.get(), &QKeychain::Job::finished);
+    auto added = qCoro(addition.get(), &QKeychain::Job::finished);
+    removal->start();
+    addition->start();
+    co_await std::move(removed);
+    co_await std::move(added);
+    co_return co_await statusOf(*addition);
 }
 
-Keychain::Status Keychain::remove(const QString &service, const QString &account)
+QCoro::Task<Keychain::Status> Keychain::remove(QString service, QString account)
 {
-    QKeychain::DeletePasswordJob job(service);
-    job.setKey(account);
-    return run(job);
+    auto job = makeJob<QKeychain::DeletePasswordJob>(service, account);
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+    job->start();
+    co_await std::move(finished);
+    const Status status = co_await statusOf(*job);
+    co_return status == Status::NotFound ? Status::Ok : status;
 }
 
-std::optional<QString> Keychain::read(const QString &service, const QString &account, Status *status)
+QCoro::Task<Keychain::ReadResult> Keychain::read(QString service, QString account)
 {
-    QKeychain::ReadPasswordJob job(service);
-    job.setKey(account);
-    const Status result = run(job);
-    if (status)
-        *status = result;
-    if (result != Status::Ok)
-        return std::nullopt;
-    return job.textData();
+    auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
+    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+    job->start();
+    co_await std::move(finished);
+    ReadResult result;
+    result.status = co_await statusOf(*job);
+    if (result.status == Status::Ok)
+        result.value = job->textData();
+    co_return result;
 }
 
 } // namespace brevanto

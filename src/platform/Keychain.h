@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -7,18 +8,33 @@
 namespace brevanto {
 
 // Generic-password items in the system keychain (the Secret Service on Linux, the Keychain on the
-// Mac), identified by a service and an account. The calls wait for the keychain and answer
-// synchronously; nothing is ever written to a plain-text fallback.
+// Mac), identified by a service and an account. Every call is a wait like any other: the keychain
+// answers on a later turn of the event loop, so a caller re-checks its own state afterwards.
+// Operations reach the keychain in the order they were called. Nothing is ever written to a
+// plain-text fallback.
 class Keychain {
 public:
-    enum class Status { Ok, NotFound, Failed };
+    enum class Status {
+        Ok,
+        NotFound,
+        // No keychain to talk to (no session bus, or no Secret Service on it): nothing can have
+        // been stored by this process, nor read.
+        Unavailable,
+        Failed,
+    };
 
-    // Replaces the item's value (delete, then add). The value is stored as text.
-    static Status write(const QString &service, const QString &account, const QString &value);
-    static Status remove(const QString &service, const QString &account);
-    // The value, or nullopt when there is no item; `status` tells a missing item from a failure.
-    static std::optional<QString> read(const QString &service, const QString &account,
-                                          Status *status = nullptr);
+    struct ReadResult {
+        Status status = Status::Failed;
+        // Set when `status` is Ok.
+        std::optional<QString> value;
+    };
+
+    // Replaces the item's value: the old item is deleted, then the new one added, with nothing
+    // of this process in between. The value is stored as text.
+    static QCoro::Task<Status> write(QString service, QString account, QString value);
+    // Ok also when there was no item.
+    static QCoro::Task<Status> remove(QString service, QString account);
+    static QCoro::Task<ReadResult> read(QString service, QString account);
 };
 
 } // namespace brevanto

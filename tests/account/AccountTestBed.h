@@ -2,6 +2,7 @@
 
 #include "IdentityEmulator.h"
 #include "LoopbackServer.h"
+#include "RunTask.h"
 
 #include "account/AuthManager.h"
 #include "account/KeychainHelper.h"
@@ -27,7 +28,7 @@ public:
     AccountTestBed()
     {
         qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
-        IdentityService::shared().configure(IdentityEmulator::options());
+        test::await(IdentityService::shared().configure(IdentityEmulator::options()));
         AuthManager::shared();
     }
 
@@ -35,15 +36,15 @@ public:
     void reset()
     {
         if (IdentityService::shared().currentUser())
-            AuthManager::shared().signOut();
+            test::await(AuthManager::shared().signOut());
         QTest::qWait(0);
         IdentityEmulator::wipeAccounts();
         server = std::make_unique<LoopbackServer>();
         UserAPIService::shared().setWebAppBaseURL(server->baseUrl());
         APIClient::shared().setEndpoint(server->baseUrl());
         APIClient::shared().setApiKey(std::nullopt);
-        KeychainHelper::deleteFromKeychain(QStringLiteral("apiKey"));
-        KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey"));
+        test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("apiKey")));
+        test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey")));
         Defaults::shared().clear();
         Defaults::shared().sync();
     }
@@ -80,7 +81,7 @@ public:
 
     static std::optional<QString> keychainItem(const QString &account)
     {
-        return Keychain::read(QString::fromLatin1(KeychainHelper::service), account);
+        return test::await(Keychain::read(QString::fromLatin1(KeychainHelper::service), account)).value;
     }
 
     QTemporaryDir dataRoot;

@@ -10,10 +10,12 @@
 #include "platform/ApiKeyProvider.h"
 #include "platform/Catalog.h"
 #include "platform/DomainError.h"
+#include "platform/ResetRegistry.h"
 #include "service/APICache.h"
 #include "service/EnvironmentsManager.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 #include <QTest>
 
 using namespace brevanto;
@@ -249,7 +251,7 @@ private slots:
         QVERIFY(cached.open(QIODevice::WriteOnly));
         cached.close();
 
-        auth.signOut();
+        QCOMPARE(test::await(auth.signOut()), std::optional<QString>());
         QVERIFY(!cached.exists());
         QVERIFY(!auth.isAuthenticated());
         QVERIFY(!auth.currentUser());
@@ -268,6 +270,162 @@ private slots:
         QCOMPARE(unregister.method, QByteArray("DELETE"));
         QCOMPARE(unregister.header("Authorization"), QByteArray("Bearer key-1"));
         QCOMPARE(QJsonDocument::fromJson(unregister.body).object(), (QJsonObject{{"token", "ab"}}));
+    }
+
+    // A profile answer that arrives while sign-out waits for the keychain finds the session
+    // already ended: nothing writes it back, and the next start signs nobody in.
+    void signOutWhileAProfileAnswerIsOnItsWay()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        // The update goes to the loopback peer, which holds its answer until sign-out has begun.
+        const QByteArray emulator = qgetenv("FIREBASE_AUTH_EMULATOR_HOST");
+        bed->server->enqueue("POST", "/identitytoolkit.googleapis.com/v1/accounts:update",
+                             ScriptedAnswer::json(200, QJsonObject{{"localId", auth.currentUser()->uid},
+                                                                   {"displayName", "Ada L."}})
+                                 .pauseBeforeHead());
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", bed->server->baseUrl().mid(int(qstrlen("http://"))).toUtf8());
+        QCoro::Task<> update = IdentityService::shared().updateDisplayName(QStringLiteral("Ada L."));
+        QVERIFY(bed->server->waitForPause());
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator);
+        QTimer::singleShot(0, bed->server.get(), [this] { bed->server->resume(); });
+        QCOMPARE(test::await(auth.signOut()), std::optional<QString>());
+        test::await(std::move(update));
+        QTest::qWait(0);
+
+        QVERIFY(!test::await(Keychain::read(QStringLiteral("Falkreth.brevanto.identity"),
+                                            QStringLiteral("session.") + IdentityEmulator::options().projectId))
+                     .value);
+        IdentityService::shared().resetForTesting();
+        test::await(IdentityService::shared().configure(IdentityEmulator::options()));
+        AuthManager restarted;
+        QTRY_VERIFY(!restarted.isLoading());
+        QVERIFY(!restarted.isAuthenticated());
+        QVERIFY(!IdentityService::shared().currentUser());
+    }
+
+    // A sign-out that comes while the exchange saves the key: nothing of the exchange is written
+    // after it, in the keychain or the shared defaults.
+    void signOutWhileTheExchangeSavesTheKey()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        QObject trigger;
+        // The default environment joins the store's list just before the exchange saves the key.
+        connect(&EnvironmentsManager::shared(), &EnvironmentsManager::environmentsChanged, &trigger, [&] {
+            if (!EnvironmentsManager::shared().environments().isEmpty())
+                QTimer::singleShot(0, &trigger, [this] { auth.signOut(); });
+        });
+        IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), QStringLiteral("secret12"));
+        test::await(auth.signIn(QStringLiteral("ada@example.com"), QStringLiteral("secret12")));
+        QTRY_VERIFY(!IdentityService::shared().currentUser());
+        QTRY_VERIFY(!auth.isLoadingAPIKey());
+        // Whatever the keychain still had queued has run by the time a read gets its turn.
+        QVERIFY(!bed->keychainItem("apiKey"));
+        QVERIFY(!bed->keychainItem("sharedApiKey"));
+        QVERIFY(!Defaults::shared().contains("defaultEnvironmentId"));
+        QVERIFY(!auth.apiKey());
+        QVERIFY(!APIClient::shared().apiKey());
+    }
+
+    // Sign-out, or another user signing in at the identity service, clears the account exactly
+    // once, however the listener hears of it.
+    void accountIsClearedOnce_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("sign-out") << false;
+        QTest::newRow("another user at the listener") << true;
+    }
+
+    void accountIsClearedOnce()
+    {
+        QFETCH(bool, otherUser);
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        int resets = 0;
+        QObject counter;
+        ResetRegistry::add(&counter, [&] { ++resets; });
+        if (otherUser) {
+            bed->scriptExchange(QStringLiteral("key-2"));
+            IdentityEmulator::createAccount(QStringLiteral("bo@example.com"), QStringLiteral("secret12"));
+            test::await(IdentityService::shared().signInWithPassword(QStringLiteral("bo@example.com"), QStringLiteral("secret12")));
+            QTRY_COMPARE(auth.currentUser()->email, QStringLiteral("bo@example.com"));
+            QTRY_COMPARE(auth.apiKey(), QStringLiteral("key-2"));
+            QTRY_VERIFY(!auth.isLoadingAPIKey());
+            QCOMPARE(bed->keychainItem("apiKey"), QStringLiteral("key-2"));
+            // The second exchange asked with the new user's token.
+            QCOMPARE(bed->server->requests().at(4).header("Authorization"), "Bearer " + auth.idToken()->toUtf8());
+        } else {
+            test::await(auth.signOut());
+        }
+        QTest::qWait(0);
+        QTest::qWait(0);
+        QCOMPARE(resets, 1);
+    }
+
+    // What an earlier run left behind without a session to go with it is removed at start.
+    void startRemovesCopiesLeftWithoutASession()
+    {
+        QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("old"))));
+        QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("sharedApiKey"), QStringLiteral("old"))));
+        Defaults::shared().setValue("defaultEnvironmentId", "env_old");
+        IdentityService::shared().resetForTesting();
+        test::await(IdentityService::shared().configure(IdentityEmulator::options()));
+        AuthManager restarted;
+        QTRY_VERIFY(!restarted.isLoading());
+        QVERIFY(!restarted.isAuthenticated());
+        QVERIFY(!Defaults::shared().contains("defaultEnvironmentId"));
+        QVERIFY(!bed->keychainItem("apiKey"));
+        QVERIFY(!bed->keychainItem("sharedApiKey"));
+    }
+
+    // A token near the end of its lifetime is renewed before a web-app call goes out.
+    void staleTokenIsRenewedBeforeAWebAppCall()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        const QDateTime expiry = IdentityService::shared().idTokenExpiry();
+        clock->advance(std::chrono::minutes(58));
+        bed->scriptBilling(QStringLiteral("pro"), 1, std::nullopt);
+        const int before = bed->server->requestCount();
+        test::await(BillingManager::shared().refresh());
+        QVERIFY(!BillingManager::shared().error());
+        QVERIFY(IdentityService::shared().idTokenExpiry() > expiry);
+        QCOMPARE(bed->server->requestCount(), before + 2);
+        QCOMPARE(bed->server->requests().at(before).header("Authorization"), "Bearer " + auth.idToken()->toUtf8());
+    }
+
+    // A 401 renews the token once and sends the call once more; a second 401 is the answer.
+    void unauthorizedRenewsTheTokenAndRetriesOnce_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<int>("budgetRequests");
+        QTest::addColumn<std::optional<QString>>("error");
+        QTest::newRow("refused once") << 1 << 2 << std::optional<QString>();
+        QTest::newRow("refused twice") << 2 << 2 << std::optional<QString>(QStringLiteral("Please sign in again"));
+    }
+
+    void unauthorizedRenewsTheTokenAndRetriesOnce()
+    {
+        QFETCH(int, refusals);
+        QFETCH(int, budgetRequests);
+        QFETCH(std::optional<QString>, error);
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+        const QDateTime expiry = IdentityService::shared().idTokenExpiry();
+        // Still well inside its lifetime: only the refusal makes it go.
+        clock->advance(std::chrono::minutes(10));
+        for (int i = 0; i < refusals; ++i)
+            bed->server->enqueue("GET", "/api/projects/default/budget", ScriptedAnswer::text(401, "expired"));
+        bed->scriptBilling(QStringLiteral("pro"), 1, std::nullopt);
+        const int before = bed->server->requestCount();
+        test::await(BillingManager::shared().refresh());
+        QCOMPARE(BillingManager::shared().error(), error);
+        QVERIFY(IdentityService::shared().idTokenExpiry() > expiry);
+        int budgets = 0;
+        for (int i = before; i < bed->server->requestCount(); ++i)
+            budgets += bed->server->requests().at(i).path() == "/api/projects/default/budget";
+        QCOMPARE(budgets, budgetRequests);
+        QCOMPARE(bed->server->requests().at(before + 1).header("Authorization"), "Bearer " + auth.idToken()->toUtf8());
     }
 
     // The account disappears at the identity service (deleted elsewhere, session revoked): the
@@ -296,7 +454,7 @@ private slots:
         // A new process: the identity service finds its session in the keychain, and a fresh store
         // shows the user but keeps the splash until the key is there.
         IdentityService::shared().resetForTesting();
-        IdentityService::shared().configure(IdentityEmulator::options());
+        test::await(IdentityService::shared().configure(IdentityEmulator::options()));
         bed->server->enqueue("GET", "/api/user/streaming-key",
                              ScriptedAnswer::json(200, QJsonObject{{"apiKey", "key-2"}}).pauseBeforeHead());
         bed->scriptAfterKey();
@@ -321,7 +479,7 @@ private slots:
         QVERIFY(!unconfigured.isAuthenticated());
         QCOMPARE(test::expectThrow<AuthError>(unconfigured.signIn(QStringLiteral("a@example.com"), QStringLiteral("secret12"))).kind(),
                  AuthError::Kind::unknown);
-        IdentityService::shared().configure(IdentityEmulator::options());
+        test::await(IdentityService::shared().configure(IdentityEmulator::options()));
     }
 
     void reloadUserPublishesTheChangedName()

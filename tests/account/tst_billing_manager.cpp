@@ -110,8 +110,10 @@ private slots:
         QVERIFY(billing.costSummary());
         const int requests = bed->server->requestCount();
 
-        // The budget arrives, the costs fail: the new budget stays with the old costs.
+        // The budget arrives, the costs fail (refused again with a renewed token): the new budget
+        // stays with the old costs.
         bed->server->enqueue("GET", "/api/projects/default/budget", ScriptedAnswer::json(200, test::AccountTestBed::budget("scale")));
+        bed->server->enqueue("GET", "/api/projects/default/costs/summary", ScriptedAnswer::text(401, ""));
         bed->server->enqueue("GET", "/api/projects/default/costs/summary", ScriptedAnswer::text(401, ""));
         test::await(billing.refresh());
         QCOMPARE(billing.error(), QStringLiteral("Please sign in again"));
@@ -123,7 +125,7 @@ private slots:
         test::await(billing.refresh());
         QCOMPARE(billing.error(), QStringLiteral("Server error (500): down"));
         QCOMPARE(billing.currentTier(), QStringLiteral("scale"));
-        QCOMPARE(bed->server->requestCount(), requests + 3);
+        QCOMPARE(bed->server->requestCount(), requests + 4);
 
         billing.reset();
         QVERIFY(!billing.budget());
@@ -133,17 +135,17 @@ private slots:
 
     void keychainCopies()
     {
-        QVERIFY(KeychainHelper::deleteFromKeychain(QStringLiteral("apiKey")));
-        QVERIFY(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("first")));
-        QVERIFY(KeychainHelper::saveToKeychain(QStringLiteral("sharedApiKey"), QStringLiteral("shared")));
-        QVERIFY(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("second")));
+        QVERIFY(test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("apiKey"))));
+        QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("first"))));
+        QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("sharedApiKey"), QStringLiteral("shared"))));
+        QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("second"))));
         QCOMPARE(test::AccountTestBed::keychainItem("apiKey"), QStringLiteral("second"));
         QCOMPARE(test::AccountTestBed::keychainItem("sharedApiKey"), QStringLiteral("shared"));
-        QVERIFY(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey")));
+        QVERIFY(test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey"))));
         QVERIFY(!test::AccountTestBed::keychainItem("sharedApiKey"));
         QCOMPARE(test::AccountTestBed::keychainItem("apiKey"), QStringLiteral("second"));
         // Deleting what is not there is no failure.
-        QVERIFY(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey")));
+        QVERIFY(test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey"))));
     }
 };
 

@@ -184,7 +184,7 @@ private Q_SLOTS:
     void init()
     {
         test::IdentityEmulator::wipeAccounts();
-        Keychain::remove(QStringLiteral("Falkreth.brevanto.identity"), QStringLiteral("session.") + m_options.projectId);
+        test::await(Keychain::remove(QStringLiteral("Falkreth.brevanto.identity"), QStringLiteral("session.") + m_options.projectId));
 
         m_identity = new LoopbackServer(this);
         m_google = new LoopbackServer(this);
@@ -201,7 +201,7 @@ private Q_SLOTS:
         qputenv("BREVANTO_API_URL", m_web->baseUrl().toUtf8());
 
         IdentityService::shared().resetForTesting();
-        IdentityService::shared().configure(m_options);
+        test::await(IdentityService::shared().configure(m_options));
         GoogleSignIn::shared().setEndpoints({QUrl(QStringLiteral("https://accounts.example.com/auth")),
                                              QUrl(m_google->baseUrl() + QStringLiteral("/token"))});
 
@@ -448,7 +448,7 @@ private Q_SLOTS:
         if (configured) {
             IdentityOptions options = m_options;
             options.clientId.clear();
-            IdentityService::shared().configure(options);
+            test::await(IdentityService::shared().configure(options));
         }
         AuthManager auth;
         QString description;

@@ -281,7 +281,7 @@ private slots:
     {
         IdentityOptions options = IdentityEmulator::options();
         options.clientId = QStringLiteral("1234-test.apps.googleusercontent.com");
-        IdentityService::shared().configure(options);
+        test::await(IdentityService::shared().configure(options));
         QTest::mouseClick(login->providerButton(AuthProvider::google), Qt::LeftButton);
         QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first().host(), QStringLiteral("accounts.google.com"));
@@ -295,7 +295,7 @@ private slots:
         QTRY_VERIFY(allSignInControlsEnabled(true));
         QVERIFY(!login->errorBox()->isVisible());
         QVERIFY(!auth.isAuthenticated());
-        IdentityService::shared().configure(IdentityEmulator::options());
+        test::await(IdentityService::shared().configure(IdentityEmulator::options()));
     }
 
     // The legal pages open through the one link opener, on the service's web host.

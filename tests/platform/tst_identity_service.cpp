@@ -20,6 +20,11 @@ class IdentityServiceTest : public QObject {
     QString sessionService = QStringLiteral("Falkreth.brevanto.identity");
     QString sessionAccount;
 
+    std::optional<QString> storedSession()
+    {
+        return test::await(Keychain::read(sessionService, sessionAccount)).value;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -29,9 +34,9 @@ private slots:
     void init()
     {
         test::IdentityEmulator::wipeAccounts();
-        Keychain::remove(sessionService, sessionAccount);
+        test::await(Keychain::remove(sessionService, sessionAccount));
         identity.resetForTesting();
-        identity.configure(test::IdentityEmulator::options());
+        test::await(identity.configure(test::IdentityEmulator::options()));
     }
 
     void plistTable_data()
@@ -74,23 +79,21 @@ private slots:
         QCOMPARE(created.email, QStringLiteral("ada@example.com"));
         QCOMPARE(created.emailVerified, false);
 
-        const auto stored = Keychain::read(sessionService, sessionAccount);
-        QVERIFY(stored);
-        QVERIFY(stored->contains(QStringLiteral("refreshToken")));
+        // The write runs on by itself; it is there once the keychain has answered.
+        QTRY_VERIFY(storedSession());
+        QVERIFY(storedSession()->contains(QStringLiteral("refreshToken")));
 
         // A new process: the configuration restores the user from the keychain, and the stored
         // refresh token still buys ID tokens.
         identity.resetForTesting();
-        identity.configure(test::IdentityEmulator::options());
+        test::await(identity.configure(test::IdentityEmulator::options()));
         QVERIFY(identity.currentUser());
         QCOMPARE(identity.currentUser()->uid, created.uid);
         QVERIFY(!test::await(identity.idToken(false)).isEmpty());
 
-        identity.signOut();
+        QVERIFY(test::await(identity.signOut()));
         QVERIFY(!identity.currentUser());
-        Keychain::Status status;
-        QVERIFY(!Keychain::read(sessionService, sessionAccount, &status));
-        QCOMPARE(status, Keychain::Status::NotFound);
+        QCOMPARE(test::await(Keychain::read(sessionService, sessionAccount)).status, Keychain::Status::NotFound);
     }
 
     void listenerHearsSignInAndSignOutButNotProfileEdits()
@@ -102,16 +105,31 @@ private slots:
         QVERIFY(!heard.at(0));
 
         test::await(identity.createUser(QStringLiteral("bo@example.com"), QStringLiteral("secret12")));
-        QCOMPARE(heard.size(), 2);
+        QTRY_COMPARE(heard.size(), 2);
         QVERIFY(heard.at(1));
 
         test::await(identity.updateDisplayName(QStringLiteral("Bo")));
-        QCOMPARE(heard.size(), 2);
         QCOMPARE(test::await(identity.reloadUser()).displayName, QStringLiteral("Bo"));
+        QTest::qWait(0);
+        QCOMPARE(heard.size(), 2);
 
-        identity.signOut();
-        QCOMPARE(heard.size(), 3);
+        // Never inside the service's own operation: the sign-out has ended the session when the
+        // listener hears of it, on a later turn.
+        QCoro::Task<bool> signingOut = identity.signOut();
+        QCOMPARE(heard.size(), 2);
+        test::await(std::move(signingOut));
+        QTRY_COMPARE(heard.size(), 3);
         QVERIFY(!heard.at(2));
+
+        // Each change is heard once, with the user of that change.
+        test::await(identity.signInWithPassword(QStringLiteral("bo@example.com"), QStringLiteral("secret12")));
+        QCoro::Task<bool> again = identity.signOut();
+        test::await(std::move(again));
+        QTRY_COMPARE(heard.size(), 5);
+        QTest::qWait(0);
+        QCOMPARE(heard.size(), 5);
+        QCOMPARE(heard.at(3)->email, QStringLiteral("bo@example.com"));
+        QVERIFY(!heard.at(4));
     }
 
     // The ID token is served from memory while it is fresh; once it nears its expiry the session
@@ -132,7 +150,7 @@ private slots:
         QCOMPARE(error.code(), IdentityErrorCode::invalidUserToken);
         QCOMPARE(changes.count(), 1);
         QVERIFY(!identity.currentUser());
-        QVERIFY(!Keychain::read(sessionService, sessionAccount));
+        QTRY_VERIFY(!storedSession());
     }
 
     void reauthenticationWithAnotherUsersCredentialIsRefused()
@@ -151,7 +169,7 @@ private slots:
         test::await(identity.createUser(QStringLiteral("eve@example.com"), QStringLiteral("secret12")));
         test::await(identity.updatePassword(QStringLiteral("another34")));
         QVERIFY(!test::await(identity.idToken(true)).isEmpty());
-        identity.signOut();
+        test::await(identity.signOut());
         test::await(identity.signInWithPassword(QStringLiteral("eve@example.com"), QStringLiteral("another34")));
     }
 

@@ -68,7 +68,7 @@ public:
 private Q_SLOTS:
     void initTestCase()
     {
-        IdentityService::shared().configure(test::IdentityEmulator::options());
+        test::await(IdentityService::shared().configure(test::IdentityEmulator::options()));
         test::IdentityEmulator::wipeAccounts();
         QTRY_VERIFY(!AuthManager::shared().isLoading());
         test::IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), QStringLiteral("secret123"));
