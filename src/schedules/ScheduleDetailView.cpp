@@ -46,9 +46,7 @@ QWidget *section(const QString &title, QVBoxLayout *&rows, QWidget *parent)
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(12);
-    auto *heading = text(title, 13, QFont::Medium, "tertiary", box);
-    heading->setContentsMargins(16, 0, 16, 0);
-    layout->addWidget(heading);
+    layout->addWidget(text(title, 13, QFont::Medium, "tertiary", box));
     QWidget *body = card(box);
     rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +134,7 @@ ScheduleDetailView::ScheduleDetailView(Schedule schedule, SchedulesManager &stor
     m_instructions = text(QString(), 15, QFont::Normal, "primary", columnWidget);
     m_instructions->setWordWrap(true);
     m_instructions->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_instructions->setContentsMargins(16, 16, 16, 16);
+    instructionsCard->setContentsMargins(16, 16, 16, 16);
     instructionsCard->addWidget(m_instructions);
 
     column->addWidget(section(L("Schedule"), m_scheduleCard, columnWidget));
@@ -199,6 +197,7 @@ void ScheduleDetailView::render()
     const ScheduleDetailModel &model = *m_model;
     const Schedule &s = model.currentSchedule();
     m_name->setText(s.name);
+    fitName();
     const QColor status = model.statusColor();
     m_badge->setText(Catalog::text(model.statusText()));
     m_badge->setAccessibleName(L("Status: %@", {model.statusText()}));
@@ -224,6 +223,19 @@ void ScheduleDetailView::render()
 
     if (model.showEditSheet() && !m_editSheet)
         openEditor();
+}
+
+void ScheduleDetailView::fitName()
+{
+    const int available = std::min(width(), 1000) - 32 - m_badge->sizeHint().width() - 8;
+    const int wanted = m_name->fontMetrics().horizontalAdvance(m_name->text()) + 2;
+    m_name->setMinimumWidth(std::max(0, std::min(wanted, available)));
+}
+
+void ScheduleDetailView::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    fitName();
 }
 
 void ScheduleDetailView::openEditor()

@@ -34,8 +34,13 @@ public:
     // Opens the editor for the copy shown.
     void openEditor();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void render();
+    // The name takes the width it needs, up to what the badge leaves; longer names wrap.
+    void fitName();
     void renderCard(QVBoxLayout *card, const QList<ScheduleDetailModel::Row> &rows);
 
     ScheduleDetailModel *m_model;

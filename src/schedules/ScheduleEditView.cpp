@@ -8,6 +8,7 @@
 #include "platform/ui/Chip.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "service/AgentsManager.h"
@@ -24,6 +25,7 @@
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -159,7 +161,8 @@ void ScheduleEditView::build()
     for (QComboBox *picker : {m_agents, m_environments}) {
         picker->setFont(Fonts::system(15));
         picker->setMinimumHeight(40);
-        picker->setStyleSheet(QStringLiteral("QComboBox { background: %1; border-radius: 12px; padding: 10px; }")
+        picker->setStyleSheet(QStringLiteral("QComboBox { background: %1; border-radius: 12px; padding: 10px; }"
+                                             "QComboBox::drop-down { border: none; background: transparent; width: 28px; }")
                                   .arg(AppTheme::card().name()));
     }
     connect(m_agents, &QComboBox::activated, m_model,
@@ -214,6 +217,11 @@ void ScheduleEditView::build()
                        "QCalendarWidget QToolButton { background: transparent; color: white; padding: 4px 8px; }"
                        "QCalendarWidget #qt_calendar_navigationbar { background: %1; }")
             .arg(AppTheme::card().name(), AppTheme::accent().name(), AppTheme::textTertiary().name(QColor::HexArgb)));
+    // The calendar's own month arrows in the kit's symbols and colours.
+    if (auto *previous = m_calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setIcon(Icons::icon(QStringLiteral("chevron.left"), AppTheme::accent(), 16));
+    if (auto *next = m_calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(Icons::icon(QStringLiteral("chevron.right"), AppTheme::accent(), 16));
     pickerLayout->addWidget(m_calendar);
     auto *timeRow = new QHBoxLayout;
     auto *timeLabel = new QLabel(L("Time"), picker);
@@ -222,6 +230,7 @@ void ScheduleEditView::build()
     m_time->setDisplayFormat(QStringLiteral("h:mm AP"));
     m_time->setFont(Fonts::system(15));
     m_time->setAccessibleName(L("Time"));
+    m_time->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_time->setStyleSheet(QStringLiteral("QTimeEdit { background: %1; border-radius: 8px; padding: 6px 10px; }")
                               .arg(AppTheme::elevated().name()));
     timeRow->addWidget(timeLabel);

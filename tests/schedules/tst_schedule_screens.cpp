@@ -6,6 +6,8 @@
 #include "platform/ui/Chip.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/StyleSheet.h"
+#include "Screenshot.h"
 #include "schedules/ScheduleDetailView.h"
 #include "schedules/ScheduleEditView.h"
 #include "schedules/ScheduleRowView.h"
@@ -39,7 +41,11 @@ class ScheduleScreensTest : public QObject {
     StoreFixture f;
 
 private Q_SLOTS:
-    void initTestCase() { StoreFixture::useTemporaryDataRoot(); }
+    void initTestCase()
+    {
+        StoreFixture::useTemporaryDataRoot();
+        StyleSheet::install(*qApp);
+    }
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
@@ -117,6 +123,81 @@ private Q_SLOTS:
         QVERIFY(editor.presetChips().at(5)->isChecked());
         QVERIFY(!editor.presetChips().at(0)->isChecked());
         QVERIFY(!editor.saveButton()->isEnabled());
+    }
+
+    // The screens with lifelike data, kept as pictures when BREVANTO_SCREENSHOT_DIR is set.
+    void look()
+    {
+        SchedulesManager store;
+        NotificationBus bus;
+        auto task = [](const char *id, const char *name, QJsonObject extra) {
+            QJsonObject o = scheduleJson(QString::fromLatin1(id), QString::fromLatin1(name), true);
+            o.insert("agentName", "Helper");
+            o.insert("environmentName", "Sandbox");
+            o.insert("nextRunAt", "2026-01-16T09:00:00Z");
+            for (auto it = extra.begin(); it != extra.end(); ++it)
+                o.insert(it.key(), it.value());
+            return o;
+        };
+        f.server->always("GET", "/v1/schedules",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({
+                             task("a", "Morning inbox digest", {{"cronExpression", "0 9 * * *"}, {"runCount", 12},
+                                                                 {"successCount", 11}, {"failureCount", 1},
+                                                                 {"lastRunAt", "2026-01-15T09:00:04Z"},
+                                                                 {"description", "Summaries of overnight mail"},
+                                                                 {"task", "Read the inbox, group by sender and summarise what needs an answer today."}}),
+                             task("b", "Weekly dependency audit", {{"cronExpression", "0 9 * * 1"}}),
+                             task("c", "Renew the TLS certificate", {{"scheduleType", "one-time"}, {"cronExpression", QJsonValue::Null},
+                                                                      {"scheduledTime", "2026-02-01T08:30:00Z"}, {"nextRunAt", QJsonValue::Null}}),
+                             task("d", "Quarterly report draft", {{"enabled", false}, {"cronExpression", "0 9 1 * *"}, {"runCount", 3}}),
+                         })));
+        f.server->always("GET", "/v1/agents", ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{
+                                                  {"id", "agent-1"}, {"name", "Helper"}, {"model", "m"}, {"createdAt", "2026-01-01T00:00:00Z"}}})));
+        f.server->always("GET", "/v1/environments", ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{
+                                                        {"id", "env-1"}, {"name", "Sandbox"}, {"createdAt", "2026-01-01T00:00:00Z"}}})));
+        SchedulesView view(store, bus);
+        view.resize(900, 640);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 4);
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&view, QStringLiteral("schedules-list-wide"));
+        view.resize(520, 640);
+        QCoreApplication::processEvents();
+        QVERIFY(!view.rows().first()->showsSeparator());
+        test::keepScreenshot(&view, QStringLiteral("schedules-list-narrow"));
+        bus.post(macSchedulesSelectMode);
+        view.model().handleRowTap(store.schedules().at(1));
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&view, QStringLiteral("schedules-list-select"));
+        view.model().exitSelectMode();
+        view.resize(900, 900);
+        view.model().handleRowTap(store.schedules().first());
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&view, QStringLiteral("schedules-detail"));
+
+        AgentsManager agents;
+        EnvironmentsManager environments;
+        for (const auto &[width, name] : {std::pair{620, "schedules-editor-wide"}, std::pair{400, "schedules-editor-narrow"}}) {
+            auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&store, &agents, &environments});
+            ScheduleEditView editor(model);
+            editor.resize(width, 1100);
+            editor.show();
+            editor.setOnScreen(true);
+            model->setName(QStringLiteral("Morning inbox digest"));
+            model->setScheduleType(ScheduleType::recurring);
+            QTRY_COMPARE(model->selectedAgentId(), QStringLiteral("agent-1"));
+            QCoreApplication::processEvents();
+            test::keepScreenshot(&editor, QString::fromLatin1(name));
+        }
+        auto *oneTime = new ScheduleEditModel(ScheduleEditModel::Mode::edit(store.schedules().at(2)), {&store, &agents, &environments});
+        ScheduleEditView editor(oneTime);
+        editor.resize(620, 1100);
+        editor.show();
+        editor.setOnScreen(true);
+        QTRY_COMPARE(oneTime->name(), QStringLiteral("Renew the TLS certificate"));
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&editor, QStringLiteral("schedules-editor-one-time"));
     }
 };
 
