@@ -10,6 +10,7 @@
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "schedules/ScheduleScreens.h"
+#include "settings/SettingsScreens.h"
 #include "service/APIClient.h"
 #include "thread_screen/DestinationScreens.h"
 #include "thread_screen/VorlixView.h"
@@ -40,6 +41,10 @@ void AppScreens::installNavigationScreens(AppState &appState)
             return threadList({});
         if (destination == SidebarDestination::schedules)
             return ScheduleScreens::list();
+        if (destination == SidebarDestination::settings)
+            return SettingsScreens::settings(AppScreens::shared().onboardingView);
+        if (destination == SidebarDestination::integrations)
+            return SettingsScreens::integrations();
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
     };
 
