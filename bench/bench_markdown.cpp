@@ -2,8 +2,11 @@
 //   parse:  our block parser with its inline spans, beside md4c's bare parse of the same text;
 //   layout: our rendered reply laid out at a fixed width, beside a QTextDocument laying out the
 //           same text as plain text.
-// Prints "ratio markdown parse: X" and "ratio markdown layout: Y" (ours / reference, lower is
-// better; the goals are 3 and 2).
+//   hostile shapes: 1 MB paragraphs of code spans, bold spans, unclosed link targets and open
+//           brackets, and one 1 MB word laid out, each beside md4c's parse of the same text (and,
+//           for the word, Qt laying it out on one line).
+// Prints "ratio markdown parse: X", "ratio markdown layout: Y" and "ratio markdown worst: W"
+// (ours / reference, lower is better; the goals are 3, 2 and 5).
 
 #include "rendering/AttributedText.h"
 #include "rendering/MarkdownBlock.h"
@@ -15,6 +18,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextStream>
 
 #include <algorithm>
@@ -126,5 +130,59 @@ int main(int argc, char **argv)
     std::printf("layout: ours %.3f ms (%.0f px), plain QTextDocument %.3f ms (%.0f px)\n", oursLayout / 1e6,
                 oursHeight, plainLayout / 1e6, plainHeight);
     std::printf("ratio markdown layout: %.2f\n", double(oursLayout) / double(plainLayout));
+
+    // Shapes an agent's reply can take that a careless scanner pays for dearly: one paragraph of
+    // 1 MB each, and one 1 MB word laid out. Each against md4c on the same text.
+    constexpr qsizetype hostileSize = 1024 * 1024;
+    auto repeated = [](const QString &unit) {
+        QString out;
+        out.reserve(hostileSize + unit.size());
+        while (out.size() < hostileSize)
+            out += unit;
+        return out;
+    };
+    struct Shape {
+        const char *name;
+        QString text;
+        bool laidOut;
+    };
+    const Shape shapes[] = {
+        {"code spans", repeated(QStringLiteral("`ab` ")), false},
+        {"bold spans", repeated(QStringLiteral("**ab** ")), false},
+        {"unclosed link targets", repeated(QStringLiteral("[a](b ")), false},
+        {"open brackets", repeated(QStringLiteral("[")), false},
+        {"one word, laid out", repeated(QStringLiteral("abcdefgh")), true},
+    };
+    double worst = 0;
+    for (const Shape &shape : shapes) {
+        const QByteArray bytes = shape.text.toUtf8();
+        const qint64 oursShape = bestOf(3, [&] {
+            if (shape.laidOut) {
+                MarkdownLayout layout(shape.text);
+                layout.heightForWidth(width);
+            } else {
+                sink = sink + parseOurs(shape.text);
+            }
+        });
+        // md4c only parses: for the shape that is laid out, the reference adds Qt laying out the
+        // same text on one line, the least any renderer must do with it.
+        const qint64 md4cShape = bestOf(3, [&] {
+            parseMd4c(bytes);
+            if (shape.laidOut) {
+                QTextLayout plain(shape.text, QFont());
+                QTextOption option;
+                option.setWrapMode(QTextOption::NoWrap);
+                plain.setTextOption(option);
+                plain.beginLayout();
+                plain.createLine();
+                plain.endLayout();
+            }
+        });
+        const double ratio = double(oursShape) / double(md4cShape);
+        worst = std::max(worst, ratio);
+        std::printf("hostile %s: ours %.3f ms, md4c %.3f ms (%.2f)\n", shape.name, oursShape / 1e6, md4cShape / 1e6,
+                    ratio);
+    }
+    std::printf("ratio markdown worst: %.2f\n", worst);
     return 0;
 }

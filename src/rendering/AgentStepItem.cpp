@@ -39,6 +39,12 @@ void AgentStepItem::makeBox()
 
 void AgentStepItem::setLog(const WorkLogEntry &log)
 {
+    // A live run hands every step over again at each of its events; a step that did not change
+    // keeps its box as it is.
+    if (log.id == m_log.id && log.type == m_log.type && log.content == m_log.content && log.output == m_log.output
+        && log.command == m_log.command && log.skillName == m_log.skillName && log.timestamp == m_log.timestamp
+        && log.deepResearch.has_value() == m_log.deepResearch.has_value() && !log.deepResearch)
+        return;
     const bool sameBox = (log.type == WorkLogType::skill) == (m_log.type == WorkLogType::skill);
     m_log = log;
     if (!sameBox) {

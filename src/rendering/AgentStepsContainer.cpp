@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brevanto {
 
 namespace {
@@ -45,7 +47,14 @@ void AgentStepsContainer::setLogs(const QList<WorkLogEntry> &logs)
     for (AgentStepItem *gone : std::as_const(existing))
         delete gone;
 
-    if (ordered != m_items) {
+    // Steps arrive at the end: the rows already in place stay where they are.
+    if (ordered.size() > m_items.size() && std::equal(m_items.cbegin(), m_items.cend(), ordered.cbegin())) {
+        for (qsizetype i = m_items.size(); i < ordered.size(); ++i) {
+            m_column->addWidget(ordered.at(i));
+            ordered.at(i)->show();
+        }
+        m_items = ordered;
+    } else if (ordered != m_items) {
         for (AgentStepItem *item : std::as_const(ordered))
             m_column->removeWidget(item);
         for (AgentStepItem *item : std::as_const(ordered)) {

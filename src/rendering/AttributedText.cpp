@@ -1,6 +1,5 @@
 #include "AttributedText.h"
 
-
 namespace brevanto {
 
 void AttributedText::replace(qsizetype start, qsizetype length, const QString &replacement, InlineRun run)
@@ -52,62 +51,122 @@ struct SpanMatch {
     qsizetype targetLength = 0;
 };
 
-// Length of the run of characters other than `stop` from `at`.
-qsizetype runUntil(QStringView text, qsizetype at, QChar stop)
-{
-    const qsizetype found = text.indexOf(stop, at);
-    return (found < 0 ? text.size() : found) - at;
-}
+// Where the next `stop` lies at or after a position. A pass asks with positions that only grow,
+// so the answer of the last search is reused until the scan passes it: every character is looked
+// at once per pass, however many openers wait for a closer that never comes.
+class NextStop {
+public:
+    NextStop(QStringView text, QChar stop)
+        : m_text(text)
+        , m_stop(stop)
+    {
+    }
+
+    // Length of the run of characters other than the stop from `at`.
+    qsizetype runFrom(qsizetype at)
+    {
+        if (m_found == notSearched || at < m_asked || (m_found >= 0 && m_found < at))
+            m_found = m_text.indexOf(m_stop, at);
+        m_asked = at;
+        return (m_found < 0 ? m_text.size() : m_found) - at;
+    }
+
+private:
+    QStringView m_text;
+    QChar m_stop;
+    static constexpr qsizetype notSearched = -2;
+    qsizetype m_asked = 0;
+    qsizetype m_found = notSearched;
+};
 
 // The three patterns, (?<!!)\[([^\]]+)\]\(([^)]+)\), \*\*([^*]+)\*\* and `([^`]+)`, matched by
 // hand: each is a fixed opener, one greedy run of characters that cannot be its closer, and the
 // closer, so a scan from left to right finds exactly the matches an expression engine would, and
 // does so without building a match object per block. Matches never overlap; the next search
 // starts where a match ends.
-std::optional<SpanMatch> matchLinkAt(QStringView text, qsizetype at)
-{
-    if (text.at(at) != u'[' || (at > 0 && text.at(at - 1) == u'!'))
-        return std::nullopt;
-    const qsizetype label = runUntil(text, at + 1, u']');
-    const qsizetype afterLabel = at + 1 + label;
-    if (label == 0 || afterLabel + 1 >= text.size() || text.at(afterLabel + 1) != u'(')
-        return std::nullopt;
-    const qsizetype targetStart = afterLabel + 2;
-    const qsizetype target = runUntil(text, targetStart, u')');
-    if (target == 0 || targetStart + target >= text.size())
-        return std::nullopt;
-    return SpanMatch{at, targetStart + target + 1 - at, at + 1, label, targetStart, target};
-}
+class SpanScanner {
+public:
+    virtual ~SpanScanner() = default;
+    virtual std::optional<SpanMatch> matchAt(QStringView text, qsizetype at) = 0;
+};
 
-std::optional<SpanMatch> matchBoldAt(QStringView text, qsizetype at)
-{
-    if (!text.sliced(at).startsWith(u"**"))
-        return std::nullopt;
-    const qsizetype inner = runUntil(text, at + 2, u'*');
-    const qsizetype close = at + 2 + inner;
-    if (inner == 0 || !text.sliced(close).startsWith(u"**"))
-        return std::nullopt;
-    return SpanMatch{at, inner + 4, at + 2, inner, 0, 0};
-}
+class LinkScanner : public SpanScanner {
+public:
+    explicit LinkScanner(QStringView text)
+        : m_labelEnd(text, u']')
+        , m_targetEnd(text, u')')
+    {
+    }
 
-std::optional<SpanMatch> matchCodeAt(QStringView text, qsizetype at)
-{
-    if (text.at(at) != u'`')
-        return std::nullopt;
-    const qsizetype inner = runUntil(text, at + 1, u'`');
-    if (inner == 0 || at + 1 + inner >= text.size())
-        return std::nullopt;
-    return SpanMatch{at, inner + 2, at + 1, inner, 0, 0};
-}
+    std::optional<SpanMatch> matchAt(QStringView text, qsizetype at) override
+    {
+        if (text.at(at) != u'[' || (at > 0 && text.at(at - 1) == u'!'))
+            return std::nullopt;
+        const qsizetype label = m_labelEnd.runFrom(at + 1);
+        const qsizetype afterLabel = at + 1 + label;
+        if (label == 0 || afterLabel + 1 >= text.size() || text.at(afterLabel + 1) != u'(')
+            return std::nullopt;
+        const qsizetype targetStart = afterLabel + 2;
+        const qsizetype target = m_targetEnd.runFrom(targetStart);
+        if (target == 0 || targetStart + target >= text.size())
+            return std::nullopt;
+        return SpanMatch{at, targetStart + target + 1 - at, at + 1, label, targetStart, target};
+    }
 
-using Matcher = std::optional<SpanMatch> (*)(QStringView, qsizetype);
+private:
+    NextStop m_labelEnd;
+    NextStop m_targetEnd;
+};
 
-QList<SpanMatch> allMatches(QStringView text, QChar opener, Matcher matchAt)
+class BoldScanner : public SpanScanner {
+public:
+    explicit BoldScanner(QStringView text)
+        : m_innerEnd(text, u'*')
+    {
+    }
+
+    std::optional<SpanMatch> matchAt(QStringView text, qsizetype at) override
+    {
+        if (!text.sliced(at).startsWith(u"**"))
+            return std::nullopt;
+        const qsizetype inner = m_innerEnd.runFrom(at + 2);
+        const qsizetype close = at + 2 + inner;
+        if (inner == 0 || !text.sliced(close).startsWith(u"**"))
+            return std::nullopt;
+        return SpanMatch{at, inner + 4, at + 2, inner, 0, 0};
+    }
+
+private:
+    NextStop m_innerEnd;
+};
+
+class CodeScanner : public SpanScanner {
+public:
+    explicit CodeScanner(QStringView text)
+        : m_innerEnd(text, u'`')
+    {
+    }
+
+    std::optional<SpanMatch> matchAt(QStringView text, qsizetype at) override
+    {
+        if (text.at(at) != u'`')
+            return std::nullopt;
+        const qsizetype inner = m_innerEnd.runFrom(at + 1);
+        if (inner == 0 || at + 1 + inner >= text.size())
+            return std::nullopt;
+        return SpanMatch{at, inner + 2, at + 1, inner, 0, 0};
+    }
+
+private:
+    NextStop m_innerEnd;
+};
+
+QList<SpanMatch> allMatches(QStringView text, QChar opener, SpanScanner &scanner)
 {
     QList<SpanMatch> out;
     qsizetype at = text.indexOf(opener);
     while (at >= 0) {
-        if (const std::optional<SpanMatch> match = matchAt(text, at)) {
+        if (const std::optional<SpanMatch> match = scanner.matchAt(text, at)) {
             out.append(*match);
             at = text.indexOf(opener, match->start + match->length);
         } else {
@@ -117,31 +176,63 @@ QList<SpanMatch> allMatches(QStringView text, QChar opener, Matcher matchAt)
     return out;
 }
 
-std::optional<QUrl> linkTarget(const QString &target)
+std::optional<QUrl> linkTarget(QStringView target)
 {
-    const QUrl url(target, QUrl::StrictMode);
+    const QUrl url(target.toString(), QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
     return url;
 }
 
-void applyPass(AttributedText &out, InlineStyle style, QChar opener, Matcher matchAt)
+// Rewrites every match where it was found, in one walk over the text and its runs: a match's
+// markers go, its text takes the pass's style, and whatever style its characters had before is
+// dropped (the parts of an earlier run outside the match stay).
+void applyPass(AttributedText &out, InlineStyle style, QChar opener, SpanScanner &scanner)
 {
-    // Every match is found on the text as the previous pass left it, then rewritten from the
-    // last to the first at the first place its whole text occurs by then.
-    const QString searched = out.text;
-    const QList<SpanMatch> matches = allMatches(searched, opener, matchAt);
-    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
-        const QStringView whole = QStringView(searched).sliced(it->start, it->length);
-        const qsizetype at = out.text.indexOf(whole);
-        if (at < 0)
-            continue;
+    const QString &source = out.text;
+    const QList<SpanMatch> matches = allMatches(source, opener, scanner);
+    if (matches.isEmpty())
+        return;
+    const QList<InlineRun> &runs = out.runs;
+    QString text;
+    text.reserve(source.size());
+    QList<InlineRun> written;
+    written.reserve(runs.size() + matches.size());
+    qsizetype nextRun = 0;
+    // Copies source[from, to) with the parts of the earlier runs that lie in it.
+    auto keep = [&](qsizetype from, qsizetype to) {
+        const qsizetype offset = text.size() - from;
+        text.append(QStringView(source).sliced(from, to - from));
+        while (nextRun < runs.size() && runs.at(nextRun).start + runs.at(nextRun).length <= from)
+            ++nextRun;
+        for (qsizetype k = nextRun; k < runs.size() && runs.at(k).start < to; ++k) {
+            const InlineRun &run = runs.at(k);
+            const qsizetype low = std::max(run.start, from);
+            const qsizetype high = std::min(run.start + run.length, to);
+            if (high <= low)
+                continue;
+            InlineRun piece = run;
+            piece.start = low + offset;
+            piece.length = high - low;
+            written.append(std::move(piece));
+        }
+    };
+    qsizetype done = 0;
+    for (const SpanMatch &match : matches) {
+        keep(done, match.start);
         InlineRun run;
         run.style = style;
+        run.start = text.size();
+        run.length = match.textLength;
         if (style == InlineStyle::link)
-            run.link = linkTarget(searched.sliced(it->targetStart, it->targetLength));
-        out.replace(at, it->length, searched.sliced(it->textStart, it->textLength), run);
+            run.link = linkTarget(QStringView(source).sliced(match.targetStart, match.targetLength));
+        text.append(QStringView(source).sliced(match.textStart, match.textLength));
+        written.append(std::move(run));
+        done = match.start + match.length;
     }
+    keep(done, source.size());
+    out.text = std::move(text);
+    out.runs = std::move(written);
 }
 
 } // namespace
@@ -149,9 +240,18 @@ void applyPass(AttributedText &out, InlineStyle style, QChar opener, Matcher mat
 AttributedText inlineAttributedText(const QString &text)
 {
     AttributedText out{text, {}};
-    applyPass(out, InlineStyle::link, u'[', matchLinkAt);
-    applyPass(out, InlineStyle::bold, u'*', matchBoldAt);
-    applyPass(out, InlineStyle::code, u'`', matchCodeAt);
+    {
+        LinkScanner links(out.text);
+        applyPass(out, InlineStyle::link, u'[', links);
+    }
+    {
+        BoldScanner bold(out.text);
+        applyPass(out, InlineStyle::bold, u'*', bold);
+    }
+    {
+        CodeScanner code(out.text);
+        applyPass(out, InlineStyle::code, u'`', code);
+    }
     return out;
 }
 

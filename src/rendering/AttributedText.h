@@ -33,8 +33,8 @@ struct AttributedText {
 };
 
 // Applies links, then bold, then code spans to the text of one block. Each pass finds its matches
-// first and rewrites them from the last to the first, each at the first place its whole text
-// still occurs, so a span written inside another one loses the inner style.
+// on the text the previous pass left and rewrites them where they were found, so a span written
+// inside another one loses the inner style. Linear in the text for every input.
 AttributedText inlineAttributedText(const QString &text);
 
 } // namespace brevanto

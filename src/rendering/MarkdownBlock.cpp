@@ -45,14 +45,36 @@ qsizetype numberedMarker(QStringView line, qint64 &number)
 
 class BlockParser {
 public:
-    QList<MarkdownBlock> run(const QString &content)
+    explicit BlockParser(int firstId = 0)
+        : m_nextId(firstId)
+        , m_resumeBlockCount(firstId)
     {
-        for (const QStringView line : QStringView(content).tokenize(u'\n'))
-            take(line);
+    }
+
+    // Parses content[from, end) from a clean state. Records the last point where a later parse
+    // may resume: the start of a line after which nothing is open (no paragraph, no code block)
+    // and before which every line is complete.
+    MarkdownParse run(QStringView content, qsizetype from)
+    {
+        m_resumeOffset = from;
+        qsizetype lineStart = from;
+        while (lineStart <= content.size()) {
+            const qsizetype end = content.indexOf(u'\n', lineStart);
+            if (end < 0) {
+                take(content.sliced(lineStart));
+                break;
+            }
+            take(content.sliced(lineStart, end - lineStart));
+            lineStart = end + 1;
+            if (!m_code && m_paragraph.isEmpty()) {
+                m_resumeOffset = lineStart;
+                m_resumeBlockCount = m_nextId;
+            }
+        }
         flush();
         if (m_code)
             addBlock(MarkdownBlockType::codeBlock, *m_code, m_language);
-        return std::move(m_blocks);
+        return MarkdownParse{std::move(m_blocks), m_resumeOffset, m_resumeBlockCount};
     }
 
 private:
@@ -142,6 +164,8 @@ private:
     QList<MarkdownBlock> m_blocks;
     QString m_paragraph;
     int m_nextId = 0;
+    qsizetype m_resumeOffset = 0;
+    int m_resumeBlockCount = 0;
     std::optional<QString> m_code;
     std::optional<QString> m_language;
 };
@@ -150,7 +174,12 @@ private:
 
 QList<MarkdownBlock> parseMarkdownBlocks(const QString &content)
 {
-    return BlockParser().run(content);
+    return BlockParser().run(content, 0).blocks;
+}
+
+MarkdownParse parseMarkdownBlocksFrom(QStringView content, qsizetype from, int firstId)
+{
+    return BlockParser(firstId).run(content, from);
 }
 
 } // namespace brevanto

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace brevanto {
 
 namespace {
@@ -66,6 +68,51 @@ qreal lineSpacing(MarkdownBlockType type)
     default:
         return 0;
     }
+}
+
+// Qt's line breaking slows down sharply on a long run without a break opportunity (one
+// megabyte of letters takes many seconds), and an agent's reply can hold one. Such a run gets an
+// invisible break opportunity (a zero-width space) every so often before it is laid out; the
+// styled runs move with the text. A run this long wraps anywhere in any case.
+constexpr qsizetype longestUnbrokenRun = 200;
+constexpr qsizetype unbrokenPiece = 100;
+
+AttributedText withBreakOpportunities(AttributedText in)
+{
+    QList<qsizetype> breaks; // positions in `in.text` before which a break goes
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= in.text.size(); ++i) {
+        if (i < in.text.size() && !in.text.at(i).isSpace())
+            continue;
+        if (i - runStart > longestUnbrokenRun) {
+            for (qsizetype at = runStart + unbrokenPiece; at < i; at += unbrokenPiece)
+                breaks.append(at);
+        }
+        runStart = i + 1;
+    }
+    if (breaks.isEmpty())
+        return in;
+    QString text;
+    text.reserve(in.text.size() + breaks.size());
+    qsizetype done = 0;
+    for (const qsizetype at : std::as_const(breaks)) {
+        text.append(QStringView(in.text).sliced(done, at - done));
+        text.append(QChar(0x200B));
+        done = at;
+    }
+    text.append(QStringView(in.text).sliced(done));
+    // A position moves by the number of breaks before it.
+    auto moved = [&](qsizetype position) {
+        return position + (std::upper_bound(breaks.cbegin(), breaks.cend(), position) - breaks.cbegin());
+    };
+    for (InlineRun &run : in.runs) {
+        const qsizetype end = run.start + run.length;
+        run.start = moved(run.start);
+        // A break right at the run's end belongs after it.
+        run.length = moved(end - 1) + 1 - run.start;
+    }
+    in.text = std::move(text);
+    return in;
 }
 
 QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
@@ -153,16 +200,38 @@ MarkdownLayout::~MarkdownLayout() = default;
 void MarkdownLayout::setContent(const QString &content)
 {
     m_content = content;
-    m_blocks = parseMarkdownBlocks(content);
-    build();
+    MarkdownParse parse = parseMarkdownBlocksFrom(m_content, 0, 0);
+    m_blocks = std::move(parse.blocks);
+    m_resumeOffset = parse.resumeOffset;
+    m_resumeBlockCount = parse.resumeBlockCount;
+    m_parsedBlocks += m_blocks.size();
+    build(0);
     m_width = -1;
 }
 
-void MarkdownLayout::build()
+qsizetype MarkdownLayout::append(QStringView text)
 {
-    m_items.clear();
+    if (text.isEmpty())
+        return m_blocks.size();
+    m_content.append(text);
+    const int from = m_resumeBlockCount;
+    MarkdownParse parse = parseMarkdownBlocksFrom(m_content, m_resumeOffset, from);
+    m_parsedBlocks += parse.blocks.size();
+    m_blocks.resize(from);
+    m_blocks.append(std::move(parse.blocks));
+    m_resumeOffset = parse.resumeOffset;
+    m_resumeBlockCount = parse.resumeBlockCount;
+    build(from);
+    m_dirtyFrom = std::min<qsizetype>(m_dirtyFrom, from);
+    return from;
+}
+
+void MarkdownLayout::build(qsizetype from)
+{
+    m_items.resize(std::min<size_t>(m_items.size(), size_t(from)));
     m_items.reserve(m_blocks.size());
-    for (const MarkdownBlock &block : std::as_const(m_blocks)) {
+    for (qsizetype i = from; i < m_blocks.size(); ++i) {
+        const MarkdownBlock &block = m_blocks.at(i);
         auto item = std::make_unique<Item>();
         item->type = block.type;
         switch (block.type) {
@@ -174,7 +243,7 @@ void MarkdownLayout::build()
             item->layout.setFont(blockFont(block.type));
             break;
         default:
-            item->text = inlineAttributedText(block.content);
+            item->text = withBreakOpportunities(inlineAttributedText(block.content));
             item->layout.setText(item->text.text);
             item->layout.setFont(blockFont(block.type));
             item->layout.setFormats(formatsFor(item->text));
@@ -198,12 +267,18 @@ void MarkdownLayout::layout(qreal width)
 {
     ++m_passes;
     m_width = width;
-    qreal y = 0;
-    bool first = true;
-    for (const std::unique_ptr<Item> &item : m_items) {
-        if (!first)
+    layoutFrom(0);
+}
+
+void MarkdownLayout::layoutFrom(qsizetype index)
+{
+    const qreal width = m_width;
+    qreal y = index > 0 ? m_items.at(index - 1)->rect.bottom() : 0;
+    for (qsizetype i = index; i < qsizetype(m_items.size()); ++i) {
+        const std::unique_ptr<Item> &item = m_items.at(i);
+        ++m_laidOutBlocks;
+        if (i > 0)
             y += blockSpacing;
-        first = false;
         const qreal top = y + topInset(item->type);
         qreal height = 0;
         switch (item->type) {
@@ -233,21 +308,45 @@ void MarkdownLayout::layout(qreal width)
         y = top + height;
     }
     m_height = y;
+    m_dirtyFrom = m_items.size();
 }
 
 qreal MarkdownLayout::heightForWidth(qreal width)
 {
     if (width != m_width)
         layout(width);
+    else if (m_dirtyFrom != qsizetype(m_items.size()))
+        layoutFrom(std::min<qsizetype>(m_dirtyFrom, m_items.size()));
     return m_height;
+}
+
+QRectF MarkdownLayout::rectFrom(qsizetype index) const
+{
+    if (index < 0 || index >= qsizetype(m_items.size()))
+        return {};
+    const qreal top = m_items.at(index)->rect.top();
+    return QRectF(0, top, m_width, m_height - top);
 }
 
 void MarkdownLayout::paint(QPainter &painter, const QPointF &origin) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const std::unique_ptr<Item> &item : m_items) {
+    // A long reply paints only the blocks in the area asked for: the blocks lie top to bottom, so
+    // the first one to paint is found by halving.
+    const bool clipped = painter.hasClipping();
+    const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
+    auto firstShown = m_items.cbegin();
+    if (clipped) {
+        firstShown = std::partition_point(m_items.cbegin(), m_items.cend(), [&](const std::unique_ptr<Item> &item) {
+            return item->rect.translated(origin).bottom() < clip.top();
+        });
+    }
+    for (auto it = firstShown; it != m_items.cend(); ++it) {
+        const std::unique_ptr<Item> &item = *it;
         const QRectF rect = item->rect.translated(origin);
+        if (clipped && rect.top() > clip.bottom())
+            break;
         switch (item->type) {
         case MarkdownBlockType::horizontalRule: {
             QColor rule = AppTheme::textTertiary();

@@ -3,6 +3,8 @@
 #include "platform/ExternalBrowser.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QtMath>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -25,6 +27,21 @@ void MarkdownText::setContent(const QString &content)
     m_layout.setContent(content);
     updateGeometry();
     update();
+}
+
+void MarkdownText::appendContent(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    const int oldHeight = width() > 0 ? qCeil(m_layout.heightForWidth(width())) : -1;
+    const qsizetype from = m_layout.append(text);
+    if (width() > 0) {
+        const int newHeight = qCeil(m_layout.heightForWidth(width()));
+        update(m_layout.rectFrom(from).toAlignedRect());
+        if (newHeight == oldHeight)
+            return;
+    }
+    updateGeometry();
 }
 
 int MarkdownText::heightForWidth(int width) const
@@ -50,9 +67,10 @@ void MarkdownText::resizeEvent(QResizeEvent *event)
     m_layout.heightForWidth(width());
 }
 
-void MarkdownText::paintEvent(QPaintEvent *)
+void MarkdownText::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    painter.setClipRect(event->rect());
     m_layout.heightForWidth(width());
     m_layout.paint(painter, QPointF(0, 0));
 }

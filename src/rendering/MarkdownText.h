@@ -7,7 +7,7 @@
 namespace brevanto {
 
 // An agent's reply (or any chat text) drawn as styled blocks. The text is parsed when it is set
-// and laid out once per width; a streamed reply simply sets its grown text again.
+// and laid out once per width; a streamed reply appends to it, which redoes only its last blocks.
 class MarkdownText : public QWidget {
     Q_OBJECT
 public:
@@ -15,6 +15,8 @@ public:
 
     const QString &content() const { return m_layout.content(); }
     void setContent(const QString &content);
+    // Grows the text at its end: only the last blocks are parsed, laid out and repainted again.
+    void appendContent(QStringView text);
     const MarkdownLayout &markdownLayout() const { return m_layout; }
 
     bool hasHeightForWidth() const override { return true; }

@@ -240,6 +240,39 @@ void MessageBubble::setFields(Fields fields)
         refreshAssistant();
 }
 
+void MessageBubble::appendStreamedText(QStringView delta)
+{
+    if (delta.isEmpty())
+        return;
+    const qsizetype before = m_fields.message.content.size();
+    m_fields.message.content.append(delta);
+    if (isUser() || !m_reply)
+        return;
+    // A hidden or system block may open and close anywhere in the stream: from its first sign on,
+    // the whole text is cleaned again at every event. Otherwise the shown text is the reply
+    // trimmed, and it grows at its end.
+    const QStringView recent = QStringView(m_fields.message.content).sliced(std::max<qsizetype>(0, before - 8));
+    if (!m_cleanInFull && (recent.contains(u"<hidden") || recent.contains(u"<system")))
+        m_cleanInFull = true;
+    if (m_cleanInFull) {
+        m_reply->setContent(cleanContent(m_fields.message.content));
+        return;
+    }
+    QString added = m_heldSpace + delta.toString();
+    if (m_reply->content().isEmpty()) {
+        qsizetype lead = 0;
+        while (lead < added.size() && added.at(lead).isSpace())
+            ++lead;
+        added.remove(0, lead);
+    }
+    qsizetype keep = added.size();
+    while (keep > 0 && added.at(keep - 1).isSpace())
+        --keep;
+    m_heldSpace = added.sliced(keep);
+    added.truncate(keep);
+    m_reply->appendContent(added);
+}
+
 void MessageBubble::buildUser()
 {
     m_attachmentRow = new QWidget(this);
@@ -328,7 +361,16 @@ void MessageBubble::refreshAssistant()
             m_column->insertWidget(1, m_panel);
     }
 
-    m_reply->setContent(cleanContent(m_fields.message.content));
+    const QString &content = m_fields.message.content;
+    m_reply->setContent(cleanContent(content));
+    m_cleanInFull = content.contains(u"<hidden") || content.contains(u"<system");
+    m_heldSpace.clear();
+    if (!m_cleanInFull && !m_reply->content().isEmpty()) {
+        qsizetype keep = content.size();
+        while (keep > 0 && content.at(keep - 1).isSpace())
+            --keep;
+        m_heldSpace = content.sliced(keep);
+    }
     m_reportButton->setVisible(!m_fields.isStreaming);
 }
 

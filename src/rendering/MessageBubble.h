@@ -54,6 +54,8 @@ public:
     // Steps already shown keep their state; the live panel gives way to a folded one when the
     // reply is finished.
     void setFields(Fields fields);
+    // A streamed reply grew by `delta`: only the end of its text is parsed and laid out again.
+    void appendStreamedText(QStringView delta);
 
     // The message text without its "<hidden>" and "<system>" blocks, trimmed.
     static QString cleanContent(const QString &content);
@@ -108,6 +110,10 @@ private:
     WorkLogPanel *m_panel = nullptr;
     MarkdownText *m_reply = nullptr;
     QAbstractButton *m_reportButton = nullptr;
+    // The white space at the end of a streamed reply, held back until more text follows it, since
+    // the shown text is trimmed.
+    QString m_heldSpace;
+    bool m_cleanInFull = false;
 };
 
 } // namespace brevanto

@@ -1,17 +1,7 @@
 #include "AgentPickerSheet.h"
 
-#include "SheetParts.h"
-
 #include "platform/Catalog.h"
 #include "platform/Text.h"
-#include "platform/ui/AppTheme.h"
-#include "platform/ui/Fonts.h"
-#include "platform/ui/IconView.h"
-
-#include <QAbstractButton>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace brevanto {
 
@@ -19,9 +9,7 @@ using namespace Qt::StringLiterals;
 
 AgentPickerSheet::Content AgentPickerSheet::content(bool isLoading, bool hasAgents)
 {
-    if (hasAgents)
-        return Content::list;
-    return isLoading ? Content::loading : Content::empty;
+    return PickerModel::content(loadingRule, isLoading, hasAgents);
 }
 
 QString AgentPickerSheet::modelShortName(const QString &model)
@@ -59,62 +47,31 @@ std::optional<QString> AgentPickerSheet::instructionPreview(const std::optional<
     return text::graphemePrefix(*instructions, 40) + u"..."_s;
 }
 
-AgentPickerSheet::AgentPickerSheet(std::optional<QString> selectedAgentId, QList<Agent> agents, bool isLoading,
-                                   std::function<void(const QString &)> selectAgent, std::function<void()> dismiss,
-                                   QWidget *parent)
-    : Screen(parent)
-    , m_content(content(isLoading, !agents.isEmpty()))
+QList<PickerItem> AgentPickerSheet::items(const QList<Agent> &agents)
 {
-    auto *column = SheetParts::frame(this, L("Select Agent"), dismiss);
-    switch (m_content) {
-    case Content::loading:
-        SheetParts::centredState(column, {}, L("Loading agents..."), true);
-        return;
-    case Content::empty:
-        SheetParts::centredState(column, u"person.2"_s, L("No agents available"), false);
-        return;
-    case Content::list:
-        break;
-    }
-    auto *list = SheetParts::list(column);
+    QList<PickerItem> out;
+    out.reserve(agents.size());
     for (const Agent &agent : agents) {
-        auto *row = SheetParts::row(list);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 8, 16, 8);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
-        auto *name = new QLabel(agent.name, row);
-        name->setTextFormat(Qt::PlainText);
-        name->setFont(Fonts::system(17, QFont::Medium));
-        texts->addWidget(name);
-        auto *details = new QHBoxLayout;
-        details->setSpacing(8);
-        if (agent.model) {
-            auto *badge = new QLabel(modelShortName(*agent.model), row);
-            badge->setTextFormat(Qt::PlainText);
-            badge->setFont(Fonts::system(12, QFont::Medium));
-            badge->setProperty("surface", u"accentBadge"_s);
-            details->addWidget(badge);
-        }
-        if (const std::optional<QString> preview = instructionPreview(agent.instructions)) {
-            auto *label = new QLabel(*preview, row);
-            label->setTextFormat(Qt::PlainText);
-            label->setFont(Fonts::system(13));
-            label->setProperty("textRole", u"tertiary"_s);
-            details->addWidget(label);
-        }
-        details->addStretch();
-        texts->addLayout(details);
-        line->addLayout(texts, 1);
-        if (selectedAgentId == agent.id)
-            line->addWidget(new IconView(u"checkmark"_s, 16, AppTheme::accent(), row));
-        const QString id = agent.id;
-        connect(row, &QAbstractButton::clicked, this, [selectAgent, dismiss, id] {
-            selectAgent(id);
-            dismiss();
-        });
-        m_rows.append(row);
+        PickerItem item;
+        item.id = agent.id;
+        item.title = agent.name;
+        if (agent.model)
+            item.badge = modelShortName(*agent.model);
+        item.detail = instructionPreview(agent.instructions).value_or(QString());
+        out.append(std::move(item));
     }
+    return out;
+}
+
+PickerSheet *AgentPickerSheet::create(PickerModel &model, std::function<void()> dismiss)
+{
+    PickerSheet::Texts texts;
+    texts.title = L("Select Agent");
+    texts.loading = L("Loading agents...");
+    texts.emptySymbol = u"person.2"_s;
+    texts.empty = L("No agents available");
+    texts.hasDone = true;
+    return new PickerSheet(model, std::move(texts), std::move(dismiss));
 }
 
 } // namespace brevanto

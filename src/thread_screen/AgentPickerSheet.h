@@ -2,7 +2,8 @@
 
 #include "model/Agent.h"
 
-#include "platform/ui/Screen.h"
+#include "PickerModel.h"
+#include "PickerSheet.h"
 
 #include <QList>
 #include <QString>
@@ -10,20 +11,15 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
-
 namespace brevanto {
 
-// The sheet that chooses the agent of the next task. Choosing a row writes its id and closes the
-// sheet; "Done" closes it without writing.
-class AgentPickerSheet : public Screen {
-    Q_OBJECT
+// The agent picker: its rows from the agent list, and its sheet over the shared picker model.
+// Choosing a row writes its id and closes the sheet; "Done" closes it without writing.
+class AgentPickerSheet {
 public:
-    enum class Content { loading, empty, list };
-
-    AgentPickerSheet(std::optional<QString> selectedAgentId, QList<Agent> agents, bool isLoading,
-                     std::function<void(const QString &)> selectAgent, std::function<void()> dismiss,
-                     QWidget *parent = nullptr);
+    AgentPickerSheet() = delete;
+    using Content = PickerModel::Content;
+    static constexpr PickerModel::LoadingRule loadingRule = PickerModel::LoadingRule::whileEmpty;
 
     // The loading state shows only while there is nothing to list yet.
     static Content content(bool isLoading, bool hasAgents);
@@ -33,13 +29,8 @@ public:
     // The first 40 characters of the instructions, with "..." when there are more; none for
     // absent or empty instructions.
     static std::optional<QString> instructionPreview(const std::optional<QString> &instructions);
-
-    Content shownContent() const { return m_content; }
-    QList<QAbstractButton *> rows() const { return m_rows; }
-
-private:
-    Content m_content;
-    QList<QAbstractButton *> m_rows;
+    static QList<PickerItem> items(const QList<Agent> &agents);
+    static PickerSheet *create(PickerModel &model, std::function<void()> dismiss);
 };
 
 } // namespace brevanto

@@ -1,5 +1,6 @@
 #include "DestinationScreens.h"
 
+#include "SheetParts.h"
 #include "VorlixViewModel.h"
 
 #include "account/AuthManager.h"
@@ -111,7 +112,12 @@ DestinationScreens &DestinationScreens::shared()
                 return placeholder(L("No briefing available"), QString());
             return placeholder(L("Your Daily Briefing"), date ? *date + u"\n"_s + *url : *url);
         },
-        [](std::function<void()>) { return placeholder(L("Plan Task"), L("placeholder_destination_message")); },
+        [](std::function<void()> close) {
+            auto *screen = new Screen;
+            QVBoxLayout *column = SheetParts::frame(screen, L("Plan Task"), std::move(close));
+            SheetParts::centredState(column, u"clock"_s, L("placeholder_destination_message"), false);
+            return screen;
+        },
     };
     return screens;
 }

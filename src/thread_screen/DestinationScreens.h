@@ -29,8 +29,8 @@ struct DestinationScreens {
     // The briefing page for an address and a date, both possibly absent; `close` closes the sheet.
     std::function<Screen *(std::optional<QString> url, std::optional<QString> date, std::function<void()> close)>
         briefingViewer;
-    // The planned-task editor in create mode for the composer's "Plan Task"; `close` closes the
-    // sheet that shows it.
+
+    // The planned-task editor the plus menu opens; `close` closes its sheet.
     std::function<Screen *(std::function<void()> close)> planTaskEditor;
 
     static DestinationScreens &shared();

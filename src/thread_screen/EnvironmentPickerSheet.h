@@ -2,7 +2,8 @@
 
 #include "model/Environment.h"
 
-#include "platform/ui/Screen.h"
+#include "PickerModel.h"
+#include "PickerSheet.h"
 
 #include <QList>
 #include <QString>
@@ -10,30 +11,20 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
-
 namespace brevanto {
 
-// The sheet that chooses the environment of the next task. Choosing a row writes its id and
-// closes the sheet; it has no button of its own.
-class EnvironmentPickerSheet : public Screen {
-    Q_OBJECT
+// The environment picker: its rows from the environment list, and its sheet over the shared
+// picker model. Choosing a row writes its id and closes the sheet; it has no button of its own.
+class EnvironmentPickerSheet {
 public:
-    enum class Content { loading, list, empty };
-
-    EnvironmentPickerSheet(std::optional<QString> selectedEnvironment, QList<AgentEnvironment> environments,
-                           bool isLoading, std::function<void(const QString &)> selectEnvironment,
-                           std::function<void()> dismiss, QWidget *parent = nullptr);
+    EnvironmentPickerSheet() = delete;
+    using Content = PickerModel::Content;
+    static constexpr PickerModel::LoadingRule loadingRule = PickerModel::LoadingRule::always;
 
     // Unlike the agent picker, a reload shows the loading state even over a listed set.
     static Content content(bool isLoading, bool hasEnvironments);
-
-    Content shownContent() const { return m_content; }
-    QList<QAbstractButton *> rows() const { return m_rows; }
-
-private:
-    Content m_content;
-    QList<QAbstractButton *> m_rows;
+    static QList<PickerItem> items(const QList<AgentEnvironment> &environments);
+    static PickerSheet *create(PickerModel &model, std::function<void()> dismiss);
 };
 
 } // namespace brevanto

@@ -278,6 +278,22 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
     relayout();
 }
 
+bool MessageListView::appendToTrailingRow(const QString &id, const QString &delta)
+{
+    if (!m_trailing || m_trailing->row.id != id || m_trailing->row.kind != Row::Kind::bubble)
+        return false;
+    m_trailing->row.bubble.message.content.append(delta);
+    // Hashing the whole text again at every event would cost what the append saves: the next
+    // full update of this row refills it instead.
+    m_trailing->fingerprint = 0;
+    m_trailing->heightWidth = -1;
+    if (auto *widget = static_cast<RowWidget *>(m_trailing->widget); widget && widget->bubble) {
+        widget->bubble->appendStreamedText(delta);
+        placeTrailing();
+    }
+    return true;
+}
+
 void MessageListView::placeTrailing()
 {
     Entry &e = *m_trailing;

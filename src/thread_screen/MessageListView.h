@@ -40,6 +40,9 @@ public:
     void setRows(const QList<Row> &rows);
     // The row after the stored ones while a reply arrives; none removes it.
     void setTrailingRow(const std::optional<Row> &row);
+    // The trailing row with that id grew by `delta` at the end of its text: only its last blocks
+    // are laid out again, and the rows above stay. False when no such bubble row is there.
+    bool appendToTrailingRow(const QString &id, const QString &delta);
     // Aligns the bottom of the row with that id to the bottom of the view; an id no row carries
     // changes nothing.
     void scrollToBottom(const QString &id);

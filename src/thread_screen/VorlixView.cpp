@@ -242,8 +242,17 @@ VorlixView::VorlixView(VorlixViewModel *model, QWidget *parent)
     connect(&threads, &ThreadsManager::createdFilesChanged, this, &VorlixView::renderRows);
     connect(&threads, &ThreadsManager::currentThreadChanged, this, &VorlixView::renderRows);
     connect(&threads, &ThreadsManager::isStreamingChanged, this, &VorlixView::renderContent);
-    // A streamed event touches the streaming row alone.
+    // A streamed event touches the streaming row alone; a text delta only the end of its text.
+    connect(&threads, &ThreadsManager::streamingContentAppended, this, [this](const QString &delta) {
+        m_streamingAppended = true;
+        if (!m_messageList->appendToTrailingRow(u"streaming"_s, delta))
+            renderStreamingRow();
+        m_messageList->scrollToBottom(u"streaming"_s);
+    });
     connect(&threads, &ThreadsManager::streamingContentChanged, this, [this] {
+        // The change an append announced is on screen already.
+        if (std::exchange(m_streamingAppended, false))
+            return;
         renderStreamingRow();
         m_messageList->scrollToBottom(u"streaming"_s);
     });
@@ -361,6 +370,12 @@ QWidget *VorlixView::buildHeader()
     connect(profile, &QAbstractButton::clicked, m_model, &VorlixViewModel::pressProfileButton);
     m_profileButton = profile;
     row->addWidget(profile);
+    auto *back = new CircleButton(u"chevron.left"_s, 32, m_header);
+    back->setColors(Qt::transparent, AppTheme::textSecondary());
+    back->setAccessibleName(L("Back"));
+    connect(back, &QAbstractButton::clicked, m_model, &VorlixViewModel::goBack);
+    m_backButton = back;
+    row->addWidget(back);
     row->addStretch();
 
     m_headerTitle = label(QString(), Fonts::system(17, QFont::Medium), u"primary"_s, m_header);
@@ -471,6 +486,8 @@ QWidget *VorlixView::buildWelcome()
     auto *card = GlassSurface::briefingBadgeBackground(cardContent, m_greeting);
     card->setMaximumWidth(500);
     card->setCursor(Qt::PointingHandCursor);
+    // The whole card opens the briefing, not only its button.
+    card->installEventFilter(this);
     connect(read, &QAbstractButton::clicked, m_model, [this] {
         if (m_model->briefingAvailable())
             m_model->setSheetShown(SheetKind::briefingPreview, true);
@@ -674,6 +691,7 @@ void VorlixView::renderHeader()
 {
     const bool newTask = m_model->isNewTaskScreen();
     m_profileButton->setVisible(newTask);
+    m_backButton->setVisible(m_model->canGoBack());
     m_headerChip->setVisible(newTask);
     m_headerTitle->setVisible(!newTask);
     if (newTask)
@@ -953,6 +971,19 @@ void VorlixView::trackSwipe(QEvent *event)
 
 bool VorlixView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_briefingCard) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            m_briefingPressed = true;
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && m_briefingPressed) {
+            m_briefingPressed = false;
+            if (m_model->briefingAvailable() && m_briefingCard->rect().contains(mouse->position().toPoint()))
+                m_model->setSheetShown(SheetKind::briefingPreview, true);
+            return true;
+        }
+    }
     if (watched == m_mainPage && event->type() == QEvent::Resize) {
         placeBanners();
         return false;
@@ -995,23 +1026,17 @@ void VorlixView::renderSheets()
     VorlixViewModel *model = m_model;
     auto closer = [model](SheetKind kind) { return [model, kind] { model->setSheetShown(kind, false); }; };
     if (model->isSheetShown(SheetKind::agentPicker)) {
-        presentSheet(SheetKind::agentPicker,
-                     new AgentPickerSheet(model->selectedAgentId(), model->stores().agents->agents(),
-                                          model->stores().agents->isLoading(),
-                                          [model](const QString &id) { model->setSelectedAgentId(id); },
-                                          closer(SheetKind::agentPicker)));
+        presentSheet(SheetKind::agentPicker, AgentPickerSheet::create(model->agentPicker(), closer(SheetKind::agentPicker)));
     } else if (model->isSheetShown(SheetKind::environmentPicker)) {
         presentSheet(SheetKind::environmentPicker,
-                     new EnvironmentPickerSheet(model->selectedEnvironmentId(),
-                                                model->stores().environments->environments(),
-                                                model->stores().environments->isLoading(),
-                                                [model](const QString &id) { model->setSelectedEnvironmentId(id); },
-                                                closer(SheetKind::environmentPicker)));
+                     EnvironmentPickerSheet::create(model->environmentPicker(), closer(SheetKind::environmentPicker)));
     } else if (model->isSheetShown(SheetKind::plusMenu)) {
         presentSheet(SheetKind::plusMenu,
                      new PlusMenuSheet([model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::attachFiles); },
                                        [model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::skills); },
                                        [model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::planTask); }));
+    } else if (model->isSheetShown(SheetKind::planTask)) {
+        presentSheet(SheetKind::planTask, DestinationScreens::shared().planTaskEditor(closer(SheetKind::planTask)));
     } else if (model->isSheetShown(SheetKind::briefingPreview)) {
         presentSheet(SheetKind::briefingPreview,
                      DestinationScreens::shared().briefingViewer(model->briefingUrl(), model->briefingDate(),
@@ -1019,13 +1044,32 @@ void VorlixView::renderSheets()
     }
 }
 
+VorlixView *VorlixView::pushedThreadScreen() const
+{
+    return m_pushedThread;
+}
+
 void VorlixView::renderNotificationNavigation()
 {
-    if (!m_model->navigateToNotificationThread() || !m_model->notificationThread())
+    const std::optional<Thread> &thread = m_model->notificationThread();
+    const bool shown = m_model->navigateToNotificationThread() && thread;
+    if (m_pushedThread) {
+        // The same thread stays; another one, or none, takes the pushed screen away first.
+        if (shown && m_pushedThread->model().existingThread()->id == thread->id)
+            return;
+        disconnect(m_pushedThread, nullptr, this, nullptr);
+        disconnect(m_pushedThread, nullptr, m_model, nullptr);
+        disconnect(&m_pushedThread->model(), nullptr, m_model, nullptr);
+        m_pushedThread = nullptr;
+        m_mainStack->popToRoot();
+    }
+    if (!shown)
         return;
-    auto *screen = new VorlixView(*m_model->notificationThread(), m_model->appState(), m_model->authManager());
+    auto *screen = new VorlixView(*thread, m_model->appState(), m_model->authManager());
+    screen->model().setCanGoBack(true);
     m_pushedThread = screen;
     VorlixViewModel *model = m_model;
+    connect(&screen->model(), &VorlixViewModel::backRequested, model, &VorlixViewModel::closeNotificationThread);
     // Leaving the pushed screen ends the navigation, so the next notification can push again.
     connect(screen, &Screen::disappeared, model, [model] { model->setNavigateToNotificationThread(false); });
     m_mainStack->push(screen);

@@ -53,6 +53,11 @@ public:
     QWidget *welcomeArea() const { return m_welcome; }
     QWidget *headerBar() const { return m_header; }
     QAbstractButton *profileButton() const { return m_profileButton; }
+    // The pushed stored-thread screen's way back.
+    QAbstractButton *backButton() const { return m_backButton; }
+    QWidget *briefingCard() const { return m_briefingCard; }
+    // The stored-thread screen a notification pushed, while it is shown.
+    VorlixView *pushedThreadScreen() const;
     QLabel *headerTitle() const { return m_headerTitle; }
     QLabel *greetingLabel() const { return m_greetingLine; }
     Banner *errorBanner() const { return m_errorBanner; }
@@ -111,6 +116,7 @@ private:
 
     QWidget *m_header = nullptr;
     QAbstractButton *m_profileButton = nullptr;
+    QAbstractButton *m_backButton = nullptr;
     QLabel *m_headerTitle = nullptr;
     QAbstractButton *m_headerChip = nullptr;
     QLabel *m_tokens = nullptr;
@@ -146,7 +152,9 @@ private:
 
     QPointer<Sheet> m_sheet;
     std::optional<VorlixViewModel::SheetKind> m_sheetKind;
-    QPointer<Screen> m_pushedThread;
+    QPointer<VorlixView> m_pushedThread;
+    bool m_briefingPressed = false;
+    bool m_streamingAppended = false;
     QPointer<Screen> m_profileMenu;
     bool m_watchingSwipes = false;
     std::optional<QPointF> m_swipeStart;

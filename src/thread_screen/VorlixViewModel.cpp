@@ -1,5 +1,7 @@
 #include "VorlixViewModel.h"
 
+#include "AgentPickerSheet.h"
+#include "EnvironmentPickerSheet.h"
 #include "StoredSelection.h"
 #include "TaskMessage.h"
 
@@ -12,6 +14,7 @@
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/InternetDate.h"
 #include "platform/Json.h"
 #include "platform/NotificationBus.h"
 #include "rendering/MessageWorkLogs.h"
@@ -22,6 +25,7 @@
 #include "threads/ThreadsManager.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -41,6 +45,9 @@ using namespace std::chrono_literals;
 namespace {
 
 bool greetingPlayed = false;
+
+// "brevanto.thread.events": a console line for every streamed event, off unless enabled.
+Q_LOGGING_CATEGORY(streamEventsCategory, "brevanto.thread.events", QtInfoMsg)
 
 // "active" and "running" mean the service still works on the thread; the test is exact.
 bool isRunningStatus(const std::optional<QString> &status)
@@ -81,6 +88,8 @@ VorlixViewModel::VorlixViewModel(AppState &appState, AuthManager &authManager, S
     , m_appState(appState)
     , m_auth(authManager)
     , m_stores(stores)
+    , m_agentPicker(AgentPickerSheet::loadingRule)
+    , m_environmentPicker(EnvironmentPickerSheet::loadingRule)
     , m_greetingIndex(int(QRandomGenerator::global()->bounded(9)))
 {
     connectStores();
@@ -91,12 +100,35 @@ VorlixViewModel::VorlixViewModel(Thread existingThread, AppState &appState, Auth
     : VorlixViewModel(appState, authManager, stores, parent)
 {
     m_existingThread = std::move(existingThread);
+    refreshRowNames();
 }
 
 VorlixViewModel::~VorlixViewModel() = default;
 
 void VorlixViewModel::connectStores()
 {
+    // The names a reply's header shows follow the selection and the lists, not every event.
+    refreshRowNames();
+    for (auto signal : {&StoredSelection::agentIdChanged, &StoredSelection::environmentIdChanged})
+        connect(m_stores.selection, signal, this, &VorlixViewModel::refreshRowNames);
+    connect(m_stores.agents, &AgentsManager::agentsChanged, this, &VorlixViewModel::refreshRowNames);
+    connect(m_stores.environments, &EnvironmentsManager::environmentsChanged, this,
+            &VorlixViewModel::refreshRowNames);
+    refreshAgentPicker();
+    refreshEnvironmentPicker();
+    connect(m_stores.agents, &AgentsManager::agentsChanged, this, &VorlixViewModel::refreshAgentPicker);
+    connect(m_stores.agents, &AgentsManager::isLoadingChanged, this, &VorlixViewModel::refreshAgentPicker);
+    connect(m_stores.selection, &StoredSelection::agentIdChanged, this, &VorlixViewModel::refreshAgentPicker);
+    connect(m_stores.environments, &EnvironmentsManager::environmentsChanged, this,
+            &VorlixViewModel::refreshEnvironmentPicker);
+    connect(m_stores.environments, &EnvironmentsManager::isLoadingChanged, this,
+            &VorlixViewModel::refreshEnvironmentPicker);
+    connect(m_stores.selection, &StoredSelection::environmentIdChanged, this,
+            &VorlixViewModel::refreshEnvironmentPicker);
+    connect(&m_agentPicker, &PickerModel::chosen, this, [this](const QString &id) { setSelectedAgentId(id); });
+    connect(&m_environmentPicker, &PickerModel::chosen, this,
+            [this](const QString &id) { setSelectedEnvironmentId(id); });
+
     ThreadsManager &threads = *m_stores.threads;
     // The rows and the send button follow the thread store.
     connect(&threads, &ThreadsManager::isStreamingChanged, this, &VorlixViewModel::composerChanged);
@@ -123,6 +155,16 @@ void VorlixViewModel::connectStores()
     connect(m_stores.selection, &StoredSelection::agentIdChanged, this, [this] {
         Q_EMIT selectionChanged();
         agentSelectionChanged();
+    });
+    // Leaving a thread brings the welcome area back, greeting and briefing included.
+    connect(&threads, &ThreadsManager::currentThreadChanged, this, [this] {
+        if (!m_stores.threads->currentThread()) {
+            m_showsStoredRun = false;
+            if (isNewTaskScreen() && greetingPlayed) {
+                setShowGreeting(true);
+                setShowInputBar(true);
+            }
+        }
     });
     connect(&m_appState, &AppState::pendingNotificationThreadIdChanged, this,
             [this] { notificationThreadRequested(m_appState.pendingNotificationThreadId()); });
@@ -231,6 +273,25 @@ QString VorlixViewModel::agentChipText() const
 {
     const std::optional<Agent> agent = selectedAgent();
     return agent ? agent->name : L("select_agent");
+}
+
+void VorlixViewModel::refreshRowNames()
+{
+    m_rowNames = {rowAgentName(), rowEnvironmentName()};
+}
+
+void VorlixViewModel::refreshAgentPicker()
+{
+    m_agentPicker.setItems(AgentPickerSheet::items(m_stores.agents->agents()));
+    m_agentPicker.setLoading(m_stores.agents->isLoading());
+    m_agentPicker.setSelectedId(selectedAgentId());
+}
+
+void VorlixViewModel::refreshEnvironmentPicker()
+{
+    m_environmentPicker.setItems(EnvironmentPickerSheet::items(m_stores.environments->environments()));
+    m_environmentPicker.setLoading(m_stores.environments->isLoading());
+    m_environmentPicker.setSelectedId(selectedEnvironmentId());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -429,7 +490,7 @@ void VorlixViewModel::sendMessage()
         return;
     // The store follows one reply at a time; a send while one arrives (or while a running thread
     // is followed) waits for it, and the composer keeps the text.
-    if (m_stores.threads->isStreaming())
+    if (m_stores.threads->isStreaming() || m_sendInFlight)
         return;
     if (!m_auth.apiKey()) {
         showError(L("please_wait_account_setup"));
@@ -446,6 +507,8 @@ void VorlixViewModel::sendMessage()
     SendSnapshot snapshot;
     snapshot.environmentId = *environmentId;
     snapshot.title = TaskMessage::title(trimmed);
+    snapshot.typed = typed;
+    snapshot.items = items;
 
     setTaskInput(QString());
     setAttachments({});
@@ -457,7 +520,19 @@ void VorlixViewModel::sendMessage()
     setShowThinkingIndicator(false);
     setShowGreeting(false);
     snapshot.sendStart = Clock::shared().monotonicMs();
+    m_sendInFlight = true;
+    m_showsStoredRun = false;
+    Q_EMIT composerChanged();
     startTask(std::move(snapshot));
+}
+
+void VorlixViewModel::giveBackToComposer(const SendSnapshot &snapshot)
+{
+    // Whatever the person typed since stays; the failed task comes back only into an empty composer.
+    if (!m_taskInput.isEmpty() || !m_attachments.isEmpty())
+        return;
+    setTaskInput(snapshot.typed);
+    setAttachments(snapshot.items);
 }
 
 QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
@@ -466,6 +541,8 @@ QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
     ThreadsManager &threads = *m_stores.threads;
     BillingManager &billing = *m_stores.billing;
     std::exception_ptr failure;
+    // Whether the service answered the send with its stream: from then on the message is its.
+    auto taken = std::make_shared<bool>(false);
     try {
         if (!threads.currentThread()) {
             const std::optional<QString> agentId = selectedAgentId();
@@ -475,7 +552,10 @@ QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
                 co_return;
         }
         if (!threads.currentThread()) {
+            m_sendInFlight = false;
+            Q_EMIT composerChanged();
             showError(L("failed_to_create_thread"));
+            giveBackToComposer(snapshot);
             co_return;
         }
         const qint64 elapsed = Clock::shared().monotonicMs() - snapshot.sendStart;
@@ -491,7 +571,12 @@ QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
         std::optional<QList<MessageAttachment>> attachments;
         if (!snapshot.attachments.isEmpty())
             attachments = snapshot.attachments;
-        const ThreadsManager::EventCallback onEvent = &VorlixViewModel::logStreamEvent;
+        const ThreadsManager::EventCallback onEvent = [taken](const StreamEvent &event) {
+            *taken = true;
+            logStreamEvent(event);
+        };
+        // The store is streaming from here on: its flag guards the next send.
+        m_sendInFlight = false;
         co_await threads.sendMessage(threadId, snapshot.content, model, attachments, onEvent);
         if (!self)
             co_return;
@@ -500,8 +585,16 @@ QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self)
-        mapSendFailure(failure);
+    if (!self)
+        co_return;
+    m_sendInFlight = false;
+    Q_EMIT composerChanged();
+    mapSendFailure(failure);
+    if (!*taken)
+        giveBackToComposer(snapshot);
+    // Nothing was created: the welcome area comes back as it was.
+    if (!m_stores.threads->currentThread() && isNewTaskScreen())
+        setShowGreeting(true);
 }
 
 void VorlixViewModel::mapSendFailure(const std::exception_ptr &failure)
@@ -529,16 +622,44 @@ QCoro::Task<> VorlixViewModel::revealThinkingIndicator()
 
 void VorlixViewModel::logStreamEvent(const StreamEvent &event)
 {
-    Console::line(u"Event: "_s + event.type);
+    // One line per event is noise in a long run: only when asked for.
+    if (streamEventsCategory().isDebugEnabled())
+        Console::line(u"Event: "_s + event.type);
 }
 
 void VorlixViewModel::sendOrStop()
 {
     if (m_stores.threads->isStreaming()) {
-        m_stores.threads->stopStreaming();
+        stopAndReload();
         return;
     }
     sendMessage();
+}
+
+QCoro::Task<> VorlixViewModel::stopAndReload()
+{
+    QPointer<VorlixViewModel> self(this);
+    ThreadsManager &threads = *m_stores.threads;
+    const std::optional<QString> threadId = threads.currentStreamingThreadId();
+    co_await threads.stopStreaming();
+    if (!self || !threadId || threads.isStreaming() || threads.error())
+        co_return;
+    // Only while the stopped thread is still the one shown.
+    if (!threads.currentThread() || threads.currentThread()->id != *threadId)
+        co_return;
+    const std::optional<QString> shown = threads.currentThread()->id;
+    try {
+        co_await threads.fetchMessages(*threadId, 50);
+        if (!self || !threads.currentThread() || threads.currentThread()->id != shown || threads.isStreaming())
+            co_return;
+        QList<WorkLogEntry> steps = co_await threads.fetchLogs(*threadId);
+        if (!self || !threads.currentThread() || threads.currentThread()->id != shown || threads.isStreaming())
+            co_return;
+        m_showsStoredRun = true;
+        threads.setCurrentWorkLogs(steps);
+    } catch (const std::exception &error) {
+        Console::line(u"Failed to reload the stopped thread: "_s + errorText(error));
+    }
 }
 
 bool VorlixViewModel::isSendButtonActive() const
@@ -548,7 +669,7 @@ bool VorlixViewModel::isSendButtonActive() const
 
 bool VorlixViewModel::isSendButtonDisabled() const
 {
-    return m_stores.threads->isStopping() || (m_taskInput.isEmpty() && !m_stores.threads->isStreaming());
+    return m_stores.threads->isStopping() || m_sendInFlight || (m_taskInput.isEmpty() && !m_stores.threads->isStreaming());
 }
 
 VorlixViewModel::SendSymbol VorlixViewModel::sendSymbol() const
@@ -667,8 +788,8 @@ QList<VorlixViewModel::MessageRow> VorlixViewModel::messageRows() const
     const ThreadsManager &threads = *m_stores.threads;
     const QList<ThreadMessage> &messages = threads.messages();
     const MessageWorkLogs::Sources sources{messages, threads.currentWorkLogs(), threads.messageWorkLogs()};
-    const QString agentName = rowAgentName();
-    const QString environmentName = rowEnvironmentName();
+    const QString &agentName = m_rowNames.first;
+    const QString &environmentName = m_rowNames.second;
     const std::optional<QString> environmentId = rowEnvironmentId();
     std::optional<QString> threadId;
     if (m_existingThread)
@@ -688,6 +809,7 @@ QList<VorlixViewModel::MessageRow> VorlixViewModel::messageRows() const
     QList<MessageRow> rows;
     rows.reserve(messages.size());
     const QDateTime now = Clock::shared().now();
+    const bool storedLogs = m_existingThread || m_showsStoredRun;
     for (qsizetype i = 0; i < messages.size(); ++i) {
         const ThreadMessage &message = messages.at(i);
         const bool isAssistant = message.role == u"assistant"_s;
@@ -701,7 +823,8 @@ QList<VorlixViewModel::MessageRow> VorlixViewModel::messageRows() const
         fields.message.role = message.messageRole() == ThreadMessageRole::user ? ChatMessage::MessageRole::user
                                                                                 : ChatMessage::MessageRole::assistant;
         fields.message.content = message.content;
-        fields.message.timestamp = now;
+        // The time the message was written; "now" only for a record without one.
+        fields.message.timestamp = message.createdAt ? internetDate::parse(*message.createdAt).value_or(now) : now;
         if (message.attachments && !message.attachments->isEmpty())
             fields.message.attachments = message.attachments;
         else if (message.logMetadata)
@@ -712,7 +835,7 @@ QList<VorlixViewModel::MessageRow> VorlixViewModel::messageRows() const
         fields.threadId = threadId;
         fields.showHeader = showHeader;
         if (showHeader)
-            fields.workLogs = MessageWorkLogs::workLogs(message, i, bool(m_existingThread), sources);
+            fields.workLogs = MessageWorkLogs::workLogs(message, i, storedLogs, sources);
         fields.isStreaming = false;
         row.showsCreatedFiles = createdFilesShown && isAssistant && i == lastAssistant;
         rows.append(std::move(row));
@@ -732,12 +855,13 @@ std::optional<VorlixViewModel::StreamingRow> VorlixViewModel::streamingRow() con
         row.kind = StreamingRow::Kind::bubble;
         row.id = u"streaming"_s;
         MessageBubble::Fields &fields = row.bubble;
-        fields.message.id = QUuid::createUuid();
+        // One identity for the whole run: the row is updated in place, never replaced.
+        fields.message.id = m_streamingRowId;
         fields.message.role = ChatMessage::MessageRole::assistant;
         fields.message.content = threads.streamingContent();
         fields.message.timestamp = Clock::shared().now();
-        fields.agentName = rowAgentName();
-        fields.environmentName = rowEnvironmentName();
+        fields.agentName = m_rowNames.first;
+        fields.environmentName = m_rowNames.second;
         fields.environmentId = rowEnvironmentId();
         fields.showHeader = showHeader;
         if (showHeader)
@@ -926,7 +1050,14 @@ QCoro::Task<> VorlixViewModel::loadThreadFromNotification(QString threadId)
             co_return;
         Console::line(u"[VorlixView] Loaded thread from notification: "_s + thread.title.value_or(u"Untitled"_s));
         m_notificationThread = std::move(thread);
-        setNavigateToNotificationThread(true);
+        // The thread opens over the composer: in the split layout that column comes to the front.
+        if (layout() == Layout::split)
+            setSidebarSelection(std::nullopt);
+        // A second notification while one thread is pushed replaces it.
+        if (m_navigateToNotificationThread)
+            Q_EMIT notificationNavigationChanged();
+        else
+            setNavigateToNotificationThread(true);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
@@ -935,6 +1066,14 @@ QCoro::Task<> VorlixViewModel::loadThreadFromNotification(QString threadId)
         showError(Catalog::text(u"failed_to_load_thread_error %@"_s, {description}));
     }
     m_appState.setPendingNotificationThreadId(std::nullopt);
+}
+
+void VorlixViewModel::setCanGoBack(bool canGoBack)
+{
+    if (m_canGoBack == canGoBack)
+        return;
+    m_canGoBack = canGoBack;
+    Q_EMIT layoutChanged();
 }
 
 void VorlixViewModel::setNavigateToNotificationThread(bool navigate)
@@ -1227,6 +1366,8 @@ void VorlixViewModel::leaveDestination()
 
 void VorlixViewModel::startNewChat()
 {
+    closeNotificationThread();
+    m_showsStoredRun = false;
     m_stores.threads->clearCurrentThread();
     setTaskInput(QString());
     setAttachments({});

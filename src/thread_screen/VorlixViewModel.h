@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AttachmentItem.h"
+#include "PickerModel.h"
 
 #include "app/navigation/SidebarDestination.h"
 #include "app/state/PendingAttachment.h"
@@ -120,6 +121,9 @@ public:
     QString selectedEnvironmentName() const;
     // The chip's text: the selected agent's name or "select_agent".
     QString agentChipText() const;
+    // What the two picker sheets show; they follow the stores while open.
+    PickerModel &agentPicker() { return m_agentPicker; }
+    PickerModel &environmentPicker() { return m_environmentPicker; }
 
     // --- account, greeting and header
     QString userFirstName() const;
@@ -151,6 +155,8 @@ public:
     // --- sending
     void sendMessage();
     void sendOrStop();
+    // From the send until the service has the message (or refused it): a second send waits.
+    bool isSendInFlight() const { return m_sendInFlight; }
     bool isSendButtonActive() const;
     bool isSendButtonDisabled() const;
     SendSymbol sendSymbol() const;
@@ -188,6 +194,12 @@ public:
     const std::optional<Thread> &notificationThread() const { return m_notificationThread; }
     bool navigateToNotificationThread() const { return m_navigateToNotificationThread; }
     void setNavigateToNotificationThread(bool navigate);
+    // The pushed stored-thread screen goes away: its back control, or a new chat.
+    void closeNotificationThread() { setNavigateToNotificationThread(false); }
+    // A stored-thread screen pushed over another shows a back control that asks its host to pop it.
+    bool canGoBack() const { return m_canGoBack; }
+    void setCanGoBack(bool canGoBack);
+    void goBack() { Q_EMIT backRequested(); }
     bool isPollingLogs() const { return m_isPollingLogs; }
     void startLogPolling(const QString &threadId);
     void stopLogPolling();
@@ -254,6 +266,7 @@ Q_SIGNALS:
     void notificationNavigationChanged();
     // The detail column's destination changed: the split layout builds its screen afresh.
     void destinationChanged();
+    void backRequested();
 
 private:
     struct SendSnapshot {
@@ -262,11 +275,16 @@ private:
         QString content;
         QList<MessageAttachment> attachments;
         qint64 sendStart = 0;
+        // What the composer held, given back when the service does not take the message.
+        QString typed;
+        QList<AttachmentItem> items;
     };
 
     void connectStores();
     void observeMacNotifications(bool observe);
     QCoro::Task<> startTask(SendSnapshot snapshot);
+    void giveBackToComposer(const SendSnapshot &snapshot);
+    QCoro::Task<> stopAndReload();
     QCoro::Task<> revealThinkingIndicator();
     QCoro::Task<> revealGreeting();
     QCoro::Task<> hideErrorLater();
@@ -294,9 +312,18 @@ private:
     QString rowEnvironmentName() const;
     std::optional<QString> rowEnvironmentId() const;
 
+    void refreshAgentPicker();
+    void refreshRowNames();
+    void refreshEnvironmentPicker();
+
     AppState &m_appState;
     AuthManager &m_auth;
     Stores m_stores;
+    PickerModel m_agentPicker;
+    PickerModel m_environmentPicker;
+    // The agent's and environment's names of the rows, kept while the selection stays.
+    QPair<QString, QString> m_rowNames;
+    QUuid m_streamingRowId = QUuid::createUuid();
     std::optional<Thread> m_existingThread;
 
     QString m_taskInput;
@@ -318,6 +345,11 @@ private:
     bool m_showGreeting = false;
     bool m_showInputBar = false;
     bool m_showThinkingIndicator = false;
+    bool m_sendInFlight = false;
+    bool m_canGoBack = false;
+    // After a stop the screen shows the thread as the service kept it: the last reply carries
+    // the reloaded run log, as on a stored thread.
+    bool m_showsStoredRun = false;
     std::optional<Thread> m_notificationThread;
     bool m_navigateToNotificationThread = false;
     QSet<int> m_shownSheets;

@@ -1,6 +1,7 @@
 #include "RunLogStepBuilder.h"
 
 #include "platform/Clock.h"
+#include "platform/InternetDate.h"
 #include "threads/ToolClassifiers.h"
 
 #include <QRegularExpression>
@@ -130,12 +131,13 @@ std::optional<WorkLogEntry> RunLogStepBuilder::workLogEntry(const LogEntry &entr
 QList<WorkLogEntry> RunLogStepBuilder::build(const QList<LogEntry> &logs)
 {
     const std::optional<QString> answer = finalAnswer(logs);
-    // One moment for the whole rebuild: the steps were all made now.
     const QDateTime now = Clock::shared().now();
     QList<WorkLogEntry> steps;
     steps.reserve(logs.size());
     for (const LogEntry &entry : logs) {
-        if (std::optional<WorkLogEntry> step = workLogEntry(entry, answer, now))
+        // A step shows when the run made it; an entry without a readable time gets the rebuild's.
+        const QDateTime made = internetDate::parse(entry.time).value_or(now);
+        if (std::optional<WorkLogEntry> step = workLogEntry(entry, answer, made))
             steps.append(std::move(*step));
     }
     return steps;

@@ -438,8 +438,9 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     const QString path = threadPath(threadId, QStringLiteral("/messages"));
     const JsonBody encoded(body);
     const EventCallback handler = [self, run, onEvent](const StreamEvent &event) {
-        // A run whose chat the user has left still reports to its caller, not to the screen.
-        if (self && self->isCurrent(run))
+        // A run whose chat the user has left, or that a newer send replaced (it was stopped and
+        // still delivers its last events), reports to its caller only, not to the screen.
+        if (self && self->isCurrent(run) && self->m_liveSend == run.ticket)
             self->handleStreamEvent(event, onEvent);
         else if (onEvent)
             onEvent(event);
@@ -455,7 +456,9 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     if (!self)
         co_return result.content;
 
-    if (result.content && isCurrent(run)) {
+    // A stopped run's reply is what the service kept, which the screen reads back; appending the
+    // stream's own ending as well would show it twice.
+    if (result.content && isCurrent(run) && m_stoppedSend != run.ticket) {
         QList<ThreadMessage> withReply = m_messages;
         withReply.append(makeMessage(run.messageId, QStringLiteral("assistant"), *result.content));
         setMessages(std::move(withReply));
@@ -514,6 +517,7 @@ QCoro::Task<> ThreadsManager::stopStreaming()
         setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
     } else if (m_liveSend == liveSend) {
         // The stream may still deliver events until the service closes it.
+        m_stoppedSend = liveSend;
         setStreaming(false);
         m_currentStreamingThreadId.reset();
     }
@@ -536,7 +540,12 @@ void ThreadsManager::handleStreamEvent(const StreamEvent &event, const EventCall
         setStreamingContent(step.text);
         break;
     case StreamStep::Action::appendStreamingContent:
-        setStreamingContent(m_streamingContent + step.text);
+        // In place: a long reply is not copied at every event.
+        if (!step.text.isEmpty()) {
+            m_streamingContent.append(step.text);
+            emit streamingContentAppended(step.text);
+            emit streamingContentChanged();
+        }
         break;
     }
     if (onEvent)

@@ -133,6 +133,8 @@ Q_SIGNALS:
     void isStreamingChanged();
     void isStoppingChanged();
     void streamingContentChanged();
+    // The reply text grew by `delta` at its end; streamingContentChanged follows at once.
+    void streamingContentAppended(const QString &delta);
     void errorChanged();
 
 private:
@@ -195,6 +197,8 @@ private:
     // The send the live state describes (0: none); a newer send in the same chat takes over.
     quint64 m_liveSend = 0;
     quint64 m_lastSendTicket = 0;
+    // The send whose stop the service acknowledged.
+    quint64 m_stoppedSend = 0;
 };
 
 } // namespace brevanto

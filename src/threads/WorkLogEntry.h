@@ -34,7 +34,8 @@ struct WorkLogEntry {
     WorkLogType type = WorkLogType::toolResult;
     // The title line: reasoning text, command, query, topic, prompt or skill label.
     QString content;
-    // This client's clock when the step was made, never the service's time.
+    // When the step was made: this client's clock for a streamed step, the run log's own time
+    // for a stored one.
     QDateTime timestamp;
     std::optional<QString> command;
     std::optional<QString> output;

@@ -1,3 +1,4 @@
+#include "rendering/MarkdownLayout.h"
 #include "rendering/MarkdownText.h"
 
 #include "platform/ExternalBrowser.h"
@@ -90,6 +91,59 @@ private Q_SLOTS:
         // New text (a streamed reply growing) is parsed and laid out again.
         view.setContent(content + QStringLiteral("One more line."));
         QVERIFY(view.heightForWidth(250) > narrow);
+    }
+
+    // A reply that grows piece by piece ends as the same blocks and height as the whole text set
+    // at once, wherever the pieces are cut: inside a fence, a heading marker, a list, a span.
+    void appendedPiecesEqualTheWholeText_data()
+    {
+        QTest::addColumn<int>("piece");
+        for (int piece : {1, 2, 3, 7, 20})
+            QTest::addRow("pieces of %d", piece) << piece;
+    }
+
+    void appendedPiecesEqualTheWholeText()
+    {
+        QFETCH(int, piece);
+        const QString text = QStringLiteral(
+            "  Intro with **bold** and `code`\nstill the intro\n\n# Heading\n## Second\n- item one\n* item two\n"
+            "3. third\n---\n```python\n\nx = 1\n\ny = [a](b)\n```\nafter the fence [link](https://a.io)\n\n"
+            "```\nunclosed code\n\nlast words  ");
+        MarkdownLayout grown;
+        grown.heightForWidth(320);
+        for (qsizetype at = 0; at < text.size(); at += piece) {
+            grown.append(QStringView(text).sliced(at, std::min<qsizetype>(piece, text.size() - at)));
+            grown.heightForWidth(320);
+        }
+        MarkdownLayout whole(text);
+        QCOMPARE(grown.content(), text);
+        QCOMPARE(grown.blocks(), whole.blocks());
+        QCOMPARE(grown.heightForWidth(320), whole.heightForWidth(320));
+        QCOMPARE(grown.blockRects(), whole.blockRects());
+    }
+
+    // Appending to a long reply parses and lays out its last block only.
+    void appendRedoesOnlyTheEnd()
+    {
+        QString content;
+        for (int i = 0; i < 300; ++i)
+            content += QStringLiteral("Paragraph %1 with **bold** words and `code`.\n\n").arg(i);
+        MarkdownLayout layout(content);
+        layout.heightForWidth(500);
+        const qint64 parsed = layout.parsedBlockCount();
+        const qint64 laidOut = layout.laidOutBlockCount();
+        QCOMPARE(layout.append(u"The open"), 300);
+        layout.append(u" paragraph grows");
+        layout.heightForWidth(500);
+        QCOMPARE(layout.blocks().size(), 301);
+        QCOMPARE(layout.parsedBlockCount() - parsed, 2);
+        QCOMPARE(layout.laidOutBlockCount() - laidOut, 1);
+        // A finished paragraph is not parsed again.
+        layout.append(u"\n\nNext");
+        layout.heightForWidth(500);
+        QCOMPARE(layout.blocks().size(), 302);
+        layout.append(u" one");
+        QCOMPARE(layout.parsedBlockCount() - parsed, 2 + 2 + 1);
     }
 
     void codeKeepsItsLineBreaks()

@@ -165,6 +165,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!threads.isStreaming());
         QVERIFY(!view.stoppingIndicator()->isVisible());
         QVERIFY(!view.model().isShowingError());
+        // The screen reloads the thread and shows what the service kept of the stopped run.
+        QTRY_COMPARE(threads.messages().size(), 2);
+        QCOMPARE(threads.messages().last().role, QStringLiteral("assistant"));
+        QVERIFY(threads.messages().last().content.startsWith(QStringLiteral("Working on **it**")));
+        QTRY_VERIFY(view.messageList()->bubble(threads.messages().last().id));
         // The service counts the run as cancelled.
         test::await(threads.fetchThreads());
         const auto stopped = std::find_if(threads.threads().cbegin(), threads.threads().cend(),

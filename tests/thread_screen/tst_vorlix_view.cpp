@@ -1,9 +1,12 @@
 #include "LoopbackServer.h"
 #include "ManualClock.h"
+#include "RunTask.h"
 
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/MessageListView.h"
+#include "thread_screen/PickerSheet.h"
+#include "thread_screen/StoredSelection.h"
 #include "thread_screen/VorlixView.h"
 
 #include "account/AuthManager.h"
@@ -11,18 +14,24 @@
 #include "app/navigation/ThreadsView.h"
 #include "account/UserAPIService.h"
 #include "service/APIClient.h"
+#include "service/AgentsManager.h"
+#include "service/EnvironmentsManager.h"
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/ui/Banner.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/Sheet.h"
 #include "threads/ThreadsManager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -228,6 +237,148 @@ private slots:
         // The same error again brings it back.
         view->model().showError(QStringLiteral("Upload failed"));
         QVERIFY(view->errorBanner()->isVisible());
+    }
+
+    // A picker opened while its list loads shows the list once it arrives, and a choice writes
+    // the selection and closes the sheet.
+    void openPickersFollowTheirLists_data()
+    {
+        QTest::addColumn<VorlixViewModel::SheetKind>("kind");
+        QTest::newRow("agents") << VorlixViewModel::SheetKind::agentPicker;
+        QTest::newRow("environments") << VorlixViewModel::SheetKind::environmentPicker;
+    }
+
+    void openPickersFollowTheirLists()
+    {
+        QFETCH(VorlixViewModel::SheetKind, kind);
+        const bool agents = kind == VorlixViewModel::SheetKind::agentPicker;
+        ServiceStore &store = agents ? static_cast<ServiceStore &>(AgentsManager::shared())
+                                     : static_cast<ServiceStore &>(EnvironmentsManager::shared());
+        AgentsManager::shared().setAgents({});
+        EnvironmentsManager::shared().setEnvironments({});
+        show(1200);
+        store.setLoading(true);
+        view->model().setSheetShown(kind, true);
+        QVERIFY(view->presentedSheet());
+        auto *sheet = qobject_cast<PickerSheet *>(view->presentedSheet()->content());
+        QVERIFY(sheet);
+        QCOMPARE(sheet->shownContent(), PickerModel::Content::loading);
+
+        if (agents) {
+            Agent a, b;
+            a.id = QStringLiteral("ag_a");
+            a.name = QStringLiteral("Coder");
+            b.id = QStringLiteral("ag_b");
+            b.name = QStringLiteral("Writer");
+            AgentsManager::shared().setAgents({a, b});
+        } else {
+            AgentEnvironment a, b;
+            a.id = QStringLiteral("env_a");
+            a.name = QStringLiteral("A");
+            b.id = QStringLiteral("env_b");
+            b.name = QStringLiteral("B");
+            EnvironmentsManager::shared().setEnvironments({a, b});
+        }
+        store.setLoading(false);
+        QCOMPARE(sheet->shownContent(), PickerModel::Content::list);
+        QCOMPARE(sheet->rows().size(), 2);
+        QTest::mouseClick(sheet->rows().at(1), Qt::LeftButton);
+        if (agents)
+            QCOMPARE(StoredSelection::shared().agentId(), std::optional<QString>("ag_b"));
+        else
+            QCOMPARE(StoredSelection::shared().environmentId(), std::optional<QString>("env_b"));
+        QVERIFY(!view->model().isSheetShown(kind));
+        AgentsManager::shared().setAgents({});
+        EnvironmentsManager::shared().setEnvironments({});
+    }
+
+    // A tapped notification pushes its thread over the composer, in either layout; the pushed
+    // screen has a way back, a second notification replaces it, and a new chat takes it away.
+    void notificationRouteHasAWayBack_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("compact") << 600;
+        QTest::newRow("split, from a destination") << 1200;
+    }
+
+    void notificationRouteHasAWayBack()
+    {
+        QFETCH(int, width);
+        APIClient::shared().setApiKey(QStringLiteral("key-1"));
+        for (const char *id : {"t_n1", "t_n2"}) {
+            const QByteArray path = QByteArray("/v1/threads/") + id;
+            server->always("GET", path,
+                           test::ScriptedAnswer::json(200, QJsonObject{{"thread", QJsonObject{{"id", id}, {"title", id}, {"createdAt", "2026-01-15T09:00:00Z"}}}}));
+            server->always("GET", path + "/messages",
+                           test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", QJsonArray()}, {"has_more", false}}));
+            server->always("GET", path + "/logs", test::ScriptedAnswer::json(200, QJsonObject{{"logs", QJsonArray()}, {"threadId", id}}));
+        }
+        show(width);
+        if (width > VorlixView::compactWidthLimit) {
+            view->model().selectDestination(SidebarDestination::files);
+            QVERIFY(view->contentPage() != view->messageList());
+        }
+        appState->setPendingNotificationThreadId(QStringLiteral("t_n1"));
+        QTRY_VERIFY(view->pushedThreadScreen());
+        VorlixView *pushed = view->pushedThreadScreen();
+        QCOMPARE(pushed->model().existingThread()->id, QStringLiteral("t_n1"));
+        QTRY_VERIFY(pushed->isVisible());
+        QVERIFY(pushed->backButton()->isVisible());
+        QVERIFY(!view->backButton()->isVisible());
+
+        QTest::mouseClick(pushed->backButton(), Qt::LeftButton);
+        QVERIFY(!view->pushedThreadScreen());
+        QVERIFY(!view->model().navigateToNotificationThread());
+
+        appState->setPendingNotificationThreadId(QStringLiteral("t_n1"));
+        QTRY_VERIFY(view->pushedThreadScreen());
+        appState->setPendingNotificationThreadId(QStringLiteral("t_n2"));
+        QTRY_COMPARE(view->pushedThreadScreen()->model().existingThread()->id, QStringLiteral("t_n2"));
+        QTRY_VERIFY(view->pushedThreadScreen()->isVisible());
+
+        view->model().startNewChat();
+        QVERIFY(!view->pushedThreadScreen());
+        QCOMPARE(view->contentPage(), view->welcomeArea());
+        APIClient::shared().setApiKey(std::nullopt);
+    }
+
+    // "Plan Task" opens a sheet, and closing it lowers the flag so the menu can open it again.
+    void planTaskOpensASheetAndClosesIt()
+    {
+        show(1200);
+        view->model().setSheetShown(VorlixViewModel::SheetKind::plusMenu, true);
+        view->model().chooseFromMenu(VorlixViewModel::SheetKind::plusMenu, VorlixViewModel::SheetKind::planTask);
+        QVERIFY(view->presentedSheet());
+        QVERIFY(view->presentedSheet()->content());
+        view->presentedSheet()->dismiss();
+        QVERIFY(!view->model().isSheetShown(VorlixViewModel::SheetKind::planTask));
+    }
+
+    // The whole briefing card opens the briefing, once there is one.
+    void briefingCardOpensFromAnywhere()
+    {
+        show(1200);
+        auto clickTitle = [this] {
+            QLabel *title = nullptr;
+            for (QLabel *label : view->briefingCard()->findChildren<QLabel *>()) {
+                if (label->text() == L("Your Daily Briefing"))
+                    title = label;
+            }
+            QVERIFY(title);
+            const QPointF at(4, 4);
+            QMouseEvent press(QEvent::MouseButtonPress, at, title->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+            QApplication::sendEvent(title, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, title->mapToGlobal(at), Qt::LeftButton, {}, {});
+            QApplication::sendEvent(title, &release);
+        };
+        test::await(view->model().loadBriefingURL());
+        clickTitle();
+        QVERIFY(!view->model().isSheetShown(VorlixViewModel::SheetKind::briefingPreview));
+        server->always("GET", "/api/briefing/url", test::ScriptedAnswer::text(200, "{\"url\":\"https://b.example/today\"}"));
+        test::await(view->model().loadBriefingURL());
+        QVERIFY(view->model().briefingAvailable());
+        clickTitle();
+        QVERIFY(view->model().isSheetShown(VorlixViewModel::SheetKind::briefingPreview));
     }
 
     void briefingCardHasItsLogo()

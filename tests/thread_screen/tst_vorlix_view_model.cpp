@@ -22,8 +22,10 @@
 #include "service/EnvironmentsManager.h"
 #include "threads/ThreadsManager.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -160,6 +162,8 @@ class VorlixViewModelTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // The per-event lines are off by default; these cases read them.
+        QLoggingCategory::setFilterRules(QStringLiteral("brevanto.thread.events.debug=true"));
         QTRY_VERIFY(!auth.isLoading());
         Console::setSink([this](const QString &line) { lines.append(line); });
     }
@@ -277,8 +281,120 @@ private slots:
         screen->sendMessage();
         QTRY_VERIFY(screen->showOutOfTokens());
         QVERIFY(!screen->isShowingError());
-        QCOMPARE(screen->taskInput(), QString());
+        // The service took nothing: the task is back in the composer for another try.
+        QCOMPARE(screen->taskInput(), QStringLiteral("one more task"));
         QCOMPARE(count("POST", "/v1/threads"), 1);
+    }
+
+    // Until the service answers the send, the composer's task is not lost: a refused thread or
+    // message gives it back with its files; a greeting hidden by the send returns with it.
+    void refusedSendGivesTheTaskBack_data()
+    {
+        QTest::addColumn<int>("threadStatus");
+        QTest::addColumn<int>("sendStatus");
+        QTest::addColumn<bool>("outOfTokens");
+        QTest::newRow("thread refused") << 400 << 0 << false;
+        QTest::newRow("thread needs payment") << 402 << 0 << true;
+        QTest::newRow("message refused") << 200 << 404 << false;
+    }
+
+    void refusedSendGivesTheTaskBack()
+    {
+        QFETCH(int, threadStatus);
+        QFETCH(int, sendStatus);
+        QFETCH(bool, outOfTokens);
+        signIn();
+        StoredSelection::shared().setEnvironmentId(QStringLiteral("env_1"));
+        server().always("POST", "/v1/environments/env_1/start", ScriptedAnswer::json(200, QJsonObject()));
+        if (threadStatus == 200)
+            server().enqueue("POST", "/v1/threads", ScriptedAnswer::json(200, QJsonObject{{"thread", threadJson("t_r")}}));
+        else
+            server().enqueue("POST", "/v1/threads", ScriptedAnswer::json(threadStatus, QJsonObject{{"error", "no"}}));
+        if (sendStatus)
+            server().enqueue("POST", "/v1/threads/t_r/messages", ScriptedAnswer::json(sendStatus, QJsonObject{{"error", "no"}}));
+        VorlixViewModel::setGreetingRevealPlayed(true);
+        auto screen = newTaskScreen();
+        screen->processPendingAttachments({pending("a.pdf", "/workspace/a.pdf", {})});
+        screen->setTaskInput(QStringLiteral("keep me"));
+        screen->sendMessage();
+        QCOMPARE(screen->taskInput(), QString());
+        QVERIFY(screen->isSendInFlight());
+        QTRY_VERIFY(!screen->isSendInFlight());
+        // The banner hides itself at once on the test clock; its text stays.
+        QTRY_VERIFY(!screen->errorMessage().isEmpty() || screen->showOutOfTokens());
+        QCOMPARE(screen->showOutOfTokens(), outOfTokens);
+        QCOMPARE(screen->taskInput(), QStringLiteral("keep me"));
+        QCOMPARE(screen->attachments().size(), 1);
+        if (threadStatus != 200)
+            QVERIFY(screen->showGreeting());
+    }
+
+    // A second Return while the first send waits for its thread sends nothing.
+    void aSendInFlightRefusesTheNext()
+    {
+        signIn();
+        StoredSelection::shared().setEnvironmentId(QStringLiteral("env_1"));
+        server().always("POST", "/v1/environments/env_1/start", ScriptedAnswer::json(200, QJsonObject()));
+        server().enqueue("POST", "/v1/threads",
+                         ScriptedAnswer(200).pauseBeforeHead().body(
+                             QJsonDocument(QJsonObject{{"thread", threadJson("t_d")}}).toJson()));
+        server().enqueue("POST", "/v1/threads/t_d/messages",
+                         ScriptedAnswer(200).header("Content-Type", "text/event-stream").chunk(sse({})));
+        auto screen = newTaskScreen();
+        screen->setTaskInput(QStringLiteral("first"));
+        screen->sendMessage();
+        QVERIFY(server().waitForPause());
+        screen->setTaskInput(QStringLiteral("second"));
+        QVERIFY(screen->isSendButtonDisabled());
+        screen->sendMessage();
+        QCOMPARE(screen->taskInput(), QStringLiteral("second"));
+        server().resume();
+        QTRY_VERIFY(!threads.isStreaming() && !screen->isSendInFlight());
+        QCOMPARE(count("POST", "/v1/threads"), 1);
+        QCOMPARE(count("POST", "/v1/threads/t_d/messages"), 1);
+        QCOMPARE(screen->taskInput(), QStringLiteral("second"));
+    }
+
+    void newChatAfterATaskShowsTheGreetingAgain()
+    {
+        signIn();
+        StoredSelection::shared().setEnvironmentId(QStringLiteral("env_1"));
+        server().always("POST", "/v1/environments/env_1/start", ScriptedAnswer::json(200, QJsonObject()));
+        server().always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
+        scriptSend(QStringLiteral("t_g"), sse({{{"type", "response.item.completed"},
+                                                {"item", QJsonObject{{"type", "message"}, {"content", "Done"}}}}}));
+        VorlixViewModel::setGreetingRevealPlayed(true);
+        auto screen = newTaskScreen();
+        screen->handleAppear();
+        QVERIFY(screen->showGreeting());
+        screen->setTaskInput(QStringLiteral("a task"));
+        screen->sendMessage();
+        QVERIFY(!screen->showGreeting());
+        QTRY_COMPARE(threads.messages().size(), 2);
+        QTRY_VERIFY(!threads.isStreaming());
+        screen->startNewChat();
+        QCOMPARE(screen->contentMode(), VorlixViewModel::ContentMode::welcome);
+        QVERIFY(screen->showGreeting());
+        QVERIFY(screen->showInputBar());
+    }
+
+    // An opened thread shows when each message and step was made, not when it was opened.
+    void storedThreadShowsStoredTimes()
+    {
+        server().always("POST", "/v1/environments/env_1/start", ScriptedAnswer::json(200, QJsonObject()));
+        QJsonObject untimed = message("m2", "assistant", "yo");
+        untimed.remove("createdAt");
+        server().enqueue("GET", "/v1/threads/t_s/messages", ScriptedAnswer::json(200, list({message("m1", "user", "hi"), untimed})));
+        server().enqueue("GET", "/v1/threads/t_s/logs", ScriptedAnswer::json(200, logs("t_s", 2)));
+        auto screen = storedScreen(threadJson("t_s"));
+        screen->handleAppear();
+        QTRY_VERIFY(!screen->isLoadingThread());
+        const QList<VorlixViewModel::MessageRow> rows = screen->messageRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).bubble.message.timestamp, QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC));
+        QCOMPARE(rows.at(1).bubble.message.timestamp, clock->now());
+        QCOMPARE(threads.currentWorkLogs().at(1).timestamp, QDateTime(QDate(2026, 1, 15), QTime(9, 0, 1), Qt::UTC));
+        screen->handleDisappear();
     }
 
     void sendButtonStates_data()

@@ -494,6 +494,36 @@ private Q_SLOTS:
         QCOMPARE(describe(store.currentWorkLogs()), QStringList{"reasoning: after the stop"});
     }
 
+    // Once the next send has begun, what the stopped run still delivers is no longer shown: it
+    // would land in the new reply.
+    void lateEventsOfAStoppedRunStayOutOfTheNextReply()
+    {
+        ThreadsManager store;
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
+                            .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "late step"}}))
+                                   + dataLine(itemEvent({{"type", "text"}, {"content", "late text"}}))));
+        server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::json(200, QJsonObject()));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
+                            .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "new step"}}))));
+        auto first = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("one"));
+        QVERIFY(server->waitForPause());
+        await(store.stopStreaming());
+        QVERIFY(!store.isStreaming());
+
+        auto second = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two"));
+        QTRY_COMPARE(server->pausedCount(), 2);
+        server->resume(); // the stopped run's last events arrive
+        await(std::move(first));
+        QVERIFY(store.isStreaming());
+        QVERIFY(store.currentWorkLogs().isEmpty());
+        QVERIFY(store.streamingContent().isEmpty());
+        server->resume();
+        await(std::move(second));
+        QCOMPARE(describe(store.currentWorkLogs()), QStringList{"reasoning: new step"});
+    }
+
     void failedStopKeepsStreaming()
     {
         ThreadsManager store;

@@ -1,0 +1,44 @@
+#include "PickerModel.h"
+
+namespace brevanto {
+
+PickerModel::PickerModel(LoadingRule rule, QObject *parent)
+    : QObject(parent)
+    , m_rule(rule)
+{
+}
+
+PickerModel::Content PickerModel::content(LoadingRule rule, bool isLoading, bool hasItems)
+{
+    if (rule == LoadingRule::whileEmpty && hasItems)
+        return Content::list;
+    if (isLoading)
+        return Content::loading;
+    return hasItems ? Content::list : Content::empty;
+}
+
+void PickerModel::setItems(QList<PickerItem> items)
+{
+    if (m_items == items)
+        return;
+    m_items = std::move(items);
+    Q_EMIT changed();
+}
+
+void PickerModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT changed();
+}
+
+void PickerModel::setSelectedId(const std::optional<QString> &id)
+{
+    if (m_selectedId == id)
+        return;
+    m_selectedId = id;
+    Q_EMIT changed();
+}
+
+} // namespace brevanto

@@ -1,0 +1,122 @@
+#include "PickerSheet.h"
+
+#include "SheetParts.h"
+
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+PickerSheet::PickerSheet(PickerModel &model, Texts texts, std::function<void()> dismiss, QWidget *parent)
+    : Screen(parent)
+    , m_model(&model)
+    , m_texts(std::move(texts))
+    , m_dismiss(std::move(dismiss))
+{
+    m_column = SheetParts::frame(this, m_texts.title, m_texts.hasDone ? m_dismiss : std::function<void()>());
+    connect(&model, &PickerModel::changed, this, &PickerSheet::rebuild);
+    rebuild();
+}
+
+void PickerSheet::rebuild()
+{
+    if (!m_model)
+        return;
+    m_rows.clear();
+    if (m_body) {
+        m_column->removeWidget(m_body);
+        m_body->deleteLater();
+    }
+    m_body = new QWidget(this);
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_column->addWidget(m_body, 1);
+
+    m_shown = m_model->content();
+    switch (m_shown) {
+    case PickerModel::Content::loading:
+        SheetParts::centredState(column, {}, m_texts.loading, true);
+        return;
+    case PickerModel::Content::empty:
+        SheetParts::centredState(column, m_texts.emptySymbol, m_texts.empty, false);
+        if (!m_texts.emptyHint.isEmpty()) {
+            auto *hint = new QLabel(m_texts.emptyHint, m_body);
+            hint->setWordWrap(true);
+            hint->setAlignment(Qt::AlignCenter);
+            hint->setFont(Fonts::system(14));
+            hint->setProperty("textRole", u"secondary"_s);
+            hint->setContentsMargins(32, 0, 32, 0);
+            column->insertWidget(column->count() - 1, hint);
+        }
+        return;
+    case PickerModel::Content::list:
+        break;
+    }
+    auto *list = SheetParts::list(column);
+    for (const PickerItem &item : m_model->items()) {
+        auto *row = SheetParts::row(list);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 8, 16, 8);
+        if (!item.symbol.isEmpty())
+            line->addWidget(new IconView(item.symbol, 18, AppTheme::accent(), row));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(m_texts.detailBelow ? 2 : 4);
+        texts->addWidget(plainLabel(item.title, Fonts::system(17, QFont::Medium), row));
+        if (m_texts.detailBelow) {
+            if (!item.detail.isEmpty()) {
+                QLabel *detail = plainLabel(item.detail, Fonts::system(13), row);
+                detail->setProperty("textRole", u"secondary"_s);
+                texts->addWidget(detail);
+            }
+        } else {
+            auto *details = new QHBoxLayout;
+            details->setSpacing(8);
+            if (!item.badge.isEmpty()) {
+                QLabel *badge = plainLabel(item.badge, Fonts::system(12, QFont::Medium), row);
+                badge->setProperty("surface", u"accentBadge"_s);
+                details->addWidget(badge);
+            }
+            if (!item.detail.isEmpty()) {
+                QLabel *detail = plainLabel(item.detail, Fonts::system(13), row);
+                detail->setProperty("textRole", u"tertiary"_s);
+                details->addWidget(detail);
+            }
+            details->addStretch();
+            texts->addLayout(details);
+        }
+        line->addLayout(texts, 1);
+        if (m_model->selectedId() == item.id)
+            line->addWidget(new IconView(u"checkmark"_s, 16, AppTheme::accent(), row));
+        const QString id = item.id;
+        connect(row, &QAbstractButton::clicked, this, [this, id] {
+            if (m_model)
+                m_model->choose(id);
+            if (m_dismiss)
+                m_dismiss();
+        });
+        m_rows.append(row);
+    }
+}
+
+} // namespace brevanto

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PickerModel.h"
+
+#include "platform/ui/Screen.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace brevanto {
+
+// The sheet of a picker: a title bar, then the loading state, the empty state or the list of its
+// model's items with a check on the chosen one. It follows its model while open. Choosing a row
+// lets the model announce the choice and closes the sheet.
+class PickerSheet : public Screen {
+    Q_OBJECT
+public:
+    struct Texts {
+        QString title;
+        QString loading;
+        QString emptySymbol;
+        QString empty;
+        // Under the empty state's text; empty for none.
+        QString emptyHint;
+        // Whether the title bar has "Done" (closes without choosing).
+        bool hasDone = false;
+        // Details below the title instead of beside the badge.
+        bool detailBelow = false;
+    };
+
+    PickerSheet(PickerModel &model, Texts texts, std::function<void()> dismiss, QWidget *parent = nullptr);
+
+    PickerModel::Content shownContent() const { return m_shown; }
+    QList<QAbstractButton *> rows() const { return m_rows; }
+
+private:
+    void rebuild();
+
+    QPointer<PickerModel> m_model;
+    Texts m_texts;
+    std::function<void()> m_dismiss;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_body = nullptr;
+    PickerModel::Content m_shown = PickerModel::Content::loading;
+    QList<QAbstractButton *> m_rows;
+};
+
+} // namespace brevanto

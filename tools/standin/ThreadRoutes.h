@@ -1,0 +1,72 @@
+#pragma once
+
+#include "StandinRoutes.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+namespace brevanto::standin {
+
+class StandinService;
+
+// Each user's threads with their messages and run logs, and the replies being streamed.
+class ThreadRoutes : public QObject, public StandinRoutes {
+    Q_OBJECT
+public:
+    explicit ThreadRoutes(StandinService &service);
+    ~ThreadRoutes() override;
+
+    Reply agentApi(const StandinRequest &request) override;
+
+    void setScriptedReply(QList<QJsonObject> events) { m_replyEvents = std::move(events); }
+    static QList<QJsonObject> defaultReply();
+    void setEventPause(std::chrono::milliseconds pause) { m_eventPause = pause; }
+
+    struct UserThreads {
+        QList<QJsonObject> threads; // newest first
+        QHash<QString, QJsonArray> messages; // thread id -> messages, oldest first
+        QHash<QString, QJsonArray> logs; // thread id -> run log entries, oldest first
+        QJsonObject *find(const QString &id);
+    };
+    UserThreads &of(const QString &user) { return m_users.of(user); }
+
+private:
+    // A reply being streamed: the open connection, the events still to send, the answer so far.
+    struct LiveRun {
+        int serial = 0;
+        QString user;
+        QString threadId;
+        QString answerId;
+        QPointer<QTcpSocket> socket;
+        QList<QJsonObject> events;
+        qsizetype next = 0;
+        QString answer;
+    };
+
+    StandinAnswer create(const StandinRequest &request, UserThreads &data);
+    StandinAnswer list(const StandinRequest &request, const UserThreads &data) const;
+    // Starts streaming the scripted reply to a message just posted to the user's `threadId`.
+    void startRun(const QString &user, const QString &threadId, QHttpServerResponder &responder);
+    // Sends the run's next event, or ends it; nothing when the run has ended meanwhile.
+    void sendNextEvent(int serial);
+    LiveRun *liveRun(int serial) const;
+    LiveRun *liveRunOn(const QString &user, const QString &threadId) const;
+    // Ends a run: stores the answer so far and the thread's new status, closes the connection.
+    void finishRun(LiveRun *run, const QString &status);
+
+    StandinService &m_service;
+    PerUser<UserThreads> m_users;
+    QList<QJsonObject> m_replyEvents;
+    std::chrono::milliseconds m_eventPause{400};
+    std::vector<std::unique_ptr<LiveRun>> m_runs;
+    int m_nextRunSerial = 1;
+};
+
+} // namespace brevanto::standin
