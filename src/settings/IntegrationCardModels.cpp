@@ -12,6 +12,26 @@
 
 namespace brevanto {
 
+namespace {
+
+QString configured(const char *variable, const char *fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+} // namespace
+
+QString EmailIntegrationModel::agentMailHost()
+{
+    return configured("BREVANTO_AGENT_MAIL_HOST", "agents.brevanto.app");
+}
+
+QString TelegramIntegrationModel::botHandle()
+{
+    return configured("BREVANTO_TELEGRAM_BOT", "BrevantoBot");
+}
+
 IntegrationCardModel::IntegrationCardModel(AuthManager &auth, UserAPIService &service, QObject *parent)
     : QObject(parent)
     , m_auth(auth)

@@ -62,6 +62,9 @@ public:
 
     EmailIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent = nullptr);
 
+    // The agents' mail host, under which every agent receives its own mail (configuration).
+    static QString agentMailHost();
+
     Mode mode() const;
     const std::optional<EmailIntegrationStatus> &status() const { return m_status; }
     // "Pending verification" or "Not connected", or the linked address; with its kind.
@@ -95,6 +98,9 @@ class TelegramIntegrationModel : public IntegrationCardModel {
     Q_OBJECT
 public:
     TelegramIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent = nullptr);
+
+    // The service's bot, as people find it in Telegram (configuration).
+    static QString botHandle();
 
     bool isLinked() const { return m_status && m_status->linked && m_status->verified; }
     const std::optional<TelegramIntegrationStatus> &status() const { return m_status; }

@@ -70,12 +70,6 @@ ModeStack *fittingStack(QWidget *parent)
     return new ModeStack(parent);
 }
 
-QString configured(const char *variable, const char *fallback)
-{
-    const QString value = qEnvironmentVariable(variable);
-    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
-}
-
 } // namespace
 
 ModeStack::ModeStack(QWidget *parent)
@@ -169,11 +163,6 @@ void IntegrationCardFrame::paintEvent(QPaintEvent *)
 
 // MARK: e-mail
 
-QString EmailIntegrationCard::agentMailHost()
-{
-    return configured("BREVANTO_AGENT_MAIL_HOST", "agents.brevanto.app");
-}
-
 EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent)
     : IntegrationCardFrame(QStringLiteral("envelope.fill"), 24, L("Email"),
                            L("Link your email to run tasks, upload files, and receive notifications via email."), parent)
@@ -190,7 +179,7 @@ EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &se
     divider->setFrameShape(QFrame::HLine);
     sendTo->addWidget(divider);
     sendTo->addWidget(plain(L("Send emails to:"), Fonts::system(12), AppTheme::textSecondary(), connected));
-    QLabel *pattern = plain(L("[agent-name]@%@", {agentMailHost()}), Fonts::system(14, QFont::Medium), Qt::white, connected);
+    QLabel *pattern = plain(L("[agent-name]@%@", {EmailIntegrationModel::agentMailHost()}), Fonts::system(14, QFont::Medium), Qt::white, connected);
     pattern->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sendTo->addWidget(pattern);
     connectedLayout->addLayout(sendTo);
@@ -279,11 +268,6 @@ void EmailIntegrationCard::render()
 
 // MARK: Telegram
 
-QString TelegramIntegrationCard::botHandle()
-{
-    return configured("BREVANTO_TELEGRAM_BOT", "BrevantoBot");
-}
-
 TelegramIntegrationCard::TelegramIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent)
     : IntegrationCardFrame(QStringLiteral("paperplane.fill"), 22, L("Telegram"),
                            L("Link your Telegram to run tasks and receive notifications via Telegram bot commands."), parent)
@@ -304,7 +288,7 @@ TelegramIntegrationCard::TelegramIntegrationCard(AuthManager &auth, UserAPIServi
     notLinkedLayout->addWidget(plain(L("To link your Telegram:"), Fonts::system(13), AppTheme::textSecondary(), notLinked));
     auto *steps = new QVBoxLayout;
     steps->setSpacing(6);
-    steps->addWidget(new StepRow(1, L("Open Telegram and search for %@", {QStringLiteral("@") + botHandle()}), notLinked));
+    steps->addWidget(new StepRow(1, L("Open Telegram and search for %@", {QStringLiteral("@") + TelegramIntegrationModel::botHandle()}), notLinked));
     steps->addWidget(new StepRow(2, L("Send /link to the bot"), notLinked));
     steps->addWidget(new StepRow(3, L("Enter the verification code below"), notLinked));
     notLinkedLayout->addLayout(steps);

@@ -64,8 +64,6 @@ public:
     QLineEdit *codeField() const { return m_code; }
     CapsuleButton *linkButton() const { return m_link; }
     CapsuleButton *verifyButton() const { return m_verify; }
-    // The agents' mail host, under which every agent receives its own mail.
-    static QString agentMailHost();
 
 private:
     void render();
@@ -83,8 +81,6 @@ class TelegramIntegrationCard : public IntegrationCardFrame {
 public:
     TelegramIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent = nullptr);
     TelegramIntegrationModel &model() const { return *m_model; }
-    // The service's bot, as people find it in Telegram.
-    static QString botHandle();
 
 private:
     void render();

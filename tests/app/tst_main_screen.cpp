@@ -317,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ThreadsView *>(destination(SidebarDestination::threads).get()));
         QVERIFY(qobject_cast<PlaceholderScreen *>(destination(SidebarDestination::files).get()));
         QVERIFY(qobject_cast<PlaceholderScreen *>(
-            std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::settings)).get()));
+            std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::skills)).get()));
 
         // A stored thread opened from either layout's thread list gets a thread screen of its own.
         Thread thread;
