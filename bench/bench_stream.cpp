@@ -2,8 +2,12 @@
 // beside it, reads the same bytes from the same peer with a bare socket that only splits lines and
 // parses each payload with QJsonDocument: the floor for the same work.
 // Prints both event rates and "ratio stream: X" (reader's time per event / floor's time per event).
+// Then feeds "text" items of a reply to the thread store, 5,000 and 40,000 of them, and prints
+// "ratio stream text items 40k/5k: X" (time per item in the long reply / in the short one): a
+// store that appends in place stays near 1 however long the reply grows.
 
 #include "service/APIClient.h"
+#include "threads/ThreadsManager.h"
 
 #include "LoopbackServer.h"
 #include "RunTask.h"
@@ -14,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -99,6 +104,27 @@ qint64 floorRun(LoopbackServer &server, int &events)
     return timer.nsecsElapsed();
 }
 
+// Nanoseconds per "text" item when a reply of `items` items streams into the store.
+double textItemCost(int items)
+{
+    const StreamEvent event = StreamEvent::fromJson(
+        QJsonDocument::fromJson(R"({"type":"response.item.completed","item":{"type":"text","content":"a few words of the reply, "}})")
+            .object());
+    double best = std::numeric_limits<double>::max();
+    for (int round = 0; round < rounds; ++round) {
+        ThreadsManager store;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < items; ++i)
+            store.handleStreamEvent(event);
+        best = std::min(best, double(timer.nsecsElapsed()) / items);
+        if (store.streamingContent().size() != items * 26)
+            std::fprintf(stderr, "the reply holds %lld characters, expected %d\n",
+                         qlonglong(store.streamingContent().size()), items * 26);
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,5 +158,13 @@ int main(int argc, char **argv)
     std::printf("reader (streamRequest): %.0f events/s\n", readerRate);
     std::printf("floor (socket + QJsonDocument): %.0f events/s\n", floorRate);
     std::printf("ratio stream: %.2f\n", double(bestReader) / double(bestFloor));
+
+    // The store keeps its cache under the data root; this run leaves nothing behind.
+    QTemporaryDir dataRoot;
+    qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
+    const double shortReply = textItemCost(5'000);
+    const double longReply = textItemCost(40'000);
+    std::printf("text items: %.0f ns each at 5,000, %.0f ns each at 40,000\n", shortReply, longReply);
+    std::printf("ratio stream text items 40k/5k: %.2f\n", longReply / shortReply);
     return 0;
 }

@@ -7,27 +7,25 @@ namespace brevanto {
 
 namespace {
 
-// The lower-cased extension of the last path component; a trailing "/" does not make an empty
-// component. Empty when that component has no period.
-QString lowerExtension(const QString &path)
-{
-    QStringView view(path);
-    while (view.endsWith(u'/'))
-        view.chop(1);
-    const QStringView name = view.mid(view.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
-    return name.mid(dot + 1).toString().toLower();
-}
-
 bool hasExtensionIn(const QString &path, const QStringList &extensions)
 {
-    const QString extension = lowerExtension(path);
+    const QString extension = pathExtension(path).toLower();
     return !extension.isEmpty() && extensions.contains(extension);
 }
 
 } // namespace
+
+QString pathExtension(const QString &path)
+{
+    QStringView name(path);
+    while (name.endsWith(u'/'))
+        name.chop(1);
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return name.mid(dot + 1).toString();
+}
 
 bool isImageFile(const QString &path)
 {

@@ -4,8 +4,14 @@
 
 namespace brevanto {
 
-// Tests of a path or bare file name by the extension of its last component (the text after
-// its last period), compared in lower case against fixed lists. At most one of them holds.
+// The extension of the last component of `path` (a trailing "/" ignored): the text after its
+// last period, without the period. Empty when there is none, and for a name whose only period
+// leads it (".env", ".png"), which is a hidden file, not an extension. Every test of a file's
+// kind by its name rests on this one rule.
+QString pathExtension(const QString &path);
+
+// Tests of a path or bare file name by its extension, compared in lower case against fixed
+// lists. At most one of them holds.
 bool isImageFile(const QString &path);
 bool isHTMLFile(const QString &path);
 bool isCodeFile(const QString &path);

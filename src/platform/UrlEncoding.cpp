@@ -1,6 +1,8 @@
 #include "UrlEncoding.h"
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QUrl>
 #include <QStringList>
 
 namespace brevanto {
@@ -48,6 +50,16 @@ bool UrlEncoding::hasDotSegment(const QString &path)
             return true;
     }
     return false;
+}
+
+bool UrlEncoding::maySendCredentials(const QUrl &url)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
 } // namespace brevanto

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace brevanto {
 
 // Outside text (ids from the service, workspace paths, search terms) placed into request
@@ -24,6 +26,10 @@ public:
     // percent-encoded. Servers resolve those, so such a path could name something other than
     // what its caller meant; the API client refuses it.
     static bool hasDotSegment(const QString &path);
+
+    // Whether a credential may travel to `url`: over https anywhere, over plain http only to a
+    // peer on this machine (tests and the local trial).
+    static bool maySendCredentials(const QUrl &url);
 };
 
 } // namespace brevanto

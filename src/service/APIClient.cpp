@@ -1,7 +1,6 @@
 #include "APIClient.h"
 
 #include "service/EventStreamReader.h"
-#include "service/ReplyGuard.h"
 #include "service/TransportError.h"
 
 #include "platform/Clock.h"
@@ -10,27 +9,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QStringDecoder>
 #include <QUrl>
 
 namespace brevanto {
 
 namespace {
-
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const
-    {
-        if (!reply)
-            return;
-        // A call that ends early (an error event, a thrown handler) closes its connection.
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 // The service may already have acted on a request that failed after it was sent; only methods
 // that can safely run twice are sent again after a 5xx or a broken connection.
@@ -46,10 +30,13 @@ std::chrono::milliseconds retryWait(int attempt)
     return std::chrono::seconds(qint64(1) << std::min(attempt + 1, 30));
 }
 
-// An aborted reply is closed; reading it would only print a warning.
-QByteArray readAvailable(QNetworkReply &reply)
+// The event stream is read in pieces of this size, and no more than this waits unread: memory
+// stays flat however fast and long the service streams.
+constexpr qsizetype streamBufferLimit = 64 * 1024;
+
+TransportError transportError(const HttpFailure &failure)
 {
-    return reply.isOpen() ? reply.readAll() : QByteArray();
+    return TransportError(failure.code, failure.description);
 }
 
 QString withoutTrailingSlash(QString text)
@@ -63,15 +50,15 @@ QString withoutTrailingSlash(QString text)
 
 APIClient &APIClient::shared()
 {
-    // Kept for the life of the process and never destroyed: its network manager must not
-    // outlive the application object during exit.
+    // Kept for the life of the process and never destroyed: its transport's socket notifiers
+    // must not outlive the application object during exit.
     static APIClient *client = new APIClient;
     return *client;
 }
 
 APIClient::APIClient()
     : m_endpoint(defaultEndpoint())
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_transport(std::make_unique<HttpTransport>())
 {
 }
 
@@ -99,38 +86,35 @@ void APIClient::setTimeouts(std::chrono::milliseconds request, std::chrono::mill
     m_exchangeTimeout = exchange;
 }
 
-QNetworkRequest APIClient::makeRequest(const QString &path, const std::optional<QString> &apiKeyOverride) const
+HttpRequest APIClient::makeRequest(const QString &path, QByteArray method,
+                                   const std::optional<QString> &apiKeyOverride) const
 {
     const QUrl url(baseAddress() + path, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || UrlEncoding::hasDotSegment(path))
+    if (!url.isValid() || url.scheme().isEmpty() || UrlEncoding::hasDotSegment(path)
+        || !UrlEncoding::maySendCredentials(url))
         throw APIError::invalidURL();
     const std::optional<QString> key = apiKeyOverride ? apiKeyOverride : m_apiKey;
     if (!key)
         throw APIError::unauthorized();
 
-    QNetworkRequest request(url);
-    // The request carries the key, so it never follows a redirect: a redirect answer is mapped
-    // like any other status. (Qt 6.4 also sends a request twice when it follows a 307.)
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + key->toUtf8());
-    request.setRawHeader("Content-Type", "application/json");
+    HttpRequest request;
+    request.url = url;
+    request.method = std::move(method);
+    // The request carries the key, so it never follows a redirect (the transport follows none):
+    // a redirect answer is mapped like any other status.
+    request.headers = {{"Authorization", "Bearer " + key->toUtf8()}, {"Content-Type", "application/json"}};
+    request.idleTimeout = m_requestTimeout;
+    request.exchangeTimeout = m_exchangeTimeout;
     return request;
 }
 
-QCoro::Task<APIClient::Answer> APIClient::exchange(QNetworkRequest request, QByteArray method, QByteArray payload)
+QCoro::Task<APIClient::Answer> APIClient::exchange(HttpRequest request)
 {
-    ReplyPtr reply(m_network->sendCustomRequest(request, method, payload));
-    ReplyGuard *guard = new ReplyGuard(reply.get(), m_requestTimeout, m_exchangeTimeout);
-    while (!reply->isFinished())
-        co_await guard->nextProgress();
-
-    const QByteArray body = readAvailable(*reply);
-    if (const auto failure = guard->transportFailure(body.size()))
-        throw *failure;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw APIError::networkError(APIError::Underlying::invalidResponse());
-    co_return Answer{status.toInt(), body};
+    auto outcome = co_await m_transport->fetch(std::move(request));
+    if (const auto *failure = std::get_if<HttpFailure>(&outcome))
+        throw transportError(*failure);
+    auto &answer = std::get<HttpTransport::Answer>(outcome);
+    co_return Answer{answer.status, std::move(answer.body)};
 }
 
 QCoro::Task<QByteArray> APIClient::requestData(QString path, QString method, JsonBody body, int maxRetries,
@@ -143,12 +127,14 @@ QCoro::Task<QByteArray> APIClient::requestData(QString path, QString method, Jso
     const QByteArray bytes = body.bytes().value_or(QByteArray());
     for (int attempt = 0;; ++attempt) {
         const bool lastAttempt = attempt >= maxRetries - 1;
-        const QNetworkRequest request = makeRequest(path, apiKey);
+        HttpRequest request = makeRequest(path, verb, apiKey);
+        if (verb != "GET")
+            request.body = bytes;
 
         std::exception_ptr failure;
         bool rateLimited = false;
         try {
-            const Answer answer = co_await exchange(request, verb, bytes);
+            const Answer answer = co_await exchange(std::move(request));
             if (answer.status == 429) {
                 rateLimited = true;
                 failure = std::make_exception_ptr(APIError::rateLimited());
@@ -202,8 +188,7 @@ void APIClient::validateResponse(qint64 statusCode, const QByteArray &data)
 
 QCoro::Task<QByteArray> APIClient::downloadData(QString path)
 {
-    const QNetworkRequest request = makeRequest(path, std::nullopt);
-    const Answer answer = co_await exchange(request, "GET", {});
+    const Answer answer = co_await exchange(makeRequest(path, "GET", std::nullopt));
     validateResponse(answer.status, answer.body);
     co_return answer.body;
 }
@@ -233,44 +218,43 @@ QByteArray APIClient::multipartBody(const QString &boundary, const QString &dest
 
 QCoro::Task<> APIClient::uploadFile(QString path, QString destinationPath, QString fileName, QByteArray data)
 {
-    QNetworkRequest request = makeRequest(path, std::nullopt);
+    HttpRequest request = makeRequest(path, "POST", std::nullopt);
     const QString boundary = Uuid::make();
-    request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8());
-    const Answer answer = co_await exchange(request, "POST", multipartBody(boundary, destinationPath, fileName, data));
+    request.headers.removeIf([](const auto &header) { return header.first == "Content-Type"; });
+    request.headers.append({"Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8()});
+    request.body = multipartBody(boundary, destinationPath, fileName, data);
+    const Answer answer = co_await exchange(std::move(request));
     validateResponse(answer.status, answer.body);
 }
 
 QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
                                                    std::function<void(const StreamEvent &)> onEvent)
 {
-    QNetworkRequest request = makeRequest(path, std::nullopt);
-    request.setRawHeader("Accept", "text/event-stream");
+    HttpRequest request = makeRequest(path, "POST", std::nullopt);
+    request.headers.append({QByteArray("Accept"), QByteArray("text/event-stream")});
+    request.body = body.bytes().value_or(QByteArray());
+    request.readBufferLimit = streamBufferLimit;
+    const std::unique_ptr<HttpExchange> exchange = m_transport->start(std::move(request));
 
-    ReplyPtr reply(m_network->sendCustomRequest(request, "POST", body.bytes().value_or(QByteArray())));
-    ReplyGuard *guard = new ReplyGuard(reply.get(), m_requestTimeout, m_exchangeTimeout);
-
-    const auto status = [&] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
-    while (!reply->isFinished() && !status().isValid())
-        co_await guard->nextProgress();
-    if (!status().isValid()) {
-        if (const auto failure = guard->transportFailure(0))
-            throw *failure;
+    while (!exchange->isFinished() && !exchange->hasHead())
+        co_await exchange->nextProgress();
+    if (!exchange->hasHead()) {
+        if (const auto &failure = exchange->failure())
+            throw transportError(*failure);
         throw APIError::networkError(APIError::Underlying::invalidResponse());
     }
 
-    const int statusCode = status().toInt();
+    const int statusCode = exchange->status();
     if (statusCode >= 400) {
-        while (!reply->isFinished())
-            co_await guard->nextProgress();
-        const QByteArray errorBody = readAvailable(*reply);
-        if (const auto failure = guard->transportFailure(errorBody.size()))
-            throw *failure;
-        validateResponse(statusCode, errorBody);
+        while (!exchange->isFinished())
+            co_await exchange->nextProgress();
+        if (const auto &failure = exchange->failure())
+            throw transportError(*failure);
+        validateResponse(statusCode, exchange->read());
     }
 
     StreamResult result;
     EventStreamReader lines;
-    qint64 received = 0;
     const auto handleLine = [&](QByteArrayView line) {
         static constexpr QByteArrayView prefix("data: ");
         if (!line.startsWith(prefix))
@@ -291,18 +275,17 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
         applyEvent(result, *event);
     };
     for (;;) {
-        const QByteArray chunk = readAvailable(*reply);
-        received += chunk.size();
-        if (!chunk.isEmpty())
-            lines.feed(chunk, handleLine);
-        const bool drained = !reply->isOpen() || reply->bytesAvailable() == 0;
-        if (reply->isFinished() && drained)
+        // Read in bounded pieces so the transfer, not this buffer, waits when events come faster
+        // than they are handled.
+        while (exchange->bytesAvailable() > 0)
+            lines.feed(exchange->read(streamBufferLimit), handleLine);
+        if (exchange->isFinished())
             break;
-        if (drained)
-            co_await guard->nextProgress();
+        co_await exchange->nextProgress();
     }
-    if (const auto failure = guard->transportFailure(received))
-        throw *failure;
+    // A stream cut by a reset or before its last chunk is a failure, never a normal end.
+    if (const auto &failure = exchange->failure())
+        throw transportError(*failure);
     co_return result;
 }
 

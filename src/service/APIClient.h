@@ -6,11 +6,11 @@
 
 #include "model/StreamEvent.h"
 
+#include "platform/HttpTransport.h"
 #include "platform/Json.h"
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QNetworkRequest>
 #include <QString>
 
 #include <chrono>
@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace brevanto {
 
@@ -111,18 +110,20 @@ private:
 
     QCoro::Task<QByteArray> requestData(QString path, QString method, JsonBody body, int maxRetries,
                                         std::optional<QString> apiKey);
-    // The checked address and the signed request of one attempt; throws invalidURL, then
-    // unauthorized, before anything is sent.
-    QNetworkRequest makeRequest(const QString &path, const std::optional<QString> &apiKeyOverride) const;
+    // The checked address and the signed request of one attempt; throws invalidURL (also for
+    // plain http to another machine, which would expose the key), then unauthorized, before
+    // anything is sent.
+    HttpRequest makeRequest(const QString &path, QByteArray method,
+                            const std::optional<QString> &apiKeyOverride) const;
     // Sends one request and waits for the whole answer; a failure of the HTTP layer is thrown
     // as TransportError.
-    QCoro::Task<Answer> exchange(QNetworkRequest request, QByteArray method, QByteArray body);
+    QCoro::Task<Answer> exchange(HttpRequest request);
 
     std::optional<QString> m_apiKey;
     QString m_endpoint;
     std::chrono::milliseconds m_requestTimeout = defaultRequestTimeout;
     std::chrono::milliseconds m_exchangeTimeout = defaultExchangeTimeout;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HttpTransport> m_transport;
 };
 
 } // namespace brevanto

@@ -1,5 +1,6 @@
 #include "FileKind.h"
 
+#include "model/FileNames.h"
 #include "platform/ui/AppTheme.h"
 
 #include <QStringList>
@@ -84,15 +85,7 @@ const QList<FileKind> &FileKind::allCases()
 
 QString FileKind::pathExtension(const QString &path)
 {
-    QStringView name(path);
-    while (name.endsWith(u'/'))
-        name.chop(1);
-    name = name.mid(name.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    // A name whose only dot leads it (".env") is a hidden file without an extension.
-    if (dot <= 0)
-        return {};
-    return name.mid(dot + 1).toString();
+    return brevanto::pathExtension(path);
 }
 
 FileKind FileKind::classify(const QString &type, const QString &path)

@@ -41,8 +41,7 @@ public:
     // A "directory" type (exactly) wins over the name; otherwise the lower-cased extension of
     // the last path component decides, and anything unknown is `other`.
     static FileKind classify(const QString &type, const QString &path);
-    // The extension of the last component of `path` (a trailing "/" ignored), without the dot;
-    // empty when there is none.
+    // The extension of the last component of `path`, by the one rule of FileNames.h.
     static QString pathExtension(const QString &path);
 
 private:

@@ -543,13 +543,31 @@ QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
     std::exception_ptr failure;
     // Whether the service answered the send with its stream: from then on the message is its.
     auto taken = std::make_shared<bool>(false);
+    // The send belongs to the chat it was typed in: if the user opens another thread while it
+    // waits, it goes into no thread and the task comes back to the composer.
+    const auto isStillCurrent = [&threads](const QString &id) {
+        return threads.currentThread() && threads.currentThread()->id == id;
+    };
+    const auto dropSend = [this, &snapshot] {
+        m_sendInFlight = false;
+        Q_EMIT composerChanged();
+        giveBackToComposer(snapshot);
+    };
     try {
-        if (!threads.currentThread()) {
+        QString threadId;
+        if (threads.currentThread()) {
+            threadId = threads.currentThread()->id;
+        } else {
             const std::optional<QString> agentId = selectedAgentId();
             const std::optional<QString> title = snapshot.title;
-            co_await threads.createThread(snapshot.environmentId, agentId, title);
+            const Thread created = co_await threads.createThread(snapshot.environmentId, agentId, title);
             if (!self)
                 co_return;
+            if (threads.currentThread() && !isStillCurrent(created.id)) {
+                dropSend();
+                co_return;
+            }
+            threadId = created.id;
         }
         if (!threads.currentThread()) {
             m_sendInFlight = false;
@@ -563,11 +581,14 @@ QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
             co_await Clock::shared().sleep(std::chrono::milliseconds(250 - elapsed));
             if (!self)
                 co_return;
+            if (!isStillCurrent(threadId)) {
+                dropSend();
+                co_return;
+            }
         }
         const std::optional<Agent> agent = selectedAgent();
         const std::optional<QString> model = agent ? agent->model : std::nullopt;
         revealThinkingIndicator();
-        const QString threadId = threads.currentThread()->id;
         std::optional<QList<MessageAttachment>> attachments;
         if (!snapshot.attachments.isEmpty())
             attachments = snapshot.attachments;

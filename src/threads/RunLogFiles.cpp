@@ -65,7 +65,7 @@ const QRegularExpression &savedImagePattern()
 {
     static const QRegularExpression p(
         QStringLiteral("(?:\\x{2713}\\s*)?Image saved to:\\s*[\"']?([^\\s\"'\\n]+\\.(?:png|jpg|jpeg|gif|webp))[\"']?"),
-        QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return p;
 }
 
@@ -97,8 +97,10 @@ private:
 
 QString RunLogFiles::cleanedText(const QString &text)
 {
-    static const QRegularExpression hidden(QStringLiteral("<hidden>[\\s\\S]*?</hidden>\\s*"));
-    static const QRegularExpression system(QStringLiteral("<system>[\\s\\S]*?</system>\\s*"));
+    static const QRegularExpression hidden(QStringLiteral("<hidden>[\\s\\S]*?</hidden>\\s*"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression system(QStringLiteral("<system>[\\s\\S]*?</system>\\s*"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
     QString out = text;
     if (hidden.isValid())
         out.remove(hidden);

@@ -4,8 +4,6 @@
 #include "platform/InternetDate.h"
 #include "threads/ToolClassifiers.h"
 
-#include <QRegularExpression>
-
 namespace brevanto {
 
 namespace {
@@ -18,20 +16,6 @@ bool isSet(const std::optional<bool> &flag)
 bool isReasoning(const LogEntry &entry)
 {
     return isSet(entry.isReasoning) || entry.eventType == u"reasoning";
-}
-
-// The phrase of a "Web search results for query: '...'" header in a search tool's output.
-std::optional<QString> searchPhraseInOutput(const std::optional<QString> &output)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("Web search results for query:\\s*[\"']([^\"']+)[\"']"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!output || !pattern.isValid())
-        return std::nullopt;
-    const QRegularExpressionMatch m = pattern.match(*output);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1);
 }
 
 WorkLogType otherStepType(const LogEntry &entry)
@@ -102,26 +86,24 @@ std::optional<WorkLogEntry> RunLogStepBuilder::workLogEntry(const LogEntry &entr
         out.deepResearch = research;
         return out;
     }
-    if (ToolClassifiers::isWebSearch(command, toolName)
-        || ToolClassifiers::isWebSearchResult(output.value_or(QString()))) {
-        std::optional<QString> query = ToolClassifiers::webSearchQuery(command, toolName);
-        if (!query)
-            query = searchPhraseInOutput(output);
-        return step(WorkLogType::webSearch, query.value_or(QStringLiteral("Web Search")));
-    }
-    if (ToolClassifiers::isImageGeneration(command)) {
-        return step(WorkLogType::imageGeneration,
-                    ToolClassifiers::imagePrompt(command).value_or(QStringLiteral("Image Generation")));
-    }
-    if (command.contains(u".claude/skills/") || entry.message.toLower().contains(u"using skill")) {
-        std::optional<QString> name = ToolClassifiers::skillName(command);
-        if (!name)
-            name = ToolClassifiers::skillName(entry.message);
-        WorkLogEntry out = step(WorkLogType::skill, WorkLogEntry::skillTitle(name));
+    // Everything else is read exactly as the live stream reads the same call.
+    const ToolClassifiers::ToolStep kind =
+        ToolClassifiers::classifyToolCall({command, command, toolName, output, entry.message});
+    switch (kind.type) {
+    case WorkLogType::webSearch:
+    case WorkLogType::imageGeneration:
+        return step(kind.type, kind.title);
+    case WorkLogType::skill: {
+        WorkLogEntry out = step(WorkLogType::skill, kind.title);
         out.output.reset();
-        out.skillName = name;
+        out.skillName = kind.skillName;
         return out;
     }
+    default:
+        break;
+    }
+    if (!command.isEmpty() && !isReasoning(entry))
+        return step(WorkLogType::toolCall, kind.title);
     WorkLogEntry out = step(otherStepType(entry), entry.message);
     if (command.isEmpty())
         out.command.reset();

@@ -133,48 +133,36 @@ StreamStep StreamStepBuilder::toolCall(const ItemData &item, const WorkLogList &
     const QString callText = itemText ? *itemText : tool.input.value_or(toolCommand);
     const std::optional<QString> &output = tool.output;
 
-    const bool describedAsWebSearch = toolCommand.toLower().contains(u"searching web:");
-    const bool isWebSearch = ToolClassifiers::isWebSearch(callText, toolName);
-
-    if (ToolClassifiers::isDeepResearch(callText)) {
+    const ToolClassifiers::ToolStep kind =
+        ToolClassifiers::classifyToolCall({callText, toolCommand, toolName, output, std::nullopt});
+    switch (kind.type) {
+    case WorkLogType::deepResearch: {
         // A research task started earlier is waiting for exactly this result.
         const qsizetype open = log.lastOpenIndex(WorkLogType::deepResearch);
         if (open >= 0)
             return fillStep(log, open, output);
-        return appendStep(makeStep(WorkLogType::deepResearch,
-                                   ToolClassifiers::deepResearchTopic(callText)
-                                       .value_or(QStringLiteral("Deep Research")),
-                                   callText, output));
+        return appendStep(makeStep(WorkLogType::deepResearch, kind.title, callText, output));
     }
-    if (describedAsWebSearch || isWebSearch) {
+    case WorkLogType::webSearch: {
         // The search opened by the tool start keeps its query; it only gets its results.
         const qsizetype open = log.lastOpenIndex(WorkLogType::webSearch);
         if (open >= 0)
             return fillStep(log, open, output);
-        std::optional<QString> query = ToolClassifiers::searchQuery(toolCommand);
-        if (!query)
-            query = ToolClassifiers::webSearchQuery(callText, toolName);
-        return appendStep(makeStep(WorkLogType::webSearch,
-                                   query.value_or(QStringLiteral("Web Search")),
+        return appendStep(makeStep(WorkLogType::webSearch, kind.title,
                                    toolCommand.isEmpty() ? callText : toolCommand, output));
     }
-    if (ToolClassifiers::isImageGeneration(callText)) {
-        return appendStep(makeStep(WorkLogType::imageGeneration,
-                                   ToolClassifiers::imagePrompt(callText)
-                                       .value_or(QStringLiteral("Image Generation")),
-                                   callText, output));
-    }
-    if (callText.contains(u".claude/skills/") || toolName.toLower() == u"skill"
-        || callText.toLower().contains(u"launching skill:")) {
-        const std::optional<QString> name = ToolClassifiers::skillName(callText);
-        WorkLogEntry entry = makeStep(WorkLogType::skill, WorkLogEntry::skillTitle(name), callText, output);
-        entry.skillName = name;
+    case WorkLogType::skill: {
+        WorkLogEntry entry = makeStep(WorkLogType::skill, kind.title, callText, output);
+        entry.skillName = kind.skillName;
         return appendStep(std::move(entry));
     }
-    if (!toolCommand.isEmpty())
-        return appendStep(makeStep(WorkLogType::toolCall, toolCommand, toolCommand, output));
-    return appendStep(makeStep(WorkLogType::toolCall, toolName + QStringLiteral(": ") + callText,
-                               callText, output));
+    case WorkLogType::toolCall:
+        if (!toolCommand.isEmpty())
+            return appendStep(makeStep(WorkLogType::toolCall, kind.title, toolCommand, output));
+        return appendStep(makeStep(WorkLogType::toolCall, kind.title, callText, output));
+    default:
+        return appendStep(makeStep(kind.type, kind.title, callText, output));
+    }
 }
 
 } // namespace brevanto

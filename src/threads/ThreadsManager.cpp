@@ -217,6 +217,9 @@ QCoro::Task<Thread> ThreadsManager::createThread(QString environmentId, std::opt
 {
     QPointer<ThreadsManager> self(this);
     const quint64 generation = m_generation;
+    // The new thread becomes the open chat only if the user is still in the chat that asked
+    // for it; one opened meanwhile keeps its place and its messages.
+    const quint64 conversation = m_conversation;
     setLoading(true);
     setError(std::nullopt);
 
@@ -229,8 +232,10 @@ QCoro::Task<Thread> ThreadsManager::createThread(QString environmentId, std::opt
     try {
         const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
         if (self && generation == m_generation) {
-            setCurrentThread(response.thread);
-            setMessages({});
+            if (conversation == m_conversation) {
+                setCurrentThread(response.thread);
+                setMessages({});
+            }
             setLoading(false);
         }
         co_return response.thread;

@@ -11,57 +11,65 @@ namespace brevanto {
 
 namespace {
 
+// The agent's text is Unicode: "\\s" must also match a no-break or ideographic space.
+QRegularExpression unicodePattern(const QString &pattern,
+                                  QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+{
+    return QRegularExpression(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
+}
+
 // "(*ANY)" makes every Unicode line break end a line, so "." stops at CR, LF, NEL, LS and PS
 // alike instead of running on past a carriage return.
 const QRegularExpression &searchingWebPattern()
 {
-    static const QRegularExpression p(QStringLiteral("(*ANY)[Ss]earching\\s+web:\\s*(.+)"));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("(*ANY)[Ss]earching\\s+web:\\s*(.+)")));
     return p;
 }
 const QRegularExpression &searchingPattern()
 {
-    static const QRegularExpression p(QStringLiteral("(*ANY)[Ss]earching:\\s*(.+)"));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("(*ANY)[Ss]earching:\\s*(.+)")));
     return p;
 }
 const QRegularExpression &webSearchColonPattern()
 {
-    static const QRegularExpression p(QStringLiteral("(*ANY)[Ww]eb\\s+search:\\s*(.+)"));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("(*ANY)[Ww]eb\\s+search:\\s*(.+)")));
     return p;
 }
 const QRegularExpression &quotedTextPattern()
 {
-    static const QRegularExpression p(QStringLiteral("[\"']([^\"']+)[\"']"));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("[\"']([^\"']+)[\"']")));
     return p;
 }
 const QRegularExpression &imagePromptPattern()
 {
-    static const QRegularExpression p(QStringLiteral("[\"']([^\"']{3,})[\"']"));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("[\"']([^\"']{3,})[\"']")));
     return p;
 }
 const QRegularExpression &jsonQueryPattern()
 {
-    static const QRegularExpression p(QStringLiteral("\"query\"\\s*:\\s*\"([^\"]+)\""));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("\"query\"\\s*:\\s*\"([^\"]+)\"")));
     return p;
 }
 const QRegularExpression &scriptQueryPattern()
 {
-    static const QRegularExpression p(QStringLiteral("web-search\\.py\\s+[\"']([^\"']+)[\"']"));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("web-search\\.py\\s+[\"']([^\"']+)[\"']")));
     return p;
 }
 const QRegularExpression &skillFolderPattern()
 {
-    static const QRegularExpression p(QStringLiteral("\\.claude/skills/([^/]+)/"));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("\\.claude/skills/([^/]+)/")));
     return p;
 }
 const QRegularExpression &launchingSkillPattern()
 {
-    static const QRegularExpression p(QStringLiteral("[Ll]aunching skill:\\s*([^\\s\\n]+)"));
+    static const QRegularExpression p(unicodePattern(QStringLiteral("[Ll]aunching skill:\\s*([^\\s\\n]+)")));
     return p;
 }
 
+// A space of any width (U+0020, no-break, em, ideographic, ...) or a tab; not a line break.
 bool isSpaceOrTab(QChar c)
 {
-    return c == u' ' || c == u'\t';
+    return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
 QString trimSpacesAndTabs(const QString &text)
@@ -112,6 +120,19 @@ QString displayNameOfSkillFolder(const QString &folder)
     for (const QString &part : parts)
         words.append(capitalizedWords(part));
     return words.join(u' ');
+}
+
+// The phrase of a "Web search results for query: '...'" header in a search tool's output.
+std::optional<QString> searchPhraseInOutput(const std::optional<QString> &output)
+{
+    static const QRegularExpression pattern = unicodePattern(
+        QStringLiteral("Web search results for query:\\s*[\"']([^\"']+)[\"']"), QRegularExpression::CaseInsensitiveOption);
+    if (!output || !pattern.isValid())
+        return std::nullopt;
+    const QRegularExpressionMatch m = pattern.match(*output);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1);
 }
 
 std::optional<QString> firstGroup(const QRegularExpression &pattern, const QString &text)
@@ -264,6 +285,37 @@ bool ToolClassifiers::isWebSearchResult(const QString &output)
         || (output.contains(u"## Search Results") && output.contains(u"## Sources"))
         || output.contains(u"Links: [{")
         || (output.contains(u"SUMMARY:") && output.contains(u"SOURCES:"));
+}
+
+ToolClassifiers::ToolStep ToolClassifiers::classifyToolCall(const ToolCall &call)
+{
+    const QString &text = call.text;
+    if (isDeepResearch(text))
+        return {WorkLogType::deepResearch, deepResearchTopic(text).value_or(QStringLiteral("Deep Research")), {}};
+
+    const bool describedAsWebSearch = call.description.toLower().contains(u"searching web:");
+    if (describedAsWebSearch || isWebSearch(text, call.toolName) || isWebSearchResult(call.output.value_or(QString()))) {
+        std::optional<QString> query = searchQuery(call.description);
+        if (!query)
+            query = webSearchQuery(text, call.toolName);
+        if (!query)
+            query = searchPhraseInOutput(call.output);
+        return {WorkLogType::webSearch, query.value_or(QStringLiteral("Web Search")), {}};
+    }
+    if (isImageGeneration(text))
+        return {WorkLogType::imageGeneration, imagePrompt(text).value_or(QStringLiteral("Image Generation")), {}};
+
+    const QString summary = call.summary.value_or(QString());
+    if (text.contains(u".claude/skills/") || (call.toolName && call.toolName->toLower() == u"skill")
+        || text.toLower().contains(u"launching skill:") || summary.toLower().contains(u"using skill")) {
+        std::optional<QString> name = skillName(text);
+        if (!name && call.summary)
+            name = skillName(summary);
+        return {WorkLogType::skill, WorkLogEntry::skillTitle(name), name};
+    }
+    if (!call.description.isEmpty())
+        return {WorkLogType::toolCall, call.description, {}};
+    return {WorkLogType::toolCall, call.toolName.value_or(QStringLiteral("Tool")) + QStringLiteral(": ") + text, {}};
 }
 
 } // namespace brevanto

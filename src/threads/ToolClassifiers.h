@@ -1,5 +1,7 @@
 #pragma once
 
+#include "threads/WorkLogEntry.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,10 +14,29 @@ namespace brevanto {
 // pull out their titles. The live event handler and the stored-log rebuild both go through them,
 // so a run looks the same whether it was followed live or read back later.
 //
-// Patterns are case-sensitive and "." never crosses a line break; "contains" is a plain,
-// case-sensitive substring test unless a function says it lower-cases first.
+// Patterns are case-sensitive, "." never crosses a line break and white space is any Unicode
+// white space; "contains" is a plain, case-sensitive substring test unless a function says it
+// lower-cases first.
 class ToolClassifiers {
 public:
+    // What is known of one tool call, live or stored.
+    struct ToolCall {
+        QString text;                    // the call: its command, tool input or item text
+        QString description;             // the tool's own line for it ("Searching web: ..."); may be empty
+        std::optional<QString> toolName;
+        std::optional<QString> output;
+        std::optional<QString> summary;  // the stored log's message line; absent live
+    };
+    struct ToolStep {
+        WorkLogType type = WorkLogType::toolCall;
+        QString title;
+        std::optional<QString> skillName;
+    };
+    // The kind and title of a tool call's step: deep research, web search, image generation, a
+    // skill, or else a plain tool call titled by its description (or "<tool>: <call>"). The one
+    // classification of both the live stream and the stored log.
+    static ToolStep classifyToolCall(const ToolCall &call);
+
     // The phrase after "Searching web:", "Searching:" or "Web search:", up to the end of its line.
     static std::optional<QString> searchQuery(const QString &description);
 

@@ -227,6 +227,9 @@ private Q_SLOTS:
         QTest::newRow("mjs") << "a.mjs" << 0;
         QTest::newRow("kt") << "a.kt" << 0;
         QTest::newRow("empty") << "" << 0;
+        QTest::newRow("hidden file named like an image") << ".png" << 0;
+        QTest::newRow("hidden page in a folder") << "/site/.html" << 0;
+        QTest::newRow("image inside a hidden folder") << "/.cache/a.png" << 1;
     }
     void fileNames()
     {

@@ -95,6 +95,8 @@ private Q_SLOTS:
         QTest::newRow("402") << QByteArray("POST") << QList<int>{402} << 3 << "paymentRequired" << QList<int>{};
         QTest::newRow("404 makes one request") << QByteArray("GET") << QList<int>{404} << 3 << "notFound" << QList<int>{};
         QTest::newRow("418") << QByteArray("GET") << QList<int>{418} << 3 << "httpError" << QList<int>{};
+        QTest::newRow("407 is an answer, not a failed connection")
+            << QByteArray("GET") << QList<int>{407} << 3 << "httpError" << QList<int>{};
         QTest::newRow("399") << QByteArray("GET") << QList<int>{399} << 3 << "httpError" << QList<int>{};
         QTest::newRow("600") << QByteArray("GET") << QList<int>{600} << 3 << "httpError" << QList<int>{};
         QTest::newRow("201 reads like 200") << QByteArray("POST") << QList<int>{201} << 3 << "ok" << QList<int>{};

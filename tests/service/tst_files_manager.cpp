@@ -2,6 +2,8 @@
 
 #include "service/FilesManager.h"
 
+#include "model/FileNames.h"
+
 using namespace brevanto;
 using namespace brevanto::test;
 
@@ -257,6 +259,8 @@ private Q_SLOTS:
         QTest::newRow("dot in folder name only") << "v1.2/LICENSE" << "file" << int(FileKind::other);
         QTest::newRow("empty extension") << "file." << "file" << int(FileKind::other);
         QTest::newRow("hidden file") << ".md" << "file" << int(FileKind::other);
+        QTest::newRow("hidden file named like an image") << ".png" << "file" << int(FileKind::other);
+        QTest::newRow("image in a hidden folder") << ".cache/a.png" << "file" << int(FileKind::image);
         QTest::newRow("tsx") << "App.tsx" << "file" << int(FileKind::javascript);
         QTest::newRow("yml") << "ci.yml" << "file" << int(FileKind::yaml);
         QTest::newRow("htm") << "index.htm" << "file" << int(FileKind::html);
@@ -275,6 +279,9 @@ private Q_SLOTS:
         QFETCH(int, kind);
         const EnvironmentFile entry = EnvironmentFile::fromJson(fileJson(path, type));
         QCOMPARE(int(entry.fileKind()), kind);
+        // The previews' image test reads the name by the same rule.
+        if (type == QLatin1String("file"))
+            QCOMPARE(isImageFile(path), kind == int(FileKind::image));
     }
 
     void fileKindLooks()

@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace brevanto::test {
 
 // ---- RecordedRequest ------------------------------------------------------------------------
@@ -74,6 +77,33 @@ ScriptedAnswer ScriptedAnswer::silent()
     ScriptedAnswer answer(200);
     answer.m_silent = true;
     return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::closeAfterRequest()
+{
+    ScriptedAnswer answer(200);
+    answer.m_closeAfterRequest = true;
+    return answer;
+}
+
+ScriptedAnswer &ScriptedAnswer::reset()
+{
+    m_bodySteps.append({StepKind::Reset, {}, {}});
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::cutAt(qint64 bytes)
+{
+    m_cutAt = bytes;
+    return *this;
+}
+
+ScriptedAnswer &ScriptedAnswer::flood(const QByteArray &piece, qint64 totalBytes)
+{
+    if (m_framing == Framing::Length)
+        m_framing = Framing::Chunked;
+    m_bodySteps.append({StepKind::Flood, piece, {}, totalBytes});
+    return *this;
 }
 
 ScriptedAnswer &ScriptedAnswer::header(const QByteArray &name, const QByteArray &value)
@@ -170,6 +200,10 @@ QList<ScriptedAnswer::Step> ScriptedAnswer::steps() const
         out.append({StepKind::Hang, {}, {}});
         return out;
     }
+    if (m_closeAfterRequest) {
+        out.append({StepKind::Close, {}, {}});
+        return out;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + ' ' + reasonPhrase(m_status) + "\r\n";
     for (const auto &[name, value] : m_headers)
         head += name + ": " + value + "\r\n";
@@ -212,6 +246,10 @@ struct LoopbackServer::Connection {
     bool answering = false;
     bool closeAtEnd = false;
     bool chunked = false;
+    qint64 cutAt = -1;      // body bytes after which the connection closes; -1: no cut
+    qint64 bodyWritten = 0;
+    QByteArray floodPiece;  // a flood in progress and what is left of it
+    qint64 floodLeft = 0;
     QList<RecordedRequest> waiting; // pipelined requests behind the current answer
 };
 
@@ -307,6 +345,10 @@ void LoopbackServer::accept()
         m_connections.push_back(std::move(connection));
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readFrom(raw); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, raw] {
+            if (raw->floodLeft > 0)
+                pumpFlood(raw);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, raw] {
             m_paused.removeAll(raw);
             if (raw->socket)
@@ -378,6 +420,8 @@ void LoopbackServer::startAnswer(Connection *connection, const RecordedRequest &
     connection->answering = true;
     connection->chunked = answer.m_framing == ScriptedAnswer::Framing::Chunked;
     connection->closeAtEnd = answer.m_framing == ScriptedAnswer::Framing::Close;
+    connection->cutAt = answer.m_cutAt;
+    connection->bodyWritten = 0;
     advance(connection);
 }
 
@@ -388,10 +432,34 @@ void LoopbackServer::advance(Connection *connection)
         const ScriptedAnswer::Step step = connection->steps.at(connection->next++);
         switch (step.kind) {
         case StepKind::Head:
-        case StepKind::Write:
             connection->socket->write(step.bytes);
             connection->socket->flush();
             break;
+        case StepKind::Write:
+            if (!writeBody(connection, step.bytes))
+                return;
+            break;
+        case StepKind::Flood:
+            connection->floodPiece = connection->chunked ? QByteArray::number(step.bytes.size(), 16) + "\r\n"
+                    + step.bytes + "\r\n"
+                                                         : step.bytes;
+            connection->floodLeft = step.count;
+            pumpFlood(connection);
+            return;
+        case StepKind::Close:
+            connection->steps.clear();
+            connection->socket->disconnectFromHost();
+            return;
+        case StepKind::Reset: {
+            // Linger with a zero time-out: closing sends a reset instead of an orderly end.
+            connection->socket->flush();
+            const int fd = int(connection->socket->socketDescriptor());
+            const struct linger immediately{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+            connection->socket->abort();
+            connection->steps.clear();
+            return;
+        }
         case StepKind::Pause:
             m_paused.append(connection);
             return;
@@ -409,8 +477,13 @@ void LoopbackServer::advance(Connection *connection)
             connection->steps.clear();
             return;
         case StepKind::End:
-            if (connection->chunked)
-                connection->socket->write("0\r\n\r\n");
+            if (connection->chunked && !writeBody(connection, "0\r\n\r\n"))
+                return;
+            if (connection->cutAt >= 0) {
+                // A cut past the end of the body still ends the connection there.
+                connection->socket->disconnectFromHost();
+                return;
+            }
             connection->socket->flush();
             if (connection->closeAtEnd) {
                 connection->socket->disconnectFromHost();
@@ -421,6 +494,37 @@ void LoopbackServer::advance(Connection *connection)
                 startAnswer(connection, connection->waiting.takeFirst());
             return;
         }
+    }
+}
+
+bool LoopbackServer::writeBody(Connection *connection, const QByteArray &bytes)
+{
+    QByteArray out = bytes;
+    const bool cut = connection->cutAt >= 0 && connection->bodyWritten + out.size() >= connection->cutAt;
+    if (cut)
+        out.truncate(connection->cutAt - connection->bodyWritten);
+    connection->socket->write(out);
+    connection->socket->flush();
+    connection->bodyWritten += out.size();
+    if (cut && connection->bodyWritten >= connection->cutAt && out.size() < bytes.size()) {
+        connection->steps.clear();
+        connection->socket->disconnectFromHost();
+        return false;
+    }
+    return true;
+}
+
+void LoopbackServer::pumpFlood(Connection *connection)
+{
+    // Keep only a little in the socket's own buffer; the rest is written when it drains.
+    constexpr qint64 backlog = 256 * 1024;
+    while (connection->socket && connection->floodLeft > 0 && connection->socket->bytesToWrite() < backlog) {
+        connection->socket->write(connection->floodPiece);
+        connection->floodLeft -= connection->floodPiece.size();
+    }
+    if (connection->socket && connection->floodLeft <= 0) {
+        connection->floodLeft = 0;
+        advance(connection);
     }
 }
 

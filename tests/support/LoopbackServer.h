@@ -37,6 +37,12 @@ struct RecordedRequest {
 //   ScriptedAnswer(200).chunk("x").drop()                  connection closed mid-answer
 //   ScriptedAnswer(200).chunk("x").hang()                  an answer that never ends
 //   ScriptedAnswer::silent()                               never answers at all
+// and, to misbehave the ways real networks do:
+//   ScriptedAnswer::closeAfterRequest()                    reads the request, closes, no answer
+//   ScriptedAnswer(200).chunk("x").reset()                 connection reset mid-answer
+//   ScriptedAnswer(200).chunk(...).cutAt(n)                body bytes on the wire end at byte n
+//   ScriptedAnswer(200).flood(piece, bytes)                `bytes` of repeated `piece`, written
+//                                                          as fast as the socket takes them
 class ScriptedAnswer {
 public:
     explicit ScriptedAnswer(int status = 200);
@@ -44,6 +50,7 @@ public:
     static ScriptedAnswer json(int status, const QJsonValue &value);
     static ScriptedAnswer text(int status, const QByteArray &body);
     static ScriptedAnswer silent();
+    static ScriptedAnswer closeAfterRequest();
 
     ScriptedAnswer &header(const QByteArray &name, const QByteArray &value);
     // The whole body at once, with Content-Length.
@@ -62,14 +69,23 @@ public:
     ScriptedAnswer &drop();
     // Keeps the connection open here forever, without ending the answer.
     ScriptedAnswer &hang();
+    // Resets the connection here (a TCP reset, not an orderly close).
+    ScriptedAnswer &reset();
+    // Ends the connection with an orderly close once `bytes` bytes of the body's wire form (chunk
+    // framing included, the head not) were written, wherever that falls.
+    ScriptedAnswer &cutAt(qint64 bytes);
+    // Streams `totalBytes` made of `piece` over and over, writing only as fast as the socket
+    // takes it, so the peer itself holds almost nothing.
+    ScriptedAnswer &flood(const QByteArray &piece, qint64 totalBytes);
 
 private:
     friend class LoopbackServer;
-    enum class StepKind { Head, Write, Pause, Delay, Drop, Hang, End };
+    enum class StepKind { Head, Write, Pause, Delay, Drop, Reset, Hang, Flood, Close, End };
     struct Step {
         StepKind kind;
         QByteArray bytes;
         std::chrono::milliseconds duration{0};
+        qint64 count = 0;
     };
     enum class Framing { Length, Chunked, Close };
 
@@ -81,6 +97,8 @@ private:
     Framing m_framing = Framing::Length;
     bool m_headPaused = false;
     bool m_silent = false;
+    bool m_closeAfterRequest = false;
+    qint64 m_cutAt = -1;
     QList<Step> m_bodySteps;
 };
 
@@ -134,6 +152,9 @@ private:
     void readFrom(Connection *connection);
     void startAnswer(Connection *connection, const RecordedRequest &request);
     void advance(Connection *connection);
+    // Writes body bytes, honouring a cut; false once the cut closed the connection.
+    bool writeBody(Connection *connection, const QByteArray &bytes);
+    void pumpFlood(Connection *connection);
     ScriptedAnswer answerFor(const RecordedRequest &request);
     Route &route(const QByteArray &method, const QByteArray &path);
 

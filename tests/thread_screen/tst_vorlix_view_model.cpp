@@ -270,6 +270,31 @@ private slots:
         QTRY_COMPARE(count("GET", "/api/projects/default/budget"), 1);
     }
 
+    void sendOfAChatLeftMeanwhileGoesNowhere()
+    {
+        signIn();
+        StoredSelection::shared().setEnvironmentId(QStringLiteral("env_1"));
+        server().always("POST", "/v1/environments/env_1/start", ScriptedAnswer::json(200, QJsonObject()));
+        server().enqueue("POST", "/v1/threads",
+                         ScriptedAnswer::json(200, QJsonObject{{"thread", threadJson(QStringLiteral("t_new"))}}).pauseBeforeHead());
+        auto screen = newTaskScreen();
+        screen->setTaskInput(QStringLiteral("a task for the new chat"));
+        screen->sendMessage();
+        QVERIFY(server().waitForPause());
+
+        // The user opens a stored thread before the new one comes back.
+        threads.setCurrentThread(Thread::fromJson(threadJson(QStringLiteral("t_other"))));
+        server().resume();
+        QTRY_VERIFY(!threads.isLoading());
+        QTest::qWait(0);
+        QCOMPARE(threads.currentThread()->id, QStringLiteral("t_other"));
+        QVERIFY(threads.messages().isEmpty());
+        QCOMPARE(count("POST", "/v1/threads/t_new/messages"), 0);
+        QCOMPARE(count("POST", "/v1/threads/t_other/messages"), 0);
+        // The task is not lost: it is back in the composer.
+        QCOMPARE(screen->taskInput(), QStringLiteral("a task for the new chat"));
+    }
+
     void paymentRequiredShowsTheOutOfTokensBanner()
     {
         signIn();

@@ -46,7 +46,7 @@ private Q_SLOTS:
         const QList<WorkLogEntry> steps = RunLogStepBuilder::build(storedRun().logs);
         const QStringList expected = {
             "reasoning: I'll read the CSV first and look at its columns.",
-            "toolCall: Ran head -5 data/sales.csv",
+            "toolCall: head -5 data/sales.csv", // titled by its command, as when it streamed
             "webSearch: retail sales seasonality 2025",
             "webSearch: holiday demand",
             "deepResearch: Retail demand drivers",
@@ -226,27 +226,40 @@ private Q_SLOTS:
     void liveAndStoredAgree_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("web search script") << "python3 .claude/skills/web-search/web-search.py 'tide tables'";
-        QTest::newRow("deep research script") << "python3 deep-research.py \"ocean heat\" --depth 2";
-        QTest::newRow("image script") << "python3 generate-image.py 'a red fox in snow' --output 'fox.png'";
-        QTest::newRow("skill folder") << "cat /workspace/.claude/skills/pdf-tools/SKILL.md";
-        QTest::newRow("skill without a name") << "ls .claude/skills/";
+        QTest::addColumn<QString>("toolName");
+        QTest::addColumn<QString>("step"); // "kind: title"
+        QTest::newRow("web search script")
+            << "python3 .claude/skills/web-search/web-search.py 'tide tables'" << "Bash" << "webSearch: tide tables";
+        QTest::newRow("deep research script")
+            << "python3 deep-research.py \"ocean heat\" --depth 2" << "Bash" << "deepResearch: ocean heat";
+        QTest::newRow("image script")
+            << "python3 generate-image.py 'a red fox in snow' --output 'fox.png'" << "Bash" << "imageGeneration: a red fox in snow";
+        QTest::newRow("skill folder")
+            << "cat /workspace/.claude/skills/pdf-tools/SKILL.md" << "Bash" << "skill: Using Pdf Tools Skill";
+        QTest::newRow("skill without a name") << "ls .claude/skills/" << "Bash" << "skill: Using Skill";
+        QTest::newRow("launching line") << "Launching skill: pdf-tools" << "Skill" << "skill: Using Pdf Tools Skill";
+        QTest::newRow("the skill tool") << "pdf-tools" << "Skill" << "skill: Using Skill";
+        QTest::newRow("plain command") << "ls -la" << "Bash" << "toolCall: ls -la";
+        QTest::newRow("searching line") << "Searching web: tide tables" << "Bash" << "webSearch: tide tables";
     }
     void liveAndStoredAgree()
     {
         QFETCH(QString, command);
+        QFETCH(QString, toolName);
+        QFETCH(QString, step);
         const StreamEvent event = StreamEvent::fromJson(QJsonObject{
             {"type", "response.item.completed"},
-            {"item", QJsonObject{{"type", "tool_call"}, {"tool", QJsonObject{{"command", command}}}}}});
+            {"item", QJsonObject{{"type", "tool_call"}, {"tool", QJsonObject{{"name", toolName}, {"command", command}}}}}});
         const StreamStep live = StreamStepBuilder::step(event, WorkLogList());
         QCOMPARE(live.action, StreamStep::Action::appendStep);
 
         const LogEntry entry = LogEntry::fromJson(QJsonObject{
             {"time", "t"}, {"type", "i"}, {"message", "Ran a command"}, {"eventType", "command_execution"},
-            {"metadata", QJsonObject{{"command", command}}}});
+            {"metadata", QJsonObject{{"command", command}, {"toolName", toolName}}}});
         const std::optional<WorkLogEntry> stored = RunLogStepBuilder::workLogEntry(entry, std::nullopt);
         QVERIFY(stored);
-        QCOMPARE(describe({*stored}), describe({live.entry}));
+        QCOMPARE(describe({live.entry}), QStringList{step});
+        QCOMPARE(describe({*stored}), QStringList{step});
         QCOMPARE(stored->skillName, live.entry.skillName);
     }
 };

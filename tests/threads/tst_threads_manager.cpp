@@ -545,6 +545,26 @@ private Q_SLOTS:
 
     // MARK: leaving a thread while its run streams
 
+    void lateCreationLeavesTheThreadOpenedMeanwhile()
+    {
+        ThreadsManager store;
+        server->enqueue("POST", threadsPath(), ScriptedAnswer::json(201, threadAnswer("thr_new")).pauseBeforeHead());
+        auto creating = store.createThread(QStringLiteral("env_1"));
+        QVERIFY(server->waitForPause());
+
+        // The user opens another thread while the creation is on its way.
+        store.setCurrentThread(threadRecord("thr_other"));
+        server->enqueue("GET", threadsPath("/thr_other/messages"),
+                        ScriptedAnswer::json(200, listOf({QJsonObject{{"id", "m1"}, {"role", "user"}, {"content", "hi"}}})));
+        await(store.fetchMessages(QStringLiteral("thr_other"), 50));
+
+        server->resume();
+        QCOMPARE(await(std::move(creating)).id, QString("thr_new"));
+        QCOMPARE(store.currentThread()->id, QString("thr_other"));
+        QCOMPARE(store.messages().size(), 1);
+        QVERIFY(!store.isLoading());
+    }
+
     void runAfterNewChatStaysOutOfIt()
     {
         ThreadsManager store;

@@ -41,6 +41,9 @@ private Q_SLOTS:
         QTest::newRow("first pattern wins") << "Searching web: a; Web search: b" << "a; Web search: b";
         QTest::newRow("only spaces left") << "Searching web:   " << "";
         QTest::newRow("nothing") << "Reading files" << none;
+        QTest::newRow("no-break space after the colon") << QString::fromUtf8("Searching web:\u00a0solar prices") << "solar prices";
+        QTest::newRow("ideographic spaces around the query")
+            << QString::fromUtf8("Web\u3000search:\u3000\u6771\u4eac\u3000") << QString::fromUtf8("\u6771\u4eac");
     }
     void searchQuery()
     {
@@ -159,6 +162,7 @@ private Q_SLOTS:
                                                             << "Data Viz";
         QTest::newRow("launching line letter case") << "LAUNCHING SKILL: pdf" << none;
         QTest::newRow("nothing") << "ls -la" << none;
+        QTest::newRow("launching line with a no-break space") << QString::fromUtf8("Launching skill:\u00a0pdf-tools") << "Pdf Tools";
     }
     void skillName()
     {

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <coroutine>
+#include <optional>
+#include <utility>
+
+namespace brevanto {
+
+class HttpTransport;
+
+// One request as the transport sends it.
+struct HttpRequest {
+    QUrl url;
+    QByteArray method = "GET";
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // Sent with its length; nullopt sends no body at all.
+    std::optional<QByteArray> body;
+    // Silence allowed between two signs of progress, and the longest the whole exchange may take.
+    std::chrono::milliseconds idleTimeout{60'000};
+    std::chrono::milliseconds exchangeTimeout{600'000};
+    // How much of the answer's body may wait unread before the transfer pauses; 0 keeps all of
+    // it (answers read whole).
+    qsizetype readBufferLimit = 0;
+
+    // GET, HEAD, PUT, DELETE and OPTIONS may reach the service twice without harm. Any other
+    // request goes out at most once: when its connection dies before the answer, it fails.
+    bool mayRepeat() const;
+};
+
+// Why an exchange ended without a complete answer.
+struct HttpFailure {
+    QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError;
+    QString description;
+    bool isTimeout() const { return code == QNetworkReply::TimeoutError; }
+};
+
+// One request and its answer, on an HttpTransport. The answer's body is read in pieces as it
+// arrives; an answer counts as complete only when its framing (length, last chunk, orderly close)
+// says so. Lives on the thread of its transport; destroying it cancels the transfer.
+class HttpExchange : public QObject {
+    Q_OBJECT
+
+public:
+    ~HttpExchange() override;
+
+    // The final answer's status line and headers have arrived.
+    bool hasHead() const { return m_status != 0; }
+    int status() const { return m_status; }
+    // The first header of that name, compared without letter case; empty when absent.
+    QByteArray header(QByteArrayView name) const;
+
+    bool isFinished() const { return m_finished; }
+    // Set once finished when the answer is not complete (the connection failed, the body was cut,
+    // a time-out, a cancellation).
+    const std::optional<HttpFailure> &failure() const { return m_failure; }
+
+    qsizetype bytesAvailable() const { return m_buffer.size() - m_readOffset; }
+    // Takes up to `maxBytes` of the body that arrived (all of it when negative).
+    QByteArray read(qsizetype maxBytes = -1);
+
+    // Ends the transfer now; it finishes with OperationCanceledError.
+    void abort();
+
+    // Suspends the caller until the head arrives, more body is ready or the exchange finishes.
+    // The caller resumes from the event loop, never inside the transport, so it may destroy the
+    // exchange when it is done.
+    auto nextProgress()
+    {
+        struct Awaiter {
+            HttpExchange *exchange;
+            bool await_ready() const noexcept { return exchange->m_finished; }
+            void await_suspend(std::coroutine_handle<> waiting) noexcept { exchange->m_waiting = waiting; }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{this};
+    }
+
+private:
+    friend class HttpTransport;
+    friend struct HttpTransportCallbacks;
+    HttpExchange(HttpTransport *transport, HttpRequest request);
+
+    void configure();
+    void headerLine(QByteArrayView line);
+    qsizetype bodyArrived(QByteArrayView bytes); // how much was taken; -1 pauses the transfer
+    void progressed();
+    void finishWith(int curlCode);
+    void finish(std::optional<HttpFailure> failure);
+    void expire();
+    void detach();
+
+    QPointer<HttpTransport> m_transport;
+    HttpRequest m_request;
+    void *m_easy = nullptr;        // CURL *
+    void *m_headerList = nullptr;  // curl_slist *
+    bool m_attached = false;       // in the transport's multi handle
+    QByteArray m_errorText;        // curl's error buffer
+    qsizetype m_uploaded = 0;
+    int m_status = 0;
+    int m_pendingStatus = 0; // the status line being read, until its headers end
+    QList<std::pair<QByteArray, QByteArray>> m_headers;
+    QByteArray m_buffer;
+    qsizetype m_readOffset = 0;
+    bool m_paused = false;
+    bool m_finished = false;
+    bool m_timedOut = false;
+    std::optional<HttpFailure> m_failure;
+    QTimer m_idle;
+    QTimer m_whole;
+    std::coroutine_handle<> m_waiting;
+};
+
+} // namespace brevanto

@@ -1,0 +1,277 @@
+#include "service/APIClient.h"
+#include "service/TransportError.h"
+
+#include "platform/Json.h"
+
+#include "ClientOnLoopback.h"
+#include "RunTask.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace brevanto;
+using namespace brevanto::test;
+using namespace std::chrono_literals;
+
+// The agent-API client against a peer that misbehaves the ways real networks do: connections
+// that close after the request, answers cut at any byte, resets, and a stream faster than the
+// reader. A request that must not repeat goes out once, and a cut answer is never a success.
+
+namespace {
+
+struct Named {
+    QString name;
+    static Named fromJson(const QJsonValue &value, const QString &path = {})
+    {
+        JsonObjectReader reader(value, path);
+        return Named{reader.string(u"name")};
+    }
+};
+
+QByteArray sseEvent(const QByteArray &json)
+{
+    return "data: " + json + "\n\n";
+}
+
+template <class T>
+QCoro::Task<> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+// Resident memory of this process, in bytes.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// An answer in several chunks, so a cut can fall inside a chunk, between chunks, inside the
+// framing or before the last (empty) chunk.
+ScriptedAnswer chunked(const QByteArray &body, int pieces)
+{
+    ScriptedAnswer answer(200);
+    const qsizetype step = std::max<qsizetype>(1, body.size() / pieces);
+    for (qsizetype at = 0; at < body.size(); at += step)
+        answer.chunk(body.mid(at, step));
+    return answer;
+}
+
+// The body's length on the wire in the chunked coding, the terminating chunk included.
+qint64 chunkedWireSize(const QByteArray &body, int pieces)
+{
+    qint64 total = 5; // "0\r\n\r\n"
+    const qsizetype step = std::max<qsizetype>(1, body.size() / pieces);
+    for (qsizetype at = 0; at < body.size(); at += step) {
+        const qsizetype n = std::min(step, body.size() - at);
+        total += QByteArray::number(n, 16).size() + 2 + n + 2;
+    }
+    return total;
+}
+
+} // namespace
+
+class HostilePeerTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<ClientOnLoopback> setup;
+    LoopbackServer *server = nullptr;
+    APIClient *client = nullptr;
+
+    int requestsTo(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const RecordedRequest &request : server->requests())
+            n += request.path() == path ? 1 : 0;
+        return n;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        setup.emplace();
+        server = setup->server.get();
+        client = setup->client.get();
+    }
+
+    void cleanup() { setup.reset(); }
+
+    void requestThatMustNotRepeatGoesOutOnce_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("keptAlive");
+        for (const bool keptAlive : {false, true}) {
+            const char *connection = keptAlive ? "on a kept-alive connection" : "on a new connection";
+            QTest::addRow("POST %s", connection) << "POST" << keptAlive;
+            QTest::addRow("POST without a body %s", connection) << "POST empty" << keptAlive;
+            QTest::addRow("PATCH %s", connection) << "PATCH" << keptAlive;
+            QTest::addRow("upload %s", connection) << "upload" << keptAlive;
+            QTest::addRow("stream %s", connection) << "stream" << keptAlive;
+        }
+    }
+    void requestThatMustNotRepeatGoesOutOnce()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, keptAlive);
+        if (keptAlive) {
+            // Leaves an idle connection behind that the next request reuses.
+            server->enqueue("GET", "/v1/warm", ScriptedAnswer::json(200, QJsonObject{{"name", "w"}}));
+            await(client->request<Named>("/warm", "GET"));
+        }
+        // Every request to the route reads the request and closes without a word.
+        server->handle("", "/v1/act", [](const RecordedRequest &) { return ScriptedAnswer::closeAfterRequest(); });
+
+        QCoro::Task<> run;
+        if (call == QLatin1String("POST"))
+            run = discard(client->request<Named>("/act", "POST", QJsonObject{{"run", 1}}));
+        else if (call == QLatin1String("POST empty"))
+            run = discard(client->request<Named>("/act", "POST"));
+        else if (call == QLatin1String("PATCH"))
+            run = discard(client->request<Named>("/act", "PATCH", QJsonObject{{"name", "n"}}));
+        else if (call == QLatin1String("upload"))
+            run = client->uploadFile(QStringLiteral("/act"), QStringLiteral("/w"), QStringLiteral("f.txt"), QByteArray("bytes"));
+        else
+            run = discard(client->streamRequest("/act", QJsonObject{{"content", "hi"}}, {}));
+        const auto error = expectThrow<TransportError>(std::move(run));
+        QVERIFY2(!error.isTimeout(), error.what());
+        QCOMPARE(requestsTo("/v1/act"), 1);
+    }
+
+    void cutAnswersAreFailures_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("GET") << "GET";
+        QTest::newRow("download") << "download";
+        QTest::newRow("stream") << "stream";
+    }
+    void cutAnswersAreFailures()
+    {
+        QFETCH(QString, call);
+        QByteArray body;
+        if (call == QLatin1String("GET")) {
+            body = "{\"name\":\"" + QByteArray(3000, 'n') + "\"}";
+        } else if (call == QLatin1String("download")) {
+            for (int i = 0; i < 400; ++i)
+                body += "line " + QByteArray::number(i) + " of the file\n";
+        } else {
+            for (int i = 0; i < 60; ++i)
+                body += sseEvent("{\"type\":\"delta\",\"content\":\"part " + QByteArray::number(i) + "\"}");
+        }
+        const int pieces = 7;
+        const qint64 wireSize = chunkedWireSize(body, pieces);
+
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        for (int round = 0; round < 100; ++round) {
+            const qint64 cut = random.bounded(wireSize);
+            server->enqueue("", "/v1/cut", chunked(body, pieces).cutAt(cut));
+            const QString where = QStringLiteral("round %1, cut at %2 of %3 (seed %4)").arg(round).arg(cut).arg(wireSize).arg(seed);
+            try {
+                if (call == QLatin1String("GET"))
+                    await(client->request<Named>("/cut", "GET", {}, 1));
+                else if (call == QLatin1String("download"))
+                    await(client->downloadData("/cut"));
+                else
+                    await(client->streamRequest("/cut", QJsonObject{}, {}));
+                QFAIL(qPrintable(QStringLiteral("a cut answer counted as complete: ") + where));
+            } catch (const TransportError &error) {
+                QVERIFY2(!error.isTimeout(), qPrintable(where));
+            }
+        }
+        QCOMPARE(server->requestCount(), 100);
+
+        // The same answer uncut is read in full.
+        server->enqueue("", "/v1/cut", chunked(body, pieces));
+        if (call == QLatin1String("download"))
+            QCOMPARE(await(client->downloadData("/cut")), body);
+    }
+
+    void closeDelimitedStreamEnd_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("an orderly close ends it") << false;
+        QTest::newRow("a reset fails it") << true;
+    }
+    void closeDelimitedStreamEnd()
+    {
+        QFETCH(bool, reset);
+        ScriptedAnswer answer(200);
+        answer.closeDelimited().chunk(sseEvent("{\"type\":\"delta\",\"content\":\"A\"}")).pause();
+        if (reset)
+            answer.reset();
+        server->enqueue("POST", "/v1/s", answer);
+
+        int handled = 0;
+        auto task = client->streamRequest("/s", QJsonObject{}, [&](const StreamEvent &) { ++handled; });
+        QVERIFY(server->waitForPause());
+        QVERIFY(QTest::qWaitFor([&] { return handled == 1; }));
+        server->resume();
+        if (reset) {
+            QVERIFY(!expectThrow<TransportError>(std::move(task)).isTimeout());
+        } else {
+            QCOMPARE(await(std::move(task)).content, QStringLiteral("A"));
+        }
+    }
+
+    void streamMemoryStaysFlat()
+    {
+        // Events and keep-alive padding, written as fast as the socket takes them.
+        const QByteArray piece = ": " + QByteArray(4000, 'k') + "\n" + sseEvent("{\"type\":\"status\",\"status\":\"working\"}");
+        const qint64 total = 50LL * 1024 * 1024;
+        server->enqueue("POST", "/v1/flood", ScriptedAnswer(200).flood(piece, total));
+
+        const qint64 start = residentBytes();
+        QVERIFY(start > 0);
+        qint64 peak = start;
+        int handled = 0;
+        const StreamResult result = await(client->streamRequest("/flood", QJsonObject{}, [&](const StreamEvent &) {
+            if (++handled % 256 == 0)
+                peak = std::max(peak, residentBytes());
+        }), 120s);
+        Q_UNUSED(result);
+        peak = std::max(peak, residentBytes());
+        QVERIFY(handled > 12'000);
+        const qint64 growth = peak - start;
+        QVERIFY2(growth <= 16LL * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+    }
+
+    void credentialsOnlyOverHttpsOrToThisMachine_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("plain http to another host") << "http://api.example.com" << false;
+        QTest::newRow("plain http to an address elsewhere") << "http://192.0.2.7:8080" << false;
+        QTest::newRow("another scheme") << "ftp://127.0.0.1" << false;
+        QTest::newRow("plain http to 127.0.0.1") << "http://127.0.0.1:%1" << true;
+        QTest::newRow("plain http to localhost") << "http://localhost:%1" << true;
+    }
+    void credentialsOnlyOverHttpsOrToThisMachine()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(bool, sent);
+        client->setEndpoint(endpoint.contains(QLatin1String("%1")) ? endpoint.arg(server->port()) : endpoint);
+        server->always("GET", "/v1/me", ScriptedAnswer::json(200, QJsonObject{{"name", "me"}}));
+        if (sent) {
+            QCOMPARE(await(client->request<Named>("/me", "GET")).name, QStringLiteral("me"));
+        } else {
+            const auto error = expectThrow<APIError>(client->request<Named>("/me", "GET"));
+            QCOMPARE(error.kind(), APIError::Kind::invalidURL);
+            QCOMPARE(expectThrow<APIError>(client->downloadData("/me")).kind(), APIError::Kind::invalidURL);
+            QCOMPARE(expectThrow<APIError>(client->streamRequest("/me", QJsonObject{}, {})).kind(),
+                     APIError::Kind::invalidURL);
+        }
+        QCOMPARE(server->requestCount(), sent ? 1 : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(HostilePeerTest)
+#include "tst_hostile_peer.moc"
