@@ -2,16 +2,10 @@
 
 #include "platform/Json.h"
 #include "platform/UrlEncoding.h"
-#include "service/ReplyGuard.h"
 #include "service/TransportError.h"
 
-#include <QCoroNetworkReply>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -21,16 +15,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The ID token travels only to the web application over https; plain http is for a peer on this
-// machine (tests and the local trial).
-bool maySendCredentials(const QUrl &url)
+// A redirect within the web application may be followed with the token; one to another origin
+// is not (its answer stands as it is). Empty when the answer is not such a redirect.
+QUrl sameOriginRedirect(const QUrl &from, const HttpTransport::Answer &answer)
 {
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QString host = url.host();
-    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    static const QList<int> redirects{301, 302, 303, 307, 308};
+    if (!redirects.contains(answer.status))
+        return {};
+    const QUrl to = from.resolved(QUrl::fromEncoded(answer.header("Location")));
+    const int defaultPort = from.scheme() == QLatin1String("https") ? 443 : 80;
+    const bool sameOrigin = to.scheme() == from.scheme() && to.host() == from.host()
+        && to.port(defaultPort) == from.port(defaultPort);
+    return to.isValid() && sameOrigin ? to : QUrl();
 }
 
 QString bodyText(const QByteArray &body)
@@ -54,7 +50,7 @@ UserAPIService &UserAPIService::shared()
 }
 
 UserAPIService::UserAPIService()
-    : m_network(std::make_unique<QNetworkAccessManager>())
+    : m_transport(std::make_unique<HttpTransport>())
 {
     const QString configured = qEnvironmentVariable("BREVANTO_WEB_URL");
     m_webAppBaseURL = configured.isEmpty() ? QString::fromLatin1(compiledInBaseURL) : configured;
@@ -90,32 +86,39 @@ QCoro::Task<QByteArray> UserAPIService::send(QString idToken, Call call)
 QCoro::Task<QByteArray> UserAPIService::sendOnce(QString idToken, Call call)
 {
     const QUrl url(m_webAppBaseURL + call.path, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !maySendCredentials(url) || UrlEncoding::hasDotSegment(call.path))
+    if (!url.isValid() || url.host().isEmpty() || !UrlEncoding::maySendCredentials(url) || UrlEncoding::hasDotSegment(call.path))
         throw UserAPIError::invalidURL();
 
-    QNetworkRequest request(url);
-    // The token may follow a redirect within the web application, never to another origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setRawHeader("Cookie", "__session=" + idToken.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + idToken.toUtf8());
-    QByteArray body;
+    HttpRequest request;
+    request.url = url;
+    request.method = call.method;
+    request.headers = {{"Cookie", "__session=" + idToken.toUtf8()}, {"Authorization", "Bearer " + idToken.toUtf8()}};
     if (call.body || call.jsonContentType)
-        request.setRawHeader("Content-Type", "application/json");
+        request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
     if (call.body)
-        body = QJsonDocument(*call.body).toJson(QJsonDocument::Compact);
+        request.body = QJsonDocument(*call.body).toJson(QJsonDocument::Compact);
+    request.idleTimeout = requestTimeout;
+    request.exchangeTimeout = exchangeLimit;
 
-    std::unique_ptr<QNetworkReply> reply(call.body ? m_network->sendCustomRequest(request, call.method, body)
-                                                   : m_network->sendCustomRequest(request, call.method));
-    const ReplyGuard *guard = new ReplyGuard(reply.get(), requestTimeout, exchangeLimit);
-    co_await reply.get();
+    HttpTransport::Answer reply;
+    for (int redirects = 0;; ++redirects) {
+        auto outcome = co_await m_transport->fetch(request);
+        if (const auto *failure = std::get_if<HttpFailure>(&outcome))
+            throw TransportError(failure->code, failure->description);
+        reply = std::move(std::get<HttpTransport::Answer>(outcome));
+        const QUrl next = sameOriginRedirect(request.url, reply);
+        if (next.isEmpty() || redirects >= 5)
+            break;
+        // As browsers do: 307 and 308 repeat the request, the others fetch the new address.
+        if (reply.status != 307 && reply.status != 308 && request.method != "HEAD") {
+            request.method = "GET";
+            request.body.reset();
+        }
+        request.url = next;
+    }
 
-    const QByteArray answer = reply->readAll();
-    if (const auto failure = guard->transportFailure(answer.size()))
-        throw *failure;
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid())
-        throw UserAPIError::invalidResponse();
-    const int status = statusAttribute.toInt();
+    const QByteArray answer = reply.body;
+    const int status = reply.status;
     if (call.accepted.contains(status))
         co_return answer;
     if (status == 401)

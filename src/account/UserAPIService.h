@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/HttpTransport.h"
 #include "account/UserAPIError.h"
 #include "account/WebAppRecords.h"
 
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace brevanto {
 
@@ -99,7 +99,7 @@ private:
 
     QString m_webAppBaseURL;
     TokenKeeper m_tokenKeeper;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HttpTransport> m_transport;
 };
 
 } // namespace brevanto

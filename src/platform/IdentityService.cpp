@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -175,10 +173,9 @@ IdentityService &IdentityService::shared()
 
 IdentityService::IdentityService(QObject *parent)
     : QObject(parent)
-    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_transport(std::make_unique<HttpTransport>())
 {
-    // Credentials go only to the identity service itself.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Credentials go only to the identity service itself: the transport follows no redirect.
 }
 
 QCoro::Task<> IdentityService::configure(IdentityOptions options)
@@ -254,19 +251,21 @@ QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteA
 {
     if (!m_options)
         throw identityError(IdentityErrorCode::internalError, Catalog::text(u"identity_error_not_configured"_s));
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setTransferTimeout(requestTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(m_network->post(request, body));
-    co_await reply.get();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    HttpRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.headers = {{"Content-Type", contentType}};
+    request.body = body;
+    request.idleTimeout = std::chrono::milliseconds(requestTimeoutMs);
+    auto outcome = co_await m_transport->fetch(std::move(request));
+    if (std::holds_alternative<HttpFailure>(outcome))
         throw identityError(IdentityErrorCode::networkError, Catalog::text(u"identity_error_network"_s));
-    const QByteArray answer = reply->readAll();
+    const HttpTransport::Answer &reply = std::get<HttpTransport::Answer>(outcome);
+    const QByteArray &answer = reply.body;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
     const QJsonObject object = document.object();
-    const int code = status.toInt();
+    const int code = reply.status;
     if (code < 200 || code > 299) {
         const QString message = object.value(u"error"_s).toObject().value(u"message"_s).toString();
         throw errorFromRestMessage(message.isEmpty() ? u"HTTP %1"_s.arg(code) : message);

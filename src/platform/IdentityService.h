@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/HttpTransport.h"
 #include "platform/DomainError.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -204,7 +204,7 @@ private:
     std::optional<IdentityOptions> m_options;
     std::optional<Session> m_session;
     std::optional<IdentityUser> m_user;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HttpTransport> m_transport;
     quint64 m_sessionGeneration = 0;
     quint64 m_restoreGeneration = 0;
     bool m_restoring = false;

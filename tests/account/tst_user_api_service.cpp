@@ -197,6 +197,33 @@ private slots:
         QCOMPARE(server->requestCount(), 0);
     }
 
+    void keyCreationGoesOutOnceWhenTheConnectionCloses()
+    {
+        // A kept-alive connection first, so a silent resend on it would be possible.
+        server->enqueue("GET", "/api/user/api-keys", ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{}}}));
+        test::await(service.listAPIKeys("t"));
+        server->handle("POST", "/api/user/api-keys", [](const test::RecordedRequest &) { return ScriptedAnswer::closeAfterRequest(); });
+        bool failed = false;
+        try {
+            test::await(service.createAPIKey("t", "laptop", std::nullopt));
+        } catch (const TransportError &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        int posts = 0;
+        for (const test::RecordedRequest &request : server->requests())
+            posts += request.method == "POST" ? 1 : 0;
+        QCOMPARE(posts, 1);
+    }
+
+    void redirectWithinTheWebAppIsFollowed()
+    {
+        server->enqueue("GET", "/api/user/streaming-key", ScriptedAnswer(302).header("Location", "/api/v2/streaming-key"));
+        server->enqueue("GET", "/api/v2/streaming-key", ScriptedAnswer::json(200, QJsonObject{{"apiKey", "k-1"}}));
+        QCOMPARE(test::await(service.fetchStreamingKey("secret-token")), QStringLiteral("k-1"));
+        QCOMPARE(server->requests().last().header("Authorization"), QByteArray("Bearer secret-token"));
+    }
+
     void redirectToAnotherOriginIsNotFollowed()
     {
         LoopbackServer elsewhere;
