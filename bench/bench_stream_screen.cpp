@@ -1,7 +1,7 @@
 // One long reply streamed into the open thread screen (offscreen): 100 KB of markdown in events
 // of 20 characters, each handled by the thread store and painted as the window would paint it.
-// Prints "ratio stream growth: X" (the mean cost of the last 100 events over that of the first
-// 100: flat is 1) and "ratio stream event: Y" (one event's median cost over appending the same
+// Prints "ratio stream growth: X" (the median cost of the last 100 events over that of the
+// first 100: flat is 1) and "ratio stream event: Y" (one event's median cost over appending the same
 // delta to a QString and repainting a QLabel of the screen's size with it).
 
 #include "thread_screen/VorlixView.h"
@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
 #include <vector>
 
 using namespace brevanto;
@@ -59,15 +58,16 @@ StreamEvent textEvent(const QString &delta)
     return event;
 }
 
-double mean(const std::vector<double> &values, size_t from, size_t count)
-{
-    return std::accumulate(values.begin() + from, values.begin() + from + count, 0.0) / double(count);
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// The median of a window: other work on the machine lands on single events, not on the trend.
+double windowMedian(const std::vector<double> &values, size_t from, size_t count)
+{
+    return median(std::vector<double>(values.begin() + from, values.begin() + from + count));
 }
 
 } // namespace
@@ -135,8 +135,8 @@ int main(int argc, char **argv)
         }
     }
 
-    const double first = mean(ours, 0, window);
-    const double last = mean(ours, ours.size() - window, window);
+    const double first = windowMedian(ours, 0, window);
+    const double last = windowMedian(ours, ours.size() - window, window);
     std::printf("stream: %zu events of %lld characters, first %d %.3f ms each, last %d %.3f ms each\n",
                 ours.size(), qlonglong(eventSize), window, first, window, last);
     std::printf("event: ours %.3f ms (median), QString and QLabel %.3f ms\n", median(ours), median(reference));

@@ -168,8 +168,9 @@ void VorlixViewModel::connectStores()
     });
     connect(&m_appState, &AppState::pendingNotificationThreadIdChanged, this,
             [this] { notificationThreadRequested(m_appState.pendingNotificationThreadId()); });
-    connect(&m_appState, &AppState::shouldNavigateToNewTaskChanged, this,
-            [this] { handleNewTaskRequest(m_appState.shouldNavigateToNewTask()); });
+    connect(&m_appState, &AppState::newTaskRequested, this, [this](const QList<PendingAttachment> &attachments) {
+        takeNewTaskRequest(attachments);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1405,9 +1406,14 @@ void VorlixViewModel::postDetailChange(std::optional<SidebarDestination> selecti
 
 void VorlixViewModel::handleNewTaskRequest(bool requested)
 {
-    if (!requested || m_existingThread)
+    if (requested)
+        takeNewTaskRequest(m_appState.pendingAttachments());
+}
+
+void VorlixViewModel::takeNewTaskRequest(QList<PendingAttachment> pending)
+{
+    if (m_existingThread)
         return;
-    const QList<PendingAttachment> pending = m_appState.pendingAttachments();
     if (!pending.isEmpty())
         processPendingAttachments(pending);
     else

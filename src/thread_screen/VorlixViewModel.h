@@ -225,6 +225,8 @@ public:
     void startNewChat();
     void postDetailChange(std::optional<SidebarDestination> selection);
     void handleNewTaskRequest(bool requested);
+    // A request for the new-task screen with the files it carries.
+    void takeNewTaskRequest(QList<PendingAttachment> attachments);
     void pressProfileButton();
     // The profile panel lies over the screen: only in a compact window, while its flag is set.
     bool showsProfileMenuOverlay() const;

@@ -124,54 +124,72 @@ void ThreadsManager::setCurrentThread(const std::optional<Thread> &thread)
 
 void ThreadsManager::setMessages(QList<ThreadMessage> messages)
 {
+    if (messages.isEmpty() && m_messages.isEmpty())
+        return;
     m_messages = std::move(messages);
     emit messagesChanged();
 }
 
 void ThreadsManager::setCurrentWorkLogs(const QList<WorkLogEntry> &steps)
 {
+    if (steps.isEmpty() && m_currentWorkLogs.size() == 0)
+        return;
     m_currentWorkLogs = WorkLogList(steps);
     emit currentWorkLogsChanged();
 }
 
 void ThreadsManager::setMessageWorkLogs(MessageWorkLogs logs)
 {
+    if (logs.isEmpty() && m_messageWorkLogs.isEmpty())
+        return;
     m_messageWorkLogs = std::move(logs);
     emit messageWorkLogsChanged();
 }
 
 void ThreadsManager::setCreatedFiles(QList<CreatedFile> files)
 {
+    if (files.isEmpty() && m_createdFiles.isEmpty())
+        return;
     m_createdFiles = std::move(files);
     emit createdFilesChanged();
 }
 
 void ThreadsManager::setLoading(bool loading)
 {
+    if (m_isLoading == loading)
+        return;
     m_isLoading = loading;
     emit isLoadingChanged();
 }
 
 void ThreadsManager::setStreaming(bool streaming)
 {
+    if (m_isStreaming == streaming)
+        return;
     m_isStreaming = streaming;
     emit isStreamingChanged();
 }
 
 void ThreadsManager::setStopping(bool stopping)
 {
+    if (m_isStopping == stopping)
+        return;
     m_isStopping = stopping;
     emit isStoppingChanged();
 }
 
 void ThreadsManager::setStreamingContent(QString content)
 {
+    if (m_streamingContent == content)
+        return;
     m_streamingContent = std::move(content);
     emit streamingContentChanged();
 }
 
 void ThreadsManager::setError(const std::optional<QString> &error)
 {
+    if (m_error == error)
+        return;
     m_error = error;
     emit errorChanged();
 }

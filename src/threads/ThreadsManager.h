@@ -122,6 +122,7 @@ public:
     // Forgets the signed-in user's threads; requests in flight drop their results.
     void reset();
 
+// Each fires only when its value changed (a list set empty again is no change).
 Q_SIGNALS:
     void threadsChanged();
     void currentThreadChanged();

@@ -658,6 +658,12 @@ private slots:
         appState->setShouldNavigateToNewTask(true);
         QVERIFY(!appState->shouldNavigateToNewTask());
         QCOMPARE(screen->attachments().size(), 2);
+
+        // A request that carries its files hands them over in one step.
+        appState->requestNewTask({pending("c.txt", "/workspace/c.txt", {})});
+        QCOMPARE(screen->attachments().size(), 3);
+        QVERIFY(appState->pendingAttachments().isEmpty());
+        QVERIFY(!appState->shouldNavigateToNewTask());
     }
 
     void briefing_data()

@@ -31,6 +31,15 @@ void AppState::setShouldNavigateToNewTask(bool value)
 {
     m_shouldNavigateToNewTask = value;
     Q_EMIT shouldNavigateToNewTaskChanged();
+    if (value && m_shouldNavigateToNewTask)
+        Q_EMIT newTaskRequested(m_pendingAttachments);
+}
+
+void AppState::requestNewTask(const QList<PendingAttachment> &attachments)
+{
+    if (!attachments.isEmpty())
+        appendPendingAttachments(attachments);
+    setShouldNavigateToNewTask(true);
 }
 
 void AppState::setPendingNotificationThreadId(std::optional<QString> threadId)

@@ -28,7 +28,10 @@ public:
     void appendPendingAttachments(const QList<PendingAttachment> &attachments);
 
     bool shouldNavigateToNewTask() const { return m_shouldNavigateToNewTask; }
+    // Raising the flag also announces newTaskRequested with the waiting files.
     void setShouldNavigateToNewTask(bool value);
+    // Asks for the new-task screen with `attachments` added to the waiting files, in one step.
+    void requestNewTask(const QList<PendingAttachment> &attachments = {});
 
     const std::optional<QString> &pendingNotificationThreadId() const { return m_pendingNotificationThreadId; }
     void setPendingNotificationThreadId(std::optional<QString> threadId);
@@ -36,6 +39,9 @@ public:
 Q_SIGNALS:
     void pendingAttachmentsChanged();
     void shouldNavigateToNewTaskChanged();
+    // The new-task screen is asked for, with every file waiting for it: the one place a screen
+    // needs to listen, whichever order a producer wrote the list and the flag in.
+    void newTaskRequested(const QList<brevanto::PendingAttachment> &attachments);
     void pendingNotificationThreadIdChanged();
 
 private:
