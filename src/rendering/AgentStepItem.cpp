@@ -1,7 +1,10 @@
 #include "AgentStepItem.h"
 
+#include "DeepResearchLogBox.h"
+#include "ImageGenerationLogBox.h"
 #include "LogItemBox.h"
 #include "SkillLogBox.h"
+#include "WebSearchLogBox.h"
 
 #include <QHBoxLayout>
 
@@ -10,6 +13,20 @@ namespace brevanto {
 namespace {
 // Room the timeline dot takes in the row; the container draws the dot itself on the timeline.
 constexpr int dotWidth = 6;
+
+// Steps of one kind share a box; a step that changes kind gets a new one.
+WorkLogType boxKind(WorkLogType type)
+{
+    switch (type) {
+    case WorkLogType::skill:
+    case WorkLogType::deepResearch:
+    case WorkLogType::webSearch:
+    case WorkLogType::imageGeneration:
+        return type;
+    default:
+        return WorkLogType::toolResult;
+    }
+}
 } // namespace
 
 AgentStepItem::AgentStepItem(const WorkLogEntry &log, QWidget *parent)
@@ -25,10 +42,14 @@ AgentStepItem::AgentStepItem(const WorkLogEntry &log, QWidget *parent)
 void AgentStepItem::makeBox()
 {
     delete m_box;
-    // Deep research, web search and generated images draw in the general box until their own
-    // boxes exist.
     if (m_log.type == WorkLogType::skill) {
         m_box = new SkillLogBox(m_log, this);
+    } else if (m_log.type == WorkLogType::deepResearch) {
+        m_box = new DeepResearchLogBox(m_log, this);
+    } else if (m_log.type == WorkLogType::webSearch) {
+        m_box = new WebSearchLogBox(m_log, this);
+    } else if (m_log.type == WorkLogType::imageGeneration) {
+        m_box = new ImageGenerationLogBox(m_log, this);
     } else {
         auto *box = new LogItemBox(m_log, m_isExpanded, this);
         connect(box, &LogItemBox::isExpandedChanged, this, [this](bool expanded) { m_isExpanded = expanded; });
@@ -45,7 +66,7 @@ void AgentStepItem::setLog(const WorkLogEntry &log)
         && log.command == m_log.command && log.skillName == m_log.skillName && log.timestamp == m_log.timestamp
         && log.deepResearch.has_value() == m_log.deepResearch.has_value() && !log.deepResearch)
         return;
-    const bool sameBox = (log.type == WorkLogType::skill) == (m_log.type == WorkLogType::skill);
+    const bool sameBox = boxKind(log.type) == boxKind(m_log.type);
     m_log = log;
     if (!sameBox) {
         makeBox();
@@ -55,6 +76,12 @@ void AgentStepItem::setLog(const WorkLogEntry &log)
         box->setLog(log);
     else if (auto *skill = qobject_cast<SkillLogBox *>(m_box))
         skill->setLog(log);
+    else if (auto *research = qobject_cast<DeepResearchLogBox *>(m_box))
+        research->setLog(log);
+    else if (auto *search = qobject_cast<WebSearchLogBox *>(m_box))
+        search->setLog(log);
+    else if (auto *image = qobject_cast<ImageGenerationLogBox *>(m_box))
+        image->setLog(log);
 }
 
 } // namespace brevanto

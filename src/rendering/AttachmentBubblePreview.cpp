@@ -1,10 +1,99 @@
 #include "AttachmentBubblePreview.h"
 
-#include "platform/ui/Chip.h"
+#include "BoxParts.h"
+#include "FilePreview.h"
+
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/PreviewOverlay.h"
+#include "platform/ui/RoundedPanel.h"
+#include "platform/ui/TextButton.h"
+#include "service/FilesManager.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStackedLayout>
 
 namespace brevanto {
+
+namespace {
+
+constexpr int side = 80;
+constexpr qreal radius = 12;
+
+// The 80-point square: a card fill or a picture, outlined in white at 20 %.
+class OutlinedSquare : public QWidget {
+public:
+    explicit OutlinedSquare(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(side, side);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        painter.fillPath(path, AppTheme::card());
+    }
+};
+
+class OutlineOverlay : public QWidget {
+public:
+    explicit OutlineOverlay(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(whiteAt(0.2), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+};
+
+class TapFilter : public QObject {
+public:
+    TapFilter(QObject *parent, std::function<void()> action)
+        : QObject(parent)
+        , m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_action();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
 
 AttachmentBubblePreview::AttachmentBubblePreview(const MessageAttachment &attachment,
                                                  const std::optional<QString> &environmentId, QWidget *parent)
@@ -14,10 +103,145 @@ AttachmentBubblePreview::AttachmentBubblePreview(const MessageAttachment &attach
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    const bool isImage = attachment.type == QLatin1String("image");
-    auto *chip = new Chip(attachment.name, isImage ? QStringLiteral("photo") : QStringLiteral("doc"), this);
-    chip->setFocusPolicy(Qt::NoFocus);
-    row->addWidget(chip);
+    setToolTip(attachment.name);
+    if (!isImage()) {
+        auto *chip = new RoundedPanel(withOpacity(AppTheme::accent(), 0.6), Qt::transparent, 8, this);
+        auto *chipRow = new QHBoxLayout(chip);
+        chipRow->setContentsMargins(10, 6, 10, 6);
+        chipRow->setSpacing(6);
+        chipRow->addWidget(new IconView(QStringLiteral("doc.fill"), 12, withOpacity(Qt::white, 0.8), chip));
+        QLabel *name = plainLabel(QString(), Fonts::system(12), withOpacity(Qt::white, 0.9), chip);
+        name->setText(QFontMetrics(name->font()).elidedText(attachment.name, Qt::ElideRight, 220));
+        chipRow->addWidget(name);
+        row->addWidget(chip);
+        return;
+    }
+
+    auto *square = new QWidget(this);
+    square->setFixedSize(side, side);
+    square->installEventFilter(new TapFilter(square, [this] { openPreview(); }));
+    square->setCursor(Qt::PointingHandCursor);
+    m_placeholder = new OutlinedSquare(square);
+    auto *center = new QHBoxLayout(m_placeholder);
+    m_spinner = new BusyIndicator(m_placeholder, 20);
+    m_spinner->setColor(Qt::white);
+    center->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_photo = new IconView(QStringLiteral("photo"), 24, AppTheme::textTertiary(), m_placeholder);
+    center->addWidget(m_photo, 0, Qt::AlignCenter);
+    m_thumbnail = new PictureView(PictureView::Mode::fill, radius, square);
+    m_thumbnail->setFrame(QSize(side, side));
+    m_thumbnail->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_thumbnail->setAccessibleName(attachment.name);
+    new OutlineOverlay(square);
+    row->addWidget(square);
+    if (attachment.imageData)
+        m_thumbnail->setImageData(*attachment.imageData);
+    refresh();
+}
+
+bool AttachmentBubblePreview::isImage() const
+{
+    return m_attachment.type == QLatin1String("image");
+}
+
+std::optional<QByteArray> AttachmentBubblePreview::displayImageData() const
+{
+    return m_attachment.imageData ? m_attachment.imageData : m_loadedImageData;
+}
+
+QString AttachmentBubblePreview::downloadPath(const QString &workspacePath)
+{
+    QString path = workspacePath;
+    if (path.startsWith(u'/'))
+        path = path.sliced(1);
+    if (path.startsWith(QLatin1String("workspace/")))
+        path = path.sliced(10);
+    return path;
+}
+
+bool AttachmentBubblePreview::showsThumbnail() const
+{
+    return isImage() && m_thumbnail->hasImage();
+}
+
+void AttachmentBubblePreview::refresh()
+{
+    if (!isImage())
+        return;
+    const bool thumbnail = m_thumbnail->hasImage();
+    m_thumbnail->setVisible(thumbnail);
+    m_placeholder->setVisible(!thumbnail);
+    m_spinner->setVisible(m_isLoadingImage);
+    m_photo->setVisible(!m_isLoadingImage);
+}
+
+void AttachmentBubblePreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (isImage() && !m_thumbnail->hasImage() && !m_started) {
+        m_started = true;
+        loadImageFromWorkspace(++m_ticket);
+    }
+}
+
+QCoro::Task<> AttachmentBubblePreview::loadImageFromWorkspace(quint64 ticket)
+{
+    if (m_attachment.imageData || !m_attachment.workspacePath || !m_environmentId)
+        co_return;
+    QPointer<AttachmentBubblePreview> self(this);
+    m_isLoadingImage = true;
+    refresh();
+    const QString environmentId = *m_environmentId;
+    const QString path = downloadPath(*m_attachment.workspacePath);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
+    } catch (...) {
+        Console::line(QStringLiteral("Failed to load image from workspace: ")
+                      + failureText(std::current_exception()));
+    }
+    if (!self || ticket != m_ticket)
+        co_return;
+    m_isLoadingImage = false;
+    if (bytes) {
+        m_loadedImageData = bytes;
+        m_thumbnail->setImageData(*bytes);
+    }
+    refresh();
+    Q_EMIT loadFinished();
+}
+
+bool AttachmentBubblePreview::openPreview()
+{
+    if (!isImage())
+        return false;
+    const QString name = m_attachment.name;
+    const QString extension = name.section(u'.', -1);
+    if (const std::optional<QByteArray> bytes = displayImageData()) {
+        FilePreview::showBytes(this, name, *bytes, extension);
+        return true;
+    }
+    PreviewOverlay *overlay = FilePreview::showLoading(this, name);
+    if (!m_attachment.workspacePath || !m_environmentId) {
+        overlay->showMessage(L("This file is not available."));
+        return true;
+    }
+    // The preview fetches the file itself; the thumbnail's own download may still be running.
+    QPointer<PreviewOverlay> target(overlay);
+    const QString environmentId = *m_environmentId;
+    const QString path = downloadPath(*m_attachment.workspacePath);
+    [](QPointer<PreviewOverlay> target, QString environmentId, QString path, QString name,
+       QString extension) -> QCoro::Task<> {
+        try {
+            const QByteArray bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
+            if (target)
+                FilePreview::fill(target, name, bytes, extension);
+        } catch (...) {
+            if (target)
+                target->showMessage(failureText(std::current_exception()));
+        }
+    }(target, environmentId, path, name, extension);
+    return true;
 }
 
 } // namespace brevanto

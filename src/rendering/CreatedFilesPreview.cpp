@@ -1,21 +1,205 @@
 #include "CreatedFilesPreview.h"
 
+#include "BoxParts.h"
+#include "FilePreview.h"
+
+#include "model/FileNames.h"
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/PreviewOverlay.h"
+#include "platform/ui/SystemColors.h"
+#include "service/FilesManager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace brevanto {
 
 namespace {
+
+constexpr int cardWidth = 120;
+constexpr int previewHeight = 90;
+constexpr qreal cardRadius = 10;
+
 QString fileName(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 ? path : path.sliced(slash + 1);
+    return path.section(u'/', -1);
 }
+
+QString extensionOf(const QString &path)
+{
+    const QString name = fileName(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 ? name.sliced(dot + 1).toLower() : QString();
+}
+
 } // namespace
+
+// ---- Card ----
+
+CreatedFileCard::CreatedFileCard(const CreatedFile &file, const std::optional<QString> &environmentId,
+                                 QWidget *parent)
+    : QWidget(parent)
+    , m_file(file)
+    , m_environmentId(environmentId)
+{
+    setFixedWidth(cardWidth);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(file.path);
+    setAccessibleName(fileName(file.path));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *preview = new QWidget(this);
+    preview->setFixedSize(cardWidth, previewHeight);
+    auto *previewLayout = new QHBoxLayout(preview);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    m_symbol = new IconView(fileIcon(file.path), 32, fileColor(file.path), preview);
+    static_cast<QLabel *>(m_symbol)->setAlignment(Qt::AlignCenter);
+    previewLayout->addWidget(m_symbol);
+    column->addWidget(preview);
+
+    auto *info = new QWidget(this);
+    info->setFixedWidth(cardWidth);
+    info->setAutoFillBackground(false);
+    auto *infoRow = new QHBoxLayout(info);
+    infoRow->setContentsMargins(8, 6, 8, 6);
+    infoRow->setSpacing(6);
+    infoRow->addWidget(new IconView(fileIcon(file.path), 10, fileColor(file.path), info));
+    QLabel *name = plainLabel(QString(), Fonts::system(11, QFont::Medium), AppTheme::textPrimary(), info);
+    name->setText(QFontMetrics(name->font()).elidedText(fileName(file.path), Qt::ElideRight, cardWidth - 8 - 8 - 10 - 6));
+    name->setObjectName(QStringLiteral("createdFileName"));
+    infoRow->addWidget(name, 1);
+    column->addWidget(info);
+}
+
+QString CreatedFileCard::fileIcon(const QString &path)
+{
+    const QString ext = extensionOf(path);
+    if (isImageFile(path))
+        return QStringLiteral("photo");
+    if (isHTMLFile(path))
+        return QStringLiteral("globe");
+    if (isCodeFile(path))
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    if (ext == QLatin1String("json"))
+        return QStringLiteral("curlybraces");
+    if (ext == QLatin1String("txt") || ext == QLatin1String("md"))
+        return QStringLiteral("doc.text");
+    if (ext == QLatin1String("pdf"))
+        return QStringLiteral("doc.fill");
+    if (ext == QLatin1String("csv"))
+        return QStringLiteral("tablecells");
+    return QStringLiteral("doc");
+}
+
+QColor CreatedFileCard::fileColor(const QString &path)
+{
+    const QString ext = extensionOf(path);
+    if (isImageFile(path))
+        return SystemColors::pink();
+    if (isHTMLFile(path))
+        return SystemColors::orange();
+    if (isCodeFile(path))
+        return SystemColors::green();
+    if (ext == QLatin1String("json"))
+        return SystemColors::orange();
+    if (ext == QLatin1String("pdf"))
+        return SystemColors::red();
+    if (ext == QLatin1String("csv"))
+        return SystemColors::blue();
+    return SystemColors::gray();
+}
+
+bool CreatedFileCard::showsThumbnail() const
+{
+    return !m_thumbnail.isNull();
+}
+
+QString CreatedFileCard::shownName() const
+{
+    return fileName(m_file.path);
+}
+
+void CreatedFileCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started && isImageFile(m_file.path)) {
+        m_started = true;
+        loadThumbnail();
+    }
+}
+
+QCoro::Task<> CreatedFileCard::loadThumbnail()
+{
+    if (!m_environmentId)
+        co_return;
+    QPointer<CreatedFileCard> self(this);
+    const QString environmentId = *m_environmentId;
+    const QString path = CreatedFilesPreview::workspacePath(m_file.path);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
+    } catch (...) {
+        Console::line(QStringLiteral("Failed to load thumbnail: ") + failureText(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    QImage image;
+    if (bytes && image.loadFromData(*bytes)) {
+        m_thumbnail = image;
+        m_symbol->hide();
+        update();
+    }
+    Q_EMIT thumbnailFinished();
+}
+
+void CreatedFileCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CreatedFileCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
+    painter.setClipPath(card);
+    const QRectF previewArea(0, 0, width(), previewHeight);
+    painter.fillRect(previewArea, AppTheme::card());
+    if (!m_thumbnail.isNull()) {
+        // The picture fills the area and is cropped to it, inside the card's rounded corners.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF source = previewArea.size().scaled(QSizeF(m_thumbnail.size()), Qt::KeepAspectRatio);
+        painter.drawImage(previewArea, m_thumbnail,
+                          QRectF(QPointF((m_thumbnail.width() - source.width()) / 2,
+                                         (m_thumbnail.height() - source.height()) / 2),
+                                 source));
+    }
+    QColor info = AppTheme::background();
+    info.setAlphaF(0.8f);
+    painter.fillRect(QRectF(0, previewHeight, width(), height() - previewHeight), info);
+    painter.setClipping(false);
+    painter.setPen(QPen(AppTheme::divider(), 1));
+    painter.drawPath(card);
+}
+
+// ---- Strip ----
 
 CreatedFilesPreview::CreatedFilesPreview(const QList<CreatedFile> &files, const std::optional<QString> &environmentId,
                                          QWidget *parent)
@@ -24,20 +208,34 @@ CreatedFilesPreview::CreatedFilesPreview(const QList<CreatedFile> &files, const 
     , m_environmentId(environmentId)
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(8);
+    QLabel *title = plainLabel(L("Created Files"), Fonts::system(12, QFont::Medium), AppTheme::textTertiary(), this);
+    title->setContentsMargins(4, 0, 0, 0);
+    column->addWidget(title);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *rowHost = new QWidget;
+    auto *row = new QHBoxLayout(rowHost);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
     for (const CreatedFile &file : files) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addWidget(iconImage(QStringLiteral("doc"), 13, this));
-        auto *name = new QLabel(fileName(file.path), this);
-        name->setTextFormat(Qt::PlainText);
-        name->setFont(Fonts::system(13));
-        name->setProperty("textRole", QStringLiteral("secondary"));
-        row->addWidget(name);
-        row->addStretch(1);
-        column->addLayout(row);
+        auto *card = new CreatedFileCard(file, environmentId, rowHost);
+        connect(card, &CreatedFileCard::tapped, this, [this, file] { selectFile(file); });
+        row->addWidget(card, 0, Qt::AlignVCenter);
+        m_cards.append(card);
     }
+    row->addStretch(1);
+    scroll->setWidget(rowHost);
+    scroll->viewport()->setAutoFillBackground(false);
+    rowHost->setAutoFillBackground(false);
+    scroll->setFixedHeight(rowHost->sizeHint().height());
+    column->addWidget(scroll);
 }
 
 QStringList CreatedFilesPreview::shownNames() const
@@ -46,6 +244,61 @@ QStringList CreatedFilesPreview::shownNames() const
     for (const CreatedFile &file : m_files)
         out.append(fileName(file.path));
     return out;
+}
+
+QString CreatedFilesPreview::workspacePath(const QString &path)
+{
+    QString out = path;
+    if (out.startsWith(u'/'))
+        out = out.sliced(1);
+    if (out.startsWith(QLatin1String("workspace/")))
+        out = out.sliced(10);
+    return out;
+}
+
+void CreatedFilesPreview::selectFile(const CreatedFile &file)
+{
+    m_selectedFile = file;
+    const quint64 ticket = ++m_ticket;
+    if (m_overlay)
+        m_overlay->close();
+    m_overlay = FilePreview::showLoading(this, fileName(file.path));
+    connect(m_overlay, &PreviewOverlay::closed, this, [this, ticket] {
+        if (ticket == m_ticket)
+            m_selectedFile.reset();
+    });
+    if (!m_environmentId) {
+        m_overlay->showMessage(L("This file is not available."));
+        return;
+    }
+    m_filePreviewData.reset();
+    loadPreviewData(file, ticket);
+}
+
+QCoro::Task<> CreatedFilesPreview::loadPreviewData(CreatedFile file, quint64 ticket)
+{
+    QPointer<CreatedFilesPreview> self(this);
+    const QString environmentId = *m_environmentId;
+    std::optional<QByteArray> bytes;
+    QString failure;
+    try {
+        bytes = co_await FilesManager::shared().downloadFile(environmentId, workspacePath(file.path));
+    } catch (...) {
+        failure = failureText(std::current_exception());
+        Console::line(QStringLiteral("Failed to load file preview: ") + failure);
+    }
+    // Bytes of one file never reach the preview of another one tapped since.
+    if (!self || ticket != m_ticket || !m_selectedFile || m_selectedFile->id != file.id)
+        co_return;
+    if (bytes) {
+        m_filePreviewData = bytes;
+        const QString folder = FilePreview::folderOf(file.path).value_or(QString());
+        FilePreview::fill(m_overlay, fileName(file.path), *bytes, extensionOf(file.path), environmentId,
+                          folder.isEmpty() ? std::nullopt : std::optional(folder));
+    } else if (m_overlay) {
+        m_overlay->showMessage(failure);
+    }
+    Q_EMIT previewSettled();
 }
 
 } // namespace brevanto

@@ -1,6 +1,18 @@
 #include "WebSearchSummaryText.h"
 
+#include "StyledTextView.h"
 #include "TextScan.h"
+
+#include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/RoundedPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace brevanto {
 
@@ -32,7 +44,120 @@ qsizetype headingPrefix(QStringView line)
     return end;
 }
 
+StyledTextView *styledText(const QString &text, const QFont &font, const QColor &color, qreal lineSpacing,
+                           QWidget *parent)
+{
+    auto *view = new StyledTextView(parent);
+    const AttributedText styled = WebSearchSummaryText::inlineMarkup(text);
+    view->setBaseFont(font);
+    view->setColor(color);
+    view->setLineSpacing(lineSpacing);
+    view->setText(styled.text, WebSearchSummaryText::formatsFor(styled));
+    return view;
+}
+
 } // namespace
+
+WebSearchSummaryText::WebSearchSummaryText(const QString &content, QWidget *parent)
+    : QWidget(parent)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(6);
+    setContent(content);
+}
+
+void WebSearchSummaryText::setContent(const QString &content)
+{
+    if (content == m_content && m_column->count() > 0)
+        return;
+    m_content = content;
+    while (QLayoutItem *item = m_column->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const SimpleBlock &block : parseSummaryBlocks(content))
+        m_column->addWidget(renderBlock(block));
+}
+
+QWidget *WebSearchSummaryText::renderBlock(const SimpleBlock &block)
+{
+    switch (block.type) {
+    case SimpleBlockType::paragraph:
+        return styledText(block.content, Fonts::system(13), AppTheme::textSecondary(), 3, this);
+    case SimpleBlockType::heading:
+        return styledText(block.content, Fonts::system(15, QFont::DemiBold), AppTheme::textPrimary(), 0, this);
+    case SimpleBlockType::listItem: {
+        auto *row = new QWidget(this);
+        auto *layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        auto *bullet = new QLabel(Catalog::text(QStringLiteral("\u2022")), row);
+        bullet->setTextFormat(Qt::PlainText);
+        bullet->setFont(Fonts::system(13));
+        bullet->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textTertiary().name(QColor::HexArgb)));
+        layout->addWidget(bullet, 0, Qt::AlignTop);
+        layout->addWidget(styledText(block.content, Fonts::system(13), AppTheme::textSecondary(), 3, row), 1);
+        return row;
+    }
+    case SimpleBlockType::codeBlock: {
+        auto *panel = new RoundedPanel(whiteAt(0.05), Qt::transparent, 6, this);
+        auto *layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(8, 8, 8, 8);
+        auto *code = new QLabel(block.content, panel);
+        code->setTextFormat(Qt::PlainText);
+        code->setFont(Fonts::monospaced(12));
+        code->setWordWrap(true);
+        code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        code->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name(QColor::HexArgb)));
+        layout->addWidget(code);
+        return panel;
+    }
+    }
+    return new QWidget(this);
+}
+
+AttributedText WebSearchSummaryText::inlineMarkup(const QString &text)
+{
+    static const QRegularExpression bold(QStringLiteral(R"(\*\*([^*]+)\*\*|__([^_]+)__)"));
+    static const QRegularExpression code(QStringLiteral(R"(`([^`]+)`)"));
+    AttributedText out{text, {}};
+    // Matches are applied from the last to the first, so earlier positions stay valid.
+    QList<QRegularExpressionMatch> matches;
+    for (const QRegularExpressionMatch &match : bold.globalMatch(out.text))
+        matches.append(match);
+    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+        QString inner = it->captured(0);
+        inner.remove(QLatin1String("**"));
+        inner.remove(QLatin1String("__"));
+        out.replace(it->capturedStart(0), it->capturedLength(0), inner, InlineRun{0, 0, InlineStyle::bold, {}});
+    }
+    matches.clear();
+    for (const QRegularExpressionMatch &match : code.globalMatch(out.text))
+        matches.append(match);
+    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+        QString inner = it->captured(0);
+        inner.remove(u'`');
+        out.replace(it->capturedStart(0), it->capturedLength(0), inner, InlineRun{0, 0, InlineStyle::code, {}});
+    }
+    return out;
+}
+
+QList<QTextLayout::FormatRange> WebSearchSummaryText::formatsFor(const AttributedText &text)
+{
+    QList<QTextLayout::FormatRange> out;
+    for (const InlineRun &run : text.runs) {
+        QTextCharFormat format;
+        if (run.style == InlineStyle::code) {
+            format.setFont(Fonts::monospaced(11), QTextCharFormat::FontPropertiesAll);
+            format.setBackground(whiteAt(0.1));
+        } else {
+            format.setFont(Fonts::system(12, QFont::DemiBold), QTextCharFormat::FontPropertiesAll);
+        }
+        out.append({int(run.start), int(run.length), format});
+    }
+    return out;
+}
 
 QList<WebSearchSummaryText::SimpleBlock> WebSearchSummaryText::parseSummaryBlocks(const QString &text)
 {

@@ -154,9 +154,13 @@ private Q_SLOTS:
         AgentStepsContainer container(logs);
         QCOMPARE(container.items().size(), logs.size());
         for (const AgentStepItem *item : container.items()) {
-            const bool isSkill = item->log().type == WorkLogType::skill;
-            QCOMPARE(qobject_cast<SkillLogBox *>(item->box()) != nullptr, isSkill);
-            QCOMPARE(qobject_cast<LogItemBox *>(item->box()) != nullptr, !isSkill);
+            const WorkLogType type = item->log().type;
+            const char *expected = type == WorkLogType::skill             ? "brevanto::SkillLogBox"
+                : type == WorkLogType::deepResearch                        ? "brevanto::DeepResearchLogBox"
+                : type == WorkLogType::webSearch                           ? "brevanto::WebSearchLogBox"
+                : type == WorkLogType::imageGeneration                     ? "brevanto::ImageGenerationLogBox"
+                                                                           : "brevanto::LogItemBox";
+            QCOMPARE(item->box()->metaObject()->className(), expected);
         }
         const auto *skill = qobject_cast<SkillLogBox *>(container.items().at(int(WorkLogType::skill))->box());
         QCOMPARE(skill->shownText(), QStringLiteral("step 5"));

@@ -17,6 +17,8 @@ public:
     static QColor orange() { return QColor(255, 159, 10); }
     static QColor purple() { return QColor(191, 90, 242); }
     static QColor yellow() { return QColor(255, 214, 10); }
+    static QColor pink() { return QColor(255, 55, 95); }
+    static QColor blue() { return QColor(10, 132, 255); }
 };
 
 } // namespace brevanto

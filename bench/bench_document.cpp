@@ -1,0 +1,192 @@
+// Cost of opening a 1 MB workspace markdown document (headings, lists, code, 200 image lines whose
+// pictures a loopback peer serves):
+//   document parse: our block parser with its inline spans, beside md4c's bare parse of the same
+//     text (the goal is at most 3);
+//   document open: our parse, layout and first painted frame, beside QTextDocument::setMarkdown,
+//     its layout and the same frame painted (the goal is at most 1.5).
+// Also checks that no picture was asked for before the first frame.
+// Prints "ratio document parse: X" and "ratio document open: Y".
+
+#include "LoopbackServer.h"
+
+#include "rendering/AttributedText.h"
+#include "rendering/EnhancedMarkdown.h"
+#include "rendering/EnhancedMarkdownText.h"
+#include "rendering/MarkdownImageView.h"
+
+#include <md4c.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace brevanto;
+
+namespace {
+
+constexpr int width = 800;
+constexpr int viewportHeight = 900;
+
+qint64 bestOf(int rounds, const std::function<void()> &work)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+QString sampleDocument(qsizetype targetBytes, const QString &imageBase)
+{
+    QString out;
+    QTextStream stream(&out);
+    stream << "# Quarterly engineering report\n\n";
+    int images = 0;
+    for (int section = 0; out.size() < targetBytes; ++section) {
+        stream << "## Section " << section << "\n\n"
+               << "The migration of **service " << section << "** finished after the `deploy` step; "
+               << "see [the runbook](https://example.com/runbook/" << section << ") for details. "
+               << "Every check passed, and the dashboards stayed green through the night.\n"
+               << "A second line of the same paragraph keeps the prose going so that it wraps at the width "
+               << "of the preview, as long documents do.\n\n"
+               << "### Findings\n\n"
+               << "- first point with `inline code`\n"
+               << "- second point with **bold words** in it\n"
+               << "1. numbered step one\n"
+               << "2. numbered step two\n\n"
+               << "```bash\n"
+               << "kubectl rollout status deploy/service-" << section << "\n"
+               << "```\n\n";
+        if (images < 200 && section % 2 == 0) {
+            stream << "![Chart " << images << "](" << imageBase << "/charts/" << images << ".png)\n\n";
+            ++images;
+        }
+        stream << "---\n\n";
+    }
+    return out;
+}
+
+int parseOurs(const QString &text)
+{
+    int runs = 0;
+    for (const EnhancedMarkdownBlock &block : parseEnhancedMarkdown(text)) {
+        if (block.type == EnhancedMarkdownBlockType::codeBlock || block.type == EnhancedMarkdownBlockType::image
+            || block.type == EnhancedMarkdownBlockType::horizontalRule)
+            continue;
+        runs += int(inlineAttributedText(block.content).runs.size());
+    }
+    return runs;
+}
+
+int noBlock(MD_BLOCKTYPE, void *, void *) { return 0; }
+int noSpan(MD_SPANTYPE, void *, void *) { return 0; }
+int noText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *) { return 0; }
+
+void parseMd4c(const QByteArray &utf8)
+{
+    MD_PARSER parser{};
+    parser.enter_block = noBlock;
+    parser.leave_block = noBlock;
+    parser.enter_span = noSpan;
+    parser.leave_span = noSpan;
+    parser.text = noText;
+    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, nullptr);
+}
+
+QByteArray pngBytes()
+{
+    QImage image(640, 360, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+
+    test::LoopbackServer server;
+    const QByteArray picture = pngBytes();
+    int pictureRequests = 0;
+    for (int i = 0; i < 200; ++i) {
+        server.handle("GET", "/charts/" + QByteArray::number(i) + ".png", [&](const test::RecordedRequest &) {
+            ++pictureRequests;
+            return test::ScriptedAnswer::text(200, picture);
+        });
+    }
+    const QString document = sampleDocument(1024 * 1024, server.baseUrl());
+    const QByteArray utf8 = document.toUtf8();
+    std::printf("document: %lld bytes, %lld blocks\n", qlonglong(utf8.size()),
+                qlonglong(parseEnhancedMarkdown(document).size()));
+
+    volatile int sink = 0;
+    const qint64 ours = bestOf(10, [&] { sink = sink + parseOurs(document); });
+    const qint64 md4c = bestOf(10, [&] { parseMd4c(utf8); });
+    std::printf("parse: ours %.3f ms, md4c %.3f ms\n", ours / 1e6, md4c / 1e6);
+    std::printf("ratio document parse: %.2f\n", double(ours) / double(md4c));
+
+    // Open: from the text to the first frame of a preview window's viewport.
+    QPixmap frame(width, viewportHeight);
+    int requestsAtFirstFrame = -1;
+    const qint64 openOurs = bestOf(3, [&] {
+        auto *view = new EnhancedMarkdownText(document, std::nullopt, std::nullopt);
+        view->resize(width, view->heightForWidth(width));
+        frame.fill(Qt::black);
+        view->render(&frame, QPoint(), QRegion(0, 0, width, viewportHeight));
+        requestsAtFirstFrame = std::max(requestsAtFirstFrame, pictureRequests);
+        delete view;
+    });
+    const qint64 openQt = bestOf(3, [&] {
+        QTextDocument text;
+        text.setMarkdown(document);
+        text.setTextWidth(width);
+        const qreal height = text.documentLayout()->documentSize().height();
+        frame.fill(Qt::black);
+        QPainter painter(&frame);
+        text.drawContents(&painter, QRectF(0, 0, width, std::min<qreal>(height, viewportHeight)));
+    });
+    std::printf("open: ours %.3f ms, QTextDocument::setMarkdown %.3f ms\n", openOurs / 1e6, openQt / 1e6);
+    std::printf("ratio document open: %.2f\n", double(openOurs) / double(openQt));
+    std::printf("pictures asked for before the first frame: %d\n", requestsAtFirstFrame);
+
+    // Shown in a scroll view, the pictures on screen load after the first frame.
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto *view = new EnhancedMarkdownText(document, std::nullopt, std::nullopt);
+    scroll.setWidget(view);
+    scroll.resize(width, viewportHeight);
+    scroll.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 3000) {
+        app.processEvents(QEventLoop::AllEvents, 50);
+        const auto images = view->imageViews();
+        if (std::any_of(images.cbegin(), images.cend(), [](MarkdownImageView *image) { return image->showsImage(); }))
+            break;
+    }
+    int loaded = 0;
+    for (MarkdownImageView *image : view->imageViews())
+        loaded += image->showsImage() ? 1 : 0;
+    std::printf("after the first frame: %d pictures asked for, %d shown (of 200)\n", pictureRequests, loaded);
+    return requestsAtFirstFrame == 0 ? 0 : 1;
+}

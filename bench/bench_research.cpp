@@ -1,0 +1,146 @@
+// Cost of the research and search steps of the work log while they stream:
+//   research reparse: a deep-research step whose output grows to 2,000 lines, one line per
+//     event; the cost of the last events' parse and redraw against the first events'
+//     (flat per-event cost gives about 1; the goal is at most 20);
+//   websearch parse: a 200 KB web-search output parsed whole, against QJsonDocument reading
+//     the same number of bytes (the goal is at most 3).
+// Prints "ratio research reparse: X" and "ratio websearch parse: Y".
+
+#include "rendering/DeepResearchLogBox.h"
+#include "rendering/WebSearchLogBox.h"
+#include "rendering/WebSearchOutput.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace brevanto;
+
+namespace {
+
+qint64 bestOf(int rounds, const std::function<void()> &work)
+{
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+QStringList researchLines(int count)
+{
+    QStringList lines;
+    lines.append(QStringLiteral(R"({"event":"start","topic":"Grid-scale storage in 2026"})"));
+    lines.append(QStringLiteral(R"({"event":"interaction_started"})"));
+    for (int i = 2; lines.size() < count; ++i) {
+        if (i % 10 == 0)
+            lines.append(QStringLiteral(R"({"event":"status","elapsed_seconds":%1})").arg(i));
+        else
+            lines.append(QStringLiteral(R"({"event":"thinking","summary":"**Step %1**: compare the focus of source %1 with the )"
+                                        R"(earlier findings and decide what to read next"})")
+                             .arg(i));
+    }
+    return lines;
+}
+
+QString webSearchOutput(qsizetype bytes, QByteArray *json)
+{
+    QString items;
+    int n = 0;
+    QString out = QStringLiteral("Web search results for query: \"storage\"\n\nLinks: [");
+    QByteArray array = "[";
+    while (out.size() < bytes * 3 / 4) {
+        const QString item = QStringLiteral(R"({"title":"Result number %1 about storage","url":"https://www.site%1.example/path/%1"})").arg(n);
+        out += (n ? QStringLiteral(",") : QString()) + item;
+        array += (n ? "," : "") + item.toUtf8();
+        ++n;
+    }
+    out += QStringLiteral("]\n\n");
+    while (out.size() < bytes - 2000)
+        out += QStringLiteral("The summary says that **storage** grows, and `batteries` are cheaper every year.\n");
+    out += QStringLiteral("\n## Images\n");
+    for (int i = 0; i < 10; ++i)
+        out += QStringLiteral("- ![Image %1](https://img.example/%1-thumb.png){https://img.example/%1.png}\n").arg(i);
+    // The reference reads a JSON document of exactly as many bytes.
+    const qsizetype target = out.toUtf8().size();
+    array += "]";
+    QByteArray padded = "{\"links\":" + array + ",\"pad\":\"";
+    while (padded.size() + 2 < target)
+        padded += 'x';
+    padded += "\"}";
+    *json = padded;
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    // No favicon or thumbnail leaves the machine while measuring.
+    qputenv("BREVANTO_FAVICON_ORIGIN", "http://127.0.0.1:9");
+    QApplication app(argc, argv);
+
+    // Research: one event per line, each a parse of the whole output so far and a redraw.
+    const QStringList lines = researchLines(2000);
+    WorkLogEntry log = WorkLogEntry::make(WorkLogType::deepResearch, QStringLiteral("Deep Research"));
+    log.output = QString();
+    DeepResearchLogBox box(log);
+    box.resize(700, 600);
+    box.show();
+    QPixmap frame(box.size());
+    QList<qint64> costs;
+    QString output;
+    for (const QString &line : lines) {
+        output += line + u'\n';
+        log.output = output;
+        QElapsedTimer timer;
+        timer.start();
+        box.setLog(log);
+        box.render(&frame);
+        costs.append(timer.nsecsElapsed());
+    }
+    const qint64 first = median(costs.mid(2, 21));
+    const qint64 last = median(costs.mid(costs.size() - 21));
+    std::printf("research: %lld lines, first events %.3f ms, last events %.3f ms\n", qlonglong(lines.size()),
+                first / 1e6, last / 1e6);
+    std::printf("ratio research reparse: %.2f\n", double(last) / double(first));
+
+    QByteArray json;
+    const QString search = webSearchOutput(200 * 1024, &json);
+    volatile qsizetype sink = 0;
+    const qint64 ours = bestOf(20, [&] { sink = sink + parseWebSearchOutput(search).results.size(); });
+    const qint64 reference = bestOf(20, [&] { sink = sink + QJsonDocument::fromJson(json).object().size(); });
+    std::printf("websearch: %lld bytes, %lld results; ours %.3f ms, QJsonDocument %.3f ms (%lld bytes)\n",
+                qlonglong(search.toUtf8().size()), qlonglong(parseWebSearchOutput(search).results.size()), ours / 1e6,
+                reference / 1e6, qlonglong(json.size()));
+    std::printf("ratio websearch parse: %.2f\n", double(ours) / double(reference));
+
+    // The web-search box fed the same output in 100 events, for the record.
+    WorkLogEntry step = WorkLogEntry::make(WorkLogType::webSearch, QStringLiteral("storage"));
+    WebSearchLogBox searchBox(step);
+    QElapsedTimer feed;
+    feed.start();
+    for (int i = 1; i <= 100; ++i) {
+        step.output = search.first(search.size() * i / 100);
+        searchBox.setLog(step);
+    }
+    std::printf("websearch box: 100 events over the output in %.3f ms\n", feed.nsecsElapsed() / 1e6);
+    return 0;
+}

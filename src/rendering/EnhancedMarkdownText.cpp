@@ -1,0 +1,439 @@
+#include "EnhancedMarkdownText.h"
+
+#include "MarkdownImageView.h"
+
+#include "platform/Catalog.h"
+#include "platform/ExternalBrowser.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+namespace brevanto {
+
+namespace {
+
+using Type = EnhancedMarkdownBlockType;
+
+constexpr qreal blockSpacing = 8;
+constexpr qreal bodyLineSpacing = 4;
+constexpr qreal markerSpacing = 8;
+constexpr qreal numberMarkerMinWidth = 20;
+constexpr qreal codeInset = 12;
+constexpr qreal codeRadius = 8;
+constexpr qreal ruleInset = 8;
+constexpr qreal unwrappedWidth = 1e6;
+
+QColor codeBackground()
+{
+    return QColor(0, 0, 0, qRound(0.3 * 255));
+}
+
+QFont blockFont(Type type)
+{
+    switch (type) {
+    case Type::heading1:
+        return Fonts::system(24, QFont::Bold);
+    case Type::heading2:
+        return Fonts::system(20, QFont::Bold);
+    case Type::heading3:
+        return Fonts::system(17, QFont::DemiBold);
+    case Type::codeBlock:
+        return Fonts::monospaced(13);
+    default:
+        return Fonts::system(15);
+    }
+}
+
+qreal topInset(Type type)
+{
+    switch (type) {
+    case Type::heading1:
+        return 8;
+    case Type::heading2:
+        return 6;
+    case Type::heading3:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+qreal lineSpacing(Type type)
+{
+    return type == Type::paragraph || type == Type::listItem || type == Type::numberedListItem ? bodyLineSpacing : 0;
+}
+
+QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
+{
+    // Fonts made once: a long document has thousands of runs.
+    static const QFont bold = Fonts::system(15, QFont::Bold);
+    static const QFont code = Fonts::monospaced(14);
+    QList<QTextLayout::FormatRange> out;
+    out.reserve(text.runs.size());
+    for (const InlineRun &run : text.runs) {
+        QTextCharFormat format;
+        switch (run.style) {
+        case InlineStyle::link:
+            format.setForeground(AppTheme::accent());
+            format.setFontUnderline(true);
+            if (run.link) {
+                format.setAnchor(true);
+                format.setAnchorHref(run.link->toString());
+            }
+            break;
+        case InlineStyle::bold:
+            format.setFont(bold, QTextCharFormat::FontPropertiesAll);
+            break;
+        case InlineStyle::code:
+            format.setFont(code, QTextCharFormat::FontPropertiesAll);
+            format.setBackground(codeBackground());
+            break;
+        }
+        out.append({int(run.start), int(run.length), format});
+    }
+    return out;
+}
+
+qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
+{
+    QTextOption option;
+    option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width >= 0 ? width : unwrappedWidth);
+        if (!first)
+            y += spacing;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        first = false;
+    }
+    layout.endLayout();
+    return y;
+}
+
+qreal naturalWidth(const QTextLayout &layout)
+{
+    qreal width = 0;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        width = std::max(width, layout.lineAt(i).naturalTextWidth());
+    return width;
+}
+
+} // namespace
+
+struct EnhancedMarkdownText::Item {
+    Type type = Type::paragraph;
+    AttributedText text;
+    QTextLayout layout;
+    std::unique_ptr<QTextLayout> marker;
+    MarkdownImageView *image = nullptr;
+    QRectF rect;
+    QPointF textOrigin;
+    qreal markerWidth = 0;
+    qreal scroll = 0;
+    qreal overflow = 0;
+};
+
+EnhancedMarkdownText::EnhancedMarkdownText(const QString &content, const std::optional<QString> &environmentId,
+                                           const std::optional<QString> &basePath, QWidget *parent)
+    : QWidget(parent)
+    , m_content(content)
+    , m_environmentId(environmentId)
+    , m_basePath(basePath)
+{
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_blocks = parseEnhancedMarkdown(content);
+    build();
+}
+
+EnhancedMarkdownText::~EnhancedMarkdownText() = default;
+
+void EnhancedMarkdownText::build()
+{
+    m_items.reserve(m_blocks.size());
+    static const QFont markerFont = Fonts::system(15);
+    for (const EnhancedMarkdownBlock &block : std::as_const(m_blocks)) {
+        auto item = std::make_unique<Item>();
+        item->type = block.type;
+        switch (block.type) {
+        case Type::horizontalRule:
+            break;
+        case Type::image:
+            // An image block without a reference takes no space.
+            if (block.imagePath) {
+                item->image = new MarkdownImageView(*block.imagePath, block.content, m_environmentId, m_basePath, this);
+                connect(item->image, &MarkdownImageView::heightChanged, this, &EnhancedMarkdownText::imageResized);
+            }
+            break;
+        case Type::codeBlock:
+            // Code as written: no inline spans, its own line breaks kept.
+            item->layout.setText(QString(block.content).replace(u'\n', QChar::LineSeparator));
+            item->layout.setFont(blockFont(block.type));
+            break;
+        default:
+            item->text = inlineAttributedText(block.content);
+            item->layout.setText(item->text.text);
+            item->layout.setFont(blockFont(block.type));
+            if (!item->text.runs.isEmpty())
+                item->layout.setFormats(formatsFor(item->text));
+            break;
+        }
+        if (block.type == Type::listItem || block.type == Type::numberedListItem) {
+            const QString marker = block.type == Type::listItem
+                ? Catalog::text(QStringLiteral("\u2022"))
+                : L("%lld.", {QVariant::fromValue(block.number.value_or(1))});
+            item->marker = std::make_unique<QTextLayout>(marker, markerFont);
+            breakLines(*item->marker, -1, 0);
+            item->markerWidth = naturalWidth(*item->marker);
+            if (block.type == Type::numberedListItem)
+                item->markerWidth = std::max(item->markerWidth, numberMarkerMinWidth);
+        }
+        m_items.push_back(std::move(item));
+    }
+}
+
+QList<MarkdownImageView *> EnhancedMarkdownText::imageViews() const
+{
+    QList<MarkdownImageView *> out;
+    for (const auto &item : m_items) {
+        if (item->image)
+            out.append(item->image);
+    }
+    return out;
+}
+
+AttributedText EnhancedMarkdownText::styledText(int blockIndex) const
+{
+    if (blockIndex < 0 || blockIndex >= int(m_items.size()))
+        return {};
+    return m_items.at(blockIndex)->text;
+}
+
+qreal EnhancedMarkdownText::layoutAt(qreal width) const
+{
+    if (width == m_width)
+        return m_height;
+    m_width = width;
+    const QMargins margins = contentsMargins();
+    const qreal inner = std::max<qreal>(1, width - margins.left() - margins.right());
+    qreal y = margins.top();
+    bool first = true;
+    for (const std::unique_ptr<Item> &item : m_items) {
+        if (item->type == Type::image && !item->image) {
+            item->rect = QRectF(margins.left(), y, inner, 0);
+            continue;
+        }
+        if (!first)
+            y += blockSpacing;
+        first = false;
+        const qreal top = y + topInset(item->type);
+        qreal height = 0;
+        switch (item->type) {
+        case Type::horizontalRule:
+            height = ruleInset * 2 + 1;
+            break;
+        case Type::image:
+            height = item->image->heightForWidth(int(inner));
+            break;
+        case Type::codeBlock: {
+            const qreal textHeight = breakLines(item->layout, -1, 0);
+            const qreal visible = std::max<qreal>(0, inner - 2 * codeInset);
+            item->overflow = std::max<qreal>(0, naturalWidth(item->layout) - visible);
+            item->scroll = std::clamp<qreal>(item->scroll, 0, item->overflow);
+            item->textOrigin = QPointF(margins.left() + codeInset, top + codeInset);
+            height = textHeight + 2 * codeInset;
+            break;
+        }
+        default: {
+            const qreal indent = item->marker ? item->markerWidth + markerSpacing : 0;
+            const qreal textHeight = breakLines(item->layout, std::max<qreal>(1, inner - indent), lineSpacing(item->type));
+            item->textOrigin = QPointF(margins.left() + indent, top);
+            height = std::max(textHeight, item->marker ? item->marker->boundingRect().height() : 0);
+            break;
+        }
+        }
+        item->rect = QRectF(margins.left(), top, inner, height);
+        if (item->image)
+            item->image->setGeometry(item->rect.toRect());
+        y = top + height;
+    }
+    m_height = y + margins.bottom();
+    return m_height;
+}
+
+void EnhancedMarkdownText::imageResized()
+{
+    // Only the images' heights changed: place everything again at the same width.
+    const qreal width = m_width;
+    m_width = -1;
+    if (width > 0)
+        layoutAt(width);
+    updateGeometry();
+    update();
+}
+
+int EnhancedMarkdownText::heightForWidth(int width) const
+{
+    return qCeil(layoutAt(width));
+}
+
+QSize EnhancedMarkdownText::sizeHint() const
+{
+    const int width = m_width > 0 ? int(m_width) : 640;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize EnhancedMarkdownText::minimumSizeHint() const
+{
+    return QSize(120, 0);
+}
+
+void EnhancedMarkdownText::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutAt(width());
+}
+
+void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
+{
+    layoutAt(width());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF exposed = event->rect();
+    // Blocks are in order from the top: skip to the first one that reaches the painted area.
+    const auto firstVisible = std::lower_bound(m_items.cbegin(), m_items.cend(), exposed.top(),
+                                               [](const std::unique_ptr<Item> &item, qreal top) {
+                                                   return item->rect.bottom() < top;
+                                               });
+    for (auto it = firstVisible; it != m_items.cend(); ++it) {
+        const Item &item = **it;
+        if (item.rect.top() > exposed.bottom())
+            break;
+        const QRectF rect = item.rect;
+        switch (item.type) {
+        case Type::image:
+            break;
+        case Type::horizontalRule: {
+            QColor rule = AppTheme::textTertiary();
+            rule.setAlphaF(rule.alphaF() * 0.5f);
+            painter.fillRect(QRectF(rect.left(), rect.top() + ruleInset, rect.width(), 1), rule);
+            break;
+        }
+        case Type::codeBlock: {
+            QPainterPath box;
+            box.addRoundedRect(rect, codeRadius, codeRadius);
+            painter.fillPath(box, codeBackground());
+            painter.save();
+            painter.setClipRect(rect.adjusted(codeInset, 0, -codeInset, 0));
+            painter.setPen(AppTheme::textPrimary());
+            item.layout.draw(&painter, item.textOrigin - QPointF(item.scroll, 0));
+            painter.restore();
+            break;
+        }
+        default:
+            if (item.marker) {
+                painter.setPen(AppTheme::textSecondary());
+                const qreal markerX = rect.left() + item.markerWidth - naturalWidth(*item.marker);
+                item.marker->draw(&painter, QPointF(markerX, rect.top()));
+            }
+            painter.setPen(AppTheme::textPrimary());
+            item.layout.draw(&painter, item.textOrigin);
+            break;
+        }
+    }
+}
+
+std::optional<QUrl> EnhancedMarkdownText::linkAt(const QPointF &point) const
+{
+    layoutAt(width());
+    for (const std::unique_ptr<Item> &item : m_items) {
+        if (!item->rect.contains(point) || item->text.runs.isEmpty())
+            continue;
+        const QPointF local = point - item->textOrigin;
+        for (int i = 0; i < item->layout.lineCount(); ++i) {
+            const QTextLine line = item->layout.lineAt(i);
+            if (local.y() < line.y() || local.y() >= line.y() + line.height())
+                continue;
+            if (local.x() < 0 || local.x() > line.naturalTextWidth())
+                return std::nullopt;
+            const int at = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+            for (const InlineRun &run : item->text.runs) {
+                if (run.link && at >= run.start && at < run.start + run.length)
+                    return run.link;
+            }
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool EnhancedMarkdownText::openLink(const QUrl &url)
+{
+    // Documents are outside text: only web and mail addresses leave the app.
+    return ExternalBrowser::open(url);
+}
+
+QList<QRectF> EnhancedMarkdownText::blockRects() const
+{
+    layoutAt(width());
+    QList<QRectF> out;
+    for (const std::unique_ptr<Item> &item : m_items)
+        out.append(item->rect);
+    return out;
+}
+
+void EnhancedMarkdownText::mouseMoveEvent(QMouseEvent *event)
+{
+    setCursor(linkAt(event->position()) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+void EnhancedMarkdownText::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedLink = event->button() == Qt::LeftButton ? linkAt(event->position()) : std::nullopt;
+    if (!m_pressedLink)
+        QWidget::mousePressEvent(event);
+}
+
+void EnhancedMarkdownText::mouseReleaseEvent(QMouseEvent *event)
+{
+    const std::optional<QUrl> pressed = std::exchange(m_pressedLink, std::nullopt);
+    if (pressed && event->button() == Qt::LeftButton && linkAt(event->position()) == pressed) {
+        openLink(*pressed);
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void EnhancedMarkdownText::wheelEvent(QWheelEvent *event)
+{
+    // Sideways scrolling moves the code block under the pointer; the rest goes to the scroll view.
+    QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4 : event->pixelDelta();
+    if (delta.x() == 0 && (event->modifiers() & Qt::ShiftModifier))
+        delta = QPoint(delta.y(), 0);
+    if (delta.x() != 0) {
+        for (const std::unique_ptr<Item> &item : m_items) {
+            if (item->type != Type::codeBlock || !item->rect.contains(event->position()) || item->overflow <= 0)
+                continue;
+            item->scroll = std::clamp<qreal>(item->scroll - delta.x(), 0, item->overflow);
+            update();
+            event->accept();
+            return;
+        }
+    }
+    event->ignore();
+}
+
+} // namespace brevanto

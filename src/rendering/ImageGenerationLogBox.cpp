@@ -1,0 +1,200 @@
+#include "ImageGenerationLogBox.h"
+
+#include "BoxParts.h"
+#include "FilePreview.h"
+#include "StyledTextView.h"
+
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/RoundedPanel.h"
+#include "platform/ui/SystemColors.h"
+#include "service/FilesManager.h"
+#include "threads/ThreadsManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+const QSize imageFrame(200, 150);
+
+std::optional<QString> firstPath(const QRegularExpression &pattern, const QString &text)
+{
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch() || match.capturedStart(1) < 0)
+        return std::nullopt;
+    return match.captured(1);
+}
+} // namespace
+
+std::optional<QString> ImageGenerationLogBox::imagePath(const WorkLogEntry &log)
+{
+    static const QRegularExpression savedAbsolute(
+        QStringLiteral(R"re((?:✓\s*)?Image saved to:\s*["']?(/[^\s"'\n]+\.(?:png|jpg|jpeg|gif|webp))["']?)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression savedAny(
+        QStringLiteral(R"re((?:✓\s*)?Image saved to:\s*["']?([^\s"'\n]+\.(?:png|jpg|jpeg|gif|webp))["']?)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression outputOption(
+        QStringLiteral(R"re((?:--output|-o)\s+["']?([^\s"']+\.(?:png|jpg|jpeg|gif|webp))["']?)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::optional<QString> path;
+    if (log.output) {
+        path = firstPath(savedAbsolute, *log.output);
+        if (!path)
+            path = firstPath(savedAny, *log.output);
+    }
+    if (!path && log.command)
+        path = firstPath(outputOption, *log.command);
+    if (path && path->startsWith(QLatin1String("/workspace/")))
+        *path = path->sliced(11);
+    return path;
+}
+
+QString ImageGenerationLogBox::previewPath(const QString &imagePath)
+{
+    return imagePath.startsWith(u'/') ? imagePath : QStringLiteral("/workspace/") + imagePath;
+}
+
+ImageGenerationLogBox::ImageGenerationLogBox(const WorkLogEntry &log, QWidget *parent)
+    : QWidget(parent)
+    , m_log(log)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 8, 0, 8);
+    header->setSpacing(8);
+    auto *icon = new IconView(QStringLiteral("photo"), 12, SystemColors::white(), this);
+    icon->setFixedWidth(16);
+    icon->setAlignment(Qt::AlignCenter);
+    header->addWidget(icon);
+    header->addWidget(plainLabel(L("Image Generation"), Fonts::system(15, QFont::Medium), SystemColors::white(), this));
+    header->addStretch(1);
+    column->addLayout(header);
+
+    m_description = new StyledTextView(this);
+    m_description->setBaseFont(Fonts::system(13));
+    m_description->setColor(SystemColors::gray());
+    m_description->setMaximumLines(2);
+    column->addWidget(m_description);
+
+    m_imageArea = new QWidget(this);
+    auto *area = new QVBoxLayout(m_imageArea);
+    area->setContentsMargins(0, 4, 0, 0);
+    m_picture = new PictureView(PictureView::Mode::fitBox, 8, m_imageArea);
+    m_picture->setFrame(imageFrame);
+    m_picture->setClickable(true);
+    m_picture->setAccessibleDescription(L("Opens full screen preview"));
+    connect(m_picture, &PictureView::clicked, this, &ImageGenerationLogBox::openPreview);
+    area->addWidget(m_picture, 0, Qt::AlignLeft);
+    m_placeholder = new RoundedPanel(whiteAt(0.05), Qt::transparent, 8, m_imageArea);
+    m_placeholder->setFixedSize(imageFrame);
+    auto *spinnerRow = new QHBoxLayout(m_placeholder);
+    auto *spinner = new BusyIndicator(m_placeholder, 20);
+    spinner->setColor(SystemColors::gray());
+    spinnerRow->addWidget(spinner, 0, Qt::AlignCenter);
+    area->addWidget(m_placeholder, 0, Qt::AlignLeft);
+    column->addWidget(m_imageArea);
+
+    refresh();
+}
+
+void ImageGenerationLogBox::setLog(const WorkLogEntry &log)
+{
+    const std::optional<QString> before = m_path;
+    m_log = log;
+    refresh();
+    if (m_path != before && isVisible()) {
+        m_imageData.reset();
+        m_picture->setImage({});
+        refresh();
+        if (m_path)
+            loadImage(*m_path, ++m_ticket);
+    }
+}
+
+void ImageGenerationLogBox::refresh()
+{
+    m_path = imagePath(m_log);
+    const QString content = m_log.content;
+    const bool describe = !content.isEmpty() && content != QLatin1String("Image Generation");
+    m_description->setVisible(describe);
+    m_description->setText(content);
+    m_imageArea->setVisible(m_path.has_value());
+    const bool image = m_picture->hasImage();
+    m_picture->setVisible(image);
+    m_placeholder->setVisible(!image);
+}
+
+void ImageGenerationLogBox::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Each time the box comes on screen the picture is fetched again, as a regenerated file may
+    // have replaced it.
+    if (m_path && !m_loadedOnce) {
+        m_loadedOnce = true;
+        loadImage(*m_path, ++m_ticket);
+    }
+}
+
+bool ImageGenerationLogBox::showsImage() const
+{
+    return !m_imageArea->isHidden() && !m_picture->isHidden();
+}
+
+bool ImageGenerationLogBox::showsPlaceholder() const
+{
+    return !m_imageArea->isHidden() && !m_placeholder->isHidden();
+}
+
+bool ImageGenerationLogBox::showsDescription() const
+{
+    return !m_description->isHidden();
+}
+
+QCoro::Task<> ImageGenerationLogBox::loadImage(QString path, quint64 ticket)
+{
+    QPointer<ImageGenerationLogBox> self(this);
+    const std::optional<Thread> &thread = ThreadsManager::shared().currentThread();
+    if (!thread || !thread->environmentId)
+        co_return;
+    const QString environmentId = *thread->environmentId;
+    QByteArray bytes;
+    try {
+        bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
+    } catch (...) {
+        Console::line(QStringLiteral("Failed to load generated image: ") + failureText(std::current_exception()));
+        if (self && ticket == m_ticket)
+            Q_EMIT loadFinished();
+        co_return;
+    }
+    // A download started for an earlier path of this step never lands on the newer one.
+    if (!self || ticket != m_ticket)
+        co_return;
+    if (m_picture->setImageData(bytes))
+        m_imageData = bytes;
+    refresh();
+    Q_EMIT loadFinished();
+}
+
+bool ImageGenerationLogBox::openPreview()
+{
+    if (!m_path || !m_imageData)
+        return false;
+    const QString path = previewPath(*m_path);
+    FilePreview::showBytes(this, path.section(u'/', -1), *m_imageData, path.section(u'.', -1));
+    return true;
+}
+
+} // namespace brevanto

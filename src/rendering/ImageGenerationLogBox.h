@@ -1,0 +1,64 @@
+#pragma once
+
+#include "threads/WorkLogEntry.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+
+namespace brevanto {
+
+class BusyIndicator;
+class PictureView;
+class RoundedPanel;
+class StyledTextView;
+
+// The work-log box of an image-generation step: header, description and the generated picture,
+// found by its path in the tool's output (or the command's --output), downloaded from the
+// current thread's environment, and opened full-window on a tap.
+class ImageGenerationLogBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImageGenerationLogBox(const WorkLogEntry &log, QWidget *parent = nullptr);
+
+    const WorkLogEntry &log() const { return m_log; }
+    void setLog(const WorkLogEntry &log);
+
+    // The workspace path of the generated picture: the output's "Image saved to:" line (an
+    // absolute path first), else the command's --output / -o; "/workspace/" dropped.
+    static std::optional<QString> imagePath(const WorkLogEntry &log);
+    // Where the preview says the file is: absolute paths as they are, others under /workspace/.
+    static QString previewPath(const QString &imagePath);
+
+    const std::optional<QByteArray> &imageData() const { return m_imageData; }
+    bool showsImage() const;
+    bool showsPlaceholder() const;
+    bool showsDescription() const;
+    bool openPreview();
+
+Q_SIGNALS:
+    void loadFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+    QCoro::Task<> loadImage(QString path, quint64 ticket);
+
+    WorkLogEntry m_log;
+    std::optional<QString> m_path;
+    std::optional<QByteArray> m_imageData;
+    quint64 m_ticket = 0;
+    bool m_loadedOnce = false;
+
+    StyledTextView *m_description = nullptr;
+    QWidget *m_imageArea = nullptr;
+    PictureView *m_picture = nullptr;
+    RoundedPanel *m_placeholder = nullptr;
+};
+
+} // namespace brevanto

@@ -1,0 +1,263 @@
+#include "MarkdownImageView.h"
+
+#include "BoxParts.h"
+#include "FilePreview.h"
+
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/UrlEncoding.h"
+#include "platform/WebImageLoader.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/RoundedPanel.h"
+#include "service/FilesManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+
+namespace brevanto {
+
+namespace {
+
+constexpr int loadingHeight = 100;
+constexpr int placeholderInset = 12;
+
+bool isWebOrData(const QString &reference)
+{
+    return reference.startsWith(QLatin1String("http://")) || reference.startsWith(QLatin1String("https://"))
+        || reference.startsWith(QLatin1String("data:"));
+}
+
+QStringList parts(QStringView path)
+{
+    QStringList out;
+    for (const QStringView part : path.tokenize(u'/', Qt::SkipEmptyParts))
+        out.append(part.toString());
+    return out;
+}
+
+QString lastComponent(const QString &reference)
+{
+    return reference.section(u'/', -1);
+}
+
+QString extensionOf(const QString &reference)
+{
+    const QString name = lastComponent(reference);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.sliced(dot + 1) : QString();
+}
+
+} // namespace
+
+std::optional<QString> MarkdownImageView::resolveImagePath(const QString &reference,
+                                                           const std::optional<QString> &basePath)
+{
+    if (isWebOrData(reference))
+        return reference;
+    QString resolved;
+    if (reference.startsWith(u'/')) {
+        resolved = reference.sliced(1);
+    } else {
+        QStringView relative(reference);
+        // The common "./picture.png" names the document's own folder.
+        if (relative.startsWith(u"./"))
+            relative = relative.sliced(2);
+        QStringList joined = parts(basePath.value_or(QString()));
+        joined.append(parts(relative));
+        resolved = joined.join(u'/');
+    }
+    if (resolved.startsWith(QLatin1String("workspace/")))
+        resolved = resolved.sliced(10);
+    if (UrlEncoding::hasDotSegment(resolved) || UrlEncoding::hasDotSegment(basePath.value_or(QString())))
+        return std::nullopt;
+    return resolved;
+}
+
+std::optional<QByteArray> MarkdownImageView::imageDataFromDataUrl(const QString &reference)
+{
+    const qsizetype comma = reference.indexOf(u',');
+    if (!reference.startsWith(QLatin1String("data:")) || comma < 0)
+        return std::nullopt;
+    const QStringView header = QStringView(reference).sliced(5, comma - 5);
+    const QStringView mime = header.first(std::max<qsizetype>(0, header.indexOf(u';') < 0 ? header.size() : header.indexOf(u';')));
+    if (!mime.trimmed().toString().toLower().startsWith(QLatin1String("image/")))
+        return std::nullopt;
+    const QByteArray payload = reference.sliced(comma + 1).toLatin1();
+    if (header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+        const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return std::nullopt;
+        return *decoded;
+    }
+    return QByteArray::fromPercentEncoding(payload);
+}
+
+MarkdownImageView::MarkdownImageView(const QString &imagePath, const QString &altText,
+                                     const std::optional<QString> &environmentId,
+                                     const std::optional<QString> &basePath, QWidget *parent)
+    : QWidget(parent)
+    , m_imagePath(imagePath)
+    , m_altText(altText)
+    , m_environmentId(environmentId)
+    , m_basePath(basePath)
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    m_spinner = new BusyIndicator(this, 20);
+    m_spinner->setColor(AppTheme::accent());
+
+    m_picture = new PictureView(PictureView::Mode::fitWidth, 8, this);
+    m_picture->setClickable(true);
+    m_picture->setAccessibleName(altText.isEmpty() ? L("Image") : altText);
+    m_picture->setAccessibleDescription(L("Opens full screen preview"));
+    m_picture->hide();
+    connect(m_picture, &PictureView::clicked, this, &MarkdownImageView::openPreview);
+
+    m_placeholder = new RoundedPanel(AppTheme::card(), Qt::transparent, 8, this);
+    auto *row = new QHBoxLayout(m_placeholder);
+    row->setContentsMargins(placeholderInset, placeholderInset, placeholderInset, placeholderInset);
+    row->setSpacing(8);
+    auto *icon = new IconView(QStringLiteral("photo"), 14, AppTheme::textTertiary(), m_placeholder);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    m_placeholderText = plainLabel(altText.isEmpty() ? L("Image not found: %@", {imagePath}) : altText,
+                                   Fonts::system(14), AppTheme::textSecondary(), m_placeholder);
+    m_placeholderText->setWordWrap(true);
+    row->addWidget(m_placeholderText, 1, Qt::AlignVCenter);
+    m_placeholder->hide();
+}
+
+bool MarkdownImageView::showsImage() const
+{
+    return !m_isLoading && m_picture->hasImage();
+}
+
+bool MarkdownImageView::showsPlaceholder() const
+{
+    return !m_isLoading && !m_picture->hasImage();
+}
+
+QString MarkdownImageView::placeholderText() const
+{
+    return m_placeholderText->text();
+}
+
+void MarkdownImageView::load()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    loadImage();
+}
+
+QCoro::Task<> MarkdownImageView::loadImage()
+{
+    QPointer<MarkdownImageView> self(this);
+    const QString reference = m_imagePath;
+    if (reference.startsWith(QLatin1String("data:"))) {
+        finish(imageDataFromDataUrl(reference));
+        co_return;
+    }
+    if (reference.startsWith(QLatin1String("http://")) || reference.startsWith(QLatin1String("https://"))) {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = co_await WebImageLoader::shared().fetch(QUrl(reference, QUrl::StrictMode), webImageCap);
+        } catch (const std::exception &) {
+        }
+        if (self)
+            finish(bytes);
+        co_return;
+    }
+    if (!m_environmentId) {
+        Console::line(QStringLiteral("MarkdownImageView: No environmentId for local image: ") + reference);
+        finish(std::nullopt);
+        co_return;
+    }
+    const std::optional<QString> path = resolveImagePath(reference, m_basePath);
+    if (!path) {
+        Console::line(QStringLiteral("MarkdownImageView: Refused image path: ") + reference);
+        finish(std::nullopt);
+        co_return;
+    }
+    Console::line(QStringLiteral("MarkdownImageView: Loading image"));
+    Console::line(QStringLiteral("  - Original path: ") + reference);
+    Console::line(QStringLiteral("  - Base path: ") + m_basePath.value_or(QStringLiteral("nil")));
+    Console::line(QStringLiteral("  - Resolved path: ") + *path);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = co_await FilesManager::shared().downloadFile(*m_environmentId, *path);
+        Console::line(QStringLiteral("MarkdownImageView: Successfully loaded %1 bytes").arg(bytes->size()));
+    } catch (...) {
+        Console::line(QStringLiteral("Failed to load markdown image: ") + failureText(std::current_exception()));
+    }
+    if (self)
+        finish(bytes);
+}
+
+void MarkdownImageView::finish(std::optional<QByteArray> bytes)
+{
+    m_isLoading = false;
+    m_imageData = bytes;
+    if (!bytes || !m_picture->setImageData(*bytes))
+        m_imageData.reset();
+    m_spinner->hide();
+    m_picture->setVisible(m_picture->hasImage());
+    m_placeholder->setVisible(!m_picture->hasImage());
+    place();
+    updateGeometry();
+    Q_EMIT heightChanged();
+    Q_EMIT loadFinished();
+}
+
+bool MarkdownImageView::openPreview()
+{
+    if (!m_imageData)
+        return false;
+    FilePreview::showBytes(this, lastComponent(m_imagePath), *m_imageData, extensionOf(m_imagePath));
+    return true;
+}
+
+int MarkdownImageView::heightForWidth(int width) const
+{
+    if (m_isLoading)
+        return loadingHeight;
+    if (m_picture->hasImage())
+        return m_picture->heightForWidth(width);
+    return m_placeholder->layout()->hasHeightForWidth() ? m_placeholder->layout()->totalHeightForWidth(width)
+                                                        : m_placeholder->sizeHint().height();
+}
+
+QSize MarkdownImageView::sizeHint() const
+{
+    return QSize(400, heightForWidth(400));
+}
+
+void MarkdownImageView::paintEvent(QPaintEvent *)
+{
+    // On screen for the first time: fetch the picture once the frame is out.
+    if (!m_started) {
+        m_started = true;
+        QMetaObject::invokeMethod(this, [this] { loadImage(); }, Qt::QueuedConnection);
+    }
+}
+
+void MarkdownImageView::resizeEvent(QResizeEvent *)
+{
+    place();
+}
+
+void MarkdownImageView::place()
+{
+    const QSize spinner = m_spinner->sizeHint();
+    m_spinner->move((width() - spinner.width()) / 2, (loadingHeight - spinner.height()) / 2);
+    m_picture->setGeometry(0, 0, width(), m_picture->heightForWidth(width()));
+    m_placeholder->setGeometry(0, 0, width(), heightForWidth(width()));
+}
+
+} // namespace brevanto

@@ -1,0 +1,157 @@
+#include "StyledTextView.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace brevanto {
+
+StyledTextView::StyledTextView(QWidget *parent)
+    : QWidget(parent)
+    , m_color(Qt::white)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_font = font();
+}
+
+void StyledTextView::setText(const QString &text, const QList<QTextLayout::FormatRange> &runs)
+{
+    if (text == m_text && runs == m_runs)
+        return;
+    m_text = text;
+    m_runs = runs;
+    m_laidOutWidth = -1;
+    updateGeometry();
+    update();
+}
+
+void StyledTextView::setBaseFont(const QFont &font)
+{
+    m_font = font;
+    m_laidOutWidth = -1;
+    updateGeometry();
+    update();
+}
+
+void StyledTextView::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void StyledTextView::setLineSpacing(qreal spacing)
+{
+    m_lineSpacing = spacing;
+    m_laidOutWidth = -1;
+    updateGeometry();
+}
+
+void StyledTextView::setMaximumLines(int lines)
+{
+    m_maxLines = lines;
+    m_laidOutWidth = -1;
+    updateGeometry();
+}
+
+void StyledTextView::setSingleLine(bool singleLine)
+{
+    m_singleLine = singleLine;
+    QSizePolicy policy(QSizePolicy::Preferred, singleLine ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    policy.setHeightForWidth(!singleLine);
+    setSizePolicy(policy);
+    m_laidOutWidth = -1;
+    updateGeometry();
+}
+
+qreal StyledTextView::layoutAt(qreal width) const
+{
+    if (width == m_laidOutWidth)
+        return m_height;
+    m_laidOutWidth = width;
+    m_layout.setText(m_text);
+    m_layout.setFont(m_font);
+    m_layout.setFormats(m_runs);
+    QTextOption option;
+    option.setWrapMode(m_singleLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout.setTextOption(option);
+    m_layout.beginLayout();
+    qreal y = 0;
+    int lines = 0;
+    m_truncated = false;
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        const int limit = m_singleLine ? 1 : m_maxLines;
+        if (limit > 0 && lines == limit) {
+            m_truncated = true;
+            line.setLineWidth(0);
+            line.setPosition(QPointF(0, -1e6));
+            break;
+        }
+        line.setLineWidth(m_singleLine ? 1e6 : std::max<qreal>(1, width));
+        if (lines > 0)
+            y += m_lineSpacing;
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++lines;
+        if (m_singleLine && line.naturalTextWidth() > width)
+            m_truncated = true;
+    }
+    m_layout.endLayout();
+    if (lines == 0)
+        y = QFontMetricsF(m_font).height();
+    m_height = y;
+    return y;
+}
+
+int StyledTextView::heightForWidth(int width) const
+{
+    return m_text.isEmpty() ? 0 : qCeil(layoutAt(width));
+}
+
+QSize StyledTextView::sizeHint() const
+{
+    const QFontMetricsF metrics(m_font);
+    const qreal natural = metrics.horizontalAdvance(m_text) + 2;
+    if (m_singleLine)
+        return QSize(qCeil(natural), qCeil(metrics.height()));
+    const int width = std::min(qCeil(natural), 480);
+    return QSize(width, heightForWidth(width));
+}
+
+QSize StyledTextView::minimumSizeHint() const
+{
+    if (m_singleLine)
+        return QSize(20, qCeil(QFontMetricsF(m_font).height()));
+    return QSize(20, 0);
+}
+
+void StyledTextView::paintEvent(QPaintEvent *)
+{
+    if (m_text.isEmpty())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(m_color);
+    painter.setFont(m_font);
+    layoutAt(width());
+    if (!m_truncated) {
+        m_layout.draw(&painter, QPointF(0, 0));
+        return;
+    }
+    // Every line but the last shown one as laid out; that one cut with an ellipsis.
+    int shown = 0;
+    for (int i = 0; i < m_layout.lineCount(); ++i) {
+        if (m_layout.lineAt(i).y() >= 0)
+            ++shown;
+    }
+    for (int i = 0; i + 1 < shown; ++i)
+        m_layout.lineAt(i).draw(&painter, QPointF(0, 0));
+    if (shown == 0)
+        return;
+    const QTextLine last = m_layout.lineAt(shown - 1);
+    const QString rest = m_text.sliced(last.textStart());
+    const QString elided = QFontMetricsF(m_font).elidedText(QString(rest).replace(u'\n', u' '), Qt::ElideRight, width());
+    painter.drawText(QPointF(0, last.y() + last.ascent()), elided);
+}
+
+} // namespace brevanto

@@ -1,0 +1,116 @@
+#include "WebSearchImageButton.h"
+
+#include "platform/WebImageLoader.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/PictureView.h"
+#include "platform/ui/RoundedPanel.h"
+#include "platform/ui/SystemColors.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace brevanto {
+
+namespace {
+constexpr int thumbnailHeight = 120;
+constexpr qreal radius = 8;
+} // namespace
+
+WebSearchImageButton::WebSearchImageButton(const WebSearchImage &image, QWidget *parent)
+    : QWidget(parent)
+    , m_image(image)
+{
+    setFixedHeight(thumbnailHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(image.title.value_or(QString()));
+    m_picture = new PictureView(PictureView::Mode::fill, radius, this);
+    m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_picture->hide();
+    m_spinner = new BusyIndicator(this, 18);
+    m_spinner->setColor(SystemColors::gray());
+    // The veil over the picture while its preview downloads.
+    m_veil = new RoundedPanel(QColor(0, 0, 0, 128), Qt::transparent, radius, this);
+    m_veil->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_previewSpinner = new BusyIndicator(m_veil, 18);
+    m_previewSpinner->setColor(SystemColors::white());
+    m_veil->hide();
+    load();
+}
+
+bool WebSearchImageButton::isLoaded() const
+{
+    return m_picture->hasImage();
+}
+
+void WebSearchImageButton::setLoadingPreview(bool loading)
+{
+    if (loading == m_loadingPreview)
+        return;
+    m_loadingPreview = loading;
+    m_veil->setVisible(loading);
+    m_veil->raise();
+    update();
+}
+
+QCoro::Task<> WebSearchImageButton::load()
+{
+    QPointer<WebSearchImageButton> self(this);
+    const QString address = m_useHighRes || !m_image.thumbnail ? m_image.url : *m_image.thumbnail;
+    QByteArray bytes;
+    bool ok = false;
+    try {
+        bytes = co_await WebImageLoader::shared().fetch(QUrl(address, QUrl::StrictMode));
+        ok = true;
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    if (ok && m_picture->setImageData(bytes)) {
+        m_spinner->hide();
+        m_picture->show();
+        update();
+        co_return;
+    }
+    if (m_useHighRes && m_image.thumbnail) {
+        // The smaller version may still be there when the full-size one is not.
+        m_useHighRes = false;
+        load();
+        co_return;
+    }
+    m_failed = true;
+    m_spinner->hide();
+    hide();
+}
+
+void WebSearchImageButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WebSearchImageButton::resizeEvent(QResizeEvent *)
+{
+    m_picture->setGeometry(rect());
+    const QSize spin = m_spinner->sizeHint();
+    m_spinner->move((width() - spin.width()) / 2, (height() - spin.height()) / 2);
+    m_veil->setGeometry(rect());
+    m_previewSpinner->move((width() - spin.width()) / 2, (height() - spin.height()) / 2);
+}
+
+void WebSearchImageButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), radius, radius);
+    if (!isLoaded())
+        painter.fillPath(box, whiteAt(0.05));
+}
+
+} // namespace brevanto

@@ -1,0 +1,128 @@
+#include "WebSearchSourcePill.h"
+
+#include "StyledTextView.h"
+
+#include "platform/ExternalBrowser.h"
+#include "platform/WebImageLoader.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/RoundedPanel.h"
+#include "platform/ui/SystemColors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+namespace brevanto {
+
+namespace {
+constexpr int iconFrame = 14;
+constexpr int titleMaxWidth = 120;
+// Favicons are tiny; anything larger than this is not one.
+constexpr qint64 faviconCap = 1024 * 1024;
+
+QPixmap circled(const QImage &image, qreal ratio)
+{
+    const int side = qRound(iconFrame * ratio);
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addEllipse(QRectF(0, 0, side, side));
+    painter.setClipPath(clip);
+    painter.drawImage(QRectF(0, 0, side, side), image);
+    painter.end();
+    out.setDevicePixelRatio(ratio);
+    return out;
+}
+} // namespace
+
+WebSearchSourcePill::WebSearchSourcePill(const WebSearchResult &source, QWidget *parent)
+    : QWidget(parent)
+    , m_source(source)
+{
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(source.url);
+    setAccessibleName(source.title);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 5, 8, 5);
+    row->setSpacing(4);
+    m_globe = new IconView(QStringLiteral("globe"), 10, SystemColors::gray(), this);
+    m_globe->setFixedSize(iconFrame, iconFrame);
+    m_globe->setAlignment(Qt::AlignCenter);
+    row->addWidget(m_globe);
+    m_favicon = new QLabel(this);
+    m_favicon->setFixedSize(iconFrame, iconFrame);
+    m_favicon->hide();
+    row->addWidget(m_favicon);
+    m_title = new StyledTextView(this);
+    m_title->setSingleLine(true);
+    m_title->setBaseFont(Fonts::system(10));
+    m_title->setColor(AppTheme::textSecondary());
+    m_title->setText(source.title);
+    m_title->setMaximumWidth(titleMaxWidth);
+    m_title->setFixedWidth(std::min(titleMaxWidth, m_title->sizeHint().width()));
+    row->addWidget(m_title);
+    if (const std::optional<QUrl> favicon = faviconURL(source.domain))
+        loadFavicon(*favicon);
+}
+
+QUrl WebSearchSourcePill::destination() const
+{
+    const QUrl url(m_source.url, QUrl::StrictMode);
+    return url.isValid() && !url.isEmpty() ? url : QUrl(QStringLiteral("about:blank"));
+}
+
+QString WebSearchSourcePill::shownTitle() const
+{
+    return m_title->text();
+}
+
+bool WebSearchSourcePill::activate()
+{
+    return ExternalBrowser::open(destination());
+}
+
+QCoro::Task<> WebSearchSourcePill::loadFavicon(QUrl address)
+{
+    QPointer<WebSearchSourcePill> self(this);
+    QImage image;
+    try {
+        const QByteArray bytes = co_await WebImageLoader::shared().fetch(address, faviconCap);
+        image.loadFromData(bytes);
+    } catch (const std::exception &) {
+    }
+    if (!self || image.isNull())
+        co_return;
+    m_favicon->setPixmap(circled(image, devicePixelRatioF()));
+    m_globe->hide();
+    m_favicon->show();
+    m_showsFavicon = true;
+}
+
+void WebSearchSourcePill::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        activate();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void WebSearchSourcePill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(capsule, whiteAt(0.1));
+}
+
+} // namespace brevanto

@@ -1,0 +1,415 @@
+#include "LoopbackServer.h"
+
+#include "rendering/AttachmentBubblePreview.h"
+#include "rendering/CreatedFilesPreview.h"
+#include "rendering/EnhancedMarkdown.h"
+#include "rendering/EnhancedMarkdownText.h"
+#include "rendering/ImageGenerationLogBox.h"
+#include "rendering/MarkdownImageView.h"
+
+#include "platform/ApiKeyProvider.h"
+#include "platform/Console.h"
+#include "platform/ExternalBrowser.h"
+#include "platform/ui/PreviewOverlay.h"
+#include "platform/ui/SystemColors.h"
+#include "service/APIClient.h"
+#include "threads/ThreadsManager.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+
+using namespace brevanto;
+using namespace brevanto::test;
+using Type = EnhancedMarkdownBlockType;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+QByteArray png(QColor color, QSize size = QSize(8, 6))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// "type:content" per block, with the language, number or reference where the block has one.
+QString describe(const QList<EnhancedMarkdownBlock> &blocks)
+{
+    static const char *names[] = {"p", "h1", "h2", "h3", "code", "li", "ol", "img", "hr"};
+    QStringList out;
+    qint64 expectedId = 0;
+    for (const EnhancedMarkdownBlock &block : blocks) {
+        QString line = QString::fromLatin1(names[int(block.type)]) + u':' + block.content;
+        if (block.language)
+            line += QStringLiteral(" [") + *block.language + u']';
+        if (block.number)
+            line += QStringLiteral(" #") + QString::number(*block.number);
+        if (block.imagePath)
+            line += QStringLiteral(" (") + *block.imagePath + u')';
+        if (block.id != expectedId++)
+            line += QStringLiteral(" BAD-ID");
+        out.append(line);
+    }
+    return out.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+class DocumentsAndFilesTest : public QObject {
+    Q_OBJECT
+
+    LoopbackServer *m_server = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = new LoopbackServer(this);
+        APIClient::shared().setEndpoint(m_server->baseUrl());
+        APIClient::shared().setApiKey(QStringLiteral("test-key"));
+        ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("test-key")); });
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("blocks");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("blank lines") << "  \n\t\n" << "";
+        QTest::newRow("lines join") << "a\nb" << "p:a b";
+        QTest::newRow("blank splits") << "a\n\nb" << "p:a | p:b";
+        QTest::newRow("inner spaces kept") << "  a  \n  b  " << "p:a     b";
+        QTest::newRow("headings") << "# Title\n## Two\n### Three" << "h1:Title | h2:Two | h3:Three";
+        QTest::newRow("not headings") << "#Title\n####  x" << "p:#Title ####  x";
+        QTest::newRow("empty heading and spaces kept") << "# \n#   Title" << "h1: | h1:  Title";
+        QTest::newRow("fence with language") << "```python\nprint(1)\n```" << "code:print(1) [python]";
+        QTest::newRow("fence without language") << "```\nx\n```" << "code:x";
+        QTest::newRow("language untrimmed") << "``` js\nx\n```" << "code:x [ js]";
+        QTest::newRow("code keeps inner blank lines") << "```\n\ncode\n\n```" << "code:code\n";
+        QTest::newRow("unclosed fence goes last") << "para\n```\nline one\n# not a heading" << "p:para | code:line one\n# not a heading";
+        QTest::newRow("text ends at an opening fence") << "```" << "code:";
+        QTest::newRow("rules") << "---\n***\n___\n- - -\n  * * *  " << "hr: | hr: | hr: | hr: | hr:";
+        QTest::newRow("short marks are text") << "--\n_ _" << "p:-- _ _";
+        QTest::newRow("bullets") << "* item\n- item" << "li:item | li:item";
+        QTest::newRow("numbered") << "3. third\n99999999999999999999. x" << "ol:third #3 | ol:x #1";
+        QTest::newRow("not numbered") << "3.third\n3) third\n  3. third" << "p:3.third 3) third   3. third";
+        QTest::newRow("image with words around") << "Intro ![logo](img/logo.png) more" << "img:logo (img/logo.png)";
+        QTest::newRow("empty alt, parentheses in alt") << "![](a.png)\n![a (b)](c.png)" << "img: (a.png) | img:a (b) (c.png)";
+        QTest::newRow("first image of a line") << "![a](1.png) ![b](2.png)" << "img:a (1.png)";
+        QTest::newRow("image closes the paragraph") << "text\n![x](y.png)\nmore" << "p:text | img:x (y.png) | p:more";
+        QTest::newRow("image in a fence is code") << "```\n![x](y.png)\n```" << "code:![x](y.png)";
+        QTest::newRow("paragraph before rule") << "Title\n---" << "p:Title | hr:";
+        QTest::newRow("setext stays text") << "Title\n===" << "p:Title ===";
+        QTest::newRow("ids in order") << "# A\ntext\n---" << "h1:A | p:text | hr:";
+        // CRLF documents read like their LF twins, blank lines included.
+        QTest::newRow("crlf") << "# A\r\none\r\ntwo\r\n\r\n- item\r\n```js\r\ncode\r\n```\r\n"
+                              << "h1:A | p:one two | li:item | code:code [js]";
+    }
+
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, blocks);
+        QCOMPARE(describe(parseEnhancedMarkdown(text)), blocks);
+    }
+
+    void ruleTests()
+    {
+        QVERIFY(isDashRule(u"- -"));
+        QVERIFY(isStarRule(u""));
+        QVERIFY(isUnderscoreRule(u"___"));
+        QVERIFY(!isDashRule(u"-\t-"));
+        QVERIFY(!isStarRule(u"*-*"));
+    }
+
+    void resolveImagePath_data()
+    {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<std::optional<QString>>("base");
+        QTest::addColumn<std::optional<QString>>("resolved");
+        using S = std::optional<QString>;
+        QTest::newRow("data") << "data:image/png;base64,AAAA" << S("docs") << S("data:image/png;base64,AAAA");
+        QTest::newRow("absolute under workspace") << "/workspace/img/a.png" << S("x") << S("img/a.png");
+        QTest::newRow("absolute") << "/img/a.png" << S("docs") << S("img/a.png");
+        QTest::newRow("relative") << "a.png" << S("docs/guide") << S("docs/guide/a.png");
+        QTest::newRow("leading dot slash") << "./a.png" << S("docs/guide") << S("docs/guide/a.png");
+        QTest::newRow("empty segments") << "img//a.png" << S("/docs/") << S("docs/img/a.png");
+        QTest::newRow("no base") << "a.png" << S() << S("a.png");
+        QTest::newRow("workspace prefix") << "workspace/a.png" << S() << S("a.png");
+        QTest::newRow("base under workspace") << "a.png" << S("workspace/docs") << S("docs/a.png");
+        QTest::newRow("capital data is a file") << "Data:a.png" << S("docs") << S("docs/Data:a.png");
+        // Dot segments are refused, however they are written.
+        QTest::newRow("parent") << "../a.png" << S("docs/guide") << S();
+        QTest::newRow("parent past the root") << "../../../a.png" << S("docs") << S();
+        QTest::newRow("inner dots") << "img/./x/../a.png" << S("docs") << S();
+        QTest::newRow("absolute with parent") << "/img/../a.png" << S() << S();
+        QTest::newRow("encoded parent") << "%2e%2E/secret.png" << S("docs") << S();
+        QTest::newRow("parent in the base") << "a.png" << S("docs/../..") << S();
+    }
+
+    void resolveImagePath()
+    {
+        QFETCH(QString, reference);
+        QFETCH(std::optional<QString>, base);
+        QFETCH(std::optional<QString>, resolved);
+        QCOMPARE(MarkdownImageView::resolveImagePath(reference, base), resolved);
+    }
+
+    void dataAddresses()
+    {
+        const QByteArray picture = png(Qt::green);
+        QCOMPARE(MarkdownImageView::imageDataFromDataUrl(QStringLiteral("data:image/png;base64,")
+                                                         + QString::fromLatin1(picture.toBase64())),
+                 std::optional<QByteArray>(picture));
+        QCOMPARE(MarkdownImageView::imageDataFromDataUrl(QStringLiteral("data:text/html;base64,PGI+")), std::nullopt);
+        QCOMPARE(MarkdownImageView::imageDataFromDataUrl(QStringLiteral("data:image/png;base64,***")), std::nullopt);
+    }
+
+    void documentInlineAndLinks()
+    {
+        EnhancedMarkdownText view(QStringLiteral("See [the docs](docs/setup.md) and [site](https://a.example) **now**\n\n"
+                                                 "[local](file:///etc/passwd)"),
+                                  std::nullopt, std::nullopt);
+        const AttributedText first = view.styledText(0);
+        QCOMPARE(first.text, QStringLiteral("See the docs and site now"));
+        QCOMPARE(first.runs.size(), 3);
+        QList<QUrl> opened;
+        ExternalBrowser::setOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        for (const AttributedText &text : {first, view.styledText(1)}) {
+            for (const InlineRun &run : text.runs) {
+                if (run.link)
+                    EnhancedMarkdownText::openLink(*run.link);
+            }
+        }
+        // Only the web address leaves the app: a relative target and a file address do not.
+        QCOMPARE(opened, QList<QUrl>({QUrl(QStringLiteral("https://a.example"))}));
+        ExternalBrowser::setOpener({});
+    }
+
+    void documentImagesLoadWhenShown()
+    {
+        const QByteArray picture = png(Qt::red, QSize(40, 20));
+        m_server->always("GET", "/v1/environments/env-1/files/download/reports/chart.png",
+                         ScriptedAnswer::text(200, picture));
+        m_server->always("GET", "/v1/environments/env-1/files/download/missing.png", ScriptedAnswer::text(404, "{}"));
+        m_server->always("GET", "/v1/environments/env-1/files/download/notes.txt", ScriptedAnswer::text(200, "plain text"));
+        QStringList console;
+        Console::setSink([&console](const QString &line) { console.append(line); });
+        const int before = m_server->requestCount();
+        EnhancedMarkdownText view(QStringLiteral("# Report\n![Chart](chart.png)\n![](missing.png)\n![Notes](/notes.txt)\n"
+                                                 "![](../up.png)\n![Web](%1/web.png)")
+                                      .arg(m_server->baseUrl()),
+                                  QStringLiteral("env-1"), QStringLiteral("reports"));
+        const QList<MarkdownImageView *> images = view.imageViews();
+        QCOMPARE(images.size(), 5);
+        QCOMPARE(m_server->requestCount(), before);
+        QVERIFY(images.at(0)->isLoading());
+
+        m_server->always("GET", "/web.png", ScriptedAnswer::text(200, png(Qt::blue)));
+        view.resize(600, 800);
+        view.show();
+        QTRY_VERIFY(std::none_of(images.cbegin(), images.cend(), [](MarkdownImageView *i) { return i->isLoading(); }));
+        QVERIFY(images.at(0)->showsImage());
+        QVERIFY(images.at(1)->showsPlaceholder());
+        QCOMPARE(images.at(1)->placeholderText(), QStringLiteral("Image not found: missing.png"));
+        QVERIFY(images.at(2)->showsPlaceholder());
+        QCOMPARE(images.at(2)->placeholderText(), QStringLiteral("Notes"));
+        QVERIFY(images.at(3)->showsPlaceholder());
+        QVERIFY(images.at(4)->showsImage());
+        QVERIFY(console.contains(QStringLiteral("  - Resolved path: reports/chart.png")));
+        for (const RecordedRequest &request : m_server->requests())
+            QVERIFY2(!request.target.contains("up.png"), request.target.constData());
+        Console::setSink({});
+
+        // Without an environment a workspace image is only a placeholder.
+        EnhancedMarkdownText loose(QStringLiteral("![Chart](chart.png)"), std::nullopt, std::nullopt);
+        MarkdownImageView *lone = loose.imageViews().first();
+        lone->load();
+        QVERIFY(lone->showsPlaceholder());
+        QCOMPARE(lone->placeholderText(), QStringLiteral("Chart"));
+    }
+
+    void imageGenerationPath_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<std::optional<QString>>("path");
+        using S = std::optional<QString>;
+        QTest::newRow("absolute saved-to") << "\u2713 Image saved to: /workspace/art/sun.png" << "" << S("art/sun.png");
+        QTest::newRow("quoted, upper-case") << "Image saved to: 'renders/logo.PNG'" << "" << S("renders/logo.PNG");
+        QTest::newRow("absolute wins over relative")
+            << "Image saved to: rel.png\nImage saved to: /workspace/abs.png" << "" << S("abs.png");
+        QTest::newRow("command output") << "done" << "python gen.py --output out.jpg" << S("out.jpg");
+        QTest::newRow("command -o outside") << "" << "gen -o /tmp/x.gif" << S("/tmp/x.gif");
+        QTest::newRow("output wins") << "Image saved to: a.webp" << "gen -o b.png" << S("a.webp");
+        QTest::newRow("svg is not an image here") << "Image saved to: a.svg" << "" << S();
+        QTest::newRow("space in path, command next") << "Image saved to: my pic.png" << "-o c.png" << S("c.png");
+    }
+
+    void imageGenerationPath()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, command);
+        QFETCH(std::optional<QString>, path);
+        WorkLogEntry log = WorkLogEntry::make(WorkLogType::imageGeneration, QStringLiteral("Image Generation"));
+        if (!output.isEmpty())
+            log.output = output;
+        if (!command.isEmpty())
+            log.command = command;
+        QCOMPARE(ImageGenerationLogBox::imagePath(log), path);
+        QCOMPARE(ImageGenerationLogBox::previewPath(QStringLiteral("out.jpg")), QStringLiteral("/workspace/out.jpg"));
+        QCOMPARE(ImageGenerationLogBox::previewPath(QStringLiteral("/tmp/x.gif")), QStringLiteral("/tmp/x.gif"));
+    }
+
+    void imageGenerationBox()
+    {
+        const QByteArray picture = png(Qt::yellow, QSize(400, 300));
+        m_server->always("GET", "/v1/environments/env-img/files/download/art/sun.png", ScriptedAnswer::text(200, picture));
+        Thread thread;
+        thread.id = QStringLiteral("t-1");
+        thread.environmentId = QStringLiteral("env-img");
+        ThreadsManager::shared().setCurrentThread(thread);
+        WorkLogEntry log = WorkLogEntry::make(WorkLogType::imageGeneration, QStringLiteral("A sunrise over hills"));
+        log.output = QStringLiteral("\u2713 Image saved to: /workspace/art/sun.png");
+        ImageGenerationLogBox box(log);
+        QVERIFY(box.showsDescription());
+        QVERIFY(box.showsPlaceholder());
+        QSignalSpy finished(&box, &ImageGenerationLogBox::loadFinished);
+        box.show();
+        QVERIFY(finished.wait());
+        QVERIFY(box.showsImage());
+        QCOMPARE(box.imageData(), std::optional<QByteArray>(picture));
+        QVERIFY(box.openPreview());
+        auto *overlay = box.findChild<PreviewOverlay *>();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->title(), QStringLiteral("sun.png"));
+        overlay->close();
+
+        WorkLogEntry plain = WorkLogEntry::make(WorkLogType::imageGeneration, QStringLiteral("Image Generation"));
+        ImageGenerationLogBox headerOnly(plain);
+        QVERIFY(!headerOnly.showsDescription());
+        QVERIFY(!headerOnly.showsPlaceholder());
+        ThreadsManager::shared().setCurrentThread(std::nullopt);
+    }
+
+    void fileIconsAndColours_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("json any case") << "Data.JSON" << "curlybraces" << SystemColors::orange();
+        QTest::newRow("markdown") << "notes.md" << "doc.text" << SystemColors::gray();
+        QTest::newRow("text") << "a/b.txt" << "doc.text" << SystemColors::gray();
+        QTest::newRow("pdf") << "report.pdf" << "doc.fill" << SystemColors::red();
+        QTest::newRow("csv") << "table.csv" << "tablecells" << SystemColors::blue();
+        QTest::newRow("html") << "page.html" << "globe" << SystemColors::orange();
+        QTest::newRow("code") << "main.py" << "chevron.left.forwardslash.chevron.right" << SystemColors::green();
+        QTest::newRow("image") << "/workspace/out/chart.PNG" << "photo" << SystemColors::pink();
+        QTest::newRow("other") << "archive.zip" << "doc" << SystemColors::gray();
+    }
+
+    void fileIconsAndColours()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, icon);
+        QFETCH(QColor, color);
+        QCOMPARE(CreatedFileCard::fileIcon(path), icon);
+        QCOMPARE(CreatedFileCard::fileColor(path), color);
+    }
+
+    void downloadPaths()
+    {
+        QCOMPARE(CreatedFilesPreview::workspacePath(QStringLiteral("/workspace/out/chart.png")), QStringLiteral("out/chart.png"));
+        QCOMPARE(CreatedFilesPreview::workspacePath(QStringLiteral("out/report.pdf")), QStringLiteral("out/report.pdf"));
+        QCOMPARE(AttachmentBubblePreview::downloadPath(QStringLiteral("/workspace/uploads/cat.png")), QStringLiteral("uploads/cat.png"));
+        QCOMPARE(AttachmentBubblePreview::downloadPath(QStringLiteral("workspace/uploads/cat.png")), QStringLiteral("uploads/cat.png"));
+        QCOMPARE(AttachmentBubblePreview::downloadPath(QStringLiteral("/uploads/cat.png")), QStringLiteral("uploads/cat.png"));
+        QCOMPARE(AttachmentBubblePreview::downloadPath(QStringLiteral("//workspace/x.png")), QStringLiteral("/workspace/x.png"));
+    }
+
+    // A preview download that ends after another card was tapped never reaches its preview.
+    void staleFilePreviewNeverShown()
+    {
+        m_server->enqueue("GET", "/v1/environments/env-2/files/download/slow.txt",
+                          ScriptedAnswer(200).pause().chunk("slow bytes"));
+        m_server->always("GET", "/v1/environments/env-2/files/download/fast.txt", ScriptedAnswer::text(200, "fast bytes"));
+        const CreatedFile slow{QStringLiteral("f-1"), QStringLiteral("/workspace/slow.txt"), QStringLiteral("created")};
+        const CreatedFile fast{QStringLiteral("f-2"), QStringLiteral("fast.txt"), QStringLiteral("created")};
+        CreatedFilesPreview strip({slow, fast}, QStringLiteral("env-2"));
+        QCOMPARE(strip.shownNames(), QStringList({"slow.txt", "fast.txt"}));
+        strip.selectFile(slow);
+        QVERIFY(m_server->waitForPause());
+        strip.selectFile(fast);
+        QSignalSpy settled(&strip, &CreatedFilesPreview::previewSettled);
+        QVERIFY(settled.wait());
+        QCOMPARE(strip.filePreviewData(), std::optional<QByteArray>("fast bytes"));
+        m_server->resume();
+        // The slow answer arrives and is dropped: nothing settles again, the bytes stay.
+        QVERIFY(!settled.wait(300));
+        QCOMPARE(strip.selectedFile()->id, fast.id);
+        QCOMPARE(strip.filePreviewData(), std::optional<QByteArray>("fast bytes"));
+        auto *plain = strip.previewOverlay()->findChild<QWidget *>();
+        QVERIFY(plain);
+    }
+
+    void cardThumbnails()
+    {
+        m_server->always("GET", "/v1/environments/env-3/files/download/out/chart.png",
+                         ScriptedAnswer::text(200, png(Qt::magenta, QSize(60, 40))));
+        m_server->always("GET", "/v1/environments/env-3/files/download/broken.png", ScriptedAnswer::text(500, "{}"));
+        CreatedFilesPreview strip({{QStringLiteral("a"), QStringLiteral("/workspace/out/chart.png"), QStringLiteral("created")},
+                                   {QStringLiteral("b"), QStringLiteral("broken.png"), QStringLiteral("created")},
+                                   {QStringLiteral("c"), QStringLiteral("notes.md"), QStringLiteral("modified")}},
+                                  QStringLiteral("env-3"));
+        QSignalSpy first(strip.cards().at(0), &CreatedFileCard::thumbnailFinished);
+        QSignalSpy second(strip.cards().at(1), &CreatedFileCard::thumbnailFinished);
+        strip.show();
+        QVERIFY(first.count() || first.wait());
+        QVERIFY(second.count() || second.wait(5000));
+        QVERIFY(strip.cards().at(0)->showsThumbnail());
+        // A failed download keeps the symbol.
+        QVERIFY(!strip.cards().at(1)->showsThumbnail());
+        QVERIFY(!strip.cards().at(2)->showsThumbnail());
+    }
+
+    void attachments()
+    {
+        MessageAttachment local;
+        local.name = QStringLiteral("photo.png");
+        local.type = QStringLiteral("image");
+        local.imageData = png(Qt::cyan, QSize(120, 40));
+        AttachmentBubblePreview own(local, QStringLiteral("env-4"));
+        own.show();
+        QVERIFY(own.showsThumbnail());
+
+        m_server->always("GET", "/v1/environments/env-4/files/download/uploads/gone.png", ScriptedAnswer::text(404, "{}"));
+        MessageAttachment stored;
+        stored.name = QStringLiteral("gone.png");
+        stored.type = QStringLiteral("image");
+        stored.workspacePath = QStringLiteral("/workspace/uploads/gone.png");
+        AttachmentBubblePreview remote(stored, QStringLiteral("env-4"));
+        QSignalSpy finished(&remote, &AttachmentBubblePreview::loadFinished);
+        remote.show();
+        QVERIFY(remote.isLoadingImage());
+        QVERIFY(finished.wait());
+        QVERIFY(!remote.isLoadingImage());
+        QVERIFY(!remote.showsThumbnail());
+
+        MessageAttachment capital = stored;
+        capital.type = QStringLiteral("Image");
+        AttachmentBubblePreview chip(capital, QStringLiteral("env-4"));
+        QVERIFY(chip.showsChip());
+        QVERIFY(!chip.openPreview());
+    }
+};
+
+QTEST_MAIN(DocumentsAndFilesTest)
+#include "tst_documents_and_files.moc"
