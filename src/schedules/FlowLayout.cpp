@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace brevanto {
+namespace brevanto::schedules {
 
 FlowLayout::Arrangement FlowLayout::arrange(std::optional<qreal> width, const QList<QSizeF> &items, qreal spacing)
 {
@@ -130,4 +130,4 @@ void FlowLayout::setGeometry(const QRect &rect)
     }
 }
 
-} // namespace brevanto
+} // namespace brevanto::schedules

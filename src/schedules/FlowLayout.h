@@ -7,8 +7,9 @@
 
 #include <optional>
 
-namespace brevanto {
+namespace brevanto::schedules {
 
+// The planned-task editor's chip layout (the kit's own flow layout serves tags and pills).
 // Lines its items up from left to right and starts a new row when the next item would pass the
 // right edge, like words in a paragraph. Items always get their own size hint; they are never
 // squeezed into what is left of a row.
@@ -50,4 +51,4 @@ private:
     qreal m_spacing;
 };
 
-} // namespace brevanto
+} // namespace brevanto::schedules

@@ -271,7 +271,7 @@ void ScheduleEditView::build()
     patterns->setContentsMargins(0, 4, 0, 0);
     recurringLayout->addWidget(patterns);
     m_chipArea = new QWidget(m_recurringSection);
-    auto *flow = new FlowLayout(m_chipArea, 8);
+    auto *flow = new schedules::FlowLayout(m_chipArea, 8);
     for (const ScheduleEditModel::Preset &preset : m_model->cronPresets()) {
         auto *chip = new Chip(preset.label, QString(), m_chipArea);
         chip->setCheckable(true);

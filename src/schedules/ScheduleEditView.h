@@ -18,7 +18,6 @@ namespace brevanto {
 
 class CapsuleButton;
 class Chip;
-class FlowLayout;
 
 class BusyIndicator;
 

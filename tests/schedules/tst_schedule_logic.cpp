@@ -136,8 +136,8 @@ private Q_SLOTS:
         QFETCH(QList<QSizeF>, items);
         QFETCH(QList<QPointF>, offsets);
         QFETCH(QSizeF, size);
-        const FlowLayout::Arrangement result =
-            FlowLayout::arrange(width < 0 ? std::nullopt : std::optional<qreal>(width), items, 8);
+        const schedules::FlowLayout::Arrangement result =
+            schedules::FlowLayout::arrange(width < 0 ? std::nullopt : std::optional<qreal>(width), items, 8);
         QCOMPARE(result.offsets, offsets);
         if (qIsInf(size.width()))
             QVERIFY(qIsInf(result.size.width()));
