@@ -26,6 +26,7 @@ void observeSignals(QObject *context, std::function<void()> changed)
     AuthManager &auth = AuthManager::shared();
     QObject::connect(&auth, &AuthManager::isLoadingChanged, context, changed);
     QObject::connect(&auth, &AuthManager::isAuthenticatedChanged, context, changed);
+    QObject::connect(&auth, &AuthManager::currentUserChanged, context, changed);
 }
 
 } // namespace

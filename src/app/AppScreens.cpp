@@ -62,9 +62,18 @@ Screen *AppScreens::threadList(std::function<void()> leave)
 {
     ThreadListModel::Host host;
     host.closeProfileMenu = leave ? std::move(leave) : [] {};
-    return new ThreadsView(ThreadsManager::shared(), NotificationBus::shared(),
-                           [] { return APIClient::shared().apiKey(); }, host,
-                           NavigationScreens::shared().threadScreen);
+    // A thread opened here has its title and options in the toolbar, not twice.
+    const auto threadScreen = [](const Thread &thread) -> Screen * {
+        Screen *screen = NavigationScreens::shared().threadScreen(thread);
+        if (auto *view = qobject_cast<VorlixView *>(screen))
+            view->setHeaderInToolbar(true);
+        return screen;
+    };
+    auto *list = new ThreadsView(ThreadsManager::shared(), NotificationBus::shared(),
+                                 [] { return APIClient::shared().apiKey(); }, host, threadScreen);
+    // Beside the sidebar the window's toolbar names the list and has its menu and search.
+    list->setOwnBarShown(false);
+    return list;
 }
 
 } // namespace brevanto

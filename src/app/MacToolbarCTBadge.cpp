@@ -41,6 +41,10 @@ MacToolbarCTBadge::MacToolbarCTBadge(BillingManager &billing, QWidget *parent)
 
 QString MacToolbarCTBadge::text() const
 {
+    // Until the figures arrive there is nothing to count: the plan's full allowance would be a
+    // number the account may not have.
+    if (!m_billing.budget())
+        return QStringLiteral("–");
     return formatTokenCount(UsageChartFigures::of(m_billing).remainingTokens);
 }
 

@@ -35,6 +35,12 @@ void MainTabView::onAppear()
         m_namePrompt.setShowPrompt(true);
 }
 
+void MainTabView::accountChanged()
+{
+    if (m_namePrompt.showPrompt() && !m_namePrompt.isUpdating() && !m_needsDisplayName())
+        m_namePrompt.setShowPrompt(false);
+}
+
 void MainTabView::showOrHidePrompt()
 {
     if (m_namePrompt.showPrompt() && !m_sheet) {

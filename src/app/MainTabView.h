@@ -21,6 +21,8 @@ public:
                 QWidget *parent = nullptr);
 
     Sheet *namePromptSheet() const { return m_sheet; }
+    // The account changed: a prompt shown for a user who has a name by now closes.
+    void accountChanged();
 
 protected:
     void onAppear() override;

@@ -74,7 +74,8 @@ void NamePromptSheet::refresh()
     if (m_field->text() != m_model.userName())
         m_field->setText(m_model.userName());
     m_continue->setBusy(m_model.isUpdating());
-    m_continue->setEnabled(m_model.canSave() || m_model.isUpdating());
+    // While the name is saved, "Continue" shows its progress and takes no second press.
+    m_continue->setEnabled(m_model.canSave() && !m_model.isUpdating());
     m_skip->setEnabled(!m_model.isUpdating());
 }
 

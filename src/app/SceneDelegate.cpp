@@ -18,7 +18,8 @@ SceneDelegate::SceneDelegate(QObject *parent)
     m_window->setObjectName(QStringLiteral("main"));
     m_window->setWindowTitle(QStringLiteral("Brevanto"));
     m_window->resize(1200, 800);
-    m_window->setMinimumSize(720, 520);
+    // Narrow enough for the compact layout (below 700 points), whose profile panel opens over it.
+    m_window->setMinimumSize(480, 520);
     m_toolbarModel = new WindowToolbarModel(NotificationBus::shared(), this);
     m_toolbar = new WindowToolbar(*m_toolbarModel, BillingManager::shared(), m_window);
     m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -37,6 +38,11 @@ void SceneDelegate::setContent(Screen *content)
     m_window->setCentralWidget(content);
     if (m_window->isVisible())
         content->setOnScreen(true);
+}
+
+void SceneDelegate::setToolbarShown(bool shown)
+{
+    m_toolbar->setVisible(shown);
 }
 
 void SceneDelegate::show()

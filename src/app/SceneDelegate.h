@@ -22,6 +22,8 @@ public:
     // Shows `content` as the window's content; it is on screen while the window is.
     void setContent(Screen *content);
     void show();
+    // The toolbar stands only over the signed-in window's content.
+    void setToolbarShown(bool shown);
 
     WindowToolbarModel &toolbarModel() const { return *m_toolbarModel; }
     WindowToolbar *toolbar() const { return m_toolbar; }

@@ -8,6 +8,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/SystemColors.h"
 
 #include <QAction>
 #include <QApplication>
@@ -175,7 +176,7 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
         return button;
     }
     case Kind::searchField: {
-        auto *field = new QLineEdit;
+        auto *field = new QLineEdit(item.value);
         field->setPlaceholderText(item.text);
         field->setClearButtonEnabled(true);
         field->setFixedWidth(220);
@@ -191,8 +192,11 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
         button->setToolTip(item.toolTip);
         button->setAccessibleName(item.label);
         auto *menu = new QMenu(button);
-        for (const MoreMenuAction &choice : m_model.buildMoreMenu()) {
-            QAction *action = menu->addAction(Icons::icon(choice.symbol, AppTheme::textPrimary(), 16), choice.title);
+        for (const MoreMenuAction &choice : item.menu.isEmpty() ? m_model.buildMoreMenu() : item.menu) {
+            if (choice.destructive)
+                menu->addSeparator();
+            const QColor ink = choice.destructive ? SystemColors::red() : AppTheme::textPrimary();
+            QAction *action = menu->addAction(Icons::icon(choice.symbol, ink, 16), choice.title);
             connect(action, &QAction::triggered, this, [this, choice] { m_model.perform(choice); });
         }
         button->setMenu(menu);

@@ -3,6 +3,7 @@
 #include "app/state/MacNotifications.h"
 
 #include "platform/NotificationBus.h"
+#include "platform/ResetRegistry.h"
 
 #include <QMimeData>
 
@@ -106,6 +107,24 @@ WindowToolbarModel::WindowToolbarModel(NotificationBus &bus, QObject *parent)
     observe(macEnvironmentEditChanged, &WindowToolbarModel::handleEnvironmentEditChanged);
     observeRecord(macSkillDetailChanged, Record::skill);
     observeRecord(macSettingsDetailChanged, Record::settings);
+    // A sign-out forgets the toolbar's state with the account's: no title or back button of the
+    // previous session stands over the next one.
+    ResetRegistry::add(this, [this] { reset(); });
+}
+
+void WindowToolbarModel::reset()
+{
+    while (!m_items.isEmpty())
+        removeToolbarItem(m_items.last());
+    m_currentDetailView.clear();
+    m_records = {};
+    m_isShowingEnvironmentEdit = false;
+    m_currentEnvironmentEditTitle.clear();
+    m_currentEnvironmentName = QStringLiteral("Select Environment");
+    m_searchText.clear();
+    const QStringList defaults = defaultItemIdentifiers();
+    for (int i = 0; i < defaults.size(); ++i)
+        insertItem(defaults.at(i), i);
 }
 
 int WindowToolbarModel::indexOf(const QString &identifier) const
@@ -155,6 +174,8 @@ void WindowToolbarModel::handleDetailViewChanged(const QVariantMap &userInfo)
         state.showing = false;
     m_isShowingEnvironmentEdit = false;
     m_currentDetailView = detail;
+    // A new list starts unfiltered, its field empty.
+    m_searchText.clear();
     if (!detail.isEmpty()) {
         insertListItems(indexOf(separator));
         return;
@@ -302,9 +323,13 @@ std::optional<ToolbarItem> WindowToolbarModel::itemForItemIdentifier(const QStri
                         QStringLiteral("Change Environment"), false, poster(macFilesChangeEnvironment));
         return item(Kind::listTitle, {}, listTitle(m_currentDetailView), QStringLiteral("Title"));
     }
-    if (identifier == detailSearch)
-        return item(Kind::searchField, QStringLiteral("magnifyingglass"), QStringLiteral("Search"),
-                    QStringLiteral("Search"));
+    if (identifier == detailSearch) {
+        // A field built again (after an opened record closes) shows the filter the list still has.
+        ToolbarItem field = item(Kind::searchField, QStringLiteral("magnifyingglass"), QStringLiteral("Search"),
+                                 QStringLiteral("Search"));
+        field.value = m_searchText;
+        return field;
+    }
     if (identifier == detailMenu)
         return item(Kind::moreMenu, QStringLiteral("ellipsis"), {}, QStringLiteral("More"),
                     QStringLiteral("More Options"), true);
@@ -324,6 +349,14 @@ std::optional<ToolbarItem> WindowToolbarModel::itemForItemIdentifier(const QStri
                         QStringLiteral("Back"), layout.backToolTip, true, poster(layout.backNotification));
         if (identifier == layout.titleItem)
             return item(Kind::recordTitle, {}, m_records[i].title, layout.titleLabel);
+        if (!layout.menu.isEmpty() && identifier == layout.menu && i == index(Record::thread)) {
+            // The thread's options are a menu under the button, the destructive one in red.
+            ToolbarItem options = item(Kind::moreMenu, QStringLiteral("ellipsis"), {}, QStringLiteral("More"),
+                                       layout.menuToolTip, true);
+            options.menu = {{QStringLiteral("Rename"), QStringLiteral("pencil"), macThreadRename, {}},
+                            {QStringLiteral("Delete"), QStringLiteral("trash"), macThreadDelete, {}, true}};
+            return options;
+        }
         if (!layout.menu.isEmpty() && identifier == layout.menu)
             return item(Kind::symbolButton, QStringLiteral("ellipsis"), {}, QStringLiteral("More"),
                         layout.menuToolTip, true, poster(layout.menuNotification));
@@ -339,7 +372,9 @@ QList<MoreMenuAction> WindowToolbarModel::buildMoreMenu() const
     const QString &detail = m_currentDetailView;
     if (detail == QStringLiteral("threads"))
         return {{QStringLiteral("New Thread"), plus, macThreadsMenu, action(QStringLiteral("newThread"))},
-                {QStringLiteral("Select"), checkmark, macThreadsSelectMode, {}}};
+                {QStringLiteral("Select"), checkmark, macThreadsSelectMode, {}},
+                {QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), macThreadsMenu,
+                 action(QStringLiteral("refresh"))}};
     if (detail == QStringLiteral("files"))
         return {{QStringLiteral("Change Environment"), QStringLiteral("arrow.triangle.2.circlepath"),
                  macFilesChangeEnvironment, {}},
@@ -366,6 +401,7 @@ void WindowToolbarModel::perform(const MoreMenuAction &action)
 
 void WindowToolbarModel::searchTextDidChange(const QString &text)
 {
+    m_searchText = text;
     post(macSearchTextChanged, {{MacNotificationKey::text, text}});
 }
 

@@ -20,6 +20,18 @@ class NotificationBus;
 
 // One toolbar item as the window draws it, described from the toolbar's state at the moment the
 // item is inserted. Items are never changed in place: a new state means remove and insert again.
+// One choice of the "More" menu: what it shows and the notification it posts.
+struct MoreMenuAction {
+    QString title;
+    QString symbol;
+    QString notification;
+    QVariantMap userInfo;
+    // Shown as a destructive choice (red), after a divider.
+    bool destructive = false;
+
+    bool operator==(const MoreMenuAction &) const = default;
+};
+
 struct ToolbarItem {
     enum class Kind {
         flexibleSpace,
@@ -36,7 +48,7 @@ struct ToolbarItem {
         // The title of an open record or of the environment editor.
         recordTitle,
         searchField,
-        // The round "More" button whose menu is buildMoreMenu() at insertion time.
+        // The round "More" button whose menu is `menu`, or buildMoreMenu() at insertion time.
         moreMenu,
         // The editor's "Cancel" and "Save".
         cancelButton,
@@ -49,20 +61,16 @@ struct ToolbarItem {
     QString text;
     QString label;
     QString toolTip;
+    // The search field's text.
+    QString value;
+    // A menu button's own choices (a record's options); empty: the "More" menu of the list.
+    QList<MoreMenuAction> menu;
     bool bordered = false;
     // The click; empty for items without one.
     std::function<void()> action;
 };
 
-// One choice of the "More" menu: what it shows and the notification it posts.
-struct MoreMenuAction {
-    QString title;
-    QString symbol;
-    QString notification;
-    QVariantMap userInfo;
 
-    bool operator==(const MoreMenuAction &) const = default;
-};
 
 // The window toolbar without pixels: which items stand in it, in which order, built from which
 // state, and the notifications its clicks, menus, search typing and window drops post. Screens
@@ -100,6 +108,9 @@ public:
     void handleFilesEnvironmentChanged(const QVariantMap &userInfo);
 
     void removeToolbarItem(const QString &identifier);
+    // Back to the default items and no state, as at the window's start.
+    void reset();
+    const QString &searchText() const { return m_searchText; }
 
     // The "More" menu of the current detail view.
     QList<MoreMenuAction> buildMoreMenu() const;
@@ -156,6 +167,7 @@ private:
     bool m_isShowingEnvironmentEdit = false;
     QString m_currentEnvironmentEditTitle;
     QString m_currentEnvironmentName = QStringLiteral("Select Environment");
+    QString m_searchText;
 };
 
 } // namespace brevanto

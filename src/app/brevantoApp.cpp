@@ -11,6 +11,8 @@
 #include "app/state/AppState.h"
 #include "app/state/DeepLinkHandler.h"
 
+#include "service/EnvironmentsManager.h"
+
 #include "platform/AppBadge.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
@@ -25,6 +27,7 @@ brevantoApp::brevantoApp(AccountLink account, AppDelegate::Hooks delegateHooks, 
     : QObject(parent)
     , m_account(std::move(account))
     , m_delegate(std::move(delegateHooks))
+    , m_startEnvironment([](const QString &environmentId) { EnvironmentsManager::shared().startEnvironment(environmentId); })
 {
 }
 
@@ -53,6 +56,8 @@ void brevantoApp::buildContent()
         auto *model = new MainAppModel(*state, account.notifications);
         auto *namePrompt = new NamePromptModel(account.saveDisplayName);
         auto *tab = new MainTabView(AppScreens::shared().threadScreen(*state), *namePrompt, account.needsDisplayName);
+        // A sign-up names the user a moment after the account exists: the prompt then goes.
+        account.observe(tab, [tab] { tab->accountChanged(); });
         auto *view = new MainAppView(*model, tab, AppScreens::shared().onboardingView);
         model->setParent(view);
         namePrompt->setParent(view);
@@ -62,10 +67,15 @@ void brevantoApp::buildContent()
     m_root = new RootView([] { return AppScreens::shared().loginView(); }, main);
     m_root->setAccountState(account.isLoading(), account.isAuthenticated());
     QPointer<RootView> root = m_root;
-    account.observe(m_root, [root, account] {
+    SceneDelegate *scene = m_scene.get();
+    // The toolbar's items (sidebar, new chat, credits) belong to the signed-in window.
+    const auto showToolbar = [root, scene] { scene->setToolbarShown(root && root->state() == RootState::Main); };
+    account.observe(m_root, [root, account, showToolbar] {
         if (root)
             root->setAccountState(account.isLoading(), account.isAuthenticated());
+        showToolbar();
     });
+    showToolbar();
     m_scene->setContent(m_root);
 
     // Each warning is said once, over the window; one found at launch waits until it shows.

@@ -43,6 +43,7 @@ public:
     void handleOpenURL(const QString &urlText);
     void handleDeepLink(const QString &urlText);
     void setOtherUrlHandler(std::function<bool(const QUrl &)> handler) { m_otherUrlHandler = std::move(handler); }
+    // Who readies an environment a deep link names; the environments store unless replaced.
     void setEnvironmentStarter(std::function<void(const QString &)> starter) { m_startEnvironment = std::move(starter); }
 
     // Every change of the application's state after the first: becoming active clears the badge.
@@ -57,7 +58,7 @@ private:
     QPointer<AppState> m_appState;
     QPointer<RootView> m_root;
     std::function<bool(const QUrl &)> m_otherUrlHandler = [](const QUrl &) { return false; };
-    std::function<void(const QString &)> m_startEnvironment = [](const QString &) {};
+    std::function<void(const QString &)> m_startEnvironment;
 };
 
 } // namespace brevanto

@@ -180,7 +180,7 @@ void MessageBubble::openReportDialog()
                         [this, row] { submitReport(row.reason, row.category); }});
     }
     actions.append({L("Cancel"), AlertAction::Role::Cancel});
-    QMessageBox *dialog = AlertDialog::confirmation(this, L("Report this response"), QString(), actions);
+    QMessageBox *dialog = AlertDialog::confirmation(this, L("Report this response"), L("report_dialog_message"), actions);
     dialog->setObjectName(QStringLiteral("reportDialog"));
     connect(dialog, &QDialog::finished, this, [this] { setShowReportDialog(false); });
     setShowReportDialog(true);

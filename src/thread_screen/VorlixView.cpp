@@ -651,7 +651,7 @@ void VorlixView::renderLayout()
         m_sidebar->setOnScreen(sidebarShown && isOnScreen());
     // The header is the navigation bar: hidden in the split view, whose window toolbar shows the
     // same items.
-    m_header->setVisible(!split && m_model->toolbarHasItems());
+    m_header->setVisible(!split && !m_headerInToolbar && m_model->toolbarHasItems());
     renderHeader();
     renderDestination();
     renderProfileMenu();
@@ -1013,7 +1013,8 @@ void VorlixView::presentSheet(SheetKind kind, Screen *content)
 void VorlixView::renderSheets()
 {
     renderComposer();
-    m_header->setVisible(m_model->layout() != VorlixViewModel::Layout::split && m_model->toolbarHasItems());
+    m_header->setVisible(m_model->layout() != VorlixViewModel::Layout::split && !m_headerInToolbar
+                         && m_model->toolbarHasItems());
     // One sheet at a time: the flag set last wins, a cleared flag closes its sheet.
     if (m_sheet && m_sheetKind && !m_model->isSheetShown(*m_sheetKind)) {
         Sheet *closing = m_sheet;

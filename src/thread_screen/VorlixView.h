@@ -52,6 +52,13 @@ public:
     QWidget *sidebarColumn() const { return m_sidebarHost; }
     QWidget *welcomeArea() const { return m_welcome; }
     QWidget *headerBar() const { return m_header; }
+    // Set where the window's toolbar shows this thread's title and options (a thread opened
+    // beside the sidebar): the screen's own header then stays hidden.
+    void setHeaderInToolbar(bool inToolbar)
+    {
+        m_headerInToolbar = inToolbar;
+        renderLayout();
+    }
     QAbstractButton *profileButton() const { return m_profileButton; }
     // The pushed stored-thread screen's way back.
     QAbstractButton *backButton() const { return m_backButton; }
@@ -115,6 +122,7 @@ private:
     QWidget *m_mainPage = nullptr;
 
     QWidget *m_header = nullptr;
+    bool m_headerInToolbar = false;
     QAbstractButton *m_profileButton = nullptr;
     QAbstractButton *m_backButton = nullptr;
     QLabel *m_headerTitle = nullptr;

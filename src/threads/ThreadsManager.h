@@ -121,6 +121,8 @@ public:
 
     // Forgets the signed-in user's threads; requests in flight drop their results.
     void reset();
+    // Bumped by every reset (sign-out): work started under an older one belongs to another session.
+    quint64 generation() const { return m_generation; }
 
 // Each fires only when its value changed (a list set empty again is no change).
 Q_SIGNALS:

@@ -1,13 +1,24 @@
 #include "app/AccountLink.h"
 #include "app/AppDelegate.h"
 #include "app/RootView.h"
+#include "app/SceneDelegate.h"
+#include "app/WindowToolbar.h"
 #include "app/brevantoApp.h"
+#include "thread_screen/VorlixView.h"
 
+#include "platform/ApiKeyProvider.h"
 #include "platform/AppBadge.h"
+#include "platform/AppPaths.h"
+#include "service/APIClient.h"
+
+#include "LoopbackServer.h"
 #include "platform/Console.h"
 #include "platform/ui/StyleSheet.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +68,32 @@ private Q_SLOTS:
         QCOMPARE(others.size(), deepLink ? 0 : 1);
     }
 
+    // The deep link's pre-warm reaches the service through the application's own wiring.
+    void deepLinkPrewarmsItsEnvironment()
+    {
+        test::LoopbackServer server;
+        server.enqueue("POST", "/v1/environments/env-7/start", test::ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
+        APIClient::shared().setEndpoint(server.baseUrl());
+        ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("key_test")); });
+        const QString container = AppPaths::sharedContainerDirectory();
+        QDir().mkpath(container + QStringLiteral("/SharedFiles"));
+        QFile file(container + QStringLiteral("/SharedFiles/notes.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        file.close();
+        Defaults::shared().setValue(QStringLiteral("pendingAttachmentFileName"), QStringLiteral("notes.txt"));
+        Defaults::shared().setValue(QStringLiteral("pendingAttachmentEnvironmentId"), QStringLiteral("env-7"));
+        Defaults::shared().sync();
+
+        brevantoApp app(AccountLink{}, AppDelegate::Hooks{});
+        app.start();
+        app.handleOpenURL(QStringLiteral("brevanto://startThread?attachment=notes.txt"));
+        QTRY_COMPARE(server.requestCount(), 1);
+        QCOMPARE(server.requests().first().target, QByteArray("/v1/environments/env-7/start"));
+        QCOMPARE(server.requests().first().method, QByteArray("POST"));
+        ApiKeyProvider::setSource({});
+    }
+
     void becomingActiveClearsTheBadge()
     {
         brevantoApp app(AccountLink{}, AppDelegate::Hooks{});
@@ -97,6 +134,10 @@ private Q_SLOTS:
                  1);
         QVERIFY(app.rootContent()->current()->isOnScreen());
         QVERIFY(app.appState());
+        // Nobody is signed in: no sidebar, new-chat or credits over the sign-in screen.
+        QVERIFY(app.scene()->toolbar()->isHidden());
+        // The window narrows into the compact layout, where the profile panel lives.
+        QVERIFY(app.scene()->window()->minimumWidth() < VorlixView::compactWidthLimit);
     }
 };
 

@@ -1,6 +1,18 @@
 // The whole client against real peers on this machine: the identity emulator that the test
 // command starts and the service's stand-in, as the local trial runs them.
 #include "app/AccountLink.h"
+#include "app/NamePromptSheet.h"
+#include "app/SceneDelegate.h"
+#include "app/WindowToolbar.h"
+#include "app/WindowToolbarModel.h"
+#include "app/navigation/ThreadRowView.h"
+#include "app/navigation/ThreadsView.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/Sheet.h"
+#include "thread_screen/VorlixView.h"
+#include "thread_screen/VorlixViewModel.h"
+#include "threads/ThreadsManager.h"
 #include "app/MainAppView.h"
 #include "app/RootView.h"
 #include "app/brevantoApp.h"
@@ -14,6 +26,8 @@
 #include "StandinService.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMainWindow>
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +36,38 @@ using namespace brevanto;
 
 class LocalTrialTest : public QObject {
     Q_OBJECT
+
+    static void shoot(QWidget *widget, const QString &name)
+    {
+        const QByteArray dir = qgetenv("BREVANTO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(50);
+        widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
+    }
+
+    // Signs a new account in through the window, past the first-run screens, and opens the thread
+    // list beside the sidebar.
+    void signInAndOpenTheList(brevantoApp &app, const QString &email, ThreadsView *&list)
+    {
+        test::IdentityEmulator::createAccount(email, QStringLiteral("secret123"));
+        test::await(AuthManager::shared().signIn(email, QStringLiteral("secret123")));
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
+        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
+        auto *main = qobject_cast<MainAppView *>(app.rootContent()->current());
+        QVERIFY(main);
+        if (main->onboardingCover())
+            main->onboardingCover()->dismiss();
+        QWidget *window = app.scene()->window();
+        // A name prompt, if one is open, is skipped.
+        if (auto *prompt = window->findChild<NamePromptSheet *>(); prompt && prompt->isVisible())
+            prompt->skipButton()->click();
+        auto *screen = main->findChild<VorlixView *>();
+        QVERIFY(screen);
+        screen->model().selectDestination(SidebarDestination::threads);
+        QTRY_VERIFY((list = window->findChild<ThreadsView *>()) && list->isVisible());
+        QTRY_VERIFY(!ThreadsManager::shared().isLoading());
+    }
 
 private Q_SLOTS:
     void newcomerSignsInAndReachesTheMainWindow()
@@ -46,6 +92,62 @@ private Q_SLOTS:
         // The sign-in goes on to fetch the billing figures; the test ends once that is done,
         // not with requests still on the wire when the process ends.
         QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    // Two accounts in the local trial: each sees only its own threads, and nothing of the first
+    // (its opened thread's title, the toolbar) stands over the second. With
+    // BREVANTO_SCREENSHOT_DIR set, the sign-in screen, the thread list and an opened thread are
+    // saved there.
+    void twoAccountsSeeOnlyTheirOwnThreads()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QMainWindow *window = app.scene()->window();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        QVERIFY(app.scene()->toolbar()->isHidden());
+        shoot(window, QStringLiteral("sign-in"));
+
+        ThreadsView *list = nullptr;
+        signInAndOpenTheList(app, QStringLiteral("ada@example.com"), list);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(list->model().content() == ThreadListModel::Content::empty);
+        test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
+                                                          QStringLiteral("Ada's plan")));
+        list->model().reload();
+        QTRY_COMPARE(list->rows().size(), 1);
+        QCOMPARE(list->rows().first()->titleText(), QStringLiteral("Ada's plan"));
+        // One title over the list: the toolbar's.
+        QVERIFY(!list->isOwnBarShown());
+        shoot(window, QStringLiteral("thread-list"));
+
+        QTest::mouseClick(list->rows().first(), Qt::LeftButton, {}, QPoint(60, 20));
+        QTRY_VERIFY(app.scene()->toolbarModel().isShowing(WindowToolbarModel::Record::thread));
+        QCOMPARE(app.scene()->toolbarModel().title(WindowToolbarModel::Record::thread), QStringLiteral("Ada's plan"));
+        QTRY_VERIFY(qobject_cast<VorlixView *>(list->stack()->top()));
+        auto *opened = qobject_cast<VorlixView *>(list->stack()->top());
+        QTRY_VERIFY(opened->isVisible());
+        QVERIFY2(!opened->headerBar()->isVisible(), "the toolbar already shows the thread's title");
+        shoot(window, QStringLiteral("open-thread"));
+
+        // The next account starts clean: the toolbar forgot the thread, the list shows none.
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        QVERIFY(app.scene()->toolbar()->isHidden());
+        QVERIFY(!app.scene()->toolbarModel().isShowing(WindowToolbarModel::Record::thread));
+        ThreadsView *second = nullptr;
+        signInAndOpenTheList(app, QStringLiteral("bob@example.com"), second);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!app.scene()->toolbar()->isHidden());
+        QTRY_VERIFY(!ThreadsManager::shared().isLoading());
+        QCOMPARE(second->model().content(), ThreadListModel::Content::empty);
+        QVERIFY(!app.scene()->toolbarModel().isShowing(WindowToolbarModel::Record::thread));
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
     }
 };
 

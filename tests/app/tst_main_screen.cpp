@@ -24,7 +24,9 @@
 
 #include "ManualClock.h"
 
+#include <QCoroSignal>
 #include <QApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -314,8 +316,15 @@ private Q_SLOTS:
         };
         // The split layout's threads destination is the real thread list; a section whose screen
         // is not built yet names itself.
-        QVERIFY(qobject_cast<ThreadsView *>(destination(SidebarDestination::threads).get()));
+        const std::unique_ptr<Screen> threads = destination(SidebarDestination::threads);
+        auto *list = qobject_cast<ThreadsView *>(threads.get());
+        QVERIFY(list);
+        // Beside the sidebar the window's toolbar names the list: no second title under it.
+        QVERIFY(!list->isOwnBarShown());
+        list->model().enterSelectMode();
+        QVERIFY(list->isOwnBarShown());
         QVERIFY(qobject_cast<PlaceholderScreen *>(destination(SidebarDestination::files).get()));
+        QCOMPARE(DestinationScreens::title(SidebarDestination::schedules), QStringLiteral("Planned Tasks"));
         QVERIFY(qobject_cast<PlaceholderScreen *>(
             std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::skills)).get()));
 
@@ -328,6 +337,49 @@ private Q_SLOTS:
         QVERIFY(screen);
         QVERIFY(screen->model().existingThread());
         QCOMPARE(screen->model().existingThread()->id, QStringLiteral("t-1"));
+    }
+
+    // A sign-up names the user a moment after the account exists; the prompt shown in between
+    // goes once the name is there. While a name is saved "Continue" takes no second press.
+    void namePromptFollowsTheAccount()
+    {
+        setOnboardingDone(true);
+        AppState state;
+        bool named = false;
+        QStringList saved;
+        // The save waits until the test lets it finish.
+        QTimer gate;
+        gate.setSingleShot(true);
+        NamePromptModel namePrompt([&](QString name) -> QCoro::Task<bool> {
+            saved << name;
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return true;
+        });
+        QWidget window;
+        window.resize(900, 700);
+        auto *stack = new NavigationStack(&window);
+        stack->resize(window.size());
+        auto *tab = new MainTabView(AppScreens::shared().threadScreen(state), namePrompt, [&] { return !named; });
+        stack->setRoot(tab);
+        window.show();
+        stack->setActive(true);
+        QVERIFY(tab->namePromptSheet() && tab->namePromptSheet()->isVisible());
+        named = true;
+        tab->accountChanged();
+        QTRY_VERIFY(!tab->namePromptSheet());
+
+        named = false;
+        namePrompt.setShowPrompt(true);
+        auto *sheet = qobject_cast<NamePromptSheet *>(tab->namePromptSheet()->content());
+        QVERIFY(sheet);
+        QTest::keyClicks(sheet->nameField(), QStringLiteral("Ann"));
+        sheet->continueButton()->click();
+        QVERIFY(namePrompt.isUpdating());
+        QVERIFY(!sheet->continueButton()->isEnabled());
+        sheet->continueButton()->click();
+        gate.start(0);
+        QTRY_VERIFY(!tab->namePromptSheet());
+        QCOMPARE(saved, QStringList{QStringLiteral("Ann")});
     }
 
     void firstRunWidgets()

@@ -8,6 +8,7 @@
 #include "account/BillingManager.h"
 
 #include "platform/NotificationBus.h"
+#include "platform/ResetRegistry.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,8 @@ private slots:
     void searchPostsOncePerKeystroke();
     void windowDrops();
     void badgeAndMenuButton();
+    void searchFieldShowsTheFilterAfterARecordCloses();
+    void signOutResetsTheToolbar();
 };
 
 void WindowToolbarTest::notificationSequences_data()
@@ -296,7 +299,8 @@ void WindowToolbarTest::moreMenuPerView_data()
 
     QTest::newRow("threads") << "threads"
                              << QStringList{"New Thread → macThreadsMenu action=newThread",
-                                            "Select → macThreadsSelectMode"};
+                                            "Select → macThreadsSelectMode",
+                                            "Refresh → macThreadsMenu action=refresh"};
     QTest::newRow("files") << "files"
                            << QStringList{"Change Environment → macFilesChangeEnvironment",
                                           "New Folder → macFilesMenu action=newFolder",
@@ -388,7 +392,26 @@ void WindowToolbarTest::clicksPostTheirNotification()
     show(MacNotification::macDetailViewChanged, QStringLiteral("detail"), QStringLiteral("threads"));
     show(MacNotification::macThreadDetailChanged, QStringLiteral("title"), QStringLiteral("Plan"));
     QCOMPARE(click(QStringLiteral("threadBack")), QStringList{QStringLiteral("macThreadDetailBack")});
-    QCOMPARE(click(QStringLiteral("threadMenu")), QStringList{QStringLiteral("macThreadOptionsMenu")});
+    // The thread's options are a menu under its button, "Delete" set apart as destructive.
+    const auto menuPosts = [&](const QString &identifier) {
+        QStringList posts;
+        auto *button = qobject_cast<ToolbarMenuButton *>(toolbar.itemWidget(identifier));
+        if (!button || !button->menu())
+            return QStringList{QStringLiteral("no menu ") + identifier};
+        for (QAction *action : button->menu()->actions()) {
+            if (action->isSeparator()) {
+                posts << QStringLiteral("—");
+                continue;
+            }
+            recorder.posts.clear();
+            action->trigger();
+            posts << action->text() + QStringLiteral(" → ") + recorder.posts.join(QLatin1Char(','));
+        }
+        return posts;
+    };
+    QCOMPARE(menuPosts(QStringLiteral("threadMenu")),
+             (QStringList{QStringLiteral("Rename → macThreadRename"), QStringLiteral("—"),
+                          QStringLiteral("Delete → macThreadDelete")}));
     show(MacNotification::macDetailViewChanged, QStringLiteral("detail"), QStringLiteral("environments"));
     show(MacNotification::macEnvironmentEditChanged, QStringLiteral("title"), QStringLiteral("Edit Environment"));
     QCOMPARE(click(QStringLiteral("environmentEditCancel")), QStringList{QStringLiteral("macEnvironmentEditCancel")});
@@ -476,7 +499,8 @@ void WindowToolbarTest::badgeAndMenuButton()
 {
     BillingManager billing;
     MacToolbarCTBadge badge(billing);
-    QCOMPARE(badge.text(), QStringLiteral("150"));
+    // No figures yet: no count (the plan's full 150 would be a guess).
+    QCOMPARE(badge.text(), QStringLiteral("–"));
     QVERIFY(badge.minimumWidth() >= 60);
 
     ToolbarMenuButton button;
@@ -484,6 +508,50 @@ void WindowToolbarTest::badgeAndMenuButton()
     QCOMPARE(hint.width(), hint.height());
     QCOMPARE(ToolbarMenuButton::cornerRadius(QSize(40, 28)), 14.0);
     QCOMPARE(ToolbarMenuButton::cornerRadius(QSize(32, 32)), 16.0);
+}
+
+void WindowToolbarTest::searchFieldShowsTheFilterAfterARecordCloses()
+{
+    NotificationBus bus;
+    BillingManager billing;
+    WindowToolbarModel model(bus);
+    WindowToolbar toolbar(model, billing);
+    Recorder recorder(bus, {MacNotification::macSearchTextChanged});
+    const auto field = [&] { return qobject_cast<QLineEdit *>(toolbar.itemWidget(QStringLiteral("detailSearch"))); };
+    bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("threads")}});
+    QTest::keyClicks(field(), QStringLiteral("plan"));
+
+    // Opening a thread takes the field away; closing it builds a new one, which shows the text
+    // the list still filters by.
+    bus.post(MacNotification::macThreadDetailChanged, {{QStringLiteral("title"), QStringLiteral("Plan A")}});
+    QVERIFY(!field());
+    bus.post(MacNotification::macThreadDetailChanged);
+    QVERIFY(field());
+    QCOMPARE(field()->text(), QStringLiteral("plan"));
+    QCOMPARE(recorder.posts.last(), QStringLiteral("macSearchTextChanged text=plan"));
+
+    // Another list starts empty, its filter cleared with it.
+    bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("agents")}});
+    QCOMPARE(field()->text(), QString());
+}
+
+void WindowToolbarTest::signOutResetsTheToolbar()
+{
+    NotificationBus bus;
+    BillingManager billing;
+    WindowToolbarModel model(bus);
+    WindowToolbar toolbar(model, billing);
+    bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("threads")}});
+    bus.post(MacNotification::macThreadDetailChanged, {{QStringLiteral("title"), QStringLiteral("A's secret plan")}});
+    QVERIFY(toolbar.identifiers().contains(QStringLiteral("threadBack")));
+
+    ResetRegistry::runAll();
+    QCOMPARE(model.items(), WindowToolbarModel::defaultItemIdentifiers());
+    QCOMPARE(toolbar.identifiers(), WindowToolbarModel::defaultItemIdentifiers());
+    QVERIFY(!model.isShowing(Record::thread));
+    QCOMPARE(model.currentDetailView(), QString());
+    for (QLabel *label : toolbar.findChildren<QLabel *>())
+        QVERIFY2(!label->text().contains(QStringLiteral("secret")), qPrintable(label->text()));
 }
 
 QTEST_MAIN(WindowToolbarTest)

@@ -4,6 +4,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -55,10 +56,15 @@ void ProfileMenuItemLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plate = QRectF(rect()).adjusted(outerInset, 0, -outerInset, 0);
-    if (m_isActive || underMouse()) {
+    if (m_isActive || underMouse() || hasFocus()) {
         QPainterPath path;
         path.addRoundedRect(plate, 10, 10);
         painter.fillPath(path, QColor::fromRgbF(1, 1, 1, m_isActive ? 0.2f : 0.06f));
+    }
+    if (hasFocus()) {
+        // The keyboard's place: a ring in the accent colour.
+        painter.setPen(QPen(AppTheme::accent(), 1.5));
+        painter.drawRoundedRect(plate.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
     }
     const QColor symbolColor = m_isActive ? QColor(Qt::white) : AppTheme::textSecondary();
     const QColor titleColor = m_isActive ? QColor(Qt::white) : AppTheme::textPrimary();
@@ -79,6 +85,45 @@ void ProfileMenuItemLabel::paintEvent(QPaintEvent *)
     painter.setPen(titleColor);
     painter.drawText(QRect(x, 0, std::max(0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, right - x)));
+}
+
+void ProfileMenuItemLabel::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        click();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // The arrows go from item to item of the column; Tab leaves it.
+        const bool down = event->key() == Qt::Key_Down;
+        QWidget *next = down ? nextInFocusChain() : previousInFocusChain();
+        while (next && next != this) {
+            if (auto *item = qobject_cast<ProfileMenuItemLabel *>(next); item && item->isVisible()
+                && item->window() == window()) {
+                item->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return;
+            }
+            next = down ? next->nextInFocusChain() : next->previousInFocusChain();
+        }
+        return;
+    }
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
+}
+
+void ProfileMenuItemLabel::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void ProfileMenuItemLabel::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 } // namespace brevanto

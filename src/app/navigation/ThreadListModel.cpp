@@ -48,9 +48,20 @@ ThreadListModel::ThreadListModel(ThreadsManager &threads, NotificationBus &bus, 
     bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &) { setNavigateToThread(false); });
     bus.addObserver(macThreadsSelectMode, this, [this](const QVariantMap &) { enterSelectMode(); });
     bus.addObserver(macThreadsMenu, this, [this](const QVariantMap &info) {
-        if (MacUserInfo::text(info, MacNotificationKey::action) == QStringLiteral("newThread"))
+        const QString action = MacUserInfo::text(info, MacNotificationKey::action);
+        if (action == QStringLiteral("newThread"))
             startNewThread();
+        else if (action == QStringLiteral("refresh"))
+            reload();
     });
+}
+
+ThreadListModel::~ThreadListModel()
+{
+    // The toolbar shows an opened thread's title and back button until it hears the thread close;
+    // a list that goes away (a sign-out, another section) closes it too.
+    if (m_navigateToThread && m_openedThread)
+        m_bus.post(macThreadDetailChanged);
 }
 
 QList<Thread> ThreadListModel::filter(const QList<Thread> &threads, const QString &searchText)
@@ -129,12 +140,15 @@ QCoro::Task<> ThreadListModel::load(bool mayWaitForKey)
     }
     const std::optional<QString> key = m_apiKey();
     if (key && !key->isEmpty()) {
+        const quint64 session = threads->generation();
         try {
             co_await threads->fetchThreads(std::nullopt, std::nullopt, listLimit);
             Console::line(QStringLiteral("Threads loaded: ") + QString::number(threads->threads().size()));
         } catch (const std::exception &error) {
             Console::line(QStringLiteral("Failed to load threads: ") + textualForm(error));
-            threads->setError(L("failed_to_load_threads_error %@", {localizedDescription(error)}));
+            // A failure that arrives after a sign-out belongs to the account that asked.
+            if (threads->generation() == session)
+                threads->setError(L("failed_to_load_threads_error %@", {localizedDescription(error)}));
         }
         co_return;
     }
@@ -155,6 +169,24 @@ QCoro::Task<> ThreadListModel::refreshThreads()
         co_await m_threads.fetchThreads(std::nullopt, std::nullopt, listLimit);
     } catch (const std::exception &error) {
         Console::line(QStringLiteral("Failed to refresh threads: ") + textualForm(error));
+    }
+}
+
+QCoro::Task<> ThreadListModel::reload()
+{
+    QPointer<ThreadListModel> self(this);
+    ThreadsManager *threads = &m_threads;
+    const std::optional<QString> key = m_apiKey();
+    if (!key || key->isEmpty() || threads->isLoading())
+        co_return;
+    const quint64 session = threads->generation();
+    try {
+        co_await threads->fetchThreads(std::nullopt, std::nullopt, listLimit);
+    } catch (const std::exception &error) {
+        Console::line(QStringLiteral("Failed to refresh threads: ") + textualForm(error));
+        // Asked for by the person: the failure shows, the list stays as it was.
+        if (self && threads->generation() == session)
+            Q_EMIT errorAlert(localizedDescription(error));
     }
 }
 
@@ -211,6 +243,8 @@ QCoro::Task<> ThreadListModel::confirmCopy(QString name)
         co_await threads->fetchThreads(std::nullopt, std::nullopt, listLimit);
     } catch (const std::exception &error) {
         Console::line(QStringLiteral("Failed to copy thread: ") + textualForm(error));
+        if (self)
+            Q_EMIT errorAlert(localizedDescription(error));
     }
     if (self)
         setContextMenuThreadId(std::nullopt);
@@ -231,6 +265,8 @@ QCoro::Task<> ThreadListModel::confirmListRename(QString title)
         co_await m_threads.renameThread(m_threadToRename->id, title);
     } catch (const std::exception &error) {
         Console::line(QStringLiteral("Failed to rename thread: ") + textualForm(error));
+        if (self)
+            Q_EMIT errorAlert(localizedDescription(error));
     }
     if (self)
         setContextMenuThreadId(std::nullopt);

@@ -33,6 +33,7 @@ public:
     using ApiKey = std::function<std::optional<QString>()>;
 
     ThreadListModel(ThreadsManager &threads, NotificationBus &bus, ApiKey apiKey, Host host, QObject *parent = nullptr);
+    ~ThreadListModel() override;
 
     static QList<Thread> filter(const QList<Thread> &threads, const QString &searchText);
     static Content contentFor(bool isLoading, bool hasError, bool hasThreads, bool hasMatches, bool isSearching);
@@ -56,6 +57,8 @@ public:
     // instead of skipping the load, and for the API key once, one second.
     QCoro::Task<> loadThreads();
     QCoro::Task<> refreshThreads();
+    // The person's refresh (F5, the menu): the list stays while it loads; a failure is alerted.
+    QCoro::Task<> reload();
     // Clears the failure and loads again.
     QCoro::Task<> retry();
 

@@ -11,15 +11,19 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/SystemColors.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace brevanto {
 
@@ -214,37 +218,65 @@ void ThreadRowView::chooseFromContextMenu(const QString &title)
 
 void ThreadRowView::contextMenuEvent(QContextMenuEvent *event)
 {
+    openContextMenu(event->globalPos());
+}
+
+QMenu *ThreadRowView::openContextMenu(const QPoint &globalPosition)
+{
     const QStringList titles = contextMenuTitles();
     if (titles.isEmpty())
-        return;
+        return nullptr;
     // The list highlights the row while its menu is open.
     if (m_actions.onSelect)
         m_actions.onSelect();
-    QMenu menu(this);
+    // Opened without an event loop of its own: the list may change while it is open, and the
+    // row stays the same widget then (the list updates rows in place).
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("threadRowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     const QHash<QString, QString> symbols = {
         {renameTitle, QStringLiteral("pencil")}, {copyTitle, QStringLiteral("doc.on.doc")},
         {deleteTitle, QStringLiteral("trash")}};
     for (const QString &title : titles) {
         if (title.isEmpty()) {
-            menu.addSeparator();
+            menu->addSeparator();
             continue;
         }
-        QAction *action = menu.addAction(Icons::icon(symbols.value(title), AppTheme::textPrimary(), 16), Catalog::text(title));
+        const QColor colour = title == deleteTitle ? SystemColors::red() : AppTheme::textPrimary();
+        QAction *action = menu->addAction(Icons::icon(symbols.value(title), colour, 16), Catalog::text(title));
         action->setData(title);
     }
-    QPointer<ThreadRowView> self(this);
-    QAction *chosen = menu.exec(event->globalPos());
-    if (self && chosen)
-        chooseFromContextMenu(chosen->data().toString());
+    auto chosen = std::make_shared<bool>(false);
+    connect(menu, &QMenu::triggered, this, [this, chosen](QAction *action) {
+        *chosen = true;
+        chooseFromContextMenu(action->data().toString());
+    });
+    // Closed without a choice: the highlight ends.
+    connect(menu, &QMenu::aboutToHide, this, [this, chosen] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, chosen] {
+                if (!*chosen && m_actions.onMenuClosed)
+                    m_actions.onMenuClosed();
+            },
+            Qt::QueuedConnection);
+    });
+    menu->popup(globalPosition);
+    return menu;
 }
 
 void ThreadRowView::confirmDelete()
 {
-    // The dialog belongs to the window: the row may go away while it is open.
+    // The confirmation belongs to the list screen (the row's owner), so it goes with it; the
+    // choice runs only while the list is there.
+    QWidget *owner = m_dialogOwner ? m_dialogOwner.data() : this;
     const auto onDelete = m_actions.onDelete;
-    AlertDialog::confirmation(window(), L("Delete Thread?"), L("This action cannot be undone."),
-                              {{L("Delete"), AlertAction::Role::Destructive, onDelete},
-                               {L("Cancel"), AlertAction::Role::Cancel}});
+    const auto onMenuClosed = m_actions.onMenuClosed;
+    QMessageBox *box = AlertDialog::confirmation(owner, L("Delete Thread?"), L("This action cannot be undone."),
+                                                 {{L("Delete"), AlertAction::Role::Destructive, onDelete},
+                                                  {L("Cancel"), AlertAction::Role::Cancel}});
+    if (onMenuClosed)
+        connect(box, &QDialog::finished, owner, [onMenuClosed] { onMenuClosed(); });
 }
 
 } // namespace brevanto

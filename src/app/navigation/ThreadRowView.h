@@ -4,12 +4,14 @@
 
 #include "platform/ui/Animations.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QMenu;
 
 namespace brevanto {
 
@@ -29,6 +31,8 @@ public:
         std::function<void()> onSelect;
         std::function<void()> onCopy;
         std::function<void()> onRename;
+        // The context menu or the delete confirmation closed without another prompt following.
+        std::function<void()> onMenuClosed;
     };
     struct State {
         Thread thread;
@@ -58,6 +62,10 @@ public:
     QStringList contextMenuTitles() const;
     // Runs a context-menu choice as the menu would ("Delete" asks for confirmation first).
     void chooseFromContextMenu(const QString &title);
+    // Opens the context menu at `globalPosition` without waiting for it; null in select mode.
+    QMenu *openContextMenu(const QPoint &globalPosition);
+    // Whose the delete confirmation is: it closes when that widget goes.
+    void setDialogOwner(QWidget *owner) { m_dialogOwner = owner; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -70,6 +78,7 @@ private:
 
     State m_state;
     Actions m_actions;
+    QPointer<QWidget> m_dialogOwner;
     bool m_regularWidth = true;
     IconView *m_mark;
     FoldingBox *m_markFold;

@@ -18,14 +18,18 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextPrompt.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace brevanto {
@@ -60,6 +64,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     , m_threadScreen(std::move(threadScreen))
     , m_stack(new NavigationStack(this))
     , m_listPage(new QWidget)
+    , m_bar(new QWidget)
     , m_title(new QLabel)
     , m_optionsButton(new QToolButton)
     , m_doneButton(new QToolButton)
@@ -85,7 +90,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     m_listPage->setProperty("surface", QStringLiteral("background"));
 
     // Top bar: the title and one trailing item.
-    auto *bar = new QHBoxLayout;
+    auto *bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(16, 10, 12, 10);
     m_title->setFont(Fonts::system(17, QFont::DemiBold));
     m_title->setProperty("textRole", QStringLiteral("primary"));
@@ -103,6 +108,12 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
             &QAction::triggered, m_model, &ThreadListModel::startNewThread);
     connect(options->addAction(Icons::icon(QStringLiteral("checkmark.circle"), AppTheme::textPrimary(), 16), L("Select")),
             &QAction::triggered, m_model, &ThreadListModel::enterSelectMode);
+    QAction *refresh = options->addAction(Icons::icon(QStringLiteral("arrow.clockwise"), AppTheme::textPrimary(), 16),
+                                          L("Refresh"));
+    // Shown as a hint; the list's own shortcut does the work.
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::WidgetShortcut);
+    connect(refresh, &QAction::triggered, m_model, &ThreadListModel::reload);
     m_optionsButton->setMenu(options);
     m_doneButton->setText(L("Done"));
     m_doneButton->setFont(Fonts::system(16, QFont::Medium));
@@ -164,7 +175,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     auto *page = new QVBoxLayout(m_listPage);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addLayout(bar);
+    page->addWidget(m_bar);
     page->addWidget(m_content, 1);
     page->addWidget(m_selectionFold);
 
@@ -182,12 +193,34 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     connect(m_model, &ThreadListModel::threadOptionsRequested, this, &ThreadsView::showThreadOptions);
     connect(m_model, &ThreadListModel::openThreadDeleteRequested, this, &ThreadsView::confirmOpenThreadDelete);
     connect(m_model, &ThreadListModel::errorAlert, this,
-            [this](const QString &message) { AlertDialog::alert(window(), L("Error"), message); });
+            [this](const QString &message) { AlertDialog::alert(this, L("Error"), message); });
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
-        // Leaving the thread screen by any way the stack offers closes the thread.
-        if (top == m_listPage && m_model->navigateToThread())
+        if (top != m_listPage)
+            return;
+        // Leaving the thread screen by any way the stack offers closes the thread, and the list
+        // loads again as on every appearance (the thread may have a new title or status).
+        if (m_model->navigateToThread())
             m_model->closeThread();
+        if (isOnScreen())
+            m_model->reload();
     });
+
+    // The keyboard: arrows move through the rows, Return opens, Delete asks to delete, the menu
+    // key opens the row's menu; F5 and Ctrl+R load the list again.
+    m_rowsHost->setFocusPolicy(Qt::StrongFocus);
+    m_rowsHost->setAccessibleName(L("Threads"));
+    m_rowsHost->installEventFilter(this);
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, m_model, &ThreadListModel::reload);
+    }
+    render();
+}
+
+void ThreadsView::setOwnBarShown(bool shown)
+{
+    m_ownBarShown = shown;
     render();
 }
 
@@ -196,11 +229,114 @@ void ThreadsView::onAppear()
     m_model->loadThreads();
 }
 
+QString ThreadsView::currentThreadId() const
+{
+    if (m_currentRow < 0 || m_currentRow >= m_rows.size() || !m_rowsHost->hasFocus())
+        return QString();
+    return m_rows.at(m_currentRow)->state().thread.id;
+}
+
+int ThreadsView::indexOfRow(const QString &threadId) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i)->state().thread.id == threadId)
+            return i;
+    }
+    return -1;
+}
+
+void ThreadsView::setCurrentRow(int index)
+{
+    if (m_rows.isEmpty())
+        index = -1;
+    else
+        index = std::clamp(index, 0, int(m_rows.size()) - 1);
+    if (index == m_currentRow)
+        return;
+    m_currentRow = index;
+    if (index >= 0)
+        m_scroll->ensureWidgetVisible(m_rows.at(index), 0, 0);
+    render();
+}
+
+bool ThreadsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_rowsHost)
+        return Screen::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (m_currentRow < 0 && !m_rows.isEmpty())
+            m_currentRow = 0;
+        render();
+        break;
+    case QEvent::FocusOut:
+        render();
+        break;
+    case QEvent::KeyPress:
+        return handleKey(static_cast<QKeyEvent *>(event));
+    default:
+        break;
+    }
+    return false;
+}
+
+bool ThreadsView::handleKey(QKeyEvent *event)
+{
+    const int pageRows = std::max(1, m_scroll->viewport()->height() / 64);
+    ThreadRowView *row = m_currentRow >= 0 && m_currentRow < m_rows.size() ? m_rows.at(m_currentRow) : nullptr;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        setCurrentRow(m_currentRow + 1);
+        return true;
+    case Qt::Key_Up:
+        setCurrentRow(m_currentRow - 1);
+        return true;
+    case Qt::Key_PageDown:
+        setCurrentRow(m_currentRow + pageRows);
+        return true;
+    case Qt::Key_PageUp:
+        setCurrentRow(m_currentRow - pageRows);
+        return true;
+    case Qt::Key_Home:
+        setCurrentRow(0);
+        return true;
+    case Qt::Key_End:
+        setCurrentRow(int(m_rows.size()) - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (row)
+            m_model->tap(row->state().thread.id);
+        return row != nullptr;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (row && !m_model->isSelectMode())
+            row->chooseFromContextMenu(QStringLiteral("Delete"));
+        return row != nullptr;
+    case Qt::Key_Menu:
+        if (row)
+            row->openContextMenu(row->mapToGlobal(QPoint(row->width() / 3, row->height() / 2)));
+        return row != nullptr;
+    case Qt::Key_F10:
+        if (row && event->modifiers() & Qt::ShiftModifier) {
+            row->openContextMenu(row->mapToGlobal(QPoint(row->width() / 3, row->height() / 2)));
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 void ThreadsView::render()
 {
     const bool selecting = m_model->isSelectMode();
     const std::optional<Transition> transition = std::exchange(m_selectModeTransition, std::nullopt);
     m_title->setText(selecting ? L("Select Threads") : L("All Threads"));
+    // Where the window's toolbar names the list and has its menu, the list's own bar shows only
+    // for select mode, whose "Done" the toolbar lacks.
+    m_bar->setVisible(m_ownBarShown || selecting);
     m_optionsButton->setVisible(!selecting);
     m_doneButton->setVisible(selecting);
     m_selectionFold->setOpen(selecting, transition);
@@ -247,47 +383,87 @@ void ThreadsView::render()
     renderRows(content == Content::list ? m_model->filteredThreads() : QList<Thread>(), transition);
 }
 
+ThreadRowView *ThreadsView::makeRow(const Thread &thread)
+{
+    const QString id = thread.id;
+    // The actions reach the model through a guard: a confirmation may answer after the list has
+    // gone (it is closed with the list, but a queued click may still arrive).
+    QPointer<ThreadListModel> model(m_model);
+    const auto find = [model, id]() -> std::optional<Thread> {
+        if (!model)
+            return std::nullopt;
+        for (const Thread &candidate : model->threads().threads())
+            if (candidate.id == id)
+                return candidate;
+        return std::nullopt;
+    };
+    ThreadRowView::Actions actions;
+    actions.onTap = [this, model, id] {
+        if (model)
+            model->tap(id);
+        setCurrentRow(indexOfRow(id));
+    };
+    actions.onDelete = [model, id] {
+        if (model)
+            model->deleteThread(id);
+    };
+    actions.onSelect = [model, id] {
+        if (model)
+            model->contextMenuShown(id);
+    };
+    actions.onMenuClosed = [model] {
+        if (model)
+            model->promptClosed();
+    };
+    actions.onCopy = [model, find] {
+        if (const std::optional<Thread> thread = find(); thread && model)
+            model->beginCopy(*thread);
+    };
+    actions.onRename = [model, find] {
+        if (const std::optional<Thread> thread = find(); thread && model)
+            model->beginRename(*thread);
+    };
+    auto *row = new ThreadRowView(ThreadRowView::State{thread}, std::move(actions));
+    row->setDialogOwner(this);
+    return row;
+}
+
 void ThreadsView::renderRows(const QList<Thread> &threads, const std::optional<Transition> &transition)
 {
     const auto stateOf = [this](const Thread &thread) {
-        return ThreadRowView::State{thread, m_model->isHighlighted(thread.id), m_model->isSelectMode(),
-                                    m_model->selectedThreadIds().contains(thread.id)};
+        return ThreadRowView::State{thread, m_model->isHighlighted(thread.id) || currentThreadId() == thread.id,
+                                    m_model->isSelectMode(), m_model->selectedThreadIds().contains(thread.id)};
     };
-    bool sameRows = threads.size() == m_rows.size();
-    for (qsizetype i = 0; sameRows && i < threads.size(); ++i)
-        sameRows = m_rows.at(i)->state().thread.id == threads.at(i).id;
-    if (sameRows) {
-        // Same threads in the same order: update the rows in place, so that a row whose context
-        // menu is open stays the same widget.
-        for (qsizetype i = 0; i < threads.size(); ++i)
-            m_rows.at(i)->setState(stateOf(threads.at(i)), transition);
-        return;
-    }
-    for (ThreadRowView *row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
+    // Rows are kept per thread and updated in place: a row whose thread is still listed stays the
+    // same widget (its open menu or prompt with it); only rows of threads that left go.
+    QHash<QString, ThreadRowView *> byId;
+    for (ThreadRowView *row : std::as_const(m_rows))
+        byId.insert(row->state().thread.id, row);
+    QList<ThreadRowView *> rows;
+    rows.reserve(threads.size());
     for (const Thread &thread : threads) {
-        const QString id = thread.id;
-        ThreadRowView::Actions actions;
-        actions.onTap = [this, id] { m_model->tap(id); };
-        actions.onDelete = [this, id] { m_model->deleteThread(id); };
-        actions.onSelect = [this, id] { m_model->contextMenuShown(id); };
-        actions.onCopy = [this, id] {
-            for (const Thread &candidate : m_model->threads().threads())
-                if (candidate.id == id)
-                    return m_model->beginCopy(candidate);
-        };
-        actions.onRename = [this, id] {
-            for (const Thread &candidate : m_model->threads().threads())
-                if (candidate.id == id)
-                    return m_model->beginRename(candidate);
-        };
-        auto *row = new ThreadRowView(stateOf(thread), std::move(actions));
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-        m_rows << row;
+        ThreadRowView *row = byId.take(thread.id);
+        if (!row)
+            row = makeRow(thread);
+        row->setState(stateOf(thread), transition);
+        rows << row;
     }
+    for (ThreadRowView *gone : std::as_const(byId)) {
+        gone->hide();
+        m_rowsLayout->removeWidget(gone);
+        gone->deleteLater();
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        ThreadRowView *row = rows.at(i);
+        if (m_rowsLayout->indexOf(row) != i) {
+            m_rowsLayout->removeWidget(row);
+            m_rowsLayout->insertWidget(int(i), row);
+        }
+        row->show();
+    }
+    m_rows = rows;
+    if (m_currentRow >= m_rows.size())
+        m_currentRow = m_rows.isEmpty() ? -1 : int(m_rows.size()) - 1;
 }
 
 void ThreadsView::showOpenedThread()
@@ -313,7 +489,7 @@ void ThreadsView::pressMessageButton()
 
 void ThreadsView::confirmBulkDelete()
 {
-    AlertDialog::confirmation(window(), ThreadListModel::bulkDeleteTitle(m_model->selectedThreadIds().size()),
+    AlertDialog::confirmation(this, ThreadListModel::bulkDeleteTitle(m_model->selectedThreadIds().size()),
                               L("This action cannot be undone."),
                               {{L("Delete"), AlertAction::Role::Destructive, [this] { m_model->deleteSelectedThreads(); }},
                                {L("Cancel"), AlertAction::Role::Cancel}});
@@ -322,7 +498,7 @@ void ThreadsView::confirmBulkDelete()
 void ThreadsView::showCopyPrompt(const QString &name)
 {
     auto *prompt = TextPrompt::present(
-        window(), L("Copy Thread"), L("Enter a name for the copied thread"), L("Name"), name,
+        this, L("Copy Thread"), L("Enter a name for the copied thread"), L("Name"), name,
         {{L("Copy"), TextPrompt::Action::Role::Default, [this](const QString &text) { m_model->confirmCopy(text); }},
          {L("Cancel"), TextPrompt::Action::Role::Cancel}});
     connect(prompt, &QDialog::finished, m_model, &ThreadListModel::promptClosed);
@@ -336,7 +512,7 @@ void ThreadsView::showRenamePrompt(const QString &title, bool openThread)
         else
             m_model->confirmListRename(text);
     };
-    auto *prompt = TextPrompt::present(window(), L("Rename Thread"), QString(), L("Thread name"), title,
+    auto *prompt = TextPrompt::present(this, L("Rename Thread"), QString(), L("Thread name"), title,
                                        {{L("Cancel"), TextPrompt::Action::Role::Cancel},
                                         {L("Rename"), TextPrompt::Action::Role::Default, rename}});
     if (!openThread)
@@ -345,16 +521,22 @@ void ThreadsView::showRenamePrompt(const QString &title, bool openThread)
 
 void ThreadsView::showThreadOptions()
 {
+    // A menu where the pointer is (the toolbar's "…" opens its own menu under the button).
     const QString title = m_model->openedThread() ? m_model->openedThread()->title.value_or(QString()) : QString();
-    AlertDialog::confirmation(window(), L("Thread Options"), QString(),
-                              {{L("Rename"), AlertAction::Role::Default, [this, title] { showRenamePrompt(title, true); }},
-                               {L("Delete"), AlertAction::Role::Destructive, [this] { confirmOpenThreadDelete(); }},
-                               {L("Cancel"), AlertAction::Role::Cancel}});
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("threadOptionsMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(Icons::icon(QStringLiteral("pencil"), AppTheme::textPrimary(), 16), L("Rename")),
+            &QAction::triggered, this, [this, title] { showRenamePrompt(title, true); });
+    menu->addSeparator();
+    connect(menu->addAction(Icons::icon(QStringLiteral("trash"), SystemColors::red(), 16), L("Delete")),
+            &QAction::triggered, this, &ThreadsView::confirmOpenThreadDelete);
+    menu->popup(QCursor::pos());
 }
 
 void ThreadsView::confirmOpenThreadDelete()
 {
-    AlertDialog::alert(window(), L("Delete Thread?"), L("This action cannot be undone."),
+    AlertDialog::alert(this, L("Delete Thread?"), L("This action cannot be undone."),
                        {{L("Cancel"), AlertAction::Role::Cancel},
                         {L("Delete"), AlertAction::Role::Destructive, [this] { m_model->deleteOpenThread(); }}});
 }

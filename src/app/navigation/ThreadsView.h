@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -47,12 +48,24 @@ public:
     bool showsSelectionBar() const;
     QString deleteButtonText() const;
     NavigationStack *stack() const { return m_stack; }
+    // The row the keyboard is on, -1 for none.
+    int currentRow() const { return m_currentRow; }
+    // The list's own bar (title and menu); off where the window's toolbar shows them.
+    void setOwnBarShown(bool shown);
+    bool isOwnBarShown() const { return !m_bar->isHidden(); }
 
 protected:
     void onAppear() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
+    ThreadRowView *makeRow(const Thread &thread);
+    // The keyboard's row's thread while the list has the focus.
+    QString currentThreadId() const;
+    int indexOfRow(const QString &threadId) const;
+    void setCurrentRow(int index);
+    bool handleKey(QKeyEvent *event);
     void renderRows(const QList<Thread> &threads, const std::optional<Transition> &transition);
     void showOpenedThread();
     void pressMessageButton();
@@ -66,6 +79,9 @@ private:
     ThreadScreenFactory m_threadScreen;
     NavigationStack *m_stack;
     QWidget *m_listPage;
+    QWidget *m_bar;
+    bool m_ownBarShown = true;
+    int m_currentRow = -1;
     QLabel *m_title;
     QToolButton *m_optionsButton;
     QToolButton *m_doneButton;

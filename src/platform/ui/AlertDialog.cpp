@@ -1,7 +1,10 @@
 #include "AlertDialog.h"
 
+#include "Overlay.h"
+
 #include "platform/Catalog.h"
 
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,8 +17,11 @@ QMessageBox *present(QWidget *parent, const QString &title, const QString &messa
 {
     auto *box = new QMessageBox(icon, title, message, QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
     box->setTextFormat(Qt::PlainText);
+    // The title is the box's first line (a box inside the window has no title bar), the message
+    // the line under it.
+    box->setText(title);
+    box->setInformativeText(message);
     if (actions.isEmpty())
         actions.append({L("alert_ok"), AlertAction::Role::Cancel});
 
@@ -35,7 +41,17 @@ QMessageBox *present(QWidget *parent, const QString &title, const QString &messa
                 handler();
         });
     }
-    box->open();
+    // More than two choices stand one under the other, each as wide as the box, so that none is cut.
+    if (actions.size() > 2) {
+        if (auto *buttons = box->findChild<QDialogButtonBox *>())
+            buttons->setOrientation(Qt::Vertical);
+    }
+    if (Overlay::host(box)) {
+        box->show();
+    } else {
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+    }
     return box;
 }
 

@@ -1,5 +1,6 @@
 #include "Sheet.h"
 
+#include "Overlay.h"
 #include "Screen.h"
 
 #include <QCloseEvent>
@@ -11,11 +12,8 @@ Sheet::Sheet(QWidget *parent, Height height)
     : QDialog(parent)
     , m_height(height)
 {
-    setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_StyledBackground, true);
     setProperty("surface", QStringLiteral("background"));
-    if (height == Height::Cover)
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -37,28 +35,30 @@ void Sheet::setContent(QWidget *content)
 
 void Sheet::fitToParent()
 {
-    const QWidget *window = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!window)
-        return;
-    const QRect area = window->geometry();
-    switch (m_height) {
-    case Height::Medium:
-        resize(qMin(area.width(), 540), qMax(420, area.height() / 2));
-        break;
-    case Height::Large:
-        resize(qMin(area.width(), 640), qMax(420, area.height() * 9 / 10));
-        break;
-    case Height::Cover:
-        setGeometry(area);
+    // A layer inside the window, sized by its content up to the height's width; a cover fills it.
+    const bool cover = m_height == Height::Cover;
+    const QSize widest(m_height == Height::Medium ? 540 : 640, QWIDGETSIZE_MAX);
+    if (m_overlay) {
+        m_overlay->setMaximumBoxSize(widest);
         return;
     }
-    move(area.center() - rect().center());
+    m_overlay = Overlay::host(this, cover ? Overlay::Placement::cover : Overlay::Placement::centred, widest);
+    if (m_overlay)
+        return;
+    // Without a window to live in: a window of its own.
+    setWindowModality(Qt::WindowModal);
+    if (cover)
+        setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    resize(widest.width(), 480);
 }
 
 void Sheet::present()
 {
     fitToParent();
-    open();
+    if (m_overlay)
+        show();
+    else
+        open();
     if (auto *screen = qobject_cast<Screen *>(m_content.data()))
         screen->setOnScreen(true);
 }

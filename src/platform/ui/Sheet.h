@@ -5,16 +5,18 @@
 
 namespace brevanto {
 
+class Overlay;
 class Screen;
 
-// A modal sheet over the window: a window-modal dialog that shows one screen. Presenting makes the
-// screen appear; any way of closing makes it disappear and emits dismissed().
+// A modal sheet over the window: a layer inside the window over a dimmed backdrop that shows one
+// screen, sized by its content (a cover fills the window). Presenting makes the screen appear; any
+// way of closing makes it disappear and emits dismissed(). The sheet goes with its parent.
 class Sheet : public QDialog {
     Q_OBJECT
 public:
     enum class Height {
-        Medium, // about half the window's height
-        Large, // most of the window
+        Medium, // a narrow box, as tall as its content
+        Large, // a wider box, as tall as its content
         Cover, // the whole window, without frame (full-screen cover)
     };
 
@@ -47,6 +49,7 @@ private:
     void fitToParent();
 
     QPointer<QWidget> m_content;
+    QPointer<Overlay> m_overlay;
     Height m_height;
     bool m_dismissDisabled = false;
     bool m_closingByCode = false;

@@ -53,12 +53,15 @@ QMenu::item { padding: 6px 16px; border-radius: 6px; }
 QMenu::item:selected { background: %elevated; }
 QMenu::separator { height: 1px; background: %divider; margin: 4px 8px; }
 QToolTip { background: %card; color: %primary; border: 1px solid %divider; }
+QWidget#overlay > QMessageBox, QWidget#overlay > QDialog[kit="prompt"] { background: %card; }
 QMessageBox QLabel { color: %primary; }
+QMessageBox QLabel#qt_msgbox_label { font-weight: 600; }
+QMessageBox QLabel#qt_msgbox_informativelabel { color: %secondary; }
 QMessageBox QPushButton, QDialogButtonBox QPushButton {
     background: %elevated; color: %primary; border: none; border-radius: 8px; padding: 6px 16px; min-width: 64px;
 }
 QMessageBox QPushButton:default, QDialogButtonBox QPushButton:default { background: %accent; }
-QMessageBox QPushButton[destructive="true"] { color: #FF453A; }
+QMessageBox QPushButton[destructive="true"], QPushButton[destructive="true"] { color: #FF453A; }
 QCheckBox, QRadioButton { color: %primary; }
 QComboBox { background: %elevated; border: none; border-radius: 8px; padding: 6px 10px; }
 QComboBox QAbstractItemView { background: %card; selection-background-color: %elevated; }

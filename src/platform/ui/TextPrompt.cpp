@@ -1,6 +1,7 @@
 #include "TextPrompt.h"
 
 #include "Fonts.h"
+#include "Overlay.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,7 @@ TextPrompt::TextPrompt(QWidget *parent, const QString &title, const QString &mes
     , m_actions(std::move(actions))
 {
     setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
+    setProperty("kit", QStringLiteral("prompt"));
     setMinimumWidth(320);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);
@@ -55,7 +56,12 @@ TextPrompt *TextPrompt::present(QWidget *parent, const QString &title, const QSt
 {
     auto *prompt = new TextPrompt(parent, title, message, placeholder, text, std::move(actions));
     prompt->setAttribute(Qt::WA_DeleteOnClose);
-    prompt->open();
+    if (Overlay::host(prompt)) {
+        prompt->show();
+    } else {
+        prompt->setWindowModality(Qt::WindowModal);
+        prompt->open();
+    }
     prompt->m_field->setFocus();
     prompt->m_field->selectAll();
     return prompt;

@@ -10,17 +10,27 @@
 #include "platform/Console.h"
 #include "platform/NotificationBus.h"
 
+#include "platform/ui/CapsuleButton.h"
 #include "platform/ui/FoldingBox.h"
+#include "platform/ui/NavigationStack.h"
 
 #include "LoopbackServer.h"
 #include "ManualAnimationDriver.h"
 #include "ManualClock.h"
 #include "RunTask.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -415,6 +425,213 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(server->requests().at(1).body).object(), (QJsonObject{{"title", ""}}));
         QCOMPARE(store->threads().size(), 2);
         QVERIFY(!model->contextMenuThreadId());
+    }
+
+    // A row's menu opens without an event loop of its own; the list changing meanwhile (a
+    // refresh, a thread added elsewhere) keeps the row, and the menu's choice still works.
+    void rowMenuSurvivesAListChange()
+    {
+        seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
+        QWidget window;
+        ThreadListModel::Host host;
+        auto *view = new ThreadsView(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); },
+                                     host, [](const Thread &) { return new Screen; }, &window);
+        window.resize(600, 500);
+        view->resize(600, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<ThreadRowView> row = view->rows().at(1);
+
+        // The list changes while the menu is open (on the next turn, in case the menu waits).
+        QTimer::singleShot(0, this, [this] { seed({threadJson("t3", "New"), threadJson("t2", "Notes renamed"),
+                                                   threadJson("t1", "Plan")}); });
+        QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), row->mapToGlobal(QPoint(40, 20)));
+        QApplication::sendEvent(row, &open);
+        auto *menu = row->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
+        QVERIFY(menu);
+        QTRY_COMPARE(view->rows().size(), 3);
+        QVERIFY(row);
+        QCOMPARE(view->rows().at(1), row.data());
+        QCOMPARE(row->titleText(), QStringLiteral("Notes renamed"));
+        QVERIFY(menu->isVisible());
+        QVERIFY(view->model().isHighlighted(QStringLiteral("t2")));
+
+        // "Delete" from the menu asks first; the answer deletes the row's thread.
+        for (QAction *action : menu->actions()) {
+            if (action->data().toString() == QStringLiteral("Delete"))
+                action->trigger();
+        }
+        menu->close();
+        auto *box = view->window()->findChild<QMessageBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete Thread?"));
+        server->enqueue("DELETE", "/v1/threads/t2", deleted());
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text() == QStringLiteral("Delete"))
+                button->click();
+        }
+        QTRY_COMPARE(view->rows().size(), 2);
+        QTRY_VERIFY(!row);
+        QVERIFY(!view->model().isHighlighted(QStringLiteral("t2")));
+    }
+
+    // A confirmation or prompt opened from the list goes with the list: a choice can never reach
+    // a list that is gone (the sidebar section cleared by a deep link, a sign-out).
+    void dialogsGoWithTheList_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("row delete confirmation") << "delete";
+        QTest::newRow("rename prompt") << "rename";
+        QTest::newRow("copy prompt") << "copy";
+        QTest::newRow("bulk delete confirmation") << "bulk";
+    }
+    void dialogsGoWithTheList()
+    {
+        QFETCH(QString, opened);
+        seed({threadJson("t1", "Plan")});
+        QWidget window;
+        window.resize(600, 500);
+        ThreadListModel::Host host;
+        auto *view = new ThreadsView(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); },
+                                     host, [](const Thread &) { return new Screen; }, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ThreadRowView *row = view->rows().first();
+        if (opened == QStringLiteral("delete")) {
+            row->chooseFromContextMenu(QStringLiteral("Delete"));
+        } else if (opened == QStringLiteral("rename")) {
+            row->chooseFromContextMenu(QStringLiteral("Rename"));
+        } else if (opened == QStringLiteral("copy")) {
+            row->chooseFromContextMenu(QStringLiteral("Copy Thread"));
+        } else {
+            view->model().enterSelectMode();
+            view->model().tap(QStringLiteral("t1"));
+            for (CapsuleButton *button : view->findChildren<CapsuleButton *>()) {
+                if (button->text().startsWith(QStringLiteral("Delete (")))
+                    button->click();
+            }
+        }
+        QPointer<QDialog> dialog = window.findChild<QDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        // Shown inside the window, over the list.
+        QCOMPARE(dialog->window(), &window);
+
+        delete view;
+        QVERIFY(!dialog);
+        QVERIFY(window.findChildren<QDialog *>().isEmpty());
+        QCOMPARE(server->requestCount(), 1);
+    }
+
+    void listGoingAwayClosesTheOpenedThread()
+    {
+        seed({threadJson("t1", "Plan")});
+        auto model = makeModel();
+        TitleRecorder recorder(*bus);
+        model->tap(QStringLiteral("t1"));
+        model.reset();
+        QCOMPARE(recorder.titles, (QStringList{"Plan", "<closed>"}));
+    }
+
+    // A load that fails after a sign-out leaves the next account's list alone.
+    void lateFailureStaysWithItsSession()
+    {
+        auto model = makeModel();
+        server->enqueue("GET", "/v1/threads", missing().pauseBeforeHead());
+        bool done = false;
+        const auto load = [&]() -> QCoro::Task<> {
+            co_await model->loadThreads();
+            done = true;
+        };
+        QCoro::Task<> task = load();
+        QVERIFY(server->waitForPause());
+        store->reset();
+        server->resume();
+        await(std::move(task));
+        QVERIFY(done);
+        QVERIFY(!store->error());
+        QCOMPARE(model->content(), Content::empty);
+    }
+
+    void keyboardDrivesTheList()
+    {
+        seed({threadJson("t1", "Plan"), threadJson("t2", "Notes"), threadJson("t3", "Ideas")});
+        ThreadListModel::Host host;
+        ThreadsView view(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); }, host,
+                         [](const Thread &) { return new Screen; });
+        view.resize(600, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *list = view.rows().first()->parentWidget();
+        list->setFocus();
+        QVERIFY(list->hasFocus());
+        QCOMPARE(view.currentRow(), 0);
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(view.currentRow(), 2);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(view.currentRow(), 1);
+
+        // Delete asks first; Escape leaves the thread.
+        QTest::keyClick(list, Qt::Key_Delete);
+        QPointer<QMessageBox> box = view.findChild<QMessageBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Delete Thread?"));
+        QTest::keyClick(box, Qt::Key_Escape);
+        QTRY_VERIFY(!box);
+        QCOMPARE(server->requestCount(), 1);
+
+        // Return opens the row's thread.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(view.model().navigateToThread());
+        QCOMPARE(view.model().openedThread()->id, QStringLiteral("t2"));
+    }
+
+    void refreshFromTheKeyboardAndOnReturn()
+    {
+        seed({threadJson("t1", "Plan")});
+        ThreadListModel::Host host;
+        ThreadsView view(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); }, host,
+                         [](const Thread &) { return new Screen; });
+        view.resize(600, 500);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        server->always("GET", "/v1/threads", list({threadJson("t1", "Plan"), threadJson("t2", "New")}));
+        QTRY_COMPARE(view.rows().size(), 2); // the appearance's load
+        const int before = server->requestCount();
+
+        view.rows().first()->parentWidget()->setFocus();
+        QTest::keyClick(view.rows().first()->parentWidget(), Qt::Key_F5);
+        QTRY_COMPARE(server->requestCount(), before + 1);
+        QTRY_VERIFY(!store->isLoading());
+        QTest::keyClick(view.rows().first()->parentWidget(), Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(server->requestCount(), before + 2);
+        QTRY_VERIFY(!store->isLoading());
+        bus->post(MacNotification::macThreadsMenu, {{"action", "refresh"}});
+        QTRY_COMPARE(server->requestCount(), before + 3);
+        QTRY_VERIFY(!store->isLoading());
+
+        // Back from a thread, the list loads again.
+        view.model().tap(QStringLiteral("t1"));
+        QVERIFY(view.model().navigateToThread());
+        bus->post(MacNotification::macThreadDetailBack);
+        QTRY_COMPARE(server->requestCount(), before + 4);
+    }
+
+    void failedRenameFromTheListIsShown()
+    {
+        seed({threadJson("t1", "Plan")});
+        auto model = makeModel();
+        QSignalSpy alerts(model.get(), &ThreadListModel::errorAlert);
+        model->beginRename(store->threads().first());
+        server->enqueue("PATCH", "/v1/threads/t1", ScriptedAnswer::json(500, QJsonObject{{"error", "boom"}}));
+        await(model->confirmListRename(QStringLiteral("New name")));
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(store->threads().first().title, std::optional<QString>(QStringLiteral("Plan")));
     }
 
     void screenStates()

@@ -142,6 +142,55 @@ private Q_SLOTS:
         QCOMPARE(dismissed.count(), 2);
     }
 
+    // Alerts, prompts and sheets are layers inside the window over a dimmed backdrop, sized by
+    // their content; they go with the widget that opened them.
+    void boxesAreLayersInsideTheWindow()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        auto *opener = new QWidget(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QList<AlertAction> reasons;
+        for (const char *reason : {"Harmful or unsafe", "Sexual content", "Hate or harassment",
+                                   "Inaccurate or misleading", "Other"})
+            reasons.append({QString::fromLatin1(reason)});
+        reasons.append({QStringLiteral("Cancel"), AlertAction::Role::Cancel});
+        QPointer<QMessageBox> box = AlertDialog::confirmation(opener, QStringLiteral("Report this response"),
+                                                              QStringLiteral("Why?"), reasons);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isWindow());
+        QCOMPARE(box->window(), &window);
+        QCOMPARE(box->informativeText(), QStringLiteral("Why?"));
+        QVERIFY(window.rect().contains(box->geometry()));
+        // Every choice shows whole: none is narrower than its text.
+        for (QAbstractButton *button : box->buttons()) {
+            QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()),
+                     qPrintable(button->text()));
+            QVERIFY(box->rect().contains(button->geometry()));
+        }
+        // The backdrop covers the window and takes the clicks meant for what is behind it.
+        QWidget *backdrop = box->parentWidget();
+        QCOMPARE(backdrop->geometry(), window.rect());
+        QVERIFY(backdrop->isVisible());
+
+        auto *sheet = new Sheet(opener, Sheet::Height::Medium);
+        auto *content = new Screen;
+        content->setMinimumSize(300, 200);
+        sheet->setContent(content);
+        sheet->present();
+        QVERIFY(!sheet->isWindow());
+        QCOMPARE(sheet->window(), &window);
+        QVERIFY(sheet->width() <= 540);
+        QVERIFY(sheet->height() < window.height());
+        QPointer<Sheet> sheetGuard(sheet);
+
+        delete opener;
+        QVERIFY(!box);
+        QVERIFY(!sheetGuard);
+    }
+
     void alertRunsTheChosenActionOnce()
     {
         QWidget window;

@@ -1,0 +1,167 @@
+#include "Overlay.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace brevanto {
+
+namespace {
+
+constexpr int windowMargin = 24;
+constexpr qreal cornerRadius = 12;
+
+} // namespace
+
+Overlay *Overlay::host(QDialog *dialog, Placement placement, QSize maximum)
+{
+    QWidget *opener = dialog ? dialog->parentWidget() : nullptr;
+    if (!opener)
+        return nullptr;
+    if (auto *already = qobject_cast<Overlay *>(opener)) {
+        already->m_placement = placement;
+        already->setMaximumBoxSize(maximum);
+        return already;
+    }
+    auto *overlay = new Overlay(opener->window(), dialog, placement);
+    overlay->m_maximum = maximum;
+    // The dialog goes with the widget that opened it; the layer goes with the dialog.
+    QPointer<QDialog> guarded(dialog);
+    connect(opener, &QObject::destroyed, overlay, [guarded] {
+        if (guarded)
+            delete guarded.data();
+    });
+    return overlay;
+}
+
+Overlay::Overlay(QWidget *window, QDialog *dialog, Placement placement)
+    : QWidget(window)
+    , m_dialog(dialog)
+    , m_placement(placement)
+{
+    setObjectName(QStringLiteral("overlay"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+    dialog->setParent(this, Qt::Widget);
+    dialog->setAttribute(Qt::WA_StyledBackground, true);
+    dialog->installEventFilter(this);
+    window->installEventFilter(this);
+    connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInside(now); });
+    setGeometry(window->rect());
+}
+
+void Overlay::setMaximumBoxSize(QSize size)
+{
+    m_maximum = size;
+    place();
+}
+
+void Overlay::place()
+{
+    if (!m_dialog || !parentWidget())
+        return;
+    setGeometry(parentWidget()->rect());
+    if (m_placement == Placement::cover) {
+        m_dialog->setGeometry(rect());
+        return;
+    }
+    QSize room = size() - QSize(2 * windowMargin, 2 * windowMargin);
+    if (m_maximum.isValid())
+        room = room.boundedTo(m_maximum);
+    room = room.expandedTo(QSize(200, 120));
+    QSize box = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
+    box = box.expandedTo(m_dialog->minimumSize()).boundedTo(room);
+    if (m_dialog->minimumSize() == m_dialog->maximumSize() && !m_dialog->minimumSize().isEmpty())
+        box = m_dialog->minimumSize(); // a box of fixed size (message boxes size themselves)
+    if (m_dialog->hasHeightForWidth())
+        box.setHeight(qBound(box.height(), m_dialog->heightForWidth(box.width()), room.height()));
+    m_dialog->setGeometry(QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box));
+    update();
+}
+
+bool Overlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dialog) {
+        switch (event->type()) {
+        // The layer is hidden while its dialog is: a shown dialog is told so before it shows.
+        case QEvent::ShowToParent:
+            place();
+            show();
+            raise();
+            if (!m_dialog->isAncestorOf(QApplication::focusWidget()))
+                m_dialog->setFocus();
+            break;
+        case QEvent::HideToParent:
+            hide();
+            break;
+        case QEvent::LayoutRequest:
+            if (m_placement == Placement::centred)
+                place();
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            update();
+            break;
+        default:
+            break;
+        }
+    } else if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+    }
+    return false;
+}
+
+void Overlay::keepFocusInside(QWidget *now)
+{
+    // Keyboard focus does not wander to the window behind an open box (Tab would reach it).
+    if (!isVisible() || !m_dialog || !now || m_dialog->isAncestorOf(now) || now == m_dialog)
+        return;
+    if (now->window() != window())
+        return;
+    // A later box over this one keeps its own focus.
+    for (const QObject *sibling : parentWidget()->children()) {
+        const auto *other = qobject_cast<const Overlay *>(sibling);
+        if (other && other != this && other->isVisible() && other->isAncestorOf(now))
+            return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_dialog && isVisible())
+                m_dialog->setFocus(Qt::TabFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void Overlay::paintEvent(QPaintEvent *)
+{
+    if (!m_dialog || m_placement == Placement::cover)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    const QRectF box = QRectF(m_dialog->geometry());
+    // A soft shadow: rings that fade outwards.
+    painter.setPen(Qt::NoPen);
+    for (int ring = 12; ring > 0; --ring) {
+        QPainterPath path;
+        path.addRoundedRect(box.adjusted(-ring, -ring + 4, ring, ring + 4), cornerRadius + ring, cornerRadius + ring);
+        painter.setBrush(QColor(0, 0, 0, 10));
+        painter.drawPath(path);
+    }
+    painter.setPen(QPen(QColor(255, 255, 255, 46), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(-0.5, -0.5, 0.5, 0.5), 1.5, 1.5);
+}
+
+void Overlay::mousePressEvent(QMouseEvent *event)
+{
+    // The backdrop takes the click: nothing behind the box reacts while it is open.
+    event->accept();
+}
+
+} // namespace brevanto
