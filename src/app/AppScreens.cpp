@@ -5,6 +5,9 @@
 #include "account/AuthManager.h"
 #include "app/navigation/NavigationScreens.h"
 #include "app/navigation/ThreadsView.h"
+#include "files/BriefingViewerSheet.h"
+#include "files/FilesView.h"
+#include "files/UnifiedFilePreviewView.h"
 #include "onboarding/LoginView.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
@@ -36,7 +39,7 @@ void AppScreens::installNavigationScreens(AppState &appState)
         return new VorlixView(thread, appState, AuthManager::shared());
     };
     // Sections whose screens are not part of the build yet show a screen that names them.
-    navigation.section = [](SidebarDestination destination) -> Screen * {
+    navigation.section = [&appState](SidebarDestination destination) -> Screen * {
         if (destination == SidebarDestination::threads)
             return threadList({});
         if (destination == SidebarDestination::schedules)
@@ -45,11 +48,18 @@ void AppScreens::installNavigationScreens(AppState &appState)
             return SettingsScreens::settings(AppScreens::shared().onboardingView);
         if (destination == SidebarDestination::integrations)
             return SettingsScreens::integrations();
+        if (destination == SidebarDestination::files)
+            return new FilesView(appState);
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
     };
 
+    installFilePreview(appState);
     DestinationScreens &destinations = DestinationScreens::shared();
     destinations.planTaskEditor = [](std::function<void()> close) { return ScheduleScreens::newTaskEditor(std::move(close)); };
+    destinations.briefingViewer = [](std::optional<QString> url, std::optional<QString> date,
+                                     std::function<void()> close) -> Screen * {
+        return new BriefingViewerSheet(std::move(url), std::move(date), std::move(close));
+    };
     destinations.destination = [](SidebarDestination destination, AppState &, AuthManager &,
                                   std::function<void()> leave) -> Screen * {
         if (destination == SidebarDestination::threads)

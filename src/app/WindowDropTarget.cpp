@@ -58,7 +58,7 @@ bool WindowDropTarget::eventFilter(QObject *watched, QEvent *event)
         auto *drop = static_cast<QDropEvent *>(event);
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
-        m_model.dropPerformed(WindowToolbarModel::providers(*drop->mimeData()));
+        m_model.dropPerformed(WindowToolbarModel::providers(*drop->mimeData(), drop->source() != nullptr));
         return true;
     }
     default:

@@ -437,9 +437,16 @@ void WindowToolbarModel::dropPerformed(const QList<DropItemProvider> &providers)
     post(macFileDropExited);
 }
 
-QList<DropItemProvider> WindowToolbarModel::providers(const QMimeData &data)
+QList<DropItemProvider> WindowToolbarModel::providers(const QMimeData &data, bool fromThisApplication)
 {
     QList<DropItemProvider> providers;
+    // A row dragged inside the window names its entry by path; its file copy is only for other
+    // applications and must not be fetched for an internal move.
+    const QString internalType = QStringLiteral("com.quenlith.internal-file-path");
+    if (fromThisApplication && data.hasFormat(internalType)) {
+        providers << DropItemProvider{std::nullopt, internalType, data.data(internalType), true};
+        return providers;
+    }
     if (data.hasUrls()) {
         for (const QUrl &url : data.urls())
             providers << DropItemProvider{url, {}, {}};

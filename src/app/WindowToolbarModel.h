@@ -127,7 +127,7 @@ public:
     void dropExited();
     void dropPerformed(const QList<DropItemProvider> &providers);
     // One provider per dragged file, in drag order, or one with the raw data of another item.
-    static QList<DropItemProvider> providers(const QMimeData &data);
+    static QList<DropItemProvider> providers(const QMimeData &data, bool fromThisApplication = false);
 
 Q_SIGNALS:
     void itemInserted(int index, const QString &identifier);

@@ -24,6 +24,9 @@ class ServiceStore : public QObject {
     Q_PROPERTY(std::optional<QString> error READ error WRITE setError NOTIFY errorChanged)
 
 public:
+    // The text a screen shows for a failed request.
+    static QString describe(const std::exception_ptr &error);
+
     bool isLoading() const { return m_isLoading; }
     // Screens that send their own requests through the store's client set it around them.
     void setLoading(bool loading);
@@ -77,9 +80,6 @@ protected:
             *found = record;
         return list;
     }
-
-    // The text a screen shows for a failed request.
-    static QString describe(const std::exception_ptr &error);
 
 private:
     bool m_isLoading = false;

@@ -10,6 +10,7 @@
 #include "app/navigation/NavigationScreens.h"
 #include "app/navigation/ThreadsView.h"
 #include "app/state/AppState.h"
+#include "files/FilesView.h"
 
 #include "account/AuthManager.h"
 #include "onboarding/OnboardingView.h"
@@ -314,8 +315,8 @@ private Q_SLOTS:
         auto destination = [&](SidebarDestination d) {
             return std::unique_ptr<Screen>(DestinationScreens::shared().destination(d, state, AuthManager::shared(), [] {}));
         };
-        // The split layout's threads destination is the real thread list; a section whose screen
-        // is not built yet names itself.
+        // The split layout's threads destination is the real thread list, the files destination
+        // the file browser; a section whose screen is not built yet names itself.
         const std::unique_ptr<Screen> threads = destination(SidebarDestination::threads);
         auto *list = qobject_cast<ThreadsView *>(threads.get());
         QVERIFY(list);
@@ -323,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(!list->isOwnBarShown());
         list->model().enterSelectMode();
         QVERIFY(list->isOwnBarShown());
-        QVERIFY(qobject_cast<PlaceholderScreen *>(destination(SidebarDestination::files).get()));
+        QVERIFY(qobject_cast<FilesView *>(destination(SidebarDestination::files).get()));
         QCOMPARE(DestinationScreens::title(SidebarDestination::schedules), QStringLiteral("Planned Tasks"));
         QVERIFY(qobject_cast<PlaceholderScreen *>(
             std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::skills)).get()));

@@ -5,6 +5,7 @@
 #include "BriefingRoutes.h"
 #include "EnvironmentRoutes.h"
 #include "IntegrationRoutes.h"
+#include "FileRoutes.h"
 #include "ScheduleRoutes.h"
 #include "ThreadRoutes.h"
 
@@ -66,6 +67,8 @@ StandinService::StandinService(QString identityProjectId, QObject *parent)
     addRoutes(std::make_unique<IntegrationRoutes>());
     addRoutes(std::make_unique<AccountRoutes>(*this));
     addRoutes(std::make_unique<BriefingRoutes>());
+    // Before the environments, which answer every other path below an environment.
+    addRoutes(std::make_unique<FileRoutes>());
     addRoutes(std::make_unique<EnvironmentRoutes>());
     addRoutes(std::make_unique<AgentRoutes>());
     addRoutes(std::make_unique<ScheduleRoutes>(*this));

@@ -30,6 +30,9 @@ struct DropItemProvider {
     std::optional<QUrl> fileUrl;
     QString mimeType;
     QByteArray data;
+    // The drag began in this application (a row of the file browser), so its own data types
+    // can be believed.
+    bool fromThisApplication = false;
 
     bool operator==(const DropItemProvider &) const = default;
 };

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "service/EnvironmentFile.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace brevanto {
+
+class AppState;
+class FilesManager;
+struct DropItemProvider;
+
+// What both file screens do with the entries of one folder: the operations with their requests
+// and messages, uploads with the overlay's counters, window drops, and handing files to a task.
+// The root browser and the folder screen differ only in the folder they show, how they reload
+// and how they patch their listing, which they supply below.
+class FileScreenModel : public QObject {
+    Q_OBJECT
+public:
+    // The drag type of a row dragged inside the application: the entry's path as UTF-8.
+    static const QString internalFilePathType;
+
+    FileScreenModel(AppState &appState, FilesManager &files, QObject *parent = nullptr);
+
+    // The screen's depth on the file browser's stack: 0 for the root browser, n for a folder n
+    // levels below the workspace root. Only the screen whose depth is `currentDropDepth` reacts
+    // to window drops and window commands.
+    virtual int depth() const = 0;
+    static int currentDropDepth();
+    static void setCurrentDropDepth(int depth);
+
+    virtual std::optional<QString> environmentId() const = 0;
+    // The folder this screen lists: "" for the root.
+    virtual QString folderPath() const = 0;
+    virtual QCoro::Task<> reload() = 0;
+
+    bool isUploading() const { return m_isUploading; }
+    int dropUploadTotal() const { return m_dropUploadTotal; }
+    int dropUploadCompleted() const { return m_dropUploadCompleted; }
+    const QString &dropUploadCurrentName() const { return m_dropUploadCurrentName; }
+    bool isDropTargeted() const { return m_isDropTargeted; }
+    // The full path of the folder row under a window drag, if any.
+    const std::optional<QString> &dropTargetedFolder() const { return m_dropTargetedFolder; }
+    // Where a window drop goes: the targeted folder row, else this screen's folder.
+    QString dropTargetPath() const;
+
+    // Finds the folder row (its full path) under a point in window coordinates.
+    void setFolderHitTest(std::function<std::optional<QString>(QPointF windowPoint)> hitTest)
+    {
+        m_folderAt = std::move(hitTest);
+    }
+
+    QCoro::Task<> deleteFile(EnvironmentFile file);
+    QCoro::Task<> renameFile(EnvironmentFile file, QString newName);
+    QCoro::Task<> createFolder(QString name);
+    QCoro::Task<> duplicateFile(EnvironmentFile file);
+    // Downloads into a private temporary copy and announces it with exportReady().
+    QCoro::Task<> downloadFile(QString environmentId, EnvironmentFile file);
+    QCoro::Task<> uploadPickedFile(QUrl url);
+    // A picked image is stored as "photo_" + seconds since 1970 + an extension from its content.
+    QCoro::Task<> uploadPhoto(QUrl url);
+    // Moves the dragged rows of this application and uploads everything else into `target`.
+    void handleDrop(const QList<DropItemProvider> &providers, const QString &target);
+    // Replaces the pending attachments with these entries and asks for a new task.
+    void handOverToTask(const QList<EnvironmentFile> &files);
+
+    // The attachment an entry becomes: by workspace path, without bytes.
+    static struct PendingAttachment pendingAttachment(const EnvironmentFile &file,
+                                                      const std::optional<QString> &environmentId);
+    static QString photoFileName(const QByteArray &bytes, qint64 secondsSince1970);
+
+Q_SIGNALS:
+    void uploadStateChanged();
+    void dropStateChanged();
+    // The screen shows its "Error" alert with this text.
+    void errorRaised(const QString &message);
+    // A downloaded copy is ready to be saved where the person chooses.
+    void exportReady(const QString &localPath, const QString &suggestedName);
+
+protected:
+    // Takes an entry out of the shown listing after a delete.
+    virtual void removeFromListing(const QString &path) = 0;
+    // The names already in `folder`, so a duplicate never takes one of them.
+    virtual QSet<QString> namesInFolder(const QString &folder) const = 0;
+    // Runs once the last item of a drop that moved something has finished, before the reload.
+    virtual void dropMovedItems() {}
+    void setUploading(bool uploading);
+    void raiseError(const QString &key, const QStringList &arguments);
+
+    AppState &m_appState;
+    FilesManager &m_files;
+
+private:
+    void observeWindowDrops();
+    QCoro::Task<> uploadBytes(QString environmentId, QString destination, QString name, QByteArray bytes,
+                              QString errorKey);
+    QCoro::Task<> handleInternalDrop(QString environmentId, QByteArray payload, QString target);
+    QCoro::Task<> handleExternalDrop(QString environmentId, std::optional<QUrl> url, QString target);
+    QCoro::Task<> finishDropItem(bool reload, bool moved);
+
+    bool m_isUploading = false;
+    int m_dropUploadTotal = 0;
+    int m_dropUploadCompleted = 0;
+    QString m_dropUploadCurrentName;
+    bool m_dropMoved = false;
+    bool m_isDropTargeted = false;
+    std::optional<QString> m_dropTargetedFolder;
+    std::function<std::optional<QString>(QPointF)> m_folderAt;
+};
+
+// The parent folder of a workspace path ("" at the top) and the two joined back together.
+QString parentFolder(const QString &path);
+QString joinPath(const QString &folder, const QString &name);
+
+} // namespace brevanto

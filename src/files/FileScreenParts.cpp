@@ -1,0 +1,177 @@
+#include "FileScreenParts.h"
+
+#include "FileScreenModel.h"
+#include "FileTree.h"
+
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/ui/AlertDialog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/StyleSheet.h"
+#include "platform/ui/TextPrompt.h"
+#include "service/EnvironmentFile.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace brevanto::fileScreenParts {
+
+QWidget *stateView(const QString &symbol, int symbolSize, const QColor &symbolColor, const QString &title,
+                   int titleSize, const QString &message, const QString &buttonTitle, std::function<void()> onButton,
+                   QLabel **messageLabel)
+{
+    auto *view = new QWidget;
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(40, 0, 40, 0);
+    layout->setSpacing(14);
+    layout->addStretch(1);
+    layout->addWidget(new IconView(symbol, symbolSize, symbolColor), 0, Qt::AlignHCenter);
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setFont(Fonts::system(titleSize, QFont::Medium));
+    titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textPrimary())));
+    layout->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    auto *messageText = new QLabel(message);
+    messageText->setTextFormat(Qt::PlainText);
+    messageText->setWordWrap(true);
+    messageText->setAlignment(Qt::AlignHCenter);
+    messageText->setFont(Fonts::system(14));
+    messageText->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textSecondary())));
+    layout->addWidget(messageText, 0, Qt::AlignHCenter);
+    if (messageLabel)
+        *messageLabel = messageText;
+    if (!buttonTitle.isEmpty()) {
+        layout->addSpacing(8);
+        auto *button = new CapsuleButton(buttonTitle, CapsuleButton::Style::Accent);
+        button->setFont(Fonts::system(15, QFont::Medium));
+        button->setVerticalPadding(10);
+        QObject::connect(button, &QAbstractButton::clicked, view, [onButton] {
+            if (onButton)
+                onButton();
+        });
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    return view;
+}
+
+DropOutline::DropOutline(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+    hide();
+}
+
+bool DropOutline::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return false;
+}
+
+void DropOutline::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QPen pen(AppTheme::accent(), 3);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+}
+
+void confirmDelete(QWidget *parent, const EnvironmentFile &file, std::function<void()> onDelete)
+{
+    AlertDialog::confirmation(parent, L("files_delete_title", {FileTree::fileName(file.path)}),
+                              L("files_delete_message"),
+                              {AlertAction{L("files_delete"), AlertAction::Role::Destructive, std::move(onDelete)},
+                               AlertAction{L("files_cancel"), AlertAction::Role::Cancel}});
+}
+
+void confirmBulkDelete(QWidget *parent, qsizetype count, std::function<void()> onDelete)
+{
+    const QString title = count == 1 ? L("files_delete_one_item_title") : L("files_delete_items_title", {qint64(count)});
+    AlertDialog::confirmation(parent, title, L("files_delete_message"),
+                              {AlertAction{L("files_delete"), AlertAction::Role::Destructive, std::move(onDelete)},
+                               AlertAction{L("files_cancel"), AlertAction::Role::Cancel}});
+}
+
+void promptRename(QWidget *parent, const EnvironmentFile &file, std::function<void(const QString &)> onRename)
+{
+    const QString name = FileTree::fileName(file.path);
+    TextPrompt::present(parent, L("files_rename"), L("files_rename_message", {name}), L("files_name_placeholder"), name,
+                        {TextPrompt::Action{L("files_cancel"), TextPrompt::Action::Role::Cancel},
+                         TextPrompt::Action{L("files_rename"), TextPrompt::Action::Role::Default, std::move(onRename)}});
+}
+
+void promptNewFolder(QWidget *parent, std::function<void(const QString &)> onCreate)
+{
+    TextPrompt *prompt = TextPrompt::present(
+        parent, L("files_new_folder"), L("files_new_folder_message"), L("files_folder_name_placeholder"), QString(),
+        {TextPrompt::Action{L("files_cancel"), TextPrompt::Action::Role::Cancel},
+         TextPrompt::Action{L("files_create"), TextPrompt::Action::Role::Default, std::move(onCreate)}});
+    // "Create" stays off while the name is only spaces.
+    const QString create = L("files_create");
+    auto update = [prompt, create] {
+        for (QPushButton *button : prompt->findChildren<QPushButton *>()) {
+            if (button->text() == create)
+                button->setEnabled(!prompt->field()->text().trimmed().isEmpty());
+        }
+    };
+    QObject::connect(prompt->field(), &QLineEdit::textChanged, prompt, update);
+    update();
+}
+
+void showError(QWidget *parent, const QString &message)
+{
+    AlertDialog::alert(parent, L("files_error_title"), message);
+}
+
+void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName)
+{
+    auto *dialog = new QFileDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    dialog->selectFile(suggestedName);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [localPath](const QString &target) {
+        QFile::remove(target);
+        if (!QFile::copy(localPath, target))
+            Console::line(QStringLiteral("Failed to save file: ") + target);
+    });
+    dialog->open();
+}
+
+void presentPhotoPicker(QWidget *parent, std::function<void(const QUrl &)> onPicked)
+{
+    auto *dialog = new QFileDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(L("files_photo_filter") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.heic *.bmp)"));
+    QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [onPicked](const QList<QUrl> &urls) {
+        if (!urls.isEmpty())
+            onPicked(urls.first());
+    });
+    dialog->open();
+}
+
+void connectAlerts(FileScreenModel &model, QWidget *screen)
+{
+    QObject::connect(&model, &FileScreenModel::errorRaised, screen,
+                     [screen](const QString &message) { showError(screen, message); });
+    QObject::connect(&model, &FileScreenModel::exportReady, screen,
+                     [screen](const QString &path, const QString &name) { presentExportPicker(screen, path, name); });
+}
+
+} // namespace brevanto::fileScreenParts

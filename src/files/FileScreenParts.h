@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace brevanto {
+
+class FileScreenModel;
+struct EnvironmentFile;
+
+// Pieces both file screens show: the centred state views, the drop outline, and the dialogs of
+// the file operations with their texts.
+namespace fileScreenParts {
+
+// A centred column: a symbol, a title, a message and an optional capsule button.
+QWidget *stateView(const QString &symbol, int symbolSize, const QColor &symbolColor, const QString &title,
+                   int titleSize, const QString &message, const QString &buttonTitle, std::function<void()> onButton,
+                   QLabel **messageLabel = nullptr);
+
+// The accent outline over a screen while a window drop hovers over it; it takes no clicks.
+class DropOutline : public QWidget {
+public:
+    explicit DropOutline(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
+
+void confirmDelete(QWidget *parent, const EnvironmentFile &file, std::function<void()> onDelete);
+void confirmBulkDelete(QWidget *parent, qsizetype count, std::function<void()> onDelete);
+void promptRename(QWidget *parent, const EnvironmentFile &file, std::function<void(const QString &)> onRename);
+void promptNewFolder(QWidget *parent, std::function<void(const QString &)> onCreate);
+void showError(QWidget *parent, const QString &message);
+// Asks where to keep a downloaded copy and copies it there; nothing when the person cancels.
+void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName);
+// The image file dialog of "Upload Photo".
+void presentPhotoPicker(QWidget *parent, std::function<void(const QUrl &)> onPicked);
+// Wires a screen model's errors and exports to its widget.
+void connectAlerts(FileScreenModel &model, QWidget *screen);
+
+} // namespace fileScreenParts
+
+} // namespace brevanto

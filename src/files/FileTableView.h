@@ -1,0 +1,74 @@
+#pragma once
+
+#include "FileTree.h"
+
+#include <QTableView>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class QMimeData;
+
+namespace brevanto {
+
+class FileTableModel;
+
+// The file table: rows clicked with their own event's modifiers, keys read from the key event
+// (Ctrl standing for the desktop's Command), a context menu per row, and rows dragged inside
+// the window or out of it. Which rows are selected lives with the screen; the table only asks.
+class FileTableView : public QTableView {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const FileListItem &item, Qt::KeyboardModifiers modifiers)> click;
+        std::function<void(const FileListItem &item)> doubleClick;
+        std::function<void(bool down, bool extend)> move;
+        std::function<void()> openCursor;
+        std::function<void()> selectAll;
+        std::function<void()> deleteSelection;
+        // A menu for the row (the view pops it up and deletes it), or nullptr for none.
+        std::function<QMenu *(const FileListItem &item, QWidget *parent)> contextMenu;
+        // What a drag of the row carries, or nullptr when the row cannot be dragged.
+        std::function<QMimeData *(const FileListItem &item)> dragData;
+    };
+
+    FileTableView(FileTableModel *model, Actions actions, QWidget *parent = nullptr);
+
+    FileTableModel *fileModel() const { return m_model; }
+    // The folder row under a point of the window, by its full path.
+    std::optional<QString> folderAt(const QPointF &windowPoint) const;
+    // Keeps the row with this key in view.
+    void scrollToItem(const QString &fullPath);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    const FileListItem *itemAtPoint(const QPoint &point) const;
+    void layoutColumns();
+
+    FileTableModel *m_model;
+    Actions m_actions;
+    QPoint m_pressPoint;
+    std::optional<QString> m_pressedPath;
+};
+
+// The column titles above the table, laid out like its columns.
+class FileTableHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit FileTableHeader(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace brevanto

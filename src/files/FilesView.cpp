@@ -1,0 +1,417 @@
+#include "FilesView.h"
+
+#include "DocumentPicker.h"
+#include "FileDragData.h"
+#include "FilePreview.h"
+#include "FileRowDelegate.h"
+#include "FileScreenParts.h"
+#include "FileTableModel.h"
+#include "FileTableView.h"
+#include "FilesViewModel.h"
+#include "FolderContentView.h"
+#include "UploadOverlay.h"
+
+#include "app/state/AppState.h"
+#include "app/state/MacNotifications.h"
+#include "platform/Catalog.h"
+#include "platform/NotificationBus.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/StyleSheet.h"
+#include "service/EnvironmentsManager.h"
+#include "service/FilesManager.h"
+#include "thread_screen/EnvironmentPickerSheet.h"
+#include "thread_screen/PickerModel.h"
+#include "thread_screen/PickerSheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+using namespace fileScreenParts;
+
+FilesView::FilesView(AppState &appState, QWidget *parent)
+    : FilesView(appState, FilesManager::shared(), EnvironmentsManager::shared(), parent)
+{
+}
+
+FilesView::FilesView(AppState &appState, FilesManager &files, EnvironmentsManager &environments, QWidget *parent)
+    : Screen(parent)
+    , m_appState(appState)
+    , m_files(files)
+    , m_environments(environments)
+    , m_model(new FilesViewModel(appState, files, environments, this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new NavigationStack(this);
+    layout->addWidget(m_stack);
+    buildBrowser();
+    m_stack->setRoot(m_browser);
+    m_stack->bindTo(this);
+
+    connect(m_model, &FilesViewModel::contentChanged, this, &FilesView::refreshContent);
+    connect(m_model, &FilesViewModel::rowsChanged, this, &FilesView::refreshRows);
+    connect(m_model, &FilesViewModel::selectionChanged, this, [this] {
+        if (const std::optional<QString> &cursor = m_model->selection().cursor())
+            m_table->scrollToItem(*cursor);
+        m_table->viewport()->update();
+    });
+    connect(m_model, &FilesViewModel::selectModeChanged, this, [this] {
+        m_table->viewport()->update();
+        refreshSelectBar();
+    });
+    connect(m_model, &FileScreenModel::dropStateChanged, this, [this] {
+        m_outline->setVisible(m_model->isDropTargeted() && m_model->environmentId());
+        m_outline->raise();
+        m_table->viewport()->update();
+    });
+    connect(m_model, &FilesViewModel::previewRequested, this, [this](const EnvironmentFile &file) {
+        FilePreview::open(FilePreviewSource::environmentFile(file, m_model->environmentId().value_or(QString())), this);
+    });
+    connect(m_model, &FilesViewModel::folderRequested, this, &FilesView::openFolder);
+    connect(m_model, &FilesViewModel::environmentPickerRequested, this, &FilesView::presentEnvironmentPicker);
+    connect(m_model, &FilesViewModel::menuActionRequested, this, &FilesView::runMenuAction);
+    connect(m_model, &FilesViewModel::folderBackRequested, this, [this] { m_stack->popToRoot(); });
+    connectAlerts(*m_model, this);
+    // Handing files to a task leaves the file screens.
+    connect(&appState, &AppState::shouldNavigateToNewTaskChanged, this, [this] {
+        if (m_appState.shouldNavigateToNewTask())
+            m_stack->popToRoot();
+    });
+    connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
+        if (top == m_browser) {
+            FileScreenModel::setCurrentDropDepth(0);
+            NotificationBus::shared().post(MacNotification::macFolderDetailChanged, {});
+        }
+    });
+    m_table->setFocus();
+    refreshContent();
+    refreshRows();
+    refreshSelectBar();
+}
+
+void FilesView::buildBrowser()
+{
+    m_browser = new QWidget;
+    auto *layout = new QVBoxLayout(m_browser);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_content = new QStackedWidget(m_browser);
+    layout->addWidget(m_content, 1);
+
+    m_prompt = stateView(QStringLiteral("cloud"), 48, AppTheme::textTertiary(), L("files_select_environment_title"), 18,
+                         L("files_select_environment_message"), L("files_select_environment_button"),
+                         [this] { presentEnvironmentPicker(); });
+    m_loading = new QWidget;
+    {
+        auto *column = new QVBoxLayout(m_loading);
+        column->addStretch(1);
+        auto *spinner = new BusyIndicator(m_loading, 24);
+        spinner->setColor(Qt::white);
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+        auto *text = new QLabel(L("files_loading"));
+        text->setFont(Fonts::system(14));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textSecondary())));
+        column->addWidget(text, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+    }
+    m_error = stateView(QStringLiteral("exclamationmark.triangle"), 48, QColor(0xFF, 0x9F, 0x0A),
+                        L("files_failed_to_load"), 18, QString(), L("files_retry"), [this] { m_model->retry(); },
+                        &m_errorMessage);
+    m_empty = stateView(QStringLiteral("folder"), 40, AppTheme::textTertiary(), L("files_empty_title"), 16,
+                        L("files_empty_message"), L("files_upload_file"), [this] { runMenuAction(QStringLiteral("uploadFile")); });
+
+    m_list = new QWidget;
+    {
+        auto *column = new QVBoxLayout(m_list);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new FileTableHeader(m_list));
+        m_noResults = new QWidget(m_list);
+        auto *noResults = new QVBoxLayout(m_noResults);
+        noResults->setContentsMargins(0, 60, 0, 60);
+        noResults->setSpacing(12);
+        noResults->addWidget(new IconView(QStringLiteral("magnifyingglass"), 36, AppTheme::textTertiary()), 0,
+                             Qt::AlignHCenter);
+        m_noResultsTitle = new QLabel;
+        m_noResultsTitle->setTextFormat(Qt::PlainText);
+        m_noResultsTitle->setFont(Fonts::system(16, QFont::Medium));
+        noResults->addWidget(m_noResultsTitle, 0, Qt::AlignHCenter);
+        auto *hint = new QLabel(L("files_no_results_hint"));
+        hint->setFont(Fonts::system(14));
+        hint->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textSecondary())));
+        noResults->addWidget(hint, 0, Qt::AlignHCenter);
+        column->addWidget(m_noResults);
+        m_tableModel = new FileTableModel(this);
+        FileTableView::Actions actions;
+        actions.click = [this](const FileListItem &item, Qt::KeyboardModifiers modifiers) {
+            m_model->handleRowClick(item, modifiers);
+        };
+        actions.doubleClick = [this](const FileListItem &item) { m_model->openItem(item); };
+        actions.move = [this](bool down, bool extend) { m_model->moveSelection(down, extend); };
+        actions.openCursor = [this] { m_model->openCursorItem(); };
+        actions.selectAll = [this] { m_model->selectAll(); };
+        actions.deleteSelection = [this] { deleteSelection(); };
+        actions.contextMenu = [this](const FileListItem &item, QWidget *parent) { return rowMenu(item, parent); };
+        actions.dragData = [this](const FileListItem &item) -> QMimeData * {
+            return new FileDragData(m_files, m_model->environmentId().value_or(QString()), item.file.path);
+        };
+        m_table = new FileTableView(m_tableModel, actions, m_list);
+        FileRowDelegate::Host host;
+        host.isSelected = [this](const QString &path) { return m_model->selection().selected().contains(path); };
+        host.isSelectMode = [this] { return m_model->isSelectMode(); };
+        host.isChecked = [this](const QString &path) { return m_model->selectedFilePaths().contains(path); };
+        host.dropTargetedFolder = [this] { return m_model->dropTargetedFolder(); };
+        host.isExpanded = [this](const QString &path) { return m_model->tree().isExpanded(path); };
+        host.entry = [this](const QString &fullPath) -> const EnvironmentFile * {
+            const int row = m_tableModel->rowOf(fullPath);
+            const FileListItem *item = m_tableModel->itemAt(row);
+            return item ? &item->file : nullptr;
+        };
+        m_table->setItemDelegate(new FileRowDelegate(host, m_table));
+        column->addWidget(m_table, 1);
+    }
+    m_model->setFolderHitTest([this](QPointF point) { return m_table->folderAt(point); });
+
+    for (QWidget *page : {m_prompt, m_loading, m_error, m_list, m_empty})
+        m_content->addWidget(page);
+
+    m_selectBar = new QWidget(m_browser);
+    m_selectBar->setAutoFillBackground(true);
+    {
+        auto *row = new QHBoxLayout(m_selectBar);
+        row->setContentsMargins(16, 12, 16, 12);
+        auto *done = new CapsuleButton(L("files_done"), CapsuleButton::Style::Plain, m_selectBar);
+        connect(done, &QAbstractButton::clicked, this, [this] { m_model->setSelectMode(false); });
+        row->addWidget(done);
+        row->addStretch(1);
+        m_deleteSelected = new CapsuleButton(QString(), CapsuleButton::Style::DestructiveFilled, m_selectBar);
+        m_deleteSelected->setSymbol(QStringLiteral("trash"), 16);
+        connect(m_deleteSelected, &QAbstractButton::clicked, this, [this] {
+            const QSet<QString> paths = m_model->selectedFilePaths();
+            confirmBulkDelete(this, paths.size(), [model = QPointer<FilesViewModel>(m_model), paths] {
+                if (model)
+                    model->deleteSelected(paths);
+            });
+        });
+        row->addWidget(m_deleteSelected);
+    }
+    layout->addWidget(m_selectBar);
+
+    m_outline = new DropOutline(m_browser);
+    m_overlay = new UploadOverlay(*m_model, m_browser);
+}
+
+QWidget *FilesView::shownContent() const
+{
+    return m_content->currentWidget();
+}
+
+void FilesView::onAppear()
+{
+    if (m_stack->top() == m_browser)
+        FileScreenModel::setCurrentDropDepth(0);
+    m_model->appear();
+    m_table->setFocus();
+}
+
+void FilesView::refreshContent()
+{
+    switch (m_model->content()) {
+    case FilesViewModel::Content::environmentPrompt:
+        m_content->setCurrentWidget(m_prompt);
+        break;
+    case FilesViewModel::Content::loading:
+        m_content->setCurrentWidget(m_loading);
+        break;
+    case FilesViewModel::Content::error:
+        m_errorMessage->setText(m_model->filesError().value_or(QString()));
+        m_content->setCurrentWidget(m_error);
+        break;
+    case FilesViewModel::Content::list:
+        m_content->setCurrentWidget(m_list);
+        break;
+    case FilesViewModel::Content::empty:
+        m_content->setCurrentWidget(m_empty);
+        break;
+    }
+}
+
+void FilesView::refreshRows()
+{
+    const FileTree &tree = m_model->tree();
+    m_tableModel->setRows(tree.visibleItems(), tree.expandedFolders(), tree.loadingFolders());
+    const bool noResults = tree.visibleItems().isEmpty() && !tree.searchText().isEmpty();
+    m_noResultsTitle->setText(L("files_no_results", {tree.searchText()}));
+    m_noResults->setVisible(noResults);
+    m_table->setVisible(!noResults);
+    refreshContent();
+}
+
+void FilesView::refreshSelectBar()
+{
+    const qsizetype count = m_model->selectedFilePaths().size();
+    m_selectBar->setVisible(m_model->isSelectMode());
+    m_deleteSelected->setVisible(count > 0);
+    m_deleteSelected->setText(L("files_delete_count", {qint64(count)}));
+}
+
+void FilesView::presentEnvironmentPicker()
+{
+    auto *sheet = new Sheet(window(), Sheet::Height::Medium);
+    QPointer<Sheet> guard(sheet);
+    QPointer<FilesViewModel> model(m_model);
+    auto *picker = new PickerModel(EnvironmentPickerSheet::loadingRule, sheet);
+    // The open sheet follows the store, so a list that arrives while it shows replaces "Loading".
+    auto sync = [this, picker, model] {
+        picker->setItems(EnvironmentPickerSheet::items(m_environments.environments()));
+        picker->setLoading(m_environments.isLoading());
+        picker->setSelectedId(model ? model->environmentId() : std::nullopt);
+    };
+    sync();
+    connect(&m_environments, &EnvironmentsManager::environmentsChanged, picker, sync);
+    connect(&m_environments, &ServiceStore::isLoadingChanged, picker, sync);
+    connect(picker, &PickerModel::chosen, picker, [model](const QString &id) {
+        if (model)
+            model->selectEnvironment(id);
+    });
+    sheet->setContent(EnvironmentPickerSheet::create(*picker, [guard] {
+        if (guard)
+            guard->dismiss();
+    }));
+    connect(sheet, &Sheet::dismissed, sheet, &QObject::deleteLater);
+    sheet->present();
+}
+
+void FilesView::runMenuAction(const QString &action)
+{
+    QPointer<FilesViewModel> model(m_model);
+    if (action == QLatin1String("newFolder")) {
+        promptNewFolder(this, [model](const QString &name) {
+            if (model)
+                model->createFolder(name);
+        });
+    } else if (action == QLatin1String("uploadFile")) {
+        DocumentPicker::present(this, [model](const QUrl &url) {
+            if (model)
+                model->uploadPickedFile(url);
+        });
+    } else if (action == QLatin1String("uploadPhoto")) {
+        presentPhotoPicker(this, [model](const QUrl &url) {
+            if (model)
+                model->uploadPhoto(url);
+        });
+    }
+}
+
+void FilesView::deleteSelection()
+{
+    if (m_model->isSelectMode())
+        return;
+    const QSet<QString> selected = m_model->selection().selected();
+    if (selected.size() == 1) {
+        const qsizetype index = m_model->tree().indexOf(*selected.cbegin());
+        if (index < 0)
+            return;
+        const EnvironmentFile file = m_model->visibleItems().at(index).file;
+        QPointer<FilesViewModel> model(m_model);
+        confirmDelete(this, file, [model, file] {
+            if (model)
+                model->deleteFile(file);
+        });
+        return;
+    }
+    if (selected.size() > 1) {
+        // The table's selection holds row keys; the requests take the entries' own paths.
+        QSet<QString> paths;
+        for (const EnvironmentFile &file : m_model->selectedEntries())
+            paths.insert(file.path);
+        QPointer<FilesViewModel> model(m_model);
+        confirmBulkDelete(this, selected.size(), [model, paths] {
+            if (model)
+                model->deleteSelected(paths);
+        });
+    }
+}
+
+QMenu *FilesView::rowMenu(const FileListItem &item, QWidget *parent)
+{
+    if (m_model->isSelectMode())
+        return nullptr;
+    auto *menu = new QMenu(parent);
+    QPointer<FilesViewModel> model(m_model);
+    const QSet<QString> &selected = m_model->selection().selected();
+    if (selected.size() >= 2 && selected.contains(item.fullPath)) {
+        const qint64 count = selected.size();
+        menu->addAction(L("files_add_n_to_thread", {count}), this, [model] {
+            if (model)
+                model->addSelectionToThread();
+        });
+        menu->addSeparator();
+        menu->addAction(L("files_delete_n_items", {count}), this, [this] { deleteSelection(); });
+        return menu;
+    }
+    const EnvironmentFile file = item.file;
+    auto rename = [this, model, file] {
+        promptRename(this, file, [model, file](const QString &name) {
+            if (model)
+                model->renameFile(file, name);
+        });
+    };
+    auto remove = [this, model, file] {
+        confirmDelete(this, file, [model, file] {
+            if (model)
+                model->deleteFile(file);
+        });
+    };
+    if (item.isFolder()) {
+        menu->addAction(L("files_rename"), this, rename);
+        menu->addSeparator();
+        menu->addAction(L("files_delete"), this, remove);
+        return menu;
+    }
+    menu->addAction(L("files_preview"), this, [model, item] {
+        if (model)
+            model->openItem(item);
+    });
+    menu->addAction(L("files_download"), this, [model, file] {
+        if (model && model->environmentId())
+            model->downloadFile(*model->environmentId(), file);
+    });
+    menu->addAction(L("files_add_to_thread"), this, [model, file] {
+        if (model)
+            model->handOverToTask({file});
+    });
+    menu->addAction(L("files_rename"), this, rename);
+    menu->addAction(L("files_duplicate"), this, [model, file] {
+        if (model)
+            model->duplicateFile(file);
+    });
+    menu->addSeparator();
+    menu->addAction(L("files_delete"), this, remove);
+    return menu;
+}
+
+void FilesView::openFolder(const QString &fullPath)
+{
+    const std::optional<QString> environment = m_model->environmentId();
+    if (!environment)
+        return;
+    // A folder of the tree is opened by its whole path, so a nested one lists itself.
+    const QStringList components = fullPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    m_stack->popToRoot();
+    m_stack->push(new FolderContentView(m_appState, m_files, *environment, components));
+}
+
+} // namespace brevanto

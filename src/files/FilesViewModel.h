@@ -1,0 +1,111 @@
+#pragma once
+
+#include "FileScreenModel.h"
+#include "FileSelection.h"
+#include "FileTree.h"
+
+#include <QSet>
+
+namespace brevanto {
+
+class EnvironmentsManager;
+
+// The root file browser's logic: the environment it shows, the root listing and the tree of
+// folders opened in place, search, the table selection and select mode, and everything the
+// window's toolbar asks of it. Every load carries the environment it was made for; a result
+// that arrives after the environment changed is dropped.
+class FilesViewModel : public FileScreenModel {
+    Q_OBJECT
+public:
+    enum class Content { environmentPrompt, loading, error, list, empty };
+
+    FilesViewModel(AppState &appState, FilesManager &files, EnvironmentsManager &environments,
+                   QObject *parent = nullptr);
+
+    int depth() const override { return 0; }
+    std::optional<QString> environmentId() const override;
+    QString folderPath() const override { return {}; }
+    // After a write: the root listing and every open folder again; closed folders forget what
+    // they loaded, so they ask again when opened.
+    QCoro::Task<> reload() override;
+
+    // The name of the selected environment, or the catalog's "select_environment".
+    QString selectedEnvironmentName() const;
+    Content content() const;
+    bool isLoadingFiles() const { return m_isLoadingFiles; }
+    const std::optional<QString> &filesError() const { return m_filesError; }
+    const FileTree &tree() const { return m_tree; }
+    const QList<FileListItem> &visibleItems() const { return m_tree.visibleItems(); }
+    const FileSelection &selection() const { return m_selection; }
+    bool isSelectMode() const { return m_isSelectMode; }
+    const QSet<QString> &selectedFilePaths() const { return m_selectedFilePaths; }
+
+    // Each time the screen comes into view.
+    void appear();
+    QCoro::Task<> loadEnvironments();
+    QCoro::Task<> reloadFiles();
+    // "Retry" of the error view: the environment list again when that is what failed.
+    QCoro::Task<> retry();
+    // The environment picker's choice; an empty id clears it.
+    void selectEnvironment(const QString &id);
+    void postEnvironmentName() const;
+
+    void setSearchText(const QString &text);
+    void toggleFolder(const QString &fullPath);
+
+    void setSelectMode(bool on);
+    void handleRowClick(const FileListItem &item, Qt::KeyboardModifiers modifiers);
+    // Double click: a folder opens its screen, a file the preview.
+    void openItem(const FileListItem &item);
+    void moveSelection(bool down, bool extend);
+    void openCursorItem();
+    void selectAll();
+
+    // Deletes every path of `paths` one after the other; failures only reach the console.
+    QCoro::Task<> deleteSelected(QSet<QString> paths);
+    // The selected visible files (folders left out) go to a new task.
+    void addSelectionToThread();
+    // The entries of the selected rows in display order.
+    QList<EnvironmentFile> selectedEntries() const;
+
+Q_SIGNALS:
+    void contentChanged();
+    void rowsChanged();
+    void selectionChanged();
+    void selectModeChanged();
+    void environmentNameChanged();
+    void previewRequested(const brevanto::EnvironmentFile &file);
+    // Opens the folder screen for a folder row; `fullPath` names the folder from the root.
+    void folderRequested(const QString &fullPath);
+    void environmentPickerRequested();
+    // "newFolder", "uploadPhoto" or "uploadFile" from the toolbar's menu.
+    void menuActionRequested(const QString &action);
+    void folderBackRequested();
+
+protected:
+    void removeFromListing(const QString &path) override;
+    QSet<QString> namesInFolder(const QString &folder) const override;
+    void dropMovedItems() override;
+
+private:
+    void observeWindow();
+    void environmentDidChange();
+    QCoro::Task<> loadFolderChildren(QString fullPath);
+    void setFiles(QList<EnvironmentFile> files);
+
+    EnvironmentsManager &m_environments;
+    FileTree m_tree;
+    FileSelection m_selection;
+    bool m_isSelectMode = false;
+    QSet<QString> m_selectedFilePaths;
+    bool m_isLoadingFiles = false;
+    bool m_hasListed = false;
+    bool m_environmentsFailed = false;
+    bool m_environmentsLoaded = false;
+    std::optional<QString> m_filesError;
+    // Bumped on every change of environment; loads started before it drop their results.
+    quint64 m_epoch = 0;
+    QString m_lastEnvironmentId;
+};
+
+} // namespace brevanto

@@ -1,0 +1,100 @@
+#include "QuickLookPreviewView.h"
+
+#include "FileRowDelegate.h"
+#include "TempCopy.h"
+
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/StyleSheet.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+
+std::function<bool(const QUrl &)> &fileOpener()
+{
+    static std::function<bool(const QUrl &)> opener;
+    return opener;
+}
+
+} // namespace
+
+void QuickLookPreviewView::setFileOpener(std::function<bool(const QUrl &)> opener)
+{
+    fileOpener() = std::move(opener);
+}
+
+QuickLookPreviewView::QuickLookPreviewView(const QByteArray &data, const QString &fileName, QWidget *parent)
+    : QWidget(parent)
+    , m_data(data)
+    , m_fileName(fileName)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(16);
+    layout->addStretch(1);
+    layout->addWidget(new IconView(QStringLiteral("doc.richtext"), 56, AppTheme::textSecondary()), 0, Qt::AlignHCenter);
+    m_name = new QLabel(fileName);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setFont(Fonts::system(16, QFont::Medium));
+    m_name->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textPrimary())));
+    layout->addWidget(m_name, 0, Qt::AlignHCenter);
+    auto *hint = new QLabel(L("preview_quick_look_hint"));
+    hint->setFont(Fonts::system(14));
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textSecondary())));
+    layout->addWidget(hint, 0, Qt::AlignHCenter);
+    auto *open = new CapsuleButton(L("preview_open_default_app"), CapsuleButton::Style::Accent);
+    open->setFont(Fonts::system(15, QFont::Medium));
+    open->setVerticalPadding(10);
+    connect(open, &QAbstractButton::clicked, this, [this] { openInDefaultApplication(); });
+    layout->addWidget(open, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    writeTempFile();
+}
+
+QuickLookPreviewView::~QuickLookPreviewView()
+{
+    if (m_tempFile)
+        TempCopy::remove(*m_tempFile);
+}
+
+void QuickLookPreviewView::update(const QByteArray &data, const QString &fileName)
+{
+    if (data == m_data && fileName == m_fileName)
+        return;
+    m_data = data;
+    m_fileName = fileName;
+    m_name->setText(fileName);
+    writeTempFile();
+}
+
+void QuickLookPreviewView::writeTempFile()
+{
+    if (m_tempFile) {
+        TempCopy::remove(*m_tempFile);
+        // The old copy is gone: never offer it again.
+        m_tempFile.reset();
+    }
+    QString error;
+    m_tempFile = TempCopy::write(QStringLiteral("preview"), m_fileName, m_data, &error);
+    if (!m_tempFile)
+        Console::line(QStringLiteral("QuickLookPreviewView: Failed to create temp file: ") + error);
+}
+
+bool QuickLookPreviewView::openInDefaultApplication()
+{
+    if (!m_tempFile)
+        return false;
+    const QUrl url = QUrl::fromLocalFile(*m_tempFile);
+    return fileOpener() ? fileOpener()(url) : QDesktopServices::openUrl(url);
+}
+
+} // namespace brevanto

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+#include <optional>
+
+namespace brevanto {
+
+// Office documents and other files this application cannot draw: a card with the file's name
+// that opens a private temporary copy in the desktop's default application. Each preview keeps
+// its own copy and removes it when it goes away, so one preview never deletes another's file.
+class QuickLookPreviewView : public QWidget {
+    Q_OBJECT
+public:
+    QuickLookPreviewView(const QByteArray &data, const QString &fileName, QWidget *parent = nullptr);
+    ~QuickLookPreviewView() override;
+
+    // Writes the copy again only when the bytes or the name changed.
+    void update(const QByteArray &data, const QString &fileName);
+    const std::optional<QString> &tempFilePath() const { return m_tempFile; }
+    // Opens the copy; false when there is none or the desktop refused.
+    bool openInDefaultApplication();
+
+    // Tests replace how the desktop opens a file.
+    static void setFileOpener(std::function<bool(const QUrl &)> opener);
+
+private:
+    void writeTempFile();
+
+    QByteArray m_data;
+    QString m_fileName;
+    std::optional<QString> m_tempFile;
+    QLabel *m_name;
+};
+
+} // namespace brevanto

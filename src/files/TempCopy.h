@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace brevanto {
+
+// A copy of a workspace file on this machine, handed to another application (a drag out, a
+// download, the desktop's default application). Each copy gets a fresh sub-folder of the
+// process's private temporary folder, its name is cut to one safe component, and the file is
+// created exclusively, so no name from the service can reach another path or an existing file.
+struct TempCopy {
+    // The absolute path of the new file, or nullopt with `error` set.
+    static std::optional<QString> write(const QString &purpose, const QString &name, const QByteArray &bytes,
+                                        QString *error = nullptr);
+    // Removes a copy written by write(), with its sub-folder. Failures are ignored.
+    static void remove(const QString &path);
+};
+
+} // namespace brevanto

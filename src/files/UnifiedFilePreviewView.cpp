@@ -1,0 +1,374 @@
+#include "UnifiedFilePreviewView.h"
+
+#include "FilePreview.h"
+#include "FileScreenParts.h"
+#include "HTMLPreviewView.h"
+#include "PDFPreviewView.h"
+#include "QuickLookPreviewView.h"
+#include "TempCopy.h"
+#include "ZoomableImageView.h"
+
+#include "app/state/AppState.h"
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/StyleSheet.h"
+#include "rendering/MarkdownText.h"
+#include "service/FilesManager.h"
+#include "service/ServiceStore.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStringDecoder>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+namespace {
+
+std::function<void(QWidget *, const QString &, const QString &)> &saveChooser()
+{
+    static std::function<void(QWidget *, const QString &, const QString &)> chooser;
+    return chooser;
+}
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(color)));
+    return label;
+}
+
+// A scrolling column, at most 1000 wide and centred.
+QWidget *documentColumn(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *holder = new QWidget;
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(16, 16, 16, 16);
+    content->setMaximumWidth(1000);
+    row->addWidget(content, 1, Qt::AlignTop);
+    scroll->setWidget(holder);
+    return scroll;
+}
+
+} // namespace
+
+void UnifiedFilePreviewView::setSaveLocationChooser(
+    std::function<void(QWidget *, const QString &, const QString &)> chooser)
+{
+    saveChooser() = std::move(chooser);
+}
+
+UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppState &appState, FilesManager &files,
+                                               std::function<void()> dismiss, QWidget *parent)
+    : Screen(parent)
+    , m_source(std::move(source))
+    , m_appState(appState)
+    , m_files(files)
+    , m_dismiss(std::move(dismiss))
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppTheme::background());
+    setPalette(palette);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new QWidget(this);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(12, 8, 12, 8);
+    auto *close = new QToolButton(bar);
+    close->setIcon(Icons::icon(QStringLiteral("xmark"), AppTheme::textSecondary(), 14));
+    close->setAutoRaise(true);
+    close->setToolTip(L("preview_close"));
+    close->setAccessibleName(L("preview_close"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (m_dismiss)
+            m_dismiss();
+    });
+    barLayout->addWidget(close);
+    barLayout->addStretch(1);
+    auto *title = plainLabel(m_source.previewFileName(), Fonts::system(15, QFont::DemiBold), AppTheme::textPrimary());
+    barLayout->addWidget(title);
+    barLayout->addStretch(1);
+    m_downloadSpinner = new BusyIndicator(bar, 16);
+    m_downloadSpinner->setColor(AppTheme::accent());
+    m_downloadSpinner->setAccessibleName(L("preview_downloading"));
+    barLayout->addWidget(m_downloadSpinner);
+    auto *menuButton = new QToolButton(bar);
+    menuButton->setIcon(Icons::icon(QStringLiteral("ellipsis"), Qt::white, 18));
+    menuButton->setAutoRaise(true);
+    menuButton->setAccessibleName(L("preview_file_actions"));
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *menu = new QMenu(menuButton);
+    menu->addAction(Icons::icon(QStringLiteral("arrow.down.circle"), Qt::white, 16), L("preview_download"), this,
+                    [this] { download(); });
+    menu->addAction(Icons::icon(QStringLiteral("paperclip"), Qt::white, 16), L("preview_attach_to_task"), this,
+                    [this] { attachToTask(); });
+    menuButton->setMenu(menu);
+    m_menuButton = menuButton;
+    barLayout->addWidget(menuButton);
+    layout->addWidget(bar);
+
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack, 1);
+    m_loadingView = new QWidget;
+    {
+        auto *column = new QVBoxLayout(m_loadingView);
+        column->addStretch(1);
+        auto *spinner = new BusyIndicator(m_loadingView, 24);
+        spinner->setColor(AppTheme::accent());
+        column->addWidget(spinner, 0, Qt::AlignHCenter);
+        column->addWidget(plainLabel(L("preview_loading"), Fonts::system(14), AppTheme::textSecondary()), 0,
+                          Qt::AlignHCenter);
+        column->addStretch(1);
+    }
+    m_errorView = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, QColor(0xFF, 0x9F, 0x0A),
+                                             L("preview_failed"), 16, QString(), L("preview_download_instead"),
+                                             [this] { download(); }, &m_errorText);
+    m_unavailableView = fileScreenParts::stateView(QStringLiteral("doc"), 48, AppTheme::textTertiary(),
+                                                   L("preview_not_available"), 16, L("preview_download_to_view"),
+                                                   L("preview_download"), [this] { download(); });
+    m_stack->addWidget(m_loadingView);
+    m_stack->addWidget(m_errorView);
+    m_stack->addWidget(m_unavailableView);
+    refresh();
+}
+
+UnifiedFilePreviewView::Content UnifiedFilePreviewView::content() const
+{
+    if (m_isLoading)
+        return Content::loading;
+    if (m_loadError)
+        return Content::error;
+    if (m_fileData)
+        return Content::viewer;
+    return Content::unavailable;
+}
+
+void UnifiedFilePreviewView::onAppear()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    loadFileData();
+}
+
+QCoro::Task<> UnifiedFilePreviewView::loadFileData()
+{
+    if (const std::optional<QByteArray> bytes = m_source.bytesInHand()) {
+        m_fileData = *bytes;
+        m_isLoading = false;
+        refresh();
+        co_return;
+    }
+    const std::optional<QString> environment = m_source.environmentId();
+    const std::optional<QString> path = m_source.previewFilePath();
+    if (!environment || !path) {
+        m_isLoading = false;
+        refresh();
+        co_return;
+    }
+    QPointer<UnifiedFilePreviewView> self(this);
+    try {
+        QByteArray bytes = co_await m_files.downloadFile(*environment, *path);
+        if (!self)
+            co_return;
+        m_fileData = std::move(bytes);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_loadError = ServiceStore::describe(std::current_exception());
+    }
+    m_isLoading = false;
+    refresh();
+}
+
+QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
+{
+    using Viewer = FilePreviewSource::Viewer;
+    switch (FilePreviewSource::viewerFor(m_source.previewExtension())) {
+    case Viewer::image: {
+        QImage image;
+        if (!image.loadFromData(data)) {
+            QLabel *message = nullptr;
+            QWidget *view = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48,
+                                                       QColor(0xFF, 0x9F, 0x0A), L("preview_failed"), 16,
+                                                       L("preview_unable_to_decode_image"), QString(), {}, &message);
+            return view;
+        }
+        return new ZoomableImageView(std::move(image));
+    }
+    case Viewer::pdf:
+        return new PDFPreviewView(data);
+    case Viewer::quickLook:
+        return new QuickLookPreviewView(data, m_source.previewFileName());
+    case Viewer::html:
+        return new HTMLPreviewView(data, m_source.environmentId(), m_source.previewBasePath(), m_files);
+    case Viewer::markdown: {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString text = decoder.decode(data);
+        if (decoder.hasError())
+            text.clear();
+        return documentColumn(new MarkdownText(text));
+    }
+    case Viewer::text: {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString text = decoder.decode(data);
+        // Shown as it is: never read as markup.
+        auto *label = plainLabel(decoder.hasError() ? QStringLiteral("Unable to decode text") : text,
+                                 Fonts::monospaced(14), AppTheme::textPrimary());
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return documentColumn(label);
+    }
+    case Viewer::unavailable:
+        break;
+    }
+    return nullptr;
+}
+
+void UnifiedFilePreviewView::refresh()
+{
+    m_downloadSpinner->setVisible(m_isDownloading);
+    m_menuButton->setVisible(!m_isDownloading);
+    switch (content()) {
+    case Content::loading:
+        m_stack->setCurrentWidget(m_loadingView);
+        break;
+    case Content::error:
+        m_errorText->setText(*m_loadError);
+        m_stack->setCurrentWidget(m_errorView);
+        break;
+    case Content::viewer:
+        if (!m_viewer) {
+            m_viewer = makeViewer(*m_fileData);
+            if (m_viewer)
+                m_stack->addWidget(m_viewer);
+        }
+        m_stack->setCurrentWidget(m_viewer ? m_viewer : m_unavailableView);
+        break;
+    case Content::unavailable:
+        m_stack->setCurrentWidget(m_unavailableView);
+        break;
+    }
+    Q_EMIT contentChanged();
+}
+
+void UnifiedFilePreviewView::download()
+{
+    if (m_fileData)
+        saveAndShare(*m_fileData);
+    else
+        downloadAndShare();
+}
+
+void UnifiedFilePreviewView::saveAndShare(const QByteArray &data)
+{
+    QString error;
+    const std::optional<QString> copy = TempCopy::write(QStringLiteral("share"), m_source.previewFileName(), data, &error);
+    if (!copy) {
+        Console::line(QStringLiteral("Failed to save file: ") + error);
+        return;
+    }
+    // On this desktop, sharing a file is saving a copy where the person chooses.
+    if (saveChooser())
+        saveChooser()(this, *copy, m_source.previewFileName());
+    else
+        fileScreenParts::presentExportPicker(this, *copy, m_source.previewFileName());
+}
+
+QCoro::Task<> UnifiedFilePreviewView::downloadAndShare()
+{
+    m_isDownloading = true;
+    refresh();
+    const std::optional<QString> environment = m_source.environmentId();
+    const std::optional<QString> path = m_source.previewFilePath();
+    QPointer<UnifiedFilePreviewView> self(this);
+    if (environment && path) {
+        try {
+            const QByteArray bytes = co_await m_files.downloadFile(*environment, *path);
+            if (!self)
+                co_return;
+            saveAndShare(bytes);
+        } catch (...) {
+            Console::line(QStringLiteral("Failed to download file: ") + ServiceStore::describe(std::current_exception()));
+            if (!self)
+                co_return;
+        }
+    }
+    m_isDownloading = false;
+    refresh();
+}
+
+void UnifiedFilePreviewView::attachToTask()
+{
+    if (m_fileData)
+        attachToTask(*m_fileData);
+    else
+        loadThenAttach();
+}
+
+QCoro::Task<> UnifiedFilePreviewView::loadThenAttach()
+{
+    QPointer<UnifiedFilePreviewView> self(this);
+    co_await loadFileData();
+    if (self && m_fileData)
+        attachToTask(*m_fileData);
+}
+
+void UnifiedFilePreviewView::attachToTask(const QByteArray &data)
+{
+    const QString extension = m_source.previewExtension();
+    PendingAttachment attachment;
+    attachment.name = m_source.previewFileName();
+    attachment.data = data;
+    if (FilePreviewSource::imageExtensions().contains(extension))
+        attachment.type = PendingAttachment::AttachmentType::image;
+    else if (extension == QLatin1String("pdf") || FilePreviewSource::officeExtensions().contains(extension))
+        attachment.type = PendingAttachment::AttachmentType::document;
+    else
+        attachment.type = PendingAttachment::AttachmentType::file;
+    attachment.workspacePath = m_source.previewFilePath();
+    attachment.environmentId = m_source.environmentId();
+    m_appState.setPendingAttachments({attachment});
+    m_appState.setShouldNavigateToNewTask(true);
+    if (m_dismiss)
+        m_dismiss();
+}
+
+void installFilePreview(AppState &appState)
+{
+    FilePreview::setPresenter([&appState](const FilePreviewSource &source, QWidget *from) {
+        QWidget *window = from ? from->window() : nullptr;
+        auto *sheet = new Sheet(window, Sheet::Height::Cover);
+        QPointer<Sheet> guard(sheet);
+        sheet->setContent(new UnifiedFilePreviewView(source, appState, FilesManager::shared(), [guard] {
+            if (guard)
+                guard->dismiss();
+        }));
+        QObject::connect(sheet, &Sheet::dismissed, sheet, &QObject::deleteLater);
+        sheet->present();
+    });
+}
+
+} // namespace brevanto

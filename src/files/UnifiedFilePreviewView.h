@@ -1,0 +1,85 @@
+#pragma once
+
+#include "FilePreviewSource.h"
+
+#include "platform/ui/Screen.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+
+namespace brevanto {
+
+class AppState;
+class BusyIndicator;
+class FilesManager;
+
+// The full-window preview of one file: its bytes from the opener or downloaded from the
+// environment, shown by the viewer its extension picks, with Download (a copy saved where the
+// person chooses) and Attach to Task.
+class UnifiedFilePreviewView : public Screen {
+    Q_OBJECT
+public:
+    enum class Content { loading, error, viewer, unavailable };
+
+    UnifiedFilePreviewView(FilePreviewSource source, AppState &appState, FilesManager &files,
+                           std::function<void()> dismiss, QWidget *parent = nullptr);
+
+    const FilePreviewSource &source() const { return m_source; }
+    Content content() const;
+    const std::optional<QByteArray> &fileData() const { return m_fileData; }
+    const std::optional<QString> &loadError() const { return m_loadError; }
+    bool isDownloading() const { return m_isDownloading; }
+    // The viewer widget shown for the bytes, when there is one.
+    QWidget *viewer() const { return m_viewer; }
+
+    QCoro::Task<> loadFileData();
+    // Download: with bytes, a copy at once; else the bytes are fetched first.
+    void download();
+    void attachToTask();
+
+    // Where a save dialog would put the copy; tests answer without a dialog.
+    static void setSaveLocationChooser(std::function<void(QWidget *parent, const QString &copyPath,
+                                                          const QString &name)> chooser);
+
+Q_SIGNALS:
+    void contentChanged();
+
+protected:
+    void onAppear() override;
+
+private:
+    void refresh();
+    QWidget *makeViewer(const QByteArray &data);
+    void saveAndShare(const QByteArray &data);
+    QCoro::Task<> downloadAndShare();
+    void attachToTask(const QByteArray &data);
+    QCoro::Task<> loadThenAttach();
+
+    FilePreviewSource m_source;
+    AppState &m_appState;
+    FilesManager &m_files;
+    std::function<void()> m_dismiss;
+    bool m_isLoading = true;
+    bool m_started = false;
+    std::optional<QByteArray> m_fileData;
+    std::optional<QString> m_loadError;
+    bool m_isDownloading = false;
+    QStackedWidget *m_stack;
+    QWidget *m_loadingView;
+    QWidget *m_errorView;
+    QLabel *m_errorText = nullptr;
+    QWidget *m_unavailableView;
+    QWidget *m_viewer = nullptr;
+    BusyIndicator *m_downloadSpinner;
+    QWidget *m_menuButton;
+};
+
+// Installs the preview as what FilePreview::open shows, over the window of the opener.
+void installFilePreview(AppState &appState);
+
+} // namespace brevanto

@@ -1,0 +1,120 @@
+#include "UploadOverlay.h"
+
+#include "FileScreenModel.h"
+
+#include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/StyleSheet.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+UploadOverlay::UploadOverlay(FileScreenModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("uploadCard"));
+    m_card->setStyleSheet(QStringLiteral("#uploadCard { background: %1; border-radius: 16px; }")
+                              .arg(StyleSheet::css(AppTheme::card())));
+    auto *layout = new QVBoxLayout(m_card);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setSpacing(16);
+    m_spinner = new BusyIndicator(m_card, 30);
+    m_spinner->setColor(Qt::white);
+    m_bar = new QProgressBar(m_card);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedSize(200, 6);
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                        "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                             .arg(StyleSheet::css(QColor(255, 255, 255, 40)), StyleSheet::css(AppTheme::accent())));
+    m_name = new QLabel(m_card);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setFont(Fonts::system(14, QFont::Medium));
+    m_name->setStyleSheet(QStringLiteral("color: white;"));
+    m_status = new QLabel(m_card);
+    m_status->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    layout->addWidget(m_bar, 0, Qt::AlignHCenter);
+    layout->addWidget(m_name, 0, Qt::AlignHCenter);
+    layout->addWidget(m_status, 0, Qt::AlignHCenter);
+    connect(&model, &FileScreenModel::uploadStateChanged, this, &UploadOverlay::refresh);
+    parent->installEventFilter(this);
+    setGeometry(parent->rect());
+    refresh();
+}
+
+bool UploadOverlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        refresh();
+    }
+    return false;
+}
+
+QString UploadOverlay::statusText() const
+{
+    return m_status->text();
+}
+
+QString UploadOverlay::nameText() const
+{
+    return m_name->isVisibleTo(m_card) ? m_name->text() : QString();
+}
+
+bool UploadOverlay::showsProgressBar() const
+{
+    return m_bar->isVisibleTo(m_card);
+}
+
+int UploadOverlay::progressValue() const
+{
+    return m_bar->value();
+}
+
+void UploadOverlay::refresh()
+{
+    const int total = m_model.dropUploadTotal();
+    const int completed = m_model.dropUploadCompleted();
+    // A drop shows its progress only while it runs; a picked file after it shows the spinner.
+    const bool dropRunning = total >= 1 && completed < total;
+    const bool many = dropRunning && total >= 2;
+    m_spinner->setVisible(!many);
+    m_bar->setVisible(many);
+    m_bar->setRange(0, std::max(total, 1));
+    m_bar->setValue(completed);
+    const QString name = dropRunning ? m_model.dropUploadCurrentName() : QString();
+    m_name->setText(name);
+    m_name->setVisible(!name.isEmpty());
+    if (many) {
+        m_status->setText(L("files_uploading_n_of_m", {qint64(std::min(completed + 1, total)), qint64(total)}));
+        m_status->setFont(Fonts::system(13));
+        m_status->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
+    } else {
+        m_status->setText(L("files_uploading"));
+        const bool small = dropRunning;
+        m_status->setFont(small ? Fonts::system(13) : Fonts::system(16, QFont::Medium));
+        m_status->setStyleSheet(small ? QStringLiteral("color: rgba(255,255,255,0.7);") : QStringLiteral("color: white;"));
+    }
+    m_card->adjustSize();
+    m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
+    setVisible(m_model.isUploading());
+    if (isVisible())
+        raise();
+}
+
+void UploadOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 128));
+}
+
+} // namespace brevanto

@@ -1,0 +1,291 @@
+#include "files/FileLabels.h"
+#include "files/FilePreviewSource.h"
+#include "files/FileSelection.h"
+#include "files/FileTree.h"
+
+#include <QTest>
+
+using namespace brevanto;
+
+namespace {
+
+EnvironmentFile entry(const QString &path, bool folder = false)
+{
+    EnvironmentFile file;
+    file.path = path;
+    file.type = folder ? QStringLiteral("directory") : QStringLiteral("file");
+    file.lastModified = QStringLiteral("2026-01-01T00:00:00Z");
+    return file;
+}
+
+// "d:name" is a folder, anything else a file.
+QList<EnvironmentFile> entries(const QStringList &specs)
+{
+    QList<EnvironmentFile> out;
+    for (const QString &spec : specs)
+        out.append(spec.startsWith(QLatin1String("d:")) ? entry(spec.mid(2), true) : entry(spec));
+    return out;
+}
+
+QStringList pathsOf(const QList<EnvironmentFile> &files)
+{
+    QStringList out;
+    for (const EnvironmentFile &file : files)
+        out.append(file.path);
+    return out;
+}
+
+QStringList rowsOf(const QList<FileListItem> &items)
+{
+    QStringList out;
+    for (const FileListItem &item : items)
+        out.append(QString(item.depth * 2, QLatin1Char(' ')) + item.fullPath);
+    return out;
+}
+
+} // namespace
+
+class FileTreeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sortOrder_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("folder before file") << QStringList{"a.txt", "d:b"} << QStringList{"b", "a.txt"};
+        QTest::newRow("letter case ignored") << QStringList{"Zeta", "alpha", "Beta"} << QStringList{"alpha", "Beta", "Zeta"};
+        QTest::newRow("numbers in natural order") << QStringList{"file10", "file2", "file1"}
+                                                  << QStringList{"file1", "file2", "file10"};
+        QTest::newRow("equal names keep the service's order") << QStringList{"readme", "README", "a"}
+                                                              << QStringList{"a", "readme", "README"};
+        QTest::newRow("equal names other way round") << QStringList{"README", "readme"} << QStringList{"README", "readme"};
+        QTest::newRow("names of nested paths") << QStringList{"src/zz.py", "src/aa.py", "d:src/lib"}
+                                               << QStringList{"src/lib", "src/aa.py", "src/zz.py"};
+        QTest::newRow("folders sorted among themselves") << QStringList{"d:C", "B.txt", "d:b", "a.txt"}
+                                                         << QStringList{"b", "C", "a.txt", "B.txt"};
+    }
+    void sortOrder()
+    {
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, sorted);
+        QList<EnvironmentFile> files = entries(listed);
+        FileTree::sortFileItems(files);
+        QCOMPARE(pathsOf(files), sorted);
+    }
+
+    void flatteningFollowsOpenFolders()
+    {
+        FileTree tree;
+        tree.setFiles(entries({"z.txt", "d:src", "d:docs"}));
+        tree.setExpanded(QStringLiteral("src"), true);
+        tree.setChildren(QStringLiteral("src"), entries({"src/main.py", "d:src/lib"}));
+        tree.setExpanded(QStringLiteral("src/lib"), true);
+        // The service may list bare names below a folder: the key is built from names alone.
+        tree.setChildren(QStringLiteral("src/lib"), entries({"util.py"}));
+        // Loaded but closed: its entries stay out of view.
+        tree.setChildren(QStringLiteral("docs"), entries({"docs/a.md"}));
+        QCOMPARE(rowsOf(tree.visibleItems()),
+                 (QStringList{"docs", "src", "  src/lib", "    src/lib/util.py", "  src/main.py", "z.txt"}));
+        QCOMPARE(tree.indexOf(QStringLiteral("src/lib/util.py")), 3);
+        tree.setExpanded(QStringLiteral("docs"), true);
+        tree.setExpanded(QStringLiteral("src"), false);
+        QCOMPARE(rowsOf(tree.visibleItems()), (QStringList{"docs", "  docs/a.md", "src", "z.txt"}));
+        QCOMPARE(tree.indexOf(QStringLiteral("src/lib")), -1);
+        tree.collapseAll();
+        QVERIFY(!tree.hasChildren(QStringLiteral("docs")));
+        QCOMPARE(rowsOf(tree.visibleItems()), (QStringList{"docs", "src", "z.txt"}));
+    }
+
+    void searchTestsRootEntriesOnly_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("none") << "" << QStringList{"src", "  src/app.py", "Notes.md", "read me.txt"};
+        QTest::newRow("folder shows its open contents") << "SRC" << QStringList{"src", "  src/app.py"};
+        QTest::newRow("a nested name alone is not found") << "app" << QStringList{};
+        QTest::newRow("one space") << " " << QStringList{"read me.txt"};
+        QTest::newRow("any letter case") << "notes" << QStringList{"Notes.md"};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+    }
+    void searchTestsRootEntriesOnly()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, rows);
+        FileTree tree;
+        tree.setFiles(entries({"Notes.md", "d:src", "read me.txt"}));
+        tree.setExpanded(QStringLiteral("src"), true);
+        tree.setChildren(QStringLiteral("src"), entries({"src/app.py"}));
+        tree.setSearchText(search);
+        QCOMPARE(rowsOf(tree.visibleItems()), rows);
+    }
+
+    void searchOnSharedPrefixKeepsEverything()
+    {
+        FileTree tree;
+        tree.setFiles(entries({"work/a.txt", "work/b.txt"}));
+        tree.setSearchText(QStringLiteral("work"));
+        QCOMPARE(tree.visibleItems().size(), 2);
+        QCOMPARE(pathsOf(tree.filteredFiles()), (QStringList{"work/a.txt", "work/b.txt"}));
+    }
+
+    void copyNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("plain") << "a.txt" << "a copy.txt";
+        QTest::newRow("copy") << "a copy.txt" << "a copy 2.txt";
+        QTest::newRow("numbered") << "a copy 2.txt" << "a copy 3.txt";
+        QTest::newRow("leading zeros") << "notes copy 007.md" << "notes copy 8.md";
+        QTest::newRow("two dots") << "archive.tar.gz" << "archive.tar copy.gz";
+        QTest::newRow("no extension") << "Makefile" << "Makefile copy";
+        QTest::newRow("no extension copy") << "Makefile copy" << "Makefile copy 2";
+        QTest::newRow("nine to ten") << "Makefile copy 9" << "Makefile copy 10";
+        QTest::newRow("hidden file") << ".env" << ".env copy";
+        QTest::newRow("capital Copy") << "a Copy.txt" << "a Copy copy.txt";
+        QTest::newRow("copy alone") << "copy.txt" << "copy copy.txt";
+        QTest::newRow("number too large") << "a copy 99999999999999999999.txt" << "a copy 99999999999999999999 copy.txt";
+        QTest::newRow("largest number") << "a copy 9223372036854775807" << "a copy 9223372036854775807 copy";
+        QTest::newRow("digits of another script") << "a copy \u0663" << "a copy \u0663 copy";
+    }
+    void copyNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, copy);
+        QCOMPARE(fileLabels::makeCopyName(name), copy);
+    }
+
+    void secondDuplicateTakesAFreeName()
+    {
+        const QSet<QString> taken{"a.txt", "a copy.txt", "a copy 2.txt"};
+        QCOMPARE(fileLabels::firstFreeCopyName(QStringLiteral("a.txt"), taken), QStringLiteral("a copy 3.txt"));
+        QCOMPARE(fileLabels::firstFreeCopyName(QStringLiteral("b.txt"), taken), QStringLiteral("b copy.txt"));
+    }
+
+    void dateLabels_data()
+    {
+        QTest::addColumn<QString>("lastModified");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("label");
+        // "Now" is 2026-03-10 12:00 in UTC.
+        QTest::newRow("today at midnight") << "2026-03-10T00:00:00Z" << "en_US" << "Today, 00:00";
+        QTest::newRow("yesterday at 23:59") << "2026-03-09T23:59:00Z" << "en_US" << "Yesterday, 23:59";
+        QTest::newRow("with a fraction") << "2026-03-10T08:05:00.250Z" << "en_US" << "Today, 08:05";
+        QTest::newRow("older") << "2026-03-01T10:00:00Z" << "en_US" << "Mar 1, 2026";
+        QTest::newRow("older, other locale") << "2026-03-01T10:00:00Z" << "de_DE" << "März 1, 2026";
+        QTest::newRow("offset moves the day") << "2026-03-10T01:00:00+02:00" << "en_US" << "Yesterday, 23:00";
+        QTest::newRow("unparseable") << "yesterday" << "en_US" << "";
+    }
+    void dateLabels()
+    {
+        QFETCH(QString, lastModified);
+        QFETCH(QString, locale);
+        QFETCH(QString, label);
+        const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc());
+        QCOMPARE(fileLabels::modifiedText(lastModified, now, QLocale(locale)), label);
+    }
+
+    void sizesAndKinds_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("sizeText");
+        QTest::addColumn<QString>("kindText");
+        QTest::newRow("folder") << "src" << true << qint64(4096) << "--" << "Folder";
+        QTest::newRow("pdf in capitals") << "REPORT.Pdf" << false << qint64(1500000) << "1.5 MB" << "PDF";
+        QTest::newRow("no extension") << "Makefile" << false << qint64(0) << "Zero KB" << "";
+        QTest::newRow("one byte") << "a.txt" << false << qint64(1) << "1 byte" << "TXT";
+        QTest::newRow("bytes") << "a.txt" << false << qint64(999) << "999 bytes" << "TXT";
+        QTest::newRow("kilobytes") << "a.png" << false << qint64(12345) << "12 KB" << "PNG";
+    }
+    void sizesAndKinds()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, folder);
+        QFETCH(qint64, size);
+        QFETCH(QString, sizeText);
+        QFETCH(QString, kindText);
+        EnvironmentFile file = entry(path, folder);
+        file.size = size;
+        QCOMPARE(fileLabels::sizeText(file), sizeText);
+        QCOMPARE(fileLabels::kindText(file), kindText);
+    }
+
+    void previewSourceValues_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("downloadPath"); // "-" for none
+        QTest::addColumn<QString>("basePath");     // "-" for none
+        QTest::newRow("environment file, absolute") << "env" << "/workspace/docs/a.md" << "a.md" << "md"
+                                                    << "/workspace/docs/a.md" << "docs";
+        QTest::newRow("created file under workspace") << "created" << "workspace/a.md" << "a.md" << "md" << "a.md" << "-";
+        QTest::newRow("created file, nested") << "created" << "/workspace/docs/guide/intro.md" << "intro.md" << "md"
+                                              << "docs/guide/intro.md" << "docs/guide";
+        QTest::newRow("double slash") << "created" << "//x" << "x" << "" << "/x" << "";
+        QTest::newRow("workspace twice") << "created" << "workspace/workspace/x" << "x" << "" << "workspace/x" << "workspace";
+        QTest::newRow("top file") << "created" << "/README.md" << "README.md" << "md" << "README.md" << "-";
+        QTest::newRow("attachment without path") << "attachment" << "" << "photo.PNG" << "png" << "-" << "-";
+        QTest::newRow("attachment with path") << "attachment" << "/workspace/uploads/photo.PNG" << "photo.PNG" << "png"
+                                              << "uploads/photo.PNG" << "uploads";
+        QTest::newRow("direct data") << "direct" << "" << "chart" << "png" << "-" << "-";
+    }
+    void previewSourceValues()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        QFETCH(QString, fileName);
+        QFETCH(QString, extension);
+        QFETCH(QString, downloadPath);
+        QFETCH(QString, basePath);
+        std::optional<FilePreviewSource> source;
+        if (kind == QLatin1String("env")) {
+            source = FilePreviewSource::environmentFile(entry(path), QStringLiteral("E"));
+        } else if (kind == QLatin1String("created")) {
+            source = FilePreviewSource::createdFile(CreatedFile{QStringLiteral("id"), path, QStringLiteral("created")},
+                                                    QStringLiteral("E"));
+        } else if (kind == QLatin1String("attachment")) {
+            MessageAttachment attachment;
+            attachment.id = QStringLiteral("att");
+            attachment.name = fileName;
+            if (!path.isEmpty())
+                attachment.workspacePath = path;
+            source = FilePreviewSource::attachment(attachment, std::nullopt);
+        } else {
+            source = FilePreviewSource::directData(fileName, QByteArray("x"), QStringLiteral("PNG"));
+        }
+        QCOMPARE(source->previewFileName(), fileName);
+        QCOMPARE(source->previewExtension(), extension);
+        QCOMPARE(source->previewFilePath().value_or(QStringLiteral("-")), downloadPath);
+        QCOMPARE(source->previewBasePath().value_or(QStringLiteral("-")), basePath);
+    }
+
+    void viewerByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("viewer");
+        using V = FilePreviewSource::Viewer;
+        QTest::newRow("pdf in capitals") << "REPORT.PDF" << int(V::pdf);
+        QTest::newRow("markdown to the document view") << "notes.md" << int(V::markdown);
+        QTest::newRow("markdown long") << "notes.markdown" << int(V::markdown);
+        QTest::newRow("svg is an image") << "logo.svg" << int(V::image);
+        QTest::newRow("office") << "sheet.XLSX" << int(V::quickLook);
+        QTest::newRow("html") << "index.htm" << int(V::html);
+        QTest::newRow("code") << "main.py" << int(V::text);
+        QTest::newRow("no extension") << "Makefile" << int(V::unavailable);
+        QTest::newRow("unknown") << "archive.zip" << int(V::unavailable);
+    }
+    void viewerByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, viewer);
+        const FilePreviewSource source = FilePreviewSource::environmentFile(entry(name), QStringLiteral("E"));
+        QCOMPARE(int(FilePreviewSource::viewerFor(source.previewExtension())), viewer);
+    }
+};
+
+QTEST_GUILESS_MAIN(FileTreeTest)
+#include "tst_file_tree.moc"

@@ -1,0 +1,267 @@
+// The file screens against the service's stand-in: a real workspace to browse, change, preview.
+// With BREVANTO_SCREENSHOT_DIR set it keeps pictures of what it shows.
+#include "RunTask.h"
+#include "Screenshot.h"
+#include "StandinService.h"
+
+#include "files/BriefingViewerSheet.h"
+#include "files/EnvironmentFileSchemeHandler.h"
+#include "files/FileTableModel.h"
+#include "files/FileTableView.h"
+#include "files/FilesView.h"
+#include "files/FilesViewModel.h"
+#include "files/FolderContentView.h"
+#include "files/UnifiedFilePreviewView.h"
+#include "files/ZoomableImageView.h"
+
+#include "app/state/AppState.h"
+#include "app/state/MacNotifications.h"
+#include "app/state/MacUserInfo.h"
+#include "platform/AppPaths.h"
+#include "platform/NotificationBus.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/StyleSheet.h"
+#include "service/APIClient.h"
+#include "service/EnvironmentsManager.h"
+#include "service/FilesManager.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace brevanto;
+
+namespace {
+
+const QString project = QStringLiteral("demo-files");
+
+QStringList rowKeys(const QList<FileListItem> &items)
+{
+    QStringList out;
+    for (const FileListItem &item : items)
+        out.append(item.fullPath);
+    return out;
+}
+
+void waitForPage(QWebEngineView *view)
+{
+    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+    loaded.wait(30000);
+    // Give the page's images a moment to paint before a picture is taken.
+    QTest::qWait(qEnvironmentVariableIsSet("BREVANTO_SCREENSHOT_DIR") ? 1500 : 0);
+}
+
+} // namespace
+
+class FilesEndToEndTest : public QObject {
+    Q_OBJECT
+
+    standin::StandinService service{project};
+    QString baseUrl;
+    AppState appState;
+
+    void prepare(QWidget &widget)
+    {
+        widget.resize(1100, 700);
+        widget.show();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        static QTemporaryDir root;
+        qputenv("BREVANTO_DATA_ROOT", root.path().toUtf8());
+        StyleSheet::install(*qApp);
+        const quint16 port = service.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(port != 0);
+        baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        // The stand-in trusts the identity emulator's unsigned tokens of its demo project.
+        auto part = [](const QJsonObject &object) {
+            return QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding
+                                                                                | QByteArray::OmitTrailingEquals);
+        };
+        const QByteArray token = part({{"alg", "none"}}) + '.' + part({{"aud", project}, {"user_id", "files-user"}}) + '.';
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api/user/streaming-key")));
+        request.setRawHeader("Authorization", "Bearer " + token);
+        QNetworkReply *reply = network.get(request);
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        const QString key = QJsonDocument::fromJson(reply->readAll()).object().value("apiKey").toString();
+        QVERIFY(!key.isEmpty());
+        APIClient::shared().setEndpoint(baseUrl);
+        APIClient::shared().setApiKey(key);
+        Defaults::standard().setValue(QStringLiteral("selectedEnvironmentId"), QString());
+    }
+
+    void browsesAndChangesTheWorkspace()
+    {
+        FilesView view(appState);
+        prepare(view);
+        view.setOnScreen(true);
+        FilesViewModel &model = view.model();
+        QTRY_COMPARE_WITH_TIMEOUT(model.content(), FilesViewModel::Content::list, 20000);
+        QCOMPARE(model.environmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QCOMPARE(rowKeys(model.visibleItems()),
+                 (QStringList{"docs", "images", "reports", "site", "notes.txt", "README.md"}));
+
+        model.toggleFolder(QStringLiteral("site"));
+        QTRY_VERIFY(model.tree().hasChildren(QStringLiteral("site")));
+        model.toggleFolder(QStringLiteral("site/img"));
+        model.toggleFolder(QStringLiteral("docs"));
+        QTRY_VERIFY(model.tree().hasChildren(QStringLiteral("site/img")) && model.tree().hasChildren(QStringLiteral("docs")));
+        // Natural order inside a folder: 2 before 10.
+        QCOMPARE(rowKeys(model.visibleItems()).mid(1, 3),
+                 (QStringList{"docs/guide.md", "docs/meeting notes 2.txt", "docs/meeting notes 10.txt"}));
+        model.handleRowClick(model.visibleItems().at(2), Qt::NoModifier);
+        model.handleRowClick(model.visibleItems().at(3), Qt::ShiftModifier);
+        test::keepScreenshot(&view, QStringLiteral("files-tree"));
+
+        // A window drag over a folder row tints it and outlines the screen.
+        NotificationBus &bus = NotificationBus::shared();
+        bus.post(MacNotification::macFileDropEntered);
+        FileTableView *table = view.table();
+        const int siteRow = table->fileModel()->rowOf(QStringLiteral("site"));
+        const QPoint site = table->viewport()->mapTo(view.window(), table->visualRect(table->fileModel()->index(siteRow, 0)).center());
+        bus.post(MacNotification::macFileDropUpdated, {{MacNotificationKey::x, double(site.x())},
+                                                       {MacNotificationKey::y, double(site.y())}});
+        QCOMPARE(model.dropTargetPath(), QStringLiteral("site"));
+        test::keepScreenshot(&view, QStringLiteral("files-drop-highlight"));
+
+        // Three files dropped into "site": the overlay counts them, then the listing has them.
+        QTemporaryDir outside;
+        QList<DropItemProvider> providers;
+        for (const char *name : {"alpha.txt", "beta.txt", "gamma.txt"}) {
+            QFile file(outside.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("dropped");
+            providers.append(DropItemProvider{QUrl::fromLocalFile(file.fileName()), {}, {}, false});
+        }
+        bus.post(MacNotification::macFileDropPerformed, {{MacNotificationKey::providers,
+                                                          QVariantList{QVariant::fromValue(providers.at(0)),
+                                                                       QVariant::fromValue(providers.at(1)),
+                                                                       QVariant::fromValue(providers.at(2))}}});
+        QVERIFY(model.isUploading());
+        test::keepScreenshot(&view, QStringLiteral("files-upload-overlay"));
+        bus.post(MacNotification::macFileDropExited);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isUploading(), 20000);
+        // The open folder the files went into shows them.
+        QTRY_VERIFY(rowKeys(model.visibleItems()).contains(QStringLiteral("site/gamma.txt")));
+
+        // Move a row by dragging it inside the window, then make, rename and delete.
+        model.handleDrop({DropItemProvider{std::nullopt, FileScreenModel::internalFilePathType, "notes.txt", true}},
+                         QStringLiteral("docs"));
+        QTRY_VERIFY(!rowKeys(model.visibleItems()).contains(QStringLiteral("notes.txt")));
+        test::await(model.createFolder(QStringLiteral(" drafts ")));
+        QVERIFY(rowKeys(model.visibleItems()).contains(QStringLiteral("drafts")));
+        EnvironmentFile readme;
+        readme.path = QStringLiteral("README.md");
+        test::await(model.renameFile(readme, QStringLiteral("READ ME #1.md")));
+        QVERIFY(rowKeys(model.visibleItems()).contains(QStringLiteral("READ ME #1.md")));
+        EnvironmentFile drafts;
+        drafts.path = QStringLiteral("drafts");
+        drafts.type = QStringLiteral("directory");
+        test::await(model.deleteFile(drafts));
+        QVERIFY(!rowKeys(model.visibleItems()).contains(QStringLiteral("drafts")));
+
+        model.setSelectMode(true);
+        model.handleRowClick(model.visibleItems().at(0), Qt::NoModifier);
+        model.handleRowClick(model.visibleItems().at(1), Qt::NoModifier);
+        test::keepScreenshot(&view, QStringLiteral("files-select-mode"));
+        model.setSelectMode(false);
+
+        // A nested folder opens as a screen of its own, listing itself.
+        view.openFolder(QStringLiteral("site/img"));
+        auto *folder = qobject_cast<FolderContentView *>(view.stack()->top());
+        QVERIFY(folder);
+        QCOMPARE(folder->model().folderPath(), QStringLiteral("site/img"));
+        QCOMPARE(FileScreenModel::currentDropDepth(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(folder->model().content(), FolderViewModel::Content::list, 20000);
+        QCOMPARE(folder->model().rows().size(), 2);
+        test::keepScreenshot(&view, QStringLiteral("folder-screen"));
+        bus.post(MacNotification::macFolderDetailBack);
+        // Depth 2 is not the root's push: the folder screen below would pop it; there is none.
+        view.stack()->popToRoot();
+        QCOMPARE(FileScreenModel::currentDropDepth(), 0);
+    }
+
+    void previewsFromTheWorkspace_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("html") << "site/index.html" << "preview-html";
+        QTest::newRow("pdf") << "reports/summary.pdf" << "preview-pdf";
+        QTest::newRow("image") << "images/photo.png" << "preview-image-zoomed";
+        QTest::newRow("markdown") << "docs/guide.md" << "preview-markdown";
+    }
+    void previewsFromTheWorkspace()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, picture);
+        EnvironmentFile file;
+        file.path = path;
+        file.type = QStringLiteral("file");
+        UnifiedFilePreviewView view(FilePreviewSource::environmentFile(file, QStringLiteral("env-standin")), appState,
+                                    FilesManager::shared(), {});
+        prepare(view);
+        view.setOnScreen(true);
+        QTRY_COMPARE_WITH_TIMEOUT(view.content(), UnifiedFilePreviewView::Content::viewer, 20000);
+        QVERIFY(view.viewer());
+        if (auto *web = view.viewer()->findChild<QWebEngineView *>()) {
+            waitForPage(web);
+            // The page's relative picture came through the scheme.
+            int width = 0;
+            QDeadlineTimer guard(std::chrono::seconds(20));
+            while (width != 480 && !guard.hasExpired()) {
+                bool done = false;
+                web->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"), [&](const QVariant &v) {
+                    width = v.toInt();
+                    done = true;
+                });
+                while (!done && !guard.hasExpired())
+                    QTest::qWait(10);
+            }
+            QCOMPARE(width, 480);
+        }
+        // Pages render in the background; give them a moment before a picture is taken.
+        if (qEnvironmentVariableIsSet("BREVANTO_SCREENSHOT_DIR"))
+            QTest::qWait(1500);
+        if (auto *image = qobject_cast<ZoomableImageView *>(view.viewer())) {
+            QTest::mouseDClick(image, Qt::LeftButton, {}, QPoint(image->width() / 3, image->height() / 3));
+            QCOMPARE(image->zoomState().zoom(), 2.0);
+        }
+        test::keepScreenshot(&view, picture);
+    }
+
+    void briefingFromTheStandin()
+    {
+        BriefingViewerSheet sheet(baseUrl + QStringLiteral("/briefing/2026-03-10"), QStringLiteral("2026-03-10"), {});
+        prepare(sheet);
+        QVERIFY(sheet.webView());
+        waitForPage(sheet.webView());
+        test::keepScreenshot(&sheet, QStringLiteral("briefing"));
+        BriefingViewerSheet empty(std::nullopt, std::nullopt, {});
+        prepare(empty);
+        QVERIFY(!empty.webView());
+        test::keepScreenshot(&empty, QStringLiteral("briefing-none"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    EnvironmentFileSchemeHandler::registerScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    FilesEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_files_e2e.moc"

@@ -1,0 +1,618 @@
+#include "../service/StoreFixture.h"
+
+#include "files/FileDragData.h"
+#include "files/FileTableModel.h"
+#include "files/FileTableView.h"
+#include "files/FilesView.h"
+#include "files/FilesViewModel.h"
+#include "files/UploadOverlay.h"
+
+#include "app/state/AppState.h"
+#include "app/state/MacNotifications.h"
+#include "app/state/MacUserInfo.h"
+#include "platform/AppPaths.h"
+#include "platform/Console.h"
+#include "platform/NotificationBus.h"
+#include "service/EnvironmentsManager.h"
+#include "service/FilesManager.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+using namespace brevanto;
+using namespace brevanto::test;
+
+namespace {
+
+QJsonObject fileJson(const QString &path, bool folder = false)
+{
+    return QJsonObject{{"path", path}, {"size", 10}, {"lastModified", "2026-01-01T00:00:00Z"},
+                       {"type", folder ? "directory" : "file"}};
+}
+
+QJsonObject environmentJson(const QString &id, const QString &name)
+{
+    return QJsonObject{{"id", id}, {"name", name}, {"description", ""}, {"isDefault", false},
+                       {"internetAccess", true}, {"createdAt", "2026-01-01T00:00:00Z"},
+                       {"updatedAt", "2026-01-01T00:00:00Z"}};
+}
+
+QStringList rowKeys(const FilesViewModel &model)
+{
+    QStringList out;
+    for (const FileListItem &item : model.visibleItems())
+        out.append(item.fullPath);
+    return out;
+}
+
+QStringList sorted(QSet<QString> set)
+{
+    QStringList list(set.cbegin(), set.cend());
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+// The file browser against a loopback peer that holds one folder tree per environment.
+class FilesViewTest : public QObject {
+    Q_OBJECT
+
+    StoreFixture f;
+    AppState appState;
+    // Folder path -> entries, per environment; a folder named here with a pause holds its answer.
+    QHash<QString, QHash<QString, QJsonArray>> workspace;
+    QSet<QString> pausedFolders;
+    QSet<QString> failingFolders;
+    QStringList consoleLines;
+
+    void serveWorkspace(const QString &environment)
+    {
+        f.server->handle("GET", ("/v1/environments/" + environment + "/files").toUtf8(),
+                         [this, environment](const RecordedRequest &request) {
+                             const QUrlQuery query(QString::fromUtf8(request.query()));
+                             const QString folder = query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+                             if (failingFolders.contains(folder))
+                                 return ScriptedAnswer::json(404, QJsonObject{{"error", "gone"}});
+                             const QJsonArray files = workspace[environment].value(folder);
+                             ScriptedAnswer answer = ScriptedAnswer::json(
+                                 200, QJsonObject{{"environmentId", environment}, {"path", folder}, {"depth", 1},
+                                                  {"files", files}, {"count", files.size()}});
+                             if (pausedFolders.contains(folder))
+                                 answer.pauseBeforeHead();
+                             return answer;
+                         });
+    }
+
+    void serveEnvironments(const QJsonArray &environments)
+    {
+        f.server->always("GET", "/v1/environments", ScriptedAnswer::json(200, StoreFixture::envelope(environments)));
+    }
+
+    int requestsFor(const QByteArray &prefix) const // the exact method and target
+    {
+        int count = 0;
+        for (const RecordedRequest &request : f.server->requests())
+            count += QByteArray(request.method + ' ' + request.target) == prefix ? 1 : 0;
+        return count;
+    }
+
+    // A browser on environment E whose root listing has arrived.
+    std::unique_ptr<FilesView> openBrowser()
+    {
+        auto view = std::make_unique<FilesView>(appState, FilesManager::shared(), EnvironmentsManager::shared());
+        view->resize(900, 600);
+        view->show();
+        view->setOnScreen(true);
+        [&] { QTRY_COMPARE(view->model().content(), FilesViewModel::Content::list); }();
+        return view;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { StoreFixture::useTemporaryDataRoot(); }
+
+    void init()
+    {
+        f.setUp();
+        workspace.clear();
+        pausedFolders.clear();
+        failingFolders.clear();
+        consoleLines.clear();
+        Console::setSink([this](const QString &line) { consoleLines.append(line); });
+        Defaults::standard().setValue(QStringLiteral("selectedEnvironmentId"), QStringLiteral("E"));
+        serveEnvironments({environmentJson("E", "Sandbox"), environmentJson("F", "Other")});
+        workspace["E"][""] = QJsonArray{fileJson("src", true), fileJson("notes.txt"), fileJson("docs", true)};
+        workspace["E"]["src"] = QJsonArray{fileJson("src/main.py"), fileJson("src/lib", true)};
+        workspace["E"]["src/lib"] = QJsonArray{fileJson("src/lib/util.py")};
+        workspace["E"]["docs"] = QJsonArray{fileJson("docs/a.md")};
+        workspace["F"][""] = QJsonArray{fileJson("other.txt")};
+        serveWorkspace("E");
+        serveWorkspace("F");
+        FileScreenModel::setCurrentDropDepth(0);
+        appState.setPendingAttachments({});
+        appState.setShouldNavigateToNewTask(false);
+    }
+
+    void cleanup()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox *>(widget) || qobject_cast<QDialog *>(widget))
+                widget->deleteLater();
+        }
+        Console::setSink({});
+        f.tearDown();
+    }
+
+    void contentStatesInOrder()
+    {
+        // Nothing chosen: the prompt, and no listing is asked for.
+        Defaults::standard().setValue(QStringLiteral("selectedEnvironmentId"), QString());
+        serveEnvironments({});
+        FilesView view(appState, FilesManager::shared(), EnvironmentsManager::shared());
+        view.setOnScreen(true);
+        QCOMPARE(view.model().content(), FilesViewModel::Content::environmentPrompt);
+        QTRY_VERIFY(requestsFor("GET /v1/environments?limit=50") >= 1);
+        QCOMPARE(view.model().selectedEnvironmentName(), QStringLiteral("Select Environment"));
+        QCOMPARE(f.server->requestCount(), requestsFor("GET /v1/environments?limit=50"));
+
+        // Choosing one loads it; a failed reload shows the error even over a listing; Retry mends.
+        view.model().selectEnvironment(QStringLiteral("E"));
+        QCOMPARE(view.model().content(), FilesViewModel::Content::loading);
+        QTRY_COMPARE(view.model().content(), FilesViewModel::Content::list);
+        failingFolders.insert(QString());
+        view.model().reloadFiles();
+        QTRY_COMPARE(view.model().content(), FilesViewModel::Content::error);
+        QVERIFY(!view.model().tree().files().isEmpty());
+        failingFolders.clear();
+        view.model().retry();
+        QTRY_COMPARE(view.model().content(), FilesViewModel::Content::list);
+    }
+
+    void failedEnvironmentListIsAnErrorNotAnEmptyFolder()
+    {
+        f.server->always("GET", "/v1/environments", ScriptedAnswer::json(404, QJsonObject{{"error", "no"}}));
+        FilesView view(appState, FilesManager::shared(), EnvironmentsManager::shared());
+        view.setOnScreen(true);
+        QCOMPARE(view.model().content(), FilesViewModel::Content::loading);
+        QTRY_COMPARE(view.model().content(), FilesViewModel::Content::error);
+        QVERIFY(consoleLines.join('\n').contains(QStringLiteral("Failed to load environments: ")));
+        serveEnvironments({environmentJson("E", "Sandbox")});
+        view.model().retry();
+        QTRY_COMPARE(view.model().content(), FilesViewModel::Content::list);
+    }
+
+    void storedEnvironmentThatNoLongerExists()
+    {
+        Defaults::standard().setValue(QStringLiteral("selectedEnvironmentId"), QStringLiteral("gone"));
+        FilesView view(appState, FilesManager::shared(), EnvironmentsManager::shared());
+        QStringList names;
+        NotificationBus::shared().addObserver(MacNotification::macFilesEnvironmentChanged, &view,
+                                              [&](const QVariantMap &info) { names.append(MacUserInfo::environmentName(info)); });
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.model().environmentId(), std::optional<QString>(QStringLiteral("E")));
+        QTRY_COMPARE(view.model().content(), FilesViewModel::Content::list);
+        QCOMPARE(names.last(), QStringLiteral("Sandbox"));
+    }
+
+    void folderLoadsAndTheirStates()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        QCOMPARE(rowKeys(model), (QStringList{"docs", "src", "notes.txt"}));
+
+        // Open, close and open again before the first answer: two requests, one set of rows.
+        pausedFolders.insert(QStringLiteral("src"));
+        model.toggleFolder(QStringLiteral("src"));
+        QVERIFY(f.server->waitForPause());
+        QVERIFY(model.tree().isLoading(QStringLiteral("src")));
+        QCOMPARE(view->table()->fileModel()->rowCount(), 4); // the loading row under src
+        QVERIFY(view->table()->fileModel()->index(2, 0).data(FileTableModel::isLoadingRowRole).toBool());
+        model.toggleFolder(QStringLiteral("src"));
+        model.toggleFolder(QStringLiteral("src"));
+        QTRY_COMPARE(f.server->pausedCount(), 2);
+        f.server->resume();
+        f.server->resume();
+        QTRY_VERIFY(!model.tree().isLoading(QStringLiteral("src")));
+        QTRY_COMPARE(rowKeys(model), (QStringList{"docs", "src", "src/lib", "src/main.py", "notes.txt"}));
+        QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1&path=src"), 2);
+
+        // A nested folder is listed by its whole path.
+        pausedFolders.clear();
+        model.toggleFolder(QStringLiteral("src/lib"));
+        QTRY_COMPARE(rowKeys(model).mid(2, 2), (QStringList{"src/lib", "src/lib/util.py"}));
+        QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1&path=src/lib"), 1);
+
+        // Closing and reopening shows the kept rows without a request.
+        model.toggleFolder(QStringLiteral("src"));
+        model.toggleFolder(QStringLiteral("src"));
+        QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1&path=src"), 2);
+
+        // A failed load shows nothing under the folder; reopening asks again.
+        failingFolders.insert(QStringLiteral("docs"));
+        model.toggleFolder(QStringLiteral("docs"));
+        QTRY_VERIFY(!model.tree().isLoading(QStringLiteral("docs")));
+        QCOMPARE(rowKeys(model).mid(0, 2), (QStringList{"docs", "src"}));
+        QVERIFY(consoleLines.join('\n').contains(QStringLiteral("Failed to load folder docs: ")));
+        failingFolders.clear();
+        model.toggleFolder(QStringLiteral("docs"));
+        model.toggleFolder(QStringLiteral("docs"));
+        QTRY_COMPARE(rowKeys(model).mid(0, 2), (QStringList{"docs", "docs/a.md"}));
+        QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1&path=docs"), 2);
+    }
+
+    void changingEnvironmentForgetsTheOldOne()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        model.toggleFolder(QStringLiteral("docs"));
+        QTRY_COMPARE(rowKeys(model).size(), 4);
+        model.handleRowClick(model.visibleItems().at(0), Qt::NoModifier);
+        model.setSelectMode(true);
+        // A folder load of E still running when F is chosen must not land in F's tree.
+        const int srcLoads = requestsFor("GET /v1/environments/E/files?depth=1&path=src");
+        pausedFolders.insert(QStringLiteral("src"));
+        model.toggleFolder(QStringLiteral("src"));
+        QVERIFY(f.server->waitForPause());
+        model.selectEnvironment(QStringLiteral("F"));
+        QVERIFY(model.selection().selected().isEmpty());
+        QVERIFY(!model.isSelectMode());
+        QTRY_COMPARE(rowKeys(model), QStringList{"other.txt"});
+        f.server->resume();
+        QTRY_COMPARE(requestsFor("GET /v1/environments/E/files?depth=1&path=src"), srcLoads + 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(rowKeys(model), QStringList{"other.txt"});
+        QVERIFY(!model.tree().isExpanded(QStringLiteral("docs")));
+    }
+
+    // Keys and clicks come from real events on the table; each row: the steps, then the
+    // selection, anchor and cursor.
+    void selectionByKeysAndClicks_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<QString>("cursor");
+        // Rows: docs, src, notes.txt (folders closed).
+        QTest::newRow("down from nothing") << QStringList{"Down"} << QStringList{"docs"} << "docs" << "docs";
+        QTest::newRow("up from nothing") << QStringList{"Up"} << QStringList{"docs"} << "docs" << "docs";
+        QTest::newRow("down stops at the end") << QStringList{"Down", "Down", "Down", "Down"}
+                                               << QStringList{"notes.txt"} << "notes.txt" << "notes.txt";
+        QTest::newRow("shift down extends") << QStringList{"Down", "Shift+Down"} << QStringList{"docs", "src"}
+                                            << "docs" << "src";
+        QTest::newRow("ctrl+a keeps the cursor") << QStringList{"Down", "Down", "Ctrl+A"}
+                                                 << QStringList{"docs", "notes.txt", "src"} << "src" << "src";
+        QTest::newRow("down after select all") << QStringList{"Down", "Ctrl+A", "Down"} << QStringList{"src"}
+                                               << "src" << "src";
+        QTest::newRow("click file") << QStringList{"click:notes.txt"} << QStringList{"notes.txt"} << "notes.txt"
+                                    << "notes.txt";
+        QTest::newRow("ctrl-click adds") << QStringList{"click:notes.txt", "ctrl-click:docs"}
+                                         << QStringList{"docs", "notes.txt"} << "docs" << "docs";
+        QTest::newRow("ctrl-click the only row") << QStringList{"click:notes.txt", "ctrl-click:notes.txt"}
+                                                 << QStringList{} << "notes.txt" << "notes.txt";
+        QTest::newRow("shift-click without anchor") << QStringList{"shift-click:src"} << QStringList{"docs", "src"}
+                                                    << "" << "src";
+        QTest::newRow("shift-click from the anchor") << QStringList{"click:notes.txt", "shift-click:docs"}
+                                                     << QStringList{"docs", "notes.txt", "src"} << "notes.txt" << "docs";
+        QTest::newRow("ctrl and shift act as ctrl") << QStringList{"click:docs", "ctrl-shift-click:notes.txt"}
+                                                    << QStringList{"docs", "notes.txt"} << "notes.txt" << "notes.txt";
+    }
+    void selectionByKeysAndClicks()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, anchor);
+        QFETCH(QString, cursor);
+        auto view = openBrowser();
+        FileTableView *table = view->table();
+        for (const QString &step : steps) {
+            if (step.contains(QLatin1String("click:"))) {
+                const QString key = step.section(QLatin1Char(':'), 1);
+                Qt::KeyboardModifiers modifiers;
+                if (step.contains(QLatin1String("ctrl")))
+                    modifiers |= Qt::ControlModifier;
+                if (step.contains(QLatin1String("shift")))
+                    modifiers |= Qt::ShiftModifier;
+                const QRect rect = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 3));
+                QTest::mousePress(table->viewport(), Qt::LeftButton, modifiers, rect.center());
+                QTest::mouseRelease(table->viewport(), Qt::LeftButton, modifiers, rect.center());
+            } else {
+                const QKeySequence sequence(step);
+                QTest::keyClick(table, sequence[0].key(), sequence[0].keyboardModifiers());
+            }
+        }
+        const FileSelection &selection = view->model().selection();
+        QCOMPARE(sorted(selection.selected()), selected);
+        QCOMPARE(selection.anchor().value_or(QString()), anchor);
+        QCOMPARE(selection.cursor().value_or(QString()), cursor);
+    }
+
+    void clickAndReturnOpen()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        FileTableView *table = view->table();
+        QStringList opened;
+        connect(&model, &FilesViewModel::previewRequested, this,
+                [&](const EnvironmentFile &file) { opened.append("preview " + file.path); });
+        connect(&model, &FilesViewModel::folderRequested, this,
+                [&](const QString &path) { opened.append("folder " + path); });
+        // A plain click on a folder selects and opens it in place.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->fileModel()->index(1, 0)).center());
+        QTRY_COMPARE(rowKeys(model), (QStringList{"docs", "src", "src/lib", "src/main.py", "notes.txt"}));
+        QTest::keyClick(table, Qt::Key_Return);
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Return);
+        QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(table, Qt::Key_Return); // two rows: nothing
+        QCOMPARE(opened, (QStringList{"folder src", "preview src/main.py"}));
+        QVERIFY(consoleLines.contains(QStringLiteral("Opening preview for: main.py")));
+        // Select mode ticks entries by their path and leaves the table selection alone.
+        model.setSelectMode(true);
+        const QSet<QString> before = model.selection().selected();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->fileModel()->index(0, 0)).center());
+        QCOMPARE(model.selectedFilePaths(), QSet<QString>{"docs"});
+        QCOMPARE(model.selection().selected(), before);
+    }
+
+    void deletesPatchTheListing()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        f.server->always("DELETE", "/v1/environments/E/files/notes.txt", ScriptedAnswer::json(200, QJsonObject{}));
+        f.server->always("DELETE", "/v1/environments/E/files/src", ScriptedAnswer::json(404, QJsonObject{{"error", "no"}}));
+        f.server->always("DELETE", "/v1/environments/E/files/docs", ScriptedAnswer::json(200, QJsonObject{}));
+        QStringList errors;
+        connect(&model, &FileScreenModel::errorRaised, this, [&](const QString &text) { errors.append(text); });
+
+        await(model.deleteFile(model.tree().files().at(0))); // src fails
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().startsWith(QStringLiteral("Could not delete: ")));
+        QCOMPARE(rowKeys(model).size(), 3);
+
+        model.setSelectMode(true);
+        await(model.deleteSelected({"notes.txt", "src", "docs"}));
+        QCOMPARE(rowKeys(model), QStringList{"src"});
+        QVERIFY(consoleLines.join('\n').contains(QStringLiteral("Failed to delete src: ")));
+        QCOMPARE(errors.size(), 1); // the bulk delete only writes to the console
+        QVERIFY(!model.isSelectMode());
+        QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1"), 1); // patched, not reloaded
+    }
+
+    void renameAndNewFolderRequests_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("request"); // "" when nothing is sent
+        QTest::addColumn<QString>("body");
+        QTest::newRow("rename trimmed in its folder") << "rename" << "src/a.txt" << "  b.txt \n" << "/files/move"
+                                                      << R"({"destPath":"src/b.txt","sourcePath":"src/a.txt"})";
+        QTest::newRow("rename at the top") << "rename" << "a.txt" << "b.txt" << "/files/move"
+                                           << R"({"destPath":"b.txt","sourcePath":"a.txt"})";
+        QTest::newRow("rename with odd characters") << "rename" << "a.txt" << "é #1?.txt" << "/files/move"
+                                                    << R"({"destPath":"é #1?.txt","sourcePath":"a.txt"})";
+        QTest::newRow("rename to the same name") << "rename" << "src/a.txt" << "a.txt" << "" << "";
+        QTest::newRow("rename to spaces") << "rename" << "src/a.txt" << "   " << "" << "";
+        QTest::newRow("rename to dot dot") << "rename" << "src/a.txt" << ".." << "" << "";
+        QTest::newRow("rename across folders") << "rename" << "src/a.txt" << "../b.txt" << "" << "";
+        QTest::newRow("new folder trimmed") << "mkdir" << "" << " docs  " << "/files/mkdir" << R"({"path":"docs"})";
+        QTest::newRow("new folder of spaces") << "mkdir" << "" << "  " << "" << "";
+        QTest::newRow("new folder dot dot") << "mkdir" << "" << ".." << "" << "";
+    }
+    void renameAndNewFolderRequests()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, request);
+        QFETCH(QString, body);
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        f.server->always("POST", "/v1/environments/E/files/move", ScriptedAnswer::json(200, QJsonObject{}));
+        f.server->always("POST", "/v1/environments/E/files/mkdir", ScriptedAnswer::json(200, QJsonObject{}));
+        const int before = f.server->requestCount();
+        EnvironmentFile file;
+        file.path = entry;
+        file.type = QStringLiteral("file");
+        if (operation == QLatin1String("rename"))
+            await(model.renameFile(file, typed));
+        else
+            await(model.createFolder(typed));
+        if (request.isEmpty()) {
+            QCOMPARE(f.server->requestCount(), before);
+            return;
+        }
+        const RecordedRequest &sent = f.server->requests().at(before);
+        QCOMPARE(QString::fromUtf8(sent.target), QStringLiteral("/v1/environments/E") + request);
+        QCOMPARE(QJsonDocument::fromJson(sent.body).object(), QJsonDocument::fromJson(body.toUtf8()).object());
+        // A write is followed by a fresh listing.
+        QCOMPARE(QString::fromUtf8(f.server->requests().last().target), QStringLiteral("/v1/environments/E/files?depth=1"));
+    }
+
+    void duplicateNeverOverwritesAnEarlierCopy()
+    {
+        workspace["E"][""].append(fileJson("notes copy.txt"));
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "hello"));
+        f.server->always("POST", "/v1/environments/E/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
+        EnvironmentFile notes = model.tree().files().at(1);
+        QCOMPARE(notes.path, QStringLiteral("notes.txt"));
+        await(model.duplicateFile(notes));
+        const RecordedRequest &upload = f.server->requests().at(f.server->requestCount() - 2);
+        QCOMPARE(upload.target, QByteArray("/v1/environments/E/files/upload"));
+        QVERIFY(upload.body.contains("filename=\"notes copy 2.txt\""));
+        QVERIFY(upload.body.contains("hello"));
+    }
+
+    void droppedFilesShowProgressAndReloadOnce()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        QTemporaryDir dir;
+        QList<DropItemProvider> providers;
+        for (const char *name : {"one.txt", "two.txt", "three.txt"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name);
+            providers.append(DropItemProvider{QUrl::fromLocalFile(file.fileName()), {}, {}, false});
+        }
+        f.server->handle("POST", "/v1/environments/E/files/upload", [](const RecordedRequest &request) {
+            ScriptedAnswer answer = request.body.contains("two.txt")
+                ? ScriptedAnswer::json(500, QJsonObject{{"error", "full"}})
+                : ScriptedAnswer::json(200, QJsonObject{});
+            return answer.pauseBeforeHead();
+        });
+        QStringList errors;
+        connect(&model, &FileScreenModel::errorRaised, this, [&](const QString &text) { errors.append(text); });
+        const int listingsBefore = requestsFor("GET /v1/environments/E/files?depth=1");
+
+        model.handleDrop(providers, QString());
+        UploadOverlay *overlay = view->uploadOverlay();
+        QVERIFY(overlay->isVisible());
+        QVERIFY(overlay->showsProgressBar());
+        QCOMPARE(overlay->statusText(), QStringLiteral("Uploading 1 of 3"));
+        QTRY_COMPARE(f.server->pausedCount(), 3);
+        for (int finished = 1; finished <= 3; ++finished) {
+            f.server->resume();
+            QTRY_COMPARE(model.dropUploadCompleted(), finished);
+            if (finished < 3) {
+                QCOMPARE(overlay->progressValue(), finished);
+                QCOMPARE(overlay->statusText(), QStringLiteral("Uploading %1 of 3").arg(finished + 1));
+                QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1"), listingsBefore);
+            }
+        }
+        QTRY_COMPARE(requestsFor("GET /v1/environments/E/files?depth=1"), listingsBefore + 1);
+        QVERIFY(!overlay->isVisible());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().startsWith(QStringLiteral("Could not upload two.txt: ")));
+        // A picked file afterwards shows the plain spinner, not the finished bar.
+        f.server->always("POST", "/v1/environments/E/files/upload", ScriptedAnswer::json(200, QJsonObject{}).pauseBeforeHead());
+        model.uploadPickedFile(providers.first().fileUrl.value());
+        QVERIFY(overlay->isVisible());
+        QVERIFY(!overlay->showsProgressBar());
+        QCOMPARE(overlay->statusText(), QStringLiteral("Uploading..."));
+        QVERIFY(f.server->waitForPause());
+        f.server->resume();
+        QTRY_VERIFY(!overlay->isVisible());
+    }
+
+    void internalDropsMoveOrRefuse_data()
+    {
+        QTest::addColumn<QString>("dragged");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("fromThisApplication");
+        QTest::addColumn<QString>("moveBody"); // "" when nothing is sent
+        QTest::newRow("file into a folder") << "notes.txt" << "src" << true
+                                            << R"({"sourcePath":"notes.txt","destPath":"src/notes.txt"})";
+        QTest::newRow("folder into a nested folder") << "docs" << "src/lib" << true
+                                                     << R"({"sourcePath":"docs","destPath":"src/lib/docs"})";
+        QTest::newRow("already in place") << "src/main.py" << "src" << true << "";
+        QTest::newRow("folder onto itself") << "src" << "src" << true << "";
+        QTest::newRow("folder into its own subtree") << "src" << "src/lib" << true << "";
+        QTest::newRow("from another application") << "notes.txt" << "src" << false << "";
+    }
+    void internalDropsMoveOrRefuse()
+    {
+        QFETCH(QString, dragged);
+        QFETCH(QString, target);
+        QFETCH(bool, fromThisApplication);
+        QFETCH(QString, moveBody);
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        model.toggleFolder(QStringLiteral("src"));
+        QTRY_COMPARE(rowKeys(model).size(), 5);
+        f.server->always("POST", "/v1/environments/E/files/move", ScriptedAnswer::json(200, QJsonObject{}));
+        const int before = f.server->requestCount();
+        model.handleDrop({DropItemProvider{std::nullopt, FileScreenModel::internalFilePathType, dragged.toUtf8(),
+                                           fromThisApplication}},
+                         target);
+        QTRY_VERIFY(!model.isUploading());
+        if (moveBody.isEmpty()) {
+            for (qsizetype i = before; i < f.server->requestCount(); ++i)
+                QVERIFY(f.server->requests().at(i).method != "POST");
+            return;
+        }
+        QTRY_VERIFY(requestsFor("GET /v1/environments/E/files?depth=1") == 2);
+        const RecordedRequest &move = f.server->requests().at(before);
+        QCOMPARE(move.target, QByteArray("/v1/environments/E/files/move"));
+        QCOMPARE(QJsonDocument::fromJson(move.body).object(), QJsonDocument::fromJson(moveBody.toUtf8()).object());
+        // A move closes the tree before the listing comes again.
+        QVERIFY(!model.tree().isExpanded(QStringLiteral("src")));
+    }
+
+    void windowDropTargetsTheFolderUnderThePointer()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        NotificationBus &bus = NotificationBus::shared();
+        bus.post(MacNotification::macFileDropEntered);
+        QVERIFY(model.isDropTargeted());
+        FileTableView *table = view->table();
+        const QPoint src = table->viewport()->mapTo(view->window(),
+                                                    table->visualRect(table->fileModel()->index(1, 0)).center());
+        bus.post(MacNotification::macFileDropUpdated, {{MacNotificationKey::x, double(src.x())},
+                                                       {MacNotificationKey::y, double(src.y())}});
+        QCOMPARE(model.dropTargetedFolder(), std::optional<QString>(QStringLiteral("src")));
+        QCOMPARE(model.dropTargetPath(), QStringLiteral("src"));
+        const QPoint file = table->viewport()->mapTo(view->window(),
+                                                     table->visualRect(table->fileModel()->index(2, 0)).center());
+        bus.post(MacNotification::macFileDropUpdated, {{MacNotificationKey::x, double(file.x())},
+                                                       {MacNotificationKey::y, double(file.y())}});
+        QCOMPARE(model.dropTargetPath(), QString());
+        // A screen that is not on top ignores the drag.
+        FileScreenModel::setCurrentDropDepth(1);
+        bus.post(MacNotification::macFileDropUpdated, {{MacNotificationKey::x, double(src.x())},
+                                                       {MacNotificationKey::y, double(src.y())}});
+        QCOMPARE(model.dropTargetedFolder(), std::nullopt);
+        bus.post(MacNotification::macFileDropExited);
+        QVERIFY(!model.isDropTargeted());
+    }
+
+    void dragOutWritesAReadableCopy()
+    {
+        f.server->always("GET", "/v1/environments/E/files/download/docs/..%2Fa%20b.md", ScriptedAnswer::text(200, "# hi"));
+        FileDragData data(FilesManager::shared(), QStringLiteral("E"), QStringLiteral("docs/../a b.md"));
+        QCOMPARE(data.data(FileScreenModel::internalFilePathType), QByteArray("docs/../a b.md"));
+        QTRY_VERIFY(data.isFinished());
+        // The path has a ".." segment, so the client refuses it: no copy, nothing written.
+        QVERIFY(!data.localCopy());
+        QVERIFY(!data.hasUrls() || data.urls().isEmpty());
+
+        f.server->always("GET", "/v1/environments/E/files/download/docs/a%20b.md", ScriptedAnswer::text(200, "# hi"));
+        FileDragData good(FilesManager::shared(), QStringLiteral("E"), QStringLiteral("docs/a b.md"));
+        QTRY_VERIFY(good.isFinished());
+        QVERIFY(good.localCopy());
+        const QList<QUrl> urls = good.urls();
+        QCOMPARE(urls.size(), 1);
+        QFile copy(urls.first().toLocalFile());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("# hi"));
+        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("a b.md"));
+        QVERIFY(copy.fileName().startsWith(AppPaths::privateTempDirectory() + QLatin1Char('/')));
+    }
+
+    void handOverReplacesPendingAttachments()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        model.toggleFolder(QStringLiteral("src"));
+        QTRY_COMPARE(rowKeys(model).size(), 5);
+        model.selectAll();
+        appState.setPendingAttachments({PendingAttachment{QStringLiteral("old"), {}, {}, {}, {}}});
+        model.addSelectionToThread();
+        QStringList names;
+        for (const PendingAttachment &attachment : appState.pendingAttachments())
+            names.append(attachment.workspacePath.value_or(QString()));
+        // Folders stay behind; files go in display order.
+        QCOMPARE(names, (QStringList{"src/main.py", "notes.txt"}));
+        QCOMPARE(appState.pendingAttachments().first().environmentId, std::optional<QString>(QStringLiteral("E")));
+        QVERIFY(appState.shouldNavigateToNewTask());
+    }
+};
+
+QTEST_MAIN(FilesViewTest)
+#include "tst_files_view.moc"

@@ -1,0 +1,309 @@
+#include "FileRoutes.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QHttpServerRequest>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QUrlQuery>
+
+namespace brevanto::standin {
+
+namespace {
+
+QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+FileRoutes::Answer error(int status, const char *text)
+{
+    return {status, json(QJsonObject{{"error", text}})};
+}
+
+QString now()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+QByteArray png(int width, int height, QColor from, QColor to)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const double t = double(y) / std::max(height - 1, 1);
+        const QColor row = QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                                            from.greenF() + (to.greenF() - from.greenF()) * t,
+                                            from.blueF() + (to.blueF() - from.blueF()) * t);
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, (x / 40 + y / 40) % 2 ? row.rgb() : row.lighter(115).rgb());
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A small PDF written by hand, one line of text a page, so the stand-in needs no font engine.
+QByteArray pdf(const QStringList &pages)
+{
+    QList<QByteArray> objects;
+    const int pageCount = int(pages.size());
+    QByteArray kids;
+    for (int i = 0; i < pageCount; ++i)
+        kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+    objects << "<< /Type /Catalog /Pages 2 0 R >>";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) + " >>";
+    objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    for (int i = 0; i < pageCount; ++i) {
+        const QByteArray text = "BT /F1 28 Tf 72 720 Td (" + pages.at(i).toLatin1() + ") Tj ET";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                   "/Contents " + QByteArray::number(5 + 2 * i) + " 0 R >>";
+        objects << "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream";
+    }
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Parts of a multipart body by name: (filename, bytes).
+QHash<QString, std::pair<QString, QByteArray>> multipartParts(const QHttpServerRequest &request)
+{
+    QHash<QString, std::pair<QString, QByteArray>> parts;
+    const QByteArray type = request.value("Content-Type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (at < 0)
+        return parts;
+    const QByteArray boundary = "--" + type.mid(at + 9);
+    const QByteArray body = request.body();
+    qsizetype from = body.indexOf(boundary);
+    while (from >= 0) {
+        from += boundary.size();
+        if (body.mid(from, 2) == "--")
+            break;
+        from += 2; // CR LF
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", from);
+        const qsizetype next = body.indexOf("\r\n" + boundary, headEnd);
+        if (headEnd < 0 || next < 0)
+            break;
+        const QByteArray head = body.mid(from, headEnd - from);
+        const QByteArray content = body.mid(headEnd + 4, next - headEnd - 4);
+        auto field = [&](const QByteArray &key) {
+            const qsizetype start = head.indexOf(key + "=\"");
+            if (start < 0)
+                return QString();
+            const qsizetype valueStart = start + key.size() + 2;
+            return QString::fromUtf8(head.mid(valueStart, head.indexOf('"', valueStart) - valueStart));
+        };
+        parts.insert(field("name"), {field("filename"), content});
+        from = next + 2;
+    }
+    return parts;
+}
+
+bool unsafePath(const QString &path)
+{
+    const QStringList segments = path.split(QLatin1Char('/'));
+    return segments.contains(QStringLiteral("..")) || segments.contains(QStringLiteral("."));
+}
+
+} // namespace
+
+Reply FileRoutes::agentApi(const StandinRequest &request)
+{
+    const QStringList &segments = request.segments;
+    if (segments.value(0) != QLatin1String("environments") || segments.value(2) != QLatin1String("files"))
+        return std::nullopt;
+    const Answer answer = route(request.http, request.user, segments.value(1), segments.mid(3));
+    StandinAnswer out;
+    out.status = answer.status;
+    out.body = answer.body;
+    out.contentType = answer.contentType;
+    return out;
+}
+
+QMap<QString, QByteArray> FileRoutes::sampleFiles()
+{
+    QMap<QString, QByteArray> files;
+    // A folder is a path without content.
+    files.insert(QStringLiteral("README.md"),
+                 "# Sandbox workspace\n\nFiles your agents make land here.\n\n- **docs** holds notes\n"
+                 "- **site** is a small web page\n- **reports** has a PDF\n\n```sh\nls /workspace\n```\n");
+    files.insert(QStringLiteral("notes.txt"), "Remember to review the quarterly numbers.\n");
+    files.insert(QStringLiteral("docs"), {});
+    files.insert(QStringLiteral("docs/guide.md"), "# Guide\n\nSteps one by one.\n\n1. Read\n2. Write\n3. Ship\n");
+    files.insert(QStringLiteral("docs/meeting notes 2.txt"), "Agenda: budgets, hiring.\n");
+    files.insert(QStringLiteral("docs/meeting notes 10.txt"), "Agenda: launch review.\n");
+    files.insert(QStringLiteral("site"), {});
+    files.insert(QStringLiteral("site/index.html"),
+                 "<!doctype html><html><head><title>Report</title><link rel=\"stylesheet\" href=\"css/site.css\">"
+                 "</head><body><h1>Quarterly report</h1><p class=\"lead\">Made by an agent, shown with its own "
+                 "styles and pictures.</p><img src=\"img/chart.png\" alt=\"chart\"><p><a href=\"https://example.com/\">"
+                 "A link that opens in the browser</a></p></body></html>");
+    files.insert(QStringLiteral("site/css"), {});
+    files.insert(QStringLiteral("site/css/site.css"),
+                 "h1 { color: #7cc4ff; letter-spacing: 0.5px; }\n.lead { color: #ffd479; font-size: 18px; }\n"
+                 "body { border-top: 6px solid; border-image: url(\"../img/stripe.png\") 6 stretch; }\n");
+    files.insert(QStringLiteral("site/img"), {});
+    files.insert(QStringLiteral("site/img/chart.png"), png(480, 240, QColor(0x20, 0x60, 0xc0), QColor(0x60, 0xd0, 0x90)));
+    files.insert(QStringLiteral("site/img/stripe.png"), png(12, 12, QColor(0xff, 0x80, 0x40), QColor(0xff, 0xd0, 0x40)));
+    files.insert(QStringLiteral("images"), {});
+    files.insert(QStringLiteral("images/photo.png"), png(1600, 1000, QColor(0x30, 0x30, 0x80), QColor(0xe0, 0x70, 0x40)));
+    files.insert(QStringLiteral("reports"), {});
+    files.insert(QStringLiteral("reports/summary.pdf"),
+                 pdf({QStringLiteral("Summary - page 1"), QStringLiteral("Figures - page 2"),
+                      QStringLiteral("Outlook - page 3")}));
+    return files;
+}
+
+FileRoutes::Tree &FileRoutes::tree(const QString &owner, const QString &environmentId)
+{
+    const QString key = owner + QLatin1Char('\n') + environmentId;
+    auto found = m_trees.find(key);
+    if (found != m_trees.end())
+        return *found;
+    Tree tree;
+    const QMap<QString, QByteArray> samples = sampleFiles();
+    for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
+        // Folders are the samples without content.
+        tree.insert(it.key(), Entry{it.value().isEmpty(), it.value(), QStringLiteral("2026-01-10T09:30:00.000Z")});
+    }
+    return *m_trees.insert(key, tree);
+}
+
+void FileRoutes::makeParents(Tree &tree, const QString &path)
+{
+    const QStringList segments = path.split(QLatin1Char('/'));
+    QString folder;
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        folder = folder.isEmpty() ? segments.at(i) : folder + QLatin1Char('/') + segments.at(i);
+        if (!tree.contains(folder))
+            tree.insert(folder, Entry{true, {}, now()});
+    }
+}
+
+FileRoutes::Answer FileRoutes::list(const Tree &tree, const QString &environmentId, const QString &folder,
+                                                int depth) const
+{
+    if (!folder.isEmpty() && (!tree.contains(folder) || !tree.value(folder).folder))
+        return error(404, "folder not found");
+    const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+    QJsonArray files;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (!it.key().startsWith(prefix))
+            continue;
+        const QString rest = it.key().mid(prefix.size());
+        if (rest.isEmpty() || rest.count(QLatin1Char('/')) >= std::max(depth, 1))
+            continue;
+        bool hasChildren = false;
+        if (it->folder) {
+            const QString inside = it.key() + QLatin1Char('/');
+            hasChildren = std::any_of(tree.keyBegin(), tree.keyEnd(), [&](const QString &k) { return k.startsWith(inside); });
+        }
+        QJsonObject entry{{"path", it.key()},
+                          {"size", it->folder ? 4096 : it->data.size()},
+                          {"lastModified", it->modified},
+                          {"type", it->folder ? "directory" : "file"}};
+        if (it->folder)
+            entry.insert("hasChildren", hasChildren);
+        files.append(entry);
+    }
+    return {200, json(QJsonObject{{"environmentId", environmentId}, {"path", folder}, {"depth", depth},
+                                  {"files", files}, {"count", files.size()}})};
+}
+
+FileRoutes::Answer FileRoutes::upload(Tree &tree, const QHttpServerRequest &request)
+{
+    const auto parts = multipartParts(request);
+    if (!parts.contains(QStringLiteral("file")))
+        return error(400, "no file");
+    const QString folder = QString::fromUtf8(parts.value(QStringLiteral("path")).second);
+    const QString name = parts.value(QStringLiteral("file")).first;
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || unsafePath(folder))
+        return error(400, "bad name");
+    const QString path = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+    makeParents(tree, path);
+    tree.insert(path, Entry{false, parts.value(QStringLiteral("file")).second, now()});
+    return {200, json(QJsonObject{{"success", true}, {"path", path}})};
+}
+
+FileRoutes::Answer FileRoutes::route(const QHttpServerRequest &request, const QString &owner,
+                                                 const QString &environmentId, const QStringList &segments)
+{
+    using Method = QHttpServerRequest::Method;
+    Tree &files = tree(owner, environmentId);
+    const QString action = segments.value(0);
+    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+    if (segments.isEmpty() && request.method() == Method::Get) {
+        const QUrlQuery query(request.url());
+        const QString folder = query.queryItemValue(QStringLiteral("path"), QUrl::FullyDecoded);
+        if (unsafePath(folder))
+            return error(400, "bad path");
+        return list(files, environmentId, folder, query.queryItemValue(QStringLiteral("depth")).toInt());
+    }
+    if (action == QLatin1String("download") && request.method() == Method::Get) {
+        const QString path = segments.mid(1).join(QLatin1Char('/'));
+        const auto found = files.constFind(path);
+        if (found == files.cend() || found->folder)
+            return error(404, "file not found");
+        return {200, found->data, "application/octet-stream"};
+    }
+    if (action == QLatin1String("upload") && segments.size() == 1 && request.method() == Method::Post)
+        return upload(files, request);
+    if (action == QLatin1String("mkdir") && segments.size() == 1 && request.method() == Method::Post) {
+        const QString path = body.value("path").toString();
+        if (path.isEmpty() || unsafePath(path))
+            return error(400, "bad path");
+        if (files.contains(path))
+            return error(409, "exists");
+        makeParents(files, path);
+        files.insert(path, Entry{true, {}, now()});
+        return {200, json(QJsonObject{{"success", true}})};
+    }
+    if (action == QLatin1String("move") && segments.size() == 1 && request.method() == Method::Post) {
+        const QString from = body.value("sourcePath").toString();
+        const QString to = body.value("destPath").toString();
+        if (!files.contains(from) || to.isEmpty() || unsafePath(to) || to == from || to.startsWith(from + QLatin1Char('/')))
+            return error(400, "cannot move");
+        Tree moved;
+        for (auto it = files.begin(); it != files.end();) {
+            if (it.key() == from || it.key().startsWith(from + QLatin1Char('/'))) {
+                moved.insert(to + it.key().mid(from.size()), *it);
+                it = files.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        makeParents(files, to);
+        files.insert(moved);
+        return {200, json(QJsonObject{{"success", true}})};
+    }
+    if (request.method() == Method::Delete && !segments.isEmpty()) {
+        const QString path = segments.join(QLatin1Char('/'));
+        if (!files.contains(path))
+            return error(404, "not found");
+        for (auto it = files.begin(); it != files.end();) {
+            if (it.key() == path || it.key().startsWith(path + QLatin1Char('/')))
+                it = files.erase(it);
+            else
+                ++it;
+        }
+        return {200, json(QJsonObject{{"success", true}})};
+    }
+    return error(404, "not found");
+}
+
+} // namespace brevanto::standin

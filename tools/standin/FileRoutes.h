@@ -1,0 +1,51 @@
+#pragma once
+
+#include "StandinRoutes.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class QHttpServerRequest;
+
+namespace brevanto::standin {
+
+// The workspace files of the stand-in: one in-memory folder tree per signed-in user and
+// environment, filled with a few sample files on first use, answering the agent API's file
+// routes (list, download, upload, mkdir, move, delete).
+class FileRoutes : public StandinRoutes {
+public:
+    Reply agentApi(const StandinRequest &request) override;
+
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+    };
+
+    // `segments` follow "/v1/environments/<id>/files"; `owner` names whose workspace it is.
+    Answer route(const QHttpServerRequest &request, const QString &owner, const QString &environmentId,
+                 const QStringList &segments);
+
+    // The sample files a new workspace starts with, by path ("" for folders).
+    static QMap<QString, QByteArray> sampleFiles();
+
+private:
+    struct Entry {
+        bool folder = false;
+        QByteArray data;
+        QString modified;
+    };
+    using Tree = QMap<QString, Entry>; // path -> entry; folders included
+
+    Tree &tree(const QString &owner, const QString &environmentId);
+    Answer list(const Tree &tree, const QString &environmentId, const QString &folder, int depth) const;
+    static Answer upload(Tree &tree, const QHttpServerRequest &request);
+    static void makeParents(Tree &tree, const QString &path);
+
+    QHash<QString, Tree> m_trees;
+};
+
+} // namespace brevanto::standin
