@@ -971,7 +971,8 @@ void VorlixView::trackSwipe(QEvent *event)
 
 bool VorlixView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_briefingCard) {
+    if (watched == m_briefingCard
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             m_briefingPressed = true;
