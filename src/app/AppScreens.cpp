@@ -15,6 +15,8 @@
 #include "onboarding/OnboardingView.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
+#include "schedules/ScheduleScreens.h"
+#include "settings/SettingsScreens.h"
 #include "service/APIClient.h"
 #include "service/AgentsManager.h"
 #include "service/EnvironmentsManager.h"
@@ -51,6 +53,12 @@ void AppScreens::installNavigationScreens(AppState &appState)
             return new AgentsView(AgentsManager::shared(), NotificationBus::shared());
         if (destination == SidebarDestination::skills)
             return new SkillsView(NotificationBus::shared());
+        if (destination == SidebarDestination::schedules)
+            return ScheduleScreens::list();
+        if (destination == SidebarDestination::settings)
+            return SettingsScreens::settings(AppScreens::shared().onboardingView);
+        if (destination == SidebarDestination::integrations)
+            return SettingsScreens::integrations();
         if (destination == SidebarDestination::files)
             return new FilesView(appState);
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
@@ -58,6 +66,7 @@ void AppScreens::installNavigationScreens(AppState &appState)
 
     installFilePreview(appState);
     DestinationScreens &destinations = DestinationScreens::shared();
+    destinations.planTaskEditor = [](std::function<void()> close) { return ScheduleScreens::newTaskEditor(std::move(close)); };
     destinations.briefingViewer = [](std::optional<QString> url, std::optional<QString> date,
                                      std::function<void()> close) -> Screen * {
         return new BriefingViewerSheet(std::move(url), std::move(date), std::move(close));

@@ -13,7 +13,7 @@
 #include "platform/ui/HeroCard.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/NavigationStack.h"
-#include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/OnOffSwitch.h"
 #include "service/EnvironmentsManager.h"
 
 #include <QFrame>
@@ -146,7 +146,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     , m_storage(label(QString(), Fonts::system(15), QString()))
     , m_storageSpinner(new BusyIndicator(nullptr, 16))
     , m_bar(new StorageProgressBar)
-    , m_internet(new ToggleSwitch)
+    , m_internet(new OnOffSwitch)
     , m_sectionsHost(new QWidget)
     , m_sectionsLayout(new QVBoxLayout(m_sectionsHost))
 {
@@ -236,7 +236,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     pageLayout->addWidget(configuration);
     pageLayout->addStretch();
 
-    connect(m_internet, &ToggleSwitch::toggled, m_model, &EnvironmentDetailModel::setInternetAccessByUser);
+    connect(m_internet, &OnOffSwitch::toggled, m_model, &EnvironmentDetailModel::setInternetAccessByUser);
     connect(m_model, &EnvironmentDetailModel::changed, this, &EnvironmentDetailView::render);
     connect(m_model, &EnvironmentDetailModel::internetAccessFailed, this, [this](const QString &message) {
         AlertDialog::alert(window(), L("Could not change internet access"), message);

@@ -327,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<FilesView *>(destination(SidebarDestination::files).get()));
         QCOMPARE(DestinationScreens::title(SidebarDestination::schedules), QStringLiteral("Planned Tasks"));
         QVERIFY(qobject_cast<PlaceholderScreen *>(
-            std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::settings)).get()));
+            std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::skills)).get()));
 
         // A stored thread opened from either layout's thread list gets a thread screen of its own.
         Thread thread;

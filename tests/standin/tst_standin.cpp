@@ -122,6 +122,63 @@ private Q_SLOTS:
         QCOMPARE(titles(call("GET", QStringLiteral("/v1/threads"), key)), QStringList{"Copy of Renamed"});
     }
 
+    // A planned task's life: made, listed, renamed, run now (which leaves a finished thread with
+    // the instructions and an answer), deleted; another account never sees it.
+    void plannedTaskRunsNowIntoAThread()
+    {
+        const QByteArray key = apiKey(QStringLiteral("dora"));
+        const Answer made = call("POST", QStringLiteral("/v1/schedules"), key,
+                                 {{"name", "Morning digest"}, {"task", "Summarise the inbox"},
+                                  {"environmentId", "env-standin"}, {"scheduleType", "recurring"},
+                                  {"cronExpression", "0 9 * * *"}, {"timezone", "UTC"}, {"enabled", true}});
+        QCOMPARE(made.status, 201);
+        const QJsonObject schedule = made.body.value("schedule").toObject();
+        const QString id = schedule.value("id").toString();
+        QVERIFY(!id.isEmpty());
+        QVERIFY(schedule.contains("createdAt") && schedule.contains("nextRunAt"));
+        QCOMPARE(call("POST", QStringLiteral("/v1/schedules"), key, {{"name", "No task"}}).status, 400);
+        QCOMPARE(call("GET", QStringLiteral("/v1/schedules"), apiKey(QStringLiteral("erin"))).body.value("data").toArray().size(), 0);
+        QCOMPARE(call("POST", QStringLiteral("/v1/schedules/") + id + QStringLiteral("/trigger"), apiKey(QStringLiteral("erin"))).status, 404);
+
+        const Answer renamed = call("PATCH", QStringLiteral("/v1/schedules/") + id, key, {{"name", "Inbox digest"}});
+        QCOMPARE(renamed.body.value("schedule").toObject().value("name").toString(), QStringLiteral("Inbox digest"));
+        QCOMPARE(renamed.body.value("schedule").toObject().value("cronExpression").toString(), QStringLiteral("0 9 * * *"));
+
+        QCOMPARE(call("POST", QStringLiteral("/v1/schedules/") + id + QStringLiteral("/trigger"), key).status, 200);
+        const QJsonObject listed = call("GET", QStringLiteral("/v1/schedules"), key).body.value("data").toArray().first().toObject();
+        QCOMPARE(listed.value("runCount").toInt(), 1);
+        QVERIFY(listed.contains("lastRunAt"));
+        const Answer threads = call("GET", QStringLiteral("/v1/threads"), key);
+        QCOMPARE(titles(threads), QStringList{"Inbox digest"});
+        const QString threadId = threads.body.value("data").toArray().first().toObject().value("id").toString();
+        const QJsonArray messages = call("GET", QStringLiteral("/v1/threads/") + threadId + QStringLiteral("/messages"), key)
+                                        .body.value("data").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.first().toObject().value("content").toString(), QStringLiteral("Summarise the inbox"));
+
+        QCOMPARE(call("DELETE", QStringLiteral("/v1/schedules/") + id, key).status, 200);
+        QCOMPARE(call("GET", QStringLiteral("/v1/schedules"), key).body.value("data").toArray().size(), 0);
+    }
+
+    // E-mail links after the code, Telegram at once; each account has its own links.
+    void integrationsLinkPerAccount()
+    {
+        const QByteArray fay = identityToken(QStringLiteral("fay"));
+        QCOMPARE(call("GET", QStringLiteral("/api/user/email"), fay).body, QJsonObject({{"linked", false}, {"verified", false}}));
+        const Answer linked = call("POST", QStringLiteral("/api/user/email"), fay, {{"email", "fay@example.com"}});
+        QCOMPARE(linked.status, 202);
+        QCOMPARE(linked.body.value("verified").toBool(), false);
+        QCOMPARE(call("PATCH", QStringLiteral("/api/user/email"), fay, {{"verificationCode", "000000"}}).status, 400);
+        const Answer verified = call("PATCH", QStringLiteral("/api/user/email"), fay, {{"verificationCode", "123456"}});
+        QCOMPARE(verified.body.value("verified").toBool(), true);
+        QCOMPARE(verified.body.value("email").toString(), QStringLiteral("fay@example.com"));
+        QCOMPARE(call("GET", QStringLiteral("/api/user/email"), identityToken(QStringLiteral("gus"))).body.value("linked").toBool(), false);
+        QCOMPARE(call("POST", QStringLiteral("/api/user/telegram"), fay, {{"code", "42"}}).body.value("verified").toBool(), true);
+        QVERIFY(call("POST", QStringLiteral("/api/user/discord"), fay).body.value("oauthUrl").toString().startsWith("https://"));
+        QCOMPARE(call("DELETE", QStringLiteral("/api/user/email"), fay).status, 200);
+        QCOMPARE(call("GET", QStringLiteral("/api/user/email"), fay).body.value("linked").toBool(), false);
+    }
+
     void credentialsAreChecked_data()
     {
         QTest::addColumn<QByteArray>("method");

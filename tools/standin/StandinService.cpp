@@ -4,6 +4,7 @@
 #include "AgentRoutes.h"
 #include "BriefingRoutes.h"
 #include "EnvironmentRoutes.h"
+#include "IntegrationRoutes.h"
 #include "FileRoutes.h"
 #include "ScheduleRoutes.h"
 #include "ThreadRoutes.h"
@@ -62,13 +63,15 @@ StandinService::StandinService(QString identityProjectId, QObject *parent)
     , m_projectId(std::move(identityProjectId))
 {
     // One line a room.
+    // Ahead of the account routes, which answer every messenger as unlinked.
+    addRoutes(std::make_unique<IntegrationRoutes>());
     addRoutes(std::make_unique<AccountRoutes>(*this));
     addRoutes(std::make_unique<BriefingRoutes>());
     // Before the environments, which answer every other path below an environment.
     addRoutes(std::make_unique<FileRoutes>());
     addRoutes(std::make_unique<EnvironmentRoutes>());
     addRoutes(std::make_unique<AgentRoutes>());
-    addRoutes(std::make_unique<ScheduleRoutes>());
+    addRoutes(std::make_unique<ScheduleRoutes>(*this));
     addRoutes(std::make_unique<ThreadRoutes>(*this));
 }
 

@@ -36,6 +36,15 @@ void CapsuleButton::setShape(Shape shape, qreal cornerRadius)
     update();
 }
 
+void CapsuleButton::setButtonStyle(Style style)
+{
+    if (m_style == style)
+        return;
+    m_style = style;
+    m_spinner->setColor(labelColor());
+    update();
+}
+
 void CapsuleButton::setFont(const QFont &font)
 {
     QAbstractButton::setFont(font);

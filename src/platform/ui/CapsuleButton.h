@@ -25,6 +25,9 @@ public:
     explicit CapsuleButton(const QString &text, Style style = Style::Primary, QWidget *parent = nullptr);
 
     void setShape(Shape shape, qreal cornerRadius = 12);
+    // Switches the look, for buttons that show a selection (one of two tiles).
+    void setButtonStyle(Style style);
+    Style buttonStyle() const { return m_style; }
     void setFont(const QFont &font);
     void setVerticalPadding(int padding);
     // A symbol before the label, in the label's colour, 8 points from it.

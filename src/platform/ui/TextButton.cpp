@@ -24,6 +24,14 @@ void TextButton::setUnderlined(bool underlined)
     updateGeometry();
 }
 
+void TextButton::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
 QSize TextButton::sizeHint() const
 {
     const QFontMetrics metrics(font());

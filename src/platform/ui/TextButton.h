@@ -14,6 +14,7 @@ public:
 
     void setUnderlined(bool underlined);
     QColor color() const { return m_color; }
+    void setColor(const QColor &color);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -2,8 +2,6 @@
 
 #include "AppTheme.h"
 
-#include "platform/Catalog.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,52 +9,43 @@ namespace brevanto {
 
 ToggleSwitch::ToggleSwitch(QWidget *parent)
     : QAbstractButton(parent)
-    , m_onColor(AppTheme::accent())
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QAbstractButton::toggled, this, &ToggleSwitch::updateAccessibleValue);
-    updateAccessibleValue();
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void ToggleSwitch::setOnColor(const QColor &color)
+void ToggleSwitch::setOn(bool on)
 {
-    m_onColor = color;
+    setChecked(on);
     update();
 }
 
-QSize ToggleSwitch::sizeHint() const
+void ToggleSwitch::nextCheckState()
 {
-    return {44, 26};
-}
-
-void ToggleSwitch::updateAccessibleValue()
-{
-    setAccessibleDescription(isChecked() ? L("Enabled") : L("Disabled"));
+    Q_EMIT toggleRequested(!isChecked());
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? m_onColor : QColor::fromRgbF(1, 1, 1, 0.16f);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
-        fill.setAlphaF(fill.alphaF() * 0.5f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(track, radius, radius);
+        painter.setOpacity(0.4);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QPainterPath path;
+    path.addRoundedRect(track, track.height() / 2, track.height() / 2);
+    painter.fillPath(path, isChecked() ? AppTheme::accent() : QColor(120, 120, 128, 92));
+    if (hasFocus()) {
+        painter.setPen(QPen(AppTheme::accent().lighter(140), 1.5));
+        painter.drawPath(path);
+    }
     const qreal knob = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        p.setPen(QPen(AppTheme::accent().lighter(130), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
-    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
 } // namespace brevanto

@@ -1,27 +1,27 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QColor>
 
 namespace brevanto {
 
-// An on/off switch: a capsule track with a round knob, filled with the accent colour while on.
-// Its accessible value reads "Enabled" or "Disabled".
+// An on/off switch that shows the state it is given and only asks for a change: a click emits
+// toggleRequested() with the wanted state and leaves the knob where it is until the owner sets the
+// new state. So a refused change never shows as done.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 public:
     explicit ToggleSwitch(QWidget *parent = nullptr);
 
-    void setOnColor(const QColor &color);
-    QSize sizeHint() const override;
+    void setOn(bool on);
+    bool isOn() const { return isChecked(); }
+    QSize sizeHint() const override { return {51, 31}; }
+
+Q_SIGNALS:
+    void toggleRequested(bool on);
 
 protected:
+    void nextCheckState() override;
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    void updateAccessibleValue();
-
-    QColor m_onColor;
 };
 
 } // namespace brevanto

@@ -1,0 +1,290 @@
+#include "ScheduleEditModel.h"
+
+#include "account/ErrorText.h"
+#include "platform/Catalog.h"
+#include "platform/Clock.h"
+#include "platform/InternetDate.h"
+#include "platform/UrlEncoding.h"
+#include "service/APIClient.h"
+#include "service/AgentsManager.h"
+#include "service/EnvironmentsManager.h"
+#include "service/SchedulesManager.h"
+
+#include <QPointer>
+#include <QTimeZone>
+
+namespace brevanto {
+
+ScheduleEditModel::Stores ScheduleEditModel::Stores::shared()
+{
+    return {&SchedulesManager::shared(), &AgentsManager::shared(), &EnvironmentsManager::shared()};
+}
+
+ScheduleEditModel::ScheduleEditModel(Mode mode, Stores stores, QObject *parent)
+    : QObject(parent)
+    , m_mode(std::move(mode))
+    , m_stores(stores)
+    , m_scheduledDate(Clock::shared().now().addSecs(3600))
+    , m_presets{
+          {L("Daily at 9 AM"), QStringLiteral("0 9 * * *")},
+          {L("Daily at 6 PM"), QStringLiteral("0 18 * * *")},
+          {L("Weekdays at 9 AM"), QStringLiteral("0 9 * * 1-5")},
+          {L("Weekly on Monday"), QStringLiteral("0 9 * * 1")},
+          {L("Monthly on 1st"), QStringLiteral("0 9 1 * *")},
+          {L("Every 6 hours"), QStringLiteral("0 */6 * * *")},
+      }
+{
+}
+
+QString ScheduleEditModel::title() const
+{
+    return isEditing() ? L("Edit Planned Task") : L("New Planned Task");
+}
+
+QString ScheduleEditModel::saveTitle() const
+{
+    return isEditing() ? L("Save") : L("Create");
+}
+
+QDateTime ScheduleEditModel::minimumDate() const
+{
+    return Clock::shared().now();
+}
+
+bool ScheduleEditModel::isFormValid() const
+{
+    return !m_name.isEmpty() && !m_task.isEmpty() && !m_agentId.isEmpty() && !m_environmentId.isEmpty();
+}
+
+QString ScheduleEditModel::timeZoneId()
+{
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId());
+}
+
+void ScheduleEditModel::edited()
+{
+    Q_EMIT changed();
+}
+
+void ScheduleEditModel::setName(const QString &name)
+{
+    if (m_name != name) {
+        m_name = name;
+        edited();
+    }
+}
+
+void ScheduleEditModel::setDescription(const QString &description)
+{
+    if (m_description != description) {
+        m_description = description;
+        edited();
+    }
+}
+
+void ScheduleEditModel::setTask(const QString &task)
+{
+    if (m_task != task) {
+        m_task = task;
+        edited();
+    }
+}
+
+void ScheduleEditModel::setSelectedAgentId(const QString &id)
+{
+    if (m_agentId != id) {
+        m_agentId = id;
+        edited();
+    }
+}
+
+void ScheduleEditModel::setSelectedEnvironmentId(const QString &id)
+{
+    if (m_environmentId != id) {
+        m_environmentId = id;
+        edited();
+    }
+}
+
+void ScheduleEditModel::setScheduleType(ScheduleType type)
+{
+    if (m_type != type) {
+        m_type = type;
+        edited();
+    }
+}
+
+void ScheduleEditModel::setCronExpression(const QString &cron)
+{
+    if (m_cron != cron) {
+        m_cron = cron;
+        edited();
+    }
+}
+
+void ScheduleEditModel::setScheduledDate(const QDateTime &date)
+{
+    m_dateChosen = true;
+    if (m_scheduledDate != date) {
+        m_scheduledDate = date;
+        edited();
+    }
+}
+
+QCoro::Task<> ScheduleEditModel::loadFormData()
+{
+    if (const std::optional<Schedule> &s = m_mode.edited) {
+        m_name = s->name;
+        m_description = s->description.value_or(QString());
+        m_task = s->task;
+        m_agentId = s->agentId.value_or(QString());
+        m_environmentId = s->environmentId;
+        m_type = s->scheduleType;
+        m_cron = s->cronExpression.value_or(QString::fromLatin1(defaultCron));
+        // Stored times come with and without a fraction of a second.
+        if (s->scheduledTime) {
+            if (const std::optional<QDateTime> parsed = internetDate::parse(*s->scheduledTime))
+                m_scheduledDate = *parsed;
+        }
+        Q_EMIT changed();
+    }
+    co_await loadPickerData();
+}
+
+QCoro::Task<> ScheduleEditModel::loadPickerData()
+{
+    QPointer<ScheduleEditModel> self(this);
+    const Stores stores = m_stores;
+    try {
+        co_await stores.agents->fetchAgents(50);
+    } catch (const std::exception &) {
+        // The picker shows what the store holds, cached or empty.
+    }
+    try {
+        co_await stores.environments->fetchEnvironments(50);
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    // Only selections still empty: a choice made meanwhile stays.
+    if (m_agentId.isEmpty() && !stores.agents->agents().isEmpty())
+        m_agentId = stores.agents->agents().first().id;
+    if (m_environmentId.isEmpty() && !stores.environments->environments().isEmpty())
+        m_environmentId = stores.environments->environments().first().id;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ScheduleEditModel::saveSchedule()
+{
+    if (!isFormValid() || m_isSaving)
+        co_return;
+    m_isSaving = true;
+    m_errorMessage.reset();
+    const Stores stores = m_stores;
+    std::optional<QString> agentName;
+    for (const Agent &agent : stores.agents->agents()) {
+        if (agent.id == m_agentId) {
+            agentName = agent.name;
+            break;
+        }
+    }
+    if (!agentName) {
+        m_errorMessage = L("Please select an agent");
+        m_isSaving = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    std::optional<QString> environmentName;
+    for (const AgentEnvironment &environment : stores.environments->environments()) {
+        if (environment.id == m_environmentId) {
+            environmentName = environment.name;
+            break;
+        }
+    }
+    Q_EMIT changed();
+
+    const bool recurring = m_type == ScheduleType::recurring;
+    const std::optional<QString> cron = recurring ? std::optional(m_cron) : std::nullopt;
+    const QString timeText = m_scheduledDate.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    QString path;
+    QString method;
+    JsonBody body;
+    const std::optional<Schedule> edited = m_mode.edited;
+    if (!edited) {
+        CreateScheduleRequest request;
+        request.name = m_name;
+        request.description = m_description.isEmpty() ? std::nullopt : std::optional(m_description);
+        request.task = m_task;
+        request.agentId = m_agentId;
+        request.agentName = *agentName;
+        request.environmentId = m_environmentId;
+        request.environmentName = environmentName;
+        request.scheduleType = m_type;
+        request.cronExpression = cron;
+        request.scheduledTime = recurring ? std::nullopt : std::optional(timeText);
+        request.timezone = timeZoneId();
+        request.enabled = true;
+        path = QStringLiteral("/schedules");
+        method = QStringLiteral("POST");
+        body = request;
+    } else {
+        UpdateScheduleRequest request;
+        request.name = m_name;
+        // A description the person cleared is sent empty, so the stored one goes away too.
+        const bool hadDescription = edited->description && !edited->description->isEmpty();
+        if (!m_description.isEmpty() || hadDescription)
+            request.description = m_description;
+        request.task = m_task;
+        request.agentId = m_agentId;
+        request.agentName = *agentName;
+        request.environmentId = m_environmentId;
+        request.environmentName = environmentName;
+        request.scheduleType = m_type;
+        request.cronExpression = cron;
+        // The run time goes out only when it is a choice: picked now, or needed because the task
+        // was not a one-time task with a readable time before.
+        const bool storedTimeReadable = edited->scheduleType == ScheduleType::oneTime && edited->scheduledTime
+                                        && internetDate::parse(*edited->scheduledTime).has_value();
+        if (!recurring && (m_dateChosen || !storedTimeReadable))
+            request.scheduledTime = timeText;
+        path = QStringLiteral("/schedules/") + UrlEncoding::pathSegment(edited->id);
+        method = QStringLiteral("PATCH");
+        body = request;
+    }
+
+    QPointer<ScheduleEditModel> self(this);
+    SchedulesManager *store = stores.schedules;
+    store->setLoading(true);
+    store->setError(std::nullopt);
+    try {
+        const ScheduleResponse answer =
+            co_await store->apiClient().request<ScheduleResponse>(path, method, std::move(body), 3);
+        QList<Schedule> list = store->schedules();
+        if (!edited) {
+            list.prepend(answer.schedule);
+        } else {
+            for (Schedule &entry : list) {
+                if (entry.id == edited->id) {
+                    entry = answer.schedule;
+                    break;
+                }
+            }
+        }
+        store->setSchedules(list);
+        store->setLoading(false);
+        if (!self)
+            co_return;
+        m_isSaving = false;
+        Q_EMIT changed();
+        Q_EMIT dismissRequested();
+    } catch (const std::exception &error) {
+        store->setLoading(false);
+        if (!self)
+            co_return;
+        m_errorMessage = localizedDescription(error);
+        m_isSaving = false;
+        Q_EMIT changed();
+    }
+}
+
+} // namespace brevanto

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "schedules/ScheduleEditModel.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextButton.h"
+
+#include <QList>
+
+class QAbstractButton;
+class QCalendarWidget;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimeEdit;
+
+namespace brevanto {
+
+class CapsuleButton;
+class Chip;
+
+class BusyIndicator;
+
+// The planned-task editor sheet: name, description, instructions, agent, environment, and when
+// the task runs (a date and time, or a cron expression with preset chips that wrap).
+class ScheduleEditView : public Screen {
+    Q_OBJECT
+public:
+    explicit ScheduleEditView(ScheduleEditModel::Mode mode, QWidget *parent = nullptr);
+    ScheduleEditView(ScheduleEditModel *model, QWidget *parent = nullptr);
+
+    ScheduleEditModel &model() const { return *m_model; }
+    QAbstractButton *saveButton() const { return m_save; }
+    QAbstractButton *cancelButton() const { return m_cancel; }
+    const QList<Chip *> &presetChips() const { return m_chips; }
+    QWidget *chipArea() const { return m_chipArea; }
+    QLineEdit *nameField() const { return m_name; }
+    QLineEdit *cronField() const { return m_cron; }
+    QComboBox *agentPicker() const { return m_agents; }
+    QLabel *errorLabel() const { return m_error; }
+
+Q_SIGNALS:
+    // Cancel, or a save that went through: the presenter closes the sheet.
+    void dismissRequested();
+
+protected:
+    void onAppear() override;
+
+private:
+    void build();
+    void render();
+    void renderPickers();
+
+    ScheduleEditModel *m_model;
+    bool m_loaded = false;
+    TextButton *m_cancel = nullptr;
+    QLabel *m_title = nullptr;
+    TextButton *m_save = nullptr;
+    BusyIndicator *m_saving = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_description = nullptr;
+    QPlainTextEdit *m_task = nullptr;
+    QComboBox *m_agents = nullptr;
+    QComboBox *m_environments = nullptr;
+    CapsuleButton *m_oneTime = nullptr;
+    CapsuleButton *m_recurring = nullptr;
+    QWidget *m_oneTimeSection = nullptr;
+    QWidget *m_recurringSection = nullptr;
+    QCalendarWidget *m_calendar = nullptr;
+    QTimeEdit *m_time = nullptr;
+    QLineEdit *m_cron = nullptr;
+    QWidget *m_chipArea = nullptr;
+    QList<Chip *> m_chips;
+    QLabel *m_timeZone = nullptr;
+    QLabel *m_error = nullptr;
+};
+
+} // namespace brevanto

@@ -1,0 +1,252 @@
+#include "SchedulesListModel.h"
+
+#include "account/ErrorText.h"
+#include "app/state/MacNotifications.h"
+#include "platform/Catalog.h"
+#include "platform/NotificationBus.h"
+#include "service/SchedulesManager.h"
+
+#include <QPointer>
+
+namespace brevanto {
+
+using namespace MacNotification;
+
+SchedulesListModel::SchedulesListModel(SchedulesManager &store, NotificationBus &bus, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_bus(bus)
+{
+    connect(&store, &SchedulesManager::schedulesChanged, this, &SchedulesListModel::changed);
+    connect(&store, &SchedulesManager::isLoadingChanged, this, &SchedulesListModel::changed);
+    connect(&store, &SchedulesManager::errorChanged, this, &SchedulesListModel::changed);
+
+    bus.addObserver(macSearchTextChanged, this, [this](const QVariantMap &info) {
+        const QVariant text = info.value(QStringLiteral("text"));
+        setSearchText(text.typeId() == QMetaType::QString ? text.toString() : QString());
+    });
+    bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &) {
+        setSelectedSchedule(std::nullopt);
+        setShowCreateSchedule(false);
+    });
+    bus.addObserver(macSchedulesMenu, this, [this](const QVariantMap &info) {
+        const QVariant action = info.value(QStringLiteral("action"));
+        if (action.typeId() == QMetaType::QString && action.toString() == QLatin1String("newSchedule"))
+            setShowCreateSchedule(true);
+    });
+    bus.addObserver(macSchedulesSelectMode, this, [this](const QVariantMap &) { enterSelectMode(); });
+    // Only meaningful while a detail is pushed.
+    bus.addObserver(macScheduleDetailBack, this, [this](const QVariantMap &) {
+        if (m_selected)
+            setSelectedSchedule(std::nullopt);
+    });
+    bus.addObserver(macScheduleOptionsMenu, this, [this](const QVariantMap &) {
+        if (m_selected)
+            setShowScheduleOptionsMenu(true);
+    });
+}
+
+SchedulesListModel::Content SchedulesListModel::content() const
+{
+    const QList<Schedule> &all = m_store.schedules();
+    if (m_store.isLoading() && all.isEmpty())
+        return Content::loading;
+    if (m_store.error())
+        return Content::error;
+    if (all.isEmpty())
+        return Content::empty;
+    if (filteredSchedules().isEmpty() && !m_searchText.isEmpty())
+        return Content::noResults;
+    return Content::list;
+}
+
+QList<Schedule> SchedulesListModel::filteredSchedules() const
+{
+    if (m_searchText.isEmpty())
+        return m_store.schedules();
+    const QString needle = m_searchText.toLower();
+    QList<Schedule> out;
+    for (const Schedule &schedule : m_store.schedules()) {
+        if (schedule.name.toLower().contains(needle) || schedule.task.toLower().contains(needle))
+            out.append(schedule);
+    }
+    return out;
+}
+
+QList<Schedule> SchedulesListModel::upcomingSchedules() const
+{
+    QList<Schedule> out;
+    for (const Schedule &s : filteredSchedules()) {
+        if (s.enabled || (s.scheduleType != ScheduleType::recurring && s.runCount == 0))
+            out.append(s);
+    }
+    return out;
+}
+
+QList<Schedule> SchedulesListModel::pastSchedules() const
+{
+    QList<Schedule> out;
+    for (const Schedule &s : filteredSchedules()) {
+        if (!s.enabled && (s.scheduleType == ScheduleType::recurring || s.runCount > 0))
+            out.append(s);
+    }
+    return out;
+}
+
+QString SchedulesListModel::title() const
+{
+    return m_isSelectMode ? L("Select Tasks") : L("Planned Tasks");
+}
+
+QString SchedulesListModel::deleteButtonTitle() const
+{
+    return L("Delete (%lld)", {qint64(m_selectedIds.size())});
+}
+
+QString SchedulesListModel::bulkDeleteTitle() const
+{
+    const qint64 count = m_selectedIds.size();
+    return L("Delete %lld task%@?", {count, count == 1 ? QString() : QStringLiteral("s")});
+}
+
+void SchedulesListModel::setShowCreateSchedule(bool shown)
+{
+    if (m_showCreate == shown)
+        return;
+    m_showCreate = shown;
+    Q_EMIT changed();
+}
+
+void SchedulesListModel::setSelectedSchedule(const std::optional<Schedule> &schedule)
+{
+    const bool wasShown = m_selected.has_value();
+    m_selected = schedule;
+    if (!schedule) {
+        m_showOptions = false;
+        m_showDeleteAlert = false;
+    }
+    if (schedule)
+        m_bus.post(macScheduleDetailChanged, {{QStringLiteral("title"), schedule->name}});
+    else if (wasShown)
+        m_bus.post(macScheduleDetailChanged, {});
+    Q_EMIT changed();
+}
+
+void SchedulesListModel::setShowScheduleOptionsMenu(bool shown)
+{
+    if (m_showOptions == shown)
+        return;
+    m_showOptions = shown;
+    Q_EMIT changed();
+}
+
+void SchedulesListModel::setShowDeleteScheduleAlert(bool shown)
+{
+    if (m_showDeleteAlert == shown)
+        return;
+    m_showDeleteAlert = shown;
+    Q_EMIT changed();
+}
+
+void SchedulesListModel::setShowBulkDeleteConfirmation(bool shown)
+{
+    if (m_showBulkConfirm == shown)
+        return;
+    m_showBulkConfirm = shown;
+    Q_EMIT changed();
+}
+
+void SchedulesListModel::requestEditOfSelected()
+{
+    setShowScheduleOptionsMenu(false);
+    if (m_selected)
+        Q_EMIT editRequested();
+}
+
+void SchedulesListModel::setSearchText(const QString &text)
+{
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT changed();
+}
+
+void SchedulesListModel::enterSelectMode()
+{
+    if (m_isSelectMode)
+        return;
+    m_isSelectMode = true;
+    Q_EMIT changed();
+}
+
+void SchedulesListModel::exitSelectMode()
+{
+    m_isSelectMode = false;
+    m_selectedIds.clear();
+    Q_EMIT changed();
+}
+
+void SchedulesListModel::handleRowTap(const Schedule &schedule)
+{
+    if (m_isSelectMode) {
+        if (!m_selectedIds.removeOne(schedule.id))
+            m_selectedIds.append(schedule.id);
+        Q_EMIT changed();
+        return;
+    }
+    setSelectedSchedule(schedule);
+}
+
+QCoro::Task<> SchedulesListModel::loadSchedules()
+{
+    QPointer<SchedulesManager> store(&m_store);
+    try {
+        co_await m_store.fetchSchedules();
+    } catch (const std::exception &error) {
+        if (store)
+            store->setError(localizedDescription(error));
+    }
+}
+
+QCoro::Task<> SchedulesListModel::retryLoad()
+{
+    m_store.setError(std::nullopt);
+    co_await loadSchedules();
+}
+
+QCoro::Task<> SchedulesListModel::deleteSelectedSchedules()
+{
+    QPointer<SchedulesListModel> self(this);
+    const QStringList ids = m_selectedIds;
+    SchedulesManager *store = &m_store;
+    for (const QString &id : ids) {
+        try {
+            co_await store->deleteSchedule(id);
+        } catch (const std::exception &) {
+            // A task that could not be deleted simply stays in the list.
+        }
+    }
+    if (!self)
+        co_return;
+    m_selectedIds.clear();
+    m_isSelectMode = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SchedulesListModel::deleteSelectedSchedule()
+{
+    if (!m_selected)
+        co_return;
+    QPointer<SchedulesListModel> self(this);
+    const QString id = m_selected->id;
+    try {
+        co_await m_store.deleteSchedule(id);
+    } catch (const std::exception &) {
+        // The task stays, and so does its detail: leaving it would look like the task was gone.
+        co_return;
+    }
+    if (self && m_selected && m_selected->id == id)
+        setSelectedSchedule(std::nullopt);
+}
+
+} // namespace brevanto

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "schedules/ScheduleDetailView.h"
+#include "schedules/SchedulesListModel.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Sheet.h"
+
+#include <QList>
+#include <QPointer>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace brevanto {
+
+class CapsuleButton;
+class CircleButton;
+class IconView;
+class NavigationStack;
+class ScheduleDetailView;
+class ScheduleRowView;
+class Sheet;
+
+// The "Planned Tasks" screen: upcoming and past tasks, select mode with bulk deletion, the
+// detail pushed on its own stack and the editor sheet.
+class SchedulesView : public Screen {
+    Q_OBJECT
+public:
+    SchedulesView(SchedulesManager &store, NotificationBus &bus, QWidget *parent = nullptr);
+
+    SchedulesListModel &model() const { return *m_model; }
+    NavigationStack *stack() const { return m_stack; }
+    QString title() const;
+    QWidget *currentContent() const;
+    QWidget *listContent() const { return m_listPage; }
+    const QList<ScheduleRowView *> &rows() const { return m_rows; }
+    QLabel *messageTitle() const { return m_messageTitle; }
+    CapsuleButton *deleteButton() const { return m_delete; }
+    QWidget *selectionBar() const { return m_selectionBar; }
+    ScheduleDetailView *detail() const { return m_detail; }
+    Sheet *createSheet() const { return m_createSheet; }
+
+    // At or above this width rows take the wide layout.
+    static constexpr int wideWidth = 700;
+
+protected:
+    void onAppear() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void render();
+    void renderRows();
+    void renderDetail();
+    void renderSheets();
+    void presentCreateSheet();
+    void presentOptions();
+    void presentDeleteAlert();
+    void presentBulkConfirmation();
+
+    SchedulesListModel *m_model;
+    NavigationStack *m_stack;
+    QWidget *m_root;
+    QLabel *m_title;
+    QToolButton *m_options;
+    QToolButton *m_done;
+    QStackedWidget *m_content;
+    QWidget *m_progress;
+    QWidget *m_message;
+    IconView *m_messageIcon;
+    QLabel *m_messageTitle;
+    QLabel *m_messageDetail;
+    CapsuleButton *m_retry;
+    CapsuleButton *m_create;
+    QWidget *m_listPage;
+    QVBoxLayout *m_listLayout;
+    QLabel *m_upcomingHeader;
+    QLabel *m_pastHeader;
+    QList<ScheduleRowView *> m_rows;
+    QWidget *m_selectionBar;
+    CapsuleButton *m_delete;
+    CircleButton *m_cancelSelection;
+    QPointer<ScheduleDetailView> m_detail;
+    QPointer<Sheet> m_createSheet;
+    QPointer<QWidget> m_optionsDialog;
+    QPointer<QWidget> m_deleteAlert;
+    QPointer<QWidget> m_bulkConfirmation;
+};
+
+} // namespace brevanto

@@ -1,0 +1,171 @@
+#include "APIKeysModel.h"
+
+#include "account/AuthManager.h"
+#include "account/ErrorText.h"
+#include "account/UserAPIService.h"
+#include "platform/Catalog.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace brevanto {
+
+APIKeysModel::APIKeysModel(AuthManager &auth, UserAPIService &service, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_service(service)
+{
+    m_copiedTimer.setSingleShot(true);
+    m_copiedTimer.setInterval(2000);
+    connect(&m_copiedTimer, &QTimer::timeout, this, [this] {
+        m_copiedKeyId.reset();
+        Q_EMIT changed();
+    });
+}
+
+void APIKeysModel::setShowCreateSheet(bool shown)
+{
+    if (m_showCreate == shown)
+        return;
+    m_showCreate = shown;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> APIKeysModel::loadAPIKeys()
+{
+    const std::optional<QString> token = m_auth.idToken();
+    if (!token) {
+        m_isLoading = false;
+        m_errorMessage = L("Please sign in again");
+        Q_EMIT changed();
+        co_return;
+    }
+    QPointer<APIKeysModel> self(this);
+    m_isLoading = true;
+    m_errorMessage.reset();
+    Q_EMIT changed();
+    try {
+        QList<APIKey> keys = co_await m_service.listAPIKeys(*token);
+        if (!self)
+            co_return;
+        m_keys = std::move(keys);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_errorMessage = localizedDescription(error);
+    }
+    m_isLoading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> APIKeysModel::revokeKey(APIKey key)
+{
+    const std::optional<QString> token = m_auth.idToken();
+    if (!token)
+        co_return;
+    QPointer<APIKeysModel> self(this);
+    try {
+        co_await m_service.revokeAPIKey(*token, key.id);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_errorMessage = localizedDescription(error);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (self)
+        co_await loadAPIKeys();
+}
+
+void APIKeysModel::copyKeyPreview(const QString &id, const APIKey &key)
+{
+    // Only the visible start: the full key is never copied from a row.
+    QGuiApplication::clipboard()->setText(key.keyPrefix + QStringLiteral("..."));
+    m_copiedKeyId = id;
+    m_copiedTimer.start();
+    Q_EMIT changed();
+}
+
+void APIKeysModel::copyNewKey(const QString &key)
+{
+    QGuiApplication::clipboard()->setText(key);
+    m_newKey.reset();
+    Q_EMIT changed();
+}
+
+void APIKeysModel::keyCreated(const QString &key)
+{
+    m_newKey = key;
+    Q_EMIT changed();
+    loadAPIKeys();
+}
+
+QString APIKeysModel::formatDate(const QString &timestamp)
+{
+    APIKey probe;
+    probe.createdAt = timestamp;
+    return probe.formattedDate();
+}
+
+CreateAPIKeyModel::CreateAPIKeyModel(AuthManager &auth, UserAPIService &service,
+                                     std::function<void(QString)> onCreated, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_service(service)
+    , m_onCreated(std::move(onCreated))
+{
+}
+
+void CreateAPIKeyModel::setKeyName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    Q_EMIT changed();
+}
+
+void CreateAPIKeyModel::setKeyDescription(const QString &description)
+{
+    if (m_description == description)
+        return;
+    m_description = description;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> CreateAPIKeyModel::createKey()
+{
+    if (m_name.isEmpty() || m_isLoading)
+        co_return;
+    const std::optional<QString> token = m_auth.idToken();
+    if (!token) {
+        m_errorMessage = L("Please sign in again");
+        Q_EMIT changed();
+        co_return;
+    }
+    QPointer<CreateAPIKeyModel> self(this);
+    m_isLoading = true;
+    m_errorMessage.reset();
+    Q_EMIT changed();
+    const std::optional<QString> description = m_description.isEmpty() ? std::nullopt : std::optional(m_description);
+    // The callback is taken now: the sheet may be closed before the answer comes, and the key
+    // must still reach the screen that shows it once.
+    const std::function<void(QString)> onCreated = m_onCreated;
+    try {
+        const QString key = co_await m_service.createAPIKey(*token, m_name, description);
+        if (onCreated)
+            onCreated(key);
+        if (self)
+            Q_EMIT dismissRequested();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        m_errorMessage = localizedDescription(error);
+        m_isLoading = false;
+        Q_EMIT changed();
+    }
+}
+
+} // namespace brevanto

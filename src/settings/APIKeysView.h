@@ -1,0 +1,105 @@
+#pragma once
+
+#include "settings/APIKeysModel.h"
+#include "settings/SettingsSubScreen.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/CircleButton.h"
+#include "platform/ui/Sheet.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace brevanto {
+
+class BusyIndicator;
+
+
+class Sheet;
+
+// One API key: name, state, description, prefix with copy and revoke, dates. Revoking asks first.
+class APIKeyRow : public QWidget {
+    Q_OBJECT
+public:
+    APIKeyRow(const APIKey &key, const std::optional<QString> &copiedKeyId, std::function<void(QString)> onCopy,
+              std::function<void()> onRevoke, QWidget *parent = nullptr);
+
+    QAbstractButton *copyButton() const { return m_copy; }
+    QAbstractButton *revokeButton() const { return m_revoke; }
+    // The revoke confirmation; `Revoke` runs onRevoke.
+    void confirmRevoke();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_active;
+    CircleButton *m_copy = nullptr;
+    CircleButton *m_revoke = nullptr;
+    std::function<void()> m_onRevoke;
+};
+
+// The API keys screen.
+class APIKeysView : public SettingsSubScreen {
+    Q_OBJECT
+public:
+    APIKeysView(AuthManager &auth, UserAPIService &service, NotificationBus &bus, QWidget *parent = nullptr);
+
+    APIKeysModel &model() const { return *m_model; }
+    const QList<APIKeyRow *> &rows() const { return m_rows; }
+    QWidget *newKeyCard() const { return m_newKeyCard; }
+    QLabel *newKeyLabel() const { return m_newKeyLabel; }
+    QAbstractButton *newKeyCopyButton() const;
+    QAbstractButton *createButton() const;
+    Sheet *createSheet() const { return m_createSheet; }
+
+protected:
+    void onAppear() override;
+
+private:
+    void render();
+    void presentCreateSheet();
+
+    AuthManager &m_auth;
+    UserAPIService &m_service;
+    APIKeysModel *m_model;
+    QWidget *m_newKeyCard;
+    QLabel *m_newKeyLabel;
+    CircleButton *m_newKeyCopy;
+    QLabel *m_error;
+    QWidget *m_progressBox;
+    BusyIndicator *m_progress;
+    QWidget *m_empty;
+    QVBoxLayout *m_list;
+    QList<APIKeyRow *> m_rows;
+    QAbstractButton *m_create;
+    QPointer<Sheet> m_createSheet;
+};
+
+// The sheet that names and creates a key.
+class CreateAPIKeySheet : public Screen {
+    Q_OBJECT
+public:
+    CreateAPIKeySheet(AuthManager &auth, UserAPIService &service, std::function<void(QString)> onCreated,
+                      QWidget *parent = nullptr);
+
+    CreateAPIKeyModel &model() const { return *m_model; }
+    QAbstractButton *createButton() const { return m_button; }
+
+Q_SIGNALS:
+    void dismissRequested();
+
+protected:
+    void onAppear() override;
+
+private:
+    void render();
+    CreateAPIKeyModel *m_model;
+    QWidget *m_nameField;
+    QLabel *m_error;
+    CapsuleButton *m_button;
+};
+
+} // namespace brevanto

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "settings/AccountFormModels.h"
+#include "settings/SettingsSubScreen.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace brevanto {
+
+class CapsuleButton;
+
+// The display-name screen.
+class UpdateNameView : public SettingsSubScreen {
+    Q_OBJECT
+public:
+    UpdateNameView(AuthManager &auth, NotificationBus &bus, QWidget *parent = nullptr);
+    UpdateNameModel &model() const { return *m_model; }
+    QLineEdit *field() const { return m_field; }
+    CapsuleButton *button() const { return m_button; }
+
+protected:
+    void onAppear() override;
+
+private:
+    void render();
+    UpdateNameModel *m_model;
+    QLineEdit *m_field;
+    QLabel *m_error;
+    CapsuleButton *m_button;
+    bool m_alertShown = false;
+};
+
+// The password change screen.
+class UpdatePasswordView : public SettingsSubScreen {
+    Q_OBJECT
+public:
+    UpdatePasswordView(AuthManager &auth, NotificationBus &bus, QWidget *parent = nullptr);
+    UpdatePasswordModel &model() const { return *m_model; }
+    CapsuleButton *button() const { return m_button; }
+
+private:
+    void render();
+    UpdatePasswordModel *m_model;
+    QLabel *m_error;
+    CapsuleButton *m_button;
+    bool m_alertShown = false;
+};
+
+// The account deletion screen.
+class DeleteAccountView : public SettingsSubScreen {
+    Q_OBJECT
+public:
+    DeleteAccountView(NotificationBus &bus, QWidget *parent = nullptr);
+    DeleteAccountModel &model() const { return *m_model; }
+    QLineEdit *field() const { return m_field; }
+    CapsuleButton *button() const { return m_button; }
+
+private:
+    void render();
+    DeleteAccountModel *m_model;
+    QLineEdit *m_field;
+    QLabel *m_error;
+    CapsuleButton *m_button;
+};
+
+// The five legal pages, each opened in the browser.
+class LegalView : public SettingsSubScreen {
+    Q_OBJECT
+public:
+    struct Page {
+        QString icon;
+        QString title;
+        QString path;
+    };
+    static const QList<Page> &pages();
+    // The web endpoint followed by the page's path.
+    static QUrl address(const Page &page);
+
+    explicit LegalView(NotificationBus &bus, QWidget *parent = nullptr);
+};
+
+} // namespace brevanto

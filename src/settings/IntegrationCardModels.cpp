@@ -1,0 +1,406 @@
+#include "IntegrationCardModels.h"
+
+#include "account/AuthManager.h"
+#include "account/ErrorText.h"
+#include "account/UserAPIError.h"
+#include "account/UserAPIService.h"
+#include "platform/Catalog.h"
+#include "platform/ExternalBrowser.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace brevanto {
+
+namespace {
+
+QString configured(const char *variable, const char *fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? QString::fromLatin1(fallback) : value;
+}
+
+} // namespace
+
+QString EmailIntegrationModel::agentMailHost()
+{
+    return configured("BREVANTO_AGENT_MAIL_HOST", "agents.brevanto.app");
+}
+
+QString TelegramIntegrationModel::botHandle()
+{
+    return configured("BREVANTO_TELEGRAM_BOT", "BrevantoBot");
+}
+
+IntegrationCardModel::IntegrationCardModel(AuthManager &auth, UserAPIService &service, QObject *parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_service(service)
+{
+}
+
+std::optional<QString> IntegrationCardModel::tokenOrSignInNotice()
+{
+    std::optional<QString> token = m_auth.idToken();
+    if (!token) {
+        // Nobody to ask for: a spinner would turn forever, so the card says why it stopped.
+        m_isLoading = false;
+        m_errorMessage = L("Please sign in again");
+        Q_EMIT changed();
+    }
+    return token;
+}
+
+quint64 IntegrationCardModel::beginRead()
+{
+    m_isLoading = true;
+    m_latestRead = ++m_generation;
+    Q_EMIT changed();
+    return m_latestRead;
+}
+
+bool IntegrationCardModel::endRead(quint64 generation)
+{
+    if (generation == m_latestRead)
+        m_isLoading = false;
+    return generation == m_generation;
+}
+
+void IntegrationCardModel::startAction()
+{
+    m_errorMessage.reset();
+    m_successMessage.reset();
+}
+
+void IntegrationCardModel::fail(const std::exception &error)
+{
+    m_errorMessage = localizedDescription(error);
+}
+
+// MARK: e-mail
+
+EmailIntegrationModel::EmailIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent)
+    : IntegrationCardModel(auth, service, parent)
+{
+}
+
+EmailIntegrationModel::Mode EmailIntegrationModel::mode() const
+{
+    if (m_isLoading)
+        return Mode::loading;
+    if (m_status && m_status->linked && m_status->verified)
+        return Mode::connected;
+    if (m_showVerificationInput || (m_status && m_status->linked && !m_status->verified))
+        return Mode::awaitingCode;
+    return Mode::notLinked;
+}
+
+EmailIntegrationModel::StatusLine EmailIntegrationModel::statusLine() const
+{
+    if (m_status && m_status->linked && m_status->verified)
+        return StatusLine::address;
+    if (m_status && m_status->linked)
+        return StatusLine::pending;
+    return StatusLine::notConnected;
+}
+
+void EmailIntegrationModel::setEmailInput(const QString &text)
+{
+    m_emailInput = text;
+    Q_EMIT changed();
+}
+
+void EmailIntegrationModel::setVerificationCode(const QString &text)
+{
+    m_code = text;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> EmailIntegrationModel::loadStatus()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token)
+        co_return;
+    QPointer<EmailIntegrationModel> self(this);
+    const quint64 generation = beginRead();
+    std::optional<EmailIntegrationStatus> answer;
+    try {
+        answer = co_await m_service.fetchEmailStatus(*token);
+    } catch (const std::exception &) {
+        // A failed read is silent: the card keeps what it knew.
+    }
+    if (!self)
+        co_return;
+    if (endRead(generation) && answer)
+        m_status = answer;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> EmailIntegrationModel::linkEmail()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token || m_emailInput.isEmpty() || m_isLinking)
+        co_return;
+    QPointer<EmailIntegrationModel> self(this);
+    m_isLinking = true;
+    startAction();
+    Q_EMIT changed();
+    try {
+        const EmailIntegrationStatus answer = co_await m_service.linkEmail(*token, m_emailInput);
+        if (!self)
+            co_return;
+        actionSucceeded();
+        m_status = answer;
+        m_isLinking = false;
+        if (answer.verified) {
+            m_successMessage = L("Email linked and verified!");
+        } else {
+            m_showVerificationInput = true;
+            m_successMessage = L("Verification code sent!");
+        }
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        fail(error);
+        m_isLinking = false;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> EmailIntegrationModel::verifyCode()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token || m_code.isEmpty() || m_isVerifying)
+        co_return;
+    QPointer<EmailIntegrationModel> self(this);
+    m_isVerifying = true;
+    startAction();
+    Q_EMIT changed();
+    try {
+        const EmailIntegrationStatus answer = co_await m_service.confirmEmailLink(*token, m_code);
+        if (!self)
+            co_return;
+        actionSucceeded();
+        m_status = answer;
+        m_isVerifying = false;
+        m_showVerificationInput = false;
+        m_code.clear();
+        m_emailInput.clear();
+        m_successMessage = L("Email linked successfully!");
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        fail(error);
+        m_isVerifying = false;
+    }
+    Q_EMIT changed();
+}
+
+void EmailIntegrationModel::cancel()
+{
+    m_showVerificationInput = false;
+    m_code.clear();
+    m_emailInput.clear();
+    m_status = EmailIntegrationStatus{};
+    Q_EMIT changed();
+}
+
+QCoro::Task<> EmailIntegrationModel::disconnect()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token || m_isUnlinking)
+        co_return;
+    QPointer<EmailIntegrationModel> self(this);
+    m_isUnlinking = true;
+    startAction();
+    Q_EMIT changed();
+    try {
+        co_await m_service.unlinkEmail(*token);
+        if (!self)
+            co_return;
+        actionSucceeded();
+        m_status = EmailIntegrationStatus{};
+        m_isUnlinking = false;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        fail(error);
+        m_isUnlinking = false;
+    }
+    Q_EMIT changed();
+}
+
+// MARK: Telegram
+
+TelegramIntegrationModel::TelegramIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent)
+    : IntegrationCardModel(auth, service, parent)
+{
+}
+
+void TelegramIntegrationModel::setVerificationCode(const QString &text)
+{
+    m_code = text;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TelegramIntegrationModel::loadStatus()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token)
+        co_return;
+    QPointer<TelegramIntegrationModel> self(this);
+    const quint64 generation = beginRead();
+    std::optional<TelegramIntegrationStatus> answer;
+    try {
+        answer = co_await m_service.fetchTelegramStatus(*token);
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    if (endRead(generation) && answer)
+        m_status = answer;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TelegramIntegrationModel::verifyCode()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token || m_code.isEmpty() || m_isVerifying)
+        co_return;
+    QPointer<TelegramIntegrationModel> self(this);
+    m_isVerifying = true;
+    startAction();
+    Q_EMIT changed();
+    try {
+        const TelegramIntegrationStatus answer = co_await m_service.linkTelegram(*token, m_code);
+        if (!self)
+            co_return;
+        actionSucceeded();
+        m_status = answer;
+        m_isVerifying = false;
+        m_code.clear();
+        m_successMessage = L("Telegram linked successfully!");
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        fail(error);
+        m_isVerifying = false;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TelegramIntegrationModel::disconnect()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token || m_isUnlinking)
+        co_return;
+    QPointer<TelegramIntegrationModel> self(this);
+    m_isUnlinking = true;
+    startAction();
+    Q_EMIT changed();
+    try {
+        co_await m_service.unlinkTelegram(*token);
+        if (!self)
+            co_return;
+        actionSucceeded();
+        m_status = TelegramIntegrationStatus{};
+        m_isUnlinking = false;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        fail(error);
+        m_isUnlinking = false;
+    }
+    Q_EMIT changed();
+}
+
+// MARK: Discord
+
+DiscordIntegrationModel::DiscordIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent)
+    : IntegrationCardModel(auth, service, parent)
+{
+}
+
+QString DiscordIntegrationModel::statusText() const
+{
+    if (!isLinked())
+        return L("Not connected");
+    if (m_status->discordUsername)
+        return L("@%@", {*m_status->discordUsername});
+    return QStringLiteral("Connected");
+}
+
+QCoro::Task<> DiscordIntegrationModel::loadStatus()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token)
+        co_return;
+    QPointer<DiscordIntegrationModel> self(this);
+    const quint64 generation = beginRead();
+    std::optional<DiscordIntegrationStatus> answer;
+    try {
+        answer = co_await m_service.fetchDiscordStatus(*token);
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    if (endRead(generation) && answer)
+        m_status = answer;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DiscordIntegrationModel::connectAccount()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token || m_isLinking)
+        co_return;
+    QPointer<DiscordIntegrationModel> self(this);
+    m_isLinking = true;
+    m_errorMessage.reset();
+    Q_EMIT changed();
+    try {
+        const QString address = co_await m_service.startDiscordLink(*token);
+        // Whatever the service sends, only a web page of its own kind opens: a file, a custom
+        // scheme or this app's own links never leave from here.
+        const QUrl url(address, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+            throw UserAPIError::invalidResponse();
+        ExternalBrowser::open(url);
+        if (!self)
+            co_return;
+        m_isLinking = false;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        fail(error);
+        m_isLinking = false;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DiscordIntegrationModel::disconnect()
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token || m_isUnlinking)
+        co_return;
+    QPointer<DiscordIntegrationModel> self(this);
+    m_isUnlinking = true;
+    m_errorMessage.reset();
+    Q_EMIT changed();
+    try {
+        co_await m_service.unlinkDiscord(*token);
+        if (!self)
+            co_return;
+        actionSucceeded();
+        m_status = DiscordIntegrationStatus{};
+        m_isUnlinking = false;
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        fail(error);
+        m_isUnlinking = false;
+    }
+    Q_EMIT changed();
+}
+
+} // namespace brevanto

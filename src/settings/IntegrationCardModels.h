@@ -1,0 +1,146 @@
+#pragma once
+
+#include "account/WebAppRecords.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace brevanto {
+
+class AuthManager;
+class UserAPIService;
+
+// What the three integration cards share: the identity token, the spinner of the status read,
+// the message lines, and the rule that a status read which started before a newer read or a
+// successful action never overwrites what that one set.
+class IntegrationCardModel : public QObject {
+    Q_OBJECT
+public:
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    const std::optional<QString> &successMessage() const { return m_successMessage; }
+
+    // Each time the card comes on screen.
+    virtual QCoro::Task<> loadStatus() = 0;
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    IntegrationCardModel(AuthManager &auth, UserAPIService &service, QObject *parent);
+
+    // The identity token; without one the spinner stops and the card asks to sign in again.
+    std::optional<QString> tokenOrSignInNotice();
+    // A read starts: the spinner shows and the read gets its generation.
+    quint64 beginRead();
+    // Whether the read of `generation` may still set the status; clears the spinner when it was
+    // the latest read.
+    bool endRead(quint64 generation);
+    // A successful action makes every read begun before it stale.
+    void actionSucceeded() { ++m_generation; }
+    void startAction();
+    void fail(const std::exception &error);
+
+    AuthManager &m_auth;
+    UserAPIService &m_service;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_successMessage;
+
+private:
+    quint64 m_generation = 0;
+    quint64 m_latestRead = 0;
+};
+
+class EmailIntegrationModel : public IntegrationCardModel {
+    Q_OBJECT
+public:
+    enum class Mode { loading, connected, awaitingCode, notLinked };
+
+    EmailIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent = nullptr);
+
+    // The agents' mail host, under which every agent receives its own mail (configuration).
+    static QString agentMailHost();
+
+    Mode mode() const;
+    const std::optional<EmailIntegrationStatus> &status() const { return m_status; }
+    // "Pending verification" or "Not connected", or the linked address; with its kind.
+    enum class StatusLine { address, pending, notConnected };
+    StatusLine statusLine() const;
+    const QString &emailInput() const { return m_emailInput; }
+    const QString &verificationCode() const { return m_code; }
+    void setEmailInput(const QString &text);
+    void setVerificationCode(const QString &text);
+    bool isLinking() const { return m_isLinking; }
+    bool isVerifying() const { return m_isVerifying; }
+    bool isUnlinking() const { return m_isUnlinking; }
+
+    QCoro::Task<> loadStatus() override;
+    QCoro::Task<> linkEmail();
+    QCoro::Task<> verifyCode();
+    void cancel();
+    QCoro::Task<> disconnect();
+
+private:
+    std::optional<EmailIntegrationStatus> m_status;
+    QString m_emailInput;
+    QString m_code;
+    bool m_isLinking = false;
+    bool m_isVerifying = false;
+    bool m_isUnlinking = false;
+    bool m_showVerificationInput = false;
+};
+
+class TelegramIntegrationModel : public IntegrationCardModel {
+    Q_OBJECT
+public:
+    TelegramIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent = nullptr);
+
+    // The service's bot, as people find it in Telegram (configuration).
+    static QString botHandle();
+
+    bool isLinked() const { return m_status && m_status->linked && m_status->verified; }
+    const std::optional<TelegramIntegrationStatus> &status() const { return m_status; }
+    const QString &verificationCode() const { return m_code; }
+    void setVerificationCode(const QString &text);
+    bool isVerifying() const { return m_isVerifying; }
+    bool isUnlinking() const { return m_isUnlinking; }
+
+    QCoro::Task<> loadStatus() override;
+    QCoro::Task<> verifyCode();
+    QCoro::Task<> disconnect();
+
+private:
+    std::optional<TelegramIntegrationStatus> m_status;
+    QString m_code;
+    bool m_isVerifying = false;
+    bool m_isUnlinking = false;
+};
+
+class DiscordIntegrationModel : public IntegrationCardModel {
+    Q_OBJECT
+public:
+    DiscordIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent = nullptr);
+
+    bool isLinked() const { return m_status && m_status->linked && m_status->verified; }
+    const std::optional<DiscordIntegrationStatus> &status() const { return m_status; }
+    // "@name", "Connected" or "Not connected".
+    QString statusText() const;
+    bool isLinking() const { return m_isLinking; }
+    bool isUnlinking() const { return m_isUnlinking; }
+
+    QCoro::Task<> loadStatus() override;
+    // Opens the authorisation page in the browser: only an https address, through the one opener.
+    QCoro::Task<> connectAccount();
+    QCoro::Task<> disconnect();
+
+private:
+    std::optional<DiscordIntegrationStatus> m_status;
+    bool m_isLinking = false;
+    bool m_isUnlinking = false;
+};
+
+} // namespace brevanto

@@ -1,0 +1,419 @@
+#include "IntegrationsView.h"
+
+#include "app/state/MacNotifications.h"
+#include "platform/Catalog.h"
+#include "platform/NotificationBus.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/SystemColors.h"
+#include "platform/ui/TextButton.h"
+#include "settings/IntegrationRows.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+using namespace MacNotification;
+
+namespace {
+
+QLabel *plain(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    setTextColor(label, color);
+    return label;
+}
+
+CapsuleButton *cardButton(const QString &title, CapsuleButton::Style style, QWidget *parent)
+{
+    auto *button = new CapsuleButton(title, style, parent);
+    button->setShape(CapsuleButton::Shape::Rounded, 12);
+    button->setFont(Fonts::system(14, QFont::Medium));
+    button->setVerticalPadding(12);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+QLineEdit *cardField(const QString &placeholder, QWidget *parent)
+{
+    auto *field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    field->setFont(Fonts::system(16));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 12px 16px; }")
+                             .arg(AppTheme::background().name(), AppTheme::divider().name()));
+    return field;
+}
+
+QWidget *page(QWidget *parent, QVBoxLayout *&layout, int spacing = 12)
+{
+    auto *widget = new QWidget(parent);
+    layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+ModeStack *fittingStack(QWidget *parent)
+{
+    return new ModeStack(parent);
+}
+
+} // namespace
+
+ModeStack::ModeStack(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void ModeStack::addWidget(QWidget *page)
+{
+    page->setParent(this);
+    layout()->addWidget(page);
+    page->setVisible(m_pages.isEmpty());
+    if (m_pages.isEmpty())
+        m_current = 0;
+    m_pages.append(page);
+}
+
+void ModeStack::setCurrentIndex(int index)
+{
+    m_current = index;
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages.at(i)->setVisible(i == index);
+}
+
+// MARK: frame
+
+IntegrationCardFrame::IntegrationCardFrame(const QString &symbol, int symbolSize, const QString &title,
+                                           const QString &description, QWidget *parent)
+    : QWidget(parent)
+    , m_status(plain(QString(), Fonts::system(13), AppTheme::textTertiary(), this))
+    , m_error(new IntegrationMessageLine(IntegrationMessageLine::Kind::error, this))
+    , m_success(new IntegrationMessageLine(IntegrationMessageLine::Kind::success, this))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    auto *icon = new IconView(symbol, symbolSize, Qt::white, this);
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
+    header->addWidget(icon);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(plain(title, Fonts::system(16, QFont::DemiBold), AppTheme::textPrimary(), this));
+    titles->addWidget(m_status);
+    header->addLayout(titles);
+    header->addStretch();
+    column->addLayout(header);
+    QLabel *about = plain(description, Fonts::system(13), AppTheme::textSecondary(), this);
+    about->setWordWrap(true);
+    column->addWidget(about);
+    column->addWidget(m_error);
+    column->addWidget(m_success);
+}
+
+void IntegrationCardFrame::addBlock(QWidget *block)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->count() - 2, block);
+}
+
+void IntegrationCardFrame::setStatus(const QString &text, const QColor &color)
+{
+    m_status->setText(text);
+    setTextColor(m_status, color);
+}
+
+QWidget *IntegrationCardFrame::makeSpinnerRow()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    auto *spinner = new BusyIndicator(row, 20);
+    spinner->setColor(AppTheme::textSecondary());
+    layout->addStretch();
+    layout->addWidget(spinner);
+    layout->addStretch();
+    return row;
+}
+
+void IntegrationCardFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 16, 16);
+    painter.fillPath(path, AppTheme::card());
+}
+
+// MARK: e-mail
+
+EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent)
+    : IntegrationCardFrame(QStringLiteral("envelope.fill"), 24, L("Email"),
+                           L("Link your email to run tasks, upload files, and receive notifications via email."), parent)
+    , m_model(new EmailIntegrationModel(auth, service, this))
+    , m_modes(fittingStack(this))
+{
+    m_modes->addWidget(makeSpinnerRow());
+
+    QVBoxLayout *connectedLayout = nullptr;
+    QWidget *connected = page(m_modes, connectedLayout);
+    auto *sendTo = new QVBoxLayout;
+    sendTo->setSpacing(8);
+    auto *divider = new QFrame(connected);
+    divider->setFrameShape(QFrame::HLine);
+    sendTo->addWidget(divider);
+    sendTo->addWidget(plain(L("Send emails to:"), Fonts::system(12), AppTheme::textSecondary(), connected));
+    QLabel *pattern = plain(L("[agent-name]@%@", {EmailIntegrationModel::agentMailHost()}), Fonts::system(14, QFont::Medium), Qt::white, connected);
+    pattern->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    sendTo->addWidget(pattern);
+    connectedLayout->addLayout(sendTo);
+    m_disconnect = cardButton(L("Disconnect"), CapsuleButton::Style::Secondary, connected);
+    connectedLayout->addWidget(m_disconnect);
+    m_modes->addWidget(connected);
+
+    QVBoxLayout *awaitingLayout = nullptr;
+    QWidget *awaiting = page(m_modes, awaitingLayout);
+    auto *notice = new QWidget(awaiting);
+    notice->setObjectName(QStringLiteral("codeNotice"));
+    notice->setAttribute(Qt::WA_StyledBackground, true);
+    notice->setStyleSheet(QStringLiteral("#codeNotice { background: %1; border-radius: 12px; }")
+                              .arg(withOpacity(SystemColors::yellow(), 0.1).name(QColor::HexArgb)));
+    auto *noticeRow = new QHBoxLayout(notice);
+    noticeRow->setContentsMargins(12, 12, 12, 12);
+    noticeRow->addWidget(new IconView(QStringLiteral("info.circle.fill"), 16, SystemColors::yellow(), notice));
+    QLabel *noticeText = plain(L("A verification code was sent to your email."), Fonts::system(13), SystemColors::yellow(), notice);
+    noticeText->setWordWrap(true);
+    noticeRow->addWidget(noticeText, 1);
+    awaitingLayout->addWidget(notice);
+    auto *codeRow = new QHBoxLayout;
+    codeRow->setSpacing(12);
+    m_code = cardField(L("Enter code"), awaiting);
+    m_code->setMaximumWidth(150);
+    m_code->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_verify = new CapsuleButton(L("Verify"), CapsuleButton::Style::Accent, awaiting);
+    m_verify->setShape(CapsuleButton::Shape::Rounded, 12);
+    m_verify->setFont(Fonts::system(14, QFont::DemiBold));
+    codeRow->addWidget(m_code);
+    codeRow->addWidget(m_verify);
+    codeRow->addStretch();
+    awaitingLayout->addLayout(codeRow);
+    auto *cancel = new TextButton(L("Cancel"), Fonts::system(13), AppTheme::textTertiary(), awaiting);
+    awaitingLayout->addWidget(cancel, 0, Qt::AlignLeft);
+    m_modes->addWidget(awaiting);
+
+    QVBoxLayout *notLinkedLayout = nullptr;
+    QWidget *notLinked = page(m_modes, notLinkedLayout);
+    m_email = cardField(QStringLiteral("you@example.com"), notLinked);
+    m_email->setAccessibleName(L("Email"));
+    m_link = cardButton(L("Link"), CapsuleButton::Style::Primary, notLinked);
+    m_link->setDisabledFillOpacity(0.5);
+    notLinkedLayout->addWidget(m_email);
+    notLinkedLayout->addWidget(m_link);
+    m_modes->addWidget(notLinked);
+    addBlock(m_modes);
+
+    connect(m_email, &QLineEdit::textEdited, m_model, &EmailIntegrationModel::setEmailInput);
+    connect(m_code, &QLineEdit::textEdited, m_model, &EmailIntegrationModel::setVerificationCode);
+    connect(m_link, &QAbstractButton::clicked, m_model, [this] { m_model->linkEmail(); });
+    connect(m_verify, &QAbstractButton::clicked, m_model, [this] { m_model->verifyCode(); });
+    connect(cancel, &QAbstractButton::clicked, m_model, &EmailIntegrationModel::cancel);
+    connect(m_disconnect, &QAbstractButton::clicked, m_model, [this] { m_model->disconnect(); });
+    connect(m_model, &EmailIntegrationModel::changed, this, &EmailIntegrationCard::render);
+    render();
+}
+
+void EmailIntegrationCard::render()
+{
+    const EmailIntegrationModel &model = *m_model;
+    switch (model.statusLine()) {
+    case EmailIntegrationModel::StatusLine::address:
+        setStatus(model.status()->email.value_or(QString()), Qt::white);
+        break;
+    case EmailIntegrationModel::StatusLine::pending:
+        setStatus(L("Pending verification"), SystemColors::yellow());
+        break;
+    case EmailIntegrationModel::StatusLine::notConnected:
+        setStatus(L("Not connected"), AppTheme::textTertiary());
+        break;
+    }
+    m_modes->setCurrentIndex(int(model.mode()));
+    if (m_email->text() != model.emailInput())
+        m_email->setText(model.emailInput());
+    if (m_code->text() != model.verificationCode())
+        m_code->setText(model.verificationCode());
+    m_link->setEnabled(!model.emailInput().isEmpty());
+    m_link->setBusy(model.isLinking());
+    m_verify->setEnabled(!model.verificationCode().isEmpty());
+    m_verify->setBusy(model.isVerifying());
+    m_disconnect->setBusy(model.isUnlinking());
+    errorLine()->setMessage(model.errorMessage());
+    successLine()->setMessage(model.successMessage());
+}
+
+// MARK: Telegram
+
+TelegramIntegrationCard::TelegramIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent)
+    : IntegrationCardFrame(QStringLiteral("paperplane.fill"), 22, L("Telegram"),
+                           L("Link your Telegram to run tasks and receive notifications via Telegram bot commands."), parent)
+    , m_model(new TelegramIntegrationModel(auth, service, this))
+    , m_modes(fittingStack(this))
+{
+    m_modes->addWidget(makeSpinnerRow());
+
+    QVBoxLayout *linkedLayout = nullptr;
+    QWidget *linked = page(m_modes, linkedLayout);
+    linkedLayout->addWidget(new IntegrationCommandList(linked));
+    m_disconnect = cardButton(L("Disconnect"), CapsuleButton::Style::Secondary, linked);
+    linkedLayout->addWidget(m_disconnect);
+    m_modes->addWidget(linked);
+
+    QVBoxLayout *notLinkedLayout = nullptr;
+    QWidget *notLinked = page(m_modes, notLinkedLayout);
+    notLinkedLayout->addWidget(plain(L("To link your Telegram:"), Fonts::system(13), AppTheme::textSecondary(), notLinked));
+    auto *steps = new QVBoxLayout;
+    steps->setSpacing(6);
+    steps->addWidget(new StepRow(1, L("Open Telegram and search for %@", {QStringLiteral("@") + TelegramIntegrationModel::botHandle()}), notLinked));
+    steps->addWidget(new StepRow(2, L("Send /link to the bot"), notLinked));
+    steps->addWidget(new StepRow(3, L("Enter the verification code below"), notLinked));
+    notLinkedLayout->addLayout(steps);
+    m_code = cardField(L("Enter code"), notLinked);
+    m_verify = cardButton(L("Verify"), CapsuleButton::Style::Primary, notLinked);
+    m_verify->setDisabledFillOpacity(0.5);
+    notLinkedLayout->addWidget(m_code);
+    notLinkedLayout->addWidget(m_verify);
+    m_modes->addWidget(notLinked);
+    addBlock(m_modes);
+
+    connect(m_code, &QLineEdit::textEdited, m_model, &TelegramIntegrationModel::setVerificationCode);
+    connect(m_verify, &QAbstractButton::clicked, m_model, [this] { m_model->verifyCode(); });
+    connect(m_disconnect, &QAbstractButton::clicked, m_model, [this] { m_model->disconnect(); });
+    connect(m_model, &TelegramIntegrationModel::changed, this, &TelegramIntegrationCard::render);
+    render();
+}
+
+void TelegramIntegrationCard::render()
+{
+    const TelegramIntegrationModel &model = *m_model;
+    if (model.isLinked())
+        setStatus(model.status()->displayName(), Qt::white);
+    else
+        setStatus(L("Not connected"), AppTheme::textTertiary());
+    m_modes->setCurrentIndex(model.isLoading() ? 0 : model.isLinked() ? 1 : 2);
+    if (m_code->text() != model.verificationCode())
+        m_code->setText(model.verificationCode());
+    m_verify->setEnabled(!model.verificationCode().isEmpty());
+    m_verify->setBusy(model.isVerifying());
+    m_disconnect->setBusy(model.isUnlinking());
+    errorLine()->setMessage(model.errorMessage());
+    successLine()->setMessage(model.successMessage());
+}
+
+// MARK: Discord
+
+DiscordIntegrationCard::DiscordIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent)
+    : IntegrationCardFrame(QStringLiteral("bubble.left.and.bubble.right.fill"), 20, L("Discord"),
+                           L("Link your Discord to run tasks and receive notifications via Discord slash commands."), parent)
+    , m_model(new DiscordIntegrationModel(auth, service, this))
+    , m_modes(fittingStack(this))
+{
+    m_modes->addWidget(makeSpinnerRow());
+
+    QVBoxLayout *linkedLayout = nullptr;
+    QWidget *linked = page(m_modes, linkedLayout);
+    linkedLayout->addWidget(new IntegrationCommandList(linked));
+    m_disconnect = cardButton(L("Disconnect"), CapsuleButton::Style::Secondary, linked);
+    linkedLayout->addWidget(m_disconnect);
+    m_modes->addWidget(linked);
+
+    QVBoxLayout *notLinkedLayout = nullptr;
+    QWidget *notLinked = page(m_modes, notLinkedLayout);
+    m_connect = cardButton(L("Connect Discord"), CapsuleButton::Style::Primary, notLinked);
+    notLinkedLayout->addWidget(m_connect);
+    QLabel *note = plain(L("You'll be redirected to Discord to authorize the connection."), Fonts::system(12),
+                         AppTheme::textTertiary(), notLinked);
+    note->setWordWrap(true);
+    notLinkedLayout->addWidget(note);
+    m_modes->addWidget(notLinked);
+    addBlock(m_modes);
+
+    connect(m_connect, &QAbstractButton::clicked, m_model, [this] { m_model->connectAccount(); });
+    connect(m_disconnect, &QAbstractButton::clicked, m_model, [this] { m_model->disconnect(); });
+    connect(m_model, &DiscordIntegrationModel::changed, this, &DiscordIntegrationCard::render);
+    render();
+}
+
+void DiscordIntegrationCard::render()
+{
+    const DiscordIntegrationModel &model = *m_model;
+    setStatus(model.statusText(), model.isLinked() ? QColor(Qt::white) : AppTheme::textTertiary());
+    m_modes->setCurrentIndex(model.isLoading() ? 0 : model.isLinked() ? 1 : 2);
+    m_connect->setBusy(model.isLinking());
+    m_disconnect->setBusy(model.isUnlinking());
+    errorLine()->setMessage(model.errorMessage());
+}
+
+// MARK: screen
+
+IntegrationsView::IntegrationsView(AuthManager &auth, UserAPIService &service, NotificationBus &bus, QWidget *parent)
+    : Screen(parent)
+{
+    setProperty("surface", QStringLiteral("background"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    // The toolbar's search has nothing to find here.
+    bus.addObserver(macSearchTextChanged, this, [](const QVariantMap &) {});
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *title = new QLabel(L("Integrations"), this);
+    title->setFont(Fonts::system(17, QFont::DemiBold));
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(16, 10, 16, 10);
+    outer->addWidget(title);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *holder = new QWidget(content);
+    holder->setMaximumWidth(1032);
+    row->addWidget(holder, 1);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(16, 16, 16, 32);
+    column->setSpacing(16);
+    m_email = new EmailIntegrationCard(auth, service, holder);
+    m_telegram = new TelegramIntegrationCard(auth, service, holder);
+    m_discord = new DiscordIntegrationCard(auth, service, holder);
+    column->addWidget(m_email);
+    column->addWidget(m_telegram);
+    column->addWidget(m_discord);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+}
+
+void IntegrationsView::onAppear()
+{
+    m_email->model().loadStatus();
+    m_telegram->model().loadStatus();
+    m_discord->model().loadStatus();
+}
+
+} // namespace brevanto

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "settings/IntegrationCardModels.h"
+#include "platform/ui/Screen.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace brevanto {
+
+// The pages of a card's state block, one shown at a time; the block is as tall as that page.
+class ModeStack : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModeStack(QWidget *parent = nullptr);
+    void addWidget(QWidget *page);
+    void setCurrentIndex(int index);
+    int currentIndex() const { return m_current; }
+
+private:
+    QList<QWidget *> m_pages;
+    int m_current = -1;
+};
+
+class BusyIndicator;
+class CapsuleButton;
+class IconView;
+class IntegrationMessageLine;
+class NotificationBus;
+class TextButton;
+
+// The frame every integration card shares: symbol, title and status line, the description, the
+// card's own state block, and the message lines.
+class IntegrationCardFrame : public QWidget {
+    Q_OBJECT
+public:
+    IntegrationCardFrame(const QString &symbol, int symbolSize, const QString &title, const QString &description,
+                         QWidget *parent);
+
+    QLabel *statusLine() const { return m_status; }
+    IntegrationMessageLine *errorLine() const { return m_error; }
+    IntegrationMessageLine *successLine() const { return m_success; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // Where a card adds its state block, between the description and the messages.
+    void addBlock(QWidget *block);
+    void setStatus(const QString &text, const QColor &color);
+    // The spinner row shown while a status read runs.
+    QWidget *makeSpinnerRow();
+
+private:
+    QLabel *m_status;
+    IntegrationMessageLine *m_error;
+    IntegrationMessageLine *m_success;
+};
+
+class EmailIntegrationCard : public IntegrationCardFrame {
+    Q_OBJECT
+public:
+    EmailIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent = nullptr);
+    EmailIntegrationModel &model() const { return *m_model; }
+    QLineEdit *emailField() const { return m_email; }
+    QLineEdit *codeField() const { return m_code; }
+    CapsuleButton *linkButton() const { return m_link; }
+    CapsuleButton *verifyButton() const { return m_verify; }
+
+private:
+    void render();
+    EmailIntegrationModel *m_model;
+    ModeStack *m_modes;
+    QLineEdit *m_email;
+    CapsuleButton *m_link;
+    QLineEdit *m_code;
+    CapsuleButton *m_verify;
+    CapsuleButton *m_disconnect;
+};
+
+class TelegramIntegrationCard : public IntegrationCardFrame {
+    Q_OBJECT
+public:
+    TelegramIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent = nullptr);
+    TelegramIntegrationModel &model() const { return *m_model; }
+
+private:
+    void render();
+    TelegramIntegrationModel *m_model;
+    ModeStack *m_modes;
+    QLineEdit *m_code;
+    CapsuleButton *m_verify;
+    CapsuleButton *m_disconnect;
+};
+
+class DiscordIntegrationCard : public IntegrationCardFrame {
+    Q_OBJECT
+public:
+    DiscordIntegrationCard(AuthManager &auth, UserAPIService &service, QWidget *parent = nullptr);
+    DiscordIntegrationModel &model() const { return *m_model; }
+
+private:
+    void render();
+    DiscordIntegrationModel *m_model;
+    ModeStack *m_modes;
+    CapsuleButton *m_connect;
+    CapsuleButton *m_disconnect;
+};
+
+// The integrations destination: the three cards, each reading its status whenever the screen
+// comes into view.
+class IntegrationsView : public Screen {
+    Q_OBJECT
+public:
+    IntegrationsView(AuthManager &auth, UserAPIService &service, NotificationBus &bus, QWidget *parent = nullptr);
+    EmailIntegrationCard *emailCard() const { return m_email; }
+    TelegramIntegrationCard *telegramCard() const { return m_telegram; }
+    DiscordIntegrationCard *discordCard() const { return m_discord; }
+
+protected:
+    void onAppear() override;
+
+private:
+    EmailIntegrationCard *m_email;
+    TelegramIntegrationCard *m_telegram;
+    DiscordIntegrationCard *m_discord;
+};
+
+} // namespace brevanto

@@ -1,0 +1,558 @@
+// The account screens against the identity emulator, the real keychain and a loopback peer that
+// plays the web-app API.
+
+#include "AccountTestBed.h"
+#include "RunTask.h"
+#include "Screenshot.h"
+
+#include "account/AuthManager.h"
+#include "platform/Catalog.h"
+#include "platform/ExternalBrowser.h"
+#include "platform/NotificationBus.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/SystemColors.h"
+#include "service/APICache.h"
+#include "service/SchedulesManager.h"
+#include "platform/ui/NavigationStack.h"
+#include "settings/APIKeysModel.h"
+#include "settings/AccountFormModels.h"
+#include "settings/IntegrationCardModels.h"
+#include "settings/SettingsRowLabel.h"
+#include "settings/SettingsView.h"
+#include "settings/APIKeysView.h"
+#include "settings/AccountFormViews.h"
+#include "settings/IntegrationsView.h"
+#include "platform/ui/StyleSheet.h"
+#include "platform/ui/Sheet.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace brevanto;
+using test::IdentityEmulator;
+using test::ScriptedAnswer;
+
+namespace {
+
+QJsonObject keyJson(const QString &id, bool active)
+{
+    return {{"id", id},           {"name", "Build server"}, {"keyPrefix", "bv_live_ab12"},
+            {"createdAt", "2025-01-15T10:30:00Z"}, {"isActive", active}};
+}
+
+QJsonObject linkStatus(bool linked, bool verified, QJsonObject extra = {})
+{
+    QJsonObject o{{"linked", linked}, {"verified", verified}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::AccountTestBed> bed = std::make_unique<test::AccountTestBed>();
+    AuthManager &auth = AuthManager::shared();
+
+    void signIn(const QString &email = QStringLiteral("grace@example.com"), const QString &password = QStringLiteral("secret12"))
+    {
+        IdentityEmulator::createAccount(email, password);
+        test::await(auth.signIn(email, password));
+        QTRY_VERIFY(!auth.isLoadingAPIKey());
+        QVERIFY(auth.idToken());
+    }
+
+    // The web-app requests the peer saw, without the sign-in's own exchange.
+    QStringList userRequests() const
+    {
+        QStringList out;
+        for (const test::RecordedRequest &request : bed->server->requests()) {
+            if (request.path().startsWith("/api/user/") && !request.path().startsWith("/api/user/streaming-key"))
+                out.append(QString::fromUtf8(request.method + ' ' + request.target));
+        }
+        return out;
+    }
+
+    const test::RecordedRequest &lastRequest() const { return bed->server->requests().last(); }
+
+private slots:
+    void initTestCase()
+    {
+        QTRY_VERIFY(!auth.isLoading());
+        StyleSheet::install(*qApp);
+    }
+    void init() { bed->reset(); }
+
+    // MARK: identity
+
+    void newDisplayNameIsVisibleThroughLookup()
+    {
+        signIn();
+        UpdateNameModel model(auth);
+        model.fillFromCurrentUser();
+        QCOMPARE(model.newName(), QString());
+        QVERIFY(!model.canSubmit());
+        model.setNewName(QStringLiteral("Grace H."));
+        test::await(model.updateName());
+        QVERIFY(model.showSuccess());
+        QVERIFY(!model.errorMessage());
+        QCOMPARE(auth.currentUser()->displayName, QStringLiteral("Grace H."));
+        const IdentityUser looked = test::await(IdentityService::shared().reloadUser());
+        QCOMPARE(looked.displayName, QStringLiteral("Grace H."));
+    }
+
+    void passwordFormRules_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("five characters") << "old" << "abcde" << "abcde" << false;
+        QTest::newRow("six characters") << "old" << "abcdef" << "abcdef" << true;
+        QTest::newRow("case differs") << "old" << "abcdef" << "ABCDEF" << false;
+        QTest::newRow("no current password") << "" << "abcdef" << "abcdef" << false;
+        QTest::newRow("six emoji") << "old" << "😀😀😀😀😀😀" << "😀😀😀😀😀😀" << true;
+        QTest::newRow("five flags are five") << "old" << "🇩🇪🇩🇪🇩🇪🇩🇪🇩🇪" << "🇩🇪🇩🇪🇩🇪🇩🇪🇩🇪" << false;
+    }
+
+    void passwordFormRules()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, wanted);
+        QFETCH(QString, confirm);
+        QFETCH(bool, valid);
+        UpdatePasswordModel model(auth);
+        model.setCurrentPassword(current);
+        model.setNewPassword(wanted);
+        model.setConfirmPassword(confirm);
+        QCOMPARE(model.isFormValid(), valid);
+    }
+
+    void newPasswordWorksOldFailsAndTheSessionSurvives()
+    {
+        signIn();
+        UpdatePasswordModel model(auth);
+        model.setCurrentPassword(QStringLiteral("not-it"));
+        model.setNewPassword(QStringLiteral("better-secret"));
+        model.setConfirmPassword(QStringLiteral("better-secret"));
+        test::await(model.updatePassword());
+        QCOMPARE(model.errorMessage(), std::optional<QString>(L("current_password_incorrect")));
+        QVERIFY(!model.showSuccess());
+
+        model.setCurrentPassword(QStringLiteral("secret12"));
+        test::await(model.updatePassword());
+        QVERIFY(!model.errorMessage());
+        QVERIFY(model.showSuccess());
+        QVERIFY(auth.isAuthenticated());
+        // The stored session carries the new tokens: a forced refresh still works.
+        QVERIFY(!test::await(IdentityService::shared().idToken(true)).isEmpty());
+        QVERIFY(IdentityService::shared().currentUser());
+
+        test::expectThrow<DomainError>(IdentityService::shared().reauthenticate(QStringLiteral("grace@example.com"),
+                                                                                 QStringLiteral("secret12")));
+        test::await(IdentityService::shared().reauthenticate(QStringLiteral("grace@example.com"),
+                                                              QStringLiteral("better-secret")));
+    }
+
+    void deletionIsArmedOnlyByTheExactWord_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("armed");
+        QTest::newRow("exact") << "DELETE" << true;
+        QTest::newRow("lower case") << "delete" << false;
+        QTest::newRow("mixed case") << "Delete" << false;
+        QTest::newRow("trailing blank") << "DELETE " << false;
+        QTest::newRow("inside longer text") << "DELETE IT" << false;
+    }
+
+    void deletionIsArmedOnlyByTheExactWord()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, armed);
+        DeleteAccountModel model;
+        model.setConfirmationText(typed);
+        QCOMPARE(model.isArmed(), armed);
+        if (!armed) {
+            test::await(model.deleteAccount()); // refuses by itself too
+            QVERIFY(!model.isLoading());
+        }
+    }
+
+    void deletionEndsSignedOutWithNothingLeft()
+    {
+        bed->scriptExchange(QStringLiteral("key-of-grace"));
+        signIn();
+        QCOMPARE(auth.apiKey(), std::optional<QString>(QStringLiteral("key-of-grace")));
+        QVERIFY(test::AccountTestBed::keychainItem(QStringLiteral("apiKey")));
+        Schedule planned;
+        planned.id = QStringLiteral("s1");
+        SchedulesManager::shared().setSchedules({planned});
+        QDir().mkpath(APICache::directory());
+        QFile cached(APICache::directory() + QStringLiteral("/schedules.json"));
+        QVERIFY(cached.open(QIODevice::WriteOnly));
+        cached.write("[]");
+        cached.close();
+
+        DeleteAccountModel model;
+        model.setConfirmationText(QStringLiteral("DELETE"));
+        test::await(model.deleteAccount());
+        QVERIFY(!model.errorMessage());
+        QTRY_VERIFY(!auth.isAuthenticated());
+        QVERIFY(!auth.idToken());
+        QVERIFY(!auth.apiKey());
+        QVERIFY(!IdentityService::shared().currentUser());
+        QVERIFY(SchedulesManager::shared().schedules().isEmpty());
+        QVERIFY(!QFile::exists(APICache::directory() + QStringLiteral("/schedules.json")));
+        QVERIFY(!test::AccountTestBed::keychainItem(QStringLiteral("apiKey")));
+        QVERIFY(!test::AccountTestBed::keychainItem(QStringLiteral("sharedApiKey")));
+        // The account is gone at the identity service too.
+        test::expectThrow<AuthError>(auth.signIn(QStringLiteral("grace@example.com"), QStringLiteral("secret12")));
+    }
+
+    void withoutASignedInUserNothingIsSentAndTheScreensSaySo()
+    {
+        UpdateNameModel name(auth);
+        name.setNewName(QStringLiteral("X"));
+        test::await(name.updateName());
+        QCOMPARE(name.errorMessage(), std::optional<QString>(L("Please sign in again")));
+        QVERIFY(!name.isLoading());
+
+        APIKeysModel keys(auth, UserAPIService::shared());
+        test::await(keys.loadAPIKeys());
+        QVERIFY(!keys.isLoading());
+        QCOMPARE(keys.errorMessage(), std::optional<QString>(L("Please sign in again")));
+        TelegramIntegrationModel telegram(auth, UserAPIService::shared());
+        QVERIFY(telegram.isLoading());
+        test::await(telegram.loadStatus());
+        QVERIFY(!telegram.isLoading());
+        telegram.setVerificationCode(QStringLiteral("123"));
+        test::await(telegram.verifyCode());
+        QCOMPARE(bed->server->requestCount(), 0);
+    }
+
+    // MARK: API keys
+
+    void apiKeysCreateCopyAndRevoke()
+    {
+        signIn();
+        APIKeysModel keys(auth, UserAPIService::shared());
+        bed->server->enqueue("GET", "/api/user/api-keys", ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{}}}));
+        test::await(keys.loadAPIKeys());
+        QVERIFY(keys.apiKeys().isEmpty());
+        QVERIFY(!keys.isLoading());
+
+        // Cancel: the sheet goes and nothing is sent.
+        {
+            CreateAPIKeyModel cancelled(auth, UserAPIService::shared(), [](QString) { QFAIL("no key expected"); });
+            cancelled.setKeyName(QStringLiteral("Unused"));
+        }
+        QCOMPARE(userRequests(), QStringList({"GET /api/user/api-keys"}));
+
+        bool dismissed = false;
+        CreateAPIKeyModel create(auth, UserAPIService::shared(), [&keys](QString key) { keys.keyCreated(key); });
+        connect(&create, &CreateAPIKeyModel::dismissRequested, this, [&] { dismissed = true; });
+        QVERIFY(!create.canSubmit());
+        create.setKeyName(QStringLiteral("  "));
+        bed->server->enqueue("POST", "/api/user/api-keys", ScriptedAnswer::json(201, QJsonObject{{"key", "bv_live_ab12SECRET"}}));
+        bed->server->enqueue("GET", "/api/user/api-keys",
+                             ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{keyJson("k/1", true), keyJson("k2", false)}}}));
+        test::await(create.createKey());
+        QVERIFY(dismissed);
+        const auto posted = std::find_if(bed->server->requests().cbegin(), bed->server->requests().cend(),
+                                         [](const test::RecordedRequest &r) { return r.method == "POST" && r.path() == "/api/user/api-keys"; });
+        QVERIFY(posted != bed->server->requests().cend());
+        const test::RecordedRequest &post = *posted;
+        QCOMPARE(QJsonDocument::fromJson(post.body).object(),
+                 QJsonObject({{"name", "  "}, {"description", ""}, {"permissions", QJsonArray{"full_access"}}}));
+        QCOMPARE(post.header("Authorization"), "Bearer " + auth.idToken()->toUtf8());
+        QCOMPARE(post.header("Cookie"), "__session=" + auth.idToken()->toUtf8());
+        QCOMPARE(keys.newlyCreatedKey(), std::optional<QString>(QStringLiteral("bv_live_ab12SECRET")));
+        QTRY_COMPARE(keys.apiKeys().size(), 2);
+
+        // A row copies only its prefix; the card copies the key once and forgets it.
+        keys.copyKeyPreview(QStringLiteral("k/1"), keys.apiKeys().first());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bv_live_ab12..."));
+        QCOMPARE(keys.copiedKeyId(), std::optional<QString>(QStringLiteral("k/1")));
+        QVERIFY(keys.copiedTimer().isActive());
+        QCOMPARE(keys.copiedTimer().interval(), 2000);
+        keys.copiedTimer().start(0);
+        QTRY_VERIFY(!keys.copiedKeyId());
+        keys.copyNewKey(*keys.newlyCreatedKey());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bv_live_ab12SECRET"));
+        QVERIFY(!keys.newlyCreatedKey());
+
+        // The id goes out as one encoded segment; a failed revoke keeps the list.
+        bed->server->enqueue("POST", "/api/user/api-keys/k%2F1/revoke", ScriptedAnswer::text(500, "busy"));
+        test::await(keys.revokeKey(keys.apiKeys().first()));
+        QCOMPARE(keys.errorMessage(), std::optional<QString>(QStringLiteral("Server error (500): busy")));
+        QCOMPARE(keys.apiKeys().size(), 2);
+        bed->server->enqueue("POST", "/api/user/api-keys/k%2F1/revoke", ScriptedAnswer::json(200, QJsonObject{}));
+        bed->server->enqueue("GET", "/api/user/api-keys",
+                             ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{keyJson("k2", false)}}}));
+        test::await(keys.revokeKey(keys.apiKeys().first()));
+        QVERIFY(!keys.errorMessage());
+        QCOMPARE(keys.apiKeys().size(), 1);
+        for (const test::RecordedRequest &stray : bed->server->unmatched())
+            QVERIFY2(!stray.path().startsWith("/api/user/api-keys"), stray.target.constData());
+    }
+
+    // MARK: integrations
+
+    void emailCardModes_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("line");
+        using M = EmailIntegrationModel::Mode;
+        using S = EmailIntegrationModel::StatusLine;
+        QTest::newRow("linked and verified") << linkStatus(true, true, {{"email", "g@example.com"}}) << int(M::connected)
+                                             << int(S::address);
+        QTest::newRow("code pending") << linkStatus(true, false) << int(M::awaitingCode) << int(S::pending);
+        QTest::newRow("not linked") << linkStatus(false, false) << int(M::notLinked) << int(S::notConnected);
+        QTest::newRow("verified but not linked") << linkStatus(false, true) << int(M::notLinked) << int(S::notConnected);
+        QTest::newRow("failed read") << QJsonObject{} << int(M::notLinked) << int(S::notConnected);
+    }
+
+    void emailCardModes()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(int, mode);
+        QFETCH(int, line);
+        signIn();
+        EmailIntegrationModel card(auth, UserAPIService::shared());
+        QCOMPARE(card.mode(), EmailIntegrationModel::Mode::loading);
+        bed->server->enqueue("GET", "/api/user/email",
+                             answer.isEmpty() ? ScriptedAnswer::text(500, "down") : ScriptedAnswer::json(200, answer));
+        test::await(card.loadStatus());
+        QCOMPARE(int(card.mode()), mode);
+        QCOMPARE(int(card.statusLine()), line);
+        QVERIFY(!card.errorMessage()); // a read never reports
+    }
+
+    void emailLinkVerifyCancelAndDisconnect()
+    {
+        signIn();
+        EmailIntegrationModel card(auth, UserAPIService::shared());
+        bed->server->enqueue("GET", "/api/user/email", ScriptedAnswer::json(200, linkStatus(false, false)));
+        test::await(card.loadStatus());
+        card.setEmailInput(QStringLiteral(" me@example.com"));
+        bed->server->enqueue("POST", "/api/user/email", ScriptedAnswer::json(202, linkStatus(true, false)));
+        test::await(card.linkEmail());
+        QCOMPARE(QJsonDocument::fromJson(lastRequest().body).object(), QJsonObject({{"email", " me@example.com"}}));
+        QCOMPARE(card.mode(), EmailIntegrationModel::Mode::awaitingCode);
+        QCOMPARE(card.successMessage(), std::optional<QString>(L("Verification code sent!")));
+
+        // Cancel sends nothing and forgets both fields.
+        const int before = bed->server->requestCount();
+        card.setVerificationCode(QStringLiteral("12"));
+        card.cancel();
+        QCOMPARE(bed->server->requestCount(), before);
+        QCOMPARE(card.mode(), EmailIntegrationModel::Mode::notLinked);
+        QVERIFY(card.emailInput().isEmpty() && card.verificationCode().isEmpty());
+
+        card.setEmailInput(QStringLiteral("me@example.com"));
+        bed->server->enqueue("POST", "/api/user/email", ScriptedAnswer::json(200, linkStatus(true, false)));
+        test::await(card.linkEmail());
+        card.setVerificationCode(QStringLiteral("999"));
+        bed->server->enqueue("PATCH", "/api/user/email", ScriptedAnswer::text(400, "wrong code"));
+        test::await(card.verifyCode());
+        QCOMPARE(card.errorMessage(), std::optional<QString>(QStringLiteral("Server error (400): wrong code")));
+        QCOMPARE(card.verificationCode(), QStringLiteral("999"));
+        card.setVerificationCode(QStringLiteral("123456"));
+        bed->server->enqueue("PATCH", "/api/user/email",
+                             ScriptedAnswer::json(200, linkStatus(true, true, {{"email", "me@example.com"}})));
+        test::await(card.verifyCode());
+        QCOMPARE(QJsonDocument::fromJson(lastRequest().body).object(), QJsonObject({{"verificationCode", "123456"}}));
+        QCOMPARE(card.mode(), EmailIntegrationModel::Mode::connected);
+        QVERIFY(!card.errorMessage());
+        QCOMPARE(card.successMessage(), std::optional<QString>(L("Email linked successfully!")));
+
+        bed->server->enqueue("DELETE", "/api/user/email", ScriptedAnswer(204));
+        test::await(card.disconnect());
+        QCOMPARE(card.mode(), EmailIntegrationModel::Mode::connected); // only 200 counts
+        QVERIFY(card.errorMessage());
+        bed->server->enqueue("DELETE", "/api/user/email", ScriptedAnswer::json(200, QJsonObject{}));
+        test::await(card.disconnect());
+        QCOMPARE(card.mode(), EmailIntegrationModel::Mode::notLinked);
+        QVERIFY(!card.successMessage() && !card.errorMessage());
+    }
+
+    void staleStatusReadAfterAVerifyChangesNothing()
+    {
+        signIn();
+        TelegramIntegrationModel card(auth, UserAPIService::shared());
+        bed->server->enqueue("GET", "/api/user/telegram", ScriptedAnswer::json(200, linkStatus(false, false)).pauseBeforeHead());
+        auto read = card.loadStatus();
+        QVERIFY(bed->server->waitForPause());
+        card.setVerificationCode(QStringLiteral(" 42 "));
+        bed->server->enqueue("POST", "/api/user/telegram",
+                             ScriptedAnswer::json(200, linkStatus(true, true, {{"telegramFirstName", "Grace"}, {"telegramLastName", "H"}})));
+        test::await(card.verifyCode());
+        QCOMPARE(QJsonDocument::fromJson(lastRequest().body).object(), QJsonObject({{"code", " 42 "}}));
+        QVERIFY(card.isLinked());
+        QCOMPARE(card.status()->displayName(), QStringLiteral("Grace H"));
+        bed->server->resume();
+        test::await(std::move(read));
+        QVERIFY(card.isLinked());
+        QVERIFY(!card.isLoading());
+        QCOMPARE(card.successMessage(), std::optional<QString>(L("Telegram linked successfully!")));
+    }
+
+    void discordOpensOnlyHttpsPages_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << QJsonObject{{"oauthUrl", "https://discord.example/oauth2/authorize?x=1"}} << true;
+        QTest::newRow("file") << QJsonObject{{"oauthUrl", "file:///etc/passwd"}} << false;
+        QTest::newRow("own scheme") << QJsonObject{{"oauthUrl", "brevanto://thread/1"}} << false;
+        QTest::newRow("plain http") << QJsonObject{{"oauthUrl", "http://discord.example/"}} << false;
+        QTest::newRow("no address") << QJsonObject{{"other", 1}} << false;
+    }
+
+    void discordOpensOnlyHttpsPages()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(bool, opened);
+        signIn();
+        QList<QUrl> browser;
+        ExternalBrowser::setOpener([&](const QUrl &url) {
+            browser.append(url);
+            return true;
+        });
+        DiscordIntegrationModel card(auth, UserAPIService::shared());
+        bed->server->enqueue("POST", "/api/user/discord", ScriptedAnswer::json(200, answer));
+        test::await(card.connectAccount());
+        ExternalBrowser::setOpener({});
+        QCOMPARE(browser.size(), opened ? 1 : 0);
+        QCOMPARE(card.errorMessage().has_value(), !opened);
+        if (!opened)
+            QCOMPARE(*card.errorMessage(), QStringLiteral("Invalid response from server"));
+        QVERIFY(!card.isLinking());
+        QVERIFY(!card.isLinked()); // the browser flow ends elsewhere; a later read tells
+    }
+
+    // MARK: look
+
+    void settingsRowLabelAndScreen()
+    {
+        SettingsRowLabel plain(QStringLiteral("key"), QStringLiteral("API Keys"));
+        SettingsRowLabel red(QStringLiteral("trash"), QStringLiteral("Delete Account"), true);
+        QCOMPARE(plain.text(), QStringLiteral("API Keys"));
+        QCOMPARE(plain.titleColor(), AppTheme::textPrimary());
+        QCOMPARE(red.titleColor(), SystemColors::red());
+        QCOMPARE(red.chevronColor(), plain.chevronColor());
+
+        NotificationBus bus;
+        SettingsView view(auth, UserAPIService::shared(), bus, {});
+        QStringList titles;
+        QStringList destructive;
+        for (SettingsRowLabel *row : view.rows()) {
+            titles.append(row->text());
+            if (row->isDestructive())
+                destructive.append(row->text());
+        }
+        QCOMPARE(titles, QStringList({"Update Name", "Update Password", "API Keys", "Help", "Tutorial", "Legal",
+                                      "Delete Account"}));
+        QCOMPARE(destructive, QStringList({"Delete Account"}));
+        QCOMPARE(view.nameLabel()->text(), L("user"));
+        QCOMPARE(view.emailLabel()->text(), QString());
+
+        // A sub-screen gives the toolbar its title and goes on the toolbar's back item.
+        QList<QVariantMap> announced;
+        QObject context;
+        bus.addObserver(QStringLiteral("macSettingsDetailChanged"), &context,
+                        [&](const QVariantMap &info) { announced.append(info); });
+        view.setOnScreen(true);
+        view.open(QStringLiteral("Legal"));
+        QCOMPARE(view.stack()->depth(), 2);
+        QCOMPARE(announced, QList<QVariantMap>({{{"title", "Legal"}}}));
+        bus.post(QStringLiteral("macSettingsDetailBack"));
+        QCOMPARE(view.stack()->depth(), 1);
+        QCOMPARE(announced.last(), QVariantMap());
+    }
+
+    // The screens with lifelike data, kept as pictures when BREVANTO_SCREENSHOT_DIR is set.
+    void look()
+    {
+        signIn();
+        test::await(IdentityService::shared().updateDisplayName(QStringLiteral("Grace Hopper")));
+        test::await(auth.reloadUser());
+        NotificationBus bus;
+        QWidget window;
+        window.resize(900, 760);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *settings = new SettingsView(auth, UserAPIService::shared(), bus, {});
+        layout->addWidget(settings);
+        window.show();
+        settings->setOnScreen(true);
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&window, QStringLiteral("settings"));
+
+        QJsonObject withUse = keyJson("k1", true);
+        withUse.insert("description", "CI pipeline on the build farm");
+        withUse.insert("lastUsedAt", "2025-03-02T08:00:00Z");
+        bed->server->always("GET", "/api/user/api-keys",
+                            ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{withUse, keyJson("k2", false)}}}));
+        settings->open(QStringLiteral("API Keys"));
+        auto *keys = qobject_cast<APIKeysView *>(settings->stack()->top());
+        QVERIFY(keys);
+        QTRY_COMPARE(keys->rows().size(), 2);
+        keys->model().keyCreated(QStringLiteral("sk-live-7f3a9c2e4b1d8a6f0e5c3b2a1d9f8e7c"));
+        QTRY_COMPARE(keys->rows().size(), 2);
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&window, QStringLiteral("settings-api-keys"));
+        keys->model().setShowCreateSheet(true);
+        QTRY_VERIFY(keys->createSheet() && keys->createSheet()->isVisible());
+        QCoreApplication::processEvents();
+        test::keepScreenshot(keys->createSheet(), QStringLiteral("settings-api-key-sheet"));
+        keys->createSheet()->dismiss();
+
+        Q_EMIT keys->dismissRequested();
+        settings->open(QStringLiteral("Delete Account"));
+        auto *deletion = qobject_cast<DeleteAccountView *>(settings->stack()->top());
+        QVERIFY(deletion);
+        deletion->model().setConfirmationText(QStringLiteral("DELETE"));
+        deletion->field()->setText(QStringLiteral("DELETE"));
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&window, QStringLiteral("settings-delete-account"));
+        Q_EMIT deletion->dismissRequested();
+        settings->open(QStringLiteral("Update Password"));
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&window, QStringLiteral("settings-password"));
+
+        bed->server->always("GET", "/api/user/email", ScriptedAnswer::json(200, linkStatus(true, false, {{"email", "grace@example.com"}})));
+        bed->server->always("GET", "/api/user/telegram",
+                            ScriptedAnswer::json(200, linkStatus(true, true, {{"telegramUsername", "gracehopper"}})));
+        bed->server->always("GET", "/api/user/discord", ScriptedAnswer::json(200, linkStatus(false, false)));
+        IntegrationsView integrations(auth, UserAPIService::shared(), bus);
+        integrations.resize(900, 1300);
+        integrations.show();
+        integrations.setOnScreen(true);
+        QTRY_VERIFY(!integrations.discordCard()->model().isLoading() && !integrations.emailCard()->model().isLoading()
+                    && !integrations.telegramCard()->model().isLoading());
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&integrations, QStringLiteral("integrations"));
+        bed->server->always("GET", "/api/user/email", ScriptedAnswer::json(200, linkStatus(true, true, {{"email", "grace@example.com"}})));
+        bed->server->always("GET", "/api/user/telegram", ScriptedAnswer::json(200, linkStatus(false, false)));
+        bed->server->always("GET", "/api/user/discord",
+                            ScriptedAnswer::json(200, linkStatus(true, true, {{"discordUsername", "grace"}})));
+        integrations.setOnScreen(false);
+        integrations.setOnScreen(true);
+        QTRY_VERIFY(integrations.discordCard()->model().isLinked());
+        QCoreApplication::processEvents();
+        test::keepScreenshot(&integrations, QStringLiteral("integrations-other-modes"));
+    }
+};
+
+QTEST_MAIN(SettingsTest)
+#include "tst_settings.moc"
