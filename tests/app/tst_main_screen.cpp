@@ -5,7 +5,10 @@
 #include "app/NamePromptModel.h"
 #include "app/NamePromptSheet.h"
 #include "app/RootView.h"
+#include "agents/AgentsView.h"
+#include "agents/SkillsView.h"
 #include "app/PlaceholderScreen.h"
+#include "environments/EnvironmentsView.h"
 #include "app/SplashView.h"
 #include "app/navigation/NavigationScreens.h"
 #include "app/navigation/ThreadsView.h"
@@ -326,8 +329,12 @@ private Q_SLOTS:
         QVERIFY(list->isOwnBarShown());
         QVERIFY(qobject_cast<FilesView *>(destination(SidebarDestination::files).get()));
         QCOMPARE(DestinationScreens::title(SidebarDestination::schedules), QStringLiteral("Planned Tasks"));
-        QVERIFY(qobject_cast<PlaceholderScreen *>(
+        QVERIFY(qobject_cast<SkillsView *>(
             std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::skills)).get()));
+        QVERIFY(qobject_cast<EnvironmentsView *>(
+            std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::environments)).get()));
+        QVERIFY(qobject_cast<AgentsView *>(
+            std::unique_ptr<Screen>(NavigationScreens::shared().section(SidebarDestination::agents)).get()));
 
         // A stored thread opened from either layout's thread list gets a thread screen of its own.
         Thread thread;
