@@ -169,7 +169,7 @@ QByteArray RenderingScenario::webImage(const QString &name)
 void RenderingScenario::install(StandinService &service, const QString &address)
 {
     service.setScriptedReply(reply(address));
-    service.addRoutes(std::make_unique<RenderingRoutes>());
+    service.addRoutesFirst(std::make_unique<RenderingRoutes>());
 }
 
 Reply RenderingRoutes::agentApi(const StandinRequest &request)

@@ -33,6 +33,9 @@ public:
     ~StandinService() override;
 
     void addRoutes(std::unique_ptr<StandinRoutes> routes) { m_routes.push_back(std::move(routes)); }
+    // A scenario's routes answer ahead of the rooms' own, so its files and pictures are served
+    // even where a room keeps a workspace of its own.
+    void addRoutesFirst(std::unique_ptr<StandinRoutes> routes) { m_routes.insert(m_routes.begin(), std::move(routes)); }
     // The registered module of type T, for tests and for modules that consult one another.
     template <class T>
     T *routes() const
