@@ -40,6 +40,7 @@ Overlay *Overlay::host(QDialog *dialog, Placement placement, QSize maximum)
 Overlay::Overlay(QWidget *window, QDialog *dialog, Placement placement)
     : QWidget(window)
     , m_dialog(dialog)
+    , m_watchedDialog(dialog)
     , m_placement(placement)
 {
     setObjectName(QStringLiteral("overlay"));
@@ -85,7 +86,8 @@ void Overlay::place()
 
 bool Overlay::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_dialog) {
+    // Compared as plain objects: a dialog being destroyed is no longer a QDialog.
+    if (watched == m_watchedDialog) {
         switch (event->type()) {
         // The layer is hidden while its dialog is: a shown dialog is told so before it shows.
         case QEvent::ShowToParent:

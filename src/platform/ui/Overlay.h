@@ -40,6 +40,7 @@ private:
     void keepFocusInside(QWidget *now);
 
     QPointer<QDialog> m_dialog;
+    QObject *m_watchedDialog;
     Placement m_placement;
     QSize m_maximum;
 };
