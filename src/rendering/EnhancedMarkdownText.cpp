@@ -1,4 +1,5 @@
 #include "EnhancedMarkdownText.h"
+#include "MarkdownBlockStyle.h"
 
 #include "MarkdownImageView.h"
 
@@ -19,54 +20,7 @@ namespace {
 
 using Type = EnhancedMarkdownBlockType;
 
-constexpr qreal blockSpacing = 8;
-constexpr qreal bodyLineSpacing = 4;
-constexpr qreal markerSpacing = 8;
-constexpr qreal numberMarkerMinWidth = 20;
-constexpr qreal codeInset = 12;
-constexpr qreal codeRadius = 8;
-constexpr qreal ruleInset = 8;
-constexpr qreal unwrappedWidth = 1e6;
-
-QColor codeBackground()
-{
-    return QColor(0, 0, 0, qRound(0.3 * 255));
-}
-
-QFont blockFont(Type type)
-{
-    switch (type) {
-    case Type::heading1:
-        return Fonts::system(24, QFont::Bold);
-    case Type::heading2:
-        return Fonts::system(20, QFont::Bold);
-    case Type::heading3:
-        return Fonts::system(17, QFont::DemiBold);
-    case Type::codeBlock:
-        return Fonts::monospaced(13);
-    default:
-        return Fonts::system(15);
-    }
-}
-
-qreal topInset(Type type)
-{
-    switch (type) {
-    case Type::heading1:
-        return 8;
-    case Type::heading2:
-        return 6;
-    case Type::heading3:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-qreal lineSpacing(Type type)
-{
-    return type == Type::paragraph || type == Type::listItem || type == Type::numberedListItem ? bodyLineSpacing : 0;
-}
+using namespace markdownstyle;
 
 QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
 {

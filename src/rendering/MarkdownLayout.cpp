@@ -1,4 +1,5 @@
 #include "MarkdownLayout.h"
+#include "MarkdownBlockStyle.h"
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
@@ -14,61 +15,7 @@ namespace brevanto {
 
 namespace {
 
-constexpr qreal blockSpacing = 8;
-constexpr qreal bodyLineSpacing = 4;
-constexpr qreal markerSpacing = 8;
-constexpr qreal numberMarkerMinWidth = 20;
-constexpr qreal codeInset = 12;
-constexpr qreal codeRadius = 8;
-constexpr qreal ruleInset = 8;
-constexpr qreal unwrappedWidth = 1e6;
-
-QColor codeBackground()
-{
-    return QColor(0, 0, 0, qRound(0.3 * 255));
-}
-
-QFont blockFont(MarkdownBlockType type)
-{
-    switch (type) {
-    case MarkdownBlockType::heading1:
-        return Fonts::system(24, QFont::Bold);
-    case MarkdownBlockType::heading2:
-        return Fonts::system(20, QFont::Bold);
-    case MarkdownBlockType::heading3:
-        return Fonts::system(17, QFont::DemiBold);
-    case MarkdownBlockType::codeBlock:
-        return Fonts::monospaced(13);
-    default:
-        return Fonts::system(15);
-    }
-}
-
-qreal topInset(MarkdownBlockType type)
-{
-    switch (type) {
-    case MarkdownBlockType::heading1:
-        return 8;
-    case MarkdownBlockType::heading2:
-        return 6;
-    case MarkdownBlockType::heading3:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-qreal lineSpacing(MarkdownBlockType type)
-{
-    switch (type) {
-    case MarkdownBlockType::paragraph:
-    case MarkdownBlockType::listItem:
-    case MarkdownBlockType::numberedListItem:
-        return bodyLineSpacing;
-    default:
-        return 0;
-    }
-}
+using namespace markdownstyle;
 
 // Qt's line breaking slows down sharply on a long run without a break opportunity (one
 // megabyte of letters takes many seconds), and an agent's reply can hold one. Such a run gets an
