@@ -70,6 +70,12 @@ QString APIClient::defaultEndpoint()
     return withoutTrailingSlash(configured.isEmpty() ? QString::fromLatin1(compiledInEndpoint) : configured);
 }
 
+QString APIClient::agentMailHost()
+{
+    const QString configured = qEnvironmentVariable("BREVANTO_AGENT_MAIL_HOST");
+    return configured.isEmpty() ? QStringLiteral("agents.brevanto.app") : configured;
+}
+
 void APIClient::setEndpoint(const QString &endpoint)
 {
     m_endpoint = withoutTrailingSlash(endpoint);
