@@ -362,7 +362,7 @@ QCoro::Task<bool> AuthManager::clearAccount()
 void AuthManager::forgetAccountInMemory()
 {
     // Taken before they are cleared, so the unregistration really goes out with the key it needs.
-    const std::optional<QString> key = m_apiKey ? m_apiKey : APIClient::shared().apiKey();
+    const std::optional<QString> key = m_apiKey ? m_apiKey : ApiKeyProvider::current();
     const std::optional<QString> token = NotificationManager::shared().deviceToken();
     QTimer::singleShot(0, &NotificationManager::shared(), [key, token] {
         NotificationManager::shared().unregisterPushToken(key, token);
@@ -377,7 +377,6 @@ void AuthManager::forgetAccountInMemory()
     setApiKey(std::nullopt);
     setApiKeyError(std::nullopt);
     setLoadingAPIKey(false);
-    APIClient::shared().setApiKey(std::nullopt);
     // Every store forgets this account's data, the billing figures included.
     ResetRegistry::runAll();
     APICache::clear();
@@ -482,9 +481,8 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
         co_return;
     }
 
-    // The client holds the key before anyone hears of it: screens load their lists the moment
-    // the key is published.
-    APIClient::shared().setApiKey(key);
+    // The client reads the key through the provider, which sees it before anyone hears of it:
+    // screens load their lists the moment the key is published.
     m_apiKeyUid = uid;
     setApiKey(key);
     NotificationManager &notifications = NotificationManager::shared();

@@ -11,6 +11,7 @@
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "model/ContentReport.h"
+#include "platform/ApiKeyProvider.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -26,14 +27,10 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
 
-#include <QCoroNetworkReply>
 
 #include <chrono>
 
@@ -441,39 +438,28 @@ void VorlixViewModel::apiKeyChanged()
 
 QCoro::Task<> VorlixViewModel::loadBriefingURL()
 {
-    const QUrl address(UserAPIService::shared().webAppBaseURL() + u"/api/briefing/url"_s);
-    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
-        co_return;
-    if (!m_briefingNetwork)
-        m_briefingNetwork = std::make_unique<QNetworkAccessManager>();
     QPointer<VorlixViewModel> self(this);
-    // The page's address is public: the request carries no credentials of any kind.
-    QNetworkRequest request(address);
-    QNetworkReply *reply = m_briefingNetwork->get(request);
-    co_await reply;
-    reply->deleteLater();
+    std::optional<BriefingUrlResponse> answer;
+    std::optional<QString> failure;
+    try {
+        answer = co_await UserAPIService::shared().fetchBriefingURL();
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
     if (!self)
         co_return;
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!answered) {
-        Console::line(u"[Briefing] URL load failed: "_s + reply->errorString());
+    if (failure) {
+        Console::line(u"[Briefing] URL load failed: "_s + *failure);
         m_briefingAvailable = false;
         Q_EMIT briefingChanged();
         co_return;
     }
-    BriefingUrlResponse answer;
-    try {
-        answer = BriefingUrlResponse::fromJson(json::parse(reply->readAll()));
-    } catch (const std::exception &error) {
-        Console::line(u"[Briefing] URL load failed: "_s + errorText(error));
-        m_briefingAvailable = false;
-        Q_EMIT briefingChanged();
+    if (!answer)
         co_return;
-    }
-    if (answer.url) {
-        Console::line(u"[Briefing] URL loaded: "_s + *answer.url);
-        m_briefingUrl = answer.url;
-        m_briefingDate = answer.date;
+    if (answer->url) {
+        Console::line(u"[Briefing] URL loaded: "_s + *answer->url);
+        m_briefingUrl = answer->url;
+        m_briefingDate = answer->date;
         m_briefingAvailable = true;
     } else {
         m_briefingAvailable = false;
@@ -962,25 +948,6 @@ QCoro::Task<> VorlixViewModel::delayedPendingAttachmentCheck(quint64 appearance)
 // ---------------------------------------------------------------------------------------------
 // Stored threads
 
-bool VorlixViewModel::hasAPIKey() const
-{
-    const std::optional<QString> &key = m_stores.apiClient->apiKey();
-    return key && !key->isEmpty();
-}
-
-QCoro::Task<bool> VorlixViewModel::waitForAPIKey(QString waitingLine, QString missingLine)
-{
-    if (hasAPIKey())
-        co_return true;
-    QPointer<VorlixViewModel> self(this);
-    Console::line(waitingLine);
-    co_await Clock::shared().sleep(1s);
-    if (self && self->hasAPIKey())
-        co_return true;
-    Console::line(missingLine);
-    co_return false;
-}
-
 void VorlixViewModel::setLoadingThread(bool loading)
 {
     if (m_isLoadingThread == loading)
@@ -1007,7 +974,7 @@ QCoro::Task<> VorlixViewModel::loadThreadData(Thread thread)
     // Results that arrive after the screen went away are dropped, and start no poll.
     auto gone = [&] { return !self || self->m_appearance != appearance; };
 
-    const bool ready = co_await waitForAPIKey(u"Waiting for API to be configured..."_s,
+    const bool ready = co_await ApiKeyProvider::waitForKey(u"Waiting for API to be configured..."_s,
                                               u"API not configured, cannot load messages"_s);
     if (gone())
         co_return;
@@ -1058,7 +1025,7 @@ QCoro::Task<> VorlixViewModel::loadThreadFromNotification(QString threadId)
     QPointer<VorlixViewModel> self(this);
     ThreadsManager &threads = *m_stores.threads;
     Console::line(u"[VorlixView] Loading thread from notification: "_s + threadId);
-    const bool ready = co_await waitForAPIKey(u"[VorlixView] Waiting for API to be configured..."_s,
+    const bool ready = co_await ApiKeyProvider::waitForKey(u"[VorlixView] Waiting for API to be configured..."_s,
                                               u"[VorlixView] API not configured, cannot load thread"_s);
     if (!self)
         co_return;

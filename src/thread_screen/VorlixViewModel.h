@@ -22,8 +22,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace brevanto {
 
 class AgentsManager;
@@ -292,9 +290,6 @@ private:
     QCoro::Task<> hideErrorLater();
     QCoro::Task<> pollLogs(QString threadId, quint64 ticket);
     QCoro::Task<> delayedPendingAttachmentCheck(quint64 appearance);
-    // Waits once for the agent-API key; false when it is still missing.
-    QCoro::Task<bool> waitForAPIKey(QString waitingLine, QString missingLine);
-    bool hasAPIKey() const;
     void startTaskIfAPIKeyPresent(QCoro::Task<> (VorlixViewModel::*body)());
     void apiKeyChanged();
     void apiKeyLoadingChanged(bool loading);
@@ -370,7 +365,6 @@ private:
     // Whether this screen's poll raised the store's streaming flag, so that leaving lowers only
     // what the screen itself raised.
     bool m_pollOwnsStreaming = false;
-    std::unique_ptr<QNetworkAccessManager> m_briefingNetwork;
 };
 
 } // namespace brevanto
