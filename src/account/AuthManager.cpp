@@ -63,6 +63,10 @@ AuthManager &AuthManager::shared()
         keeper.fresh = [created](QString token) { return created->freshIDToken(std::move(token)); };
         keeper.renewed = [created](QString rejected) { return created->renewedIDToken(std::move(rejected)); };
         UserAPIService::shared().setTokenKeeper(std::move(keeper));
+        // The account's key is what the agent-API client signs with.
+        ApiKeyProvider::setSource([self = QPointer<AuthManager>(created)]() -> std::optional<QString> {
+            return self ? self->m_apiKey : std::nullopt;
+        });
         return created;
     }();
     return *instance;
@@ -71,9 +75,6 @@ AuthManager &AuthManager::shared()
 AuthManager::AuthManager(QObject *parent)
     : QObject(parent)
 {
-    ApiKeyProvider::setSource([self = QPointer<AuthManager>(this)]() -> std::optional<QString> {
-        return self ? self->m_apiKey : std::nullopt;
-    });
     IdentityService &identity = IdentityService::shared();
     const auto checkKeychain = [this] {
         if (!IdentityService::shared().canRememberSession())
