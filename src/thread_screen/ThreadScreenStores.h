@@ -1,0 +1,26 @@
+#pragma once
+
+namespace brevanto {
+
+class AgentsManager;
+class APIClient;
+class BillingManager;
+class EnvironmentsManager;
+class NotificationBus;
+class StoredSelection;
+class ThreadsManager;
+
+// The stores the thread screen's parts read; the application's shared ones unless a test brings
+// its own.
+struct ThreadScreenStores {
+    ThreadsManager *threads;
+    EnvironmentsManager *environments;
+    AgentsManager *agents;
+    BillingManager *billing;
+    APIClient *apiClient;
+    StoredSelection *selection;
+    NotificationBus *bus;
+    static ThreadScreenStores shared();
+};
+
+} // namespace brevanto
