@@ -3,6 +3,7 @@
 #include "service/EventStreamReader.h"
 #include "service/TransportError.h"
 
+#include "platform/ApiKeyProvider.h"
 #include "platform/Clock.h"
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
@@ -76,6 +77,11 @@ QString APIClient::agentMailHost()
     return configured.isEmpty() ? QStringLiteral("agents.brevanto.app") : configured;
 }
 
+std::optional<QString> APIClient::apiKey() const
+{
+    return ApiKeyProvider::current();
+}
+
 void APIClient::setEndpoint(const QString &endpoint)
 {
     m_endpoint = withoutTrailingSlash(endpoint);
@@ -99,7 +105,7 @@ HttpRequest APIClient::makeRequest(const QString &path, QByteArray method,
     if (!url.isValid() || url.scheme().isEmpty() || UrlEncoding::hasDotSegment(path)
         || !UrlEncoding::maySendCredentials(url))
         throw APIError::invalidURL();
-    const std::optional<QString> key = apiKeyOverride ? apiKeyOverride : m_apiKey;
+    const std::optional<QString> key = apiKeyOverride ? apiKeyOverride : apiKey();
     if (!key)
         throw APIError::unauthorized();
 
