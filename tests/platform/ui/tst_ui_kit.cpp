@@ -1,5 +1,6 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/CapsuleButton.h"
+#include "platform/ui/Chip.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Screen.h"
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
+
+#include <memory>
 
 using namespace brevanto;
 
@@ -220,6 +223,41 @@ private Q_SLOTS:
         QCOMPARE(button.labelColor(), QColor(Qt::black));
         button.setEnabled(false);
         QCOMPARE(button.fillColor().alpha(), qRound(0.3 * 255));
+    }
+
+    void chipSqueezedKeepsItsChevronClear_data()
+    {
+        QTest::addColumn<Chip::Style>("style");
+        QTest::newRow("filled") << Chip::Style::filled;
+        QTest::newRow("plain") << Chip::Style::plain;
+        QTest::newRow("title") << Chip::Style::title;
+    }
+    // A long name in a chip given less than it asks for ends short of the chevron: the chip's
+    // trailing end looks the same as with a one-letter name.
+    void chipSqueezedKeepsItsChevronClear()
+    {
+        QFETCH(Chip::Style, style);
+        auto chipWith = [style](const QString &text) {
+            auto chip = std::make_unique<Chip>(text, QStringLiteral("person.fill"));
+            chip->setStyle(style);
+            chip->setShowsChevron(true);
+            return chip;
+        };
+        auto longName = chipWith(QString(60, u'W'));
+        auto shortName = chipWith(QStringLiteral("A"));
+        QVERIFY(longName->sizeHint().width() > 300);
+        QCOMPARE(longName->sizeHint().height(), shortName->sizeHint().height());
+        const QSize squeezed(160, shortName->sizeHint().height());
+        longName->resize(squeezed);
+        shortName->resize(squeezed);
+        const QImage tailOfLong = longName->grab().toImage().copy(squeezed.width() - 22, 0, 22, squeezed.height());
+        const QImage tailOfShort = shortName->grab().toImage().copy(squeezed.width() - 22, 0, 22, squeezed.height());
+        QCOMPARE(tailOfLong, tailOfShort);
+        // And the chevron is there to see, not an empty end.
+        auto noChevron = chipWith(QStringLiteral("A"));
+        noChevron->setShowsChevron(false);
+        noChevron->resize(squeezed);
+        QVERIFY(noChevron->grab().toImage().copy(squeezed.width() - 22, 0, 22, squeezed.height()) != tailOfShort);
     }
 
     void everyMappedIconIsInstalled()
