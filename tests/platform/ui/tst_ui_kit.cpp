@@ -6,6 +6,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
+#include "platform/ui/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -258,6 +259,58 @@ private Q_SLOTS:
         noChevron->setShowsChevron(false);
         noChevron->resize(squeezed);
         QVERIFY(noChevron->grab().toImage().copy(squeezed.width() - 22, 0, 22, squeezed.height()) != tailOfShort);
+    }
+
+    void switchClickFlipsOrAsks_data()
+    {
+        QTest::addColumn<bool>("asksFirst");
+        QTest::newRow("flips at once") << false;
+        QTest::newRow("asks first") << true;
+    }
+    // Asking first, a click only names the wanted state; the knob moves when the owner says so.
+    // Either way the switch is reachable by keyboard and Space does what a click does.
+    void switchClickFlipsOrAsks()
+    {
+        QFETCH(bool, asksFirst);
+        ToggleSwitch toggle;
+        toggle.setAsksFirst(asksFirst);
+        toggle.resize(toggle.sizeHint());
+        toggle.show();
+        QSignalSpy toggled(&toggle, &QAbstractButton::toggled);
+        QSignalSpy requested(&toggle, &ToggleSwitch::toggleRequested);
+
+        QTest::mouseClick(&toggle, Qt::LeftButton);
+        QCOMPARE(toggle.isOn(), !asksFirst);
+        QCOMPARE(toggled.size(), asksFirst ? 0 : 1);
+        QCOMPARE(requested.size(), asksFirst ? 1 : 0);
+        if (asksFirst) {
+            QCOMPARE(requested.at(0).at(0).toBool(), true);
+            toggle.setOn(true);
+        }
+        QVERIFY(toggle.isOn());
+
+        toggle.setFocus();
+        QTest::keyClick(&toggle, Qt::Key_Space);
+        QCOMPARE(toggle.isOn(), asksFirst);
+        if (asksFirst)
+            QCOMPARE(requested.last().at(0).toBool(), false);
+    }
+
+    // The state read out follows every change, also one made with the switch's signals blocked
+    // (screens load a stored value that way); an owner's own description stays.
+    void switchDescribesItsState()
+    {
+        ToggleSwitch toggle;
+        QCOMPARE(toggle.accessibleDescription(), QStringLiteral("Disabled"));
+        {
+            const QSignalBlocker blocker(&toggle);
+            toggle.setOn(true);
+        }
+        QCOMPARE(toggle.accessibleDescription(), QStringLiteral("Enabled"));
+
+        toggle.setAccessibleDescription(QStringLiteral("Whether the task runs"));
+        toggle.setOn(false);
+        QCOMPARE(toggle.accessibleDescription(), QStringLiteral("Whether the task runs"));
     }
 
     void everyMappedIconIsInstalled()
