@@ -1,14 +1,15 @@
 #include "ComposerView.h"
 
 #include "MacTaskInputView.h"
-#include "ScreenAnimations.h"
 #include "ScreenText.h"
 #include "VorlixViewModel.h"
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/Chip.h"
 #include "platform/ui/CircleButton.h"
+#include "platform/ui/FadeReveal.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GlassSurface.h"
 #include "platform/ui/IconView.h"
@@ -16,7 +17,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -27,21 +27,13 @@ using SheetKind = NavigationModel::SheetKind;
 
 namespace {
 
-QAbstractButton *chipButton(const QString &symbol, QWidget *parent, QLabel **text)
+Chip *choiceChip(const QString &symbol, QWidget *parent)
 {
-    auto *button = new QPushButton(parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    auto *row = new QHBoxLayout(button);
-    // A button does not size itself by its layout; the layout sets the button's minimum instead.
-    row->setSizeConstraint(QLayout::SetMinimumSize);
-    row->setContentsMargins(8, 4, 8, 4);
-    row->setSpacing(6);
-    row->addWidget(new IconView(symbol, 14, AppTheme::textPrimary(), button));
-    *text = screenText::label(QString(), Fonts::system(14, QFont::Medium), u"primary"_s, button);
-    row->addWidget(*text);
-    row->addWidget(new IconView(u"chevron.down"_s, 10, AppTheme::textPrimary(), button));
-    return button;
+    auto *chip = new Chip(QString(), symbol, parent);
+    chip->setStyle(Chip::Style::plain);
+    chip->setShowsChevron(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    return chip;
 }
 
 } // namespace
@@ -100,14 +92,10 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
     connect(m_plusButton, &QAbstractButton::clicked, &navigation,
             [&navigation] { navigation.setSheetShown(SheetKind::plusMenu, true); });
     controls->addWidget(m_plusButton);
-    QLabel *agentText = nullptr;
-    QLabel *environmentText = nullptr;
-    m_agentChip = chipButton(u"person.fill"_s, barContent, &agentText);
-    m_agentChipText = agentText;
+    m_agentChip = choiceChip(u"person.fill"_s, barContent);
     connect(m_agentChip, &QAbstractButton::clicked, &navigation,
             [&navigation] { navigation.setSheetShown(SheetKind::agentPicker, true); });
-    m_environmentChip = chipButton(u"cloud"_s, barContent, &environmentText);
-    m_environmentChipText = environmentText;
+    m_environmentChip = choiceChip(u"cloud"_s, barContent);
     connect(m_environmentChip, &QAbstractButton::clicked, &navigation,
             [&navigation] { navigation.setSheetShown(SheetKind::environmentPicker, true); });
     controls->addWidget(m_agentChip);
@@ -133,7 +121,8 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
     centred->addWidget(surface, 1000);
     centred->addStretch(1);
     dock->addLayout(centred);
-    screenAnimation::setRevealed(this, false);
+    // The dock keeps its place while hidden: the thread above it does not move when it comes in.
+    m_reveal = new FadeReveal(this, false, FadeReveal::WhenHidden::keepsPlace, this);
 
     connect(&composer, &ComposerModel::taskInputChanged, m_taskInput, &MacTaskInputView::refresh);
     for (auto signal : {&ComposerModel::hasUsedShiftEnterChanged, &ComposerModel::inputFocusedChanged})
@@ -144,8 +133,8 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
     connect(&model.selection(), &SelectionModel::environmentNameChanged, this, &ComposerView::render);
     connect(&navigation, &NavigationModel::sheetShownChanged, this, &ComposerView::render);
     connect(&model.welcome(), &WelcomeModel::showInputBarChanged, this,
-            [this](bool shown) { screenAnimation::setRevealed(this, shown); });
-    screenAnimation::setRevealed(this, model.welcome().showInputBar());
+            [this](bool shown) { m_reveal->setShown(shown); });
+    m_reveal->setShown(model.welcome().showInputBar());
     render();
     renderAttachments();
 }
@@ -163,8 +152,8 @@ QAbstractButton *ComposerView::plusButton() const
 void ComposerView::render()
 {
     m_taskInput->refresh();
-    m_agentChipText->setText(m_model.selection().agentChipText());
-    m_environmentChipText->setText(m_model.selection().selectedEnvironmentName());
+    m_agentChip->setText(m_model.selection().agentChipText());
+    m_environmentChip->setText(m_model.selection().selectedEnvironmentName());
 
     m_plusButton->setColors(Qt::transparent, m_model.navigation().isSheetShown(SheetKind::plusMenu)
                                                  ? AppTheme::textSecondary()

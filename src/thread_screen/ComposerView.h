@@ -8,7 +8,9 @@ class QLabel;
 
 namespace brevanto {
 
+class Chip;
 class CircleButton;
+class FadeReveal;
 class MacTaskInputView;
 class VorlixViewModel;
 
@@ -22,8 +24,8 @@ public:
     MacTaskInputView *taskInput() const { return m_taskInput; }
     QAbstractButton *sendButton() const;
     QAbstractButton *plusButton() const;
-    QAbstractButton *agentChip() const { return m_agentChip; }
-    QAbstractButton *environmentChip() const { return m_environmentChip; }
+    Chip *agentChip() const { return m_agentChip; }
+    Chip *environmentChip() const { return m_environmentChip; }
     // The spinner the send button shows while a stop is on its way.
     QWidget *stoppingIndicator() const { return m_stoppingIndicator; }
 
@@ -36,12 +38,11 @@ private:
     QHBoxLayout *m_attachmentRow = nullptr;
     MacTaskInputView *m_taskInput = nullptr;
     CircleButton *m_plusButton = nullptr;
-    QAbstractButton *m_agentChip = nullptr;
-    QAbstractButton *m_environmentChip = nullptr;
-    QLabel *m_agentChipText = nullptr;
-    QLabel *m_environmentChipText = nullptr;
+    Chip *m_agentChip = nullptr;
+    Chip *m_environmentChip = nullptr;
     CircleButton *m_sendButton = nullptr;
     QWidget *m_stoppingIndicator = nullptr;
+    FadeReveal *m_reveal = nullptr;
 };
 
 } // namespace brevanto

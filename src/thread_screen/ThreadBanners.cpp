@@ -1,15 +1,13 @@
 #include "ThreadBanners.h"
 
 #include "ComposerModel.h"
-#include "ScreenAnimations.h"
 
 #include "platform/Catalog.h"
 #include "platform/ui/Banner.h"
+#include "platform/ui/FadeReveal.h"
 #include "platform/ui/SystemColors.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
-#include <QPointer>
 #include <QWidget>
 
 namespace brevanto {
@@ -33,8 +31,11 @@ ThreadBanners::ThreadBanners(ComposerModel &composer, QWidget *page)
     m_outOfTokensBanner->setSymbol(u"bolt.slash.fill"_s, SystemColors::orange());
     m_outOfTokensBanner->setDismissAccessibleName(L("Dismiss"));
     connect(m_outOfTokensBanner, &Banner::dismissRequested, &composer, &ComposerModel::dismissOutOfTokens);
-    m_errorBanner->hide();
-    m_outOfTokensBanner->hide();
+    // In and out across the page's bottom edge, fading on the way.
+    m_errorReveal = new FadeReveal(m_errorBanner, false, FadeReveal::WhenHidden::hides, this);
+    m_outOfTokensReveal = new FadeReveal(m_outOfTokensBanner, false, FadeReveal::WhenHidden::hides, this);
+    for (FadeReveal *reveal : {m_errorReveal, m_outOfTokensReveal})
+        reveal->setTransition(Transition::standard());
     page->installEventFilter(this);
     connect(&composer, &ComposerModel::errorChanged, this, &ThreadBanners::render);
     connect(&composer, &ComposerModel::outOfTokensChanged, this, &ThreadBanners::render);
@@ -78,50 +79,21 @@ void ThreadBanners::place()
     const int width = qMax(0, m_page->width() - 32);
     for (Banner *banner : {m_errorBanner, m_outOfTokensBanner}) {
         const QRect place = bannerPlace(m_page, bannerHeight(banner, width));
-        // A banner on its way in or out keeps moving; it only takes the new size.
-        if (screenAnimation::isMoving(banner))
-            banner->resize(place.size());
-        else
-            banner->setGeometry(place);
+        revealOf(banner)->setPlaces(place, QPoint(place.x(), m_page->height()));
     }
     // In front of the composer, the out-of-tokens banner in front of the error banner.
     m_errorBanner->raise();
     m_outOfTokensBanner->raise();
 }
 
+FadeReveal *ThreadBanners::revealOf(Banner *banner) const
+{
+    return banner == m_errorBanner ? m_errorReveal : m_outOfTokensReveal;
+}
+
 void ThreadBanners::show(Banner *banner, bool shown, bool animated)
 {
-    bool &current = banner == m_errorBanner ? m_errorShown : m_outOfTokensShown;
-    if (current == shown)
-        return;
-    current = shown;
-    const int width = qMax(0, m_page->width() - 32);
-    const QRect place = bannerPlace(m_page, bannerHeight(banner, width));
-    // In and out across the bottom edge, fading on the way.
-    const QPoint below(place.x(), m_page->height());
-    if (!animated) {
-        screenAnimation::stopTransition(banner);
-        screenAnimation::opacityEffect(banner)->setOpacity(1.0);
-        banner->setGeometry(place);
-        banner->setVisible(shown);
-        return;
-    }
-    if (shown) {
-        if (!banner->isVisible()) {
-            banner->move(below);
-            screenAnimation::opacityEffect(banner)->setOpacity(0.0);
-            banner->show();
-        }
-        screenAnimation::transition(banner, place.topLeft(), 1.0, Transition::standard());
-        return;
-    }
-    QPointer<Banner> leaving(banner);
-    QPointer<ThreadBanners> self(this);
-    const bool isError = banner == m_errorBanner;
-    screenAnimation::transition(banner, below, 0.0, Transition::standard(), [leaving, self, isError] {
-        if (leaving && self && !(isError ? self->m_errorShown : self->m_outOfTokensShown))
-            leaving->hide();
-    });
+    revealOf(banner)->setShown(shown, animated);
 }
 
 } // namespace brevanto

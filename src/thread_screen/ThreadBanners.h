@@ -8,6 +8,7 @@ namespace brevanto {
 
 class Banner;
 class ComposerModel;
+class FadeReveal;
 
 // The composer's two banners, lying over the thread and the composer near the foot of `page`: a
 // failure, and the out-of-tokens warning in front of it. Each slides in across the bottom edge.
@@ -26,13 +27,14 @@ private:
     void render();
     void place();
     void show(Banner *banner, bool shown, bool animated);
+    FadeReveal *revealOf(Banner *banner) const;
 
     ComposerModel &m_composer;
     QWidget *m_page;
     Banner *m_errorBanner = nullptr;
     Banner *m_outOfTokensBanner = nullptr;
-    bool m_errorShown = false;
-    bool m_outOfTokensShown = false;
+    FadeReveal *m_errorReveal = nullptr;
+    FadeReveal *m_outOfTokensReveal = nullptr;
 };
 
 } // namespace brevanto

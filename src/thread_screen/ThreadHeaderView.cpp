@@ -5,13 +5,13 @@
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/Chip.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 
 namespace brevanto {
 
@@ -41,15 +41,9 @@ ThreadHeaderView::ThreadHeaderView(VorlixViewModel &model, QWidget *parent)
 
     m_title = screenText::label(QString(), Fonts::system(17, QFont::Medium), u"primary"_s, this);
     row->addWidget(m_title);
-    auto *chip = new QPushButton(this);
-    chip->setFlat(true);
-    auto *chipRow = new QHBoxLayout(chip);
-    chipRow->setSizeConstraint(QLayout::SetMinimumSize);
-    chipRow->setContentsMargins(6, 2, 6, 2);
-    chipRow->setSpacing(6);
-    m_chipText = screenText::label(QString(), Fonts::system(17, QFont::Medium), u"primary"_s, chip);
-    chipRow->addWidget(m_chipText);
-    chipRow->addWidget(new IconView(u"chevron.down"_s, 12, AppTheme::textSecondary(), chip));
+    auto *chip = new Chip(QString(), QString(), this);
+    chip->setStyle(Chip::Style::title);
+    chip->setShowsChevron(true);
     connect(chip, &QAbstractButton::clicked, &navigation,
             [&navigation] { navigation.setSheetShown(NavigationModel::SheetKind::agentPicker, true); });
     m_chip = chip;
@@ -79,7 +73,7 @@ void ThreadHeaderView::render()
     m_chip->setVisible(newTask);
     m_title->setVisible(!newTask);
     if (newTask)
-        m_chipText->setText(m_model.headerTitle());
+        m_chip->setText(m_model.headerTitle());
     else
         m_title->setText(m_model.headerTitle());
     const QString tokens = m_model.welcome().remainingTokensText();

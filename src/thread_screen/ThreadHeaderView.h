@@ -7,6 +7,7 @@ class QLabel;
 
 namespace brevanto {
 
+class Chip;
 class VorlixViewModel;
 
 // The thread screen's navigation bar: the profile button (or the way back from a pushed thread),
@@ -27,8 +28,7 @@ private:
     QAbstractButton *m_profileButton = nullptr;
     QAbstractButton *m_backButton = nullptr;
     QLabel *m_title = nullptr;
-    QAbstractButton *m_chip = nullptr;
-    QLabel *m_chipText = nullptr;
+    Chip *m_chip = nullptr;
     QWidget *m_tokensBox = nullptr;
     QLabel *m_tokens = nullptr;
 };

@@ -6,13 +6,14 @@
 #include "EnvironmentPickerSheet.h"
 #include "MessageListView.h"
 #include "PlusMenuSheet.h"
-#include "ScreenAnimations.h"
 #include "ThreadBanners.h"
 #include "ThreadHeaderView.h"
 #include "TimelineView.h"
 #include "WelcomeView.h"
 
 #include "platform/ui/AppBackgroundView.h"
+#include "platform/ui/Chip.h"
+#include "platform/ui/FadeReveal.h"
 #include "platform/ui/NavigationStack.h"
 
 #include <QApplication>
@@ -235,8 +236,8 @@ void VorlixView::resizeEvent(QResizeEvent *event)
 {
     Screen::resizeEvent(event);
     updateSizeClass();
-    if (m_profileMenu)
-        m_profileMenu->resize(size());
+    if (m_profileMenu && m_profileSlide)
+        m_profileSlide->setPlaces(rect(), QPoint(-width(), 0));
 }
 
 void VorlixView::onAppear()
@@ -312,11 +313,19 @@ void VorlixView::renderProfileMenu()
         // A full-height panel that slides in from the leading edge over everything else.
         Screen *panel = DestinationScreens::shared().profileMenu(*m_model);
         panel->setParent(this);
-        panel->setGeometry(rect().translated(-width(), 0));
-        panel->show();
-        panel->raise();
+        auto *slide = new FadeReveal(panel, false, FadeReveal::WhenHidden::hides, panel);
+        slide->setFades(false);
+        slide->setTransition(Transition::easeInOut(250));
+        slide->setPlaces(rect(), QPoint(-width(), 0));
+        // Closed for good once it has slid out.
+        connect(slide, &FadeReveal::settled, panel, [panel](bool shown) {
+            if (!shown)
+                panel->deleteLater();
+        });
         m_profileMenu = panel;
-        screenAnimation::transition(panel, QPoint(0, 0), std::nullopt, Transition::easeInOut(250));
+        m_profileSlide = slide;
+        slide->show();
+        panel->raise();
         panel->setOnScreen(isOnScreen());
         return;
     }
@@ -324,8 +333,10 @@ void VorlixView::renderProfileMenu()
     m_profileMenu = nullptr;
     closing->setOnScreen(false);
     closing->setAttribute(Qt::WA_TransparentForMouseEvents);
-    screenAnimation::transition(closing, QPoint(-width(), 0), std::nullopt, Transition::easeInOut(250),
-               [closing] { closing->deleteLater(); });
+    if (m_profileSlide)
+        m_profileSlide->hide();
+    else
+        closing->deleteLater();
 }
 
 void VorlixView::watchEdgeSwipes(bool watch)

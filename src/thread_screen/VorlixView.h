@@ -16,6 +16,7 @@ class QStackedWidget;
 namespace brevanto {
 
 class Banner;
+class FadeReveal;
 class ComposerView;
 class MacTaskInputView;
 class MessageListView;
@@ -123,6 +124,8 @@ private:
     std::optional<NavigationModel::SheetKind> m_sheetKind;
     QPointer<VorlixView> m_pushedThread;
     QPointer<Screen> m_profileMenu;
+    // The open panel's slide; it belongs to the panel.
+    QPointer<FadeReveal> m_profileSlide;
     bool m_watchingSwipes = false;
     std::optional<QPointF> m_swipeStart;
     bool m_swiping = false;

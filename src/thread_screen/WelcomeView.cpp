@@ -1,7 +1,6 @@
 #include "WelcomeView.h"
 
 #include "NavigationModel.h"
-#include "ScreenAnimations.h"
 #include "ScreenText.h"
 #include "WelcomeModel.h"
 
@@ -10,6 +9,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CapsuleButton.h"
+#include "platform/ui/FadeReveal.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GlassSurface.h"
 #include "platform/ui/IconView.h"
@@ -130,8 +130,9 @@ void WelcomeView::build()
     for (QWidget *state : {m_settingUp, m_setupError, m_loadingAccount, m_greeting})
         column->addWidget(state);
     column->addStretch();
-    screenAnimation::setRevealed(m_greeting, false);
-    screenAnimation::setRevealed(m_briefingCard, false);
+    // Both keep their place while hidden, so that nothing around them moves as they come in.
+    m_greetingReveal = new FadeReveal(m_greeting, false, FadeReveal::WhenHidden::keepsPlace, this);
+    m_briefingReveal = new FadeReveal(m_briefingCard, false, FadeReveal::WhenHidden::keepsPlace, this);
 }
 
 void WelcomeView::render()
@@ -147,8 +148,8 @@ void WelcomeView::render()
     m_greetingLine->setText(m_welcome.greetingText());
     // The card shows today's date, whatever the briefing's own date says.
     m_briefingDate->setText(QLocale().toString(Clock::shared().now().toLocalTime().date(), u"dddd, MMM d"_s));
-    screenAnimation::setRevealed(m_greeting, m_welcome.showGreeting());
-    screenAnimation::setRevealed(m_briefingCard, m_welcome.briefingAvailable());
+    m_greetingReveal->setShown(m_welcome.showGreeting());
+    m_briefingReveal->setShown(m_welcome.briefingAvailable());
     m_briefingCard->setAttribute(Qt::WA_TransparentForMouseEvents, !m_welcome.briefingAvailable());
 }
 

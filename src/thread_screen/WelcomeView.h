@@ -6,6 +6,7 @@ class QLabel;
 
 namespace brevanto {
 
+class FadeReveal;
 class NavigationModel;
 class WelcomeModel;
 
@@ -38,6 +39,8 @@ private:
     QLabel *m_greetingLine = nullptr;
     QWidget *m_briefingCard = nullptr;
     QLabel *m_briefingDate = nullptr;
+    FadeReveal *m_greetingReveal = nullptr;
+    FadeReveal *m_briefingReveal = nullptr;
     bool m_briefingPressed = false;
 };
 

@@ -37,6 +37,9 @@ QAbstractButton *buttonShowing(QWidget *root, const QStringList &texts)
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
         if (!button->isVisible())
             continue;
+        // A chip carries its label as its own text; a list row lays labels out inside.
+        if (texts.contains(button->text()))
+            return button;
         for (const QLabel *label : button->findChildren<QLabel *>())
             if (texts.contains(label->text()))
                 return button;
@@ -91,10 +94,7 @@ private Q_SLOTS:
         QTest::mouseClick(buttonShowing(picker, {QStringLiteral("Reviewer")}), Qt::LeftButton);
         QTRY_VERIFY(!view.findChild<PickerSheet *>() || !view.findChild<PickerSheet *>()->isVisible());
         // The chip that opened the picker now names the chosen agent.
-        QStringList chipTexts;
-        for (const QLabel *label : agentChip->findChildren<QLabel *>())
-            chipTexts << label->text();
-        QVERIFY2(chipTexts.contains(QStringLiteral("Reviewer")), qPrintable(chipTexts.join(u',')));
+        QCOMPARE(agentChip->text(), QStringLiteral("Reviewer"));
 
         auto *input = view.findChild<MacInputTextView *>();
         QVERIFY(input);
