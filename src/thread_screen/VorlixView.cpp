@@ -1,13 +1,17 @@
 #include "VorlixView.h"
 
 #include "AgentPickerSheet.h"
+#include "AttachFilesSheet.h"
+#include "AttachmentPreview.h"
 #include "DestinationScreens.h"
 #include "EnvironmentPickerSheet.h"
 #include "MacTaskInputView.h"
 #include "MessageListView.h"
 #include "PlusMenuSheet.h"
+#include "SkillsSelectionSheet.h"
 
 #include "account/AuthManager.h"
+#include "files/DocumentPicker.h"
 #include "account/BillingManager.h"
 #include "app/state/AppState.h"
 #include "platform/Catalog.h"
@@ -30,6 +34,7 @@
 #include "rendering/CreatedFilesPreview.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -808,39 +813,42 @@ void VorlixView::renderComposer()
     send->setAccessibleDescription(m_model->composer().sendButtonAccessibilityHint());
 }
 
+QList<AttachmentPreview *> VorlixView::attachmentChips() const
+{
+    QList<AttachmentPreview *> chips;
+    for (int i = 0; i < m_attachmentRow->count(); ++i) {
+        if (auto *chip = qobject_cast<AttachmentPreview *>(m_attachmentRow->itemAt(i)->widget()))
+            chips.append(chip);
+    }
+    return chips;
+}
+
 void VorlixView::renderAttachments()
 {
+    // Chips that stay keep their widget, so a thumbnail is fetched once per chip.
+    QHash<QUuid, AttachmentPreview *> existing;
     while (m_attachmentRow->count() > 1) {
         QLayoutItem *item = m_attachmentRow->takeAt(0);
-        delete item->widget();
+        if (auto *chip = qobject_cast<AttachmentPreview *>(item->widget()))
+            existing.insert(chip->attachment().id, chip);
+        else
+            delete item->widget();
         delete item;
     }
     const QList<AttachmentItem> &items = m_model->composer().attachments();
+    QWidget *host = m_attachmentRow->parentWidget();
     for (const AttachmentItem &item : items) {
-        auto *chip = new QWidget;
-        auto *column = new QVBoxLayout(chip);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        const QString symbol = item.type == AttachmentItem::AttachmentType::image    ? u"photo"_s
-                             : item.type == AttachmentItem::AttachmentType::document ? u"doc"_s
-                                                                                     : u"doc.fill"_s;
-        auto *icon = new IconView(symbol, 24, AppTheme::textSecondary(), chip);
-        icon->setFixedSize(60, 60);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setProperty("surface", u"card"_s);
-        column->addWidget(icon);
-        auto *name = label(chip->fontMetrics().elidedText(item.name, Qt::ElideRight, 60), Fonts::system(11),
-                           u"secondary"_s, chip);
-        name->setMaximumWidth(60);
-        column->addWidget(name);
-        auto *remove = new CircleButton(u"xmark.circle.fill"_s, 18, chip);
-        remove->setColors(AppTheme::background(), AppTheme::textSecondary());
-        remove->move(48, 0);
-        remove->raise();
-        const QUuid id = item.id;
-        connect(remove, &QAbstractButton::clicked, m_model, [this, id] { m_model->composer().removeAttachment(id); });
-        m_attachmentRow->insertWidget(m_attachmentRow->count() - 1, chip);
+        AttachmentPreview *chip = existing.take(item.id);
+        if (!chip) {
+            ComposerModel *composer = &m_model->composer();
+            const QUuid id = item.id;
+            chip = new AttachmentPreview(item, m_model->selection().selectedEnvironmentId(),
+                                         [composer, id] { composer->removeAttachment(id); }, nullptr, host);
+        }
+        m_attachmentRow->insertWidget(m_attachmentRow->count() - 1, chip, 0, Qt::AlignTop);
+        chip->show();
     }
+    qDeleteAll(existing);
     m_attachmentStrip->setVisible(!items.isEmpty());
 }
 
@@ -1008,6 +1016,25 @@ void VorlixView::presentSheet(SheetKind kind, Screen *content)
     sheet->present();
 }
 
+void VorlixView::presentFilePicker()
+{
+    if (m_filePicker)
+        return;
+    VorlixViewModel *model = m_model;
+    const bool photo = model->navigation().isSheetShown(SheetKind::photoPickerForAttachment);
+    const SheetKind kind = photo ? SheetKind::photoPickerForAttachment : SheetKind::fileUploadPicker;
+    ComposerModel *composer = &model->composer();
+    QFileDialog *dialog = photo ? PhotoPickerForAttachment::present(window(), [composer](const QUrl &url) {
+        composer->uploadPhotoAttachment(url);
+    })
+                                : DocumentPickerForAttachment::present(window(), [composer](const QUrl &url) {
+                                      composer->handlePickedDocument(url);
+                                  });
+    m_filePicker = dialog;
+    // Picked or cancelled, the dialog is gone and its flag goes with it.
+    connect(dialog, &QDialog::finished, model, [model, kind] { model->navigation().setSheetShown(kind, false); });
+}
+
 void VorlixView::renderSheets()
 {
     renderComposer();
@@ -1034,6 +1061,31 @@ void VorlixView::renderSheets()
                      new PlusMenuSheet([model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::attachFiles); },
                                        [model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::skills); },
                                        [model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::planTask); }));
+    } else if (model->navigation().isSheetShown(SheetKind::attachFiles)) {
+        presentSheet(SheetKind::attachFiles,
+                     new AttachFilesSheet(
+                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::fileBrowserForAttachment); },
+                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::fileUploadPicker); },
+                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::photoPickerForAttachment); }));
+    } else if (model->navigation().isSheetShown(SheetKind::skills)) {
+        ComposerModel *composer = &model->composer();
+        presentSheet(SheetKind::skills,
+                     new SkillsSelectionSheet({[composer] { return composer->enabledSkills(); },
+                                               [composer](const EnabledSkills &skills) { composer->setEnabledSkills(skills); }},
+                                              closer(SheetKind::skills)));
+    } else if (model->navigation().isSheetShown(SheetKind::fileBrowserForAttachment)
+               && DestinationScreens::shared().fileBrowserForAttachment) {
+        presentSheet(SheetKind::fileBrowserForAttachment,
+                     DestinationScreens::shared().fileBrowserForAttachment(
+                         model->selection().selectedEnvironmentId(),
+                         [model](const QList<EnvironmentFile> &files) {
+                             model->composer().addWorkspaceAttachments(files);
+                             model->navigation().setSheetShown(SheetKind::fileBrowserForAttachment, false);
+                         },
+                         closer(SheetKind::fileBrowserForAttachment)));
+    } else if (model->navigation().isSheetShown(SheetKind::fileUploadPicker)
+               || model->navigation().isSheetShown(SheetKind::photoPickerForAttachment)) {
+        presentFilePicker();
     } else if (model->navigation().isSheetShown(SheetKind::planTask)) {
         presentSheet(SheetKind::planTask, DestinationScreens::shared().planTaskEditor(closer(SheetKind::planTask)));
     } else if (model->navigation().isSheetShown(SheetKind::briefingPreview)) {
