@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(names, QStringList({"a.txt", "c.pdf"}));
         QCOMPARE(view->attachmentChips().at(1), kept); // the chip that stays is not made again
 
-        APIClient::shared().setApiKey(QStringLiteral("key"));
+        test::ApiKeyScope apiKey(QStringLiteral("key"));
         view->model().selection().setSelectedEnvironmentId(QStringLiteral("env-1"));
         server->always("POST", "/v1/environments/env-1/files/upload",
                        test::ScriptedAnswer::json(500, QJsonObject{{"error", "disk full"}}));
@@ -440,7 +440,6 @@ private slots:
         const QString shown = banner.first().at(1).toString();
         QVERIFY2(shown.startsWith(L("failed_to_upload_file_error", {QString()})), qPrintable(shown));
         QCOMPARE(composer.attachments().size(), 2);
-        APIClient::shared().setApiKey(std::nullopt);
 
         QTest::mouseClick(view->attachmentChips().at(0)->removeButton(), Qt::LeftButton);
         QTest::mouseClick(view->attachmentChips().at(0)->removeButton(), Qt::LeftButton);
