@@ -8,6 +8,7 @@ class QLabel;
 
 namespace brevanto {
 
+class AttachmentPreview;
 class Chip;
 class CircleButton;
 class FadeReveal;
@@ -28,6 +29,9 @@ public:
     Chip *environmentChip() const { return m_environmentChip; }
     // The spinner the send button shows while a stop is on its way.
     QWidget *stoppingIndicator() const { return m_stoppingIndicator; }
+    // The strip of attachment chips above the input bar, and its chips in order.
+    QWidget *attachmentStrip() const { return m_attachmentStrip; }
+    QList<AttachmentPreview *> attachmentChips() const;
 
 private:
     void render();
