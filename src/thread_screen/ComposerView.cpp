@@ -35,7 +35,6 @@ Chip *choiceChip(const QString &symbol, QWidget *parent)
     auto *chip = new Chip(QString(), symbol, parent);
     chip->setStyle(Chip::Style::plain);
     chip->setShowsChevron(true);
-    chip->setCursor(Qt::PointingHandCursor);
     return chip;
 }
 

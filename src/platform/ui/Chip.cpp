@@ -4,7 +4,9 @@
 #include "Fonts.h"
 #include "Icons.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 #include <QPainterPath>
 
 namespace brevanto {
@@ -78,9 +80,10 @@ Chip::Metrics Chip::metrics() const
 QSize Chip::sizeHint() const
 {
     const Metrics m = metrics();
-    const QFontMetrics fontMetrics(font());
-    int width = 2 * m.horizontalPadding + fontMetrics.horizontalAdvance(text());
-    int content = fontMetrics.height();
+    const QFontMetricsF fontMetrics(font());
+    // Rounded up: a label a fraction wider than its rounded advance would be elided when painted.
+    int width = 2 * m.horizontalPadding + qCeil(fontMetrics.horizontalAdvance(text()));
+    int content = qCeil(fontMetrics.height());
     if (!m_symbol.isEmpty()) {
         width += m.iconSize + kGap;
         content = qMax(content, m.iconSize);

@@ -261,6 +261,41 @@ private Q_SLOTS:
         QVERIFY(noChevron->grab().toImage().copy(squeezed.width() - 22, 0, 22, squeezed.height()) != tailOfShort);
     }
 
+    void chipAtItsSizeShowsItsWholeName_data()
+    {
+        QTest::addColumn<Chip::Style>("style");
+        QTest::addColumn<QString>("name");
+        for (const QString &name : {QStringLiteral("Helper"), QStringLiteral("Sandbox"), QStringLiteral("Select Agent"),
+                                    QStringLiteral("python-dev"), QStringLiteral("Reviewer")}) {
+            QTest::addRow("filled %s", qPrintable(name)) << Chip::Style::filled << name;
+            QTest::addRow("plain %s", qPrintable(name)) << Chip::Style::plain << name;
+            QTest::addRow("title %s", qPrintable(name)) << Chip::Style::title << name;
+        }
+    }
+
+    // A chip given exactly what it asks for draws its name as it does with room to spare: nothing
+    // is elided at its own size.
+    void chipAtItsSizeShowsItsWholeName()
+    {
+        QFETCH(Chip::Style, style);
+        QFETCH(QString, name);
+        auto chipSized = [&](int extra) {
+            auto chip = std::make_unique<Chip>(name, QStringLiteral("person.fill"));
+            chip->setStyle(style);
+            chip->setShowsChevron(true);
+            chip->resize(chip->sizeHint() + QSize(extra, 0));
+            return chip;
+        };
+        auto fitted = chipSized(0);
+        auto roomy = chipSized(40);
+        // Everything before the chevron and the gap in front of it.
+        const QSize size = fitted->sizeHint();
+        const QRect lead(0, 0, size.width() - 24, size.height());
+        const QImage fittedLead = fitted->grab().toImage().copy(lead);
+        const QImage roomyLead = roomy->grab().toImage().copy(lead);
+        QVERIFY(fittedLead == roomyLead);
+    }
+
     void switchClickFlipsOrAsks_data()
     {
         QTest::addColumn<bool>("asksFirst");
