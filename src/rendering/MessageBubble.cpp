@@ -6,6 +6,7 @@
 #include "MarkdownText.h"
 #include "WorkLogsView.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/Text.h"
@@ -158,11 +159,8 @@ QCoro::Task<> MessageBubble::submitReport(QString reason, QString category)
     try {
         co_await APIClient::shared().request<ContentReportResponse>(QStringLiteral("/reports"), QStringLiteral("POST"),
                                                                     body, 3);
-    } catch (const APIError &error) {
-        Console::line(QStringLiteral("Failed to submit report: ") + error.errorDescription());
-        co_return;
-    } catch (const std::exception &error) {
-        Console::line(QStringLiteral("Failed to submit report: ") + QString::fromUtf8(error.what()));
+    } catch (const std::exception &) {
+        Console::line(QStringLiteral("Failed to submit report: ") + describe(std::current_exception()));
         co_return;
     }
     if (self)

@@ -2,6 +2,7 @@
 
 #include "model/Responses.h"
 #include "platform/ApiKeyProvider.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/UrlEncoding.h"
 #include "service/APICache.h"

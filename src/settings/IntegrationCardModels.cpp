@@ -1,9 +1,9 @@
 #include "IntegrationCardModels.h"
 
 #include "account/AuthManager.h"
-#include "account/ErrorText.h"
 #include "account/UserAPIError.h"
 #include "account/UserAPIService.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
 
@@ -72,9 +72,9 @@ void IntegrationCardModel::startAction()
     m_successMessage.reset();
 }
 
-void IntegrationCardModel::fail(const std::exception &error)
+void IntegrationCardModel::fail(const std::exception_ptr &error)
 {
-    m_errorMessage = localizedDescription(error);
+    m_errorMessage = describe(error);
 }
 
 // MARK: e-mail
@@ -158,10 +158,10 @@ QCoro::Task<> EmailIntegrationModel::linkEmail()
             m_showVerificationInput = true;
             m_successMessage = L("Verification code sent!");
         }
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isLinking = false;
     }
     Q_EMIT changed();
@@ -187,10 +187,10 @@ QCoro::Task<> EmailIntegrationModel::verifyCode()
         m_code.clear();
         m_emailInput.clear();
         m_successMessage = L("Email linked successfully!");
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isVerifying = false;
     }
     Q_EMIT changed();
@@ -221,10 +221,10 @@ QCoro::Task<> EmailIntegrationModel::disconnect()
         actionSucceeded();
         m_status = EmailIntegrationStatus{};
         m_isUnlinking = false;
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isUnlinking = false;
     }
     Q_EMIT changed();
@@ -280,10 +280,10 @@ QCoro::Task<> TelegramIntegrationModel::verifyCode()
         m_isVerifying = false;
         m_code.clear();
         m_successMessage = L("Telegram linked successfully!");
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isVerifying = false;
     }
     Q_EMIT changed();
@@ -305,10 +305,10 @@ QCoro::Task<> TelegramIntegrationModel::disconnect()
         actionSucceeded();
         m_status = TelegramIntegrationStatus{};
         m_isUnlinking = false;
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isUnlinking = false;
     }
     Q_EMIT changed();
@@ -369,10 +369,10 @@ QCoro::Task<> DiscordIntegrationModel::connectAccount()
         if (!self)
             co_return;
         m_isLinking = false;
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isLinking = false;
     }
     Q_EMIT changed();
@@ -394,10 +394,10 @@ QCoro::Task<> DiscordIntegrationModel::disconnect()
         actionSucceeded();
         m_status = DiscordIntegrationStatus{};
         m_isUnlinking = false;
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isUnlinking = false;
     }
     Q_EMIT changed();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace brevanto {
@@ -42,7 +43,7 @@ protected:
     // A successful action makes every read begun before it stale.
     void actionSucceeded() { ++m_generation; }
     void startAction();
-    void fail(const std::exception &error);
+    void fail(const std::exception_ptr &error);
 
     AuthManager &m_auth;
     UserAPIService &m_service;

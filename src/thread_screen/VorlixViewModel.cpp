@@ -11,6 +11,7 @@
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "model/ContentReport.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -58,20 +59,6 @@ bool isRunningStatus(const std::optional<QString> &status)
 QString errorText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
-}
-
-// The localized description a person reads for a failure.
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError &error) {
-        return error.errorDescription();
-    } catch (const std::exception &error) {
-        return errorText(error);
-    } catch (...) {
-        return L("error_unknown");
-    }
 }
 
 } // namespace
@@ -621,6 +608,7 @@ QCoro::Task<> VorlixViewModel::startTask(SendSnapshot snapshot)
 
 void VorlixViewModel::mapSendFailure(const std::exception_ptr &failure)
 {
+    // Running out of tokens has a banner of its own; any other failure shows its text.
     try {
         std::rethrow_exception(failure);
     } catch (const APIError &error) {
@@ -628,10 +616,9 @@ void VorlixViewModel::mapSendFailure(const std::exception_ptr &failure)
             setShowOutOfTokens(true);
             return;
         }
-        showError(error.errorDescription());
     } catch (...) {
-        showError(describe(failure));
     }
+    showError(describe(failure));
 }
 
 QCoro::Task<> VorlixViewModel::revealThinkingIndicator()
