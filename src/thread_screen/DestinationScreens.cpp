@@ -48,12 +48,13 @@ Screen *placeholder(const QString &title, const QString &message)
 Screen *selectionSidebar(VorlixViewModel &model)
 {
     ProfileSidebarContent::Actions actions;
-    actions.onDismiss = [&model] { model.collapseSidebar(); };
-    actions.onItemSelected = [&model](SidebarDestination destination) { model.selectDestination(destination); };
-    auto *content = new ProfileSidebarContent(*model.stores().billing, model.sidebarSelection(), std::move(actions));
+    NavigationModel &navigation = model.navigation();
+    actions.onDismiss = [&navigation] { navigation.collapseSidebar(); };
+    actions.onItemSelected = [&navigation](SidebarDestination destination) { navigation.selectDestination(destination); };
+    auto *content = new ProfileSidebarContent(*model.stores().billing, navigation.sidebarSelection(), std::move(actions));
     content->setCurrentUser(model.authManager().currentUser());
-    QObject::connect(&model, &VorlixViewModel::destinationChanged, content,
-                     [content, &model] { content->setActiveSelection(model.sidebarSelection()); });
+    QObject::connect(&navigation, &NavigationModel::destinationChanged, content,
+                     [content](std::optional<SidebarDestination> selection) { content->setActiveSelection(selection); });
     QObject::connect(&model.authManager(), &AuthManager::currentUserChanged, content,
                      [content, &model] { content->setCurrentUser(model.authManager().currentUser()); });
     return content;
@@ -67,7 +68,7 @@ Screen *profilePanel(VorlixViewModel &model)
     APIClient *client = stores.apiClient;
     auto *panel = new ProfileMenuView(
         model.appState(), *stores.threads, *stores.billing, *stores.bus, [client] { return client->apiKey(); },
-        [&model](bool shown) { model.setSheetShown(VorlixViewModel::SheetKind::profileMenu, shown); });
+        [&model](bool shown) { model.navigation().setSheetShown(NavigationModel::SheetKind::profileMenu, shown); });
     panel->setCurrentUser(model.authManager().currentUser());
     QObject::connect(&model.authManager(), &AuthManager::currentUserChanged, panel,
                      [panel, &model] { panel->setCurrentUser(model.authManager().currentUser()); });

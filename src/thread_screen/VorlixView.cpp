@@ -28,9 +28,6 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "rendering/CreatedFilesPreview.h"
-#include "service/AgentsManager.h"
-#include "service/EnvironmentsManager.h"
-#include "threads/ThreadsManager.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -50,7 +47,7 @@
 namespace brevanto {
 
 using namespace Qt::StringLiterals;
-using SheetKind = VorlixViewModel::SheetKind;
+using SheetKind = NavigationModel::SheetKind;
 
 namespace {
 
@@ -214,53 +211,53 @@ VorlixView::VorlixView(VorlixViewModel *model, QWidget *parent)
 {
     m_model->setParent(this);
     build();
-    VorlixViewModel &m = *m_model;
-    ThreadsManager &threads = *m.stores().threads;
-    connect(&m, &VorlixViewModel::layoutChanged, this, &VorlixView::renderLayout);
-    connect(&m, &VorlixViewModel::destinationChanged, this, &VorlixView::renderDestination);
-    connect(&m, &VorlixViewModel::selectionChanged, this, [this] {
+    NavigationModel &navigation = m_model->navigation();
+    SelectionModel &selection = m_model->selection();
+    ComposerModel &composer = m_model->composer();
+    WelcomeModel &welcome = m_model->welcome();
+    TimelineModel &timeline = m_model->timeline();
+    connect(&navigation, &NavigationModel::layoutChanged, this, &VorlixView::renderLayout);
+    connect(&navigation, &NavigationModel::sidebarVisibilityChanged, this, &VorlixView::renderLayout);
+    connect(&navigation, &NavigationModel::canGoBackChanged, this, &VorlixView::renderHeader);
+    connect(&navigation, &NavigationModel::destinationChanged, this, &VorlixView::renderDestination);
+    connect(&navigation, &NavigationModel::sheetShownChanged, this, &VorlixView::renderSheets);
+    connect(&navigation, &NavigationModel::notificationNavigationChanged, this,
+            &VorlixView::renderNotificationNavigation);
+    connect(&selection, &SelectionModel::agentChipTextChanged, this, [this] {
         renderHeader();
         renderComposer();
-        renderRows();
     });
-    connect(&m, &VorlixViewModel::greetingChanged, this, [this] {
+    connect(&selection, &SelectionModel::environmentNameChanged, this, &VorlixView::renderComposer);
+    connect(&welcome, &WelcomeModel::accountChanged, this, [this] {
         renderHeader();
         renderWelcome();
     });
-    connect(&m, &VorlixViewModel::briefingChanged, this, &VorlixView::renderWelcome);
-    connect(&m, &VorlixViewModel::taskInputChanged, this, [this] { m_taskInput->refresh(); });
-    connect(&m, &VorlixViewModel::composerChanged, this, &VorlixView::renderComposer);
-    connect(&m, &VorlixViewModel::attachmentsChanged, this, &VorlixView::renderAttachments);
-    connect(&m, &VorlixViewModel::bannersChanged, this, &VorlixView::renderBanners);
-    connect(&m, &VorlixViewModel::thinkingChanged, this, &VorlixView::renderStreamingRow);
-    connect(&m, &VorlixViewModel::loadingThreadChanged, this, &VorlixView::renderContent);
-    connect(&m, &VorlixViewModel::sheetsChanged, this, &VorlixView::renderSheets);
-    connect(&m, &VorlixViewModel::notificationNavigationChanged, this, &VorlixView::renderNotificationNavigation);
+    for (auto signal : {&WelcomeModel::showGreetingChanged, &WelcomeModel::showInputBarChanged,
+                        &WelcomeModel::briefingChanged})
+        connect(&welcome, signal, this, &VorlixView::renderWelcome);
+    connect(&composer, &ComposerModel::taskInputChanged, this, [this] { m_taskInput->refresh(); });
+    for (auto signal : {&ComposerModel::hasUsedShiftEnterChanged, &ComposerModel::inputFocusedChanged})
+        connect(&composer, signal, this, &VorlixView::renderComposer);
+    connect(&composer, &ComposerModel::sendStateChanged, this, &VorlixView::renderComposer);
+    connect(&composer, &ComposerModel::attachmentsChanged, this, &VorlixView::renderAttachments);
+    connect(&composer, &ComposerModel::errorChanged, this, &VorlixView::renderBanners);
+    connect(&composer, &ComposerModel::outOfTokensChanged, this, &VorlixView::renderBanners);
 
-    connect(&threads, &ThreadsManager::messagesChanged, this, &VorlixView::renderContent);
-    connect(&threads, &ThreadsManager::messageWorkLogsChanged, this, &VorlixView::renderRows);
-    connect(&threads, &ThreadsManager::createdFilesChanged, this, &VorlixView::renderRows);
-    connect(&threads, &ThreadsManager::currentThreadChanged, this, &VorlixView::renderRows);
-    connect(&threads, &ThreadsManager::isStreamingChanged, this, &VorlixView::renderContent);
+    connect(&timeline, &TimelineModel::contentModeChanged, this, &VorlixView::renderContentMode);
+    connect(&timeline, &TimelineModel::scrollEnabledChanged, m_messageList, &MessageListView::setScrollEnabled);
+    connect(&timeline, &TimelineModel::rowsChanged, this, &VorlixView::renderRows);
+    connect(&timeline, &TimelineModel::streamingRowChanged, this, &VorlixView::renderStreamingRow);
+    connect(&timeline, &TimelineModel::messageCountChanged, this,
+            [this] { m_messageList->scrollToBottom(u"streaming"_s); });
     // A streamed event touches the streaming row alone; a text delta only the end of its text.
-    connect(&threads, &ThreadsManager::streamingContentAppended, this, [this](const QString &delta) {
-        m_streamingAppended = true;
+    connect(&timeline, &TimelineModel::streamingTextAppended, this, [this](const QString &delta) {
         if (!m_messageList->appendToTrailingRow(u"streaming"_s, delta))
             renderStreamingRow();
         m_messageList->scrollToBottom(u"streaming"_s);
     });
-    connect(&threads, &ThreadsManager::streamingContentChanged, this, [this] {
-        // The change an append announced is on screen already.
-        if (std::exchange(m_streamingAppended, false))
-            return;
+    connect(&timeline, &TimelineModel::streamingTextReset, this, [this] {
         renderStreamingRow();
         m_messageList->scrollToBottom(u"streaming"_s);
-    });
-    connect(&threads, &ThreadsManager::currentWorkLogsChanged, this, [this] {
-        renderStreamingRow();
-        // On a stored thread the last reply shows the current log as well.
-        if (m_model->existingThread())
-            renderRows();
     });
 
     renderLayout();
@@ -340,12 +337,12 @@ void VorlixView::build()
     // Its close button takes it away at once, without the slide.
     connect(m_errorBanner, &Banner::dismissRequested, this, [this] {
         showBanner(m_errorBanner, false, false);
-        m_model->dismissError();
+        m_model->composer().dismissError();
     });
     m_outOfTokensBanner = new Banner(Banner::Kind::Warning, L("You've used all your free compute tokens"), m_mainPage);
     m_outOfTokensBanner->setSymbol(u"bolt.slash.fill"_s, SystemColors::orange());
     m_outOfTokensBanner->setDismissAccessibleName(L("Dismiss"));
-    connect(m_outOfTokensBanner, &Banner::dismissRequested, m_model, &VorlixViewModel::dismissOutOfTokens);
+    connect(m_outOfTokensBanner, &Banner::dismissRequested, &m_model->composer(), &ComposerModel::dismissOutOfTokens);
     for (Banner *banner : {m_errorBanner, m_outOfTokensBanner}) {
         banner->setProperty("bannerShown", false);
         banner->hide();
@@ -367,13 +364,13 @@ QWidget *VorlixView::buildHeader()
     profile->setColors(Qt::transparent, AppTheme::textSecondary());
     profile->setAccessibleName(L("Profile menu"));
     profile->setAccessibleDescription(L("Opens the sidebar menu"));
-    connect(profile, &QAbstractButton::clicked, m_model, &VorlixViewModel::pressProfileButton);
+    connect(profile, &QAbstractButton::clicked, &m_model->navigation(), &NavigationModel::pressProfileButton);
     m_profileButton = profile;
     row->addWidget(profile);
     auto *back = new CircleButton(u"chevron.left"_s, 32, m_header);
     back->setColors(Qt::transparent, AppTheme::textSecondary());
     back->setAccessibleName(L("Back"));
-    connect(back, &QAbstractButton::clicked, m_model, &VorlixViewModel::goBack);
+    connect(back, &QAbstractButton::clicked, &m_model->navigation(), &NavigationModel::goBack);
     m_backButton = back;
     row->addWidget(back);
     row->addStretch();
@@ -391,7 +388,7 @@ QWidget *VorlixView::buildHeader()
     chipRow->addWidget(chipText);
     chipRow->addWidget(new IconView(u"chevron.down"_s, 12, AppTheme::textSecondary(), chip));
     connect(chip, &QAbstractButton::clicked, m_model,
-            [this] { m_model->setSheetShown(SheetKind::agentPicker, true); });
+            [this] { m_model->navigation().setSheetShown(SheetKind::agentPicker, true); });
     m_headerChip = chip;
     row->addWidget(chip);
     row->addStretch();
@@ -445,7 +442,7 @@ QWidget *VorlixView::buildWelcome()
     m_setupErrorText->setContentsMargins(32, 0, 32, 0);
     setupError->addWidget(m_setupErrorText);
     auto *retry = new CapsuleButton(L("Retry"), CapsuleButton::Style::Accent, m_setupError);
-    connect(retry, &QAbstractButton::clicked, m_model, &VorlixViewModel::retryAPIKey);
+    connect(retry, &QAbstractButton::clicked, &m_model->welcome(), &WelcomeModel::retryAPIKey);
     setupError->addSpacing(8);
     setupError->addWidget(retry, 0, Qt::AlignHCenter);
 
@@ -489,8 +486,8 @@ QWidget *VorlixView::buildWelcome()
     // The whole card opens the briefing, not only its button.
     card->installEventFilter(this);
     connect(read, &QAbstractButton::clicked, m_model, [this] {
-        if (m_model->briefingAvailable())
-            m_model->setSheetShown(SheetKind::briefingPreview, true);
+        if (m_model->welcome().briefingAvailable())
+            m_model->navigation().setSheetShown(SheetKind::briefingPreview, true);
     });
     m_briefingCard = card;
     auto *cardHolder = new QHBoxLayout;
@@ -535,12 +532,12 @@ QWidget *VorlixView::buildComposer()
 
     VorlixViewModel *model = m_model;
     MacTaskInputView::Bindings bindings{
-        [model] { return model->taskInput(); },
-        [model](const QString &text) { model->setTaskInput(text); },
-        [model] { return model->hasUsedShiftEnter(); },
-        [model](bool used) { model->setHasUsedShiftEnter(used); },
-        [model](bool focused) { model->setInputFocused(focused); },
-        [model] { model->sendMessage(); },
+        [model] { return model->composer().taskInput(); },
+        [model](const QString &text) { model->composer().setTaskInput(text); },
+        [model] { return model->composer().hasUsedShiftEnter(); },
+        [model](bool used) { model->composer().setHasUsedShiftEnter(used); },
+        [model](bool focused) { model->composer().setInputFocused(focused); },
+        [model] { model->composer().sendMessage(); },
     };
     m_taskInput = new MacTaskInputView(std::move(bindings), barContent);
     auto *textRow = new QHBoxLayout;
@@ -554,23 +551,23 @@ QWidget *VorlixView::buildComposer()
     auto *plus = new CircleButton(u"plus"_s, 32, barContent);
     plus->setAccessibleName(L("More options"));
     plus->setAccessibleDescription(L("Attach files, enable skills, or plan a task"));
-    connect(plus, &QAbstractButton::clicked, model, [model] { model->setSheetShown(SheetKind::plusMenu, true); });
+    connect(plus, &QAbstractButton::clicked, model, [model] { model->navigation().setSheetShown(SheetKind::plusMenu, true); });
     m_plusButton = plus;
     controls->addWidget(plus);
     QLabel *agentText = nullptr;
     QLabel *environmentText = nullptr;
     m_agentChip = static_cast<QAbstractButton *>(chipButton(u"person.fill"_s, barContent, &agentText));
     agentText->setObjectName(u"chipText"_s);
-    connect(m_agentChip, &QAbstractButton::clicked, model, [model] { model->setSheetShown(SheetKind::agentPicker, true); });
+    connect(m_agentChip, &QAbstractButton::clicked, model, [model] { model->navigation().setSheetShown(SheetKind::agentPicker, true); });
     m_environmentChip = static_cast<QAbstractButton *>(chipButton(u"cloud"_s, barContent, &environmentText));
     environmentText->setObjectName(u"chipText"_s);
     connect(m_environmentChip, &QAbstractButton::clicked, model,
-            [model] { model->setSheetShown(SheetKind::environmentPicker, true); });
+            [model] { model->navigation().setSheetShown(SheetKind::environmentPicker, true); });
     controls->addWidget(m_agentChip);
     controls->addWidget(m_environmentChip);
     controls->addStretch();
     auto *send = new CircleButton(u"arrow.up"_s, 36, barContent);
-    connect(send, &QAbstractButton::clicked, model, &VorlixViewModel::sendOrStop);
+    connect(send, &QAbstractButton::clicked, &model->composer(), &ComposerModel::sendOrStop);
     m_sendButton = send;
     auto *stopping = new BusyIndicator(send, 18);
     stopping->setColor(AppTheme::textPrimary());
@@ -608,8 +605,8 @@ Screen *VorlixView::destinationScreen() const
 
 void VorlixView::updateSizeClass()
 {
-    m_model->setHorizontalSizeClass(width() < compactWidthLimit ? VorlixViewModel::SizeClass::compact
-                                                                : VorlixViewModel::SizeClass::regular);
+    m_model->navigation().setHorizontalSizeClass(width() < compactWidthLimit ? NavigationModel::SizeClass::compact
+                                                                : NavigationModel::SizeClass::regular);
 }
 
 void VorlixView::resizeEvent(QResizeEvent *event)
@@ -639,29 +636,29 @@ void VorlixView::onDisappear()
 
 void VorlixView::renderLayout()
 {
-    const VorlixViewModel::Layout layout = m_model->layout();
-    const bool split = layout == VorlixViewModel::Layout::split;
+    const NavigationModel::Layout layout = m_model->navigation().layout();
+    const bool split = layout == NavigationModel::Layout::split;
     if (split && !m_sidebar) {
         m_sidebar = DestinationScreens::shared().sidebar(*m_model);
         m_sidebarHost->layout()->addWidget(m_sidebar);
     }
-    const bool sidebarShown = split && m_model->sidebarVisibility() == VorlixViewModel::ColumnVisibility::doubleColumn;
+    const bool sidebarShown = split && m_model->navigation().sidebarVisibility() == NavigationModel::ColumnVisibility::doubleColumn;
     m_sidebarHost->setVisible(sidebarShown);
     if (m_sidebar)
         m_sidebar->setOnScreen(sidebarShown && isOnScreen());
     // The header is the navigation bar: hidden in the split view, whose window toolbar shows the
     // same items.
-    m_header->setVisible(!split && !m_headerInToolbar && m_model->toolbarHasItems());
+    m_header->setVisible(!split && !m_headerInToolbar && m_model->navigation().toolbarHasItems());
     renderHeader();
     renderDestination();
     renderProfileMenu();
-    watchEdgeSwipes(m_model->horizontalSizeClass() == VorlixViewModel::SizeClass::compact);
+    watchEdgeSwipes(m_model->navigation().horizontalSizeClass() == NavigationModel::SizeClass::compact);
 }
 
 void VorlixView::renderDestination()
 {
-    std::optional<SidebarDestination> destination = m_model->sidebarSelection();
-    if (m_model->layout() != VorlixViewModel::Layout::split)
+    std::optional<SidebarDestination> destination = m_model->navigation().sidebarSelection();
+    if (m_model->navigation().layout() != NavigationModel::Layout::split)
         destination.reset();
     if (m_destinationRendered && destination == m_shownDestination)
         return;
@@ -681,7 +678,7 @@ void VorlixView::renderDestination()
     m_destinationStack = new NavigationStack(m_detail);
     VorlixViewModel *model = m_model;
     m_destinationStack->setRoot(DestinationScreens::shared().destination(
-        *destination, model->appState(), model->authManager(), [model] { model->leaveDestination(); }));
+        *destination, model->appState(), model->authManager(), [model] { model->navigation().leaveDestination(); }));
     m_detail->addWidget(m_destinationStack);
     m_detail->setCurrentWidget(m_destinationStack);
     m_destinationStack->setActive(isOnScreen());
@@ -691,54 +688,54 @@ void VorlixView::renderHeader()
 {
     const bool newTask = m_model->isNewTaskScreen();
     m_profileButton->setVisible(newTask);
-    m_backButton->setVisible(m_model->canGoBack());
+    m_backButton->setVisible(m_model->navigation().canGoBack());
     m_headerChip->setVisible(newTask);
     m_headerTitle->setVisible(!newTask);
     if (newTask)
-        m_headerChip->findChild<QLabel *>(u"headerChipText"_s)->setText(m_model->agentChipText());
+        m_headerChip->findChild<QLabel *>(u"headerChipText"_s)->setText(m_model->selection().agentChipText());
     else
         m_headerTitle->setText(m_model->headerTitle());
-    m_tokens->setText(m_model->remainingTokensText());
-    m_tokens->parentWidget()->setAccessibleName(L("Remaining tokens: %@", {m_model->remainingTokensText()}));
+    m_tokens->setText(m_model->welcome().remainingTokensText());
+    m_tokens->parentWidget()->setAccessibleName(L("Remaining tokens: %@", {m_model->welcome().remainingTokensText()}));
 }
 
 void VorlixView::renderContent()
 {
-    switch (m_model->contentMode()) {
-    case VorlixViewModel::ContentMode::loading:
-        m_content->setCurrentWidget(m_loading);
-        break;
-    case VorlixViewModel::ContentMode::welcome:
-        m_content->setCurrentWidget(m_welcome);
-        break;
-    case VorlixViewModel::ContentMode::messages:
-        m_content->setCurrentWidget(m_messageList);
-        break;
-    }
-    m_messageList->setScrollEnabled(m_model->isScrollEnabled());
+    const TimelineModel &timeline = m_model->timeline();
+    renderContentMode(timeline.contentMode());
+    m_messageList->setScrollEnabled(timeline.isScrollEnabled());
     renderRows();
     renderStreamingRow();
-    renderComposer();
-    const qsizetype count = m_model->stores().threads->messages().size();
-    if (count != m_shownMessageCount) {
-        m_shownMessageCount = count;
-        m_messageList->scrollToBottom(u"streaming"_s);
+    m_messageList->scrollToBottom(u"streaming"_s);
+}
+
+void VorlixView::renderContentMode(TimelineModel::ContentMode mode)
+{
+    switch (mode) {
+    case TimelineModel::ContentMode::loading:
+        m_content->setCurrentWidget(m_loading);
+        break;
+    case TimelineModel::ContentMode::welcome:
+        m_content->setCurrentWidget(m_welcome);
+        break;
+    case TimelineModel::ContentMode::messages:
+        m_content->setCurrentWidget(m_messageList);
+        break;
     }
 }
 
 void VorlixView::renderRows()
 {
-    const QList<VorlixViewModel::MessageRow> rows = m_model->messageRows();
+    const QList<TimelineModel::MessageRow> rows = m_model->timeline().messageRows();
     QList<MessageListView::Row> listRows;
     listRows.reserve(rows.size());
-    const ThreadsManager &threads = *m_model->stores().threads;
-    for (const VorlixViewModel::MessageRow &row : rows) {
+    for (const TimelineModel::MessageRow &row : rows) {
         MessageListView::Row listRow;
         listRow.id = row.id;
         listRow.bubble = row.bubble;
         if (row.showsCreatedFiles) {
-            listRow.createdFiles = threads.createdFiles();
-            listRow.createdFilesEnvironmentId = m_model->selectedEnvironmentId();
+            listRow.createdFiles = row.createdFiles;
+            listRow.createdFilesEnvironmentId = row.createdFilesEnvironmentId;
         }
         listRows.append(std::move(listRow));
     }
@@ -747,14 +744,14 @@ void VorlixView::renderRows()
 
 void VorlixView::renderStreamingRow()
 {
-    const std::optional<VorlixViewModel::StreamingRow> row = m_model->streamingRow();
+    const std::optional<TimelineModel::StreamingRow> row = m_model->timeline().streamingRow();
     if (!row) {
         m_messageList->setTrailingRow(std::nullopt);
         return;
     }
     MessageListView::Row listRow;
     listRow.id = row->id;
-    listRow.kind = row->kind == VorlixViewModel::StreamingRow::Kind::bubble ? MessageListView::Row::Kind::bubble
+    listRow.kind = row->kind == TimelineModel::StreamingRow::Kind::bubble ? MessageListView::Row::Kind::bubble
                                                                              : MessageListView::Row::Kind::thinking;
     listRow.bubble = row->bubble;
     m_messageList->setTrailingRow(listRow);
@@ -762,43 +759,43 @@ void VorlixView::renderStreamingRow()
 
 void VorlixView::renderWelcome()
 {
-    const VorlixViewModel::AccountState state = m_model->accountState();
-    m_settingUp->setVisible(state == VorlixViewModel::AccountState::settingUp);
-    m_setupError->setVisible(state == VorlixViewModel::AccountState::setupError);
-    m_loadingAccount->setVisible(state == VorlixViewModel::AccountState::loading);
-    m_greeting->setVisible(state == VorlixViewModel::AccountState::greeting);
-    if (state == VorlixViewModel::AccountState::setupError)
-        m_setupErrorText->setText(m_model->authManager().apiKeyError().value_or(QString()));
-    m_planBadge->setText(m_model->planBadgeText());
-    m_greetingLine->setText(m_model->greetingText());
+    const WelcomeModel::AccountState state = m_model->welcome().accountState();
+    m_settingUp->setVisible(state == WelcomeModel::AccountState::settingUp);
+    m_setupError->setVisible(state == WelcomeModel::AccountState::setupError);
+    m_loadingAccount->setVisible(state == WelcomeModel::AccountState::loading);
+    m_greeting->setVisible(state == WelcomeModel::AccountState::greeting);
+    if (state == WelcomeModel::AccountState::setupError)
+        m_setupErrorText->setText(m_model->welcome().setupErrorText());
+    m_planBadge->setText(m_model->welcome().planBadgeText());
+    m_greetingLine->setText(m_model->welcome().greetingText());
     // The card shows today's date, whatever the briefing's own date says.
     m_briefingDate->setText(QLocale().toString(Clock::shared().now().toLocalTime().date(), u"dddd, MMM d"_s));
-    setRevealed(m_greeting, m_model->showGreeting());
-    setRevealed(m_briefingCard, m_model->briefingAvailable());
-    m_briefingCard->setAttribute(Qt::WA_TransparentForMouseEvents, !m_model->briefingAvailable());
-    setRevealed(m_composer, m_model->showInputBar());
+    setRevealed(m_greeting, m_model->welcome().showGreeting());
+    setRevealed(m_briefingCard, m_model->welcome().briefingAvailable());
+    m_briefingCard->setAttribute(Qt::WA_TransparentForMouseEvents, !m_model->welcome().briefingAvailable());
+    setRevealed(m_composer, m_model->welcome().showInputBar());
 }
 
 void VorlixView::renderComposer()
 {
     m_taskInput->refresh();
-    m_agentChip->findChild<QLabel *>(u"chipText"_s)->setText(m_model->agentChipText());
-    m_environmentChip->findChild<QLabel *>(u"chipText"_s)->setText(m_model->selectedEnvironmentName());
+    m_agentChip->findChild<QLabel *>(u"chipText"_s)->setText(m_model->selection().agentChipText());
+    m_environmentChip->findChild<QLabel *>(u"chipText"_s)->setText(m_model->selection().selectedEnvironmentName());
 
     auto *plus = static_cast<CircleButton *>(m_plusButton);
-    plus->setColors(Qt::transparent, m_model->isSheetShown(SheetKind::plusMenu) ? AppTheme::textSecondary()
+    plus->setColors(Qt::transparent, m_model->navigation().isSheetShown(SheetKind::plusMenu) ? AppTheme::textSecondary()
                                                                                 : AppTheme::textPrimary());
     auto *send = static_cast<CircleButton *>(m_sendButton);
-    const bool active = m_model->isSendButtonActive();
-    const bool stopping = m_model->sendSymbol() == VorlixViewModel::SendSymbol::progress;
+    const bool active = m_model->composer().isSendButtonActive();
+    const bool stopping = m_model->composer().sendSymbol() == ComposerModel::SendSymbol::progress;
     m_stoppingIndicator->setVisible(stopping);
-    switch (m_model->sendSymbol()) {
-    case VorlixViewModel::SendSymbol::progress:
+    switch (m_model->composer().sendSymbol()) {
+    case ComposerModel::SendSymbol::progress:
         break;
-    case VorlixViewModel::SendSymbol::stop:
+    case ComposerModel::SendSymbol::stop:
         send->setSymbol(u"stop.fill"_s);
         break;
-    case VorlixViewModel::SendSymbol::send:
+    case ComposerModel::SendSymbol::send:
         send->setSymbol(u"arrow.up"_s);
         break;
     }
@@ -806,9 +803,9 @@ void VorlixView::renderComposer()
     fill.setAlphaF(active || stopping ? 0.2 : 0.05);
     // While stopping, the spinner stands in for the symbol.
     send->setColors(fill, stopping ? QColor(Qt::transparent) : active ? AppTheme::textPrimary() : AppTheme::textTertiary());
-    send->setEnabled(!m_model->isSendButtonDisabled());
-    send->setAccessibleName(m_model->sendButtonAccessibilityLabel());
-    send->setAccessibleDescription(m_model->sendButtonAccessibilityHint());
+    send->setEnabled(!m_model->composer().isSendButtonDisabled());
+    send->setAccessibleName(m_model->composer().sendButtonAccessibilityLabel());
+    send->setAccessibleDescription(m_model->composer().sendButtonAccessibilityHint());
 }
 
 void VorlixView::renderAttachments()
@@ -818,7 +815,7 @@ void VorlixView::renderAttachments()
         delete item->widget();
         delete item;
     }
-    const QList<AttachmentItem> &items = m_model->attachments();
+    const QList<AttachmentItem> &items = m_model->composer().attachments();
     for (const AttachmentItem &item : items) {
         auto *chip = new QWidget;
         auto *column = new QVBoxLayout(chip);
@@ -841,7 +838,7 @@ void VorlixView::renderAttachments()
         remove->move(48, 0);
         remove->raise();
         const QUuid id = item.id;
-        connect(remove, &QAbstractButton::clicked, m_model, [this, id] { m_model->removeAttachment(id); });
+        connect(remove, &QAbstractButton::clicked, m_model, [this, id] { m_model->composer().removeAttachment(id); });
         m_attachmentRow->insertWidget(m_attachmentRow->count() - 1, chip);
     }
     m_attachmentStrip->setVisible(!items.isEmpty());
@@ -849,10 +846,10 @@ void VorlixView::renderAttachments()
 
 void VorlixView::renderBanners()
 {
-    m_errorBanner->setMessage(m_model->errorMessage());
+    m_errorBanner->setMessage(m_model->composer().errorMessage());
     placeBanners();
-    showBanner(m_errorBanner, m_model->isShowingError(), true);
-    showBanner(m_outOfTokensBanner, m_model->showOutOfTokens(), true);
+    showBanner(m_errorBanner, m_model->composer().isShowingError(), true);
+    showBanner(m_outOfTokensBanner, m_model->composer().showOutOfTokens(), true);
 }
 
 void VorlixView::placeBanners()
@@ -907,7 +904,7 @@ void VorlixView::showBanner(Banner *banner, bool shown, bool animated)
 
 void VorlixView::renderProfileMenu()
 {
-    const bool shown = m_model->showsProfileMenuOverlay();
+    const bool shown = m_model->navigation().showsProfileMenuOverlay();
     if (shown == !m_profileMenu.isNull())
         return;
     if (shown) {
@@ -960,7 +957,7 @@ void VorlixView::trackSwipe(QEvent *event)
         break;
     case QEvent::MouseButtonRelease:
         if (m_swipeStart && m_swiping)
-            m_model->handleEdgeSwipe(m_swipeStart->x(), at.x() - m_swipeStart->x());
+            m_model->navigation().handleEdgeSwipe(m_swipeStart->x(), at.x() - m_swipeStart->x());
         m_swipeStart.reset();
         m_swiping = false;
         break;
@@ -980,8 +977,8 @@ bool VorlixView::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && m_briefingPressed) {
             m_briefingPressed = false;
-            if (m_model->briefingAvailable() && m_briefingCard->rect().contains(mouse->position().toPoint()))
-                m_model->setSheetShown(SheetKind::briefingPreview, true);
+            if (m_model->welcome().briefingAvailable() && m_briefingCard->rect().contains(mouse->position().toPoint()))
+                m_model->navigation().setSheetShown(SheetKind::briefingPreview, true);
             return true;
         }
     }
@@ -1005,7 +1002,7 @@ void VorlixView::presentSheet(SheetKind kind, Screen *content)
     auto *sheet = new Sheet(window(), Sheet::Height::Medium);
     sheet->setContent(content);
     VorlixViewModel *model = m_model;
-    connect(sheet, &Sheet::dismissed, model, [model, kind] { model->setSheetShown(kind, false); });
+    connect(sheet, &Sheet::dismissed, model, [model, kind] { model->navigation().setSheetShown(kind, false); });
     m_sheet = sheet;
     m_sheetKind = kind;
     sheet->present();
@@ -1014,10 +1011,10 @@ void VorlixView::presentSheet(SheetKind kind, Screen *content)
 void VorlixView::renderSheets()
 {
     renderComposer();
-    m_header->setVisible(m_model->layout() != VorlixViewModel::Layout::split && !m_headerInToolbar
-                         && m_model->toolbarHasItems());
+    m_header->setVisible(m_model->navigation().layout() != NavigationModel::Layout::split && !m_headerInToolbar
+                         && m_model->navigation().toolbarHasItems());
     // One sheet at a time: the flag set last wins, a cleared flag closes its sheet.
-    if (m_sheet && m_sheetKind && !m_model->isSheetShown(*m_sheetKind)) {
+    if (m_sheet && m_sheetKind && !m_model->navigation().isSheetShown(*m_sheetKind)) {
         Sheet *closing = m_sheet;
         m_sheet = nullptr;
         m_sheetKind.reset();
@@ -1026,22 +1023,22 @@ void VorlixView::renderSheets()
     if (m_sheet)
         return;
     VorlixViewModel *model = m_model;
-    auto closer = [model](SheetKind kind) { return [model, kind] { model->setSheetShown(kind, false); }; };
-    if (model->isSheetShown(SheetKind::agentPicker)) {
-        presentSheet(SheetKind::agentPicker, AgentPickerSheet::create(model->agentPicker(), closer(SheetKind::agentPicker)));
-    } else if (model->isSheetShown(SheetKind::environmentPicker)) {
+    auto closer = [model](SheetKind kind) { return [model, kind] { model->navigation().setSheetShown(kind, false); }; };
+    if (model->navigation().isSheetShown(SheetKind::agentPicker)) {
+        presentSheet(SheetKind::agentPicker, AgentPickerSheet::create(model->selection().agentPicker(), closer(SheetKind::agentPicker)));
+    } else if (model->navigation().isSheetShown(SheetKind::environmentPicker)) {
         presentSheet(SheetKind::environmentPicker,
-                     EnvironmentPickerSheet::create(model->environmentPicker(), closer(SheetKind::environmentPicker)));
-    } else if (model->isSheetShown(SheetKind::plusMenu)) {
+                     EnvironmentPickerSheet::create(model->selection().environmentPicker(), closer(SheetKind::environmentPicker)));
+    } else if (model->navigation().isSheetShown(SheetKind::plusMenu)) {
         presentSheet(SheetKind::plusMenu,
-                     new PlusMenuSheet([model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::attachFiles); },
-                                       [model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::skills); },
-                                       [model] { model->chooseFromMenu(SheetKind::plusMenu, SheetKind::planTask); }));
-    } else if (model->isSheetShown(SheetKind::planTask)) {
+                     new PlusMenuSheet([model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::attachFiles); },
+                                       [model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::skills); },
+                                       [model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::planTask); }));
+    } else if (model->navigation().isSheetShown(SheetKind::planTask)) {
         presentSheet(SheetKind::planTask, DestinationScreens::shared().planTaskEditor(closer(SheetKind::planTask)));
-    } else if (model->isSheetShown(SheetKind::briefingPreview)) {
+    } else if (model->navigation().isSheetShown(SheetKind::briefingPreview)) {
         presentSheet(SheetKind::briefingPreview,
-                     DestinationScreens::shared().briefingViewer(model->briefingUrl(), model->briefingDate(),
+                     DestinationScreens::shared().briefingViewer(model->welcome().briefingUrl(), model->welcome().briefingDate(),
                                                                  closer(SheetKind::briefingPreview)));
     }
 }
@@ -1053,27 +1050,28 @@ VorlixView *VorlixView::pushedThreadScreen() const
 
 void VorlixView::renderNotificationNavigation()
 {
-    const std::optional<Thread> &thread = m_model->notificationThread();
-    const bool shown = m_model->navigateToNotificationThread() && thread;
+    const std::optional<Thread> &thread = m_model->navigation().notificationThread();
+    const bool shown = m_model->navigation().navigateToNotificationThread() && thread;
     if (m_pushedThread) {
         // The same thread stays; another one, or none, takes the pushed screen away first.
         if (shown && m_pushedThread->model().existingThread()->id == thread->id)
             return;
         disconnect(m_pushedThread, nullptr, this, nullptr);
         disconnect(m_pushedThread, nullptr, m_model, nullptr);
-        disconnect(&m_pushedThread->model(), nullptr, m_model, nullptr);
+        disconnect(&m_pushedThread->model().navigation(), nullptr, &m_model->navigation(), nullptr);
         m_pushedThread = nullptr;
         m_mainStack->popToRoot();
     }
     if (!shown)
         return;
     auto *screen = new VorlixView(*thread, m_model->appState(), m_model->authManager());
-    screen->model().setCanGoBack(true);
+    screen->model().navigation().setCanGoBack(true);
     m_pushedThread = screen;
     VorlixViewModel *model = m_model;
-    connect(&screen->model(), &VorlixViewModel::backRequested, model, &VorlixViewModel::closeNotificationThread);
+    connect(&screen->model().navigation(), &NavigationModel::backRequested, &model->navigation(),
+            &NavigationModel::closeNotificationThread);
     // Leaving the pushed screen ends the navigation, so the next notification can push again.
-    connect(screen, &Screen::disappeared, model, [model] { model->setNavigateToNotificationThread(false); });
+    connect(screen, &Screen::disappeared, model, [model] { model->navigation().setNavigateToNotificationThread(false); });
     m_mainStack->push(screen);
 }
 

@@ -92,6 +92,7 @@ private:
     void renderDestination();
     void renderHeader();
     void renderContent();
+    void renderContentMode(TimelineModel::ContentMode mode);
     void renderRows();
     void renderStreamingRow();
     void renderWelcome();
@@ -106,7 +107,7 @@ private:
     void trackSwipe(QEvent *event);
     void renderSheets();
     void renderNotificationNavigation();
-    void presentSheet(VorlixViewModel::SheetKind kind, Screen *content);
+    void presentSheet(NavigationModel::SheetKind kind, Screen *content);
     void updateSizeClass();
 
     VorlixViewModel *m_model;
@@ -133,7 +134,6 @@ private:
     QWidget *m_loading = nullptr;
     QWidget *m_welcome = nullptr;
     MessageListView *m_messageList = nullptr;
-    qsizetype m_shownMessageCount = -1;
 
     QWidget *m_settingUp = nullptr;
     QWidget *m_setupError = nullptr;
@@ -159,10 +159,9 @@ private:
     Banner *m_outOfTokensBanner = nullptr;
 
     QPointer<Sheet> m_sheet;
-    std::optional<VorlixViewModel::SheetKind> m_sheetKind;
+    std::optional<NavigationModel::SheetKind> m_sheetKind;
     QPointer<VorlixView> m_pushedThread;
     bool m_briefingPressed = false;
-    bool m_streamingAppended = false;
     QPointer<Screen> m_profileMenu;
     bool m_watchingSwipes = false;
     std::optional<QPointF> m_swipeStart;

@@ -64,7 +64,7 @@ class LocalTrialTest : public QObject {
             prompt->skipButton()->click();
         auto *screen = main->findChild<VorlixView *>();
         QVERIFY(screen);
-        screen->model().selectDestination(SidebarDestination::threads);
+        screen->model().navigation().selectDestination(SidebarDestination::threads);
         QTRY_VERIFY((list = window->findChild<ThreadsView *>()) && list->isVisible());
         QTRY_VERIFY(!ThreadsManager::shared().isLoading());
     }

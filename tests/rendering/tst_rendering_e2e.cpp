@@ -99,8 +99,8 @@ private Q_SLOTS:
         view.show();
         view.setOnScreen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_COMPARE(view.model().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
-        QTRY_VERIFY(view.model().showInputBar());
+        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QTRY_VERIFY(view.model().welcome().showInputBar());
 
         MacInputTextView *input = view.taskInput()->textView();
         input->setFocus();

@@ -85,13 +85,13 @@ private Q_SLOTS:
         view.setOnScreen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // The lists load and the stand-in's environment becomes the selection.
-        QTRY_COMPARE(view.model().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
-        QTRY_VERIFY(view.model().showInputBar());
+        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QTRY_VERIFY(view.model().welcome().showInputBar());
         shoot(&view, QStringLiteral("new-task"));
 
         type(view, QStringLiteral("Say hello"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
-        QCOMPARE(view.model().taskInput(), QString());
+        QCOMPARE(view.model().composer().taskInput(), QString());
         QTRY_COMPARE(threads.messages().size(), 2);
         QTRY_VERIFY(!threads.isStreaming());
         QCOMPARE(threads.currentThread()->title, std::optional<QString>(QStringLiteral("Say hello")));
@@ -119,11 +119,11 @@ private Q_SLOTS:
         view.resize(1280, 820);
         view.show();
         view.setOnScreen(true);
-        QTRY_VERIFY(!view.model().isLoadingThread());
+        QTRY_VERIFY(!view.model().timeline().isLoadingThread());
         QCOMPARE(threads.messages().size(), 2);
         QCOMPARE(view.headerTitle()->text(), QStringLiteral("Say hello"));
         // The stored run log gives back the run's steps: its reasoning and its command.
-        QVERIFY(!view.model().isShowingError());
+        QVERIFY(!view.model().composer().isShowingError());
         QCOMPARE(threads.currentWorkLogs().size(), 2);
         QCOMPARE(threads.currentWorkLogs().at(1).type, WorkLogType::toolCall);
         shoot(&view, QStringLiteral("stored-thread"));
@@ -145,7 +145,7 @@ private Q_SLOTS:
         view.resize(1280, 820);
         view.show();
         view.setOnScreen(true);
-        QTRY_COMPARE(view.model().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
         type(view, QStringLiteral("Long task"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
         QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Working on **it**"));
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!threads.isStopping());
         QTRY_VERIFY(!threads.isStreaming());
         QVERIFY(!view.stoppingIndicator()->isVisible());
-        QVERIFY(!view.model().isShowingError());
+        QVERIFY(!view.model().composer().isShowingError());
         // The screen reloads the thread and shows what the service kept of the stopped run.
         QTRY_COMPARE(threads.messages().size(), 2);
         QCOMPARE(threads.messages().last().role, QStringLiteral("assistant"));

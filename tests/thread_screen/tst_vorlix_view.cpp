@@ -103,15 +103,15 @@ private slots:
         QTest::keyClick(textView(), Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(textView(), "line two");
         QTest::keyClick(textView(), Qt::Key_Return);
-        QCOMPARE(view->model().taskInput(), QStringLiteral("line one\nline two\n"));
-        QVERIFY(view->model().hasUsedShiftEnter());
-        QVERIFY(!view->model().isShowingError());
+        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two\n"));
+        QVERIFY(view->model().composer().hasUsedShiftEnter());
+        QVERIFY(!view->model().composer().isShowingError());
 
         // While an input method composes, Return is the input method's.
         QInputMethodEvent composing(QStringLiteral("ni"), {});
         QApplication::sendEvent(textView(), &composing);
         QTest::keyClick(textView(), Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(!view->model().isShowingError());
+        QVERIFY(!view->model().composer().isShowingError());
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("你"));
         QApplication::sendEvent(textView(), &commit);
@@ -119,7 +119,7 @@ private slots:
         // Command-Return sends whatever Shift-Return did: without an account key the send is
         // refused with its banner, which shows that the send ran.
         QTest::keyClick(textView(), Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(view->model().isShowingError());
+        QVERIFY(view->model().composer().isShowingError());
         QVERIFY(view->errorBanner()->isVisible());
         QCOMPARE(view->errorBanner()->message(), L("please_wait_account_setup"));
     }
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(placeholder->isVisible());
         QTest::keyClicks(textView(), "x");
         QVERIFY(!placeholder->isVisible());
-        view->model().setTaskInput(QString());
+        view->model().composer().setTaskInput(QString());
         QVERIFY(placeholder->isVisible());
         QCOMPARE(textView()->toPlainText(), QString());
     }
@@ -140,13 +140,13 @@ private slots:
     {
         show(1200);
         const int line = textView()->fontMetrics().lineSpacing();
-        view->model().setTaskInput(QStringLiteral("1\n2\n3"));
+        view->model().composer().setTaskInput(QStringLiteral("1\n2\n3"));
         QCOMPARE(textView()->height(), 3 * line);
         QVERIFY(!textView()->isScrollingEnabled());
-        view->model().setTaskInput(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+        view->model().composer().setTaskInput(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
         QCOMPARE(textView()->height(), 6 * line);
         QVERIFY(textView()->isScrollingEnabled());
-        view->model().setTaskInput(QStringLiteral("1\n2"));
+        view->model().composer().setTaskInput(QStringLiteral("1\n2"));
         QCOMPARE(textView()->height(), 2 * line);
         QVERIFY(!textView()->isScrollingEnabled());
     }
@@ -167,14 +167,14 @@ private slots:
         show(1200);
         QVERIFY(view->sidebarColumn()->isVisible());
         QVERIFY(!view->headerBar()->isVisible());
-        view->model().selectDestination(SidebarDestination::files);
+        view->model().navigation().selectDestination(SidebarDestination::files);
         QVERIFY(view->destinationScreen());
-        view->model().leaveDestination();
+        view->model().navigation().leaveDestination();
         QVERIFY(!view->destinationScreen());
         QVERIFY(!view->sidebarColumn()->isVisible());
 
         view->resize(500, 800);
-        QCOMPARE(view->model().layout(), VorlixViewModel::Layout::stack);
+        QCOMPARE(view->model().navigation().layout(), NavigationModel::Layout::stack);
         QVERIFY(!view->sidebarColumn()->isVisible());
         QVERIFY(view->headerBar()->isVisible());
     }
@@ -223,7 +223,7 @@ private slots:
     {
         show(1200);
         const QSize content = view->contentPage()->size();
-        view->model().showError(QStringLiteral("Upload failed"));
+        view->model().composer().showError(QStringLiteral("Upload failed"));
         QVERIFY(view->errorBanner()->isVisible());
         QCOMPARE(view->errorBanner()->message(), QStringLiteral("Upload failed"));
         QCOMPARE(view->contentPage()->size(), content);
@@ -233,9 +233,9 @@ private slots:
         QCOMPARE(close->accessibleName(), L("Dismiss error"));
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(!view->errorBanner()->isVisible());
-        QVERIFY(!view->model().isShowingError());
+        QVERIFY(!view->model().composer().isShowingError());
         // The same error again brings it back.
-        view->model().showError(QStringLiteral("Upload failed"));
+        view->model().composer().showError(QStringLiteral("Upload failed"));
         QVERIFY(view->errorBanner()->isVisible());
     }
 
@@ -243,22 +243,22 @@ private slots:
     // the selection and closes the sheet.
     void openPickersFollowTheirLists_data()
     {
-        QTest::addColumn<VorlixViewModel::SheetKind>("kind");
-        QTest::newRow("agents") << VorlixViewModel::SheetKind::agentPicker;
-        QTest::newRow("environments") << VorlixViewModel::SheetKind::environmentPicker;
+        QTest::addColumn<NavigationModel::SheetKind>("kind");
+        QTest::newRow("agents") << NavigationModel::SheetKind::agentPicker;
+        QTest::newRow("environments") << NavigationModel::SheetKind::environmentPicker;
     }
 
     void openPickersFollowTheirLists()
     {
-        QFETCH(VorlixViewModel::SheetKind, kind);
-        const bool agents = kind == VorlixViewModel::SheetKind::agentPicker;
+        QFETCH(NavigationModel::SheetKind, kind);
+        const bool agents = kind == NavigationModel::SheetKind::agentPicker;
         ServiceStore &store = agents ? static_cast<ServiceStore &>(AgentsManager::shared())
                                      : static_cast<ServiceStore &>(EnvironmentsManager::shared());
         AgentsManager::shared().setAgents({});
         EnvironmentsManager::shared().setEnvironments({});
         show(1200);
         store.setLoading(true);
-        view->model().setSheetShown(kind, true);
+        view->model().navigation().setSheetShown(kind, true);
         QVERIFY(view->presentedSheet());
         auto *sheet = qobject_cast<PickerSheet *>(view->presentedSheet()->content());
         QVERIFY(sheet);
@@ -287,7 +287,7 @@ private slots:
             QCOMPARE(StoredSelection::shared().agentId(), std::optional<QString>("ag_b"));
         else
             QCOMPARE(StoredSelection::shared().environmentId(), std::optional<QString>("env_b"));
-        QVERIFY(!view->model().isSheetShown(kind));
+        QVERIFY(!view->model().navigation().isSheetShown(kind));
         AgentsManager::shared().setAgents({});
         EnvironmentsManager::shared().setEnvironments({});
     }
@@ -315,7 +315,7 @@ private slots:
         }
         show(width);
         if (width > VorlixView::compactWidthLimit) {
-            view->model().selectDestination(SidebarDestination::files);
+            view->model().navigation().selectDestination(SidebarDestination::files);
             QVERIFY(view->contentPage() != view->messageList());
         }
         appState->setPendingNotificationThreadId(QStringLiteral("t_n1"));
@@ -328,7 +328,7 @@ private slots:
 
         QTest::mouseClick(pushed->backButton(), Qt::LeftButton);
         QVERIFY(!view->pushedThreadScreen());
-        QVERIFY(!view->model().navigateToNotificationThread());
+        QVERIFY(!view->model().navigation().navigateToNotificationThread());
 
         appState->setPendingNotificationThreadId(QStringLiteral("t_n1"));
         QTRY_VERIFY(view->pushedThreadScreen());
@@ -346,12 +346,12 @@ private slots:
     void planTaskOpensASheetAndClosesIt()
     {
         show(1200);
-        view->model().setSheetShown(VorlixViewModel::SheetKind::plusMenu, true);
-        view->model().chooseFromMenu(VorlixViewModel::SheetKind::plusMenu, VorlixViewModel::SheetKind::planTask);
+        view->model().navigation().setSheetShown(NavigationModel::SheetKind::plusMenu, true);
+        view->model().navigation().chooseFromMenu(NavigationModel::SheetKind::plusMenu, NavigationModel::SheetKind::planTask);
         QVERIFY(view->presentedSheet());
         QVERIFY(view->presentedSheet()->content());
         view->presentedSheet()->dismiss();
-        QVERIFY(!view->model().isSheetShown(VorlixViewModel::SheetKind::planTask));
+        QVERIFY(!view->model().navigation().isSheetShown(NavigationModel::SheetKind::planTask));
     }
 
     // The whole briefing card opens the briefing, once there is one.
@@ -371,14 +371,14 @@ private slots:
             QMouseEvent release(QEvent::MouseButtonRelease, at, title->mapToGlobal(at), Qt::LeftButton, {}, {});
             QApplication::sendEvent(title, &release);
         };
-        test::await(view->model().loadBriefingURL());
+        test::await(view->model().welcome().loadBriefingURL());
         clickTitle();
-        QVERIFY(!view->model().isSheetShown(VorlixViewModel::SheetKind::briefingPreview));
+        QVERIFY(!view->model().navigation().isSheetShown(NavigationModel::SheetKind::briefingPreview));
         server->always("GET", "/api/briefing/url", test::ScriptedAnswer::text(200, "{\"url\":\"https://b.example/today\"}"));
-        test::await(view->model().loadBriefingURL());
-        QVERIFY(view->model().briefingAvailable());
+        test::await(view->model().welcome().loadBriefingURL());
+        QVERIFY(view->model().welcome().briefingAvailable());
         clickTitle();
-        QVERIFY(view->model().isSheetShown(VorlixViewModel::SheetKind::briefingPreview));
+        QVERIFY(view->model().navigation().isSheetShown(NavigationModel::SheetKind::briefingPreview));
     }
 
     void briefingCardHasItsLogo()

@@ -32,7 +32,7 @@
 
 using namespace brevanto;
 using test::ScriptedAnswer;
-using SheetKind = VorlixViewModel::SheetKind;
+using SheetKind = NavigationModel::SheetKind;
 
 namespace {
 
@@ -180,7 +180,7 @@ private slots:
         Defaults::standard().clear();
         AgentsManager::shared().setAgents({});
         EnvironmentsManager::shared().setEnvironments({});
-        VorlixViewModel::setGreetingRevealPlayed(false);
+        WelcomeModel::setGreetingRevealPlayed(false);
         lines.clear();
     }
 
@@ -196,14 +196,14 @@ private slots:
     {
         auto screen = newTaskScreen();
         StoredSelection::shared().setEnvironmentId(QStringLiteral("env_1"));
-        screen->setTaskInput(QStringLiteral("write a poem"));
-        screen->sendMessage();
-        QVERIFY(screen->isShowingError());
-        QCOMPARE(screen->errorMessage(), L("please_wait_account_setup"));
-        QCOMPARE(screen->taskInput(), QStringLiteral("write a poem"));
+        screen->composer().setTaskInput(QStringLiteral("write a poem"));
+        screen->composer().sendMessage();
+        QVERIFY(screen->composer().isShowingError());
+        QCOMPARE(screen->composer().errorMessage(), L("please_wait_account_setup"));
+        QCOMPARE(screen->composer().taskInput(), QStringLiteral("write a poem"));
         QCOMPARE(server().requestCount(), 0);
         // The banner hides itself after five seconds.
-        QTRY_VERIFY(!screen->isShowingError());
+        QTRY_VERIFY(!screen->composer().isShowingError());
         QVERIFY(clock->sleeps().contains(std::chrono::milliseconds(5000)));
     }
 
@@ -211,12 +211,12 @@ private slots:
     {
         signIn();
         auto screen = newTaskScreen();
-        screen->processPendingAttachments({pending("a.txt", "a.txt", {}), pending("b.txt", {}, {}), pending("c.txt", {}, {})});
-        screen->setTaskInput(QStringLiteral("  \n\t "));
-        screen->sendMessage();
-        QCOMPARE(screen->attachments().size(), 3);
-        QCOMPARE(screen->taskInput(), QStringLiteral("  \n\t "));
-        QVERIFY(!screen->isShowingError());
+        screen->composer().processPendingAttachments({pending("a.txt", "a.txt", {}), pending("b.txt", {}, {}), pending("c.txt", {}, {})});
+        screen->composer().setTaskInput(QStringLiteral("  \n\t "));
+        screen->composer().sendMessage();
+        QCOMPARE(screen->composer().attachments().size(), 3);
+        QCOMPARE(screen->composer().taskInput(), QStringLiteral("  \n\t "));
+        QVERIFY(!screen->composer().isShowingError());
         QCOMPARE(server().requestCount(), 0);
     }
 
@@ -224,10 +224,10 @@ private slots:
     {
         signIn();
         auto screen = newTaskScreen();
-        screen->setTaskInput(QStringLiteral("hello"));
-        screen->sendMessage();
-        QCOMPARE(screen->errorMessage(), L("please_select_environment"));
-        QCOMPARE(screen->taskInput(), QStringLiteral("hello"));
+        screen->composer().setTaskInput(QStringLiteral("hello"));
+        screen->composer().sendMessage();
+        QCOMPARE(screen->composer().errorMessage(), L("please_select_environment"));
+        QCOMPARE(screen->composer().taskInput(), QStringLiteral("hello"));
     }
 
     void sendCreatesTheThreadWaitsAndStreamsTheReply()
@@ -245,13 +245,13 @@ private slots:
                         {{"type", "response.item.completed"}, {"item", QJsonObject{{"type", "message"}, {"content", "Done!"}}}}}));
 
         auto screen = newTaskScreen();
-        screen->processPendingAttachments({pending("a.pdf", "/workspace/docs/a.pdf", {})});
-        screen->setTaskInput(QStringLiteral("  fix the login bug  "));
-        screen->sendMessage();
+        screen->composer().processPendingAttachments({pending("a.pdf", "/workspace/docs/a.pdf", {})});
+        screen->composer().setTaskInput(QStringLiteral("  fix the login bug  "));
+        screen->composer().sendMessage();
         // The composer empties before anything goes out.
-        QCOMPARE(screen->taskInput(), QString());
-        QVERIFY(screen->attachments().isEmpty());
-        QVERIFY(!screen->showGreeting());
+        QCOMPARE(screen->composer().taskInput(), QString());
+        QVERIFY(screen->composer().attachments().isEmpty());
+        QVERIFY(!screen->welcome().showGreeting());
 
         QTRY_COMPARE(threads.messages().size(), 2);
         const QJsonObject created = lastBody("POST", "/v1/threads");
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(sent.value("agentConfig").toObject().value("model").toString(), QStringLiteral("claude-sonnet-4-5"));
         // The thread came back at once, so the whole quarter second was waited, on the clock.
         QVERIFY(clock->sleeps().contains(std::chrono::milliseconds(250)));
-        QTRY_VERIFY(screen->showThinkingIndicator());
+        QTRY_VERIFY(screen->timeline().showThinkingIndicator());
         QCOMPARE(threads.messages().last().content, QStringLiteral("Done!"));
         QVERIFY(lines.contains(QStringLiteral("Event: response.item.completed")));
         QTRY_COMPARE(count("GET", "/api/projects/default/budget"), 1);
@@ -278,8 +278,8 @@ private slots:
         server().enqueue("POST", "/v1/threads",
                          ScriptedAnswer::json(200, QJsonObject{{"thread", threadJson(QStringLiteral("t_new"))}}).pauseBeforeHead());
         auto screen = newTaskScreen();
-        screen->setTaskInput(QStringLiteral("a task for the new chat"));
-        screen->sendMessage();
+        screen->composer().setTaskInput(QStringLiteral("a task for the new chat"));
+        screen->composer().sendMessage();
         QVERIFY(server().waitForPause());
 
         // The user opens a stored thread before the new one comes back.
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(count("POST", "/v1/threads/t_new/messages"), 0);
         QCOMPARE(count("POST", "/v1/threads/t_other/messages"), 0);
         // The task is not lost: it is back in the composer.
-        QCOMPARE(screen->taskInput(), QStringLiteral("a task for the new chat"));
+        QCOMPARE(screen->composer().taskInput(), QStringLiteral("a task for the new chat"));
     }
 
     void paymentRequiredShowsTheOutOfTokensBanner()
@@ -302,12 +302,12 @@ private slots:
         server().always("POST", "/v1/environments/env_1/start", ScriptedAnswer::json(200, QJsonObject()));
         server().enqueue("POST", "/v1/threads", ScriptedAnswer::json(402, QJsonObject{{"error", "no tokens"}}));
         auto screen = newTaskScreen();
-        screen->setTaskInput(QStringLiteral("one more task"));
-        screen->sendMessage();
-        QTRY_VERIFY(screen->showOutOfTokens());
-        QVERIFY(!screen->isShowingError());
+        screen->composer().setTaskInput(QStringLiteral("one more task"));
+        screen->composer().sendMessage();
+        QTRY_VERIFY(screen->composer().showOutOfTokens());
+        QVERIFY(!screen->composer().isShowingError());
         // The service took nothing: the task is back in the composer for another try.
-        QCOMPARE(screen->taskInput(), QStringLiteral("one more task"));
+        QCOMPARE(screen->composer().taskInput(), QStringLiteral("one more task"));
         QCOMPARE(count("POST", "/v1/threads"), 1);
     }
 
@@ -337,21 +337,21 @@ private slots:
             server().enqueue("POST", "/v1/threads", ScriptedAnswer::json(threadStatus, QJsonObject{{"error", "no"}}));
         if (sendStatus)
             server().enqueue("POST", "/v1/threads/t_r/messages", ScriptedAnswer::json(sendStatus, QJsonObject{{"error", "no"}}));
-        VorlixViewModel::setGreetingRevealPlayed(true);
+        WelcomeModel::setGreetingRevealPlayed(true);
         auto screen = newTaskScreen();
-        screen->processPendingAttachments({pending("a.pdf", "/workspace/a.pdf", {})});
-        screen->setTaskInput(QStringLiteral("keep me"));
-        screen->sendMessage();
-        QCOMPARE(screen->taskInput(), QString());
-        QVERIFY(screen->isSendInFlight());
-        QTRY_VERIFY(!screen->isSendInFlight());
+        screen->composer().processPendingAttachments({pending("a.pdf", "/workspace/a.pdf", {})});
+        screen->composer().setTaskInput(QStringLiteral("keep me"));
+        screen->composer().sendMessage();
+        QCOMPARE(screen->composer().taskInput(), QString());
+        QVERIFY(screen->composer().isSendInFlight());
+        QTRY_VERIFY(!screen->composer().isSendInFlight());
         // The banner hides itself at once on the test clock; its text stays.
-        QTRY_VERIFY(!screen->errorMessage().isEmpty() || screen->showOutOfTokens());
-        QCOMPARE(screen->showOutOfTokens(), outOfTokens);
-        QCOMPARE(screen->taskInput(), QStringLiteral("keep me"));
-        QCOMPARE(screen->attachments().size(), 1);
+        QTRY_VERIFY(!screen->composer().errorMessage().isEmpty() || screen->composer().showOutOfTokens());
+        QCOMPARE(screen->composer().showOutOfTokens(), outOfTokens);
+        QCOMPARE(screen->composer().taskInput(), QStringLiteral("keep me"));
+        QCOMPARE(screen->composer().attachments().size(), 1);
         if (threadStatus != 200)
-            QVERIFY(screen->showGreeting());
+            QVERIFY(screen->welcome().showGreeting());
     }
 
     // A second Return while the first send waits for its thread sends nothing.
@@ -366,18 +366,18 @@ private slots:
         server().enqueue("POST", "/v1/threads/t_d/messages",
                          ScriptedAnswer(200).header("Content-Type", "text/event-stream").chunk(sse({})));
         auto screen = newTaskScreen();
-        screen->setTaskInput(QStringLiteral("first"));
-        screen->sendMessage();
+        screen->composer().setTaskInput(QStringLiteral("first"));
+        screen->composer().sendMessage();
         QVERIFY(server().waitForPause());
-        screen->setTaskInput(QStringLiteral("second"));
-        QVERIFY(screen->isSendButtonDisabled());
-        screen->sendMessage();
-        QCOMPARE(screen->taskInput(), QStringLiteral("second"));
+        screen->composer().setTaskInput(QStringLiteral("second"));
+        QVERIFY(screen->composer().isSendButtonDisabled());
+        screen->composer().sendMessage();
+        QCOMPARE(screen->composer().taskInput(), QStringLiteral("second"));
         server().resume();
-        QTRY_VERIFY(!threads.isStreaming() && !screen->isSendInFlight());
+        QTRY_VERIFY(!threads.isStreaming() && !screen->composer().isSendInFlight());
         QCOMPARE(count("POST", "/v1/threads"), 1);
         QCOMPARE(count("POST", "/v1/threads/t_d/messages"), 1);
-        QCOMPARE(screen->taskInput(), QStringLiteral("second"));
+        QCOMPARE(screen->composer().taskInput(), QStringLiteral("second"));
     }
 
     void newChatAfterATaskShowsTheGreetingAgain()
@@ -388,19 +388,19 @@ private slots:
         server().always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
         scriptSend(QStringLiteral("t_g"), sse({{{"type", "response.item.completed"},
                                                 {"item", QJsonObject{{"type", "message"}, {"content", "Done"}}}}}));
-        VorlixViewModel::setGreetingRevealPlayed(true);
+        WelcomeModel::setGreetingRevealPlayed(true);
         auto screen = newTaskScreen();
         screen->handleAppear();
-        QVERIFY(screen->showGreeting());
-        screen->setTaskInput(QStringLiteral("a task"));
-        screen->sendMessage();
-        QVERIFY(!screen->showGreeting());
+        QVERIFY(screen->welcome().showGreeting());
+        screen->composer().setTaskInput(QStringLiteral("a task"));
+        screen->composer().sendMessage();
+        QVERIFY(!screen->welcome().showGreeting());
         QTRY_COMPARE(threads.messages().size(), 2);
         QTRY_VERIFY(!threads.isStreaming());
         screen->startNewChat();
-        QCOMPARE(screen->contentMode(), VorlixViewModel::ContentMode::welcome);
-        QVERIFY(screen->showGreeting());
-        QVERIFY(screen->showInputBar());
+        QCOMPARE(screen->timeline().contentMode(), TimelineModel::ContentMode::welcome);
+        QVERIFY(screen->welcome().showGreeting());
+        QVERIFY(screen->welcome().showInputBar());
     }
 
     // An opened thread shows when each message and step was made, not when it was opened.
@@ -413,8 +413,8 @@ private slots:
         server().enqueue("GET", "/v1/threads/t_s/logs", ScriptedAnswer::json(200, logs("t_s", 2)));
         auto screen = storedScreen(threadJson("t_s"));
         screen->handleAppear();
-        QTRY_VERIFY(!screen->isLoadingThread());
-        const QList<VorlixViewModel::MessageRow> rows = screen->messageRows();
+        QTRY_VERIFY(!screen->timeline().isLoadingThread());
+        const QList<TimelineModel::MessageRow> rows = screen->timeline().messageRows();
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).bubble.message.timestamp, QDateTime(QDate(2026, 1, 15), QTime(9, 0), Qt::UTC));
         QCOMPARE(rows.at(1).bubble.message.timestamp, clock->now());
@@ -428,12 +428,12 @@ private slots:
         QTest::addColumn<bool>("streaming");
         QTest::addColumn<bool>("active");
         QTest::addColumn<bool>("disabled");
-        QTest::addColumn<VorlixViewModel::SendSymbol>("symbol");
+        QTest::addColumn<ComposerModel::SendSymbol>("symbol");
         QTest::addColumn<QString>("label");
-        QTest::newRow("empty, idle") << "" << false << false << true << VorlixViewModel::SendSymbol::send << "Send message";
-        QTest::newRow("spaces count as text") << "  " << false << true << false << VorlixViewModel::SendSymbol::send << "Send message";
-        QTest::newRow("streaming, empty") << "" << true << true << false << VorlixViewModel::SendSymbol::stop << "Stop response";
-        QTest::newRow("streaming, text") << "next" << true << true << false << VorlixViewModel::SendSymbol::stop << "Stop response";
+        QTest::newRow("empty, idle") << "" << false << false << true << ComposerModel::SendSymbol::send << "Send message";
+        QTest::newRow("spaces count as text") << "  " << false << true << false << ComposerModel::SendSymbol::send << "Send message";
+        QTest::newRow("streaming, empty") << "" << true << true << false << ComposerModel::SendSymbol::stop << "Stop response";
+        QTest::newRow("streaming, text") << "next" << true << true << false << ComposerModel::SendSymbol::stop << "Stop response";
     }
 
     void sendButtonStates()
@@ -442,19 +442,19 @@ private slots:
         QFETCH(bool, streaming);
         QFETCH(bool, active);
         QFETCH(bool, disabled);
-        QFETCH(VorlixViewModel::SendSymbol, symbol);
+        QFETCH(ComposerModel::SendSymbol, symbol);
         QFETCH(QString, label);
         auto screen = newTaskScreen();
-        screen->setTaskInput(text);
+        screen->composer().setTaskInput(text);
         threads.setStreaming(streaming);
-        QCOMPARE(screen->isSendButtonActive(), active);
-        QCOMPARE(screen->isSendButtonDisabled(), disabled);
-        QCOMPARE(screen->sendSymbol(), symbol);
-        QCOMPARE(screen->sendButtonAccessibilityLabel(), L(label.toUtf8().constData()));
+        QCOMPARE(screen->composer().isSendButtonActive(), active);
+        QCOMPARE(screen->composer().isSendButtonDisabled(), disabled);
+        QCOMPARE(screen->composer().sendSymbol(), symbol);
+        QCOMPARE(screen->composer().sendButtonAccessibilityLabel(), L(label.toUtf8().constData()));
         // While a reply streams, the button stops instead of sending, and Return sends nothing.
         if (streaming) {
-            screen->sendMessage();
-            QCOMPARE(screen->taskInput(), text);
+            screen->composer().sendMessage();
+            QCOMPARE(screen->composer().taskInput(), text);
         }
         threads.setStreaming(false);
     }
@@ -485,8 +485,8 @@ private slots:
 
         auto screen = storedScreen(threadJson("t_1", status));
         screen->handleAppear();
-        QVERIFY(screen->isLoadingThread());
-        QTRY_VERIFY(!screen->isLoadingThread());
+        QVERIFY(screen->timeline().isLoadingThread());
+        QTRY_VERIFY(!screen->timeline().isLoadingThread());
         QCOMPARE(threads.currentWorkLogs().size(), 2);
         QCOMPARE(StoredSelection::shared().environmentId(), std::optional<QString>("env_1"));
         if (!polls) {
@@ -496,7 +496,7 @@ private slots:
             return;
         }
         QVERIFY(lines.contains("[VorlixView] Thread is running, starting log polling"));
-        QTRY_VERIFY(!screen->isPollingLogs());
+        QTRY_VERIFY(!screen->timeline().isPollingLogs());
         // The log re-read in the last cycle is applied before the poll ends.
         QCOMPARE(threads.currentWorkLogs().size(), 3);
         QVERIFY(lines.contains("[LogPolling] New logs: 3 (was 2)"));
@@ -520,9 +520,9 @@ private slots:
         server().enqueue("GET", "/v1/threads/t_2/messages", ScriptedAnswer::json(200, list({})));
 
         QSignalSpy applied(&threads, &ThreadsManager::currentWorkLogsChanged);
-        screen->startLogPolling("t_2");
+        screen->timeline().startLogPolling("t_2");
         QVERIFY(threads.isStreaming());
-        QTRY_VERIFY(!screen->isPollingLogs());
+        QTRY_VERIFY(!screen->timeline().isPollingLogs());
         QCOMPARE(applied.count(), 1);
         QCOMPARE(threads.currentWorkLogs().size(), 5);
         QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith("[LogPolling] Error fetching logs: "); }));
@@ -574,11 +574,11 @@ private slots:
                          ScriptedAnswer::json(200, list({QJsonObject{{"id", "ag_a"}, {"name", "Coder"}}})));
         server().always("POST", "/v1/environments/env_a/start", ScriptedAnswer::json(200, QJsonObject()));
         auto screen = newTaskScreen();
-        test::await(screen->restoreEnvironmentSelection());
-        QCOMPARE(screen->selectedEnvironmentId(), std::optional<QString>("env_a"));
-        QCOMPARE(screen->selectedEnvironmentName(), QStringLiteral("A"));
-        test::await(screen->restoreAgentSelection());
-        QCOMPARE(screen->selectedAgentId(), std::optional<QString>("ag_a"));
+        test::await(screen->selection().restoreEnvironmentSelection());
+        QCOMPARE(screen->selection().selectedEnvironmentId(), std::optional<QString>("env_a"));
+        QCOMPARE(screen->selection().selectedEnvironmentName(), QStringLiteral("A"));
+        test::await(screen->selection().restoreAgentSelection());
+        QCOMPARE(screen->selection().selectedAgentId(), std::optional<QString>("ag_a"));
         QTRY_COMPARE(count("POST", "/v1/environments/env_a/start"), 2);
         // The restore, the environment change and the agent change all asked; the store sent one
         // start per environment and agent pair.
@@ -595,11 +595,11 @@ private slots:
         first.name = QStringLiteral("First");
         AgentsManager::shared().setAgents({first});
         auto screen = newTaskScreen();
-        QCOMPARE(screen->agentChipText(), QStringLiteral("First"));
+        QCOMPARE(screen->selection().agentChipText(), QStringLiteral("First"));
         StoredSelection::shared().setAgentId(QStringLiteral("ag_other"));
-        QVERIFY(!screen->selectedAgent());
-        QCOMPARE(screen->agentChipText(), L("select_agent"));
-        QCOMPARE(screen->selectedEnvironmentName(), L("environment"));
+        QVERIFY(!screen->selection().selectedAgent());
+        QCOMPARE(screen->selection().agentChipText(), L("select_agent"));
+        QCOMPARE(screen->selection().selectedEnvironmentName(), L("environment"));
     }
 
     void detailNamesAndNewChatInTheSplitLayout()
@@ -609,59 +609,59 @@ private slots:
         QObject observer;
         NotificationBus::shared().addObserver(MacNotification::macDetailViewChanged, &observer,
                                               [&](const QVariantMap &info) { details.append(info.value("detail").toString()); });
-        screen->setHorizontalSizeClass(VorlixViewModel::SizeClass::regular);
+        screen->navigation().setHorizontalSizeClass(NavigationModel::SizeClass::regular);
         for (SidebarDestination destination : sidebarDestination::all())
-            screen->selectDestination(destination);
-        screen->selectDestination(SidebarDestination::settings);
+            screen->navigation().selectDestination(destination);
+        screen->navigation().selectDestination(SidebarDestination::settings);
         QCOMPARE(details, QStringList({"threads", "files", "schedules", "agents", "environments", "skills", "integrations",
                                        "settings"}));
 
         threads.setCurrentThread(Thread::fromJson(threadJson("t_9")));
-        screen->setTaskInput(QStringLiteral("draft"));
-        screen->setHasUsedShiftEnter(true);
+        screen->composer().setTaskInput(QStringLiteral("draft"));
+        screen->composer().setHasUsedShiftEnter(true);
         NotificationBus::shared().post(MacNotification::macNewChat);
         QCOMPARE(details.last(), QString());
         QVERIFY(!threads.currentThread());
-        QCOMPARE(screen->taskInput(), QString());
-        QVERIFY(!screen->hasUsedShiftEnter());
-        QCOMPARE(screen->sidebarVisibility(), VorlixViewModel::ColumnVisibility::detailOnly);
+        QCOMPARE(screen->composer().taskInput(), QString());
+        QVERIFY(!screen->composer().hasUsedShiftEnter());
+        QCOMPARE(screen->navigation().sidebarVisibility(), NavigationModel::ColumnVisibility::detailOnly);
         NotificationBus::shared().post(MacNotification::macToggleSidebar);
-        QCOMPARE(screen->sidebarVisibility(), VorlixViewModel::ColumnVisibility::doubleColumn);
+        QCOMPARE(screen->navigation().sidebarVisibility(), NavigationModel::ColumnVisibility::doubleColumn);
 
         // A compact window and a stored thread neither listen nor post.
-        screen->setHorizontalSizeClass(VorlixViewModel::SizeClass::compact);
+        screen->navigation().setHorizontalSizeClass(NavigationModel::SizeClass::compact);
         NotificationBus::shared().post(MacNotification::macToggleSidebar);
-        QCOMPARE(screen->sidebarVisibility(), VorlixViewModel::ColumnVisibility::doubleColumn);
+        QCOMPARE(screen->navigation().sidebarVisibility(), NavigationModel::ColumnVisibility::doubleColumn);
         auto stored = storedScreen(threadJson("t_8"));
-        stored->setHorizontalSizeClass(VorlixViewModel::SizeClass::regular);
-        stored->selectDestination(SidebarDestination::files);
+        stored->navigation().setHorizontalSizeClass(NavigationModel::SizeClass::regular);
+        stored->navigation().selectDestination(SidebarDestination::files);
         QCOMPARE(details.size(), 9);
     }
 
     void newTaskRequestTakesTheFilesAndAlwaysLowersTheFlag()
     {
         auto screen = newTaskScreen();
-        screen->setHorizontalSizeClass(VorlixViewModel::SizeClass::regular);
-        screen->selectDestination(SidebarDestination::settings);
+        screen->navigation().setHorizontalSizeClass(NavigationModel::SizeClass::regular);
+        screen->navigation().selectDestination(SidebarDestination::settings);
         server().always("POST", "/v1/environments/env_x/start", ScriptedAnswer::json(200, QJsonObject()));
         appState->setPendingAttachments({pending("a.png", "/workspace/a.png", {}), pending("b.txt", {}, "env_x")});
         appState->setShouldNavigateToNewTask(true);
-        QCOMPARE(screen->attachments().size(), 2);
-        QCOMPARE(screen->attachments().first().type, AttachmentItem::AttachmentType::file);
-        QCOMPARE(screen->selectedEnvironmentId(), std::optional<QString>("env_x"));
+        QCOMPARE(screen->composer().attachments().size(), 2);
+        QCOMPARE(screen->composer().attachments().first().type, AttachmentItem::AttachmentType::file);
+        QCOMPARE(screen->selection().selectedEnvironmentId(), std::optional<QString>("env_x"));
         QVERIFY(appState->pendingAttachments().isEmpty());
         QVERIFY(!appState->shouldNavigateToNewTask());
-        QCOMPARE(screen->sidebarSelection(), std::nullopt);
+        QCOMPARE(screen->navigation().sidebarSelection(), std::nullopt);
         QTRY_COMPARE(count("POST", "/v1/environments/env_x/start"), 1);
 
         // A request without files still lowers the flag.
         appState->setShouldNavigateToNewTask(true);
         QVERIFY(!appState->shouldNavigateToNewTask());
-        QCOMPARE(screen->attachments().size(), 2);
+        QCOMPARE(screen->composer().attachments().size(), 2);
 
         // A request that carries its files hands them over in one step.
         appState->requestNewTask({pending("c.txt", "/workspace/c.txt", {})});
-        QCOMPARE(screen->attachments().size(), 3);
+        QCOMPARE(screen->composer().attachments().size(), 3);
         QVERIFY(appState->pendingAttachments().isEmpty());
         QVERIFY(!appState->shouldNavigateToNewTask());
     }
@@ -687,13 +687,13 @@ private slots:
         auto screen = newTaskScreen();
         server().enqueue("GET", "/api/briefing/url",
                          ScriptedAnswer::text(200, "{\"url\":\"https://b.example/earlier\",\"date\":\"Monday\"}"));
-        test::await(screen->loadBriefingURL());
+        test::await(screen->welcome().loadBriefingURL());
         server().enqueue("GET", "/api/briefing/url", ScriptedAnswer::text(200, body));
-        test::await(screen->loadBriefingURL());
-        QCOMPARE(screen->briefingAvailable(), available);
-        QCOMPARE(screen->briefingUrl(), std::optional<QString>(url));
+        test::await(screen->welcome().loadBriefingURL());
+        QCOMPARE(screen->welcome().briefingAvailable(), available);
+        QCOMPARE(screen->welcome().briefingUrl(), std::optional<QString>(url));
         if (available)
-            QCOMPARE(screen->briefingDate(), std::nullopt);
+            QCOMPARE(screen->welcome().briefingDate(), std::nullopt);
         if (!failureLine.isEmpty())
             QVERIFY(std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.startsWith(failureLine); }));
         // The lookup carries no credentials.
@@ -707,30 +707,30 @@ private slots:
     {
         signIn();
         auto screen = newTaskScreen();
-        QCOMPARE(screen->accountState(), VorlixViewModel::AccountState::greeting);
-        QVERIFY(!screen->showGreeting());
+        QCOMPARE(screen->welcome().accountState(), WelcomeModel::AccountState::greeting);
+        QVERIFY(!screen->welcome().showGreeting());
         server().always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
         screen->handleAppear();
-        QTRY_VERIFY(screen->showInputBar());
-        QVERIFY(screen->showGreeting());
-        QVERIFY(VorlixViewModel::greetingRevealPlayed());
+        QTRY_VERIFY(screen->welcome().showInputBar());
+        QVERIFY(screen->welcome().showGreeting());
+        QVERIFY(WelcomeModel::greetingRevealPlayed());
         QVERIFY(clock->sleeps().contains(std::chrono::milliseconds(50)));
         // The greeting line uses the first name wherever the text asks for it.
-        const QString text = screen->greetingText();
+        const QString text = screen->welcome().greetingText();
         QVERIFY(!text.contains("<name>"));
-        QVERIFY(VorlixViewModel::greetingKeys().size() == 9);
+        QVERIFY(WelcomeModel::greetingKeys().size() == 9);
         // A later screen shows both at once.
         auto later = newTaskScreen();
         later->handleAppear();
-        QVERIFY(later->showGreeting());
-        QVERIFY(later->showInputBar());
+        QVERIFY(later->welcome().showGreeting());
+        QVERIFY(later->welcome().showInputBar());
     }
 
     void remainingTokensAndHeader()
     {
         auto screen = newTaskScreen();
         QCOMPARE(screen->headerTitle(), L("select_agent"));
-        QCOMPARE(screen->remainingTokensText(), formatTokenCount(screen->remainingTokens()));
+        QCOMPARE(screen->welcome().remainingTokensText(), formatTokenCount(screen->welcome().remainingTokens()));
         QJsonObject untitled = threadJson("t_5");
         untitled.remove("title");
         QCOMPARE(storedScreen(untitled)->headerTitle(), L("thread"));
@@ -741,27 +741,27 @@ private slots:
     void compactProfileMenuAndEdgeSwipe()
     {
         auto screen = newTaskScreen();
-        screen->setHorizontalSizeClass(VorlixViewModel::SizeClass::compact);
-        screen->handleEdgeSwipe(30, 200);
-        screen->handleEdgeSwipe(10, 80);
-        QVERIFY(!screen->isSheetShown(SheetKind::profileMenu));
-        screen->handleEdgeSwipe(29, 81);
-        QVERIFY(screen->isSheetShown(SheetKind::profileMenu));
-        QVERIFY(!screen->toolbarHasItems());
-        screen->setSheetShown(SheetKind::profileMenu, false);
-        QVERIFY(screen->toolbarHasItems());
-        screen->setHorizontalSizeClass(VorlixViewModel::SizeClass::regular);
-        screen->pressProfileButton();
-        QCOMPARE(screen->sidebarVisibility(), VorlixViewModel::ColumnVisibility::detailOnly);
-        screen->pressProfileButton();
-        QCOMPARE(screen->sidebarVisibility(), VorlixViewModel::ColumnVisibility::doubleColumn);
+        screen->navigation().setHorizontalSizeClass(NavigationModel::SizeClass::compact);
+        screen->navigation().handleEdgeSwipe(30, 200);
+        screen->navigation().handleEdgeSwipe(10, 80);
+        QVERIFY(!screen->navigation().isSheetShown(SheetKind::profileMenu));
+        screen->navigation().handleEdgeSwipe(29, 81);
+        QVERIFY(screen->navigation().isSheetShown(SheetKind::profileMenu));
+        QVERIFY(!screen->navigation().toolbarHasItems());
+        screen->navigation().setSheetShown(SheetKind::profileMenu, false);
+        QVERIFY(screen->navigation().toolbarHasItems());
+        screen->navigation().setHorizontalSizeClass(NavigationModel::SizeClass::regular);
+        screen->navigation().pressProfileButton();
+        QCOMPARE(screen->navigation().sidebarVisibility(), NavigationModel::ColumnVisibility::detailOnly);
+        screen->navigation().pressProfileButton();
+        QCOMPARE(screen->navigation().sidebarVisibility(), NavigationModel::ColumnVisibility::doubleColumn);
     }
 
     void rowsHeadersAndWorkLogs()
     {
         auto screen = newTaskScreen();
-        QCOMPARE(screen->contentMode(), VorlixViewModel::ContentMode::welcome);
-        QVERIFY(!screen->isScrollEnabled());
+        QCOMPARE(screen->timeline().contentMode(), TimelineModel::ContentMode::welcome);
+        QVERIFY(!screen->timeline().isScrollEnabled());
         server().enqueue("GET", "/v1/threads/t_6/messages",
                          ScriptedAnswer::json(200, list({message("m1", "assistant", "first"), message("m2", "user", "q"),
                                                          message("m3", "assistant", "a"), message("m4", "assistant", "b"),
@@ -769,7 +769,7 @@ private slots:
                                                          message("m7", "assistant", "c")})));
         threads.setCurrentThread(Thread::fromJson(threadJson("t_6")));
         test::await(threads.fetchMessages("t_6", 50));
-        const QList<VorlixViewModel::MessageRow> rows = screen->messageRows();
+        const QList<TimelineModel::MessageRow> rows = screen->timeline().messageRows();
         QList<bool> headers;
         QList<ChatMessage::MessageRole> roles;
         for (const auto &row : rows) {
@@ -779,14 +779,14 @@ private slots:
         QCOMPARE(headers, QList<bool>({true, false, true, false, false, false, true}));
         QCOMPARE(roles.at(4), ChatMessage::MessageRole::assistant);
         QCOMPARE(roles.at(5), ChatMessage::MessageRole::user);
-        QCOMPARE(screen->contentMode(), VorlixViewModel::ContentMode::messages);
+        QCOMPARE(screen->timeline().contentMode(), TimelineModel::ContentMode::messages);
 
         threads.setStreaming(true);
-        QVERIFY(!screen->streamingRow());
-        screen->startLogPolling("t_6");
-        screen->stopLogPolling();
+        QVERIFY(!screen->timeline().streamingRow());
+        screen->timeline().startLogPolling("t_6");
+        screen->timeline().stopLogPolling();
         threads.setStreaming(true);
-        QCOMPARE(screen->streamingRow()->id, QStringLiteral("loading"));
+        QCOMPARE(screen->timeline().streamingRow()->id, QStringLiteral("loading"));
         threads.setStreaming(false);
     }
 };

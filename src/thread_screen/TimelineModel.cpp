@@ -1,0 +1,425 @@
+#include "TimelineModel.h"
+
+#include "SelectionModel.h"
+
+#include "platform/AppError.h"
+#include "platform/Catalog.h"
+#include "platform/Clock.h"
+#include "platform/Console.h"
+#include "platform/InternetDate.h"
+#include "rendering/MessageWorkLogs.h"
+#include "threads/ThreadsManager.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <chrono>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// "active" and "running" mean the service still works on the thread; the test is exact.
+bool isRunningStatus(const std::optional<QString> &status)
+{
+    return status && (*status == u"active"_s || *status == u"running"_s);
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+TimelineModel::TimelineModel(ThreadScreenStores stores, SelectionModel &selection,
+                             std::optional<Thread> existingThread, QObject *parent)
+    : QObject(parent)
+    , m_stores(stores)
+    , m_selection(selection)
+    , m_existingThread(std::move(existingThread))
+{
+    ThreadsManager &threads = *m_stores.threads;
+    connect(&threads, &ThreadsManager::messagesChanged, this, &TimelineModel::contentChanged);
+    connect(&threads, &ThreadsManager::isStreamingChanged, this, &TimelineModel::contentChanged);
+    for (auto signal : {&ThreadsManager::messageWorkLogsChanged, &ThreadsManager::createdFilesChanged,
+                        &ThreadsManager::currentThreadChanged})
+        connect(&threads, signal, this, &TimelineModel::rowsChanged);
+    connect(&selection, &SelectionModel::rowHeaderChanged, this, &TimelineModel::rowsChanged);
+    // A streamed event touches the streaming row alone; a text delta only the end of its text.
+    connect(&threads, &ThreadsManager::streamingContentAppended, this, [this](const QString &delta) {
+        m_streamingAppended = true;
+        Q_EMIT streamingTextAppended(delta);
+    });
+    connect(&threads, &ThreadsManager::streamingContentChanged, this, [this] {
+        // The change an append announced is passed on already.
+        if (std::exchange(m_streamingAppended, false))
+            return;
+        Q_EMIT streamingTextReset();
+    });
+    connect(&threads, &ThreadsManager::currentWorkLogsChanged, this, [this] {
+        Q_EMIT streamingRowChanged();
+        // On a stored thread the last reply shows the current log as well.
+        if (m_existingThread)
+            Q_EMIT rowsChanged();
+    });
+    // A thread left is no longer a reloaded run.
+    connect(&threads, &ThreadsManager::currentThreadChanged, this, [this] {
+        if (!m_stores.threads->currentThread())
+            m_showsStoredRun = false;
+    });
+}
+
+void TimelineModel::contentChanged()
+{
+    const ContentMode mode = contentMode();
+    if (m_contentMode != mode) {
+        m_contentMode = mode;
+        Q_EMIT contentModeChanged(mode);
+    }
+    const bool scroll = isScrollEnabled();
+    if (m_scrollEnabled != scroll) {
+        m_scrollEnabled = scroll;
+        Q_EMIT scrollEnabledChanged(scroll);
+    }
+    Q_EMIT rowsChanged();
+    Q_EMIT streamingRowChanged();
+    const qsizetype count = messageCount();
+    if (count != m_messageCount) {
+        m_messageCount = count;
+        Q_EMIT messageCountChanged(count);
+    }
+}
+
+TimelineModel::ContentMode TimelineModel::contentMode() const
+{
+    if (m_isLoadingThread)
+        return ContentMode::loading;
+    if (m_stores.threads->messages().isEmpty() && !m_stores.threads->isStreaming() && !m_existingThread)
+        return ContentMode::welcome;
+    return ContentMode::messages;
+}
+
+bool TimelineModel::isScrollEnabled() const
+{
+    return !(m_stores.threads->messages().isEmpty() && !m_stores.threads->isStreaming() && !m_existingThread
+             && !m_isLoadingThread);
+}
+
+qsizetype TimelineModel::messageCount() const
+{
+    return m_stores.threads->messages().size();
+}
+
+QList<TimelineModel::MessageRow> TimelineModel::messageRows() const
+{
+    const ThreadsManager &threads = *m_stores.threads;
+    const QList<ThreadMessage> &messages = threads.messages();
+    const MessageWorkLogs::Sources sources{messages, threads.currentWorkLogs(), threads.messageWorkLogs()};
+    const QString &agentName = m_selection.rowAgentName();
+    const QString &environmentName = m_selection.rowEnvironmentName();
+    const std::optional<QString> environmentId = m_selection.rowEnvironmentId();
+    std::optional<QString> threadId;
+    if (m_existingThread)
+        threadId = m_existingThread->id;
+    else if (threads.currentThread())
+        threadId = threads.currentThread()->id;
+
+    qsizetype lastAssistant = -1;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (messages.at(i).role == u"assistant"_s) {
+            lastAssistant = i;
+            break;
+        }
+    }
+    const bool createdFilesShown = m_existingThread && !threads.createdFiles().isEmpty();
+
+    QList<MessageRow> rows;
+    rows.reserve(messages.size());
+    const QDateTime now = Clock::shared().now();
+    const bool storedLogs = m_existingThread || m_showsStoredRun;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const ThreadMessage &message = messages.at(i);
+        const bool isAssistant = message.role == u"assistant"_s;
+        const bool showHeader = isAssistant
+            && (i == 0 || messages.at(i - 1).messageRole() == ThreadMessageRole::user);
+
+        MessageRow row;
+        row.id = message.id;
+        MessageBubble::Fields &fields = row.bubble;
+        fields.message.id = QUuid::createUuid();
+        fields.message.role = message.messageRole() == ThreadMessageRole::user ? ChatMessage::MessageRole::user
+                                                                                : ChatMessage::MessageRole::assistant;
+        fields.message.content = message.content;
+        // The time the message was written; "now" only for a record without one.
+        fields.message.timestamp = message.createdAt ? internetDate::parse(*message.createdAt).value_or(now) : now;
+        if (message.attachments && !message.attachments->isEmpty())
+            fields.message.attachments = message.attachments;
+        else if (message.logMetadata)
+            fields.message.attachments = message.logMetadata->attachments;
+        fields.agentName = agentName;
+        fields.environmentName = environmentName;
+        fields.environmentId = environmentId;
+        fields.threadId = threadId;
+        fields.showHeader = showHeader;
+        if (showHeader)
+            fields.workLogs = MessageWorkLogs::workLogs(message, i, storedLogs, sources);
+        fields.isStreaming = false;
+        row.showsCreatedFiles = createdFilesShown && isAssistant && i == lastAssistant;
+        if (row.showsCreatedFiles) {
+            row.createdFiles = threads.createdFiles();
+            row.createdFilesEnvironmentId = m_selection.selectedEnvironmentId();
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<TimelineModel::StreamingRow> TimelineModel::streamingRow() const
+{
+    const ThreadsManager &threads = *m_stores.threads;
+    if (!threads.isStreaming())
+        return std::nullopt;
+    const QList<ThreadMessage> &messages = threads.messages();
+    const bool showHeader = messages.isEmpty() || messages.last().messageRole() == ThreadMessageRole::user;
+    if (!threads.streamingContent().isEmpty() || !threads.currentWorkLogs().isEmpty()) {
+        StreamingRow row;
+        row.kind = StreamingRow::Kind::bubble;
+        row.id = u"streaming"_s;
+        MessageBubble::Fields &fields = row.bubble;
+        // One identity for the whole run: the row is updated in place, never replaced.
+        fields.message.id = m_streamingRowId;
+        fields.message.role = ChatMessage::MessageRole::assistant;
+        fields.message.content = threads.streamingContent();
+        fields.message.timestamp = Clock::shared().now();
+        fields.agentName = m_selection.rowAgentName();
+        fields.environmentName = m_selection.rowEnvironmentName();
+        fields.environmentId = m_selection.rowEnvironmentId();
+        fields.showHeader = showHeader;
+        if (showHeader)
+            fields.workLogs = threads.currentWorkLogs();
+        fields.isStreaming = true;
+        return row;
+    }
+    if (m_showThinkingIndicator) {
+        StreamingRow row;
+        row.kind = StreamingRow::Kind::thinking;
+        row.id = u"loading"_s;
+        return row;
+    }
+    return std::nullopt;
+}
+
+void TimelineModel::setShowThinkingIndicator(bool shown)
+{
+    if (m_showThinkingIndicator == shown)
+        return;
+    m_showThinkingIndicator = shown;
+    Q_EMIT thinkingChanged(shown);
+    Q_EMIT streamingRowChanged();
+}
+
+QCoro::Task<> TimelineModel::revealThinkingIndicator()
+{
+    QPointer<TimelineModel> self(this);
+    co_await Clock::shared().sleep(250ms);
+    if (self)
+        setShowThinkingIndicator(true);
+}
+
+void TimelineModel::beginRun()
+{
+    setShowThinkingIndicator(false);
+    m_showsStoredRun = false;
+}
+
+void TimelineModel::setLoadingThread(bool loading)
+{
+    if (m_isLoadingThread == loading)
+        return;
+    m_isLoadingThread = loading;
+    Q_EMIT loadingThreadChanged(loading);
+    contentChanged();
+}
+
+void TimelineModel::appear()
+{
+    ++m_appearance;
+}
+
+void TimelineModel::disappear()
+{
+    ++m_appearance;
+    stopLogPolling();
+    // Only the thread this screen opened is let go: another screen may have opened its own since.
+    ThreadsManager &threads = *m_stores.threads;
+    if (m_existingThread && threads.currentThread() && threads.currentThread()->id == m_existingThread->id)
+        threads.clearCurrentThread();
+}
+
+void TimelineModel::openStoredThread(const Thread &thread)
+{
+    setLoadingThread(true);
+    setShowThinkingIndicator(true);
+    m_stores.threads->setCurrentThread(thread);
+    if (thread.environmentId)
+        m_selection.setSelectedEnvironmentId(thread.environmentId);
+    loadThreadData(thread);
+}
+
+QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
+{
+    QPointer<TimelineModel> self(this);
+    ThreadsManager &threads = *m_stores.threads;
+    const quint64 appearance = m_appearance;
+    // Results that arrive after the screen went away are dropped, and start no poll.
+    auto gone = [&] { return !self || self->m_appearance != appearance; };
+
+    const bool ready = co_await ThreadScreenStores::waitForAPIKey(
+        m_stores.apiClient, u"Waiting for API to be configured..."_s, u"API not configured, cannot load messages"_s);
+    if (gone())
+        co_return;
+    if (!ready) {
+        setLoadingThread(false);
+        co_return;
+    }
+    QList<WorkLogEntry> steps;
+    try {
+        Console::line(u"Loading messages for thread: "_s + thread.id);
+        co_await threads.fetchMessages(thread.id, 50);
+        if (gone())
+            co_return;
+        Console::line(u"Loaded "_s + QString::number(threads.messages().size()) + u" messages for thread "_s + thread.id);
+        Console::line(u"Loading logs for thread: "_s + thread.id);
+        steps = co_await threads.fetchLogs(thread.id);
+        if (gone())
+            co_return;
+        Console::line(u"Loaded "_s + QString::number(steps.size()) + u" work logs for thread "_s + thread.id);
+    } catch (const std::exception &error) {
+        if (gone())
+            co_return;
+        Console::line(u"Failed to load thread data: "_s + errorText(error));
+        const QString description = describe(std::current_exception());
+        Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {description}));
+        setLoadingThread(false);
+        co_return;
+    }
+    if (!steps.isEmpty())
+        threads.setCurrentWorkLogs(steps);
+    if (isRunningStatus(thread.status)) {
+        Console::line(u"[VorlixView] Thread is running, starting log polling"_s);
+        startLogPolling(thread.id);
+    }
+    setLoadingThread(false);
+}
+
+QCoro::Task<> TimelineModel::stopAndReload()
+{
+    QPointer<TimelineModel> self(this);
+    ThreadsManager &threads = *m_stores.threads;
+    const std::optional<QString> threadId = threads.currentStreamingThreadId();
+    co_await threads.stopStreaming();
+    if (!self || !threadId || threads.isStreaming() || threads.error())
+        co_return;
+    // Only while the stopped thread is still the one shown.
+    if (!threads.currentThread() || threads.currentThread()->id != *threadId)
+        co_return;
+    const std::optional<QString> shown = threads.currentThread()->id;
+    try {
+        co_await threads.fetchMessages(*threadId, 50);
+        if (!self || !threads.currentThread() || threads.currentThread()->id != shown || threads.isStreaming())
+            co_return;
+        QList<WorkLogEntry> steps = co_await threads.fetchLogs(*threadId);
+        if (!self || !threads.currentThread() || threads.currentThread()->id != shown || threads.isStreaming())
+            co_return;
+        m_showsStoredRun = true;
+        threads.setCurrentWorkLogs(steps);
+    } catch (const std::exception &error) {
+        Console::line(u"Failed to reload the stopped thread: "_s + errorText(error));
+    }
+}
+
+void TimelineModel::setPollingLogs(bool polling)
+{
+    if (m_isPollingLogs == polling)
+        return;
+    m_isPollingLogs = polling;
+    Q_EMIT pollingChanged(polling);
+}
+
+void TimelineModel::startLogPolling(const QString &threadId)
+{
+    const quint64 ticket = ++m_pollTicket;
+    setPollingLogs(true);
+    m_stores.threads->setStreaming(true);
+    m_pollOwnsStreaming = true;
+    setShowThinkingIndicator(true);
+    pollLogs(threadId, ticket);
+}
+
+QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
+{
+    QPointer<TimelineModel> self(this);
+    ThreadsManager &threads = *m_stores.threads;
+    auto cancelled = [&] { return !self || self->m_pollTicket != ticket; };
+
+    Console::line(u"[LogPolling] Starting polling for thread: "_s + threadId);
+    qsizetype lastSeen = threads.currentWorkLogs().size();
+    while (!cancelled()) {
+        co_await Clock::shared().sleep(std::chrono::milliseconds(pollIntervalMs));
+        if (cancelled())
+            break;
+        Thread record;
+        QList<WorkLogEntry> steps;
+        try {
+            record = co_await threads.fetchThread(threadId);
+            if (cancelled())
+                break;
+            steps = co_await threads.fetchLogs(threadId);
+            if (cancelled())
+                break;
+            co_await threads.fetchMessages(threadId, 50);
+            if (cancelled())
+                break;
+        } catch (const std::exception &error) {
+            Console::line(u"[LogPolling] Error fetching logs: "_s + errorText(error));
+            continue;
+        }
+        if (steps.size() != lastSeen) {
+            Console::line(u"[LogPolling] New logs: "_s + QString::number(steps.size()) + u" (was "_s
+                          + QString::number(lastSeen) + u")"_s);
+            threads.setCurrentWorkLogs(steps);
+            lastSeen = steps.size();
+        }
+        if (isRunningStatus(record.status))
+            continue;
+        Console::line(u"[LogPolling] Thread completed (status: "_s + record.status.value_or(u"nil"_s)
+                      + u"), stopping polling"_s);
+        break;
+    }
+    Console::line(u"[LogPolling] Polling stopped for thread: "_s + threadId);
+    // A poll that was stopped or replaced leaves the flags to whoever stopped or replaced it.
+    if (cancelled())
+        co_return;
+    setPollingLogs(false);
+    if (m_pollOwnsStreaming) {
+        m_pollOwnsStreaming = false;
+        threads.setStreaming(false);
+    }
+}
+
+void TimelineModel::stopLogPolling()
+{
+    ++m_pollTicket;
+    setPollingLogs(false);
+    if (m_pollOwnsStreaming) {
+        m_pollOwnsStreaming = false;
+        m_stores.threads->setStreaming(false);
+    }
+    Console::line(u"[LogPolling] Polling stopped manually"_s);
+}
+
+} // namespace brevanto

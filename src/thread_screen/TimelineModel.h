@@ -1,0 +1,129 @@
+#pragma once
+
+#include "ThreadScreenStores.h"
+
+#include "model/Thread.h"
+#include "model/RunLog.h"
+#include "rendering/MessageBubble.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace brevanto {
+
+class SelectionModel;
+
+// The thread's rows as the screen shows them: the stored messages, the one row of the reply that
+// streams in, "Thinking..." before it, loading a stored thread, following a thread that still runs,
+// and reading the thread back after a stop.
+class TimelineModel : public QObject {
+    Q_OBJECT
+public:
+    // What the middle of the screen shows.
+    enum class ContentMode { loading, welcome, messages };
+
+    // A stored message's row: its identity in the list and what its bubble shows.
+    struct MessageRow {
+        QString id;
+        MessageBubble::Fields bubble;
+        bool showsCreatedFiles = false;
+        // The created-files strip under the last reply of a stored thread.
+        QList<CreatedFile> createdFiles;
+        std::optional<QString> createdFilesEnvironmentId;
+    };
+    // The row under the stored ones while a reply arrives: the streaming bubble, or "Thinking...".
+    struct StreamingRow {
+        enum class Kind { bubble, thinking };
+        Kind kind = Kind::thinking;
+        MessageBubble::Fields bubble;
+        // "streaming" or "loading".
+        QString id;
+    };
+
+    static constexpr int pollIntervalMs = 1500;
+
+    TimelineModel(ThreadScreenStores stores, SelectionModel &selection, std::optional<Thread> existingThread,
+                  QObject *parent = nullptr);
+
+    ContentMode contentMode() const;
+    bool isScrollEnabled() const;
+    qsizetype messageCount() const;
+    QList<MessageRow> messageRows() const;
+    std::optional<StreamingRow> streamingRow() const;
+
+    bool showThinkingIndicator() const { return m_showThinkingIndicator; }
+    void setShowThinkingIndicator(bool shown);
+    // "Thinking..." shows a quarter second after a send, unless the reply came first.
+    QCoro::Task<> revealThinkingIndicator();
+    // A new send begins: the rows show the live run, not a reloaded one.
+    void beginRun();
+
+    bool isLoadingThread() const { return m_isLoadingThread; }
+    void openStoredThread(const Thread &thread);
+    QCoro::Task<> loadThreadData(Thread thread);
+
+    bool isPollingLogs() const { return m_isPollingLogs; }
+    void startLogPolling(const QString &threadId);
+    void stopLogPolling();
+
+    // Stops the running reply and, once the service acknowledged it, reads the thread back as
+    // opening does, so the screen shows what the service kept.
+    QCoro::Task<> stopAndReload();
+
+    // The screen came up or went away: work begun for one showing ends quietly after the next.
+    void appear();
+    void disappear();
+
+Q_SIGNALS:
+    void contentModeChanged(TimelineModel::ContentMode mode);
+    void scrollEnabledChanged(bool enabled);
+    // The stored rows changed as a whole (messages, their logs, the created files, the names).
+    void rowsChanged();
+    // The trailing row changed: appeared, went, or its steps changed.
+    void streamingRowChanged();
+    // The streaming reply's text grew by `delta` at its end.
+    void streamingTextAppended(const QString &delta);
+    // The streaming reply's text changed otherwise: the row is shown afresh.
+    void streamingTextReset();
+    void messageCountChanged(qsizetype count);
+    void thinkingChanged(bool shown);
+    void loadingThreadChanged(bool loading);
+    void pollingChanged(bool polling);
+    // A failure the person should read.
+    void failed(const QString &message);
+
+private:
+    void setLoadingThread(bool loading);
+    void setPollingLogs(bool polling);
+    void contentChanged();
+    QCoro::Task<> pollLogs(QString threadId, quint64 ticket);
+
+    ThreadScreenStores m_stores;
+    SelectionModel &m_selection;
+    std::optional<Thread> m_existingThread;
+    QUuid m_streamingRowId = QUuid::createUuid();
+    bool m_showThinkingIndicator = false;
+    bool m_isLoadingThread = false;
+    bool m_isPollingLogs = false;
+    // After a stop the screen shows the thread as the service kept it: the last reply carries
+    // the reloaded run log, as on a stored thread.
+    bool m_showsStoredRun = false;
+    bool m_streamingAppended = false;
+    std::optional<ContentMode> m_contentMode;
+    std::optional<bool> m_scrollEnabled;
+    qsizetype m_messageCount = -1;
+    // Bumped by every appearance and disappearance: loading a stored thread ends quietly after the next.
+    quint64 m_appearance = 0;
+    // Bumped by every start and stop of polling; a poll runs only while its ticket is current.
+    quint64 m_pollTicket = 0;
+    // Whether this screen's poll raised the store's streaming flag, so that leaving lowers only
+    // what the screen itself raised.
+    bool m_pollOwnsStreaming = false;
+};
+
+} // namespace brevanto
