@@ -105,6 +105,8 @@ void WindowToolbar::insertItem(int index, const QString &identifier)
     QAction *before = index < current.size() ? current.at(index) : nullptr;
     QAction *action = insertWidget(before, widget);
     action->setProperty(identifierProperty, identifier);
+    // The action hands its state on to its widget, which then greys and ignores clicks.
+    action->setEnabled(!item || item->enabled);
     updateSidebarTracking();
 }
 

@@ -119,6 +119,7 @@ void WindowToolbarModel::reset()
     m_currentDetailView.clear();
     m_records = {};
     m_isShowingEnvironmentEdit = false;
+    m_isEnvironmentEditSaving = false;
     m_currentEnvironmentEditTitle.clear();
     m_currentEnvironmentName = QStringLiteral("Select Environment");
     m_searchText.clear();
@@ -173,6 +174,7 @@ void WindowToolbarModel::handleDetailViewChanged(const QVariantMap &userInfo)
     for (RecordState &state : m_records)
         state.showing = false;
     m_isShowingEnvironmentEdit = false;
+    m_isEnvironmentEditSaving = false;
     m_currentDetailView = detail;
     // A new list starts unfiltered, its field empty.
     m_searchText.clear();
@@ -236,10 +238,22 @@ void WindowToolbarModel::handleEnvironmentEditChanged(const QVariantMap &userInf
     if (m_currentDetailView != QStringLiteral("environments"))
         return;
     const std::optional<QString> title = MacUserInfo::title(userInfo);
-    // A new title while the editor is open changes nothing: the editor's title is fixed.
-    if (title.has_value() == m_isShowingEnvironmentEdit)
+    const bool saving = title.has_value() && MacUserInfo::saving(userInfo);
+    // A new title while the editor is open changes nothing: the editor's title is fixed. Only
+    // the save item follows the editor's save, greyed while one is on its way.
+    if (title.has_value() == m_isShowingEnvironmentEdit) {
+        if (title && saving != m_isEnvironmentEditSaving) {
+            m_isEnvironmentEditSaving = saving;
+            const int at = indexOf(editSave);
+            if (at >= 0) {
+                removeToolbarItem(editSave);
+                insertItem(editSave, at);
+            }
+        }
         return;
+    }
     m_isShowingEnvironmentEdit = title.has_value();
+    m_isEnvironmentEditSaving = saving;
     const RecordLayout &environment = recordLayouts()[index(Record::environment)];
 
     if (title) {
@@ -336,9 +350,12 @@ std::optional<ToolbarItem> WindowToolbarModel::itemForItemIdentifier(const QStri
     if (identifier == editCancel)
         return item(Kind::cancelButton, {}, QStringLiteral("Cancel"), QStringLiteral("Cancel"), {},
                     false, poster(macEnvironmentEditCancel));
-    if (identifier == editSave)
-        return item(Kind::saveButton, {}, QStringLiteral("Save"), QStringLiteral("Save"), {},
-                    false, poster(macEnvironmentEditSave));
+    if (identifier == editSave) {
+        ToolbarItem save = item(Kind::saveButton, {}, QStringLiteral("Save"), QStringLiteral("Save"), {},
+                                false, poster(macEnvironmentEditSave));
+        save.enabled = !m_isEnvironmentEditSaving;
+        return save;
+    }
     if (identifier == editTitle)
         return item(Kind::recordTitle, {}, m_currentEnvironmentEditTitle,
                     QStringLiteral("Edit Environment"));

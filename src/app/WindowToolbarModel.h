@@ -66,6 +66,8 @@ struct ToolbarItem {
     // A menu button's own choices (a record's options); empty: the "More" menu of the list.
     QList<MoreMenuAction> menu;
     bool bordered = false;
+    // Greyed out and not clickable when false.
+    bool enabled = true;
     // The click; empty for items without one.
     std::function<void()> action;
 };
@@ -99,6 +101,7 @@ public:
     const QString &title(Record record) const { return m_records[index(record)].title; }
     bool isShowingEnvironmentEdit() const { return m_isShowingEnvironmentEdit; }
     const QString &currentEnvironmentEditTitle() const { return m_currentEnvironmentEditTitle; }
+    bool isEnvironmentEditSaving() const { return m_isEnvironmentEditSaving; }
     const QString &currentEnvironmentName() const { return m_currentEnvironmentName; }
 
     // The notification handlers.
@@ -166,6 +169,7 @@ private:
     std::array<RecordState, recordCount> m_records;
     bool m_isShowingEnvironmentEdit = false;
     QString m_currentEnvironmentEditTitle;
+    bool m_isEnvironmentEditSaving = false;
     QString m_currentEnvironmentName = QStringLiteral("Select Environment");
     QString m_searchText;
 };

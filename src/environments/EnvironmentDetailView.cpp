@@ -414,14 +414,8 @@ void EnvironmentDetailView::openEditor()
     });
     *self = editor;
     m_editor = editor;
-    connect(editor, &Screen::appeared, this, [this] {
-        m_bus.post(MacNotification::macEnvironmentEditChanged,
-                   {{MacNotificationKey::title, QStringLiteral("Edit Environment")}});
-    });
-    connect(editor, &Screen::disappeared, this, [this] {
-        m_bus.post(MacNotification::macEnvironmentEditChanged, {});
-        m_model->reloadAfterEdit();
-    });
+    editor->announceOnToolbar(m_bus, QStringLiteral("Edit Environment"));
+    connect(editor, &Screen::disappeared, this, [this] { m_model->reloadAfterEdit(); });
     stack->push(editor);
 }
 

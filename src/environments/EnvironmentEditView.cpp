@@ -248,6 +248,21 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
     renderSections();
 }
 
+void EnvironmentEditView::announceOnToolbar(NotificationBus &bus, const QString &title)
+{
+    const auto announce = [this, &bus, title] {
+        bus.post(MacNotification::macEnvironmentEditChanged,
+                 {{MacNotificationKey::title, title}, {MacNotificationKey::saving, m_model->isSaving()}});
+    };
+    connect(this, &Screen::appeared, this, announce);
+    connect(m_model, &EnvironmentEditorModel::savingChanged, this, [this, announce] {
+        // A save that ends after the form was closed must not bring its items back.
+        if (isOnScreen())
+            announce();
+    });
+    connect(this, &Screen::disappeared, this, [&bus] { bus.post(MacNotification::macEnvironmentEditChanged, {}); });
+}
+
 void EnvironmentEditView::onAppear()
 {
     m_model->load();

@@ -30,6 +30,11 @@ public:
 
     EnvironmentEditorModel &model() { return *m_model; }
 
+    // Called by the screen that pushes the form: keeps the window toolbar's editor items in step
+    // with it. `title` when it appears, the same with the save greyed while a save is on its way,
+    // and an empty notification once it is gone.
+    void announceOnToolbar(NotificationBus &bus, const QString &title);
+
     // For tests: the fields and texts as the person sees them.
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *descriptionField() const { return m_description; }

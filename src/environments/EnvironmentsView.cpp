@@ -235,11 +235,7 @@ void EnvironmentsView::openCreateEditor()
     });
     *self = editor;
     m_createEditor = editor;
-    connect(editor, &Screen::appeared, this, [this] {
-        m_bus.post(MacNotification::macEnvironmentEditChanged,
-                   {{MacNotificationKey::title, QStringLiteral("Create Environment")}});
-    });
-    connect(editor, &Screen::disappeared, this, [this] { m_bus.post(MacNotification::macEnvironmentEditChanged, {}); });
+    editor->announceOnToolbar(m_bus, QStringLiteral("Create Environment"));
     m_stack->push(editor);
 }
 

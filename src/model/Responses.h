@@ -41,10 +41,12 @@ using ListAgentsResponse = ListResponse<Agent>;
 using ListEnvironmentsResponse = ListResponse<AgentEnvironment>;
 using ListSchedulesResponse = ListResponse<Schedule>;
 
-// The answer of calls whose body is not read. Any well-formed JSON value reads as it; the body
-// is parsed with json::parse first, which already refuses an empty body.
+// The answer of calls whose body is not read. Any well-formed JSON value reads as it, and so
+// does an answer without a body (a 204, or an empty 200): the service may answer a delete either
+// way. Text that is not JSON still fails, as a garbled answer should.
 struct EmptyResponse {
     static EmptyResponse fromJson(const QJsonValue &, const QString & = {}) { return {}; }
+    static EmptyResponse fromNoContent() { return {}; }
 };
 
 // The answer of registering or removing the device's push token.

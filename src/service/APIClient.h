@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +96,12 @@ public:
     template <class Response>
     static Response decode(const QByteArray &data)
     {
+        // A call whose answer is not read succeeds on "no content" too: a 204, or a 200 or 201
+        // without a body. Records that have something to read still need JSON.
+        if constexpr (requires { { Response::fromNoContent() } -> std::same_as<Response>; }) {
+            if (data.trimmed().isEmpty())
+                return Response::fromNoContent();
+        }
         try {
             return Response::fromJson(json::parse(data));
         } catch (const JsonDecodeError &error) {

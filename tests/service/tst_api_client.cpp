@@ -236,7 +236,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("emptyResponseReads");
-        QTest::newRow("empty body") << QByteArray() << false;
+        QTest::newRow("empty body") << QByteArray() << true;
+        QTest::newRow("only a line feed") << QByteArray("\n") << true;
         QTest::newRow("not JSON") << QByteArray("<html>") << false;
         QTest::newRow("missing field") << QByteArray("{\"other\":1}") << true;
         QTest::newRow("bare null") << QByteArray("null") << true;
@@ -253,6 +254,30 @@ private Q_SLOTS:
 
         const QString any = errorKind([&]() -> QCoro::Task<> { co_await client->request<EmptyResponse>("/x", "GET"); });
         QCOMPARE(any, emptyResponseReads ? QStringLiteral("ok") : QStringLiteral("decodingError"));
+    }
+
+    // "No content" (204, or 201 without a body) is success for a call that reads nothing, and
+    // still a decoding failure for one that expects a record.
+    void noContentStatuses_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("DELETE 204") << QByteArray("DELETE") << 204;
+        QTest::newRow("POST 204") << QByteArray("POST") << 204;
+        QTest::newRow("POST 201 without a body") << QByteArray("POST") << 201;
+    }
+    void noContentStatuses()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        server->always(method, "/v1/x", ScriptedAnswer(status));
+
+        await(client->request<EmptyResponse>("/x", QString::fromLatin1(method)));
+        const auto error = expectThrow<APIError>(client->request<Named>("/x", QString::fromLatin1(method)));
+        QCOMPARE(error.kind(), APIError::Kind::decodingError);
+        // Neither is worth another attempt.
+        QCOMPARE(server->requestCount(), 2);
+        QVERIFY(clock->sleeps().isEmpty());
     }
 
     void httpErrorText()

@@ -209,7 +209,9 @@ QList<ScriptedAnswer::Step> ScriptedAnswer::steps() const
         head += name + ": " + value + "\r\n";
     switch (m_framing) {
     case Framing::Length:
-        head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
+        // As real servers do: a "no content" answer carries no length at all.
+        if (m_status != 204 || !m_body.isEmpty())
+            head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
         break;
     case Framing::Chunked:
         head += "Transfer-Encoding: chunked\r\n";

@@ -85,6 +85,8 @@ inline const QString name = QStringLiteral("name");
 inline const QString x = QStringLiteral("x");
 inline const QString y = QStringLiteral("y");
 inline const QString providers = QStringLiteral("providers");
+// macEnvironmentEditChanged: true while the editor's save is on its way.
+inline const QString saving = QStringLiteral("saving");
 } // namespace MacNotificationKey
 
 } // namespace brevanto

@@ -24,6 +24,12 @@ std::optional<QString> title(const QVariantMap &userInfo)
     return textValue(userInfo, QStringLiteral("title"));
 }
 
+bool saving(const QVariantMap &userInfo)
+{
+    const auto found = userInfo.constFind(QStringLiteral("saving"));
+    return found != userInfo.constEnd() && found->metaType().id() == QMetaType::Bool && found->toBool();
+}
+
 QString environmentName(const QVariantMap &userInfo)
 {
     return textValue(userInfo, QStringLiteral("name")).value_or(QStringLiteral("Select Environment"));

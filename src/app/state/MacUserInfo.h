@@ -18,6 +18,8 @@ namespace MacUserInfo {
 QString text(const QVariantMap &userInfo, const QString &key);
 // "title": missing or not text means the detail screen is closed.
 std::optional<QString> title(const QVariantMap &userInfo);
+// "saving" of macEnvironmentEditChanged: only a true flag counts.
+bool saving(const QVariantMap &userInfo);
 // "name" of macFilesEnvironmentChanged: missing or not text reads as "Select Environment".
 QString environmentName(const QVariantMap &userInfo);
 

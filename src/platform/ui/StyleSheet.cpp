@@ -96,6 +96,7 @@ QToolBar#windowToolbar QLineEdit { padding: 4px 8px; border-radius: 8px; }
 QToolBar#windowToolbar QPushButton[toolbarRole] { background: transparent; border: none; padding: 0 8px; }
 QToolBar#windowToolbar QPushButton[toolbarRole="cancel"] { color: %secondary; }
 QToolBar#windowToolbar QPushButton[toolbarRole="save"] { color: %accent; }
+QToolBar#windowToolbar QPushButton[toolbarRole="save"]:disabled { color: %tertiary; }
 )");
     sheet.replace(QLatin1String("%primary"), primary)
         .replace(QLatin1String("%secondary"), secondary)
