@@ -1,5 +1,6 @@
 #include "FileScreenParts.h"
 
+#include "DocumentPicker.h"
 #include "FileScreenModel.h"
 #include "FileTree.h"
 
@@ -17,6 +18,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -164,6 +166,43 @@ void presentPhotoPicker(QWidget *parent, std::function<void(const QUrl &)> onPic
             onPicked(urls.first());
     });
     dialog->open();
+}
+
+void runFolderAction(QWidget *parent, FileScreenModel &model, const QString &action)
+{
+    QPointer<FileScreenModel> alive(&model);
+    if (action == QLatin1String("newFolder")) {
+        promptNewFolder(parent, [alive](const QString &name) {
+            if (alive)
+                alive->createFolder(name);
+        });
+    } else if (action == QLatin1String("uploadFile")) {
+        DocumentPicker::present(parent, [alive](const QUrl &url) {
+            if (alive)
+                alive->uploadPickedFile(url);
+        });
+    } else if (action == QLatin1String("uploadPhoto")) {
+        presentPhotoPicker(parent, [alive](const QUrl &url) {
+            if (alive)
+                alive->uploadPhoto(url);
+        });
+    }
+}
+
+void renameWithPrompt(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file)
+{
+    promptRename(parent, file, [alive = QPointer<FileScreenModel>(&model), file](const QString &name) {
+        if (alive)
+            alive->renameFile(file, name);
+    });
+}
+
+void deleteWithConfirmation(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file)
+{
+    confirmDelete(parent, file, [alive = QPointer<FileScreenModel>(&model), file] {
+        if (alive)
+            alive->deleteFile(file);
+    });
 }
 
 void connectAlerts(FileScreenModel &model, QWidget *screen)

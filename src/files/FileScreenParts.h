@@ -40,6 +40,12 @@ void showError(QWidget *parent, const QString &message);
 void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName);
 // The image file dialog of "Upload Photo".
 void presentPhotoPicker(QWidget *parent, std::function<void(const QUrl &)> onPicked);
+// The folder menu's "newFolder", "uploadPhoto" and "uploadFile": the dialog over `parent`, then
+// the operation, while the model still lives.
+void runFolderAction(QWidget *parent, FileScreenModel &model, const QString &action);
+// A row's "Rename" and "Delete": the dialog, then the operation on `file`, while the model lives.
+void renameWithPrompt(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file);
+void deleteWithConfirmation(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file);
 // Wires a screen model's errors and exports to its widget.
 void connectAlerts(FileScreenModel &model, QWidget *screen);
 

@@ -1,6 +1,5 @@
 #include "FilesView.h"
 
-#include "DocumentPicker.h"
 #include "FileDragData.h"
 #include "FilePreview.h"
 #include "FileRowDelegate.h"
@@ -296,23 +295,7 @@ void FilesView::presentEnvironmentPicker()
 
 void FilesView::runMenuAction(const QString &action)
 {
-    QPointer<FilesViewModel> model(m_model);
-    if (action == QLatin1String("newFolder")) {
-        promptNewFolder(this, [model](const QString &name) {
-            if (model)
-                model->createFolder(name);
-        });
-    } else if (action == QLatin1String("uploadFile")) {
-        DocumentPicker::present(this, [model](const QUrl &url) {
-            if (model)
-                model->uploadPickedFile(url);
-        });
-    } else if (action == QLatin1String("uploadPhoto")) {
-        presentPhotoPicker(this, [model](const QUrl &url) {
-            if (model)
-                model->uploadPhoto(url);
-        });
-    }
+    runFolderAction(this, *m_model, action);
 }
 
 void FilesView::deleteSelection()
@@ -324,12 +307,7 @@ void FilesView::deleteSelection()
         const qsizetype index = m_model->tree().indexOf(*selected.cbegin());
         if (index < 0)
             return;
-        const EnvironmentFile file = m_model->visibleItems().at(index).file;
-        QPointer<FilesViewModel> model(m_model);
-        confirmDelete(this, file, [model, file] {
-            if (model)
-                model->deleteFile(file);
-        });
+        deleteWithConfirmation(this, *m_model, m_model->visibleItems().at(index).file);
         return;
     }
     if (selected.size() > 1) {
@@ -363,18 +341,8 @@ QMenu *FilesView::rowMenu(const FileListItem &item, QWidget *parent)
         return menu;
     }
     const EnvironmentFile file = item.file;
-    auto rename = [this, model, file] {
-        promptRename(this, file, [model, file](const QString &name) {
-            if (model)
-                model->renameFile(file, name);
-        });
-    };
-    auto remove = [this, model, file] {
-        confirmDelete(this, file, [model, file] {
-            if (model)
-                model->deleteFile(file);
-        });
-    };
+    auto rename = [this, file] { renameWithPrompt(this, *m_model, file); };
+    auto remove = [this, file] { deleteWithConfirmation(this, *m_model, file); };
     if (item.isFolder()) {
         menu->addAction(L("files_rename"), this, rename);
         menu->addSeparator();

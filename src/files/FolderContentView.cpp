@@ -1,6 +1,5 @@
 #include "FolderContentView.h"
 
-#include "DocumentPicker.h"
 #include "FileDragData.h"
 #include "FilePreview.h"
 #include "FileRowDelegate.h"
@@ -241,23 +240,7 @@ void FolderContentView::showOptions()
 
 void FolderContentView::runAction(const QString &action)
 {
-    QPointer<FolderViewModel> model(m_model);
-    if (action == QLatin1String("newFolder")) {
-        promptNewFolder(this, [model](const QString &name) {
-            if (model)
-                model->createFolder(name);
-        });
-    } else if (action == QLatin1String("uploadFile")) {
-        DocumentPicker::present(this, [model](const QUrl &url) {
-            if (model)
-                model->uploadPickedFile(url);
-        });
-    } else if (action == QLatin1String("uploadPhoto")) {
-        presentPhotoPicker(this, [model](const QUrl &url) {
-            if (model)
-                model->uploadPhoto(url);
-        });
-    }
+    runFolderAction(this, *m_model, action);
 }
 
 QMenu *FolderContentView::rowMenu(const FileListItem &item, QWidget *parent)
@@ -265,18 +248,8 @@ QMenu *FolderContentView::rowMenu(const FileListItem &item, QWidget *parent)
     auto *menu = new QMenu(parent);
     QPointer<FolderViewModel> model(m_model);
     const EnvironmentFile file = item.file;
-    auto rename = [this, model, file] {
-        promptRename(this, file, [model, file](const QString &name) {
-            if (model)
-                model->renameFile(file, name);
-        });
-    };
-    auto remove = [this, model, file] {
-        confirmDelete(this, file, [model, file] {
-            if (model)
-                model->deleteFile(file);
-        });
-    };
+    auto rename = [this, file] { renameWithPrompt(this, *m_model, file); };
+    auto remove = [this, file] { deleteWithConfirmation(this, *m_model, file); };
     if (!item.isFolder()) {
         menu->addAction(L("files_preview"), this, [this, file] {
             FilePreview::open(FilePreviewSource::environmentFile(file, *m_model->environmentId()), this);

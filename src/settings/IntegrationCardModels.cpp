@@ -77,6 +77,54 @@ void IntegrationCardModel::fail(const std::exception_ptr &error)
     m_errorMessage = describe(error);
 }
 
+template <class Status>
+QCoro::Task<> IntegrationCardModel::readStatus(std::optional<Status> &status,
+                                               QCoro::Task<Status> (UserAPIService::*fetch)(QString))
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token)
+        co_return;
+    QPointer<IntegrationCardModel> self(this);
+    const quint64 generation = beginRead();
+    std::optional<Status> answer;
+    try {
+        answer = co_await (m_service.*fetch)(*token);
+    } catch (const std::exception &) {
+    }
+    if (!self)
+        co_return;
+    if (endRead(generation) && answer)
+        status = answer;
+    Q_EMIT changed();
+}
+
+template <class Status>
+QCoro::Task<> IntegrationCardModel::unlinkStatus(std::optional<Status> &status, bool &unlinking,
+                                                 QCoro::Task<> (UserAPIService::*unlink)(QString))
+{
+    const std::optional<QString> token = tokenOrSignInNotice();
+    if (!token || unlinking)
+        co_return;
+    QPointer<IntegrationCardModel> self(this);
+    unlinking = true;
+    startAction();
+    Q_EMIT changed();
+    try {
+        co_await (m_service.*unlink)(*token);
+        if (!self)
+            co_return;
+        actionSucceeded();
+        status = Status{};
+        unlinking = false;
+    } catch (const std::exception &) {
+        if (!self)
+            co_return;
+        fail(std::current_exception());
+        unlinking = false;
+    }
+    Q_EMIT changed();
+}
+
 // MARK: e-mail
 
 EmailIntegrationModel::EmailIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent)
@@ -118,22 +166,7 @@ void EmailIntegrationModel::setVerificationCode(const QString &text)
 
 QCoro::Task<> EmailIntegrationModel::loadStatus()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token)
-        co_return;
-    QPointer<EmailIntegrationModel> self(this);
-    const quint64 generation = beginRead();
-    std::optional<EmailIntegrationStatus> answer;
-    try {
-        answer = co_await m_service.fetchEmailStatus(*token);
-    } catch (const std::exception &) {
-        // A failed read is silent: the card keeps what it knew.
-    }
-    if (!self)
-        co_return;
-    if (endRead(generation) && answer)
-        m_status = answer;
-    Q_EMIT changed();
+    return readStatus(m_status, &UserAPIService::fetchEmailStatus);
 }
 
 QCoro::Task<> EmailIntegrationModel::linkEmail()
@@ -207,27 +240,7 @@ void EmailIntegrationModel::cancel()
 
 QCoro::Task<> EmailIntegrationModel::disconnect()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token || m_isUnlinking)
-        co_return;
-    QPointer<EmailIntegrationModel> self(this);
-    m_isUnlinking = true;
-    startAction();
-    Q_EMIT changed();
-    try {
-        co_await m_service.unlinkEmail(*token);
-        if (!self)
-            co_return;
-        actionSucceeded();
-        m_status = EmailIntegrationStatus{};
-        m_isUnlinking = false;
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-        m_isUnlinking = false;
-    }
-    Q_EMIT changed();
+    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkEmail);
 }
 
 // MARK: Telegram
@@ -245,21 +258,7 @@ void TelegramIntegrationModel::setVerificationCode(const QString &text)
 
 QCoro::Task<> TelegramIntegrationModel::loadStatus()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token)
-        co_return;
-    QPointer<TelegramIntegrationModel> self(this);
-    const quint64 generation = beginRead();
-    std::optional<TelegramIntegrationStatus> answer;
-    try {
-        answer = co_await m_service.fetchTelegramStatus(*token);
-    } catch (const std::exception &) {
-    }
-    if (!self)
-        co_return;
-    if (endRead(generation) && answer)
-        m_status = answer;
-    Q_EMIT changed();
+    return readStatus(m_status, &UserAPIService::fetchTelegramStatus);
 }
 
 QCoro::Task<> TelegramIntegrationModel::verifyCode()
@@ -291,27 +290,7 @@ QCoro::Task<> TelegramIntegrationModel::verifyCode()
 
 QCoro::Task<> TelegramIntegrationModel::disconnect()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token || m_isUnlinking)
-        co_return;
-    QPointer<TelegramIntegrationModel> self(this);
-    m_isUnlinking = true;
-    startAction();
-    Q_EMIT changed();
-    try {
-        co_await m_service.unlinkTelegram(*token);
-        if (!self)
-            co_return;
-        actionSucceeded();
-        m_status = TelegramIntegrationStatus{};
-        m_isUnlinking = false;
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-        m_isUnlinking = false;
-    }
-    Q_EMIT changed();
+    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkTelegram);
 }
 
 // MARK: Discord
@@ -332,21 +311,7 @@ QString DiscordIntegrationModel::statusText() const
 
 QCoro::Task<> DiscordIntegrationModel::loadStatus()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token)
-        co_return;
-    QPointer<DiscordIntegrationModel> self(this);
-    const quint64 generation = beginRead();
-    std::optional<DiscordIntegrationStatus> answer;
-    try {
-        answer = co_await m_service.fetchDiscordStatus(*token);
-    } catch (const std::exception &) {
-    }
-    if (!self)
-        co_return;
-    if (endRead(generation) && answer)
-        m_status = answer;
-    Q_EMIT changed();
+    return readStatus(m_status, &UserAPIService::fetchDiscordStatus);
 }
 
 QCoro::Task<> DiscordIntegrationModel::connectAccount()
@@ -380,27 +345,7 @@ QCoro::Task<> DiscordIntegrationModel::connectAccount()
 
 QCoro::Task<> DiscordIntegrationModel::disconnect()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token || m_isUnlinking)
-        co_return;
-    QPointer<DiscordIntegrationModel> self(this);
-    m_isUnlinking = true;
-    m_errorMessage.reset();
-    Q_EMIT changed();
-    try {
-        co_await m_service.unlinkDiscord(*token);
-        if (!self)
-            co_return;
-        actionSucceeded();
-        m_status = DiscordIntegrationStatus{};
-        m_isUnlinking = false;
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-        m_isUnlinking = false;
-    }
-    Q_EMIT changed();
+    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkDiscord);
 }
 
 } // namespace brevanto

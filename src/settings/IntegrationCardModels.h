@@ -44,6 +44,15 @@ protected:
     void actionSucceeded() { ++m_generation; }
     void startAction();
     void fail(const std::exception_ptr &error);
+    // The status read every card makes on coming on screen: `fetch` with the token, its answer
+    // kept unless a newer read or a successful action came first. A failed read is silent: the
+    // card keeps what it knew.
+    template <class Status>
+    QCoro::Task<> readStatus(std::optional<Status> &status, QCoro::Task<Status> (UserAPIService::*fetch)(QString));
+    // Disconnecting a card: `unlinking` while `unlink` runs; on success the card is not linked.
+    template <class Status>
+    QCoro::Task<> unlinkStatus(std::optional<Status> &status, bool &unlinking,
+                               QCoro::Task<> (UserAPIService::*unlink)(QString));
 
     AuthManager &m_auth;
     UserAPIService &m_service;
