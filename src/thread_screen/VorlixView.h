@@ -8,24 +8,27 @@
 #include <QPointF>
 #include <QPointer>
 
-#include <memory>
-
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
-class QHBoxLayout;
-class QVBoxLayout;
 
 namespace brevanto {
 
 class Banner;
+class ComposerView;
 class MacTaskInputView;
 class MessageListView;
 class NavigationStack;
+class ThreadBanners;
+class ThreadHeaderView;
+class TimelineView;
+class WelcomeView;
 
-// The main task screen: the composer, the thread's messages as they stream, the greeting with the
-// daily briefing, the banners and the sheets; on a wide window also the sidebar with the screens
-// of its destinations. All it shows comes from its VorlixViewModel.
+// The main task screen. It assembles the header, the timeline (with the welcome area while there
+// is no thread), the composer and its banners, and on a wide window the sidebar with the screens
+// of its destinations; it presents the sheets, the compact profile panel and the thread a
+// notification pushes. All it shows comes from its VorlixViewModel's parts.
 class VorlixView : public Screen {
     Q_OBJECT
 public:
@@ -43,15 +46,15 @@ public:
     VorlixViewModel &model() const { return *m_model; }
 
     // The parts, for tests.
-    MessageListView *messageList() const { return m_messageList; }
-    MacTaskInputView *taskInput() const { return m_taskInput; }
-    QAbstractButton *sendButton() const { return m_sendButton; }
-    QAbstractButton *plusButton() const { return m_plusButton; }
-    QAbstractButton *agentChip() const { return m_agentChip; }
-    QAbstractButton *environmentChip() const { return m_environmentChip; }
+    MessageListView *messageList() const;
+    MacTaskInputView *taskInput() const;
+    QAbstractButton *sendButton() const;
+    QAbstractButton *plusButton() const;
+    QAbstractButton *agentChip() const;
+    QAbstractButton *environmentChip() const;
     QWidget *sidebarColumn() const { return m_sidebarHost; }
-    QWidget *welcomeArea() const { return m_welcome; }
-    QWidget *headerBar() const { return m_header; }
+    QWidget *welcomeArea() const;
+    QWidget *headerBar() const;
     // Set where the window's toolbar shows this thread's title and options (a thread opened
     // beside the sidebar): the screen's own header then stays hidden.
     void setHeaderInToolbar(bool inToolbar)
@@ -59,23 +62,23 @@ public:
         m_headerInToolbar = inToolbar;
         renderLayout();
     }
-    QAbstractButton *profileButton() const { return m_profileButton; }
+    QAbstractButton *profileButton() const;
     // The pushed stored-thread screen's way back.
-    QAbstractButton *backButton() const { return m_backButton; }
-    QWidget *briefingCard() const { return m_briefingCard; }
+    QAbstractButton *backButton() const;
+    QWidget *briefingCard() const;
     // The stored-thread screen a notification pushed, while it is shown.
     VorlixView *pushedThreadScreen() const;
-    QLabel *headerTitle() const { return m_headerTitle; }
-    QLabel *greetingLabel() const { return m_greetingLine; }
-    Banner *errorBanner() const { return m_errorBanner; }
-    Banner *outOfTokensBanner() const { return m_outOfTokensBanner; }
+    QLabel *headerTitle() const;
+    QLabel *greetingLabel() const;
+    Banner *errorBanner() const;
+    Banner *outOfTokensBanner() const;
     QWidget *contentPage() const;
     Screen *destinationScreen() const;
     Sheet *presentedSheet() const { return m_sheet; }
     // The profile panel over a compact window, while it is open.
     Screen *profileMenu() const { return m_profileMenu; }
     // The spinner the send button shows while a stop is on its way.
-    QWidget *stoppingIndicator() const { return m_stoppingIndicator; }
+    QWidget *stoppingIndicator() const;
 
 protected:
     void onAppear() override;
@@ -85,22 +88,9 @@ protected:
 
 private:
     void build();
-    QWidget *buildHeader();
-    QWidget *buildWelcome();
-    QWidget *buildComposer();
     void renderLayout();
+    void renderHeaderVisibility();
     void renderDestination();
-    void renderHeader();
-    void renderContent();
-    void renderContentMode(TimelineModel::ContentMode mode);
-    void renderRows();
-    void renderStreamingRow();
-    void renderWelcome();
-    void renderComposer();
-    void renderAttachments();
-    void renderBanners();
-    void showBanner(Banner *banner, bool shown, bool animated);
-    void placeBanners();
     void renderProfileMenu();
     void watchEdgeSwipes(bool watch);
     // A press, drag and release over the composer and thread, for the edge swipe.
@@ -121,47 +111,17 @@ private:
     std::optional<SidebarDestination> m_shownDestination;
     bool m_destinationRendered = false;
     QWidget *m_mainPage = nullptr;
-
-    QWidget *m_header = nullptr;
     bool m_headerInToolbar = false;
-    QAbstractButton *m_profileButton = nullptr;
-    QAbstractButton *m_backButton = nullptr;
-    QLabel *m_headerTitle = nullptr;
-    QAbstractButton *m_headerChip = nullptr;
-    QLabel *m_tokens = nullptr;
 
-    QStackedWidget *m_content = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_welcome = nullptr;
-    MessageListView *m_messageList = nullptr;
-
-    QWidget *m_settingUp = nullptr;
-    QWidget *m_setupError = nullptr;
-    QLabel *m_setupErrorText = nullptr;
-    QWidget *m_loadingAccount = nullptr;
-    QWidget *m_greeting = nullptr;
-    QLabel *m_planBadge = nullptr;
-    QLabel *m_greetingLine = nullptr;
-    QWidget *m_briefingCard = nullptr;
-    QLabel *m_briefingDate = nullptr;
-
-    QWidget *m_composer = nullptr;
-    QWidget *m_attachmentStrip = nullptr;
-    QHBoxLayout *m_attachmentRow = nullptr;
-    MacTaskInputView *m_taskInput = nullptr;
-    QAbstractButton *m_plusButton = nullptr;
-    QAbstractButton *m_agentChip = nullptr;
-    QAbstractButton *m_environmentChip = nullptr;
-    QAbstractButton *m_sendButton = nullptr;
-    QWidget *m_stoppingIndicator = nullptr;
-
-    Banner *m_errorBanner = nullptr;
-    Banner *m_outOfTokensBanner = nullptr;
+    ThreadHeaderView *m_header = nullptr;
+    WelcomeView *m_welcome = nullptr;
+    TimelineView *m_timeline = nullptr;
+    ComposerView *m_composer = nullptr;
+    ThreadBanners *m_banners = nullptr;
 
     QPointer<Sheet> m_sheet;
     std::optional<NavigationModel::SheetKind> m_sheetKind;
     QPointer<VorlixView> m_pushedThread;
-    bool m_briefingPressed = false;
     QPointer<Screen> m_profileMenu;
     bool m_watchingSwipes = false;
     std::optional<QPointF> m_swipeStart;

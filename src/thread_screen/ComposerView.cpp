@@ -1,0 +1,233 @@
+#include "ComposerView.h"
+
+#include "MacTaskInputView.h"
+#include "ScreenAnimations.h"
+#include "ScreenText.h"
+#include "VorlixViewModel.h"
+
+#include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/CircleButton.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/GlassSurface.h"
+#include "platform/ui/IconView.h"
+#include "platform/ui/SystemColors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+using SheetKind = NavigationModel::SheetKind;
+
+namespace {
+
+QAbstractButton *chipButton(const QString &symbol, QWidget *parent, QLabel **text)
+{
+    auto *button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(button);
+    // A button does not size itself by its layout; the layout sets the button's minimum instead.
+    row->setSizeConstraint(QLayout::SetMinimumSize);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(6);
+    row->addWidget(new IconView(symbol, 14, AppTheme::textPrimary(), button));
+    *text = screenText::label(QString(), Fonts::system(14, QFont::Medium), u"primary"_s, button);
+    row->addWidget(*text);
+    row->addWidget(new IconView(u"chevron.down"_s, 10, AppTheme::textPrimary(), button));
+    return button;
+}
+
+} // namespace
+
+ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    ComposerModel &composer = model.composer();
+    NavigationModel &navigation = model.navigation();
+    auto *dock = new QVBoxLayout(this);
+    dock->setContentsMargins(12, 0, 12, 12);
+    dock->setSpacing(0);
+
+    auto *strip = new QScrollArea(this);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->setFixedHeight(110);
+    auto *stripContent = new QWidget(strip);
+    m_attachmentRow = new QHBoxLayout(stripContent);
+    m_attachmentRow->setContentsMargins(16, 12, 16, 12);
+    m_attachmentRow->setSpacing(8);
+    m_attachmentRow->addStretch();
+    strip->setWidget(stripContent);
+    m_attachmentStrip = strip;
+    dock->addWidget(m_attachmentStrip);
+
+    auto *barContent = new QWidget;
+    auto *bar = new QVBoxLayout(barContent);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+
+    ComposerModel *c = &composer;
+    MacTaskInputView::Bindings bindings{
+        [c] { return c->taskInput(); },
+        [c](const QString &text) { c->setTaskInput(text); },
+        [c] { return c->hasUsedShiftEnter(); },
+        [c](bool used) { c->setHasUsedShiftEnter(used); },
+        [c](bool focused) { c->setInputFocused(focused); },
+        [c] { c->sendMessage(); },
+    };
+    m_taskInput = new MacTaskInputView(std::move(bindings), barContent);
+    auto *textRow = new QHBoxLayout;
+    textRow->setContentsMargins(16, 14, 16, 6);
+    textRow->addWidget(m_taskInput);
+    bar->addLayout(textRow);
+
+    auto *controls = new QHBoxLayout;
+    controls->setContentsMargins(16, 0, 16, 12);
+    controls->setSpacing(12);
+    m_plusButton = new CircleButton(u"plus"_s, 32, barContent);
+    m_plusButton->setAccessibleName(L("More options"));
+    m_plusButton->setAccessibleDescription(L("Attach files, enable skills, or plan a task"));
+    connect(m_plusButton, &QAbstractButton::clicked, &navigation,
+            [&navigation] { navigation.setSheetShown(SheetKind::plusMenu, true); });
+    controls->addWidget(m_plusButton);
+    QLabel *agentText = nullptr;
+    QLabel *environmentText = nullptr;
+    m_agentChip = chipButton(u"person.fill"_s, barContent, &agentText);
+    m_agentChipText = agentText;
+    connect(m_agentChip, &QAbstractButton::clicked, &navigation,
+            [&navigation] { navigation.setSheetShown(SheetKind::agentPicker, true); });
+    m_environmentChip = chipButton(u"cloud"_s, barContent, &environmentText);
+    m_environmentChipText = environmentText;
+    connect(m_environmentChip, &QAbstractButton::clicked, &navigation,
+            [&navigation] { navigation.setSheetShown(SheetKind::environmentPicker, true); });
+    controls->addWidget(m_agentChip);
+    controls->addWidget(m_environmentChip);
+    controls->addStretch();
+    m_sendButton = new CircleButton(u"arrow.up"_s, 36, barContent);
+    connect(m_sendButton, &QAbstractButton::clicked, &composer, &ComposerModel::sendOrStop);
+    auto *stopping = new BusyIndicator(m_sendButton, 18);
+    stopping->setColor(AppTheme::textPrimary());
+    stopping->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stopping->move((36 - stopping->sizeHint().width()) / 2, (36 - stopping->sizeHint().height()) / 2);
+    stopping->hide();
+    m_stoppingIndicator = stopping;
+    controls->addWidget(m_sendButton);
+    bar->addLayout(controls);
+
+    auto *surface = GlassSurface::inputBarBackground(barContent, this);
+    surface->setMaximumWidth(1000);
+    surface->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // At most 1000 wide and centred: the stretches share what is left over.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(surface, 1000);
+    centred->addStretch(1);
+    dock->addLayout(centred);
+    screenAnimation::setRevealed(this, false);
+
+    connect(&composer, &ComposerModel::taskInputChanged, m_taskInput, &MacTaskInputView::refresh);
+    for (auto signal : {&ComposerModel::hasUsedShiftEnterChanged, &ComposerModel::inputFocusedChanged})
+        connect(&composer, signal, this, &ComposerView::render);
+    connect(&composer, &ComposerModel::sendStateChanged, this, &ComposerView::render);
+    connect(&composer, &ComposerModel::attachmentsChanged, this, &ComposerView::renderAttachments);
+    connect(&model.selection(), &SelectionModel::agentChipTextChanged, this, &ComposerView::render);
+    connect(&model.selection(), &SelectionModel::environmentNameChanged, this, &ComposerView::render);
+    connect(&navigation, &NavigationModel::sheetShownChanged, this, &ComposerView::render);
+    connect(&model.welcome(), &WelcomeModel::showInputBarChanged, this,
+            [this](bool shown) { screenAnimation::setRevealed(this, shown); });
+    screenAnimation::setRevealed(this, model.welcome().showInputBar());
+    render();
+    renderAttachments();
+}
+
+QAbstractButton *ComposerView::sendButton() const
+{
+    return m_sendButton;
+}
+
+QAbstractButton *ComposerView::plusButton() const
+{
+    return m_plusButton;
+}
+
+void ComposerView::render()
+{
+    m_taskInput->refresh();
+    m_agentChipText->setText(m_model.selection().agentChipText());
+    m_environmentChipText->setText(m_model.selection().selectedEnvironmentName());
+
+    m_plusButton->setColors(Qt::transparent, m_model.navigation().isSheetShown(SheetKind::plusMenu)
+                                                 ? AppTheme::textSecondary()
+                                                 : AppTheme::textPrimary());
+    const ComposerModel::SendState state = m_model.composer().sendState();
+    const bool stopping = state.symbol == ComposerModel::SendSymbol::progress;
+    m_stoppingIndicator->setVisible(stopping);
+    switch (state.symbol) {
+    case ComposerModel::SendSymbol::progress:
+        break;
+    case ComposerModel::SendSymbol::stop:
+        m_sendButton->setSymbol(u"stop.fill"_s);
+        break;
+    case ComposerModel::SendSymbol::send:
+        m_sendButton->setSymbol(u"arrow.up"_s);
+        break;
+    }
+    QColor fill = SystemColors::white();
+    fill.setAlphaF(state.active || stopping ? 0.2 : 0.05);
+    // While stopping, the spinner stands in for the symbol.
+    m_sendButton->setColors(fill, stopping         ? QColor(Qt::transparent)
+                                  : state.active ? AppTheme::textPrimary()
+                                                 : AppTheme::textTertiary());
+    m_sendButton->setEnabled(!state.disabled);
+    m_sendButton->setAccessibleName(state.accessibilityLabel);
+    m_sendButton->setAccessibleDescription(state.accessibilityHint);
+}
+
+void ComposerView::renderAttachments()
+{
+    while (m_attachmentRow->count() > 1) {
+        QLayoutItem *item = m_attachmentRow->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    const QList<AttachmentItem> &items = m_model.composer().attachments();
+    for (const AttachmentItem &item : items) {
+        auto *chip = new QWidget;
+        auto *column = new QVBoxLayout(chip);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        const QString symbol = item.type == AttachmentItem::AttachmentType::image    ? u"photo"_s
+                             : item.type == AttachmentItem::AttachmentType::document ? u"doc"_s
+                                                                                     : u"doc.fill"_s;
+        auto *icon = new IconView(symbol, 24, AppTheme::textSecondary(), chip);
+        icon->setFixedSize(60, 60);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setProperty("surface", u"card"_s);
+        column->addWidget(icon);
+        auto *name = screenText::label(chip->fontMetrics().elidedText(item.name, Qt::ElideRight, 60),
+                                       Fonts::system(11), u"secondary"_s, chip);
+        name->setMaximumWidth(60);
+        column->addWidget(name);
+        auto *remove = new CircleButton(u"xmark.circle.fill"_s, 18, chip);
+        remove->setColors(AppTheme::background(), AppTheme::textSecondary());
+        remove->move(48, 0);
+        remove->raise();
+        const QUuid id = item.id;
+        ComposerModel *composer = &m_model.composer();
+        connect(remove, &QAbstractButton::clicked, composer, [composer, id] { composer->removeAttachment(id); });
+        m_attachmentRow->insertWidget(m_attachmentRow->count() - 1, chip);
+    }
+    m_attachmentStrip->setVisible(!items.isEmpty());
+}
+
+} // namespace brevanto

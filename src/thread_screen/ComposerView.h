@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QWidget>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+
+namespace brevanto {
+
+class CircleButton;
+class MacTaskInputView;
+class VorlixViewModel;
+
+// The composer dock at the foot of the thread screen: the files to send, the task's text, the plus
+// menu, the agent and environment chips and the send (or stop) button.
+class ComposerView : public QWidget {
+    Q_OBJECT
+public:
+    ComposerView(VorlixViewModel &model, QWidget *parent = nullptr);
+
+    MacTaskInputView *taskInput() const { return m_taskInput; }
+    QAbstractButton *sendButton() const;
+    QAbstractButton *plusButton() const;
+    QAbstractButton *agentChip() const { return m_agentChip; }
+    QAbstractButton *environmentChip() const { return m_environmentChip; }
+    // The spinner the send button shows while a stop is on its way.
+    QWidget *stoppingIndicator() const { return m_stoppingIndicator; }
+
+private:
+    void render();
+    void renderAttachments();
+
+    VorlixViewModel &m_model;
+    QWidget *m_attachmentStrip = nullptr;
+    QHBoxLayout *m_attachmentRow = nullptr;
+    MacTaskInputView *m_taskInput = nullptr;
+    CircleButton *m_plusButton = nullptr;
+    QAbstractButton *m_agentChip = nullptr;
+    QAbstractButton *m_environmentChip = nullptr;
+    QLabel *m_agentChipText = nullptr;
+    QLabel *m_environmentChipText = nullptr;
+    CircleButton *m_sendButton = nullptr;
+    QWidget *m_stoppingIndicator = nullptr;
+};
+
+} // namespace brevanto

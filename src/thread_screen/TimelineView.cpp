@@ -1,0 +1,116 @@
+#include "TimelineView.h"
+
+#include "MessageListView.h"
+#include "ScreenText.h"
+
+#include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
+#include "platform/ui/Fonts.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString streamingRowId = u"streaming"_s;
+
+} // namespace
+
+TimelineView::TimelineView(TimelineModel &timeline, QWidget *welcome, QWidget *parent)
+    : QStackedWidget(parent)
+    , m_timeline(timeline)
+    , m_welcome(welcome)
+{
+    m_loading = new QWidget(this);
+    auto *column = new QVBoxLayout(m_loading);
+    column->addSpacing(100);
+    auto *spinner = new BusyIndicator(m_loading, 22);
+    spinner->setColor(AppTheme::accent());
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    column->addWidget(screenText::label(L("Loading thread..."), Fonts::system(14), u"secondary"_s, m_loading), 0,
+                      Qt::AlignHCenter);
+    column->addStretch();
+    addWidget(m_loading);
+    addWidget(m_welcome);
+    m_messageList = new MessageListView(this);
+    addWidget(m_messageList);
+
+    connect(&timeline, &TimelineModel::contentModeChanged, this, &TimelineView::renderMode);
+    connect(&timeline, &TimelineModel::scrollEnabledChanged, m_messageList, &MessageListView::setScrollEnabled);
+    connect(&timeline, &TimelineModel::rowsChanged, this, &TimelineView::renderRows);
+    connect(&timeline, &TimelineModel::streamingRowChanged, this, &TimelineView::renderStreamingRow);
+    connect(&timeline, &TimelineModel::messageCountChanged, this,
+            [this] { m_messageList->scrollToBottom(streamingRowId); });
+    // A streamed event touches the streaming row alone; a text delta only the end of its text.
+    connect(&timeline, &TimelineModel::streamingTextAppended, this, [this](const QString &delta) {
+        if (!m_messageList->appendToTrailingRow(streamingRowId, delta))
+            renderStreamingRow();
+        m_messageList->scrollToBottom(streamingRowId);
+    });
+    connect(&timeline, &TimelineModel::streamingTextReset, this, [this] {
+        renderStreamingRow();
+        m_messageList->scrollToBottom(streamingRowId);
+    });
+
+    renderMode(timeline.contentMode());
+    m_messageList->setScrollEnabled(timeline.isScrollEnabled());
+    renderRows();
+    renderStreamingRow();
+    m_messageList->scrollToBottom(streamingRowId);
+}
+
+void TimelineView::renderMode(TimelineModel::ContentMode mode)
+{
+    switch (mode) {
+    case TimelineModel::ContentMode::loading:
+        setCurrentWidget(m_loading);
+        break;
+    case TimelineModel::ContentMode::welcome:
+        setCurrentWidget(m_welcome);
+        break;
+    case TimelineModel::ContentMode::messages:
+        setCurrentWidget(m_messageList);
+        break;
+    }
+}
+
+void TimelineView::renderRows()
+{
+    const QList<TimelineModel::MessageRow> rows = m_timeline.messageRows();
+    QList<MessageListView::Row> listRows;
+    listRows.reserve(rows.size());
+    for (const TimelineModel::MessageRow &row : rows) {
+        MessageListView::Row listRow;
+        listRow.id = row.id;
+        listRow.bubble = row.bubble;
+        if (row.showsCreatedFiles) {
+            listRow.createdFiles = row.createdFiles;
+            listRow.createdFilesEnvironmentId = row.createdFilesEnvironmentId;
+        }
+        listRows.append(std::move(listRow));
+    }
+    m_messageList->setRows(listRows);
+}
+
+void TimelineView::renderStreamingRow()
+{
+    const std::optional<TimelineModel::StreamingRow> row = m_timeline.streamingRow();
+    if (!row) {
+        m_messageList->setTrailingRow(std::nullopt);
+        return;
+    }
+    MessageListView::Row listRow;
+    listRow.id = row->id;
+    listRow.kind = row->kind == TimelineModel::StreamingRow::Kind::bubble ? MessageListView::Row::Kind::bubble
+                                                                           : MessageListView::Row::Kind::thinking;
+    listRow.bubble = row->bubble;
+    m_messageList->setTrailingRow(listRow);
+}
+
+} // namespace brevanto

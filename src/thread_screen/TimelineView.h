@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TimelineModel.h"
+
+#include <QStackedWidget>
+
+namespace brevanto {
+
+class MessageListView;
+
+// The middle of the thread screen: "Loading thread...", the welcome area, or the thread's rows
+// with the reply that streams in, as its timeline says.
+class TimelineView : public QStackedWidget {
+    Q_OBJECT
+public:
+    // `welcome`: the page shown while there is no thread yet; the view takes it over.
+    TimelineView(TimelineModel &timeline, QWidget *welcome, QWidget *parent = nullptr);
+
+    MessageListView *messageList() const { return m_messageList; }
+
+private:
+    void renderMode(TimelineModel::ContentMode mode);
+    void renderRows();
+    void renderStreamingRow();
+
+    TimelineModel &m_timeline;
+    QWidget *m_loading = nullptr;
+    QWidget *m_welcome = nullptr;
+    MessageListView *m_messageList = nullptr;
+};
+
+} // namespace brevanto
