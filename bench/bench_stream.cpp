@@ -6,6 +6,7 @@
 // "ratio stream text items 40k/5k: X" (time per item in the long reply / in the short one): a
 // store that appends in place stays near 1 however long the reply grows.
 
+#include "platform/ApiKeyProvider.h"
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
@@ -136,7 +137,7 @@ int main(int argc, char **argv)
     server.always("POST", "/v1/threads/t/messages", answerOf(body));
     APIClient client;
     client.setEndpoint(server.baseUrl());
-    client.setApiKey(QStringLiteral("bench"));
+    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench")); });
 
     qint64 bestReader = std::numeric_limits<qint64>::max();
     qint64 bestFloor = std::numeric_limits<qint64>::max();

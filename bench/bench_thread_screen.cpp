@@ -10,6 +10,7 @@
 
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
+#include "platform/ApiKeyProvider.h"
 #include "app/state/AppState.h"
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
@@ -149,7 +150,9 @@ int main(int argc, char **argv)
                   ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(replyStream()));
     server.always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
     APIClient::shared().setEndpoint(server.baseUrl());
-    APIClient::shared().setApiKey(QStringLiteral("bench-key"));
+    // The account store installs its own key source when it is made: the bench's key comes after.
+    AuthManager::shared();
+    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
     UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
     ThreadsManager &threads = ThreadsManager::shared();
     AppState state;

@@ -63,6 +63,10 @@ AuthManager &AuthManager::shared()
         keeper.fresh = [created](QString token) { return created->freshIDToken(std::move(token)); };
         keeper.renewed = [created](QString rejected) { return created->renewedIDToken(std::move(rejected)); };
         UserAPIService::shared().setTokenKeeper(std::move(keeper));
+        // The account's key is what the agent-API client signs with.
+        ApiKeyProvider::setSource([self = QPointer<AuthManager>(created)]() -> std::optional<QString> {
+            return self ? self->m_apiKey : std::nullopt;
+        });
         return created;
     }();
     return *instance;
@@ -71,9 +75,6 @@ AuthManager &AuthManager::shared()
 AuthManager::AuthManager(QObject *parent)
     : QObject(parent)
 {
-    ApiKeyProvider::setSource([self = QPointer<AuthManager>(this)]() -> std::optional<QString> {
-        return self ? self->m_apiKey : std::nullopt;
-    });
     IdentityService &identity = IdentityService::shared();
     const auto checkKeychain = [this] {
         if (!IdentityService::shared().canRememberSession())
@@ -362,7 +363,7 @@ QCoro::Task<bool> AuthManager::clearAccount()
 void AuthManager::forgetAccountInMemory()
 {
     // Taken before they are cleared, so the unregistration really goes out with the key it needs.
-    const std::optional<QString> key = m_apiKey ? m_apiKey : APIClient::shared().apiKey();
+    const std::optional<QString> key = m_apiKey ? m_apiKey : ApiKeyProvider::current();
     const std::optional<QString> token = NotificationManager::shared().deviceToken();
     QTimer::singleShot(0, &NotificationManager::shared(), [key, token] {
         NotificationManager::shared().unregisterPushToken(key, token);
@@ -377,7 +378,6 @@ void AuthManager::forgetAccountInMemory()
     setApiKey(std::nullopt);
     setApiKeyError(std::nullopt);
     setLoadingAPIKey(false);
-    APIClient::shared().setApiKey(std::nullopt);
     // Every store forgets this account's data, the billing figures included.
     ResetRegistry::runAll();
     APICache::clear();
@@ -482,9 +482,8 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
         co_return;
     }
 
-    // The client holds the key before anyone hears of it: screens load their lists the moment
-    // the key is published.
-    APIClient::shared().setApiKey(key);
+    // The client reads the key through the provider, which sees it before anyone hears of it:
+    // screens load their lists the moment the key is published.
     m_apiKeyUid = uid;
     setApiKey(key);
     NotificationManager &notifications = NotificationManager::shared();

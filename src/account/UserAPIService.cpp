@@ -130,6 +130,21 @@ QCoro::Task<QByteArray> UserAPIService::sendOnce(QString idToken, Call call)
     throw UserAPIError::serverError(status, bodyText(answer));
 }
 
+QCoro::Task<std::optional<BriefingUrlResponse>> UserAPIService::fetchBriefingURL()
+{
+    const QUrl url(m_webAppBaseURL + u"/api/briefing/url"_s);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        co_return std::nullopt;
+    HttpRequest request;
+    request.url = url;
+    request.idleTimeout = requestTimeout;
+    request.exchangeTimeout = exchangeLimit;
+    auto outcome = co_await m_transport->fetch(std::move(request));
+    if (const auto *failure = std::get_if<HttpFailure>(&outcome))
+        throw TransportError(failure->code, failure->description);
+    co_return decode<BriefingUrlResponse>(std::get<HttpTransport::Answer>(outcome).body);
+}
+
 QCoro::Task<QString> UserAPIService::fetchStreamingKey(QString idToken)
 {
     Call call{"GET", u"/api/user/streaming-key"_s};

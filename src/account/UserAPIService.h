@@ -3,6 +3,7 @@
 #include "platform/HttpTransport.h"
 #include "account/UserAPIError.h"
 #include "account/WebAppRecords.h"
+#include "model/ContentReport.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -68,6 +69,11 @@ public:
     // The address of the authorisation page to open in the browser.
     QCoro::Task<QString> startDiscordLink(QString idToken);
     QCoro::Task<> unlinkDiscord(QString idToken);
+
+    // Where the day's briefing page is. A public lookup: sent without credentials of any kind,
+    // and only the answer's body counts, whatever its status. None, and nothing sent, when the
+    // web app's origin gives no usable address.
+    QCoro::Task<std::optional<BriefingUrlResponse>> fetchBriefingURL();
 
     static constexpr std::chrono::milliseconds requestTimeout{60'000};
 

@@ -6,15 +6,12 @@
 #include "MarkdownText.h"
 #include "WorkLogsView.h"
 
-#include "platform/AppError.h"
 #include "platform/Catalog.h"
-#include "platform/Console.h"
 #include "platform/Text.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
-#include "service/APIClient.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +19,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -152,19 +148,9 @@ ContentReportRequest MessageBubble::reportRequest(const QString &reason, const Q
                                 category};
 }
 
-QCoro::Task<> MessageBubble::submitReport(QString reason, QString category)
+void MessageBubble::reportAccepted()
 {
-    const ContentReportRequest body = reportRequest(reason, category);
-    QPointer<MessageBubble> self(this);
-    try {
-        co_await APIClient::shared().request<ContentReportResponse>(QStringLiteral("/reports"), QStringLiteral("POST"),
-                                                                    body, 3);
-    } catch (const std::exception &) {
-        Console::line(QStringLiteral("Failed to submit report: ") + describe(std::current_exception()));
-        co_return;
-    }
-    if (self)
-        self->setShowReportConfirmation(true);
+    setShowReportConfirmation(true);
 }
 
 void MessageBubble::openReportDialog()
@@ -175,7 +161,7 @@ void MessageBubble::openReportDialog()
     for (const ReportCategory &row : reportCategories()) {
         // The reason sent is the English label, whatever language the button shows.
         actions.append({Catalog::text(row.reason), AlertAction::Role::Default,
-                        [this, row] { submitReport(row.reason, row.category); }});
+                        [this, row] { Q_EMIT reportRequested(reportRequest(row.reason, row.category)); }});
     }
     actions.append({L("Cancel"), AlertAction::Role::Cancel});
     QMessageBox *dialog = AlertDialog::confirmation(this, L("Report this response"), L("report_dialog_message"), actions);

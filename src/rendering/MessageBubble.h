@@ -5,7 +5,6 @@
 #include "model/ContentReport.h"
 #include "threads/WorkLogEntry.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QWidget>
 
@@ -66,8 +65,8 @@ public:
 
     // The body of a report of this reply for `reason` and `category`.
     ContentReportRequest reportRequest(const QString &reason, const QString &category) const;
-    // Sends the report; on success shows the thanks. A failure is only written to the console.
-    QCoro::Task<> submitReport(QString reason, QString category);
+    // The service took the report that reportRequested asked for: thanks the person.
+    void reportAccepted();
 
     bool showReportDialog() const { return m_showReportDialog; }
     bool showReportConfirmation() const { return m_showReportConfirmation; }
@@ -83,6 +82,9 @@ public:
     QList<QWidget *> attachmentPreviews() const { return m_attachmentPreviews; }
 
 Q_SIGNALS:
+    // A category was chosen in the report dialog: whoever shows the bubble sends `report` and,
+    // when the service took it, calls reportAccepted.
+    void reportRequested(const brevanto::ContentReportRequest &report);
     void showReportDialogChanged(bool shown);
     void showReportConfirmationChanged(bool shown);
 

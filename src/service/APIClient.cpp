@@ -3,6 +3,7 @@
 #include "service/EventStreamReader.h"
 #include "service/TransportError.h"
 
+#include "platform/ApiKeyProvider.h"
 #include "platform/Clock.h"
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
@@ -70,6 +71,11 @@ QString APIClient::defaultEndpoint()
     return withoutTrailingSlash(configured.isEmpty() ? QString::fromLatin1(compiledInEndpoint) : configured);
 }
 
+std::optional<QString> APIClient::apiKey() const
+{
+    return ApiKeyProvider::current();
+}
+
 void APIClient::setEndpoint(const QString &endpoint)
 {
     m_endpoint = withoutTrailingSlash(endpoint);
@@ -93,7 +99,7 @@ HttpRequest APIClient::makeRequest(const QString &path, QByteArray method,
     if (!url.isValid() || url.scheme().isEmpty() || UrlEncoding::hasDotSegment(path)
         || !UrlEncoding::maySendCredentials(url))
         throw APIError::invalidURL();
-    const std::optional<QString> key = apiKeyOverride ? apiKeyOverride : m_apiKey;
+    const std::optional<QString> key = apiKeyOverride ? apiKeyOverride : apiKey();
     if (!key)
         throw APIError::unauthorized();
 

@@ -22,8 +22,9 @@
 
 namespace brevanto {
 
-// The one client of the agent API. Holds the user's API key and one HTTP session; every request
-// of the app to the agent API goes through `APIClient::shared()`. Lives on the main thread.
+// The one client of the agent API. Holds one HTTP session and signs every request with the key
+// the platform's key provider gives at that moment; every request of the app to the agent API
+// goes through `APIClient::shared()`. Lives on the main thread.
 class APIClient {
 public:
     // The agent API's endpoint when nothing else is configured.
@@ -36,10 +37,9 @@ public:
     APIClient(const APIClient &) = delete;
     APIClient &operator=(const APIClient &) = delete;
 
-    // The user's key: set by the account layer after sign-in, cleared at sign-out. Read afresh
-    // by every attempt of every request.
-    const std::optional<QString> &apiKey() const { return m_apiKey; }
-    void setApiKey(std::optional<QString> key) { m_apiKey = std::move(key); }
+    // The user's key as the provider gives it now (published by the account layer after sign-in,
+    // gone at sign-out). Read afresh by every attempt of every request; the client keeps no copy.
+    std::optional<QString> apiKey() const;
 
     // Scheme, host and port of the agent API: BREVANTO_API_URL when set, else the compiled-in one.
     static QString defaultEndpoint();
@@ -126,7 +126,6 @@ private:
     // as TransportError.
     QCoro::Task<Answer> exchange(HttpRequest request);
 
-    std::optional<QString> m_apiKey;
     QString m_endpoint;
     std::chrono::milliseconds m_requestTimeout = defaultRequestTimeout;
     std::chrono::milliseconds m_exchangeTimeout = defaultExchangeTimeout;

@@ -1,7 +1,6 @@
 #include "EnvironmentsManager.h"
 
 #include "model/Responses.h"
-#include "platform/ApiKeyProvider.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/UrlEncoding.h"
@@ -9,10 +8,6 @@
 #include "service/APIClient.h"
 #include "service/EnvironmentResponse.h"
 
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 namespace brevanto {
@@ -20,7 +15,6 @@ namespace brevanto {
 namespace {
 const QString cacheFile = QStringLiteral("environments.json");
 constexpr int attempts = 3;
-constexpr int startTimeoutMs = 60'000;
 
 QString environmentPath(const QString &id)
 {
@@ -36,7 +30,6 @@ QString startKey(const QString &id, const std::optional<QString> &agentId)
 
 EnvironmentsManager::EnvironmentsManager(QObject *parent)
     : ServiceStore(parent)
-    , m_startNetwork(new QNetworkAccessManager(this))
 {
     if (auto cached = APICache::load<AgentEnvironment>(cacheFile))
         setEnvironments(*cached);
@@ -155,40 +148,24 @@ void EnvironmentsManager::startEnvironment(const QString &id, const std::optiona
     sendStartRequest(key, id, agentId);
 }
 
-void EnvironmentsManager::sendStartRequest(const QString &key, const QString &id,
-                                           const std::optional<QString> &agentId)
+QCoro::Task<> EnvironmentsManager::sendStartRequest(QString key, QString id, std::optional<QString> agentId)
 {
+    QPointer<EnvironmentsManager> self(this);
     const quint64 started = generation();
-    auto finish = [this, key, started] {
-        // Released on a later turn of the event loop, so that a call arriving right after the
-        // answer still finds the start in flight.
-        QMetaObject::invokeMethod(
-            this, [this, key, started] { completeStart(key, started); }, Qt::QueuedConnection);
-    };
-
-    const std::optional<QString> apiKey = ApiKeyProvider::current();
-    const QString path = environmentPath(id) + QStringLiteral("/start");
-    const QUrl url(apiClient().baseAddress() + path, QUrl::StrictMode);
-    if (!apiKey || apiKey->isEmpty() || UrlEncoding::hasDotSegment(path) || !url.isValid()) {
-        finish();
-        return;
+    const JsonBody body(StartRequest{agentId});
+    try {
+        // One attempt: a start the service may already have acted on is not sent again.
+        co_await apiClient().request<EmptyResponse>(environmentPath(id) + QStringLiteral("/start"),
+                                                    QStringLiteral("POST"), body, 1);
+    } catch (...) {
+        // Whatever comes back (any status, a failure before or after sending) only ends the start.
     }
-
-    QNetworkRequest request(url);
-    request.setTransferTimeout(startTimeoutMs);
-    // The key must not travel to another host that a redirect names.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Authorization", "Bearer " + apiKey->toUtf8());
-    const QByteArray body = agentId ? QJsonDocument(StartRequest{agentId}.toJson()).toJson(QJsonDocument::Compact)
-                                    : QByteArray("{}");
-
-    // Whatever comes back (any status, a transport failure) only ends the start.
-    QNetworkReply *reply = m_startNetwork->post(request, body);
-    connect(reply, &QNetworkReply::finished, this, [reply, finish] {
-        reply->deleteLater();
-        finish();
-    });
+    if (!self)
+        co_return;
+    // Released on a later turn of the event loop, so that a call arriving right after the answer
+    // still finds the start in flight.
+    QMetaObject::invokeMethod(
+        this, [this, key, started] { completeStart(key, started); }, Qt::QueuedConnection);
 }
 
 void EnvironmentsManager::completeStart(const QString &key, quint64 startedGeneration)

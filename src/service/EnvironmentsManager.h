@@ -12,8 +12,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace brevanto {
 
 // The user's environments: listed through the agent API and kept in the response cache between
@@ -72,16 +70,13 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<AgentEnvironment> sendEnvironmentWrite(QString id, QString method, QJsonObject body);
-    void sendStartRequest(const QString &key, const QString &id, const std::optional<QString> &agentId);
+    QCoro::Task<> sendStartRequest(QString key, QString id, std::optional<QString> agentId);
     void completeStart(const QString &key, quint64 startedGeneration);
 
     QList<AgentEnvironment> m_environments;
     QSet<QString> m_pendingStarts;
     // When each start key's last start finished.
     QHash<QString, QDateTime> m_startCompletedAt;
-    // Starts go out on their own connection, not through the API client: no retries, no status
-    // mapping, and the answer is never read.
-    QNetworkAccessManager *m_startNetwork;
 };
 
 } // namespace brevanto

@@ -1,13 +1,17 @@
 #include "MessageListView.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
+#include "platform/Console.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "rendering/CreatedFilesPreview.h"
+#include "threads/ThreadsManager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -20,6 +24,20 @@ namespace {
 constexpr int sidePadding = 16;
 constexpr int topPadding = 20;
 constexpr int bottomPadding = 20;
+
+// A bubble's report goes out through the threads store; the bubble thanks the person when the
+// service took it, if the row is still built by then. A failure is only written to the console.
+QCoro::Task<> sendReport(QPointer<MessageBubble> bubble, ContentReportRequest report)
+{
+    try {
+        co_await ThreadsManager::shared().reportContent(std::move(report));
+    } catch (const std::exception &) {
+        Console::line(QStringLiteral("Failed to submit report: ") + describe(std::current_exception()));
+        co_return;
+    }
+    if (bubble)
+        bubble->reportAccepted();
+}
 
 // What keeps a built row: the bubble or the thinking row, and the created-files strip below.
 class RowWidget : public QWidget {
@@ -165,6 +183,10 @@ void MessageListView::refill(QWidget *target, const Row &row)
     else {
         widget->bubble = new MessageBubble(row.bubble, widget);
         widget->column()->addWidget(widget->bubble);
+        connect(widget->bubble, &MessageBubble::reportRequested, widget->bubble,
+                [bubble = QPointer<MessageBubble>(widget->bubble)](const ContentReportRequest &report) {
+                    sendReport(bubble, report);
+                });
     }
     if (widget->files) {
         delete widget->files;

@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
+#include "platform/ApiKeyProvider.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -180,9 +181,8 @@ QCoro::Task<> NavigationModel::loadThreadFromNotification(QString threadId)
     QPointer<NavigationModel> self(this);
     ThreadsManager &threads = *m_stores.threads;
     Console::line(u"[VorlixView] Loading thread from notification: "_s + threadId);
-    const bool ready = co_await ThreadScreenStores::waitForAPIKey(m_stores.apiClient,
-                                                                  u"[VorlixView] Waiting for API to be configured..."_s,
-                                                                  u"[VorlixView] API not configured, cannot load thread"_s);
+    const bool ready = co_await ApiKeyProvider::waitForKey(u"[VorlixView] Waiting for API to be configured..."_s,
+                                                           u"[VorlixView] API not configured, cannot load thread"_s);
     if (!self)
         co_return;
     if (!ready) {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QString>
-
 namespace brevanto {
 
 class AgentsManager;
@@ -24,11 +21,6 @@ struct ThreadScreenStores {
     StoredSelection *selection;
     NotificationBus *bus;
     static ThreadScreenStores shared();
-
-    // Whether the agent API has a key to send with.
-    bool hasAPIKey() const;
-    // Waits once for the agent-API key; false when it is still missing. `client` outlives the wait.
-    static QCoro::Task<bool> waitForAPIKey(APIClient *client, QString waitingLine, QString missingLine);
 };
 
 } // namespace brevanto

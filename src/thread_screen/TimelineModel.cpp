@@ -2,6 +2,7 @@
 
 #include "SelectionModel.h"
 
+#include "platform/ApiKeyProvider.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
@@ -278,8 +279,8 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
     // Results that arrive after the screen went away are dropped, and start no poll.
     auto gone = [&] { return !self || self->m_appearance != appearance; };
 
-    const bool ready = co_await ThreadScreenStores::waitForAPIKey(
-        m_stores.apiClient, u"Waiting for API to be configured..."_s, u"API not configured, cannot load messages"_s);
+    const bool ready = co_await ApiKeyProvider::waitForKey(u"Waiting for API to be configured..."_s,
+                                                           u"API not configured, cannot load messages"_s);
     if (gone())
         co_return;
     if (!ready) {

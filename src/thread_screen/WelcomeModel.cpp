@@ -7,17 +7,10 @@
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
-#include "platform/Json.h"
 #include "threads/ThreadsManager.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QUrl>
-
-#include <QCoroNetworkReply>
 
 #include <chrono>
 
@@ -205,37 +198,27 @@ void WelcomeModel::setBriefingAvailable(bool available)
 
 QCoro::Task<> WelcomeModel::loadBriefingURL()
 {
-    const QUrl address(UserAPIService::shared().webAppBaseURL() + u"/api/briefing/url"_s);
-    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
-        co_return;
-    if (!m_briefingNetwork)
-        m_briefingNetwork = std::make_unique<QNetworkAccessManager>();
     QPointer<WelcomeModel> self(this);
-    // The page's address is public: the request carries no credentials of any kind.
-    QNetworkRequest request(address);
-    QNetworkReply *reply = m_briefingNetwork->get(request);
-    co_await reply;
-    reply->deleteLater();
+    std::optional<BriefingUrlResponse> answer;
+    std::optional<QString> failure;
+    try {
+        answer = co_await UserAPIService::shared().fetchBriefingURL();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
     if (!self)
         co_return;
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!answered) {
-        Console::line(u"[Briefing] URL load failed: "_s + reply->errorString());
+    if (failure) {
+        Console::line(u"[Briefing] URL load failed: "_s + *failure);
         setBriefingAvailable(false);
         co_return;
     }
-    BriefingUrlResponse answer;
-    try {
-        answer = BriefingUrlResponse::fromJson(json::parse(reply->readAll()));
-    } catch (const std::exception &error) {
-        Console::line(u"[Briefing] URL load failed: "_s + QString::fromUtf8(error.what()));
-        setBriefingAvailable(false);
+    if (!answer)
         co_return;
-    }
-    if (answer.url) {
-        Console::line(u"[Briefing] URL loaded: "_s + *answer.url);
-        m_briefingUrl = answer.url;
-        m_briefingDate = answer.date;
+    if (answer->url) {
+        Console::line(u"[Briefing] URL loaded: "_s + *answer->url);
+        m_briefingUrl = answer->url;
+        m_briefingDate = answer->date;
         setBriefingAvailable(true);
     } else {
         setBriefingAvailable(false);

@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace brevanto {
 
 class AuthManager;
@@ -79,7 +77,6 @@ private:
     bool m_briefingAvailable = false;
     std::optional<QString> m_briefingUrl;
     std::optional<QString> m_briefingDate;
-    std::unique_ptr<QNetworkAccessManager> m_briefingNetwork;
 };
 
 } // namespace brevanto

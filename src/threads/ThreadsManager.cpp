@@ -325,6 +325,12 @@ QCoro::Task<Thread> ThreadsManager::copyThread(QString threadId, QString title)
     co_return response.thread;
 }
 
+QCoro::Task<> ThreadsManager::reportContent(ContentReportRequest report)
+{
+    const Call call{QStringLiteral("/reports"), QStringLiteral("POST"), report};
+    co_await request<ContentReportResponse>(call);
+}
+
 QCoro::Task<> ThreadsManager::deleteThread(QString threadId)
 {
     QPointer<ThreadsManager> self(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/ContentReport.h"
 #include "model/RunLog.h"
 #include "model/StreamEvent.h"
 #include "model/Thread.h"
@@ -88,6 +89,8 @@ public:
     QCoro::Task<> renameThread(QString threadId, QString title);
     QCoro::Task<Thread> copyThread(QString threadId, QString title);
     QCoro::Task<> deleteThread(QString threadId);
+    // Tells the service about a reply the person found harmful, wrong or otherwise bad.
+    QCoro::Task<> reportContent(ContentReportRequest report);
     QCoro::Task<> fetchMessages(QString threadId, int limit);
     // Leaves the open thread: its messages, both work logs, created files, reply text and error
     // go, and a run still streaming goes on in the background without showing here.

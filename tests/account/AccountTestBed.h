@@ -42,7 +42,6 @@ public:
         server = std::make_unique<LoopbackServer>();
         UserAPIService::shared().setWebAppBaseURL(server->baseUrl());
         APIClient::shared().setEndpoint(server->baseUrl());
-        APIClient::shared().setApiKey(std::nullopt);
         test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("apiKey")));
         test::await(KeychainHelper::deleteFromKeychain(QStringLiteral("sharedApiKey")));
         Defaults::shared().clear();

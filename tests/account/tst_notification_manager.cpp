@@ -1,5 +1,6 @@
 // Push-token registration against the agent API on a loopback peer, with the injectable clock.
 
+#include "ApiKeyScope.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
@@ -29,6 +30,7 @@ class NotificationManagerTest : public QObject {
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<test::ManualClock> clock;
     std::unique_ptr<NotificationManager> notifications;
+    std::optional<test::ApiKeyScope> apiKey;
 
 private slots:
     void init()
@@ -37,12 +39,13 @@ private slots:
         clock = std::make_unique<test::ManualClock>();
         notifications = std::make_unique<NotificationManager>();
         APIClient::shared().setEndpoint(server->baseUrl());
-        APIClient::shared().setApiKey(QStringLiteral("key-1"));
+        apiKey.emplace(QStringLiteral("key-1"));
     }
 
     void cleanup()
     {
         notifications.reset();
+        apiKey.reset();
         clock.reset();
         server.reset();
     }
@@ -88,7 +91,7 @@ private slots:
 
     void withoutAKeyTheRegistrationLooks16TimesOver42Seconds()
     {
-        APIClient::shared().setApiKey(std::nullopt);
+        apiKey->set(std::nullopt);
         test::await(notifications->registerPushToken(QStringLiteral("abc"), 0));
         QList<std::chrono::milliseconds> expected{1s, 2s};
         for (int i = 0; i < 13; ++i)
@@ -115,7 +118,7 @@ private slots:
         QTRY_VERIFY(notifications->tokenRegisteredWithBackend());
 
         // Signed out: no key, nothing sent, the token stays.
-        APIClient::shared().setApiKey(std::nullopt);
+        apiKey->set(std::nullopt);
         test::await(notifications->unregisterPushToken());
         QCOMPARE(notifications->deviceToken(), QStringLiteral("01"));
         QCOMPARE(server->requestCount(), 1);

@@ -74,6 +74,68 @@ private slots:
         service.setWebAppBaseURL(server->baseUrl());
     }
 
+    // The briefing lookup is public: no credentials of any kind, only the body counts whatever
+    // the status, and no redirect is followed.
+    void briefingLookup_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("address and date") << 200 << QByteArray() << QByteArray("{\"url\":\"https://b.example/t\",\"date\":\"Monday\"}")
+                                          << "https://b.example/t Monday";
+        QTest::newRow("no briefing") << 200 << QByteArray() << QByteArray("{}") << "none";
+        QTest::newRow("error status that decodes") << 500 << QByteArray() << QByteArray("{\"url\":\"https://b.example/x\"}")
+                                                   << "https://b.example/x -";
+        QTest::newRow("not JSON") << 200 << QByteArray() << QByteArray("<html>") << "decode";
+        QTest::newRow("redirect is not followed") << 302 << QByteArray("/api/briefing/moved") << QByteArray() << "decode";
+    }
+    void briefingLookup()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, location);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        ScriptedAnswer answer = ScriptedAnswer::text(status, body);
+        if (!location.isEmpty())
+            answer.header("Location", location);
+        server->enqueue("GET", "/api/briefing/url", answer);
+        server->always("GET", "/api/briefing/moved", ScriptedAnswer::text(200, "{\"url\":\"https://b.example/moved\"}"));
+        // A token keeper is in place, as in the application; the lookup must not use it.
+        service.setTokenKeeper({[](QString token) -> QCoro::Task<QString> { co_return token + QStringLiteral("-fresh"); },
+                                {}});
+
+        QString result;
+        try {
+            const std::optional<BriefingUrlResponse> found = test::await(service.fetchBriefingURL());
+            QVERIFY(found);
+            result = found->url ? *found->url + QLatin1Char(' ') + found->date.value_or(QStringLiteral("-"))
+                                : QStringLiteral("none");
+        } catch (const JsonDecodeError &) {
+            result = QStringLiteral("decode");
+        }
+        service.setTokenKeeper({});
+        QCOMPARE(result, outcome);
+        QCOMPARE(server->requestCount(), 1);
+        const test::RecordedRequest &sent = server->requests().at(0);
+        QCOMPARE(sent.target, QByteArray("/api/briefing/url"));
+        QVERIFY(!sent.hasHeader("Authorization"));
+        QVERIFY(!sent.hasHeader("Cookie"));
+    }
+
+    void briefingLookupFailures()
+    {
+        // No usable origin: nothing is asked.
+        service.setWebAppBaseURL(QStringLiteral("no origin"));
+        QVERIFY(!test::await(service.fetchBriefingURL()));
+        QCOMPARE(server->requestCount(), 0);
+
+        // A cut answer is a transport failure, not an answer.
+        service.setWebAppBaseURL(server->baseUrl());
+        server->enqueue("GET", "/api/briefing/url", ScriptedAnswer(200).chunk("{\"url\":").drop());
+        QVERIFY_THROWS_EXCEPTION(TransportError, test::await(service.fetchBriefingURL()));
+    }
+
     void bothHeadersCarryTheSameToken_data()
     {
         QTest::addColumn<QString>("token");

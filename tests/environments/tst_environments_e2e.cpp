@@ -1,6 +1,7 @@
 // The environment screens end to end against the service's stand-in: create an environment with
 // a variable, a secret and an MCP server, open it again, and find the secret kept but not shown.
 
+#include "ApiKeyScope.h"
 #include "EnvironmentRoutes.h"
 #include "StandinService.h"
 
@@ -67,7 +68,7 @@ public:
 private Q_SLOTS:
     void createReopenAndKeepTheSecret()
     {
-        APIClient::shared().setApiKey(m_service.apiKeyFor(QStringLiteral("user-e2e")));
+        test::ApiKeyScope apiKey(m_service.apiKeyFor(QStringLiteral("user-e2e")));
         NotificationBus bus;
         EnvironmentsManager store;
         EnvironmentsView view(store, bus);

@@ -17,6 +17,7 @@
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "app/state/MacUserInfo.h"
+#include "platform/ApiKeyProvider.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/NavigationStack.h"
@@ -98,7 +99,7 @@ private Q_SLOTS:
         const QString key = QJsonDocument::fromJson(reply->readAll()).object().value("apiKey").toString();
         QVERIFY(!key.isEmpty());
         APIClient::shared().setEndpoint(baseUrl);
-        APIClient::shared().setApiKey(key);
+        ApiKeyProvider::setSource([key] { return std::optional<QString>(key); });
         Defaults::standard().setValue(QStringLiteral("selectedEnvironmentId"), QString());
     }
 

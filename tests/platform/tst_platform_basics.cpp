@@ -1,4 +1,6 @@
+#include "platform/ApiKeyProvider.h"
 #include "platform/Catalog.h"
+#include "platform/Console.h"
 #include "platform/Json.h"
 #include "platform/Uuid.h"
 
@@ -178,6 +180,55 @@ private Q_SLOTS:
         }());
         QCOMPARE(clock.sleeps().size(), 2);
         QCOMPARE(start.secsTo(Clock::shared().now()), 6);
+    }
+
+    // The key may be published just after work that needs it started: one second's grace, then
+    // the caller gives up. An empty key is no key.
+    void waitForKey_data()
+    {
+        QTest::addColumn<QStringList>("keys"); // what the source gives at each read; "-" is none
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<int>("sleeps");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("there at once") << QStringList{"k"} << true << 0 << QStringList{};
+        QTest::newRow("comes during the grace") << QStringList{"-", "k"} << true << 1 << QStringList{"waiting"};
+        QTest::newRow("never comes") << QStringList{"-", "-"} << false << 1 << QStringList{"waiting", "missing"};
+        QTest::newRow("empty is none") << QStringList{"", ""} << false << 1 << QStringList{"waiting", "missing"};
+    }
+    void waitForKey()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(bool, ready);
+        QFETCH(int, sleeps);
+        QFETCH(QStringList, lines);
+        test::ManualClock clock;
+        QStringList printed;
+        Console::setSink([&](const QString &line) { printed.append(line); });
+        int reads = 0;
+        const ApiKeyProvider::Source previous = ApiKeyProvider::source();
+        ApiKeyProvider::setSource([&]() -> std::optional<QString> {
+            const QString key = keys.value(std::min<int>(reads++, keys.size() - 1));
+            return key == QLatin1String("-") ? std::nullopt : std::optional<QString>(key);
+        });
+        const bool result =
+            QCoro::waitFor(ApiKeyProvider::waitForKey(QStringLiteral("waiting"), QStringLiteral("missing")));
+        ApiKeyProvider::setSource(previous);
+        Console::setSink({});
+        QCOMPARE(result, ready);
+        QCOMPARE(clock.sleeps().size(), sleeps);
+        if (sleeps)
+            QCOMPARE(clock.sleeps().first(), std::chrono::milliseconds(1000));
+        QCOMPARE(printed, lines);
+
+        // A caller that reads its key elsewhere, and has nothing to say when it gives up.
+        printed.clear();
+        Console::setSink([&](const QString &line) { printed.append(line); });
+        const bool own = QCoro::waitFor(ApiKeyProvider::waitForKey(QStringLiteral("waiting"), QString(), [] {
+            return std::optional<QString>();
+        }));
+        Console::setSink({});
+        QVERIFY(!own);
+        QCOMPARE(printed, QStringList{"waiting"});
     }
 };
 

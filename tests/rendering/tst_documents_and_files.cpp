@@ -71,7 +71,6 @@ private Q_SLOTS:
     {
         m_server = new LoopbackServer(this);
         APIClient::shared().setEndpoint(m_server->baseUrl());
-        APIClient::shared().setApiKey(QStringLiteral("test-key"));
         ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("test-key")); });
     }
 

@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "service/APIClient.h"
 
+#include "ApiKeyScope.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 
@@ -80,6 +81,7 @@ class MessageBubbleTest : public QObject {
 private:
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<ManualClock> clock;
+    std::optional<ApiKeyScope> apiKey;
     QStringList consoleLines;
 
 private Q_SLOTS:
@@ -88,7 +90,7 @@ private Q_SLOTS:
         server = std::make_unique<LoopbackServer>();
         clock = std::make_unique<ManualClock>();
         APIClient::shared().setEndpoint(server->baseUrl());
-        APIClient::shared().setApiKey(QStringLiteral("key-1"));
+        apiKey.emplace(QStringLiteral("key-1"));
         consoleLines.clear();
         Console::setSink([this](const QString &line) { consoleLines.append(line); });
     }
@@ -217,14 +219,16 @@ private Q_SLOTS:
         QVERIFY(bubble.findChildren<AttachmentBubblePreview *>().isEmpty());
     }
 
-    void reportSendsCleanedCutText()
+    // The bubble sends nothing itself: it asks for the report, and thanks the person once told
+    // the service took it.
+    void reportAsksWithTheCleanedCutText()
     {
-        server->enqueue("POST", "/v1/reports", ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
         // 600 characters to a reader, each a flag of four UTF-16 units, behind a hidden block.
         QString flags;
         for (int i = 0; i < 600; ++i)
             flags += QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
         MessageBubble bubble(reply(QStringLiteral("<hidden>secret</hidden>") + flags));
+        QSignalSpy requested(&bubble, &MessageBubble::reportRequested);
         QSignalSpy confirmed(&bubble, &MessageBubble::showReportConfirmationChanged);
 
         bubble.openReportDialog();
@@ -233,19 +237,23 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->buttons().size(), 5);
         buttonNamed(dialog, QStringLiteral("Privacy concern"))->click();
-        QVERIFY(confirmed.wait());
-        QVERIFY(!bubble.showReportDialog());
-        QVERIFY(bubble.showReportConfirmation());
-        QVERIFY(bubble.findChild<QMessageBox *>(QStringLiteral("reportConfirmation")));
+        QTRY_VERIFY(!bubble.showReportDialog());
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(server->requestCount(), 0);
+        QVERIFY(!bubble.showReportConfirmation());
 
-        QCOMPARE(server->requestCount(), 1);
-        const QJsonObject body = QJsonDocument::fromJson(server->requests().at(0).body).object();
+        const QJsonObject body = requested.at(0).at(0).value<ContentReportRequest>().toJson();
         QVERIFY(!body.contains(QStringLiteral("threadId")));
         const QString sent = body.value(QStringLiteral("messageContent")).toString();
         QCOMPARE(text::graphemeCount(sent), 500);
         QVERIFY(!sent.contains(QStringLiteral("secret")));
         QCOMPARE(body.value(QStringLiteral("reason")).toString(), QStringLiteral("Privacy concern"));
         QCOMPARE(body.value(QStringLiteral("category")).toString(), QStringLiteral("privacy"));
+
+        bubble.reportAccepted();
+        QCOMPARE(confirmed.size(), 1);
+        QVERIFY(bubble.showReportConfirmation());
+        QVERIFY(bubble.findChild<QMessageBox *>(QStringLiteral("reportConfirmation")));
     }
 
     void reportCarriesTheThreadId()
@@ -258,27 +266,16 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("messageContent")).toString(), QStringLiteral("Short reply"));
     }
 
-    void failedReportShowsNothing()
-    {
-        server->enqueue("POST", "/v1/reports", ScriptedAnswer::json(400, QJsonObject{{"error", "bad"}}));
-        MessageBubble bubble(reply(QStringLiteral("Reply")));
-        bubble.openReportDialog();
-        buttonNamed(bubble.findChild<QMessageBox *>(QStringLiteral("reportDialog")), QStringLiteral("Other"))->click();
-        QVERIFY(server->waitForRequests(1));
-        QTRY_COMPARE(consoleLines.size(), 1);
-        QVERIFY(consoleLines.at(0).startsWith(QStringLiteral("Failed to submit report: ")));
-        QVERIFY(!bubble.showReportConfirmation());
-        QVERIFY(!bubble.findChild<QMessageBox *>(QStringLiteral("reportConfirmation")));
-    }
-
     void cancelSendsNothing()
     {
         MessageBubble bubble(reply(QStringLiteral("Reply")));
+        QSignalSpy requested(&bubble, &MessageBubble::reportRequested);
         bubble.openReportDialog();
         auto *dialog = bubble.findChild<QMessageBox *>(QStringLiteral("reportDialog"));
         buttonNamed(dialog, QStringLiteral("Cancel"))->click();
         QCoreApplication::processEvents();
         QVERIFY(!bubble.showReportDialog());
+        QVERIFY(requested.isEmpty());
         QCOMPARE(server->requestCount(), 0);
     }
 

@@ -4,11 +4,11 @@
 // pointed at it with a key, a manual clock so that retry waits pass at once, and an empty
 // response cache in a private data folder.
 
+#include "ApiKeyScope.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
 
-#include "platform/ApiKeyProvider.h"
 #include "platform/ResetRegistry.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"
@@ -37,14 +37,13 @@ public:
         clock = std::make_unique<ManualClock>();
         server = std::make_unique<LoopbackServer>();
         APIClient::shared().setEndpoint(server->baseUrl());
-        APIClient::shared().setApiKey(QStringLiteral("test-key"));
-        ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("account-key")); });
+        apiKey.emplace(QStringLiteral("account-key"));
         APICache::clear();
     }
 
     void tearDown()
     {
-        ApiKeyProvider::setSource({});
+        apiKey.reset();
         server.reset();
         clock.reset();
     }
@@ -73,6 +72,7 @@ public:
 
     std::unique_ptr<ManualClock> clock;
     std::unique_ptr<LoopbackServer> server;
+    std::optional<ApiKeyScope> apiKey;
 };
 
 } // namespace brevanto::test

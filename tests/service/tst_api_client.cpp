@@ -175,7 +175,7 @@ private Q_SLOTS:
         int seen = 0;
         server->handle("GET", "/v1/things", [&](const RecordedRequest &) {
             if (++seen == 1)
-                client->setApiKey(QStringLiteral("key-2"));
+                setup->apiKey.set(QStringLiteral("key-2"));
             return ScriptedAnswer::json(seen == 1 ? 503 : 200, QJsonObject{{"name", "n"}});
         });
         await(client->request<Named>("/things", "GET"));
@@ -184,7 +184,7 @@ private Q_SLOTS:
 
         // Signed out while a request waits to retry: the next attempt sends nothing.
         server->handle("GET", "/v1/other", [&](const RecordedRequest &) {
-            client->setApiKey(std::nullopt);
+            setup->apiKey.set(std::nullopt);
             return ScriptedAnswer::json(503, QJsonObject{});
         });
         const auto error = expectThrow<APIError>(client->request<Named>("/other", "GET"));
@@ -194,7 +194,7 @@ private Q_SLOTS:
 
     void keyForOneCall()
     {
-        client->setApiKey(std::nullopt);
+        setup->apiKey.set(std::nullopt);
         server->enqueue("DELETE", "/v1/notifications/push-token", ScriptedAnswer::json(200, QJsonObject{}));
         await(client->request<EmptyResponse>("/notifications/push-token", "DELETE", QJsonObject{{"token", "t"}}, 3,
                                          QStringLiteral("old-key")));
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QFETCH(int, attempts);
         QFETCH(QString, outcome);
         if (!withKey)
-            client->setApiKey(std::nullopt);
+            setup->apiKey.set(std::nullopt);
         const QString result = errorKind([&]() -> QCoro::Task<> {
             co_await client->request<EmptyResponse>(path, "GET", {}, attempts);
         });
@@ -422,7 +422,7 @@ private Q_SLOTS:
         // Failures are mapped once, without retrying.
         server->enqueue("POST", "/v1/full", ScriptedAnswer::text(503, "busy"));
         QCOMPARE(expectThrow<APIError>(client->uploadFile("/full", "", "a", "x")).kind(), APIError::Kind::serverError);
-        client->setApiKey(std::nullopt);
+        setup->apiKey.set(std::nullopt);
         QCOMPARE(expectThrow<APIError>(client->uploadFile("/up", "", "a", "x")).kind(), APIError::Kind::unauthorized);
         QCOMPARE(server->requestCount(), 3);
     }

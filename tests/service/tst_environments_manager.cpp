@@ -91,7 +91,7 @@ private Q_SLOTS:
         QFETCH(int, expectedStarts);
 
         if (!hasKey)
-            ApiKeyProvider::setSource([] { return std::nullopt; });
+            f.apiKey->set(std::nullopt);
         ScriptedAnswer reply = answer == "500" ? ScriptedAnswer::text(500, "busy")
             : answer == "drop"                 ? ScriptedAnswer(200).chunk("{").drop()
                                                : ScriptedAnswer::json(200, QJsonObject());
@@ -103,7 +103,7 @@ private Q_SLOTS:
             waitForStarts(store);
             f.clock->advance(std::chrono::milliseconds(gapMs));
         }
-        ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("account-key")); });
+        f.apiKey->set(QStringLiteral("account-key"));
         store.startEnvironment(QStringLiteral("env-a"), agentFrom(secondAgent));
         waitForStarts(store);
 
@@ -139,6 +139,40 @@ private Q_SLOTS:
         QCOMPARE(request.body, body);
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer account-key"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    }
+
+    // A start is one request on the API client's own terms: no redirect followed (the key would
+    // go along), nothing sent twice, whatever the peer answers.
+    void startGoesOutOnceAndFollowsNoRedirect_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("redirect on the same peer") << "same-origin";
+        QTest::newRow("redirect to another peer") << "other-origin";
+        QTest::newRow("rate limited") << "429";
+        QTest::newRow("closed before the answer") << "close";
+    }
+    void startGoesOutOnceAndFollowsNoRedirect()
+    {
+        QFETCH(QString, answer);
+        LoopbackServer elsewhere;
+        elsewhere.always("POST", "/v1/environments/e1/start", ScriptedAnswer::json(200, QJsonObject()));
+        f.server->always("POST", "/v1/moved/start", ScriptedAnswer::json(200, QJsonObject()));
+        ScriptedAnswer reply = answer == "429" ? ScriptedAnswer::text(429, "slow down")
+            : answer == "close"               ? ScriptedAnswer::closeAfterRequest()
+                                              : ScriptedAnswer::text(307, "");
+        if (answer == "same-origin")
+            reply.header("Location", "/v1/moved/start");
+        else if (answer == "other-origin")
+            reply.header("Location", (elsewhere.baseUrl() + "/v1/environments/e1/start").toUtf8());
+        f.server->always("POST", "/v1/environments/e1/start", reply);
+
+        EnvironmentsManager store;
+        store.startEnvironment(QStringLiteral("e1"));
+        waitForStarts(store);
+
+        QCOMPARE(f.log(), QStringList{"POST /v1/environments/e1/start"});
+        QCOMPARE(elsewhere.requestCount(), 0);
+        QVERIFY(!store.error());
     }
 
     void startOfADotIdSendsNothingButCoolsDown()

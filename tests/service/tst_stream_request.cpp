@@ -202,9 +202,9 @@ private Q_SLOTS:
 
     void failuresBeforeSending()
     {
-        client->setApiKey(std::nullopt);
+        setup->apiKey.set(std::nullopt);
         QCOMPARE(expectThrow<APIError>(post()).kind(), APIError::Kind::unauthorized);
-        client->setApiKey(QStringLiteral("k"));
+        setup->apiKey.set(QStringLiteral("k"));
         const auto error = expectThrow<APIError>(
             client->streamRequest("/threads/../messages", QJsonObject{}, [](const StreamEvent &) {}));
         QCOMPARE(error.kind(), APIError::Kind::invalidURL);

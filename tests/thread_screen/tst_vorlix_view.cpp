@@ -1,3 +1,4 @@
+#include "ApiKeyScope.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
@@ -304,7 +305,7 @@ private slots:
     void notificationRouteHasAWayBack()
     {
         QFETCH(int, width);
-        APIClient::shared().setApiKey(QStringLiteral("key-1"));
+        test::ApiKeyScope apiKey(QStringLiteral("key-1"));
         for (const char *id : {"t_n1", "t_n2"}) {
             const QByteArray path = QByteArray("/v1/threads/") + id;
             server->always("GET", path,
@@ -339,7 +340,6 @@ private slots:
         view->model().startNewChat();
         QVERIFY(!view->pushedThreadScreen());
         QCOMPARE(view->contentPage(), view->welcomeArea());
-        APIClient::shared().setApiKey(std::nullopt);
     }
 
     // "Plan Task" opens a sheet, and closing it lowers the flag so the menu can open it again.

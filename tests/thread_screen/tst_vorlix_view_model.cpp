@@ -1,4 +1,5 @@
 #include "../account/AccountTestBed.h"
+#include "ApiKeyScope.h"
 #include "IdentityEmulator.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
@@ -81,6 +82,8 @@ class VorlixViewModelTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::AccountTestBed> bed = std::make_unique<test::AccountTestBed>();
+    // Made after the account store, whose key source it stands in for.
+    test::ApiKeyScope apiKey;
     std::unique_ptr<test::ManualClock> clock;
     std::unique_ptr<AppState> appState;
     QStringList lines;
@@ -107,7 +110,7 @@ class VorlixViewModelTest : public QObject {
         bed->server = std::make_unique<test::LoopbackServer>();
         UserAPIService::shared().setWebAppBaseURL(bed->server->baseUrl());
         APIClient::shared().setEndpoint(bed->server->baseUrl());
-        APIClient::shared().setApiKey(QStringLiteral("key-1"));
+        apiKey.set(QStringLiteral("key-1"));
         // Billing is refreshed after every send; its figures do not matter here.
         bed->server->always("GET", "/api/projects/default/budget", ScriptedAnswer::json(200, test::AccountTestBed::budget("pro")));
         bed->server->always("GET", "/api/projects/default/costs/summary",

@@ -6,6 +6,7 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 
+#include "ApiKeyScope.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
@@ -88,6 +89,7 @@ private:
     QTemporaryDir dataRoot;
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<ManualClock> clock;
+    std::optional<ApiKeyScope> apiKey;
 
     QByteArray threadsPath(const QString &suffix = {}) { return QByteArray("/v1/threads") + suffix.toUtf8(); }
 
@@ -102,7 +104,7 @@ private Q_SLOTS:
         server = std::make_unique<LoopbackServer>();
         clock = std::make_unique<ManualClock>();
         APIClient::shared().setEndpoint(server->baseUrl());
-        APIClient::shared().setApiKey(QStringLiteral("key_test"));
+        apiKey.emplace(QStringLiteral("key_test"));
         APICache::clear();
     }
 

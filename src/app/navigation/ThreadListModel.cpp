@@ -6,8 +6,8 @@
 #include "platform/AppError.h"
 #include "threads/ThreadsManager.h"
 
+#include "platform/ApiKeyProvider.h"
 #include "platform/Catalog.h"
-#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/NotificationBus.h"
 
@@ -138,6 +138,14 @@ QCoro::Task<> ThreadListModel::load(bool mayWaitForKey)
         if (!self)
             co_return;
     }
+    if (mayWaitForKey) {
+        // The list may be asked for just before the account published its key.
+        const bool ready =
+            co_await ApiKeyProvider::waitForKey(QStringLiteral("API not configured yet, waiting..."), {}, m_apiKey);
+        if (self && ready)
+            co_await load(false);
+        co_return;
+    }
     const std::optional<QString> key = m_apiKey();
     if (key && !key->isEmpty()) {
         const quint64 session = threads->generation();
@@ -150,17 +158,7 @@ QCoro::Task<> ThreadListModel::load(bool mayWaitForKey)
             if (threads->generation() == session)
                 threads->setError(L("failed_to_load_threads_error %@", {describe(std::current_exception())}));
         }
-        co_return;
     }
-    if (!mayWaitForKey)
-        co_return;
-    Console::line(QStringLiteral("API not configured yet, waiting..."));
-    co_await Clock::shared().sleep(std::chrono::seconds(1));
-    if (!self)
-        co_return;
-    const std::optional<QString> later = m_apiKey();
-    if (later && !later->isEmpty())
-        co_await load(false);
 }
 
 QCoro::Task<> ThreadListModel::refreshThreads()

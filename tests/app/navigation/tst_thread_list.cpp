@@ -14,6 +14,7 @@
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/NavigationStack.h"
 
+#include "ApiKeyScope.h"
 #include "LoopbackServer.h"
 #include "ManualAnimationDriver.h"
 #include "ManualClock.h"
@@ -102,6 +103,7 @@ private:
     QTemporaryDir dataRoot;
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<ManualClock> clock;
+    std::optional<ApiKeyScope> apiKey;
     std::unique_ptr<ThreadsManager> store;
     std::unique_ptr<NotificationBus> bus;
     QStringList console;
@@ -133,7 +135,7 @@ private slots:
         server = std::make_unique<LoopbackServer>();
         clock = std::make_unique<ManualClock>();
         APIClient::shared().setEndpoint(server->baseUrl());
-        APIClient::shared().setApiKey(QStringLiteral("key_test"));
+        apiKey.emplace(QStringLiteral("key_test"));
         // Each case starts without the list an earlier case left on disk.
         APICache::clear();
         store = std::make_unique<ThreadsManager>();
