@@ -1,6 +1,7 @@
 #include "AgentDetailModel.h"
 
 #include "platform/Catalog.h"
+#include "service/APIClient.h"
 #include "service/AgentsManager.h"
 
 namespace brevanto {
@@ -76,8 +77,7 @@ QString AgentDetailModel::intelligenceLabel(const std::optional<QString> &model)
 
 QString AgentDetailModel::mailHost()
 {
-    const QString configured = qEnvironmentVariable("BREVANTO_AGENT_MAIL_HOST");
-    return configured.isEmpty() ? QStringLiteral("agents.brevanto.com") : configured;
+    return APIClient::agentMailHost();
 }
 
 QString AgentDetailModel::emailAddress(const QString &name, const QString &host)

@@ -248,7 +248,7 @@ void AgentDetailView::render()
     m_litBulbs = level;
     for (int step = 1; step <= 4; ++step)
         bulbRow->addWidget(new IconView(QStringLiteral("lightbulb.fill"), 14,
-                                        step <= level ? QColor(Qt::white) : QColor::fromRgbF(1, 1, 1, 0.25f)));
+                                        step <= level ? AppTheme::levelLit() : AppTheme::levelUnlit()));
     bulbs->setAccessibleName(L("Intelligence: %@, %lld of 4",
                                {AgentDetailModel::intelligenceLabel(agent.model), qlonglong(level)}));
     m_cardRows->addWidget(detailRow(L("Intelligence"), bulbs));

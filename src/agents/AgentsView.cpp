@@ -200,7 +200,7 @@ void AgentsView::render()
         m_headers.append(header);
         for (const Agent &agent : agents) {
             auto *row = new RecordRow;
-            row->setSymbol(AgentsListModel::iconName(agent.name), Qt::white, QColor(0x21, 0x21, 0x21));
+            row->setSymbol(AgentsListModel::iconName(agent.name), AppTheme::textPrimary(), AppTheme::symbolTile());
             row->setTitle(agent.name);
             row->setAccessibleDescription(L("%@ icon", {agent.name}));
             row->setBadge(agent.isSystem.value_or(false) ? L("System") : QString());

@@ -4,6 +4,7 @@
 
 #include "account/BillingManager.h"
 
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 
@@ -58,7 +59,7 @@ void MacToolbarCTBadge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = QColor::fromRgbF(1, 1, 1, 0.85f);
+    const QColor ink = AppTheme::toolbarInk();
     const QString label = text();
     const QFont font = badgeFont();
     const int textWidth = QFontMetrics(font).horizontalAdvance(label);

@@ -13,7 +13,7 @@
 #include "platform/ui/HeroCard.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/NavigationStack.h"
-#include "platform/ui/OnOffSwitch.h"
+#include "platform/ui/ToggleSwitch.h"
 #include "service/EnvironmentsManager.h"
 
 #include <QFrame>
@@ -129,7 +129,7 @@ void StorageProgressBar::paintEvent(QPaintEvent *)
     const qreal segment = (width() - spacing * (metrics.segmentCount - 1)) / metrics.segmentCount;
     for (int i = 0; i < metrics.segmentCount; ++i) {
         const bool lit = EnvironmentDetailModel::isSegmentLit(i, metrics.segmentCount, m_percentage);
-        p.setBrush(lit ? QColor(Qt::white) : QColor::fromRgbF(1, 1, 1, 0.2f));
+        p.setBrush(lit ? AppTheme::levelLit() : AppTheme::meterUnlit());
         p.drawRoundedRect(QRectF(i * (segment + spacing), 0, std::max<qreal>(segment, 1), height()), 2, 2);
     }
 }
@@ -146,7 +146,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     , m_storage(label(QString(), Fonts::system(15), QString()))
     , m_storageSpinner(new BusyIndicator(nullptr, 16))
     , m_bar(new StorageProgressBar)
-    , m_internet(new OnOffSwitch)
+    , m_internet(new ToggleSwitch)
     , m_sectionsHost(new QWidget)
     , m_sectionsLayout(new QVBoxLayout(m_sectionsHost))
 {
@@ -208,7 +208,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     auto *internetRow = new QHBoxLayout;
     internetRow->setContentsMargins(24, 24, 24, 24);
     internetRow->setSpacing(12);
-    auto *wifi = new IconView(QStringLiteral("wifi"), 16, QColor::fromRgbF(1, 1, 1, 0.6f));
+    auto *wifi = new IconView(QStringLiteral("wifi"), 16, AppTheme::textSecondary());
     auto *ring = new QWidget;
     ring->setFixedSize(32, 32);
     ring->setStyleSheet(QStringLiteral("border: 1px solid rgba(255, 255, 255, 38); border-radius: 16px;"));
@@ -220,6 +220,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     internetRow->addWidget(label(L("Internet access for Agents"), Fonts::system(15), QStringLiteral("primary")));
     internetRow->addStretch();
     m_internet->setAccessibleName(L("Internet access for Agents"));
+    m_internet->setCompact(true);
     internetRow->addWidget(m_internet);
     cardLayout->addLayout(internetRow);
     column->addWidget(card);
@@ -236,7 +237,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     pageLayout->addWidget(configuration);
     pageLayout->addStretch();
 
-    connect(m_internet, &OnOffSwitch::toggled, m_model, &EnvironmentDetailModel::setInternetAccessByUser);
+    connect(m_internet, &ToggleSwitch::toggled, m_model, &EnvironmentDetailModel::setInternetAccessByUser);
     connect(m_model, &EnvironmentDetailModel::changed, this, &EnvironmentDetailView::render);
     connect(m_model, &EnvironmentDetailModel::internetAccessFailed, this, [this](const QString &message) {
         AlertDialog::alert(window(), L("Could not change internet access"), message);

@@ -16,7 +16,7 @@ namespace brevanto {
 class BusyIndicator;
 class NavigationStack;
 class NotificationBus;
-class OnOffSwitch;
+class ToggleSwitch;
 
 // The storage bar: a row of rounded segments, lit from the left as far as the use reaches.
 class StorageProgressBar : public QWidget {
@@ -56,7 +56,7 @@ public:
     QString nameText() const;
     QString storageText() const;
     QStringList sectionTitles() const;
-    OnOffSwitch *internetSwitch() const { return m_internet; }
+    ToggleSwitch *internetSwitch() const { return m_internet; }
     StorageProgressBar *storageBar() const { return m_bar; }
     QWidget *editor() const { return m_editor; }
 
@@ -80,7 +80,7 @@ private:
     QLabel *m_storage;
     BusyIndicator *m_storageSpinner;
     StorageProgressBar *m_bar;
-    OnOffSwitch *m_internet;
+    ToggleSwitch *m_internet;
     QWidget *m_sectionsHost;
     QVBoxLayout *m_sectionsLayout;
     AgentEnvironment m_renderedSections;

@@ -8,7 +8,7 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
-#include "platform/ui/OnOffSwitch.h"
+#include "platform/ui/ToggleSwitch.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -146,7 +146,7 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
     , m_dismiss(std::move(dismiss))
     , m_name(lineField(L("Environment name"), QStringLiteral("card"), Fonts::system(16)))
     , m_description(lineField(L("Optional description"), QStringLiteral("card"), Fonts::system(16)))
-    , m_internet(new OnOffSwitch)
+    , m_internet(new ToggleSwitch)
     , m_error(label(QString(), 14, QFont::Normal, QString()))
 {
     setProperty("surface", QStringLiteral("background"));
@@ -212,10 +212,11 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
     row->addWidget(label(L("Internet Access"), 15, QFont::Normal, QStringLiteral("primary")));
     row->addStretch();
     m_internet->setAccessibleName(L("Internet Access"));
+    m_internet->setCompact(true);
     row->addWidget(m_internet);
     network->addWidget(box);
     form->addLayout(network);
-    connect(m_internet, &OnOffSwitch::toggled, this, [this](bool on) { m_model->internetAccess = on; });
+    connect(m_internet, &ToggleSwitch::toggled, this, [this](bool on) { m_model->internetAccess = on; });
 
     m_error->setWordWrap(true);
     QPalette red = m_error->palette();
@@ -676,10 +677,11 @@ void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)
         auto *enabledRow = new QHBoxLayout;
         enabledRow->addWidget(label(L("Enabled"), 13, QFont::Normal, QStringLiteral("secondary")));
         enabledRow->addStretch();
-        auto *enabled = new OnOffSwitch;
+        auto *enabled = new ToggleSwitch;
+        enabled->setCompact(true);
         enabled->setAccessibleName(L("Enabled"));
         enabled->setChecked(server.enabled.value_or(true));
-        connect(enabled, &OnOffSwitch::toggled, this, [this, id](bool on) {
+        connect(enabled, &ToggleSwitch::toggled, this, [this, id](bool on) {
             if (McpServer *s = m_model->server(id))
                 s->enabled = on;
         });

@@ -17,7 +17,7 @@ class QVBoxLayout;
 namespace brevanto {
 
 class NotificationBus;
-class OnOffSwitch;
+class ToggleSwitch;
 
 // The form that creates an environment or edits one: name and description, eight folding
 // sections, the network switch and the save's error. Save and Cancel come from the window
@@ -41,7 +41,7 @@ public:
     QString errorText() const;
     bool isSectionOpen(EnvironmentEditorModel::Section section) const;
     void pressSectionHeader(EnvironmentEditorModel::Section section);
-    OnOffSwitch *internetSwitch() const { return m_internet; }
+    ToggleSwitch *internetSwitch() const { return m_internet; }
 
 protected:
     void onAppear() override;
@@ -78,7 +78,7 @@ private:
     std::function<void()> m_dismiss;
     QLineEdit *m_name;
     QLineEdit *m_description;
-    OnOffSwitch *m_internet;
+    ToggleSwitch *m_internet;
     QLabel *m_error;
     std::array<SectionFrame, EnvironmentEditorModel::sectionCount> m_sections{};
     // The value fields of secret rows and the token fields of servers, by row identity, so a

@@ -2,6 +2,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
@@ -70,7 +71,7 @@ BriefingViewerSheet::BriefingViewerSheet(std::optional<QString> briefingUrl, std
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 8, 12, 8);
     auto *closeButton = new QToolButton(this);
-    closeButton->setIcon(Icons::icon(QStringLiteral("xmark"), QColor(255, 255, 255, 178), 14));
+    closeButton->setIcon(Icons::icon(QStringLiteral("xmark"), AppTheme::symbolSecondary(), 14));
     closeButton->setAutoRaise(true);
     closeButton->setAccessibleName(L("preview_close"));
     closeButton->setToolTip(L("briefing_close_hint"));
@@ -88,7 +89,7 @@ BriefingViewerSheet::BriefingViewerSheet(std::optional<QString> briefingUrl, std
         column->setContentsMargins(40, 0, 40, 0);
         column->setSpacing(12);
         column->addStretch(1);
-        column->addWidget(new IconView(QStringLiteral("newspaper"), 40, QColor(255, 255, 255, 102)), 0, Qt::AlignHCenter);
+        column->addWidget(new IconView(QStringLiteral("newspaper"), 40, AppTheme::textTertiary()), 0, Qt::AlignHCenter);
         column->addWidget(label(L("briefing_none_title"), Fonts::system(16, QFont::Medium), QStringLiteral("white")), 0,
                           Qt::AlignHCenter);
         column->addWidget(label(L("briefing_none_message"), Fonts::system(14), QStringLiteral("rgba(255,255,255,0.6)")),

@@ -17,7 +17,7 @@ QPixmap fileIconPixmap(const EnvironmentFile &file, int size, qreal devicePixelR
 {
     const FileKind kind = file.fileKind();
     if (kind == FileKind::directory)
-        return Icons::pixmap(QStringLiteral("folder.fill"), size, QColor(0x5A, 0xB0, 0xFF), devicePixelRatio);
+        return Icons::pixmap(QStringLiteral("folder.fill"), size, AppTheme::folder(), devicePixelRatio);
     if (kind == FileKind::image)
         return Icons::pixmap(kind.iconName(), size - 4, kind.color(), devicePixelRatio);
     return Icons::pixmap(QStringLiteral("doc.text"), size, AppTheme::textSecondary(), devicePixelRatio);
@@ -46,7 +46,7 @@ void FileRowDelegate::paintRowBackground(QPainter *painter, const QStyleOptionVi
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     if (index.row() % 2 == 1) {
-        painter->setBrush(QColor(255, 255, 255, 13));
+        painter->setBrush(AppTheme::stripeFill());
         painter->drawRoundedRect(row, 6, 6);
     }
     const QString fullPath = index.data(FileTableModel::fullPathRole).toString();

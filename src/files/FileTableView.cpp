@@ -198,8 +198,8 @@ QSize FileTableHeader::sizeHint() const
 void FileTableHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(255, 255, 255, 13));
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor(255, 255, 255, 26));
+    painter.fillRect(rect(), AppTheme::stripeFill());
+    painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::hairline());
     painter.setFont(Fonts::system(14, QFont::Medium));
     painter.setPen(AppTheme::textTertiary());
     const int kindLeft = width() - 16 - FileRowDelegate::kindWidth;

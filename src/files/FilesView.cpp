@@ -125,7 +125,7 @@ void FilesView::buildBrowser()
         column->addWidget(text, 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
-    m_error = stateView(QStringLiteral("exclamationmark.triangle"), 48, QColor(0xFF, 0x9F, 0x0A),
+    m_error = stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
                         L("files_failed_to_load"), 18, QString(), L("files_retry"), [this] { m_model->retry(); },
                         &m_errorMessage);
     m_empty = stateView(QStringLiteral("folder"), 40, AppTheme::textTertiary(), L("files_empty_title"), 16,

@@ -123,7 +123,7 @@ FolderContentView::FolderContentView(AppState &appState, FilesManager &files, QS
         column->addWidget(text, 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
-    m_error = stateView(QStringLiteral("exclamationmark.triangle"), 48, QColor(0xFF, 0x9F, 0x0A),
+    m_error = stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
                         L("files_failed_to_load"), 18, QString(), L("files_retry"), [this] { m_model->loadFiles(); },
                         &m_errorText);
     m_empty = stateView(QStringLiteral("folder"), 48, AppTheme::textTertiary(), L("files_empty_title"), 18,

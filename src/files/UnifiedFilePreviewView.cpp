@@ -143,7 +143,7 @@ UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppStat
                           Qt::AlignHCenter);
         column->addStretch(1);
     }
-    m_errorView = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, QColor(0xFF, 0x9F, 0x0A),
+    m_errorView = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
                                              L("preview_failed"), 16, QString(), L("preview_download_instead"),
                                              [this] { download(); }, &m_errorText);
     m_unavailableView = fileScreenParts::stateView(QStringLiteral("doc"), 48, AppTheme::textTertiary(),
@@ -213,7 +213,7 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
         if (!image.loadFromData(data)) {
             QLabel *message = nullptr;
             QWidget *view = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48,
-                                                       QColor(0xFF, 0x9F, 0x0A), L("preview_failed"), 16,
+                                                       AppTheme::warning(), L("preview_failed"), 16,
                                                        L("preview_unable_to_decode_image"), QString(), {}, &message);
             return view;
         }

@@ -35,7 +35,7 @@ UploadOverlay::UploadOverlay(FileScreenModel &model, QWidget *parent)
     m_bar->setFixedSize(200, 6);
     m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                         "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                             .arg(StyleSheet::css(QColor(255, 255, 255, 40)), StyleSheet::css(AppTheme::accent())));
+                             .arg(StyleSheet::css(AppTheme::track()), StyleSheet::css(AppTheme::accent())));
     m_name = new QLabel(m_card);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setFont(Fonts::system(14, QFont::Medium));
@@ -114,7 +114,7 @@ void UploadOverlay::refresh()
 
 void UploadOverlay::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor(0, 0, 0, 128));
+    QPainter(this).fillRect(rect(), AppTheme::scrim());
 }
 
 } // namespace brevanto

@@ -1,6 +1,7 @@
 #include "OnboardingNextButton.h"
 
 #include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 
@@ -43,9 +44,9 @@ void OnboardingNextButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-    painter.fillPath(capsule, isDown() ? QColor(Qt::white).darker(115) : QColor(Qt::white));
+    painter.fillPath(capsule, isDown() ? AppTheme::prominentFill().darker(115) : AppTheme::prominentFill());
 
-    painter.setPen(Qt::black);
+    painter.setPen(AppTheme::onProminent());
     painter.setFont(font());
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int contentWidth = textWidth + (m_lastPage ? 0 : spacing + chevronSize);

@@ -1,5 +1,6 @@
 #include "AgentResponseHeader.h"
 
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/SystemColors.h"
@@ -23,7 +24,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(255, 255, 255, qRound(0.1 * 255)), 1));
+        painter.setPen(QPen(AppTheme::hairline(), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }

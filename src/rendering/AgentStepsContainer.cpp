@@ -1,5 +1,7 @@
 #include "AgentStepsContainer.h"
 
+#include "platform/ui/AppTheme.h"
+
 #include "AgentStepItem.h"
 
 #include <QHash>
@@ -71,9 +73,9 @@ void AgentStepsContainer::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(QRectF(timelineX, timelineInset, 1, std::max<qreal>(0, height() - 2 * timelineInset)),
-                     QColor(255, 255, 255, qRound(0.15 * 255)));
+                     AppTheme::timeline());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, qRound(0.6 * 255)));
+    painter.setBrush(AppTheme::timelineDot());
     for (const AgentStepItem *item : std::as_const(m_items)) {
         const QPointF at = QPointF(item->geometry().topLeft()) + dotOffset;
         painter.drawEllipse(QRectF(at, QSizeF(dotSize, dotSize)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 
 #include <QColor>
@@ -21,7 +22,7 @@ constexpr qreal unwrappedWidth = 1e6;
 
 inline QColor codeBackground()
 {
-    return QColor(0, 0, 0, qRound(0.3 * 255));
+    return AppTheme::codeBackground();
 }
 
 template <typename BlockType>

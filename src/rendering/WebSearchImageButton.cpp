@@ -1,6 +1,7 @@
 #include "WebSearchImageButton.h"
 
 #include "platform/WebImageLoader.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/RoundedPanel.h"
@@ -32,7 +33,7 @@ WebSearchImageButton::WebSearchImageButton(const WebSearchImage &image, QWidget 
     m_spinner = new BusyIndicator(this, 18);
     m_spinner->setColor(SystemColors::gray());
     // The veil over the picture while its preview downloads.
-    m_veil = new RoundedPanel(QColor(0, 0, 0, 128), Qt::transparent, radius, this);
+    m_veil = new RoundedPanel(AppTheme::scrim(), Qt::transparent, radius, this);
     m_veil->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_previewSpinner = new BusyIndicator(m_veil, 18);
     m_previewSpinner->setColor(SystemColors::white());

@@ -112,6 +112,7 @@ ScheduleDetailView::ScheduleDetailView(Schedule schedule, SchedulesManager &stor
     m_toggling = new BusyIndicator(m_enabledCard, 18);
     m_toggling->setColor(AppTheme::textSecondary());
     m_switch = new ToggleSwitch(m_enabledCard);
+    m_switch->setAsksFirst(true);
     m_switch->setAccessibleName(L("Schedule enabled"));
     m_switch->setAccessibleDescription(L("Toggles whether this planned task is active"));
     enabledRow->addWidget(m_toggling);

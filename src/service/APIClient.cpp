@@ -71,6 +71,12 @@ QString APIClient::defaultEndpoint()
     return withoutTrailingSlash(configured.isEmpty() ? QString::fromLatin1(compiledInEndpoint) : configured);
 }
 
+QString APIClient::agentMailHost()
+{
+    const QString configured = qEnvironmentVariable("BREVANTO_AGENT_MAIL_HOST");
+    return configured.isEmpty() ? QStringLiteral("agents.brevanto.app") : configured;
+}
+
 std::optional<QString> APIClient::apiKey() const
 {
     return ApiKeyProvider::current();

@@ -29,6 +29,8 @@ class APIClient {
 public:
     // The agent API's endpoint when nothing else is configured.
     static constexpr const char *compiledInEndpoint = "https://api.brevanto.app";
+    // The host under which every agent receives its own mail; BREVANTO_AGENT_MAIL_HOST overrides it.
+    static QString agentMailHost();
 
     static APIClient &shared();
 

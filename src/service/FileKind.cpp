@@ -2,6 +2,7 @@
 
 #include "model/FileNames.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/SystemColors.h"
 
 #include <QStringList>
 
@@ -51,18 +52,18 @@ QColor FileKind::color() const
     switch (m_value) {
     case directory: return AppTheme::accent();
     case python:
-    case shell: return QColor::fromRgb(48, 209, 88);
-    case javascript: return QColor::fromRgb(255, 214, 10);
+    case shell: return SystemColors::green();
+    case javascript: return SystemColors::yellow();
     case json:
     case swift:
-    case html: return QColor::fromRgb(255, 159, 10);
-    case markdown: return QColor::fromRgb(191, 90, 242);
-    case image: return QColor(Qt::white);
-    case pdf: return QColor::fromRgb(255, 69, 58);
-    case css: return QColor::fromRgb(10, 132, 255);
-    case yaml: return QColor::fromRgb(100, 210, 255);
+    case html: return SystemColors::orange();
+    case markdown: return SystemColors::purple();
+    case image: return SystemColors::white();
+    case pdf: return SystemColors::red();
+    case css: return SystemColors::blue();
+    case yaml: return SystemColors::cyan();
     case text:
-    case other: return QColor::fromRgb(142, 142, 147);
+    case other: return SystemColors::gray();
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
+#include "service/APIClient.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -24,7 +25,7 @@ QString configured(const char *variable, const char *fallback)
 
 QString EmailIntegrationModel::agentMailHost()
 {
-    return configured("BREVANTO_AGENT_MAIL_HOST", "agents.brevanto.app");
+    return APIClient::agentMailHost();
 }
 
 QString TelegramIntegrationModel::botHandle()

@@ -361,7 +361,7 @@ DiscordIntegrationCard::DiscordIntegrationCard(AuthManager &auth, UserAPIService
 void DiscordIntegrationCard::render()
 {
     const DiscordIntegrationModel &model = *m_model;
-    setStatus(model.statusText(), model.isLinked() ? QColor(Qt::white) : AppTheme::textTertiary());
+    setStatus(model.statusText(), model.isLinked() ? AppTheme::textPrimary() : AppTheme::textTertiary());
     m_modes->setCurrentIndex(model.isLoading() ? 0 : model.isLinked() ? 1 : 2);
     m_connect->setBusy(model.isLinking());
     m_disconnect->setBusy(model.isUnlinking());

@@ -9,6 +9,7 @@
 #include "platform/ApiKeyProvider.h"
 #include "platform/AppBadge.h"
 #include "platform/AppPaths.h"
+#include "platform/Catalog.h"
 #include "service/APIClient.h"
 
 #include "LoopbackServer.h"
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -124,6 +126,40 @@ private Q_SLOTS:
 
     // The real stores without the identity configuration: the warning once, and the window
     // leaves the splash for the sign-in screen at once.
+    // A keychain warning is said over the window once: one there at launch when the window
+    // shows, each later one when it comes.
+    void keychainWarningsAreSaidOverTheWindow()
+    {
+        std::optional<QString> warning = Catalog::text(QStringLiteral("keychain_warning_not_remembered"));
+        std::function<void()> changed;
+        AccountLink link;
+        link.keychainWarning = [&] { return warning; };
+        link.observeKeychainWarning = [&](QObject *, std::function<void()> callback) { changed = std::move(callback); };
+        brevantoApp app(link, AppDelegate::Hooks{});
+        app.start();
+        const auto shownAlerts = [] {
+            QList<QMessageBox *> boxes;
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+                    boxes << box;
+            }
+            return boxes;
+        };
+        QTRY_COMPARE(shownAlerts().size(), 1);
+        QCOMPARE(shownAlerts().first()->informativeText(), *warning);
+        shownAlerts().first()->accept();
+        QTRY_COMPARE(shownAlerts().size(), 0);
+        QTest::qWait(0);
+        QCOMPARE(shownAlerts().size(), 0);
+
+        QVERIFY(changed);
+        warning = QStringLiteral("The keyring kept your saved sign-in.");
+        changed();
+        QTRY_COMPARE(shownAlerts().size(), 1);
+        QCOMPARE(shownAlerts().first()->informativeText(), *warning);
+        shownAlerts().first()->accept();
+    }
+
     void withoutIdentityConfigurationTheWindowShowsSignIn()
     {
         ConsoleCapture console;

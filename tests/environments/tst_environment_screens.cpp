@@ -9,7 +9,7 @@
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/StyleSheet.h"
-#include "platform/ui/OnOffSwitch.h"
+#include "platform/ui/ToggleSwitch.h"
 #include "Screenshot.h"
 #include "service/EnvironmentsManager.h"
 

@@ -59,15 +59,15 @@ void ProfileMenuItemLabel::paintEvent(QPaintEvent *)
     if (m_isActive || underMouse() || hasFocus()) {
         QPainterPath path;
         path.addRoundedRect(plate, 10, 10);
-        painter.fillPath(path, QColor::fromRgbF(1, 1, 1, m_isActive ? 0.2f : 0.06f));
+        painter.fillPath(path, m_isActive ? AppTheme::selectedFill() : AppTheme::hoverFill());
     }
     if (hasFocus()) {
         // The keyboard's place: a ring in the accent colour.
         painter.setPen(QPen(AppTheme::accent(), 1.5));
         painter.drawRoundedRect(plate.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
     }
-    const QColor symbolColor = m_isActive ? QColor(Qt::white) : AppTheme::textSecondary();
-    const QColor titleColor = m_isActive ? QColor(Qt::white) : AppTheme::textPrimary();
+    const QColor symbolColor = m_isActive ? AppTheme::onAccent() : AppTheme::textSecondary();
+    const QColor titleColor = m_isActive ? AppTheme::onAccent() : AppTheme::textPrimary();
     int x = int(plate.left()) + innerInset;
     const int symbolSize = 18;
     painter.drawPixmap(x + (symbolFrame - symbolSize) / 2, (height() - symbolSize) / 2,

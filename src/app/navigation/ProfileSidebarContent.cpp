@@ -75,7 +75,7 @@ protected:
         if (!underMouse())
             return;
         QPainter painter(this);
-        painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.06f));
+        painter.fillRect(rect(), AppTheme::hoverFill());
     }
 };
 
@@ -96,7 +96,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.15f));
+        painter.setBrush(AppTheme::avatarFill());
         painter.drawEllipse(rect());
         painter.end();
         QLabel::paintEvent(event);

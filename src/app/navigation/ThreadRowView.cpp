@@ -44,7 +44,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.1f));
+        painter.setBrush(AppTheme::symbolCircle());
         painter.drawEllipse(rect());
     }
 };
@@ -187,10 +187,10 @@ void ThreadRowView::paintEvent(QPaintEvent *)
         highlight.setAlphaF(0.25f);
         painter.fillRect(rect(), highlight);
     } else if (underMouse()) {
-        painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, 0.04f));
+        painter.fillRect(rect(), AppTheme::listHoverFill());
     }
     if (m_regularWidth)
-        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor::fromRgbF(1, 1, 1, 0.1f));
+        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), AppTheme::hairline());
 }
 
 void ThreadRowView::mouseReleaseEvent(QMouseEvent *event)

@@ -165,7 +165,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     m_deleteButton->setFont(Fonts::system(15, QFont::Medium));
     connect(m_deleteButton, &CapsuleButton::clicked, this, &ThreadsView::confirmBulkDelete);
     auto *cancel = new CircleButton(QStringLiteral("xmark"), 40);
-    cancel->setColors(QColor::fromRgbF(1, 1, 1, 0.12f), Qt::white);
+    cancel->setColors(AppTheme::controlFill(), AppTheme::textPrimary());
     cancel->setAccessibleName(L("Cancel selection"));
     connect(cancel, &CircleButton::clicked, m_model, &ThreadListModel::exitSelectMode);
     selection->addWidget(m_deleteButton);

@@ -4,6 +4,7 @@
 
 #include "account/BillingManager.h"
 
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GlassSurface.h"
 
@@ -43,7 +44,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath track;
         track.addRoundedRect(QRectF(rect()), 5, 5);
-        painter.fillPath(track, QColor::fromRgbF(1, 1, 1, 0.1f));
+        painter.fillPath(track, AppTheme::hairline());
         double x = 0;
         for (const auto &[segment, color] : {std::pair{inferenceWidth(), m_llm}, std::pair{environmentWidth(), m_env}}) {
             if (segment <= 0)

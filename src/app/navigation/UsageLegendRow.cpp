@@ -1,5 +1,6 @@
 #include "UsageLegendRow.h"
 
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 
 #include <QPainter>
@@ -43,7 +44,7 @@ void UsageLegendRow::paintEvent(QPaintEvent *)
     painter.drawText(QRect(width() - valueWidth - 1, 0, valueWidth + 1, height()), Qt::AlignVCenter | Qt::AlignRight,
                      m_value);
     painter.setFont(labelFont);
-    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.7f));
+    painter.setPen(AppTheme::symbolSecondary());
     const int labelLeft = 18;
     painter.drawText(QRect(labelLeft, 0, std::max(0, width() - valueWidth - labelLeft - 8), height()),
                      Qt::AlignVCenter | Qt::AlignLeft, m_label);

@@ -35,6 +35,11 @@ QColor white(qreal opacity)
     return QColor::fromRgbF(1, 1, 1, float(opacity));
 }
 
+QColor black(qreal opacity)
+{
+    return QColor::fromRgbF(0, 0, 0, float(opacity));
+}
+
 } // namespace
 
 QColor colorFromHex(QStringView text)
@@ -118,6 +123,156 @@ const QColor &AppTheme::textSecondary()
 const QColor &AppTheme::textTertiary()
 {
     static const QColor c = white(0.4);
+    return c;
+}
+
+const QColor &AppTheme::onAccent()
+{
+    static const QColor c = white(1.0);
+    return c;
+}
+
+const QColor &AppTheme::prominentFill()
+{
+    static const QColor c = white(1.0);
+    return c;
+}
+
+const QColor &AppTheme::onProminent()
+{
+    static const QColor c = QColor(0, 0, 0);
+    return c;
+}
+
+const QColor &AppTheme::hoverFill()
+{
+    static const QColor c = white(0.06);
+    return c;
+}
+
+const QColor &AppTheme::selectedFill()
+{
+    static const QColor c = white(0.2);
+    return c;
+}
+
+const QColor &AppTheme::stripeFill()
+{
+    static const QColor c = white(0.05);
+    return c;
+}
+
+const QColor &AppTheme::hairline()
+{
+    static const QColor c = white(0.1);
+    return c;
+}
+
+const QColor &AppTheme::track()
+{
+    static const QColor c = white(0.16);
+    return c;
+}
+
+const QColor &AppTheme::knob()
+{
+    static const QColor c = white(1.0);
+    return c;
+}
+
+const QColor &AppTheme::scrim()
+{
+    static const QColor c = black(0.5);
+    return c;
+}
+
+const QColor &AppTheme::codeBackground()
+{
+    static const QColor c = black(0.3);
+    return c;
+}
+
+const QColor &AppTheme::timeline()
+{
+    static const QColor c = white(0.15);
+    return c;
+}
+
+const QColor &AppTheme::timelineDot()
+{
+    static const QColor c = white(0.6);
+    return c;
+}
+
+const QColor &AppTheme::levelLit()
+{
+    static const QColor c = white(1.0);
+    return c;
+}
+
+const QColor &AppTheme::levelUnlit()
+{
+    static const QColor c = white(0.25);
+    return c;
+}
+
+const QColor &AppTheme::meterUnlit()
+{
+    static const QColor c = white(0.2);
+    return c;
+}
+
+const QColor &AppTheme::symbolSecondary()
+{
+    static const QColor c = white(0.7);
+    return c;
+}
+
+const QColor &AppTheme::symbolTile()
+{
+    static const QColor c = colorFromHex(u"212121");
+    return c;
+}
+
+const QColor &AppTheme::folder()
+{
+    static const QColor c = colorFromHex(u"5AB0FF");
+    return c;
+}
+
+const QColor &AppTheme::warning()
+{
+    static const QColor c = colorFromHex(u"FF9F0A");
+    return c;
+}
+
+const QColor &AppTheme::listHoverFill()
+{
+    static const QColor c = white(0.04);
+    return c;
+}
+
+const QColor &AppTheme::controlFill()
+{
+    static const QColor c = white(0.12);
+    return c;
+}
+
+const QColor &AppTheme::symbolCircle()
+{
+    static const QColor c = white(0.1);
+    return c;
+}
+
+const QColor &AppTheme::avatarFill()
+{
+    static const QColor c = white(0.15);
+    return c;
+}
+
+const QColor &AppTheme::toolbarInk()
+{
+    static const QColor c = white(0.85);
     return c;
 }
 

@@ -10,10 +10,8 @@
 namespace brevanto {
 
 namespace {
-constexpr int kIconSize = 14;
-constexpr int kHorizontalPadding = 12;
 constexpr int kGap = 6;
-constexpr int kHeight = 28;
+constexpr int kFilledHeight = 28;
 } // namespace
 
 Chip::Chip(const QString &text, const QString &symbolName, QWidget *parent)
@@ -23,39 +21,118 @@ Chip::Chip(const QString &text, const QString &symbolName, QWidget *parent)
     setText(text);
     setFont(Fonts::system(13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab; a click leaves the focus where it was, so no ring stays behind after it.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Chip::setStyle(Style style)
+{
+    m_style = style;
+    switch (style) {
+    case Style::filled:
+        setFont(Fonts::system(13, QFont::Medium));
+        break;
+    case Style::plain:
+        setFont(Fonts::system(14, QFont::Medium));
+        break;
+    case Style::title:
+        setFont(Fonts::system(17, QFont::Medium));
+        break;
+    }
+    updateGeometry();
+    update();
+}
+
+void Chip::setSymbol(const QString &symbolName)
+{
+    if (symbolName == m_symbol)
+        return;
+    m_symbol = symbolName;
+    updateGeometry();
+    update();
+}
+
+void Chip::setShowsChevron(bool shows)
+{
+    if (shows == m_chevron)
+        return;
+    m_chevron = shows;
+    updateGeometry();
+    update();
+}
+
+Chip::Metrics Chip::metrics() const
+{
+    switch (m_style) {
+    case Style::filled:
+        return {12, 0, 14, 10};
+    case Style::plain:
+        return {8, 4, 14, 10};
+    case Style::title:
+        return {6, 2, 14, 12};
+    }
+    return {12, 0, 14, 10};
 }
 
 QSize Chip::sizeHint() const
 {
-    int width = 2 * kHorizontalPadding + QFontMetrics(font()).horizontalAdvance(text());
-    if (!m_symbol.isEmpty())
-        width += kIconSize + kGap;
-    return {width, kHeight};
+    const Metrics m = metrics();
+    const QFontMetrics fontMetrics(font());
+    int width = 2 * m.horizontalPadding + fontMetrics.horizontalAdvance(text());
+    int content = fontMetrics.height();
+    if (!m_symbol.isEmpty()) {
+        width += m.iconSize + kGap;
+        content = qMax(content, m.iconSize);
+    }
+    if (m_chevron)
+        width += kGap + m.chevronSize;
+    const int height = m_style == Style::filled ? kFilledHeight : content + 2 * m.verticalPadding;
+    return {width, height};
 }
 
 void Chip::paintEvent(QPaintEvent *)
 {
+    const Metrics m = metrics();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         painter.setOpacity(0.4);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(area, area.height() / 2, area.height() / 2);
-    painter.fillPath(path, isChecked() ? AppTheme::accent() : AppTheme::elevated());
+    const qreal radius = m_style == Style::filled ? area.height() / 2 : 8;
+    path.addRoundedRect(area, radius, radius);
+    if (m_style == Style::filled)
+        painter.fillPath(path, isChecked() ? AppTheme::accent() : AppTheme::elevated());
+    else if (isDown() || isChecked())
+        painter.fillPath(path, AppTheme::elevated());
+    if (hasFocus()) {
+        painter.setPen(QPen(AppTheme::accent().lighter(130), 1.5));
+        painter.drawPath(path);
+    }
 
-    const QColor foreground = isChecked() ? AppTheme::textPrimary() : AppTheme::textSecondary();
-    int x = kHorizontalPadding;
+    const QColor foreground = m_style != Style::filled || isChecked() ? AppTheme::textPrimary()
+                                                                       : AppTheme::textSecondary();
+    const QColor chevronColour = m_style == Style::title ? AppTheme::textSecondary() : foreground;
+    const qreal dpr = devicePixelRatioF();
+    int x = m.horizontalPadding;
+    int right = width() - m.horizontalPadding;
     if (!m_symbol.isEmpty()) {
-        painter.drawPixmap(x, (height() - kIconSize) / 2,
-                           Icons::pixmap(m_symbol, kIconSize, foreground, devicePixelRatioF()));
-        x += kIconSize + kGap;
+        painter.drawPixmap(x, (height() - m.iconSize) / 2, Icons::pixmap(m_symbol, m.iconSize, foreground, dpr));
+        x += m.iconSize + kGap;
+    }
+    if (m_chevron) {
+        right -= m.chevronSize;
+        painter.drawPixmap(right, (height() - m.chevronSize) / 2,
+                           Icons::pixmap(QStringLiteral("chevron.down"), m.chevronSize, chevronColour, dpr));
+        right -= kGap;
     }
     painter.setPen(foreground);
     painter.setFont(font());
-    painter.drawText(QRect(x, 0, width() - x - kHorizontalPadding, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     text());
+    // Squeezed below its size, a long name ends in an ellipsis instead of running under the chevron.
+    const QRect textArea(x, 0, qMax(0, right - x), height());
+    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textArea.width()));
 }
 
 } // namespace brevanto

@@ -19,6 +19,7 @@ public:
     static QColor pink() { return QColor(255, 55, 95); }
     static QColor yellow() { return QColor(255, 214, 10); }
     static QColor blue() { return QColor(10, 132, 255); }
+    static QColor cyan() { return QColor(100, 210, 255); }
 };
 
 } // namespace brevanto

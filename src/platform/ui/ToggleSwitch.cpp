@@ -2,6 +2,8 @@
 
 #include "AppTheme.h"
 
+#include "platform/Catalog.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,17 +16,42 @@ ToggleSwitch::ToggleSwitch(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    describeState();
 }
 
-void ToggleSwitch::setOn(bool on)
+void ToggleSwitch::setCompact(bool compact)
 {
-    setChecked(on);
+    m_compact = compact;
+    updateGeometry();
     update();
+}
+
+QSize ToggleSwitch::sizeHint() const
+{
+    return m_compact ? QSize(44, 26) : QSize(51, 31);
 }
 
 void ToggleSwitch::nextCheckState()
 {
-    Q_EMIT toggleRequested(!isChecked());
+    if (m_asksFirst)
+        Q_EMIT toggleRequested(!isChecked());
+    else
+        QAbstractButton::nextCheckState();
+}
+
+// Every change of state passes here, also one made with the switch's signals blocked.
+void ToggleSwitch::checkStateSet()
+{
+    QAbstractButton::checkStateSet();
+    describeState();
+}
+
+void ToggleSwitch::describeState()
+{
+    if (accessibleDescription() != m_stateDescription)
+        return;
+    m_stateDescription = isChecked() ? L("Enabled") : L("Disabled");
+    setAccessibleDescription(m_stateDescription);
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
@@ -34,18 +61,20 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     if (!isEnabled())
         painter.setOpacity(0.4);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = track.height() / 2;
     QPainterPath path;
-    path.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    painter.fillPath(path, isChecked() ? AppTheme::accent() : QColor(120, 120, 128, 92));
-    if (hasFocus()) {
-        painter.setPen(QPen(AppTheme::accent().lighter(140), 1.5));
-        painter.drawPath(path);
-    }
+    path.addRoundedRect(track, radius, radius);
+    painter.fillPath(path, isChecked() ? AppTheme::accent() : AppTheme::track());
     const qreal knob = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    painter.setBrush(AppTheme::knob());
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        painter.setPen(QPen(AppTheme::accent().lighter(130), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+    }
 }
 
 } // namespace brevanto

@@ -1,6 +1,7 @@
 // The kit's transitions under stepped animation time: what shows at once, half-way and at the end.
 
 #include "platform/ui/Animations.h"
+#include "platform/ui/FadeReveal.h"
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/PageDots.h"
 #include "platform/ui/SlideTransition.h"
@@ -8,9 +9,13 @@
 #include "ManualAnimationDriver.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QtTest>
+
+#include <memory>
 
 using namespace brevanto;
 using brevanto::test::ManualAnimationDriver;
@@ -51,6 +56,32 @@ struct BoxOnScreen {
     }
     int extent() const { return orientation == Qt::Vertical ? box->height() : box->width(); }
 };
+
+// A shown window with one widget that comes and goes between two fixed neighbours.
+struct RevealOnScreen {
+    QWidget window;
+    QWidget *target;
+    QWidget *below;
+
+    RevealOnScreen()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(block(QSize(20, 20)));
+        target = block(QSize(100, 40));
+        layout->addWidget(target);
+        below = block(QSize(20, 20));
+        layout->addWidget(below);
+        layout->addStretch();
+        window.resize(200, 200);
+        window.show();
+    }
+};
+
+qreal opacityOf(const QWidget *widget)
+{
+    const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
+}
 
 } // namespace
 
@@ -169,11 +200,165 @@ private Q_SLOTS:
         screen.box->setOpen(true, Transition::easeInOut(200));
         QVERIFY(!screen.box->isMoving());
 
+        RevealOnScreen screen2;
+        FadeReveal reveal(screen2.target, true);
+        reveal.hide();
+        QVERIFY(screen2.target->isHidden());
+        reveal.show();
+        QVERIFY(screen2.target->isVisible());
+        QVERIFY(!screen2.target->graphicsEffect());
+
         PageDots dots(3);
         dots.show();
         dots.setCurrent(2);
         QCOMPARE(dots.fillOpacity(2), 1.0);
         QCOMPARE(dots.fillOpacity(0), 0.3);
+    }
+
+    void fadeRevealShowsAndHides_data()
+    {
+        QTest::addColumn<FadeReveal::WhenHidden>("whenHidden");
+        QTest::newRow("hides") << FadeReveal::WhenHidden::hides;
+        QTest::newRow("keeps its place") << FadeReveal::WhenHidden::keepsPlace;
+    }
+    // Half-way the widget is on screen and partly transparent; at the end a shown widget carries
+    // no effect, and a hidden one is either gone from the layout or transparent in its place.
+    void fadeRevealShowsAndHides()
+    {
+        QFETCH(FadeReveal::WhenHidden, whenHidden);
+        const bool keepsPlace = whenHidden == FadeReveal::WhenHidden::keepsPlace;
+        ManualAnimationDriver animations;
+        RevealOnScreen screen;
+        FadeReveal reveal(screen.target, false, whenHidden);
+        animations.advance(16);
+        QCOMPARE(screen.target->isHidden(), !keepsPlace);
+        QCOMPARE(opacityOf(screen.target), 0.0);
+        const int belowWhenHidden = screen.below->y();
+
+        QSignalSpy settled(&reveal, &FadeReveal::settled);
+        reveal.show();
+        QVERIFY(reveal.isShown());
+        QVERIFY(screen.target->isVisible());
+        animations.advance(100);
+        QVERIFY(reveal.isMoving());
+        QVERIFY2(opacityOf(screen.target) > 0 && opacityOf(screen.target) < 1,
+                 qPrintable(QString::number(opacityOf(screen.target))));
+        QVERIFY(settled.isEmpty());
+        animations.finish();
+        QVERIFY(!reveal.isMoving());
+        QCOMPARE(reveal.progress(), 1.0);
+        QVERIFY(!screen.target->graphicsEffect());
+        QCOMPARE(settled.size(), 1);
+        QCOMPARE(settled.at(0).at(0).toBool(), true);
+        // Only a widget that leaves the layout moves its neighbours.
+        QCOMPARE(screen.below->y() != belowWhenHidden, !keepsPlace);
+
+        reveal.hide();
+        animations.advance(100);
+        QVERIFY(screen.target->isVisible());
+        QVERIFY(opacityOf(screen.target) > 0 && opacityOf(screen.target) < 1);
+        animations.finish();
+        QCOMPARE(screen.target->isHidden(), !keepsPlace);
+        QCOMPARE(opacityOf(screen.target), 0.0);
+        QCOMPARE(settled.size(), 2);
+        QCOMPARE(settled.at(1).at(0).toBool(), false);
+    }
+
+    // A hide while the show still runs turns back from where the fade is and ends hidden, and the
+    // show's end never arrives to show it again.
+    void fadeRevealHideDuringShowEndsHidden()
+    {
+        ManualAnimationDriver animations;
+        RevealOnScreen screen;
+        FadeReveal reveal(screen.target, false);
+        QSignalSpy settled(&reveal, &FadeReveal::settled);
+        reveal.show();
+        animations.advance(64);
+        const qreal partway = opacityOf(screen.target);
+        QVERIFY(partway > 0 && partway < 1);
+        reveal.hide();
+        animations.advance(16);
+        QVERIFY2(opacityOf(screen.target) <= partway, qPrintable(QString::number(opacityOf(screen.target))));
+        animations.finish();
+        QVERIFY(screen.target->isHidden());
+        QVERIFY(!reveal.isShown());
+        QCOMPARE(settled.size(), 1);
+        QCOMPARE(settled.at(0).at(0).toBool(), false);
+
+        // A change without animation ends a running one at once.
+        reveal.show();
+        animations.advance(32);
+        reveal.show(false);
+        QVERIFY(!reveal.isMoving());
+        QVERIFY(!screen.target->graphicsEffect());
+    }
+
+    // A banner or panel placed by hand slides between its hidden and shown places; a new place
+    // while it moves turns the move towards it.
+    void fadeRevealSlidesBetweenPlaces()
+    {
+        ManualAnimationDriver animations;
+        QWidget window;
+        window.resize(300, 300);
+        auto *banner = new QWidget(&window);
+        window.show();
+        FadeReveal reveal(banner, false);
+        reveal.setTransition(Transition::standard());
+        reveal.setPlaces(QRect(16, 200, 268, 50), QPoint(16, 300));
+        QCOMPARE(banner->size(), QSize(268, 50));
+        QCOMPARE(banner->pos(), QPoint(16, 300));
+
+        reveal.show();
+        animations.advance(100);
+        QVERIFY2(banner->y() > 200 && banner->y() < 300, qPrintable(QString::number(banner->y())));
+        reveal.setPlaces(QRect(16, 150, 268, 50), QPoint(16, 300));
+        animations.finish();
+        QCOMPARE(banner->geometry(), QRect(16, 150, 268, 50));
+
+        reveal.hide();
+        animations.finish();
+        QCOMPARE(banner->pos(), QPoint(16, 300));
+        QVERIFY(banner->isHidden());
+
+        // A panel that only slides keeps full opacity on its way.
+        reveal.setFades(false);
+        reveal.show();
+        animations.advance(100);
+        QVERIFY(banner->x() == 16 && banner->y() < 300);
+        QCOMPARE(opacityOf(banner), 1.0);
+    }
+
+    void fadeRevealOutlivedByNothing_data()
+    {
+        QTest::addColumn<bool>("memberInTarget");
+        QTest::newRow("member parented to the widget") << true;
+        QTest::newRow("member held apart, widget deleted first") << false;
+    }
+    // The owner goes mid-way: the animation neither touches the deleted widget nor keeps running.
+    void fadeRevealOutlivedByNothing()
+    {
+        QFETCH(bool, memberInTarget);
+        ManualAnimationDriver animations;
+        auto *screen = new RevealOnScreen;
+        QPointer<FadeReveal> parented;
+        std::unique_ptr<FadeReveal> apart;
+        if (memberInTarget)
+            parented = new FadeReveal(screen->target, true, FadeReveal::WhenHidden::hides, screen->target);
+        else
+            apart = std::make_unique<FadeReveal>(screen->target, true);
+        FadeReveal *reveal = memberInTarget ? parented.data() : apart.get();
+        reveal->hide();
+        animations.advance(64);
+        QVERIFY(reveal->isMoving());
+        delete screen;
+        QVERIFY(!parented);
+        if (apart) {
+            QVERIFY(!apart->isMoving());
+            apart->show();
+            apart->setPlaces(QRect(0, 0, 10, 10), QPoint(0, 10));
+        }
+        animations.finish();
+        apart.reset();
     }
 
     // The old dot fades out while the new one fades in; turning again mid-way starts from the

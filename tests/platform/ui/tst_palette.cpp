@@ -55,6 +55,17 @@ private Q_SLOTS:
         QCOMPARE(AppTheme::textPrimary(), QColor(Qt::white));
         QCOMPARE(AppTheme::textSecondary().alpha(), qRound(0.6 * 255));
         QCOMPARE(AppTheme::textTertiary().alpha(), qRound(0.4 * 255));
+        // The screens' quieter fills and marks, each a shade of white or black over the background.
+        const QList<std::pair<const QColor *, qreal>> shades = {
+            {&AppTheme::hoverFill(), 0.06}, {&AppTheme::selectedFill(), 0.2}, {&AppTheme::stripeFill(), 0.05},
+            {&AppTheme::hairline(), 0.1},   {&AppTheme::track(), 0.16},       {&AppTheme::timeline(), 0.15},
+            {&AppTheme::levelUnlit(), 0.25}, {&AppTheme::meterUnlit(), 0.2},  {&AppTheme::symbolSecondary(), 0.7},
+            {&AppTheme::scrim(), 0.5},      {&AppTheme::codeBackground(), 0.3},
+        };
+        for (const auto &[colour, opacity] : shades)
+            QVERIFY2(qAbs(colour->alphaF() - opacity) < 0.01, qPrintable(colour->name(QColor::HexArgb)));
+        QCOMPARE(AppTheme::scrim().rgb(), qRgb(0, 0, 0));
+        QCOMPARE(AppTheme::warning(), QColor(255, 159, 10));
         // Made once: every read hands out the same object.
         QCOMPARE(&AppTheme::accent(), &AppTheme::accent());
     }

@@ -1,10 +1,12 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/CapsuleButton.h"
+#include "platform/ui/Chip.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
+#include "platform/ui/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -13,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
+
+#include <memory>
 
 using namespace brevanto;
 
@@ -220,6 +224,93 @@ private Q_SLOTS:
         QCOMPARE(button.labelColor(), QColor(Qt::black));
         button.setEnabled(false);
         QCOMPARE(button.fillColor().alpha(), qRound(0.3 * 255));
+    }
+
+    void chipSqueezedKeepsItsChevronClear_data()
+    {
+        QTest::addColumn<Chip::Style>("style");
+        QTest::newRow("filled") << Chip::Style::filled;
+        QTest::newRow("plain") << Chip::Style::plain;
+        QTest::newRow("title") << Chip::Style::title;
+    }
+    // A long name in a chip given less than it asks for ends short of the chevron: the chip's
+    // trailing end looks the same as with a one-letter name.
+    void chipSqueezedKeepsItsChevronClear()
+    {
+        QFETCH(Chip::Style, style);
+        auto chipWith = [style](const QString &text) {
+            auto chip = std::make_unique<Chip>(text, QStringLiteral("person.fill"));
+            chip->setStyle(style);
+            chip->setShowsChevron(true);
+            return chip;
+        };
+        auto longName = chipWith(QString(60, u'W'));
+        auto shortName = chipWith(QStringLiteral("A"));
+        QVERIFY(longName->sizeHint().width() > 300);
+        QCOMPARE(longName->sizeHint().height(), shortName->sizeHint().height());
+        const QSize squeezed(160, shortName->sizeHint().height());
+        longName->resize(squeezed);
+        shortName->resize(squeezed);
+        const QImage tailOfLong = longName->grab().toImage().copy(squeezed.width() - 22, 0, 22, squeezed.height());
+        const QImage tailOfShort = shortName->grab().toImage().copy(squeezed.width() - 22, 0, 22, squeezed.height());
+        QCOMPARE(tailOfLong, tailOfShort);
+        // And the chevron is there to see, not an empty end.
+        auto noChevron = chipWith(QStringLiteral("A"));
+        noChevron->setShowsChevron(false);
+        noChevron->resize(squeezed);
+        QVERIFY(noChevron->grab().toImage().copy(squeezed.width() - 22, 0, 22, squeezed.height()) != tailOfShort);
+    }
+
+    void switchClickFlipsOrAsks_data()
+    {
+        QTest::addColumn<bool>("asksFirst");
+        QTest::newRow("flips at once") << false;
+        QTest::newRow("asks first") << true;
+    }
+    // Asking first, a click only names the wanted state; the knob moves when the owner says so.
+    // Either way the switch is reachable by keyboard and Space does what a click does.
+    void switchClickFlipsOrAsks()
+    {
+        QFETCH(bool, asksFirst);
+        ToggleSwitch toggle;
+        toggle.setAsksFirst(asksFirst);
+        toggle.resize(toggle.sizeHint());
+        toggle.show();
+        QSignalSpy toggled(&toggle, &QAbstractButton::toggled);
+        QSignalSpy requested(&toggle, &ToggleSwitch::toggleRequested);
+
+        QTest::mouseClick(&toggle, Qt::LeftButton);
+        QCOMPARE(toggle.isOn(), !asksFirst);
+        QCOMPARE(toggled.size(), asksFirst ? 0 : 1);
+        QCOMPARE(requested.size(), asksFirst ? 1 : 0);
+        if (asksFirst) {
+            QCOMPARE(requested.at(0).at(0).toBool(), true);
+            toggle.setOn(true);
+        }
+        QVERIFY(toggle.isOn());
+
+        toggle.setFocus();
+        QTest::keyClick(&toggle, Qt::Key_Space);
+        QCOMPARE(toggle.isOn(), asksFirst);
+        if (asksFirst)
+            QCOMPARE(requested.last().at(0).toBool(), false);
+    }
+
+    // The state read out follows every change, also one made with the switch's signals blocked
+    // (screens load a stored value that way); an owner's own description stays.
+    void switchDescribesItsState()
+    {
+        ToggleSwitch toggle;
+        QCOMPARE(toggle.accessibleDescription(), QStringLiteral("Disabled"));
+        {
+            const QSignalBlocker blocker(&toggle);
+            toggle.setOn(true);
+        }
+        QCOMPARE(toggle.accessibleDescription(), QStringLiteral("Enabled"));
+
+        toggle.setAccessibleDescription(QStringLiteral("Whether the task runs"));
+        toggle.setOn(false);
+        QCOMPARE(toggle.accessibleDescription(), QStringLiteral("Whether the task runs"));
     }
 
     void everyMappedIconIsInstalled()
