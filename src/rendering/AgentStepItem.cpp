@@ -58,13 +58,18 @@ void AgentStepItem::makeBox()
     static_cast<QHBoxLayout *>(layout())->addWidget(m_box, 1, Qt::AlignTop);
 }
 
+bool AgentStepItem::isSameStep(const WorkLogEntry &a, const WorkLogEntry &b)
+{
+    // Research details have no comparison of their own: a step carrying them counts as changed.
+    return a.id == b.id && a.type == b.type && a.content == b.content && a.output == b.output && a.command == b.command
+        && a.skillName == b.skillName && a.timestamp == b.timestamp && !a.deepResearch && !b.deepResearch;
+}
+
 void AgentStepItem::setLog(const WorkLogEntry &log)
 {
     // A live run hands every step over again at each of its events; a step that did not change
     // keeps its box as it is.
-    if (log.id == m_log.id && log.type == m_log.type && log.content == m_log.content && log.output == m_log.output
-        && log.command == m_log.command && log.skillName == m_log.skillName && log.timestamp == m_log.timestamp
-        && log.deepResearch.has_value() == m_log.deepResearch.has_value() && !log.deepResearch)
+    if (isSameStep(log, m_log))
         return;
     const bool sameBox = boxKind(log.type) == boxKind(m_log.type);
     m_log = log;

@@ -17,6 +17,9 @@ public:
     // The same step with new data (a result that arrived): the box and its state stay.
     void setLog(const WorkLogEntry &log);
 
+    // Whether `b` shows exactly what `a` shows: the same step with nothing new.
+    static bool isSameStep(const WorkLogEntry &a, const WorkLogEntry &b);
+
     bool isExpanded() const { return m_isExpanded; }
     QWidget *box() const { return m_box; }
 

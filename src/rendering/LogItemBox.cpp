@@ -49,7 +49,27 @@ public:
     }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return qCeil(textHeight(textWidth(width))) + 2 * rowInset; }
+    int heightForWidth(int width) const override
+    {
+        // Layouts ask again and again while the rows around this one change, at the row's width
+        // and, for the size hints, at two fixed ones; the answers change only with the step,
+        // its open state or the width.
+        for (const Measured &known : m_heights) {
+            if (known.width == width)
+                return known.height;
+        }
+        const int height = qCeil(textHeight(textWidth(width))) + 2 * rowInset;
+        m_heights[m_nextHeight] = {width, height};
+        m_nextHeight = (m_nextHeight + 1) % std::size(m_heights);
+        return height;
+    }
+    // The step or its open state changed: the height is measured anew.
+    void forgetHeight()
+    {
+        for (Measured &known : m_heights)
+            known.width = -1;
+        updateGeometry();
+    }
     QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
     QSize minimumSizeHint() const override { return QSize(120, heightForWidth(120)); }
 
@@ -153,6 +173,12 @@ private:
     }
 
     LogItemBox *m_box;
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    mutable Measured m_heights[3];
+    mutable size_t m_nextHeight = 0;
 };
 
 LogItemBox::LogItemBox(const WorkLogEntry &log, bool isExpanded, QWidget *parent)
@@ -165,23 +191,6 @@ LogItemBox::LogItemBox(const WorkLogEntry &log, bool isExpanded, QWidget *parent
     column->setSpacing(0);
     m_row = new LogItemRow(this);
     column->addWidget(m_row);
-
-    m_detailText = new QLabel(this);
-    m_detailText->setTextFormat(Qt::PlainText);
-    m_detailText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_detailText->setFont(Fonts::monospaced(12));
-    m_detailText->setContentsMargins(0, 8, 0, 0);
-    m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::gray().name()));
-
-    m_detail = new QScrollArea(this);
-    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detail->setFrameShape(QFrame::NoFrame);
-    m_detail->setWidget(m_detailText);
-    m_detail->setWidgetResizable(false);
-    m_detail->setContentsMargins(0, 0, 0, 0);
-    m_detailBox = new FoldingBox(m_detail, Qt::Vertical, this);
-    column->addWidget(m_detailBox);
     connect(&m_chevronTurn, &AnimatedValue::valueChanged, m_row, qOverload<>(&QWidget::update));
     refresh();
 }
@@ -264,22 +273,51 @@ bool LogItemBox::isShowingDetail() const
     return m_isExpanded && isExpandable(m_log);
 }
 
+void LogItemBox::buildDetail()
+{
+    // Built on the first opening only: a long work log is mostly folded rows, and a folded row
+    // costs its summary line and nothing more.
+    m_detailText = new QLabel;
+    m_detailText->setTextFormat(Qt::PlainText);
+    m_detailText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detailText->setFont(Fonts::monospaced(12));
+    m_detailText->setContentsMargins(0, 8, 0, 0);
+    m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::gray().name()));
+
+    m_detail = new QScrollArea;
+    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detail->setFrameShape(QFrame::NoFrame);
+    m_detail->setWidget(m_detailText);
+    m_detail->setWidgetResizable(false);
+    m_detail->setContentsMargins(0, 0, 0, 0);
+    m_detailBox = new FoldingBox(m_detail, Qt::Vertical, this);
+    // A new box starts folded, so that its first opening can play out like any other.
+    m_detailBox->setOpen(false);
+    layout()->addWidget(m_detailBox);
+}
+
 void LogItemBox::refresh(const std::optional<Transition> &transition)
 {
     const bool showDetail = isShowingDetail();
     if (showDetail) {
+        if (!m_detailBox)
+            buildDetail();
         // The whole text, uncut and uncleaned; wide lines scroll sideways.
-        m_detailText->setText(m_log.content);
-        m_detailText->adjustSize();
-        m_detail->setFixedHeight(m_detailText->sizeHint().height());
+        if (m_detailText->text() != m_log.content) {
+            m_detailText->setText(m_log.content);
+            m_detailText->adjustSize();
+            m_detail->setFixedHeight(m_detailText->sizeHint().height());
+        }
     }
-    m_detailBox->setOpen(showDetail, transition);
+    if (m_detailBox)
+        m_detailBox->setOpen(showDetail, transition);
     const qreal turn = m_isExpanded ? 1 : 0;
     if (transition)
         m_chevronTurn.moveTo(turn, *transition, this);
     else if (m_chevronTurn.target() != turn)
         m_chevronTurn.setValue(turn);
-    m_row->updateGeometry();
+    m_row->forgetHeight();
     m_row->update();
     updateGeometry();
 }

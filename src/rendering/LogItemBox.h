@@ -43,7 +43,7 @@ public:
 
     // Whether the full text is showing below the row.
     bool isShowingDetail() const;
-    // The box that holds the full text.
+    // The box that holds the full text; none until the row is first opened.
     FoldingBox *detailBox() const { return m_detailBox; }
     // How far the chevron has turned from pointing right (0) to pointing down (1).
     qreal chevronTurn() const { return m_chevronTurn.value(); }
@@ -52,6 +52,7 @@ Q_SIGNALS:
     void isExpandedChanged(bool expanded);
 
 private:
+    void buildDetail();
     void refresh(const std::optional<Transition> &transition = std::nullopt);
 
     WorkLogEntry m_log;

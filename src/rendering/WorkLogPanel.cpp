@@ -1,5 +1,6 @@
 #include "WorkLogPanel.h"
 
+#include "AgentStepItem.h"
 #include "AgentStepsContainer.h"
 
 #include "platform/ui/FoldingBox.h"
@@ -9,6 +10,8 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brevanto {
 
@@ -82,24 +85,36 @@ WorkLogPanel::WorkLogPanel(const QList<WorkLogEntry> &logs, bool isExpanded, QWi
     m_header = new WorkLogPanelHeader(this);
     connect(m_header, &QAbstractButton::clicked, this, &WorkLogPanel::toggleExpanded);
     column->addWidget(m_header, 0, Qt::AlignLeft);
+}
 
-    m_bodyWidget = new QWidget(this);
+void WorkLogPanel::buildBody()
+{
+    // Built on the first opening only: a finished reply's log starts folded, and a folded panel
+    // costs its header and nothing more, however many steps the run took.
+    m_bodyWidget = new QWidget;
     m_body = new QVBoxLayout(m_bodyWidget);
     m_body->setContentsMargins(0, 4, 0, 0);
     m_body->setSpacing(0);
-    m_steps = new AgentStepsContainer(logs, m_bodyWidget);
+    m_steps = new AgentStepsContainer(m_logs, m_bodyWidget);
     m_body->addWidget(m_steps);
+    addToBody(m_body);
     m_bodyBox = new FoldingBox(m_bodyWidget, Qt::Vertical, this);
-    column->addWidget(m_bodyBox);
+    // A new box starts folded, so that its first opening can play out like any other.
+    m_bodyBox->setOpen(false);
+    layout()->addWidget(m_bodyBox);
 }
 
 void WorkLogPanel::setLogs(const QList<WorkLogEntry> &logs)
 {
+    // A live run hands every step over again at each of its events: nothing changed, nothing to do.
+    if (std::equal(logs.cbegin(), logs.cend(), m_logs.cbegin(), m_logs.cend(), AgentStepItem::isSameStep))
+        return;
     const std::optional<Transition> growth = stepCountTransition();
-    if (growth && logs.size() != m_logs.size())
+    if (m_bodyBox && growth && logs.size() != m_logs.size())
         m_bodyBox->followContent(*growth);
     m_logs = logs;
-    m_steps->setLogs(logs);
+    if (m_steps)
+        m_steps->setLogs(logs);
     refresh();
 }
 
@@ -128,7 +143,10 @@ void WorkLogPanel::refresh(const std::optional<Transition> &transition)
     if (m_header->isExpanded() != m_isExpanded || transition)
         m_header->setExpanded(m_isExpanded, transition);
     m_header->updateGeometry();
-    m_bodyBox->setOpen(m_isExpanded, transition);
+    if (m_isExpanded && !m_bodyBox)
+        buildBody();
+    if (m_bodyBox)
+        m_bodyBox->setOpen(m_isExpanded, transition);
     refreshBody();
     updateGeometry();
 }

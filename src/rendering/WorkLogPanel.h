@@ -55,10 +55,10 @@ public:
     void toggleExpanded();
 
     QString title() const;
+    // The steps and their box (which folds and grows); none until the panel is first opened.
     AgentStepsContainer *stepsContainer() const { return m_steps; }
-    WorkLogPanelHeader *header() const { return m_header; }
-    // The steps' box, which folds and grows.
     FoldingBox *body() const { return m_bodyBox; }
+    WorkLogPanelHeader *header() const { return m_header; }
 
 protected:
     WorkLogPanel(const QList<WorkLogEntry> &logs, bool isExpanded, QWidget *parent);
@@ -71,11 +71,14 @@ protected:
     virtual std::optional<Transition> foldTransition() const { return std::nullopt; }
     // How the panel grows or shrinks when steps arrive or leave; none: at once.
     virtual std::optional<Transition> stepCountTransition() const { return std::nullopt; }
-    // Extra rows under the steps (the live panel's progress row).
-    QVBoxLayout *bodyLayout() const { return m_body; }
+    // Extra rows under the steps (the live panel's progress row), added when the body is built.
+    virtual void addToBody(QVBoxLayout *body) {}
+    // Called after every refresh; the body may not be built yet.
     virtual void refreshBody() {}
 
 private:
+    void buildBody();
+
     QList<WorkLogEntry> m_logs;
     bool m_isExpanded = false;
     WorkLogPanelHeader *m_header = nullptr;

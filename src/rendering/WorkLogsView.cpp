@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace brevanto {
 
@@ -15,7 +16,12 @@ WorkLogsView::WorkLogsView(const QList<WorkLogEntry> &logs, bool isStreaming, bo
     : WorkLogPanel(logs, isExpanded, parent)
     , m_isStreaming(isStreaming)
 {
-    m_progressRow = new QWidget(this);
+    refresh();
+}
+
+void WorkLogsView::addToBody(QVBoxLayout *body)
+{
+    m_progressRow = new QWidget;
     auto *row = new QHBoxLayout(m_progressRow);
     row->setContentsMargins(24, 12, 0, 0);
     row->setSpacing(8);
@@ -29,8 +35,7 @@ WorkLogsView::WorkLogsView(const QList<WorkLogEntry> &logs, bool isStreaming, bo
     label->setProperty("textRole", QStringLiteral("secondary"));
     row->addWidget(label);
     row->addStretch(1);
-    bodyLayout()->addWidget(m_progressRow);
-    refresh();
+    body->addWidget(m_progressRow);
 }
 
 void WorkLogsView::setStreaming(bool streaming)

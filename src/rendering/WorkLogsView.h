@@ -23,6 +23,7 @@ protected:
     void refreshBody() override;
     std::optional<Transition> foldTransition() const override;
     std::optional<Transition> stepCountTransition() const override;
+    void addToBody(QVBoxLayout *body) override;
 
 private:
     bool m_isStreaming;

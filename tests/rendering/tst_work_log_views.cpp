@@ -2,6 +2,7 @@
 #include "rendering/AgentStepsContainer.h"
 #include "rendering/CollapsibleWorkLogs.h"
 #include "rendering/LogItemBox.h"
+#include "rendering/MessageBubble.h"
 #include "rendering/SkillLogBox.h"
 #include "rendering/WorkLogsView.h"
 
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -343,11 +345,109 @@ private Q_SLOTS:
     {
         CollapsibleWorkLogs panel({step(WorkLogType::reasoning, QStringLiteral("think"))}, {}, {}, false);
         panel.show();
-        QVERIFY(!panel.stepsContainer()->isVisible());
+        // Folded, the panel is its header only: the steps are made when it first opens.
+        QVERIFY(!panel.stepsContainer());
         QVERIFY(!panel.header()->isExpanded());
+        panel.setLogs({panel.logs().at(0), step(WorkLogType::toolCall, QStringLiteral("make"))});
         panel.header()->click();
         QVERIFY(panel.stepsContainer()->isVisible());
         QVERIFY(panel.header()->isExpanded());
+        QCOMPARE(panel.stepsContainer()->items().size(), 2);
+        QCOMPARE(panel.stepsContainer()->items().at(1)->log().content, QStringLiteral("make"));
+        panel.header()->click();
+        QVERIFY(!panel.stepsContainer()->isVisible());
+    }
+
+    // A long live run: every step row is a summary line until the person opens it, and the
+    // opened text is the step's latest, whatever changed while it was folded.
+    void liveStepsBuildTheirTextWhenOpened()
+    {
+        QList<WorkLogEntry> logs;
+        for (int i = 0; i < 400; ++i) {
+            const WorkLogType type = i % 4 == 0 ? WorkLogType::toolCall
+                : i % 4 == 1                    ? WorkLogType::toolResult
+                : i % 4 == 2                    ? WorkLogType::fileChange
+                                                : WorkLogType::reasoning;
+            logs.append(step(type, QStringLiteral("step %1\n").arg(i) + repeated("output line\n", 8)));
+        }
+        MessageBubble::Fields fields;
+        fields.message = ChatMessage{QUuid::createUuid(), ChatMessage::MessageRole::assistant, QStringLiteral("Work"),
+                                     QDateTime::currentDateTime(), {}};
+        fields.workLogs = logs;
+        fields.isStreaming = true;
+        MessageBubble bubble(fields);
+        bubble.resize(700, 800);
+        bubble.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        WorkLogPanel *panel = bubble.workLogPanel();
+        QVERIFY(panel && panel->isExpanded());
+        const QList<AgentStepItem *> items = panel->stepsContainer()->items();
+        QCOMPARE(items.size(), 400);
+        QVERIFY(bubble.findChildren<QScrollArea *>().isEmpty());
+        // The panel's own body is the only folding box.
+        QCOMPARE(bubble.findChildren<FoldingBox *>().size(), 1);
+
+        // A step's result changes while its row is folded, another one after it was opened
+        // and folded again: each shows its new text when opened.
+        auto box = [&](int index) { return qobject_cast<LogItemBox *>(items.at(index)->box()); };
+        box(5)->toggleExpanded();
+        box(5)->toggleExpanded();
+        logs[5] = logs.at(5).withOutput(QStringLiteral("done"));
+        logs[5].content = QStringLiteral("changed after folding\n") + repeated("x", 60);
+        logs[9].content = QStringLiteral("changed while folded\n") + repeated("y", 60);
+        fields.workLogs = logs;
+        bubble.setFields(fields);
+        QCOMPARE(panel->stepsContainer()->items(), items);
+        QCOMPARE(bubble.findChildren<QScrollArea *>().size(), 1);
+
+        for (const int index : {5, 9, 202}) {
+            LogItemBox *opened = box(index);
+            QVERIFY(!opened->detailBox() || !opened->isShowingDetail());
+            opened->toggleExpanded();
+            QVERIFY(opened->isShowingDetail());
+            QVERIFY(opened->detailBox()->isVisible());
+            const auto *text = opened->detailBox()->findChild<QLabel *>();
+            QVERIFY(text);
+            QCOMPARE(text->text(), logs.at(index).content);
+            opened->toggleExpanded();
+        }
+        QCOMPARE(bubble.findChildren<QScrollArea *>().size(), 3);
+    }
+
+    // A live event hands every step over again: rows whose step did not change are left alone.
+    void unchangedStepsAreNotRedone()
+    {
+        QList<WorkLogEntry> logs;
+        for (int i = 0; i < 6; ++i)
+            logs.append(step(WorkLogType::toolResult, QStringLiteral("result %1 ").arg(i) + repeated("r", 60)));
+        WorkLogsView panel(logs, true, true);
+        panel.resize(600, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCoreApplication::processEvents();
+
+        struct LayoutRequests : QObject {
+            QHash<QObject *, int> counts;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::LayoutRequest)
+                    ++counts[watched];
+                return false;
+            }
+        } requests;
+        const QList<AgentStepItem *> items = panel.stepsContainer()->items();
+        for (AgentStepItem *item : items)
+            item->installEventFilter(&requests);
+
+        panel.setLogs(QList<WorkLogEntry>(logs));
+        logs[3] = logs.at(3).withOutput(QStringLiteral("exit 0"));
+        logs[3].content += QStringLiteral(" and more");
+        panel.setLogs(logs);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(requests.counts.value(items.at(i)) > 0, i == 3);
+        QCOMPARE(LogItemBox::displayText(qobject_cast<LogItemBox *>(items.at(3)->box())->log()),
+                 LogItemBox::displayText(logs.at(3)));
     }
 };
 
