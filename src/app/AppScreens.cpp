@@ -9,6 +9,7 @@
 #include "app/navigation/ThreadsView.h"
 #include "environments/EnvironmentsView.h"
 #include "files/BriefingViewerSheet.h"
+#include "files/FileBrowserForAttachment.h"
 #include "files/FilesView.h"
 #include "files/UnifiedFilePreviewView.h"
 #include "onboarding/LoginView.h"
@@ -70,6 +71,11 @@ void AppScreens::installNavigationScreens(AppState &appState)
     destinations.briefingViewer = [](std::optional<QString> url, std::optional<QString> date,
                                      std::function<void()> close) -> Screen * {
         return new BriefingViewerSheet(std::move(url), std::move(date), std::move(close));
+    };
+    destinations.fileBrowserForAttachment = [](std::optional<QString> environmentId,
+                                               std::function<void(const QList<EnvironmentFile> &)> onFilesSelected,
+                                               std::function<void()> onCancel) -> Screen * {
+        return new FileBrowserForAttachment(std::move(environmentId), std::move(onFilesSelected), std::move(onCancel));
     };
     destinations.destination = [](SidebarDestination destination, AppState &, AuthManager &,
                                   std::function<void()> leave) -> Screen * {

@@ -1,14 +1,20 @@
 #include "DocumentPicker.h"
 
+#include "platform/Catalog.h"
+
 #include <QFileDialog>
+#include <QStringList>
 
 namespace brevanto {
 
 namespace {
 
-QFileDialog *presentPicker(QWidget *parent, std::function<void(const QUrl &url)> onFilePicked)
+QFileDialog *presentPicker(QWidget *parent, std::function<void(const QUrl &url)> onFilePicked,
+                           const QString &nameFilter = {})
 {
     auto *dialog = new QFileDialog(parent);
+    if (!nameFilter.isEmpty())
+        dialog->setNameFilter(nameFilter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -30,6 +36,19 @@ QFileDialog *DocumentPicker::present(QWidget *parent, std::function<void(const Q
 QFileDialog *DocumentPickerForAttachment::present(QWidget *parent, std::function<void(const QUrl &url)> onFilePicked)
 {
     return presentPicker(parent, std::move(onFilePicked));
+}
+
+QFileDialog *PhotoPickerForAttachment::present(QWidget *parent, std::function<void(const QUrl &url)> onFilePicked)
+{
+    // Names from cameras and other systems often come in capitals ("IMG_0001.JPG").
+    QStringList patterns;
+    for (const char *extension : {"png", "jpg", "jpeg", "gif", "webp", "bmp", "heic", "heif"}) {
+        const QString lower = QString::fromLatin1(extension);
+        patterns << QStringLiteral("*.") + lower << QStringLiteral("*.") + lower.toUpper();
+    }
+    return presentPicker(parent, std::move(onFilePicked),
+                         L("files_photo_filter") + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                             + QLatin1Char(')'));
 }
 
 } // namespace brevanto

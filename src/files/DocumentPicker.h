@@ -22,4 +22,11 @@ public:
     static QFileDialog *present(QWidget *parent, std::function<void(const QUrl &url)> onFilePicked);
 };
 
+// The composer's photo picker: the same dialog, showing images only. What a picked file is
+// comes from its bytes, not from this filter.
+class PhotoPickerForAttachment {
+public:
+    static QFileDialog *present(QWidget *parent, std::function<void(const QUrl &url)> onFilePicked);
+};
+
 } // namespace brevanto

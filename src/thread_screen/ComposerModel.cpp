@@ -41,6 +41,14 @@ ComposerModel::ComposerModel(AppState &appState, AuthManager &authManager, Threa
     , m_timeline(timeline)
 {
     m_sendState = sendState();
+    // The uploader goes with the composer: an upload that ends later adds nothing.
+    m_uploader = new AttachmentUploader(this);
+    connect(m_uploader, &AttachmentUploader::uploaded, this, [this](const AttachmentItem &item) {
+        QList<AttachmentItem> items = m_attachments;
+        items.append(item);
+        setAttachments(std::move(items));
+    });
+    connect(m_uploader, &AttachmentUploader::failed, this, &ComposerModel::showError);
     // The send button follows the thread store.
     connect(m_stores.threads, &ThreadsManager::isStreamingChanged, this, &ComposerModel::refreshSendState);
     connect(m_stores.threads, &ThreadsManager::isStoppingChanged, this, &ComposerModel::refreshSendState);
@@ -83,6 +91,23 @@ void ComposerModel::removeAttachment(const QUuid &id)
     kept.removeIf([&id](const AttachmentItem &item) { return item.id == id; });
     if (kept.size() != m_attachments.size())
         setAttachments(std::move(kept));
+}
+
+void ComposerModel::addWorkspaceAttachments(const QList<EnvironmentFile> &files)
+{
+    QList<AttachmentItem> items = m_attachments;
+    if (appendWorkspaceFiles(items, files) > 0)
+        setAttachments(std::move(items));
+}
+
+void ComposerModel::uploadPhotoAttachment(const QUrl &url)
+{
+    m_uploader->uploadPhoto(m_selection.selectedEnvironmentId(), url);
+}
+
+void ComposerModel::handlePickedDocument(const QUrl &url)
+{
+    m_uploader->uploadDocument(m_selection.selectedEnvironmentId(), url);
 }
 
 void ComposerModel::setEnabledSkills(const EnabledSkills &skills)

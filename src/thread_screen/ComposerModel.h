@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AttachmentItem.h"
+#include "AttachmentUploader.h"
 #include "ThreadScreenStores.h"
 
 #include "app/state/PendingAttachment.h"
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 #include <exception>
@@ -49,6 +51,13 @@ public:
     void setInputFocused(bool focused);
     const QList<AttachmentItem> &attachments() const { return m_attachments; }
     void removeAttachment(const QUuid &id);
+    // Files chosen in the workspace join the strip, each path once.
+    void addWorkspaceAttachments(const QList<EnvironmentFile> &files);
+    // A photo or a file from the disk is uploaded into the selected environment; its chip comes
+    // when the upload has ended, a failure shows in the error banner.
+    void uploadPhotoAttachment(const QUrl &url);
+    void handlePickedDocument(const QUrl &url);
+    AttachmentUploader &uploader() const { return *m_uploader; }
     const EnabledSkills &enabledSkills() const { return m_enabledSkills; }
     void setEnabledSkills(const EnabledSkills &skills);
     // A new chat: the composer empties.
@@ -125,6 +134,7 @@ private:
     bool m_hasUsedShiftEnter = false;
     bool m_isInputFocused = false;
     QList<AttachmentItem> m_attachments;
+    AttachmentUploader *m_uploader = nullptr;
     EnabledSkills m_enabledSkills;
     bool m_sendInFlight = false;
     SendState m_sendState;

@@ -1,5 +1,7 @@
 #include "ComposerView.h"
 
+#include "AttachmentPreview.h"
+
 #include "MacTaskInputView.h"
 #include "ScreenAnimations.h"
 #include "ScreenText.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/SystemColors.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -193,40 +196,42 @@ void ComposerView::render()
     m_sendButton->setAccessibleDescription(state.accessibilityHint);
 }
 
+QList<AttachmentPreview *> ComposerView::attachmentChips() const
+{
+    QList<AttachmentPreview *> chips;
+    for (int i = 0; i < m_attachmentRow->count(); ++i) {
+        if (auto *chip = qobject_cast<AttachmentPreview *>(m_attachmentRow->itemAt(i)->widget()))
+            chips.append(chip);
+    }
+    return chips;
+}
+
 void ComposerView::renderAttachments()
 {
+    // Chips that stay keep their widget, so a thumbnail is fetched once per chip.
+    QHash<QUuid, AttachmentPreview *> existing;
     while (m_attachmentRow->count() > 1) {
         QLayoutItem *item = m_attachmentRow->takeAt(0);
-        delete item->widget();
+        if (auto *chip = qobject_cast<AttachmentPreview *>(item->widget()))
+            existing.insert(chip->attachment().id, chip);
+        else
+            delete item->widget();
         delete item;
     }
     const QList<AttachmentItem> &items = m_model.composer().attachments();
+    QWidget *host = m_attachmentRow->parentWidget();
     for (const AttachmentItem &item : items) {
-        auto *chip = new QWidget;
-        auto *column = new QVBoxLayout(chip);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(4);
-        const QString symbol = item.type == AttachmentItem::AttachmentType::image    ? u"photo"_s
-                             : item.type == AttachmentItem::AttachmentType::document ? u"doc"_s
-                                                                                     : u"doc.fill"_s;
-        auto *icon = new IconView(symbol, 24, AppTheme::textSecondary(), chip);
-        icon->setFixedSize(60, 60);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setProperty("surface", u"card"_s);
-        column->addWidget(icon);
-        auto *name = screenText::label(chip->fontMetrics().elidedText(item.name, Qt::ElideRight, 60),
-                                       Fonts::system(11), u"secondary"_s, chip);
-        name->setMaximumWidth(60);
-        column->addWidget(name);
-        auto *remove = new CircleButton(u"xmark.circle.fill"_s, 18, chip);
-        remove->setColors(AppTheme::background(), AppTheme::textSecondary());
-        remove->move(48, 0);
-        remove->raise();
-        const QUuid id = item.id;
-        ComposerModel *composer = &m_model.composer();
-        connect(remove, &QAbstractButton::clicked, composer, [composer, id] { composer->removeAttachment(id); });
-        m_attachmentRow->insertWidget(m_attachmentRow->count() - 1, chip);
+        AttachmentPreview *chip = existing.take(item.id);
+        if (!chip) {
+            ComposerModel *composer = &m_model.composer();
+            const QUuid id = item.id;
+            chip = new AttachmentPreview(item, m_model.selection().selectedEnvironmentId(),
+                                         [composer, id] { composer->removeAttachment(id); }, nullptr, host);
+        }
+        m_attachmentRow->insertWidget(m_attachmentRow->count() - 1, chip, 0, Qt::AlignTop);
+        chip->show();
     }
+    qDeleteAll(existing);
     m_attachmentStrip->setVisible(!items.isEmpty());
 }
 

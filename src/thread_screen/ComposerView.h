@@ -8,6 +8,7 @@ class QLabel;
 
 namespace brevanto {
 
+class AttachmentPreview;
 class CircleButton;
 class MacTaskInputView;
 class VorlixViewModel;
@@ -26,6 +27,9 @@ public:
     QAbstractButton *environmentChip() const { return m_environmentChip; }
     // The spinner the send button shows while a stop is on its way.
     QWidget *stoppingIndicator() const { return m_stoppingIndicator; }
+    // The strip of attachment chips above the input bar, and its chips in order.
+    QWidget *attachmentStrip() const { return m_attachmentStrip; }
+    QList<AttachmentPreview *> attachmentChips() const;
 
 private:
     void render();

@@ -119,6 +119,12 @@ DestinationScreens &DestinationScreens::shared()
             SheetParts::centredState(column, u"clock"_s, L("placeholder_destination_message"), false);
             return screen;
         },
+        [](std::optional<QString>, std::function<void(const QList<EnvironmentFile> &)>, std::function<void()> cancel) {
+            auto *screen = new Screen;
+            QVBoxLayout *column = SheetParts::frame(screen, L("Attach Files"), std::move(cancel));
+            SheetParts::centredState(column, u"folder"_s, L("placeholder_destination_message"), false);
+            return screen;
+        },
     };
     return screens;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/navigation/SidebarDestination.h"
+#include "service/EnvironmentFile.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace brevanto {
 
@@ -32,6 +34,13 @@ struct DestinationScreens {
 
     // The planned-task editor the plus menu opens; `close` closes its sheet.
     std::function<Screen *(std::function<void()> close)> planTaskEditor;
+
+    // The workspace file picker the attach-files sheet opens, for the environment given (none
+    // shows no listing of its own). It hands the chosen files back and leaves closing to the caller.
+    std::function<Screen *(std::optional<QString> environmentId,
+                           std::function<void(const QList<EnvironmentFile> &files)> onFilesSelected,
+                           std::function<void()> onCancel)>
+        fileBrowserForAttachment;
 
     static DestinationScreens &shared();
     // The title a placeholder shows for a destination.

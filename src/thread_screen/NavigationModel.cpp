@@ -1,5 +1,7 @@
 #include "NavigationModel.h"
 
+#include <QTimer>
+
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "platform/ApiKeyProvider.h"
@@ -162,7 +164,8 @@ void NavigationModel::setSheetShown(SheetKind sheet, bool shown)
 void NavigationModel::chooseFromMenu(SheetKind from, SheetKind next)
 {
     setSheetShown(from, false);
-    setSheetShown(next, true);
+    // The next sheet opens once the menu has gone, on the next turn of the event loop.
+    QTimer::singleShot(0, this, [this, next] { setSheetShown(next, true); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/Screen.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -90,6 +91,42 @@ QAbstractButton *SheetParts::row(QVBoxLayout *list)
     // Rows go above the closing stretch.
     list->insertWidget(list->count() - 1, button);
     return button;
+}
+
+QList<QAbstractButton *> SheetParts::menu(Screen *sheet, const QString &title, const QList<MenuEntry> &entries)
+{
+    auto *column = frame(sheet, title, {});
+    auto *rows = list(column);
+    QList<QAbstractButton *> buttons;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0) {
+            auto *divider = new QFrame(sheet);
+            divider->setFrameShape(QFrame::HLine);
+            divider->setProperty("surface", u"divider"_s);
+            rows->insertWidget(rows->count() - 1, divider);
+        }
+        const MenuEntry &entry = entries.at(i);
+        auto *button = row(rows);
+        auto *line = new QHBoxLayout(button);
+        line->setContentsMargins(16, entry.verticalPadding, 16, entry.verticalPadding);
+        line->setSpacing(14);
+        auto *symbol = new IconView(entry.symbol, 18, entry.symbolColor, button);
+        symbol->setFixedWidth(24);
+        symbol->setAlignment(Qt::AlignCenter);
+        line->addWidget(symbol);
+        auto *label = new QLabel(entry.title, button);
+        label->setFont(Fonts::system(17));
+        line->addWidget(label, 1);
+        if (entry.chevron)
+            line->addWidget(new IconView(u"chevron.right"_s, 14, AppTheme::textTertiary(), button));
+        const std::function<void()> action = entry.action;
+        QObject::connect(button, &QAbstractButton::clicked, sheet, [action] {
+            if (action)
+                action();
+        });
+        buttons.append(button);
+    }
+    return buttons;
 }
 
 } // namespace brevanto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -18,6 +20,16 @@ class SheetParts {
 public:
     SheetParts() = delete;
 
+    // One entry of a menu sheet.
+    struct MenuEntry {
+        QString symbol;
+        QColor symbolColor;
+        QString title;
+        bool chevron = false;
+        int verticalPadding = 16;
+        std::function<void()> action;
+    };
+
     // Lays out `sheet` with a title bar and returns the column below it. Without `done` the bar
     // has no button.
     static QVBoxLayout *frame(Screen *sheet, const QString &title, std::function<void()> done);
@@ -27,6 +39,9 @@ public:
     static QVBoxLayout *list(QVBoxLayout *column);
     // A flat, full-width row that takes taps; its content is laid out by the caller.
     static QAbstractButton *row(QVBoxLayout *list);
+    // A menu sheet: the title bar over the entries, divided by lines, at the top. A tap only
+    // calls the entry's action; closing is the caller's business. Returns the rows in order.
+    static QList<QAbstractButton *> menu(Screen *sheet, const QString &title, const QList<MenuEntry> &entries);
 };
 
 } // namespace brevanto

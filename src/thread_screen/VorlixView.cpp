@@ -1,21 +1,25 @@
 #include "VorlixView.h"
 
 #include "AgentPickerSheet.h"
+#include "AttachFilesSheet.h"
 #include "ComposerView.h"
 #include "DestinationScreens.h"
 #include "EnvironmentPickerSheet.h"
 #include "MessageListView.h"
 #include "PlusMenuSheet.h"
+#include "SkillsSelectionSheet.h"
 #include "ScreenAnimations.h"
 #include "ThreadBanners.h"
 #include "ThreadHeaderView.h"
 #include "TimelineView.h"
 #include "WelcomeView.h"
 
+#include "files/DocumentPicker.h"
 #include "platform/ui/AppBackgroundView.h"
 #include "platform/ui/NavigationStack.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineF>
 #include <QMouseEvent>
@@ -378,6 +382,35 @@ void VorlixView::presentSheet(SheetKind kind, Screen *content)
     sheet->present();
 }
 
+QWidget *VorlixView::attachmentStrip() const
+{
+    return m_composer->attachmentStrip();
+}
+
+QList<AttachmentPreview *> VorlixView::attachmentChips() const
+{
+    return m_composer->attachmentChips();
+}
+
+void VorlixView::presentFilePicker()
+{
+    if (m_filePicker)
+        return;
+    VorlixViewModel *model = m_model;
+    const bool photo = model->navigation().isSheetShown(SheetKind::photoPickerForAttachment);
+    const SheetKind kind = photo ? SheetKind::photoPickerForAttachment : SheetKind::fileUploadPicker;
+    ComposerModel *composer = &model->composer();
+    QFileDialog *dialog = photo ? PhotoPickerForAttachment::present(window(), [composer](const QUrl &url) {
+        composer->uploadPhotoAttachment(url);
+    })
+                                : DocumentPickerForAttachment::present(window(), [composer](const QUrl &url) {
+                                      composer->handlePickedDocument(url);
+                                  });
+    m_filePicker = dialog;
+    // Picked or cancelled, the dialog is gone and its flag goes with it.
+    connect(dialog, &QDialog::finished, model, [model, kind] { model->navigation().setSheetShown(kind, false); });
+}
+
 void VorlixView::renderSheets()
 {
     renderHeaderVisibility();
@@ -402,6 +435,31 @@ void VorlixView::renderSheets()
                      new PlusMenuSheet([model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::attachFiles); },
                                        [model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::skills); },
                                        [model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::planTask); }));
+    } else if (model->navigation().isSheetShown(SheetKind::attachFiles)) {
+        presentSheet(SheetKind::attachFiles,
+                     new AttachFilesSheet(
+                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::fileBrowserForAttachment); },
+                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::fileUploadPicker); },
+                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::photoPickerForAttachment); }));
+    } else if (model->navigation().isSheetShown(SheetKind::skills)) {
+        ComposerModel *composer = &model->composer();
+        presentSheet(SheetKind::skills,
+                     new SkillsSelectionSheet({[composer] { return composer->enabledSkills(); },
+                                               [composer](const EnabledSkills &skills) { composer->setEnabledSkills(skills); }},
+                                              closer(SheetKind::skills)));
+    } else if (model->navigation().isSheetShown(SheetKind::fileBrowserForAttachment)
+               && DestinationScreens::shared().fileBrowserForAttachment) {
+        presentSheet(SheetKind::fileBrowserForAttachment,
+                     DestinationScreens::shared().fileBrowserForAttachment(
+                         model->selection().selectedEnvironmentId(),
+                         [model](const QList<EnvironmentFile> &files) {
+                             model->composer().addWorkspaceAttachments(files);
+                             model->navigation().setSheetShown(SheetKind::fileBrowserForAttachment, false);
+                         },
+                         closer(SheetKind::fileBrowserForAttachment)));
+    } else if (model->navigation().isSheetShown(SheetKind::fileUploadPicker)
+               || model->navigation().isSheetShown(SheetKind::photoPickerForAttachment)) {
+        presentFilePicker();
     } else if (model->navigation().isSheetShown(SheetKind::planTask)) {
         presentSheet(SheetKind::planTask, DestinationScreens::shared().planTaskEditor(closer(SheetKind::planTask)));
     } else if (model->navigation().isSheetShown(SheetKind::briefingPreview)) {

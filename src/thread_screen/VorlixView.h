@@ -15,6 +15,8 @@ class QStackedWidget;
 
 namespace brevanto {
 
+class AttachmentPreview;
+
 class Banner;
 class ComposerView;
 class MacTaskInputView;
@@ -75,6 +77,9 @@ public:
     QWidget *contentPage() const;
     Screen *destinationScreen() const;
     Sheet *presentedSheet() const { return m_sheet; }
+    // The strip of attachment chips above the input bar, and its chips in order.
+    QWidget *attachmentStrip() const;
+    QList<AttachmentPreview *> attachmentChips() const;
     // The profile panel over a compact window, while it is open.
     Screen *profileMenu() const { return m_profileMenu; }
     // The spinner the send button shows while a stop is on its way.
@@ -96,6 +101,7 @@ private:
     // A press, drag and release over the composer and thread, for the edge swipe.
     void trackSwipe(QEvent *event);
     void renderSheets();
+    void presentFilePicker();
     void renderNotificationNavigation();
     void presentSheet(NavigationModel::SheetKind kind, Screen *content);
     void updateSizeClass();
@@ -120,6 +126,8 @@ private:
     ThreadBanners *m_banners = nullptr;
 
     QPointer<Sheet> m_sheet;
+    // The desktop's open-file dialog of the upload entries, while it is open.
+    QPointer<QDialog> m_filePicker;
     std::optional<NavigationModel::SheetKind> m_sheetKind;
     QPointer<VorlixView> m_pushedThread;
     QPointer<Screen> m_profileMenu;

@@ -8,15 +8,22 @@
 #include "RunTask.h"
 #include "StandinService.h"
 
+#include "thread_screen/AttachFilesSheet.h"
+#include "thread_screen/AttachmentPreview.h"
+#include "thread_screen/DestinationScreens.h"
 #include "thread_screen/MacInputTextView.h"
+#include "thread_screen/PlusMenuSheet.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/MessageListView.h"
 #include "thread_screen/VorlixView.h"
 
 #include "account/AuthManager.h"
+#include "files/FileBrowserForAttachment.h"
+#include "service/FilesManager.h"
 #include "account/UserAPIService.h"
 #include "app/state/AppState.h"
 #include "platform/IdentityService.h"
+#include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
 #include "rendering/MarkdownText.h"
 #include "rendering/WorkLogPanel.h"
@@ -28,6 +35,7 @@
 #include <QLabel>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,6 +186,86 @@ private Q_SLOTS:
         QCOMPARE(stopped->status, std::optional<QString>(QStringLiteral("cancelled")));
         view.setOnScreen(false);
         threads.clearCurrentThread();
+    }
+
+    // A workspace file chosen in the picker and a file from the disk go with the task and show in
+    // the sent bubble.
+    void attachAWorkspaceFileAndOneFromDisk()
+    {
+        DestinationScreens::shared().fileBrowserForAttachment =
+            [](std::optional<QString> environmentId, std::function<void(const QList<EnvironmentFile> &)> onFilesSelected,
+               std::function<void()> onCancel) -> Screen * {
+            return new FileBrowserForAttachment(std::move(environmentId), std::move(onFilesSelected), std::move(onCancel));
+        };
+        VorlixView view(appState, AuthManager::shared());
+        view.resize(1280, 820);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QTRY_VERIFY(view.model().welcome().showInputBar());
+
+        QTest::mouseClick(view.plusButton(), Qt::LeftButton);
+        auto *plus = qobject_cast<PlusMenuSheet *>(view.presentedSheet()->content());
+        QVERIFY(plus);
+        shoot(view.window(), QStringLiteral("plus-menu"));
+        QTest::mouseClick(plus->rows().at(0), Qt::LeftButton);
+        QTRY_VERIFY(view.presentedSheet() && qobject_cast<AttachFilesSheet *>(view.presentedSheet()->content()));
+        auto *attach = qobject_cast<AttachFilesSheet *>(view.presentedSheet()->content());
+        shoot(view.window(), QStringLiteral("attach-sheet"));
+        QTest::mouseClick(attach->rows().at(0), Qt::LeftButton);
+        QTRY_VERIFY(view.presentedSheet() && qobject_cast<FileBrowserForAttachment *>(view.presentedSheet()->content()));
+        auto *picker = qobject_cast<FileBrowserForAttachment *>(view.presentedSheet()->content());
+        const auto rowFor = [picker](const QString &path) -> FileRowForAttachment * {
+            for (FileRowForAttachment *row : picker->rows()) {
+                if (row->file().path == path)
+                    return row;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(rowFor(QStringLiteral("docs")));
+        QTest::mouseClick(rowFor(QStringLiteral("docs")), Qt::LeftButton);
+        QTRY_VERIFY(rowFor(QStringLiteral("docs/guide.md")));
+        QTest::mouseClick(rowFor(QStringLiteral("docs/guide.md")), Qt::LeftButton);
+        QTest::mouseClick(rowFor(QStringLiteral("docs/meeting notes 2.txt")), Qt::LeftButton);
+        shoot(view.window(), QStringLiteral("workspace-picker"));
+        QTest::mouseClick(picker->attachButton(), Qt::LeftButton);
+        QTRY_VERIFY(!view.presentedSheet());
+        QCOMPARE(view.attachmentChips().size(), 2);
+        // A chip can go again before the task is sent.
+        QTest::mouseClick(view.attachmentChips().at(1)->removeButton(), Qt::LeftButton);
+
+        // The file dialog hands its pick to the same call.
+        QTemporaryDir disk;
+        QFile file(disk.filePath(QStringLiteral("budget 2026.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("quarter,amount\nQ1,12\n");
+        file.close();
+        view.model().composer().handlePickedDocument(QUrl::fromLocalFile(file.fileName()));
+        QTRY_COMPARE(view.attachmentChips().size(), 2);
+        QCOMPARE(view.attachmentChips().at(1)->attachment().name, QStringLiteral("budget 2026.csv"));
+        QVERIFY(!view.model().composer().isShowingError());
+        shoot(view.window(), QStringLiteral("attachment-strip"));
+        // The upload landed at the top of the stand-in's workspace.
+        const QList<EnvironmentFile> top =
+            test::await(FilesManager::shared().listFiles(QStringLiteral("env-standin"), QString(), 1));
+        QVERIFY(std::any_of(top.cbegin(), top.cend(),
+                            [](const EnvironmentFile &f) { return f.path == QStringLiteral("budget 2026.csv"); }));
+
+        type(view, QStringLiteral("Sum up these files"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QVERIFY(view.model().composer().attachments().isEmpty());
+        QTRY_COMPARE(threads.messages().size(), 2);
+        QTRY_VERIFY(!threads.isStreaming());
+        const ThreadMessage sent = threads.messages().first();
+        QVERIFY(sent.attachments);
+        QCOMPARE(sent.attachments->size(), 2);
+        MessageBubble *bubble = view.messageList()->bubble(sent.id);
+        QVERIFY(bubble);
+        QCOMPARE(bubble->attachmentPreviews().size(), 2);
+        shoot(view.window(), QStringLiteral("sent-with-attachments"));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+        DestinationScreens::shared().fileBrowserForAttachment = {};
     }
 
     void cleanup()

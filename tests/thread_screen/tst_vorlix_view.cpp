@@ -3,10 +3,14 @@
 #include "ManualClock.h"
 #include "RunTask.h"
 
+#include "thread_screen/AttachFilesSheet.h"
+#include "thread_screen/AttachmentPreview.h"
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/MessageListView.h"
 #include "thread_screen/PickerSheet.h"
+#include "thread_screen/PlusMenuSheet.h"
+#include "thread_screen/SkillsSelectionSheet.h"
 #include "thread_screen/StoredSelection.h"
 #include "thread_screen/VorlixView.h"
 
@@ -28,6 +32,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QSignalSpy>
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -348,10 +354,97 @@ private slots:
         show(1200);
         view->model().navigation().setSheetShown(NavigationModel::SheetKind::plusMenu, true);
         view->model().navigation().chooseFromMenu(NavigationModel::SheetKind::plusMenu, NavigationModel::SheetKind::planTask);
-        QVERIFY(view->presentedSheet());
+        QTRY_VERIFY(view->presentedSheet());
         QVERIFY(view->presentedSheet()->content());
         view->presentedSheet()->dismiss();
         QVERIFY(!view->model().navigation().isSheetShown(NavigationModel::SheetKind::planTask));
+    }
+
+    // The plus menu leads to the attach-files sheet and the skills sheet, each opening once the
+    // one before has closed.
+    void plusMenuLeadsToTheAttachAndSkillsSheets()
+    {
+        show(1200);
+        NavigationModel &navigation = view->model().navigation();
+        QTest::mouseClick(view->plusButton(), Qt::LeftButton);
+        QVERIFY(view->presentedSheet());
+        auto *plus = qobject_cast<PlusMenuSheet *>(view->presentedSheet()->content());
+        QVERIFY(plus);
+        QTest::mouseClick(plus->rows().at(0), Qt::LeftButton);
+        QVERIFY(!navigation.isSheetShown(NavigationModel::SheetKind::plusMenu));
+        QVERIFY(!navigation.isSheetShown(NavigationModel::SheetKind::attachFiles)); // not in the same turn
+        QTRY_VERIFY(view->presentedSheet() && qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content()));
+        auto *attach = qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content());
+        QTest::mouseClick(attach->rows().at(0), Qt::LeftButton);
+        QTRY_VERIFY(navigation.isSheetShown(NavigationModel::SheetKind::fileBrowserForAttachment));
+        QTRY_VERIFY(view->presentedSheet());
+        view->presentedSheet()->dismiss();
+        QVERIFY(!navigation.isSheetShown(NavigationModel::SheetKind::fileBrowserForAttachment));
+
+        QTest::mouseClick(view->plusButton(), Qt::LeftButton);
+        plus = qobject_cast<PlusMenuSheet *>(view->presentedSheet()->content());
+        QTest::mouseClick(plus->rows().at(1), Qt::LeftButton);
+        QTRY_VERIFY(view->presentedSheet() && qobject_cast<SkillsSelectionSheet *>(view->presentedSheet()->content()));
+        auto *skills = qobject_cast<SkillsSelectionSheet *>(view->presentedSheet()->content());
+        QTest::mouseClick(skills->rows().at(1), Qt::LeftButton);
+        QVERIFY(!view->model().composer().enabledSkills().webSearch); // written while the sheet is open
+        QVERIFY(view->model().composer().enabledSkills().memory);
+        view->presentedSheet()->dismiss();
+        // Opened again, the sheet shows what was written.
+        QTest::mouseClick(view->plusButton(), Qt::LeftButton);
+        plus = qobject_cast<PlusMenuSheet *>(view->presentedSheet()->content());
+        QTest::mouseClick(plus->rows().at(1), Qt::LeftButton);
+        QTRY_VERIFY(view->presentedSheet() && qobject_cast<SkillsSelectionSheet *>(view->presentedSheet()->content()));
+        skills = qobject_cast<SkillsSelectionSheet *>(view->presentedSheet()->content());
+        QVERIFY(!skills->rows().at(1)->isEnabled());
+        QVERIFY(skills->rows().at(0)->isEnabled());
+    }
+
+    // Chips follow the composer's list: removing one keeps the others in order, the last one
+    // hides the strip; a failed upload changes nothing and says why.
+    void stripOfChipsAndAFailedUpload()
+    {
+        show(1200);
+        ComposerModel &composer = view->model().composer();
+        EnvironmentFile a;
+        a.path = QStringLiteral("docs/a.txt");
+        EnvironmentFile b = a;
+        b.path = QStringLiteral("docs/b.txt");
+        EnvironmentFile c = a;
+        c.path = QStringLiteral("c.pdf");
+        composer.addWorkspaceAttachments({a, b, c, a});
+        QCOMPARE(composer.attachments().size(), 3);
+        QVERIFY(view->attachmentStrip()->isVisible());
+        QCOMPARE(view->attachmentChips().size(), 3);
+        AttachmentPreview *kept = view->attachmentChips().at(2);
+        QTest::mouseClick(view->attachmentChips().at(1)->removeButton(), Qt::LeftButton);
+        QStringList names;
+        for (AttachmentPreview *chip : view->attachmentChips())
+            names.append(chip->attachment().name);
+        QCOMPARE(names, QStringList({"a.txt", "c.pdf"}));
+        QCOMPARE(view->attachmentChips().at(1), kept); // the chip that stays is not made again
+
+        test::ApiKeyScope apiKey(QStringLiteral("key"));
+        view->model().selection().setSelectedEnvironmentId(QStringLiteral("env-1"));
+        server->always("POST", "/v1/environments/env-1/files/upload",
+                       test::ScriptedAnswer::json(500, QJsonObject{{"error", "disk full"}}));
+        QFile file(dataRoot.filePath(QStringLiteral("report.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("numbers");
+        file.close();
+        // The banner hides itself on the test clock at once; its signal tells what it showed.
+        QSignalSpy banner(&composer, &ComposerModel::errorChanged);
+        composer.handlePickedDocument(QUrl::fromLocalFile(file.fileName()));
+        QTRY_VERIFY(!banner.isEmpty());
+        QVERIFY(banner.first().at(0).toBool());
+        const QString shown = banner.first().at(1).toString();
+        QVERIFY2(shown.startsWith(L("failed_to_upload_file_error", {QString()})), qPrintable(shown));
+        QCOMPARE(composer.attachments().size(), 2);
+
+        QTest::mouseClick(view->attachmentChips().at(0)->removeButton(), Qt::LeftButton);
+        QTest::mouseClick(view->attachmentChips().at(0)->removeButton(), Qt::LeftButton);
+        QVERIFY(composer.attachments().isEmpty());
+        QVERIFY(!view->attachmentStrip()->isVisible());
     }
 
     // The whole briefing card opens the briefing, once there is one.

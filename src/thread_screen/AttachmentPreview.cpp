@@ -1,0 +1,158 @@
+#include "AttachmentPreview.h"
+
+#include "platform/Catalog.h"
+#include "platform/Console.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/CircleButton.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+#include "service/FilesManager.h"
+#include "service/ServiceStore.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace brevanto {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The chip's geometry: the remove button sticks out 6 points past the preview's corner.
+constexpr int previewSide = 60;
+constexpr int overhang = 6;
+constexpr int removeDiameter = 18;
+constexpr int nameGap = 4;
+
+} // namespace
+
+AttachmentPreview::AttachmentPreview(AttachmentItem attachment, std::optional<QString> environmentId,
+                                     std::function<void()> onRemove, FilesManager *files, QWidget *parent)
+    : QWidget(parent)
+    , m_attachment(std::move(attachment))
+    , m_environmentId(std::move(environmentId))
+    , m_files(files ? files : &FilesManager::shared())
+{
+    setToolTip(m_attachment.name);
+    setAccessibleName(m_attachment.name);
+    auto *remove = new CircleButton(u"xmark.circle.fill"_s, removeDiameter, this);
+    remove->setColors(AppTheme::background(), AppTheme::textSecondary());
+    remove->setSymbolSize(removeDiameter);
+    remove->setAccessibleName(L("Remove attachment"));
+    remove->setToolTip(L("Remove attachment"));
+    remove->move(previewSide + overhang - removeDiameter, 0);
+    connect(remove, &QAbstractButton::clicked, this, [onRemove] {
+        if (onRemove)
+            onRemove();
+    });
+    m_remove = remove;
+    if (m_attachment.type == AttachmentItem::AttachmentType::image && m_attachment.imageData)
+        setThumbnailBytes(*m_attachment.imageData);
+    setFixedSize(sizeHint());
+}
+
+QString AttachmentPreview::iconName() const
+{
+    switch (m_attachment.type) {
+    case AttachmentItem::AttachmentType::image:
+        return u"photo"_s;
+    case AttachmentItem::AttachmentType::document:
+        return u"doc"_s;
+    case AttachmentItem::AttachmentType::file:
+        break;
+    }
+    return u"doc.fill"_s;
+}
+
+QSize AttachmentPreview::sizeHint() const
+{
+    const QFontMetrics metrics(Fonts::system(11));
+    return {previewSide + overhang, overhang + previewSide + nameGap + metrics.height()};
+}
+
+QImage AttachmentPreview::thumbnail(const QByteArray &bytes, int side)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && full.width() > side && full.height() > side)
+        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
+void AttachmentPreview::setThumbnailBytes(const QByteArray &bytes)
+{
+    // Twice the side, for sharp pictures on high-density screens.
+    m_thumbnail = thumbnail(bytes, previewSide * 2);
+    update();
+    Q_EMIT thumbnailChanged();
+}
+
+void AttachmentPreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_loadStarted)
+        return;
+    m_loadStarted = true;
+    loadImagePreview();
+}
+
+QCoro::Task<> AttachmentPreview::loadImagePreview()
+{
+    if (!m_attachment.needsThumbnailDownload() || !m_environmentId || !m_files)
+        co_return;
+    QPointer<AttachmentPreview> self(this);
+    QPointer<FilesManager> files = m_files;
+    const QString path = AttachmentItem::thumbnailPath(*m_attachment.workspacePath);
+    try {
+        const QByteArray bytes = co_await files->downloadFile(*m_environmentId, path);
+        if (self)
+            self->setThumbnailBytes(bytes);
+    } catch (...) {
+        Console::line(u"Failed to load attachment image preview: "_s + ServiceStore::describe(std::current_exception()));
+    }
+}
+
+void AttachmentPreview::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF square(0, overhang, previewSide, previewSide);
+    QPainterPath shape;
+    shape.addRoundedRect(square, 8, 8);
+    if (!m_thumbnail.isNull()) {
+        painter.save();
+        painter.setClipPath(shape);
+        const QSizeF size = QSizeF(m_thumbnail.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(square.center() - QPointF(size.width() / 2, size.height() / 2), size);
+        painter.drawImage(target, m_thumbnail);
+        painter.restore();
+        QColor stroke = Qt::white;
+        stroke.setAlphaF(0.2f);
+        painter.setPen(QPen(stroke, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::card());
+        painter.drawPath(shape);
+        const qreal dpr = devicePixelRatioF();
+        const QPixmap icon = Icons::pixmap(iconName(), 24, AppTheme::textSecondary(), dpr);
+        const QSizeF iconSize = QSizeF(icon.size()) / icon.devicePixelRatio();
+        painter.drawPixmap(QPointF(square.center().x() - iconSize.width() / 2, square.center().y() - iconSize.height() / 2),
+                           icon);
+    }
+    painter.setFont(Fonts::system(11));
+    painter.setPen(AppTheme::textSecondary());
+    const QRectF nameRect(0, square.bottom() + nameGap, previewSide, height() - square.bottom() - nameGap);
+    const QString name = painter.fontMetrics().elidedText(m_attachment.name, Qt::ElideMiddle, previewSide);
+    painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, name);
+}
+
+} // namespace brevanto

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "AttachmentItem.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+
+namespace brevanto {
+
+class FilesManager;
+
+// One chip of the composer's strip: a thumbnail or an icon over the name, and a remove button at
+// the top right corner. An image without bytes of its own fetches its thumbnail from the
+// workspace once the chip is shown.
+class AttachmentPreview : public QWidget {
+    Q_OBJECT
+public:
+    AttachmentPreview(AttachmentItem attachment, std::optional<QString> environmentId, std::function<void()> onRemove,
+                      FilesManager *files = nullptr, QWidget *parent = nullptr);
+
+    const AttachmentItem &attachment() const { return m_attachment; }
+    bool showsThumbnail() const { return !m_thumbnail.isNull(); }
+    // The symbol drawn while there is no thumbnail.
+    QString iconName() const;
+    QAbstractButton *removeButton() const { return m_remove; }
+
+    QCoro::Task<> loadImagePreview();
+
+    // A small picture of `bytes` for a square of `side` points (aspect fill), decoded at that size
+    // rather than whole; null when the bytes are not a picture.
+    static QImage thumbnail(const QByteArray &bytes, int side);
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void thumbnailChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setThumbnailBytes(const QByteArray &bytes);
+
+    AttachmentItem m_attachment;
+    std::optional<QString> m_environmentId;
+    QPointer<FilesManager> m_files;
+    QImage m_thumbnail;
+    QAbstractButton *m_remove = nullptr;
+    bool m_loadStarted = false;
+};
+
+} // namespace brevanto

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AttachmentItem.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace brevanto {
+
+// Uploads the composer's photos and documents from the disk into the top of an environment's
+// workspace. Each upload runs on its own and is never cancelled; when one ends, `uploaded` hands
+// over the item for the strip, or `failed` the text for the error banner. An upload that ends
+// after its uploader is gone says nothing.
+class AttachmentUploader : public QObject {
+    Q_OBJECT
+public:
+    explicit AttachmentUploader(QObject *parent = nullptr);
+
+    // Without an environment nothing is read or sent; `failed` asks for one.
+    QCoro::Task<> uploadPhoto(std::optional<QString> environmentId, QUrl url);
+    QCoro::Task<> uploadDocument(std::optional<QString> environmentId, QUrl url);
+
+    // Uploads under way.
+    int pendingCount() const { return m_pending; }
+
+    // "photo_" + seconds since 1970, "_" + `ordinal` from the second photo of the same second
+    // on, and ".png", ".gif" or ".jpg" by what the bytes are.
+    static QString photoFileName(const QByteArray &bytes, qint64 seconds, int ordinal);
+    // Reads a picked file on a worker thread, so a large file never stalls the window. Throws
+    // the text a person reads when the file cannot be read.
+    static QCoro::Task<QByteArray> readPickedFile(QUrl url);
+
+Q_SIGNALS:
+    void uploaded(const brevanto::AttachmentItem &item);
+    void failed(const QString &message);
+    void pendingCountChanged();
+
+private:
+    // The next photo name for now: a second photo in the same second gets a name of its own, so
+    // it never replaces the first in the workspace.
+    static QString reservePhotoName(const QByteArray &bytes);
+    QCoro::Task<bool> send(QString environmentId, QString fileName, QByteArray bytes, QString errorKey);
+    void setPending(int delta);
+
+    int m_pending = 0;
+};
+
+} // namespace brevanto
