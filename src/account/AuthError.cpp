@@ -30,7 +30,6 @@ AuthError::AuthError(Kind kind, QString text)
     : m_kind(kind)
     , m_text(std::move(text))
 {
-    m_what = errorDescription().toUtf8();
 }
 
 AuthError AuthError::unknown(const QString &text)
@@ -38,7 +37,7 @@ AuthError AuthError::unknown(const QString &text)
     return AuthError(Kind::unknown, text);
 }
 
-QString AuthError::errorDescription() const
+QString AuthError::description() const
 {
     if (m_kind == Kind::unknown)
         return m_text;

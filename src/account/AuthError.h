@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "platform/AppError.h"
 
-#include <exception>
+#include <QString>
 
 namespace brevanto {
 
 // A failed sign-in, as the sign-in screens show it.
-class AuthError : public std::exception {
+class AuthError : public AppError {
 public:
     enum class Kind { unknown, invalidEmail, wrongPassword, userNotFound, emailAlreadyInUse, weakPassword, networkError, tooManyRequests };
 
@@ -18,15 +17,13 @@ public:
 
     Kind kind() const { return m_kind; }
     // The carried text for `unknown`, else the catalog wording of the case.
-    QString errorDescription() const;
-    const char *what() const noexcept override { return m_what.constData(); }
+    QString description() const override;
 
 private:
     AuthError(Kind kind, QString text);
 
     Kind m_kind;
     QString m_text;
-    QByteArray m_what;
 };
 
 } // namespace brevanto

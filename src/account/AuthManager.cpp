@@ -2,11 +2,11 @@
 
 #include "account/BillingManager.h"
 #include "account/BrowserSignInWindow.h"
-#include "account/ErrorText.h"
 #include "account/KeychainHelper.h"
 #include "account/NotificationManager.h"
 #include "account/UserAPIService.h"
 #include "platform/ApiKeyProvider.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
@@ -131,8 +131,8 @@ QCoro::Task<> AuthManager::signIn(QString email, QString password)
     IdentityUser user;
     try {
         user = co_await IdentityService::shared().signInWithPassword(email, password);
-    } catch (const std::exception &error) {
-        throw authError(error);
+    } catch (const std::exception &) {
+        throw authError(std::current_exception());
     }
     co_await completeSignIn(user);
 }
@@ -154,8 +154,8 @@ QCoro::Task<> AuthManager::signUp(QString email, QString password, QString displ
         co_await identity.createUser(email, password);
         co_await identity.updateDisplayName(displayName);
         user = co_await identity.reloadUser();
-    } catch (const std::exception &error) {
-        throw authError(error);
+    } catch (const std::exception &) {
+        throw authError(std::current_exception());
     }
     co_await completeSignIn(user);
     try {
@@ -239,8 +239,8 @@ QCoro::Task<> AuthManager::signInWithGoogle()
         signedIn = co_await IdentityService::shared().signInWithIdp(std::move(request));
     } catch (const SignInCancelled &) {
         co_return;
-    } catch (const std::exception &error) {
-        throw authError(error);
+    } catch (const std::exception &) {
+        throw authError(std::current_exception());
     }
     co_await completeSignIn(signedIn.user);
 }
@@ -260,8 +260,8 @@ QCoro::Task<> AuthManager::signInWithMicrosoft()
         signedIn = co_await signInWithCredential(credential);
     } catch (const SignInCancelled &) {
         co_return;
-    } catch (const std::exception &error) {
-        throw authError(error);
+    } catch (const std::exception &) {
+        throw authError(std::current_exception());
     }
     co_await completeSignIn(signedIn.user);
 }
@@ -455,10 +455,10 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
     try {
         key = co_await UserAPIService::shared().fetchStreamingKey(*m_idToken);
     } catch (const UserAPIError &error) {
-        failure = error.errorDescription();
+        failure = error.description();
         retry = isRateLimited(*failure) && attempt < 3;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
+    } catch (const std::exception &) {
+        failure = describe(std::current_exception());
     }
     // The account was signed out meanwhile: this answer belongs to nobody.
     if (stale())
@@ -524,11 +524,18 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
     m_isFetchingAPIKey = false;
 }
 
-AuthError AuthManager::authError(const std::exception &error)
+AuthError AuthManager::authError(const std::exception_ptr &error)
 {
-    const auto *domainError = dynamic_cast<const DomainError *>(&error);
+    std::optional<DomainError> domainError;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const DomainError &e) {
+        domainError = e;
+    } catch (...) {
+    }
     if (!domainError || domainError->domain() != QLatin1String(IdentityService::errorDomain))
-        return AuthError::unknown(localizedDescription(error));
+        return AuthError::unknown(describe(error));
     switch (domainError->code()) {
     case IdentityErrorCode::invalidCredential:
     case IdentityErrorCode::wrongPassword:

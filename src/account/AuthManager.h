@@ -67,7 +67,7 @@ public:
     // Exchanges the ID token for the API key; never fails, a failure ends in `apiKeyError`.
     QCoro::Task<> fetchAPIKey(int attempt = 0);
 
-    static AuthError authError(const std::exception &error);
+    static AuthError authError(const std::exception_ptr &error);
     static AppUser makeAppUser(const IdentityUser &user);
     // The display name made of Apple's name parts: given name, then family name, each only when
     // present and not empty, joined by one space; none when neither is there.

@@ -1,8 +1,8 @@
 #include "BillingManager.h"
 
 #include "account/AuthManager.h"
-#include "account/ErrorText.h"
 #include "account/UserAPIService.h"
+#include "platform/AppError.h"
 #include "platform/ResetRegistry.h"
 
 #include <QCoreApplication>
@@ -125,8 +125,8 @@ QCoro::Task<> BillingManager::refresh()
             co_return;
         }
         setCostSummary(summary);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
+    } catch (const std::exception &) {
+        failure = describe(std::current_exception());
     }
     if (failure && generation == m_generation)
         setError(failure);

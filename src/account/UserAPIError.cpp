@@ -7,7 +7,6 @@ UserAPIError::UserAPIError(Kind kind, int statusCode, QString message)
     , m_statusCode(statusCode)
     , m_message(std::move(message))
 {
-    m_what = errorDescription().toUtf8();
 }
 
 UserAPIError UserAPIError::serverError(int statusCode, QString message)
@@ -21,7 +20,7 @@ UserAPIError UserAPIError::unauthorized() { return UserAPIError(Kind::unauthoriz
 UserAPIError UserAPIError::forbidden() { return UserAPIError(Kind::forbidden); }
 UserAPIError UserAPIError::notFound() { return UserAPIError(Kind::notFound); }
 
-QString UserAPIError::errorDescription() const
+QString UserAPIError::description() const
 {
     switch (m_kind) {
     case Kind::serverError:

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include "platform/AppError.h"
 
-#include <exception>
+#include <QString>
 
 namespace brevanto {
 
 // A web-app API call that the service refused or that could not be made. Its description is a
 // fixed English text.
-class UserAPIError : public std::exception {
+class UserAPIError : public AppError {
 public:
     enum class Kind { serverError, invalidURL, invalidResponse, unauthorized, forbidden, notFound };
 
@@ -24,8 +23,7 @@ public:
     int statusCode() const { return m_statusCode; }
     const QString &message() const { return m_message; }
 
-    QString errorDescription() const;
-    const char *what() const noexcept override { return m_what.constData(); }
+    QString description() const override;
 
 private:
     UserAPIError(Kind kind, int statusCode = 0, QString message = {});
@@ -33,7 +31,6 @@ private:
     Kind m_kind;
     int m_statusCode;
     QString m_message;
-    QByteArray m_what;
 };
 
 } // namespace brevanto

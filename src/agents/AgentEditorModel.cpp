@@ -1,5 +1,6 @@
 #include "AgentEditorModel.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/UrlEncoding.h"
 #include "service/APIClient.h"
@@ -139,7 +140,7 @@ QCoro::Task<> AgentEditorModel::save()
         store.setLoading(false);
         if (!self)
             co_return;
-        m_errorMessage = ServiceStore::describe(std::current_exception());
+        m_errorMessage = describe(std::current_exception());
         setSaving(false);
         emit changed();
         co_return;

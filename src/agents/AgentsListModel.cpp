@@ -1,6 +1,7 @@
 #include "AgentsListModel.h"
 
 #include "app/state/MacNotifications.h"
+#include "platform/AppError.h"
 #include "platform/NotificationBus.h"
 #include "service/AgentsManager.h"
 
@@ -141,7 +142,7 @@ QCoro::Task<> AgentsListModel::deleteSelected()
         co_await m_store.deleteAgent(id);
     } catch (...) {
         if (self)
-            emit deleteFailed(ServiceStore::describe(std::current_exception()));
+            emit deleteFailed(describe(std::current_exception()));
         co_return;
     }
     if (self && m_selected && m_selected->id == id)

@@ -1,5 +1,6 @@
 #include "EnvironmentDetailModel.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "service/EnvironmentsManager.h"
@@ -171,7 +172,7 @@ QCoro::Task<> EnvironmentDetailModel::loadDetails()
             take(fresh);
     } catch (...) {
         Console::line(QStringLiteral("Failed to fetch environment details: ")
-                      + ServiceStore::describe(std::current_exception()));
+                      + describe(std::current_exception()));
     }
 }
 
@@ -186,7 +187,7 @@ QCoro::Task<> EnvironmentDetailModel::loadStorage()
         if (!self)
             co_return;
     } catch (...) {
-        Console::line(QStringLiteral("Failed to fetch storage: ") + ServiceStore::describe(std::current_exception()));
+        Console::line(QStringLiteral("Failed to fetch storage: ") + describe(std::current_exception()));
         if (!self)
             co_return;
         bytes = estimatedBytes(m_current.estimatedStorageMB);
@@ -243,7 +244,7 @@ QCoro::Task<> EnvironmentDetailModel::sendInternetAccess()
             m_sendingInternetAccess = false;
             m_internetAccess = m_confirmedInternetAccess;
             emit changed();
-            emit internetAccessFailed(ServiceStore::describe(std::current_exception()));
+            emit internetAccessFailed(describe(std::current_exception()));
             co_return;
         }
         if (!self)

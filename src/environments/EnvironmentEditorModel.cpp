@@ -1,5 +1,6 @@
 #include "EnvironmentEditorModel.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Uuid.h"
 #include "service/APIClient.h"
@@ -403,7 +404,7 @@ QCoro::Task<> EnvironmentEditorModel::save()
             store.setLoading(false);
             if (!self)
                 co_return;
-            setErrorMessage(ServiceStore::describe(std::current_exception()));
+            setErrorMessage(describe(std::current_exception()));
             setSaving(false);
             co_return;
         }
@@ -417,7 +418,7 @@ QCoro::Task<> EnvironmentEditorModel::save()
     } catch (...) {
         if (!self)
             co_return;
-        setErrorMessage(ServiceStore::describe(std::current_exception()));
+        setErrorMessage(describe(std::current_exception()));
         setSaving(false);
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "EnvironmentsListModel.h"
 
 #include "app/state/MacNotifications.h"
+#include "platform/AppError.h"
 #include "platform/NotificationBus.h"
 #include "service/EnvironmentsManager.h"
 
@@ -116,7 +117,7 @@ QCoro::Task<> EnvironmentsListModel::deleteSelected()
         co_await m_store.deleteEnvironment(id);
     } catch (...) {
         if (self)
-            emit deleteFailed(ServiceStore::describe(std::current_exception()));
+            emit deleteFailed(describe(std::current_exception()));
         co_return;
     }
     if (self && m_selected && m_selected->id == id)

@@ -2,6 +2,7 @@
 
 #include "HtmlPreviewText.h"
 
+#include "platform/AppError.h"
 #include "platform/Console.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
@@ -32,7 +33,7 @@ QCoro::Task<> serve(QPointer<QWebEngineUrlRequestJob> job, FilesManager &files, 
             answer(job, path, bytes);
     } catch (...) {
         Console::line(QStringLiteral("EnvironmentFileSchemeHandler: Failed to load ") + path + QStringLiteral(": ")
-                      + ServiceStore::describe(std::current_exception()));
+                      + describe(std::current_exception()));
         if (job)
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     }

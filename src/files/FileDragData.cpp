@@ -4,6 +4,7 @@
 #include "FileTree.h"
 #include "TempCopy.h"
 
+#include "platform/AppError.h"
 #include "platform/Console.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
@@ -27,7 +28,7 @@ QCoro::Task<> fetchCopy(QPointer<FileDragData> data, FilesManager &files, QStrin
         if (!copy)
             Console::line(QStringLiteral("Failed to write dragged file: ") + error);
     } catch (...) {
-        Console::line(QStringLiteral("Failed to download dragged file: ") + ServiceStore::describe(std::current_exception()));
+        Console::line(QStringLiteral("Failed to download dragged file: ") + describe(std::current_exception()));
     }
     if (data)
         done(copy);

@@ -7,6 +7,7 @@
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "app/state/MacUserInfo.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -31,11 +32,6 @@ int &dropDepth()
 {
     static int depth = 0;
     return depth;
-}
-
-QString describe(const std::exception_ptr &error)
-{
-    return ServiceStore::describe(error);
 }
 
 } // namespace

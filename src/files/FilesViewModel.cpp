@@ -3,6 +3,7 @@
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "app/state/MacUserInfo.h"
+#include "platform/AppError.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -83,7 +84,7 @@ QCoro::Task<> FilesViewModel::loadEnvironments()
     try {
         co_await m_environments.fetchEnvironments(50);
     } catch (...) {
-        const QString description = ServiceStore::describe(std::current_exception());
+        const QString description = describe(std::current_exception());
         Console::line(QStringLiteral("Failed to load environments: ") + description);
         if (!self)
             co_return;
@@ -150,7 +151,7 @@ QCoro::Task<> FilesViewModel::reloadFiles()
         m_isLoadingFiles = false;
         setFiles(std::move(files));
     } catch (...) {
-        const QString description = ServiceStore::describe(std::current_exception());
+        const QString description = describe(std::current_exception());
         Console::line(QStringLiteral("Failed to load files: ") + description);
         if (!self || epoch != m_epoch)
             co_return;
@@ -248,7 +249,7 @@ QCoro::Task<> FilesViewModel::loadFolderChildren(QString fullPath)
         m_tree.setChildren(fullPath, std::move(files));
     } catch (...) {
         Console::line(QStringLiteral("Failed to load folder ") + fullPath + QStringLiteral(": ")
-                      + ServiceStore::describe(std::current_exception()));
+                      + describe(std::current_exception()));
         if (!self || epoch != m_epoch)
             co_return;
     }
@@ -332,7 +333,7 @@ QCoro::Task<> FilesViewModel::deleteSelected(QSet<QString> paths)
             removeFromListing(path);
         } catch (...) {
             Console::line(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ")
-                          + ServiceStore::describe(std::current_exception()));
+                          + describe(std::current_exception()));
             if (!self)
                 co_return;
         }

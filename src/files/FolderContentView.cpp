@@ -11,6 +11,7 @@
 
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/AppTheme.h"
@@ -73,7 +74,7 @@ QCoro::Task<> FolderViewModel::loadFiles()
     } catch (...) {
         if (!self)
             co_return;
-        m_error = ServiceStore::describe(std::current_exception());
+        m_error = describe(std::current_exception());
     }
     m_isLoading = false;
     Q_EMIT contentChanged();

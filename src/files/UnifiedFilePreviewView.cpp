@@ -9,6 +9,7 @@
 #include "ZoomableImageView.h"
 
 #include "app/state/AppState.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/ui/AppTheme.h"
@@ -197,7 +198,7 @@ QCoro::Task<> UnifiedFilePreviewView::loadFileData()
     } catch (...) {
         if (!self)
             co_return;
-        m_loadError = ServiceStore::describe(std::current_exception());
+        m_loadError = describe(std::current_exception());
     }
     m_isLoading = false;
     refresh();
@@ -311,7 +312,7 @@ QCoro::Task<> UnifiedFilePreviewView::downloadAndShare()
                 co_return;
             saveAndShare(bytes);
         } catch (...) {
-            Console::line(QStringLiteral("Failed to download file: ") + ServiceStore::describe(std::current_exception()));
+            Console::line(QStringLiteral("Failed to download file: ") + describe(std::current_exception()));
             if (!self)
                 co_return;
         }

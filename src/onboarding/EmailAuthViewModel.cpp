@@ -1,8 +1,7 @@
 #include "EmailAuthViewModel.h"
 
-#include "account/AuthError.h"
 #include "account/AuthManager.h"
-#include "account/ErrorText.h"
+#include "platform/AppError.h"
 
 #include <QPointer>
 
@@ -100,10 +99,8 @@ QCoro::Task<> EmailAuthViewModel::runSubmit(bool newUser, QString email, QString
             co_await m_operations.signUp(email, password, displayName);
         else
             co_await m_operations.signIn(email, password);
-    } catch (const AuthError &error) {
-        failure = error.errorDescription();
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
+    } catch (const std::exception &) {
+        failure = describe(std::current_exception());
     }
     // The sheet may have been closed while the call ran; its result then goes nowhere.
     if (!self)

@@ -49,8 +49,8 @@ QCoro::Task<> ForgotPasswordViewModel::runSend(QString email)
     std::optional<QString> failure;
     try {
         co_await m_sendReset(email);
-    } catch (const std::exception &error) {
-        failure = AuthManager::authError(error).errorDescription();
+    } catch (const std::exception &) {
+        failure = AuthManager::authError(std::current_exception()).description();
     }
     if (!self)
         co_return;

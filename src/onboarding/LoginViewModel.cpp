@@ -2,8 +2,8 @@
 
 #include "account/AuthError.h"
 #include "account/AuthManager.h"
-#include "account/ErrorText.h"
 #include "account/UserAPIService.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
 
@@ -86,13 +86,13 @@ QCoro::Task<> LoginViewModel::runProviderSignIn(AuthProvider provider)
             break;
         }
     } catch (const AuthError &error) {
-        const QString text = error.errorDescription();
+        const QString text = error.description();
         // Microsoft and Apple report a person's own "no" as an error; it is not one to show.
         // Google's flow already ends quietly then, so whatever reaches here from it is shown.
         if (provider == AuthProvider::google || !text.contains(QLatin1String("cancelled")))
             failure = text;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
+    } catch (const std::exception &) {
+        failure = describe(std::current_exception());
     }
     if (!self)
         co_return;

@@ -6,7 +6,6 @@ DomainError::DomainError(QString domain, int code, QString description)
     : m_domain(std::move(domain))
     , m_code(code)
     , m_description(std::move(description))
-    , m_what(m_description.toUtf8())
 {
 }
 

@@ -14,7 +14,6 @@ namespace brevanto {
 JsonDecodeError::JsonDecodeError(QString path, QString message)
     : m_path(std::move(path))
     , m_message(std::move(message))
-    , m_what(description().toUtf8())
 {
 }
 

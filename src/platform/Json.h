@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QCborValue>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,20 +17,18 @@ namespace brevanto {
 
 // A record that could not be read. `path` names the field that failed, in the form
 // "data[3].createdAt"; the empty path is the top-level value.
-class JsonDecodeError : public std::exception {
+class JsonDecodeError : public AppError {
 public:
     JsonDecodeError(QString path, QString message);
 
     const QString &path() const { return m_path; }
     const QString &message() const { return m_message; }
     // "<path>: <message>", or just the message at the top level.
-    QString description() const;
-    const char *what() const noexcept override { return m_what.constData(); }
+    QString description() const override;
 
 private:
     QString m_path;
     QString m_message;
-    QByteArray m_what;
 };
 
 namespace json {

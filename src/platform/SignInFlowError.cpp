@@ -4,7 +4,6 @@ namespace brevanto {
 
 SignInFlowError::SignInFlowError(QString description)
     : m_description(std::move(description))
-    , m_what(m_description.toUtf8())
 {
 }
 

@@ -3,6 +3,7 @@
 #include "BoxParts.h"
 #include "FilePreview.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/ui/AppTheme.h"
@@ -198,7 +199,7 @@ QCoro::Task<> AttachmentBubblePreview::loadImageFromWorkspace(quint64 ticket)
         bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
     } catch (...) {
         Console::line(QStringLiteral("Failed to load image from workspace: ")
-                      + failureText(std::current_exception()));
+                      + describe(std::current_exception()));
     }
     if (!self || ticket != m_ticket)
         co_return;
@@ -238,7 +239,7 @@ bool AttachmentBubblePreview::openPreview()
                 FilePreview::fill(target, name, bytes, extension);
         } catch (...) {
             if (target)
-                target->showMessage(failureText(std::current_exception()));
+                target->showMessage(describe(std::current_exception()));
         }
     }(target, environmentId, path, name, extension);
     return true;

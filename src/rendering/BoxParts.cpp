@@ -48,25 +48,3 @@ QWidget *centeredStatus(const QList<StatusLine> &lines, QWidget *parent)
 }
 
 } // namespace brevanto
-
-#include "service/APIError.h"
-#include "service/TransportError.h"
-
-namespace brevanto {
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.errorDescription();
-    } catch (const TransportError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
-}
-
-} // namespace brevanto

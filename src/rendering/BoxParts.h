@@ -28,12 +28,3 @@ struct StatusLine {
 QWidget *centeredStatus(const QList<StatusLine> &lines, QWidget *parent);
 
 } // namespace brevanto
-
-#include <exception>
-
-namespace brevanto {
-
-// The text of a failed download, for the console and for a preview that could not be made.
-QString failureText(const std::exception_ptr &error);
-
-} // namespace brevanto

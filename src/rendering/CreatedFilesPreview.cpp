@@ -4,6 +4,7 @@
 #include "FilePreview.h"
 
 #include "model/FileNames.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/ui/AppTheme.h"
@@ -151,7 +152,7 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
     try {
         bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
     } catch (...) {
-        Console::line(QStringLiteral("Failed to load thumbnail: ") + failureText(std::current_exception()));
+        Console::line(QStringLiteral("Failed to load thumbnail: ") + describe(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -284,7 +285,7 @@ QCoro::Task<> CreatedFilesPreview::loadPreviewData(CreatedFile file, quint64 tic
     try {
         bytes = co_await FilesManager::shared().downloadFile(environmentId, workspacePath(file.path));
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = describe(std::current_exception());
         Console::line(QStringLiteral("Failed to load file preview: ") + failure);
     }
     // Bytes of one file never reach the preview of another one tapped since.

@@ -4,6 +4,7 @@
 #include "FilePreview.h"
 #include "StyledTextView.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/ui/BusyIndicator.h"
@@ -174,7 +175,7 @@ QCoro::Task<> ImageGenerationLogBox::loadImage(QString path, quint64 ticket)
     try {
         bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
     } catch (...) {
-        Console::line(QStringLiteral("Failed to load generated image: ") + failureText(std::current_exception()));
+        Console::line(QStringLiteral("Failed to load generated image: ") + describe(std::current_exception()));
         if (self && ticket == m_ticket)
             Q_EMIT loadFinished();
         co_return;

@@ -3,6 +3,7 @@
 #include "BoxParts.h"
 #include "FilePreview.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/UrlEncoding.h"
@@ -194,7 +195,7 @@ QCoro::Task<> MarkdownImageView::loadImage()
         bytes = co_await FilesManager::shared().downloadFile(*m_environmentId, *path);
         Console::line(QStringLiteral("MarkdownImageView: Successfully loaded %1 bytes").arg(bytes->size()));
     } catch (...) {
-        Console::line(QStringLiteral("Failed to load markdown image: ") + failureText(std::current_exception()));
+        Console::line(QStringLiteral("Failed to load markdown image: ") + describe(std::current_exception()));
     }
     if (self)
         finish(bytes);

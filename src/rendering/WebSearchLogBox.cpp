@@ -7,6 +7,7 @@
 #include "WebSearchSourcePill.h"
 #include "WebSearchSummaryText.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/WebImageLoader.h"
@@ -218,8 +219,8 @@ QCoro::Task<> WebSearchLogBox::downloadPreview(WebSearchImage image, quint64 tic
     } else {
         try {
             bytes = co_await WebImageLoader::shared().fetch(address);
-        } catch (const std::exception &error) {
-            failure = QString::fromUtf8(error.what());
+        } catch (const std::exception &) {
+            failure = describe(std::current_exception());
         }
     }
     if (!self || ticket != m_previewTicket)

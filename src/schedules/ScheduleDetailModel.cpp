@@ -1,6 +1,6 @@
 #include "ScheduleDetailModel.h"
 
-#include "account/ErrorText.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/ui/AppTheme.h"
@@ -90,8 +90,8 @@ QCoro::Task<> ScheduleDetailModel::toggleEnabled(bool enabled)
         if (!self)
             co_return;
         m_current = std::move(updated);
-    } catch (const std::exception &error) {
-        const QString text = localizedDescription(error);
+    } catch (const std::exception &) {
+        const QString text = describe(std::current_exception());
         Console::line(QStringLiteral("Failed to toggle schedule: ") + text);
         if (!self)
             co_return;
@@ -109,8 +109,8 @@ QCoro::Task<> ScheduleDetailModel::runNow()
     SchedulesManager *store = &m_store;
     try {
         co_await store->triggerSchedule(m_current.id);
-    } catch (const std::exception &error) {
-        Console::line(QStringLiteral("Failed to trigger schedule: ") + localizedDescription(error));
+    } catch (const std::exception &) {
+        Console::line(QStringLiteral("Failed to trigger schedule: ") + describe(std::current_exception()));
         if (self) {
             m_isTriggering = false;
             Q_EMIT changed();
@@ -119,8 +119,8 @@ QCoro::Task<> ScheduleDetailModel::runNow()
     }
     try {
         co_await store->fetchSchedules();
-    } catch (const std::exception &error) {
-        store->setError(localizedDescription(error));
+    } catch (const std::exception &) {
+        store->setError(describe(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -134,8 +134,8 @@ QCoro::Task<> ScheduleDetailModel::deleteSchedule()
     QPointer<ScheduleDetailModel> self(this);
     try {
         co_await m_store.deleteSchedule(m_current.id);
-    } catch (const std::exception &error) {
-        Console::line(QStringLiteral("Failed to delete schedule: ") + localizedDescription(error));
+    } catch (const std::exception &) {
+        Console::line(QStringLiteral("Failed to delete schedule: ") + describe(std::current_exception()));
         co_return;
     }
     if (self)

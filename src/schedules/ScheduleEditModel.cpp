@@ -1,6 +1,6 @@
 #include "ScheduleEditModel.h"
 
-#include "account/ErrorText.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/InternetDate.h"
@@ -277,11 +277,11 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
         m_isSaving = false;
         Q_EMIT changed();
         Q_EMIT dismissRequested();
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         store->setLoading(false);
         if (!self)
             co_return;
-        m_errorMessage = localizedDescription(error);
+        m_errorMessage = describe(std::current_exception());
         m_isSaving = false;
         Q_EMIT changed();
     }

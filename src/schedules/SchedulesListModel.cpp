@@ -1,7 +1,7 @@
 #include "SchedulesListModel.h"
 
-#include "account/ErrorText.h"
 #include "app/state/MacNotifications.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "service/SchedulesManager.h"
@@ -202,9 +202,9 @@ QCoro::Task<> SchedulesListModel::loadSchedules()
     QPointer<SchedulesManager> store(&m_store);
     try {
         co_await m_store.fetchSchedules();
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (store)
-            store->setError(localizedDescription(error));
+            store->setError(describe(std::current_exception()));
     }
 }
 

@@ -62,7 +62,7 @@ APIError APIError::notFound() { return APIError(Kind::notFound); }
 APIError APIError::rateLimited() { return APIError(Kind::rateLimited); }
 APIError APIError::serverError() { return APIError(Kind::serverError); }
 
-QString APIError::errorDescription() const
+QString APIError::description() const
 {
     switch (m_kind) {
     case Kind::decodingError:
@@ -94,7 +94,7 @@ QString APIError::errorDescription() const
 const char *APIError::what() const noexcept
 {
     if (m_what.isEmpty())
-        m_what = (kindName(m_kind) + QStringLiteral(": ") + errorDescription()).toUtf8();
+        m_what = (kindName(m_kind) + QStringLiteral(": ") + description()).toUtf8();
     return m_what.constData();
 }
 

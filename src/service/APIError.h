@@ -1,17 +1,17 @@
 #pragma once
 
+#include "platform/AppError.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <exception>
 
 namespace brevanto {
 
 class JsonDecodeError;
 
 // The error of every call of the agent-API client. Thrown as an exception; screens show
-// `errorDescription()`, and the thread screen tells `paymentRequired` apart.
-class APIError : public std::exception {
+// `description()`, and the thread screen tells `paymentRequired` apart.
+class APIError : public AppError {
 public:
     enum class Kind {
         decodingError,
@@ -62,7 +62,7 @@ public:
     const Underlying &underlying() const { return m_underlying; }
 
     // The catalog text every screen shows.
-    QString errorDescription() const;
+    QString description() const override;
     const char *what() const noexcept override;
 
     static QString kindName(Kind kind);

@@ -1,6 +1,7 @@
 #include "AgentsManager.h"
 
 #include "model/Responses.h"
+#include "platform/AppError.h"
 #include "platform/UrlEncoding.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"

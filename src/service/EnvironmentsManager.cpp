@@ -1,6 +1,7 @@
 #include "EnvironmentsManager.h"
 
 #include "model/Responses.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/UrlEncoding.h"
 #include "service/APICache.h"

@@ -1,6 +1,7 @@
 #include "FilesManager.h"
 
 #include "model/Responses.h"
+#include "platform/AppError.h"
 #include "platform/UrlEncoding.h"
 #include "service/APIClient.h"
 

@@ -2,7 +2,6 @@
 
 #include "platform/ResetRegistry.h"
 #include "service/APIClient.h"
-#include "service/TransportError.h"
 
 namespace brevanto {
 
@@ -52,21 +51,6 @@ ServiceStore::LoadingScope::~LoadingScope()
 {
     if (isCurrent())
         m_store.setLoading(false);
-}
-
-QString ServiceStore::describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        return e.errorDescription();
-    } catch (const TransportError &e) {
-        return e.description();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
 }
 
 } // namespace brevanto

@@ -24,9 +24,6 @@ class ServiceStore : public QObject {
     Q_PROPERTY(std::optional<QString> error READ error WRITE setError NOTIFY errorChanged)
 
 public:
-    // The text a screen shows for a failed request.
-    static QString describe(const std::exception_ptr &error);
-
     bool isLoading() const { return m_isLoading; }
     // Screens that send their own requests through the store's client set it around them.
     void setLoading(bool loading);

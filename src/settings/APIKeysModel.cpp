@@ -1,8 +1,8 @@
 #include "APIKeysModel.h"
 
 #include "account/AuthManager.h"
-#include "account/ErrorText.h"
 #include "account/UserAPIService.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 
 #include <QClipboard>
@@ -52,10 +52,10 @@ QCoro::Task<> APIKeysModel::loadAPIKeys()
         if (!self)
             co_return;
         m_keys = std::move(keys);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        m_errorMessage = localizedDescription(error);
+        m_errorMessage = describe(std::current_exception());
     }
     m_isLoading = false;
     Q_EMIT changed();
@@ -69,10 +69,10 @@ QCoro::Task<> APIKeysModel::revokeKey(APIKey key)
     QPointer<APIKeysModel> self(this);
     try {
         co_await m_service.revokeAPIKey(*token, key.id);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        m_errorMessage = localizedDescription(error);
+        m_errorMessage = describe(std::current_exception());
         Q_EMIT changed();
         co_return;
     }
@@ -159,10 +159,10 @@ QCoro::Task<> CreateAPIKeyModel::createKey()
             onCreated(key);
         if (self)
             Q_EMIT dismissRequested();
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        m_errorMessage = localizedDescription(error);
+        m_errorMessage = describe(std::current_exception());
         m_isLoading = false;
         Q_EMIT changed();
     }

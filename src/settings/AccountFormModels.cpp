@@ -1,8 +1,8 @@
 #include "AccountFormModels.h"
 
 #include "account/AuthManager.h"
-#include "account/ErrorText.h"
 #include "account/NotificationManager.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/DomainError.h"
 #include "platform/IdentityService.h"
@@ -78,11 +78,11 @@ QCoro::Task<> UpdateNameModel::updateName()
     AuthManager *auth = &m_auth;
     try {
         co_await IdentityService::shared().updateDisplayName(m_newName);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
         m_isLoading = false;
-        m_errorMessage = localizedDescription(error);
+        m_errorMessage = describe(std::current_exception());
         Q_EMIT changed();
         co_return;
     }
@@ -164,7 +164,7 @@ QCoro::Task<> UpdatePasswordModel::updatePassword()
         co_await identity.reauthenticate(email, current);
     } catch (const std::exception &error) {
         // Only a refused password reads as one; a lost connection says so instead.
-        const QString text = isConnectionFailure(error) ? localizedDescription(error) : L("current_password_incorrect");
+        const QString text = isConnectionFailure(error) ? describe(std::current_exception()) : L("current_password_incorrect");
         if (self)
             finish(text, false);
         co_return;
@@ -177,9 +177,9 @@ QCoro::Task<> UpdatePasswordModel::updatePassword()
     try {
         // The answer's new tokens replace the stored session (and its keychain copy).
         co_await identity.updatePassword(wanted);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (self)
-            finish(localizedDescription(error), false);
+            finish(describe(std::current_exception()), false);
         co_return;
     }
     if (self)
@@ -223,11 +223,11 @@ QCoro::Task<> DeleteAccountModel::deleteAccount()
     }
     try {
         co_await identity.deleteUser();
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
         m_isLoading = false;
-        m_errorMessage = localizedDescription(error);
+        m_errorMessage = describe(std::current_exception());
         Q_EMIT changed();
         co_return;
     }

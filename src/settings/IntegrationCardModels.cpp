@@ -1,9 +1,9 @@
 #include "IntegrationCardModels.h"
 
 #include "account/AuthManager.h"
-#include "account/ErrorText.h"
 #include "account/UserAPIError.h"
 #include "account/UserAPIService.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
 #include "service/APIClient.h"
@@ -73,9 +73,9 @@ void IntegrationCardModel::startAction()
     m_successMessage.reset();
 }
 
-void IntegrationCardModel::fail(const std::exception &error)
+void IntegrationCardModel::fail(const std::exception_ptr &error)
 {
-    m_errorMessage = localizedDescription(error);
+    m_errorMessage = describe(error);
 }
 
 template <class Status>
@@ -117,10 +117,10 @@ QCoro::Task<> IntegrationCardModel::unlinkStatus(std::optional<Status> &status, 
         actionSucceeded();
         status = Status{};
         unlinking = false;
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         unlinking = false;
     }
     Q_EMIT changed();
@@ -192,10 +192,10 @@ QCoro::Task<> EmailIntegrationModel::linkEmail()
             m_showVerificationInput = true;
             m_successMessage = L("Verification code sent!");
         }
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isLinking = false;
     }
     Q_EMIT changed();
@@ -221,10 +221,10 @@ QCoro::Task<> EmailIntegrationModel::verifyCode()
         m_code.clear();
         m_emailInput.clear();
         m_successMessage = L("Email linked successfully!");
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isVerifying = false;
     }
     Q_EMIT changed();
@@ -280,10 +280,10 @@ QCoro::Task<> TelegramIntegrationModel::verifyCode()
         m_isVerifying = false;
         m_code.clear();
         m_successMessage = L("Telegram linked successfully!");
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isVerifying = false;
     }
     Q_EMIT changed();
@@ -335,10 +335,10 @@ QCoro::Task<> DiscordIntegrationModel::connectAccount()
         if (!self)
             co_return;
         m_isLinking = false;
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         if (!self)
             co_return;
-        fail(error);
+        fail(std::current_exception());
         m_isLinking = false;
     }
     Q_EMIT changed();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace brevanto {
@@ -42,7 +43,7 @@ protected:
     // A successful action makes every read begun before it stale.
     void actionSucceeded() { ++m_generation; }
     void startAction();
-    void fail(const std::exception &error);
+    void fail(const std::exception_ptr &error);
     // The status read every card makes on coming on screen: `fetch` with the token, its answer
     // kept unless a newer read or a successful action came first. A failed read is silent: the
     // card keeps what it knew.

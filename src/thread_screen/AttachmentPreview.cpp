@@ -1,5 +1,6 @@
 #include "AttachmentPreview.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/ui/AppTheme.h"
@@ -114,7 +115,7 @@ QCoro::Task<> AttachmentPreview::loadImagePreview()
         if (self)
             self->setThumbnailBytes(bytes);
     } catch (...) {
-        Console::line(u"Failed to load attachment image preview: "_s + ServiceStore::describe(std::current_exception()));
+        Console::line(u"Failed to load attachment image preview: "_s + describe(std::current_exception()));
     }
 }
 

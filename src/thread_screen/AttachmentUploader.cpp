@@ -1,5 +1,6 @@
 #include "AttachmentUploader.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "service/APIClient.h"
@@ -96,7 +97,7 @@ QCoro::Task<bool> AttachmentUploader::send(QString environmentId, QString fileNa
     try {
         co_await APIClient::shared().uploadFile(uploadPath(environmentId), QString(), fileName, bytes);
     } catch (...) {
-        const QString description = ServiceStore::describe(std::current_exception());
+        const QString description = describe(std::current_exception());
         if (self)
             Q_EMIT self->failed(Catalog::text(errorKey, {description}));
         co_return false;

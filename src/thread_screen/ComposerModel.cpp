@@ -1,6 +1,5 @@
 #include "ComposerModel.h"
 
-#include "ScreenFailure.h"
 #include "SelectionModel.h"
 #include "TaskMessage.h"
 #include "TimelineModel.h"
@@ -8,6 +7,7 @@
 #include "account/AuthManager.h"
 #include "account/BillingManager.h"
 #include "app/state/AppState.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -294,6 +294,7 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
 
 void ComposerModel::mapSendFailure(const std::exception_ptr &failure)
 {
+    // Running out of tokens has a banner of its own; any other failure shows its text.
     try {
         std::rethrow_exception(failure);
     } catch (const APIError &error) {
@@ -301,10 +302,9 @@ void ComposerModel::mapSendFailure(const std::exception_ptr &failure)
             setShowOutOfTokens(true);
             return;
         }
-        showError(error.errorDescription());
     } catch (...) {
-        showError(screenFailure::describe(failure));
     }
+    showError(describe(failure));
 }
 
 void ComposerModel::logStreamEvent(const StreamEvent &event)

@@ -1,12 +1,12 @@
 #include "MessageListView.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "rendering/CreatedFilesPreview.h"
-#include "service/APIError.h"
 #include "threads/ThreadsManager.h"
 
 #include <QHBoxLayout>
@@ -31,11 +31,8 @@ QCoro::Task<> sendReport(QPointer<MessageBubble> bubble, ContentReportRequest re
 {
     try {
         co_await ThreadsManager::shared().reportContent(std::move(report));
-    } catch (const APIError &error) {
-        Console::line(QStringLiteral("Failed to submit report: ") + error.errorDescription());
-        co_return;
-    } catch (const std::exception &error) {
-        Console::line(QStringLiteral("Failed to submit report: ") + QString::fromUtf8(error.what()));
+    } catch (const std::exception &) {
+        Console::line(QStringLiteral("Failed to submit report: ") + describe(std::current_exception()));
         co_return;
     }
     if (bubble)

@@ -2,11 +2,10 @@
 
 #include <QTimer>
 
-#include "ScreenFailure.h"
-
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "platform/ApiKeyProvider.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/NotificationBus.h"
@@ -211,7 +210,7 @@ QCoro::Task<> NavigationModel::loadThreadFromNotification(QString threadId)
         if (!self)
             co_return;
         Console::line(u"[VorlixView] Failed to load thread from notification: "_s + QString::fromUtf8(error.what()));
-        const QString description = screenFailure::describe(std::current_exception());
+        const QString description = describe(std::current_exception());
         Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {description}));
     }
     m_appState.setPendingNotificationThreadId(std::nullopt);

@@ -1,9 +1,9 @@
 #include "TimelineModel.h"
 
-#include "ScreenFailure.h"
 #include "SelectionModel.h"
 
 #include "platform/ApiKeyProvider.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -303,7 +303,7 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
         if (gone())
             co_return;
         Console::line(u"Failed to load thread data: "_s + errorText(error));
-        const QString description = screenFailure::describe(std::current_exception());
+        const QString description = describe(std::current_exception());
         Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {description}));
         setLoadingThread(false);
         co_return;

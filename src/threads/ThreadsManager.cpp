@@ -1,6 +1,7 @@
 #include "ThreadsManager.h"
 
 #include "model/Responses.h"
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/ResetRegistry.h"
@@ -8,7 +9,6 @@
 #include "platform/Uuid.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"
-#include "service/TransportError.h"
 #include "threads/RunLogFiles.h"
 #include "threads/RunLogStepBuilder.h"
 #include "threads/StreamStepBuilder.h"
@@ -532,12 +532,8 @@ QCoro::Task<> ThreadsManager::stopStreaming()
     std::optional<QString> failure;
     try {
         co_await request<EmptyResponse>(call);
-    } catch (const APIError &error) {
-        failure = error.errorDescription();
-    } catch (const TransportError &error) {
-        failure = error.description();
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+    } catch (const std::exception &) {
+        failure = describe(std::current_exception());
     }
     // A chat begun meanwhile has already let go of the stop.
     if (!self || conversation != m_conversation)

@@ -80,7 +80,7 @@ private slots:
         const AuthError error = signUp ? test::expectThrow<AuthError>(auth.signUp(email, password, QStringLiteral("Ada")))
                                        : test::expectThrow<AuthError>(auth.signIn(email, password));
         QCOMPARE(error.kind(), kind);
-        QCOMPARE(error.errorDescription(), AuthError(kind).errorDescription());
+        QCOMPARE(error.description(), AuthError(kind).description());
         QVERIFY(!auth.currentUser());
         QVERIFY(!auth.isAuthenticated());
         QCOMPARE(bed->server->requestCount(), 0);
@@ -106,12 +106,12 @@ private slots:
         QFETCH(QString, domain);
         QFETCH(int, code);
         QFETCH(AuthError::Kind, kind);
-        const AuthError mapped = AuthManager::authError(DomainError(domain, code, QStringLiteral("the description")));
+        const AuthError mapped = AuthManager::authError(std::make_exception_ptr(DomainError(domain, code, QStringLiteral("the description"))));
         QCOMPARE(mapped.kind(), kind);
         if (kind == AuthError::Kind::unknown)
-            QCOMPARE(mapped.errorDescription(), QStringLiteral("the description"));
+            QCOMPARE(mapped.description(), QStringLiteral("the description"));
         // A mapped error passed in again keeps its text.
-        QCOMPARE(AuthManager::authError(mapped).errorDescription(), mapped.errorDescription());
+        QCOMPARE(AuthManager::authError(std::make_exception_ptr(mapped)).description(), mapped.description());
     }
 
     void signUpNamesTheUserAndSendsTheVerificationMail()

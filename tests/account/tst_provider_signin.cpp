@@ -270,7 +270,7 @@ private Q_SLOTS:
         AuthManager auth;
         const AuthError error = test::expectThrow<AuthError>(auth.signInWithGoogle());
         QCOMPARE(error.kind(), AuthError::Kind::unknown);
-        QCOMPARE(error.errorDescription(), QStringLiteral("Google did not confirm the sign-in. Please try again."));
+        QCOMPARE(error.description(), QStringLiteral("Google did not confirm the sign-in. Please try again."));
         QVERIFY(!auth.isAuthenticated());
         QVERIFY(identityRequests("signInWithIdp").isEmpty());
     }
@@ -422,7 +422,7 @@ private Q_SLOTS:
             test::await(run());
         } else {
             const AuthError error = test::expectThrow<AuthError>(run());
-            QCOMPARE(error.errorDescription(), failure);
+            QCOMPARE(error.description(), failure);
         }
         QCOMPARE(m_opened.size(), 1);
         QVERIFY(!auth.isAuthenticated());
@@ -460,7 +460,7 @@ private Q_SLOTS:
             else
                 test::await(auth.signInWithApple());
         } catch (const AuthError &error) {
-            description = error.errorDescription();
+            description = error.description();
         } catch (const DomainError &error) {
             description = error.description();
         }
@@ -488,7 +488,7 @@ private Q_SLOTS:
         if (provider == "microsoft") {
             const AuthError error = test::expectThrow<AuthError>(auth.signInWithMicrosoft());
             QCOMPARE(error.kind(), AuthError::Kind::unknown);
-            QVERIFY2(error.errorDescription().contains("INVALID_CREDENTIAL_OR_PROVIDER_ID"), qPrintable(error.errorDescription()));
+            QVERIFY2(error.description().contains("INVALID_CREDENTIAL_OR_PROVIDER_ID"), qPrintable(error.description()));
         } else {
             const DomainError error = test::expectThrow<DomainError>(auth.signInWithApple());
             QCOMPARE(error.domain(), QString::fromLatin1(IdentityService::errorDomain));
@@ -504,7 +504,7 @@ private Q_SLOTS:
             {"authUri", "https://login.microsoftonline.com/authorize?client_id=x"}, {"sessionId", "session-42"}}));
         AuthManager auth;
         const AuthError error = test::expectThrow<AuthError>(auth.signInWithMicrosoft());
-        QCOMPARE(error.errorDescription(), QStringLiteral("The sign-in did not return an account. Please try again."));
+        QCOMPARE(error.description(), QStringLiteral("The sign-in did not return an account. Please try again."));
         QVERIFY(m_opened.isEmpty());
     }
 
@@ -520,7 +520,7 @@ private Q_SLOTS:
         m_browser = returnToApp(idpAnswer("microsoft.com", samClaims));
         AuthManager auth;
         const AuthError error = test::expectThrow<AuthError>(auth.signInWithMicrosoft());
-        QVERIFY2(error.errorDescription().startsWith("An account already exists"), qPrintable(error.errorDescription()));
+        QVERIFY2(error.description().startsWith("An account already exists"), qPrintable(error.description()));
         QVERIFY(!auth.isAuthenticated());
         QVERIFY(!IdentityService::shared().currentUser());
     }

@@ -51,7 +51,7 @@ QString outcomeOf(QCoro::Task<> task)
         test::await(std::move(task));
         return QStringLiteral("ok");
     } catch (const UserAPIError &error) {
-        return error.errorDescription();
+        return error.description();
     } catch (const JsonDecodeError &) {
         return QStringLiteral("decode");
     }

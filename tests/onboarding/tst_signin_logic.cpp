@@ -4,7 +4,6 @@
 #include "Gate.h"
 
 #include "account/AuthError.h"
-#include "account/ErrorText.h"
 #include "onboarding/EmailAuthViewModel.h"
 #include "onboarding/ForgotPasswordViewModel.h"
 #include "onboarding/LoginViewModel.h"
@@ -173,7 +172,7 @@ private slots:
         calls.gate.failure = std::make_exception_ptr(AuthError(AuthError::Kind::wrongPassword));
         calls.gate.open();
         QTRY_VERIFY(!model.isLoading());
-        QCOMPARE(model.errorMessage(), AuthError(AuthError::Kind::wrongPassword).errorDescription());
+        QCOMPARE(model.errorMessage(), AuthError(AuthError::Kind::wrongPassword).description());
         model.toggleMode();
         QVERIFY(!model.errorMessage());
         QCOMPARE(model.email(), QStringLiteral("ada@example.com"));
@@ -236,7 +235,7 @@ private slots:
         QTRY_VERIFY(!model.isLoading());
         QCOMPARE(calls.signUps, QStringList{QStringLiteral("ada@example.com|Abcdef1!|Ada")});
         QVERIFY(model.errorMessage());
-        QCOMPARE(*model.errorMessage(), authError ? unknown.errorDescription() : localizedDescription(other));
+        QCOMPARE(*model.errorMessage(), authError ? unknown.description() : QStringLiteral("socket closed"));
         QCOMPARE(dismissals, 0);
         QVERIFY(!model.isLoading());
         QVERIFY(model.isFormValid());
@@ -310,4 +309,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SignInLogicTest)
+#include "platform/AppError.h"
 #include "tst_signin_logic.moc"

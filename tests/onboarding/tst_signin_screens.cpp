@@ -182,8 +182,8 @@ private slots:
         QTRY_VERIFY(!sheet->submitButton()->isBusy());
 
         QVERIFY(sheet->errorBox()->isVisible());
-        QCOMPARE(sheet->errorBox()->message(), AuthError(kind).errorDescription());
-        QCOMPARE(sheet->errorBox()->accessibleName(), QStringLiteral("Error: ") + AuthError(kind).errorDescription());
+        QCOMPARE(sheet->errorBox()->message(), AuthError(kind).description());
+        QCOMPARE(sheet->errorBox()->accessibleName(), QStringLiteral("Error: ") + AuthError(kind).description());
         QVERIFY(login->emailSheet() && login->emailSheet()->isVisible());
         QCOMPARE(sheet->emailField()->text(), email);
         QCOMPARE(sheet->passwordField()->text(), password);
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(reset->sendButton()->isBusy());
         QTRY_VERIFY(reset->errorBox()->isVisible());
         QVERIFY(neverBoth());
-        QCOMPARE(reset->errorBox()->message(), AuthError(AuthError::Kind::userNotFound).errorDescription());
+        QCOMPARE(reset->errorBox()->message(), AuthError(AuthError::Kind::userNotFound).description());
 
         IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), password);
         reset->emailField()->entry()->clear();

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(!store.error());
 
         await(store.refreshAgents());
-        QCOMPARE(store.error(), std::optional<QString>(error.errorDescription()));
+        QCOMPARE(store.error(), std::optional<QString>(error.description()));
         QCOMPARE(idsOf(store.agents()), QStringList({"a"}));
         QVERIFY(!store.isLoading());
 

@@ -287,8 +287,8 @@ private Q_SLOTS:
         QCOMPARE(error.kind(), APIError::Kind::httpError);
         QCOMPARE(error.statusCode(), 418);
         QCOMPARE(error.responseText(), QStringLiteral("short and stout"));
-        QCOMPARE(error.errorDescription(), L("error_http %lld %@", {qint64(418), QStringLiteral("short and stout")}));
-        QVERIFY(error.errorDescription().contains(QStringLiteral("418")));
+        QCOMPARE(error.description(), L("error_http %lld %@", {qint64(418), QStringLiteral("short and stout")}));
+        QVERIFY(error.description().contains(QStringLiteral("418")));
 
         server->enqueue("GET", "/v1/tea", ScriptedAnswer(400).body("\xff\xfe broken"));
         error = expectThrow<APIError>(client->request<Named>("/tea", "GET"));
@@ -307,12 +307,12 @@ private Q_SLOTS:
             APIError::notFound(), APIError::rateLimited(), APIError::serverError(),
         };
         for (const APIError &error : errors) {
-            const QString text = error.errorDescription();
+            const QString text = error.description();
             QVERIFY2(!text.startsWith(QStringLiteral("error_")), qPrintable(text));
             QVERIFY(!text.contains(QStringLiteral("%@")) && !text.contains(QStringLiteral("%lld")));
         }
-        QVERIFY(errors.at(0).errorDescription().contains(QStringLiteral("data[0].id")));
-        QVERIFY(errors.at(3).errorDescription().contains(QStringLiteral("boom")));
+        QVERIFY(errors.at(0).description().contains(QStringLiteral("data[0].id")));
+        QVERIFY(errors.at(3).description().contains(QStringLiteral("boom")));
     }
 
     void redirectsAreNotFollowed()

@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(!store.error());
 
         await(store.refreshEnvironments());
-        QCOMPARE(store.error(), std::optional<QString>(error.errorDescription()));
+        QCOMPARE(store.error(), std::optional<QString>(error.description()));
         QVERIFY(!store.isLoading());
 
         EnvironmentsManager restarted;

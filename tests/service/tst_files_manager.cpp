@@ -117,7 +117,7 @@ private Q_SLOTS:
         QCOMPARE(error.kind(), APIError::Kind::decodingError);
         QCOMPARE(pathsOf(store.files()), QStringList({"a.txt", "src"}));
         QCOMPARE(store.currentPath(), QStringLiteral("src"));
-        QCOMPARE(store.error(), std::optional<QString>(error.errorDescription()));
+        QCOMPARE(store.error(), std::optional<QString>(error.description()));
         QVERIFY(!store.isLoading());
 
         // listFiles never touches the published state, failing or not.
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(await(store.listFiles(QStringLiteral("E"), QStringLiteral("other"), 1)).isEmpty());
         QCOMPARE(pathsOf(store.files()), QStringList({"a.txt", "src"}));
         QCOMPARE(store.currentPath(), QStringLiteral("src"));
-        QCOMPARE(store.error(), std::optional<QString>(error.errorDescription()));
+        QCOMPARE(store.error(), std::optional<QString>(error.description()));
 
         // A successful listing clears the error and replaces the files, also with none.
         f.server->enqueue("GET", "/v1/environments/E/files", ScriptedAnswer::json(200, listing("src", {})));

@@ -319,7 +319,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("requests");
-        const QString serverError = APIError::serverError().errorDescription();
+        const QString serverError = APIError::serverError().description();
         QTest::newRow("photo, no environment") << true << "" << "a.png" << 200 << L("please_select_environment") << 0;
         QTest::newRow("document, no environment") << false << "" << "a.txt" << 200 << L("please_select_environment") << 0;
         QTest::newRow("photo, server refuses")

@@ -3,7 +3,7 @@
 #include "app/state/MacNotifications.h"
 #include "app/state/MacUserInfo.h"
 
-#include "account/ErrorText.h"
+#include "platform/AppError.h"
 #include "threads/ThreadsManager.h"
 
 #include "platform/ApiKeyProvider.h"
@@ -156,7 +156,7 @@ QCoro::Task<> ThreadListModel::load(bool mayWaitForKey)
             Console::line(QStringLiteral("Failed to load threads: ") + textualForm(error));
             // A failure that arrives after a sign-out belongs to the account that asked.
             if (threads->generation() == session)
-                threads->setError(L("failed_to_load_threads_error %@", {localizedDescription(error)}));
+                threads->setError(L("failed_to_load_threads_error %@", {describe(std::current_exception())}));
         }
     }
 }
@@ -184,7 +184,7 @@ QCoro::Task<> ThreadListModel::reload()
         Console::line(QStringLiteral("Failed to refresh threads: ") + textualForm(error));
         // Asked for by the person: the failure shows, the list stays as it was.
         if (self && threads->generation() == session)
-            Q_EMIT errorAlert(localizedDescription(error));
+            Q_EMIT errorAlert(describe(std::current_exception()));
     }
 }
 
@@ -242,7 +242,7 @@ QCoro::Task<> ThreadListModel::confirmCopy(QString name)
     } catch (const std::exception &error) {
         Console::line(QStringLiteral("Failed to copy thread: ") + textualForm(error));
         if (self)
-            Q_EMIT errorAlert(localizedDescription(error));
+            Q_EMIT errorAlert(describe(std::current_exception()));
     }
     if (self)
         setContextMenuThreadId(std::nullopt);
@@ -264,7 +264,7 @@ QCoro::Task<> ThreadListModel::confirmListRename(QString title)
     } catch (const std::exception &error) {
         Console::line(QStringLiteral("Failed to rename thread: ") + textualForm(error));
         if (self)
-            Q_EMIT errorAlert(localizedDescription(error));
+            Q_EMIT errorAlert(describe(std::current_exception()));
     }
     if (self)
         setContextMenuThreadId(std::nullopt);
@@ -392,10 +392,10 @@ QCoro::Task<> ThreadListModel::renameOpenThread(QString title)
     const QString id = m_openedThread->id;
     try {
         co_await m_threads.renameThread(id, title);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         // The toolbar keeps the title the service still has.
         if (self)
-            Q_EMIT errorAlert(localizedDescription(error));
+            Q_EMIT errorAlert(describe(std::current_exception()));
         co_return;
     }
     if (!self || !m_openedThread || m_openedThread->id != id)
@@ -412,10 +412,10 @@ QCoro::Task<> ThreadListModel::deleteOpenThread()
     const QString id = m_openedThread->id;
     try {
         co_await m_threads.deleteThread(id);
-    } catch (const std::exception &error) {
+    } catch (const std::exception &) {
         // The thread still exists: stay on it and say why.
         if (self)
-            Q_EMIT errorAlert(localizedDescription(error));
+            Q_EMIT errorAlert(describe(std::current_exception()));
         co_return;
     }
     if (self && m_openedThread && m_openedThread->id == id)
