@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QtTest>
 
 #include <stdexcept>
@@ -355,12 +356,12 @@ private Q_SLOTS:
         AppState state;
         bool named = false;
         QStringList saved;
-        // The save waits until the test lets it finish.
-        QTimer gate;
-        gate.setSingleShot(true);
+        // The save waits until the test lets it finish. (A button's click, not a timer's timeout:
+        // awaiting a signal with Qt's private tag makes the forwarding bind a null reference.)
+        QPushButton gate;
         NamePromptModel namePrompt([&](QString name) -> QCoro::Task<bool> {
             saved << name;
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await qCoro(&gate, &QAbstractButton::clicked);
             co_return true;
         });
         QWidget window;
@@ -385,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(namePrompt.isUpdating());
         QVERIFY(!sheet->continueButton()->isEnabled());
         sheet->continueButton()->click();
-        gate.start(0);
+        gate.click();
         QTRY_VERIFY(!tab->namePromptSheet());
         QCOMPARE(saved, QStringList{QStringLiteral("Ann")});
     }
