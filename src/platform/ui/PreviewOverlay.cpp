@@ -4,6 +4,7 @@
 #include "BusyIndicator.h"
 #include "CircleButton.h"
 #include "Fonts.h"
+#include "Screen.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,6 +19,9 @@ PreviewOverlay *PreviewOverlay::open(QWidget *anchor, const QString &title)
 {
     QWidget *window = anchor ? anchor->window() : nullptr;
     auto *overlay = new PreviewOverlay(window, title);
+    // It lies over the window but belongs to the screen it was opened from: it goes with it.
+    if (QWidget *screen = Screen::containing(anchor); screen && screen != window)
+        connect(screen, &QObject::destroyed, overlay, &QObject::deleteLater);
     overlay->show();
     overlay->raise();
     overlay->setFocus();
