@@ -1,6 +1,7 @@
 #include "EnhancedMarkdownText.h"
 #include "MarkdownBlockStyle.h"
 
+#include "BreakOpportunities.h"
 #include "MarkdownImageView.h"
 
 #include "platform/Catalog.h"
@@ -136,7 +137,9 @@ void EnhancedMarkdownText::build()
             item->layout.setFont(blockFont(block.type));
             break;
         default:
-            item->text = inlineAttributedText(block.content);
+            // A long word, a row of table cells or a run of brackets would otherwise cost Qt's
+            // line breaking time that grows with the square of the run.
+            item->text = withBreakOpportunities(inlineAttributedText(block.content));
             item->layout.setText(item->text.text);
             item->layout.setFont(blockFont(block.type));
             if (!item->text.runs.isEmpty())
