@@ -65,24 +65,33 @@ AttributedText withBreakOpportunities(AttributedText in)
 QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
 {
     QList<QTextLayout::FormatRange> out;
+    if (text.runs.isEmpty())
+        return out;
     out.reserve(text.runs.size());
+    // One format per style, shared by its runs: a paragraph can hold many thousands of them.
+    QTextCharFormat link;
+    link.setForeground(AppTheme::accent());
+    link.setFontUnderline(true);
+    QTextCharFormat bold;
+    bold.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat code;
+    code.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
+    code.setBackground(codeBackground());
     for (const InlineRun &run : text.runs) {
         QTextCharFormat format;
         switch (run.style) {
         case InlineStyle::link:
-            format.setForeground(AppTheme::accent());
-            format.setFontUnderline(true);
+            format = link;
             if (run.link) {
                 format.setAnchor(true);
                 format.setAnchorHref(run.link->toString());
             }
             break;
         case InlineStyle::bold:
-            format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
+            format = bold;
             break;
         case InlineStyle::code:
-            format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
-            format.setBackground(codeBackground());
+            format = code;
             break;
         }
         out.append({int(run.start), int(run.length), format});
