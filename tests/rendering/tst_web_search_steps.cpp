@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "RenderingFixtures.h"
+#include "RunTask.h"
 
 #include "files/FilePreview.h"
 #include "rendering/WebSearchImageButton.h"
@@ -393,6 +394,33 @@ private Q_SLOTS:
         }();
         QTRY_VERIFY(capped);
         QVERIFY(refused);
+    }
+
+    // An image whose connection closes early, or that is still arriving when the time-out ends,
+    // is a failure; nothing of it is kept, so the next ask fetches it again.
+    void loaderFailsCutAndLateImages_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cut") << "cut";
+        QTest::newRow("stalls past the time-out") << "late";
+    }
+    void loaderFailsCutAndLateImages()
+    {
+        QFETCH(QString, answer);
+        LoopbackServer server;
+        const QByteArray whole = png(Qt::green);
+        server.always("GET", "/cut.png", ScriptedAnswer::text(200, whole).cutAt(whole.size() / 2));
+        server.always("GET", "/late.png", ScriptedAnswer(200).header("Content-Type", "image/png").chunk(whole.left(20)).hang());
+        server.always("GET", "/whole.png", ScriptedAnswer::text(200, whole));
+        WebImageLoader loader;
+        loader.setTimeout(std::chrono::milliseconds(500));
+        const QUrl url(server.baseUrl() + QLatin1Char('/') + answer + QStringLiteral(".png"));
+        expectThrow<DomainError>(loader.fetch(url));
+        QVERIFY(!loader.cached(url));
+        // A whole image on the same loader is still fetched and kept.
+        const QUrl good(server.baseUrl() + QStringLiteral("/whole.png"));
+        QCOMPARE(await(loader.fetch(good)), whole);
+        QCOMPARE(loader.cached(good), std::optional<QByteArray>(whole));
     }
 
     // A preview download that ends after another thumbnail was tapped never shows its bytes
