@@ -1,5 +1,9 @@
 #include "BriefingViewerSheet.h"
 
+#include "FileScreenParts.h"
+#include "ViewerModule.h"
+#include "ViewerModuleLoader.h"
+
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/ui/AppTheme.h"
@@ -12,28 +16,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace brevanto {
 
 namespace {
-
-class BriefingPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        if (type == NavigationTypeLinkClicked) {
-            ExternalBrowser::open(url);
-            return false;
-        }
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    }
-};
 
 QLabel *label(const QString &text, const QFont &font, const QString &color)
 {
@@ -98,15 +84,18 @@ BriefingViewerSheet::BriefingViewerSheet(std::optional<QString> briefingUrl, std
         layout->addLayout(column, 1);
         return;
     }
-    m_view = new QWebEngineView(this);
-    // Off the record: the briefing leaves nothing behind on disk. Made after the view, so the
-    // view and its page are gone before the profile goes.
-    auto *profile = new QWebEngineProfile(this);
-    auto *page = new BriefingPage(profile, m_view);
-    page->setBackgroundColor(Qt::black);
-    m_view->setPage(page);
+    ViewerModule *viewers = ViewerModuleLoader::moduleFor(ViewerModuleLoader::Use::web, &m_unavailable);
+    if (!viewers) {
+        layout->addWidget(fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48,
+                                                     AppTheme::warning(), L("viewer_unavailable_title"), 16,
+                                                     m_unavailable, QString(), {}),
+                          1);
+        return;
+    }
+    ViewerHost host;
+    host.openLink = [](const QUrl &link) { ExternalBrowser::open(link); };
+    m_view = viewers->createBriefingView(*url, Qt::black, std::move(host), this);
     layout->addWidget(m_view, 1);
-    page->load(*url);
 }
 
 } // namespace brevanto
