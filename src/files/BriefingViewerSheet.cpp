@@ -21,6 +21,12 @@ namespace brevanto {
 
 namespace {
 
+std::chrono::milliseconds &loadTimeout()
+{
+    static std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    return timeout;
+}
+
 QLabel *label(const QString &text, const QFont &font, const QString &color)
 {
     auto *l = new QLabel(text);
@@ -94,8 +100,13 @@ BriefingViewerSheet::BriefingViewerSheet(std::optional<QString> briefingUrl, std
     }
     ViewerHost host;
     host.openLink = [](const QUrl &link) { ExternalBrowser::open(link); };
-    m_view = viewers->createBriefingView(*url, Qt::black, std::move(host), this);
+    m_view = viewers->createBriefingView(*url, Qt::black, loadTimeout(), std::move(host), this);
     layout->addWidget(m_view, 1);
+}
+
+void BriefingViewerSheet::setLoadTimeout(std::chrono::milliseconds timeout)
+{
+    loadTimeout() = timeout;
 }
 
 } // namespace brevanto

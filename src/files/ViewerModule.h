@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QtPlugin>
 
+#include <chrono>
+
 class QWidget;
 
 namespace brevanto {
@@ -33,9 +35,10 @@ public:
     // A PDF shown page after page, fitted to the width, in a QPdfView inside the returned widget;
     // nullptr when the bytes are no PDF.
     virtual QWidget *createPdfView(const QByteArray &data, const QColor &background, QWidget *parent) = 0;
-    // A web page from the internet in a view whose clicked links leave through the host.
-    virtual QWidget *createBriefingView(const QUrl &url, const QColor &background, ViewerHost host,
-                                        QWidget *parent) = 0;
+    // A web page from the internet in a view whose clicked links leave through the host; a load
+    // that takes longer than `loadTimeout` is stopped, and the view shows what it has.
+    virtual QWidget *createBriefingView(const QUrl &url, const QColor &background,
+                                        std::chrono::milliseconds loadTimeout, ViewerHost host, QWidget *parent) = 0;
 };
 
 } // namespace brevanto

@@ -10,6 +10,8 @@
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
 #include "platform/ExternalBrowser.h"
+#include "rendering/EnhancedMarkdownText.h"
+#include "rendering/MarkdownImageView.h"
 #include "service/FilesManager.h"
 
 #include <QApplication>
@@ -164,6 +166,36 @@ private Q_SLOTS:
             QVERIFY(!qobject_cast<PDFPreviewView *>(shown) && !qobject_cast<ZoomableImageView *>(shown));
     }
 
+    // A markdown file is drawn by the document view, which knows where the file lives: its
+    // pictures load from beside it, also one folder up.
+    void markdownShowsItsPictures()
+    {
+        f.server->always("GET", "/v1/environments/E/files/download/docs/guide/intro.md",
+                         ScriptedAnswer::text(200, "# Intro\n\n![Here](shot.png)\n\n![Up](../logo.png)\n"));
+        f.server->always("GET", "/v1/environments/E/files/download/docs/guide/shot.png",
+                         ScriptedAnswer::text(200, pngBytes(30, 20, Qt::green)));
+        f.server->always("GET", "/v1/environments/E/files/download/docs/logo.png",
+                         ScriptedAnswer::text(200, pngBytes(20, 20, Qt::blue)));
+        EnvironmentFile file;
+        file.path = QStringLiteral("docs/guide/intro.md");
+        file.type = QStringLiteral("file");
+        UnifiedFilePreviewView view(FilePreviewSource::environmentFile(file, QStringLiteral("E")), appState,
+                                    FilesManager::shared(), {});
+        view.resize(800, 600);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.content(), UnifiedFilePreviewView::Content::viewer);
+        auto *document = view.viewer()->findChild<EnhancedMarkdownText *>();
+        QVERIFY(document);
+        const QList<MarkdownImageView *> images = document->imageViews();
+        QCOMPARE(images.size(), 2);
+        for (MarkdownImageView *image : images)
+            image->load();
+        QTRY_VERIFY(!images.at(0)->isLoading() && !images.at(1)->isLoading());
+        QVERIFY(images.at(0)->showsImage());
+        QVERIFY(images.at(1)->showsImage());
+    }
+
     void loadOutcomes()
     {
         // A failed download is the error view, not an empty viewer.
@@ -263,7 +295,9 @@ private Q_SLOTS:
         QCOMPARE(pageCount(), 5);
     }
 
-    void quickLookCopiesBelongToTheirPreview()
+    // The copy handed to the desktop's application outlives the preview (that application reads
+    // it in its own time), stays private in the app's cache folder, and goes when the app quits.
+    void quickLookCopiesOutliveTheirPreview()
     {
         QList<QUrl> opened;
         QuickLookPreviewView::setFileOpener([&](const QUrl &url) {
@@ -275,18 +309,28 @@ private Q_SLOTS:
         QVERIFY(first->tempFilePath() && second.tempFilePath());
         QVERIFY(*first->tempFilePath() != *second.tempFilePath());
         QCOMPARE(QFileInfo(*first->tempFilePath()).fileName(), QStringLiteral("report.docx"));
+        QVERIFY(first->tempFilePath()->startsWith(AppPaths::cachesDirectory() + QLatin1Char('/')));
+        QCOMPARE(QFile::permissions(*first->tempFilePath()) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
         const QString old = *second.tempFilePath();
-        // Same bytes and name: nothing rewritten; a new name: the old copy goes.
+        // Same bytes and name: nothing rewritten; a new name: a new copy, the old one left alone.
         second.update("two", QStringLiteral("report.docx"));
         QCOMPARE(*second.tempFilePath(), old);
         second.update("two", QStringLiteral("renamed.docx"));
-        QVERIFY(!QFile::exists(old));
+        QVERIFY(*second.tempFilePath() != old);
+        QVERIFY(QFile::exists(old));
         QVERIFY(second.openInDefaultApplication());
         QCOMPARE(opened.last(), QUrl::fromLocalFile(*second.tempFilePath()));
         const QString firstCopy = *first->tempFilePath();
+        QVERIFY(first->openInDefaultApplication());
         first.reset();
+        QFile handedOver(firstCopy);
+        QVERIFY(handedOver.open(QIODevice::ReadOnly));
+        QCOMPARE(handedOver.readAll(), QByteArray("one"));
+        // Quitting clears them all.
+        QMetaObject::invokeMethod(qApp, "aboutToQuit");
         QVERIFY(!QFile::exists(firstCopy));
-        QVERIFY(QFile::exists(*second.tempFilePath()));
+        QVERIFY(!QFile::exists(old));
         QuickLookPreviewView::setFileOpener({});
     }
 
@@ -389,6 +433,22 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
         QCOMPARE(opened.first(), QUrl("https://news.example/x"));
         QCOMPARE(web(&sheet)->url(), QUrl(f.server->baseUrl() + QStringLiteral("/briefing/today")));
+    }
+
+    // A briefing server that never answers: the load is stopped at the time-out instead of
+    // spinning for good.
+    void briefingLoadStopsAtTheTimeout()
+    {
+        f.server->always("GET", "/briefing/stalled", ScriptedAnswer::silent());
+        BriefingViewerSheet::setLoadTimeout(std::chrono::milliseconds(500));
+        BriefingViewerSheet sheet(f.server->baseUrl() + QStringLiteral("/briefing/stalled"), std::nullopt, {});
+        QVERIFY(web(&sheet));
+        QSignalSpy finished(web(&sheet)->page(), &QWebEnginePage::loadFinished);
+        sheet.resize(600, 400);
+        sheet.show();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        BriefingViewerSheet::setLoadTimeout(std::chrono::seconds(60));
     }
 };
 

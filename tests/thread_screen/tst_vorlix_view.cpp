@@ -1,14 +1,16 @@
 #include "ApiKeyScope.h"
+#include "FileDialogs.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
 
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/AttachmentPreview.h"
+#include "thread_screen/ComposerView.h"
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/MessageListView.h"
-#include "thread_screen/PickerSheet.h"
+#include "pickers/PickerSheet.h"
 #include "thread_screen/PlusMenuSheet.h"
 #include "thread_screen/SkillsSelectionSheet.h"
 #include "thread_screen/StoredSelection.h"
@@ -33,9 +35,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QInputMethodEvent>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
@@ -109,9 +113,15 @@ private slots:
         QTest::keyClicks(textView(), "line one");
         QTest::keyClick(textView(), Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(textView(), "line two");
-        QTest::keyClick(textView(), Qt::Key_Return);
-        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two\n"));
+        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two"));
         QVERIFY(view->model().composer().hasUsedShiftEnter());
+        QVERIFY(!view->model().composer().isShowingError());
+        // Return after a Shift-Return still sends: without an account key the send is refused
+        // with its banner and the text stays, with no line break added.
+        QTest::keyClick(textView(), Qt::Key_Return);
+        QVERIFY(view->model().composer().isShowingError());
+        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two"));
+        view->model().composer().dismissError();
         QVERIFY(!view->model().composer().isShowingError());
 
         // While an input method composes, Return is the input method's.
@@ -129,6 +139,47 @@ private slots:
         QVERIFY(view->model().composer().isShowingError());
         QVERIFY(view->errorBanner()->isVisible());
         QCOMPARE(view->errorBanner()->message(), L("please_wait_account_setup"));
+    }
+
+    // Every control Tab reaches on the main screen shows that it has the focus: the screen looks
+    // different around it with the focus than without.
+    void everyTabStopShowsTheFocus()
+    {
+        show(1200);
+        view->model().welcome().showAll();
+        auto *dock = view->findChild<ComposerView *>();
+        QVERIFY(dock);
+        QTRY_VERIFY(!dock->graphicsEffect()); // fully shown
+        QList<QWidget *> stops;
+        QWidget *start = view->nextInFocusChain();
+        for (QWidget *at = start; at && stops.size() < 50; at = at->nextInFocusChain()) {
+            if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus) && view->isAncestorOf(at)
+                && !stops.contains(at))
+                stops << at;
+            if (at->nextInFocusChain() == start)
+                break;
+        }
+        QVERIFY(stops.size() >= 4);
+        // A steady caret: a text field's focus look is compared whatever the blink.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        QStringList silent;
+        for (QWidget *stop : stops) {
+            const QRect around = QRect(stop->mapTo(view.get(), QPoint(0, 0)), stop->size()).adjusted(-3, -3, 3, 3);
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            QTest::qWait(1);
+            const QImage before = view->grab(around).toImage();
+            stop->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(stop->hasFocus());
+            const QImage after = view->grab(around).toImage();
+            if (before == after)
+                silent << QString::fromLatin1(stop->metaObject()->className()) + u' ' + stop->accessibleName() + u' '
+                        + stop->objectName() + QStringLiteral(" in ")
+                        + QString::fromLatin1(stop->parentWidget()->metaObject()->className());
+        }
+        QApplication::setCursorFlashTime(flashTime);
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QStringLiteral(", "))));
     }
 
     void placeholderFollowsTheText()
@@ -447,6 +498,47 @@ private slots:
         QVERIFY(!view->attachmentStrip()->isVisible());
     }
 
+    // The composer's pickers are the desktop's own file dialog: the file chosen there and
+    // accepted is uploaded into the environment and becomes a chip.
+    void composerPickersUploadWhatIsChosen_data()
+    {
+        QTest::addColumn<int>("row"); // of the attach sheet: 1 a document, 2 a photo
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("document") << 1 << "report.txt";
+        QTest::newRow("photo") << 2 << "photo_";
+    }
+    void composerPickersUploadWhatIsChosen()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, chip);
+        show(1200);
+        test::ApiKeyScope apiKey(QStringLiteral("key"));
+        view->model().selection().setSelectedEnvironmentId(QStringLiteral("env-1"));
+        server->always("POST", "/v1/environments/env-1/files/upload", test::ScriptedAnswer::json(200, QJsonObject{}));
+        QFile file(dataRoot.filePath(row == 1 ? QStringLiteral("report.txt") : QStringLiteral("shot.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (row == 1) {
+            file.write("numbers");
+        } else {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QVERIFY(image.save(&file, "PNG"));
+        }
+        file.close();
+
+        QTest::mouseClick(view->plusButton(), Qt::LeftButton);
+        auto *plus = qobject_cast<PlusMenuSheet *>(view->presentedSheet()->content());
+        QVERIFY(plus);
+        QTest::mouseClick(plus->rows().at(0), Qt::LeftButton);
+        QTRY_VERIFY(view->presentedSheet() && qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content()));
+        auto *attach = qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content());
+        QTest::mouseClick(attach->rows().at(row), Qt::LeftButton);
+        QVERIFY(test::chooseInFileDialog(file.fileName()));
+        QTRY_COMPARE(view->model().composer().attachments().size(), 1);
+        QVERIFY(view->model().composer().attachments().first().name.startsWith(chip));
+        QCOMPARE(server->requests().last().target, QByteArray("/v1/environments/env-1/files/upload"));
+    }
+
     // The whole briefing card opens the briefing, once there is one.
     void briefingCardOpensFromAnywhere()
     {
@@ -489,6 +581,59 @@ private slots:
         QCOMPARE(view->contentPage(), view->messageList());
         threads.setStreaming(false);
         QCOMPARE(view->contentPage(), view->welcomeArea());
+    }
+
+    // After Stop the screen reads the thread back: the finished reply and the stopped one both
+    // keep their work logs on screen, although the service names the messages by its own ids.
+    void stopKeepsTheWorkLogsOfBothReplies()
+    {
+        test::ApiKeyScope apiKey(QStringLiteral("key"));
+        show(1200);
+        Thread thread;
+        thread.id = QStringLiteral("t_s");
+        threads.setCurrentThread(thread);
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        const auto step = [&](const QString &content) {
+            return event({{"type", "response.item.completed"},
+                          {"item", QJsonObject{{"type", "reasoning"}, {"content", content}}}});
+        };
+        server->enqueue("POST", "/v1/threads/t_s/messages",
+                        test::ScriptedAnswer(200).header("Content-Type", "text/event-stream")
+                            .chunk(step("plan one") + event({{"type", "response.completed"},
+                                                             {"response", QJsonObject{{"content", "first answer"}}}})));
+        test::await(threads.sendMessage(thread.id, QStringLiteral("task one")));
+        server->enqueue("POST", "/v1/threads/t_s/messages",
+                        test::ScriptedAnswer(200).header("Content-Type", "text/event-stream")
+                            .chunk(step("step two")).pause().chunk(": closing\n\n"));
+        auto second = threads.sendMessage(thread.id, QStringLiteral("task two"));
+        QVERIFY(server->waitForPause());
+        QTRY_COMPARE(threads.currentWorkLogs().size(), 1);
+
+        server->enqueue("POST", "/v1/threads/t_s/cancel", test::ScriptedAnswer::json(200, QJsonObject()));
+        const auto stored = [](const QString &id, const QString &role, const QString &content) {
+            return QJsonObject{{"id", id}, {"role", role}, {"content", content}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        };
+        server->enqueue("GET", "/v1/threads/t_s/messages",
+                        test::ScriptedAnswer::json(200, QJsonObject{
+                            {"object", "list"}, {"has_more", false}, {"total_count", 4},
+                            {"data", QJsonArray{stored("s1", "user", "task one"), stored("s2", "assistant", "first answer"),
+                                                stored("s3", "user", "task two"), stored("s4", "assistant", "stopped")}}}));
+        server->enqueue("GET", "/v1/threads/t_s/logs",
+                        test::ScriptedAnswer::json(200, QJsonObject{
+                            {"threadId", "t_s"},
+                            {"logs", QJsonArray{QJsonObject{{"time", "2026-01-15T09:00:01Z"}, {"message", "step two"},
+                                                            {"type", "info"}, {"isReasoning", true}}}}}));
+        QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
+        MessageListView *list = view->messageList();
+        QTRY_COMPARE(list->rowCount(), 4);
+        QTRY_VERIFY(list->bubble(QStringLiteral("s4")) && list->bubble(QStringLiteral("s4"))->workLogPanel());
+        QVERIFY(list->bubble(QStringLiteral("s2")));
+        QVERIFY(list->bubble(QStringLiteral("s2"))->workLogPanel());
+        server->resume();
+        test::await(std::move(second));
     }
 
     void messageListFollowsARowThatGrows()

@@ -2,13 +2,15 @@
 
 #include "OutsideLinkPage.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace brevanto {
 
-BriefingPageView::BriefingPageView(const QUrl &url, const QColor &background, ViewerHost host, QWidget *parent)
+BriefingPageView::BriefingPageView(const QUrl &url, const QColor &background, std::chrono::milliseconds loadTimeout,
+                                   ViewerHost host, QWidget *parent)
     : QWidget(parent)
     , m_view(new QWebEngineView(this))
 {
@@ -19,7 +21,12 @@ BriefingPageView::BriefingPageView(const QUrl &url, const QColor &background, Vi
     auto *page = new OutsideLinkPage(profile, std::move(host.openLink), m_view);
     page->setBackgroundColor(background);
     m_view->setPage(page);
+    auto *timeout = new QTimer(page);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, page, [page] { page->triggerAction(QWebEnginePage::Stop); });
+    connect(page, &QWebEnginePage::loadFinished, timeout, &QTimer::stop);
     page->load(url);
+    timeout->start(loadTimeout);
 }
 
 BriefingPageView::~BriefingPageView()

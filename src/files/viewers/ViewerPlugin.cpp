@@ -73,11 +73,12 @@ QWidget *ViewerPlugin::createPdfView(const QByteArray &data, const QColor &backg
     return holder;
 }
 
-QWidget *ViewerPlugin::createBriefingView(const QUrl &url, const QColor &background, ViewerHost host, QWidget *parent)
+QWidget *ViewerPlugin::createBriefingView(const QUrl &url, const QColor &background,
+                                          std::chrono::milliseconds loadTimeout, ViewerHost host, QWidget *parent)
 {
     if (webRefusal() != WebRefusal::none)
         return nullptr;
-    return new BriefingPageView(url, background, std::move(host), parent);
+    return new BriefingPageView(url, background, loadTimeout, std::move(host), parent);
 }
 
 } // namespace brevanto

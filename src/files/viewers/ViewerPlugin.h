@@ -19,7 +19,8 @@ public:
     QWidget *createHtmlView(const QByteArray &page, const QUrl &pageUrl, const QColor &background, ViewerHost host,
                             QWidget *parent) override;
     QWidget *createPdfView(const QByteArray &data, const QColor &background, QWidget *parent) override;
-    QWidget *createBriefingView(const QUrl &url, const QColor &background, ViewerHost host, QWidget *parent) override;
+    QWidget *createBriefingView(const QUrl &url, const QColor &background, std::chrono::milliseconds loadTimeout,
+                                ViewerHost host, QWidget *parent) override;
 };
 
 } // namespace brevanto
