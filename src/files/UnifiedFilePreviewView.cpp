@@ -20,7 +20,7 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
-#include "rendering/MarkdownText.h"
+#include "rendering/EnhancedMarkdownText.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
 
@@ -230,7 +230,8 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
         QString text = decoder.decode(data);
         if (decoder.hasError())
             text.clear();
-        return documentColumn(new MarkdownText(text));
+        // The document view, given where the file lives, so its pictures load from beside it.
+        return documentColumn(new EnhancedMarkdownText(text, m_source.environmentId(), m_source.previewBasePath()));
     }
     case Viewer::text: {
         QStringDecoder decoder(QStringDecoder::Utf8);

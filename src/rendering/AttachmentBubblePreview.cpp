@@ -1,8 +1,8 @@
 #include "AttachmentBubblePreview.h"
 
 #include "BoxParts.h"
-#include "FilePreview.h"
 
+#include "files/FilePreview.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -11,7 +11,6 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/PictureView.h"
-#include "platform/ui/PreviewOverlay.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/TextButton.h"
 #include "service/FilesManager.h"
@@ -216,32 +215,9 @@ bool AttachmentBubblePreview::openPreview()
 {
     if (!isImage())
         return false;
-    const QString name = m_attachment.name;
-    const QString extension = name.section(u'.', -1);
-    if (const std::optional<QByteArray> bytes = displayImageData()) {
-        FilePreview::showBytes(this, name, *bytes, extension);
-        return true;
-    }
-    PreviewOverlay *overlay = FilePreview::showLoading(this, name);
-    if (!m_attachment.workspacePath || !m_environmentId) {
-        overlay->showMessage(L("This file is not available."));
-        return true;
-    }
-    // The preview fetches the file itself; the thumbnail's own download may still be running.
-    QPointer<PreviewOverlay> target(overlay);
-    const QString environmentId = *m_environmentId;
-    const QString path = downloadPath(*m_attachment.workspacePath);
-    [](QPointer<PreviewOverlay> target, QString environmentId, QString path, QString name,
-       QString extension) -> QCoro::Task<> {
-        try {
-            const QByteArray bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
-            if (target)
-                FilePreview::fill(target, name, bytes, extension);
-        } catch (...) {
-            if (target)
-                target->showMessage(describe(std::current_exception()));
-        }
-    }(target, environmentId, path, name, extension);
+    // Bytes already here (the person's own photo, or the thumbnail's download) go along; without
+    // them the preview fetches the file by its workspace path, or says it is not available.
+    FilePreview::open(FilePreviewSource::attachment(m_attachment, m_environmentId, displayImageData()), this);
     return true;
 }
 

@@ -14,7 +14,6 @@ namespace brevanto {
 class BusyIndicator;
 class IconView;
 class PictureView;
-class PreviewOverlay;
 
 // One file attached to the person's message, above the bubble: a square thumbnail for an image
 // (its own bytes, or downloaded from the workspace), a chip with the name for anything else.

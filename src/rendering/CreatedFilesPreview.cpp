@@ -1,8 +1,8 @@
 #include "CreatedFilesPreview.h"
 
 #include "BoxParts.h"
-#include "FilePreview.h"
 
+#include "files/FilePreview.h"
 #include "model/FileNames.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
@@ -11,7 +11,6 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/PictureView.h"
-#include "platform/ui/PreviewOverlay.h"
 #include "platform/ui/SystemColors.h"
 #include "service/FilesManager.h"
 
@@ -159,6 +158,7 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
     QImage image;
     if (bytes && image.loadFromData(*bytes)) {
         m_thumbnail = image;
+        m_thumbnailData = bytes;
         m_symbol->hide();
         update();
     }
@@ -260,46 +260,16 @@ QString CreatedFilesPreview::workspacePath(const QString &path)
 void CreatedFilesPreview::selectFile(const CreatedFile &file)
 {
     m_selectedFile = file;
-    const quint64 ticket = ++m_ticket;
-    if (m_overlay)
-        m_overlay->close();
-    m_overlay = FilePreview::showLoading(this, fileName(file.path));
-    connect(m_overlay, &PreviewOverlay::closed, this, [this, ticket] {
-        if (ticket == m_ticket)
-            m_selectedFile.reset();
-    });
-    if (!m_environmentId) {
-        m_overlay->showMessage(L("This file is not available."));
-        return;
-    }
-    m_filePreviewData.reset();
-    loadPreviewData(file, ticket);
-}
-
-QCoro::Task<> CreatedFilesPreview::loadPreviewData(CreatedFile file, quint64 ticket)
-{
-    QPointer<CreatedFilesPreview> self(this);
-    const QString environmentId = *m_environmentId;
+    // A picture whose card already holds it goes along with the preview, which then fetches
+    // nothing; any other file the preview downloads itself, once, showing its progress.
     std::optional<QByteArray> bytes;
-    QString failure;
-    try {
-        bytes = co_await FilesManager::shared().downloadFile(environmentId, workspacePath(file.path));
-    } catch (...) {
-        failure = describe(std::current_exception());
-        Console::line(QStringLiteral("Failed to load file preview: ") + failure);
+    for (const CreatedFileCard *card : std::as_const(m_cards)) {
+        if (card->file().id == file.id && card->thumbnailData()) {
+            bytes = card->thumbnailData();
+            break;
+        }
     }
-    // Bytes of one file never reach the preview of another one tapped since.
-    if (!self || ticket != m_ticket || !m_selectedFile || m_selectedFile->id != file.id)
-        co_return;
-    if (bytes) {
-        m_filePreviewData = bytes;
-        const QString folder = FilePreview::folderOf(file.path).value_or(QString());
-        FilePreview::fill(m_overlay, fileName(file.path), *bytes, extensionOf(file.path), environmentId,
-                          folder.isEmpty() ? std::nullopt : std::optional(folder));
-    } else if (m_overlay) {
-        m_overlay->showMessage(failure);
-    }
-    Q_EMIT previewSettled();
+    FilePreview::open(FilePreviewSource::createdFile(file, m_environmentId, bytes), this);
 }
 
 } // namespace brevanto

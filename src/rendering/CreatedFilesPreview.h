@@ -2,13 +2,10 @@
 
 #include "model/RunLog.h"
 
-#include "platform/ui/PreviewOverlay.h"
-
 #include <QCoroTask>
 #include <QColor>
 #include <QImage>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -16,7 +13,6 @@
 namespace brevanto {
 
 class PictureView;
-class PreviewOverlay;
 
 // One file a run made or changed: a preview area (the picture for an image, else a coloured
 // symbol for its kind) above its name. A tap is the strip's business.
@@ -27,6 +23,8 @@ public:
 
     const CreatedFile &file() const { return m_file; }
     bool showsThumbnail() const;
+    // The picture's bytes once its thumbnail loaded: the preview opens with them.
+    const std::optional<QByteArray> &thumbnailData() const { return m_thumbnailData; }
     QString shownName() const;
 
     // Symbol and colour of a file by its path.
@@ -49,11 +47,12 @@ private:
     std::optional<QString> m_environmentId;
     bool m_started = false;
     QImage m_thumbnail;
+    std::optional<QByteArray> m_thumbnailData;
     QWidget *m_symbol = nullptr;
 };
 
 // The "Created Files" strip under a thread's last reply: one card per file in a row that
-// scrolls sideways; a tap opens the file's full-window preview and downloads its bytes for it.
+// scrolls sideways; a tap opens the file's full-window preview.
 class CreatedFilesPreview : public QWidget {
     Q_OBJECT
 public:
@@ -67,24 +66,16 @@ public:
     // The path a created file is downloaded by: one leading "/" and then "workspace/" dropped.
     static QString workspacePath(const QString &path);
 
+    // Opens the preview of `file`; the bytes its card already downloaded go with it.
     void selectFile(const CreatedFile &file);
+    // The file last opened.
     const std::optional<CreatedFile> &selectedFile() const { return m_selectedFile; }
-    const std::optional<QByteArray> &filePreviewData() const { return m_filePreviewData; }
-    PreviewOverlay *previewOverlay() const { return m_overlay; }
-
-Q_SIGNALS:
-    void previewSettled();
 
 private:
-    QCoro::Task<> loadPreviewData(CreatedFile file, quint64 ticket);
-
     QList<CreatedFile> m_files;
     std::optional<QString> m_environmentId;
     QList<CreatedFileCard *> m_cards;
     std::optional<CreatedFile> m_selectedFile;
-    std::optional<QByteArray> m_filePreviewData;
-    quint64 m_ticket = 0;
-    QPointer<PreviewOverlay> m_overlay;
 };
 
 } // namespace brevanto

@@ -1,12 +1,13 @@
 #include "ImageGenerationLogBox.h"
 
 #include "BoxParts.h"
-#include "FilePreview.h"
 #include "StyledTextView.h"
 
+#include "files/FilePreview.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/Uuid.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
@@ -141,12 +142,11 @@ void ImageGenerationLogBox::refresh()
 void ImageGenerationLogBox::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Each time the box comes on screen the picture is fetched again, as a regenerated file may
-    // have replaced it.
-    if (m_path && !m_loadedOnce) {
-        m_loadedOnce = true;
+    // Each time the box comes on screen the picture is fetched again, as a later step may have
+    // written a new picture under the same name; the one on screen stays until the new one is
+    // in. A window restored from the taskbar is not a new appearance.
+    if (m_path && !event->spontaneous())
         loadImage(*m_path, ++m_ticket);
-    }
 }
 
 bool ImageGenerationLogBox::showsImage() const
@@ -193,8 +193,10 @@ bool ImageGenerationLogBox::openPreview()
 {
     if (!m_path || !m_imageData)
         return false;
-    const QString path = previewPath(*m_path);
-    FilePreview::showBytes(this, path.section(u'/', -1), *m_imageData, path.section(u'.', -1));
+    const std::optional<Thread> &thread = ThreadsManager::shared().currentThread();
+    const std::optional<QString> environmentId = thread ? thread->environmentId : std::nullopt;
+    const CreatedFile file{Uuid::make(), previewPath(*m_path), QStringLiteral("created")};
+    FilePreview::open(FilePreviewSource::createdFile(file, environmentId, m_imageData), this);
     return true;
 }
 

@@ -53,7 +53,6 @@ private:
     std::optional<QString> m_path;
     std::optional<QByteArray> m_imageData;
     quint64 m_ticket = 0;
-    bool m_loadedOnce = false;
 
     StyledTextView *m_description = nullptr;
     QWidget *m_imageArea = nullptr;

@@ -1,8 +1,8 @@
 #include "MarkdownImageView.h"
 
 #include "BoxParts.h"
-#include "FilePreview.h"
 
+#include "files/FilePreview.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -33,14 +33,6 @@ bool isWebOrData(const QString &reference)
         || reference.startsWith(QLatin1String("data:"));
 }
 
-QStringList parts(QStringView path)
-{
-    QStringList out;
-    for (const QStringView part : path.tokenize(u'/', Qt::SkipEmptyParts))
-        out.append(part.toString());
-    return out;
-}
-
 QString lastComponent(const QString &reference)
 {
     return reference.section(u'/', -1);
@@ -60,21 +52,42 @@ std::optional<QString> MarkdownImageView::resolveImagePath(const QString &refere
 {
     if (isWebOrData(reference))
         return reference;
-    QString resolved;
+    // Documents name pictures beside them ("../img/chart.png" from "reports/q3/"): a climb is
+    // followed inside the workspace, and only a path that climbs above its root is refused.
+    QStringList folder;
+    const auto walk = [&folder](QStringView path) {
+        for (const QStringView part : path.tokenize(u'/', Qt::SkipEmptyParts)) {
+            if (part == u"..") {
+                if (folder.isEmpty())
+                    return false;
+                folder.removeLast();
+            } else if (part != u".") {
+                folder.append(part.toString());
+            }
+        }
+        return true;
+    };
     if (reference.startsWith(u'/')) {
-        resolved = reference.sliced(1);
+        if (!walk(QStringView(reference).sliced(1)))
+            return std::nullopt;
     } else {
+        QStringView base(basePath.value_or(QString()));
+        while (base.startsWith(u'/'))
+            base = base.sliced(1);
+        // The document's folder is named inside the workspace, with or without its "workspace/".
+        if (base == u"workspace" || base.startsWith(u"workspace/"))
+            base = base.sliced(std::min<qsizetype>(base.size(), 10));
         QStringView relative(reference);
-        // The common "./picture.png" names the document's own folder.
         if (relative.startsWith(u"./"))
             relative = relative.sliced(2);
-        QStringList joined = parts(basePath.value_or(QString()));
-        joined.append(parts(relative));
-        resolved = joined.join(u'/');
+        if (!walk(base) || !walk(relative))
+            return std::nullopt;
     }
+    QString resolved = folder.join(u'/');
     if (resolved.startsWith(QLatin1String("workspace/")))
         resolved = resolved.sliced(10);
-    if (UrlEncoding::hasDotSegment(resolved) || UrlEncoding::hasDotSegment(basePath.value_or(QString())))
+    // A percent-encoded dot segment is not followed: the service would read it as a climb.
+    if (UrlEncoding::hasDotSegment(resolved))
         return std::nullopt;
     return resolved;
 }
@@ -220,7 +233,8 @@ bool MarkdownImageView::openPreview()
 {
     if (!m_imageData)
         return false;
-    FilePreview::showBytes(this, lastComponent(m_imagePath), *m_imageData, extensionOf(m_imagePath));
+    FilePreview::open(FilePreviewSource::directData(lastComponent(m_imagePath), *m_imageData, extensionOf(m_imagePath)),
+                      this);
     return true;
 }
 

@@ -27,9 +27,9 @@ public:
     MarkdownImageView(const QString &imagePath, const QString &altText, const std::optional<QString> &environmentId,
                       const std::optional<QString> &basePath, QWidget *parent = nullptr);
 
-    // The workspace path a reference names, or nothing when it is refused: a "." or ".." segment
-    // (plain or percent-encoded) could name a file outside what the document meant, so such a
-    // reference is never fetched. Web and data references come back unchanged.
+    // The workspace path a reference names, relative to the document's folder or (with a leading
+    // "/") to the workspace root, its "." and ".." segments followed; nothing when it climbs above
+    // the root or holds a percent-encoded dot segment. Web and data references come back unchanged.
     static std::optional<QString> resolveImagePath(const QString &reference, const std::optional<QString> &basePath);
     // The bytes of a "data:" address of an image type; nothing for any other data.
     static std::optional<QByteArray> imageDataFromDataUrl(const QString &reference);

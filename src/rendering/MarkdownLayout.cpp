@@ -7,9 +7,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace brevanto {
 
@@ -24,6 +26,35 @@ using namespace markdownstyle;
 constexpr qsizetype longestUnbrokenRun = 200;
 constexpr qsizetype unbrokenPiece = 100;
 
+// A block's inline spans are parsed in pieces of about this many characters, each cut after a
+// space where no span is open, so that a growing block parses only its last piece again. A span
+// left open that long is given up on: its opener shows as written.
+constexpr qsizetype spanPiece = 1000;
+constexpr qsizetype spanTryStep = 64;
+constexpr qsizetype longestOpenSpan = 4 * spanPiece;
+constexpr qsizetype longestSpanPiece = 8 * spanPiece;
+// Once this much final text lies in the lines laid out last, those lines are kept as they are.
+constexpr qsizetype keepLinesAfter = 512;
+
+constexpr qsizetype unchanged = std::numeric_limits<qsizetype>::max();
+
+// The grapheme boundary at or before `at` in `text`, looking at most a little way around it; a
+// break never splits a surrogate pair, an emoji sequence or a letter from its marks.
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return at;
+    const qsizetype from = std::max<qsizetype>(0, at - 64);
+    const QString window = text.sliced(from, std::min<qsizetype>(text.size(), at + 64) - from).toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(at - from);
+    if (finder.isAtBoundary())
+        return at;
+    const qsizetype before = finder.toPreviousBoundary();
+    // A cluster longer than the window is cut where it is: there is nothing better to do.
+    return before > 0 ? from + before : at;
+}
+
 AttributedText withBreakOpportunities(AttributedText in)
 {
     QList<qsizetype> breaks; // positions in `in.text` before which a break goes
@@ -32,8 +63,13 @@ AttributedText withBreakOpportunities(AttributedText in)
         if (i < in.text.size() && !in.text.at(i).isSpace())
             continue;
         if (i - runStart > longestUnbrokenRun) {
-            for (qsizetype at = runStart + unbrokenPiece; at < i; at += unbrokenPiece)
-                breaks.append(at);
+            qsizetype at = runStart + unbrokenPiece;
+            while (at < i) {
+                const qsizetype boundary = graphemeBoundaryAtOrBefore(in.text, at);
+                if (boundary > runStart && (breaks.isEmpty() || boundary > breaks.last()))
+                    breaks.append(boundary);
+                at = std::max(boundary + unbrokenPiece, at + 1);
+            }
         }
         runStart = i + 1;
     }
@@ -62,30 +98,76 @@ AttributedText withBreakOpportunities(AttributedText in)
     return in;
 }
 
-QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
+// Whether no text that may follow `prefix` can change its spans: every opener in it is closed or
+// can no longer be. Each text below completes one kind of open span (a link's label, its "(", its
+// target; a bold run's inner text or its last "*"; a code span).
+bool spansSettled(const QString &prefix)
+{
+    static const QString completions[] = {QStringLiteral("x](x)"), QStringLiteral("(x)"), QStringLiteral("x)"),
+                                          QStringLiteral("x**"), QStringLiteral("*"), QStringLiteral("x`")};
+    const AttributedText alone = inlineAttributedText(prefix);
+    for (const QString &completion : completions) {
+        const AttributedText grown = inlineAttributedText(prefix + completion);
+        if (!grown.text.startsWith(alone.text))
+            return false;
+        qsizetype same = 0;
+        for (const InlineRun &run : std::as_const(grown.runs)) {
+            if (run.start >= alone.text.size())
+                break;
+            if (same >= alone.runs.size() || !(run == alone.runs.at(same)))
+                return false;
+            ++same;
+        }
+        if (same != alone.runs.size())
+            return false;
+    }
+    return true;
+}
+
+void appendSpans(AttributedText &into, const QString &source)
+{
+    AttributedText piece = withBreakOpportunities(inlineAttributedText(source));
+    const qsizetype shift = into.text.size();
+    into.text.append(piece.text);
+    into.runs.reserve(into.runs.size() + piece.runs.size());
+    for (InlineRun &run : piece.runs) {
+        run.start += shift;
+        into.runs.append(std::move(run));
+    }
+}
+
+QTextCharFormat formatFor(const InlineRun &run)
+{
+    QTextCharFormat format;
+    switch (run.style) {
+    case InlineStyle::link:
+        format.setForeground(AppTheme::accent());
+        format.setFontUnderline(true);
+        if (run.link) {
+            format.setAnchor(true);
+            format.setAnchorHref(run.link->toString());
+        }
+        break;
+    case InlineStyle::bold:
+        format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
+        break;
+    case InlineStyle::code:
+        format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
+        format.setBackground(codeBackground());
+        break;
+    }
+    return format;
+}
+
+// The formats of the runs that reach into text[from, end), as positions from `from`.
+QList<QTextLayout::FormatRange> formatsFrom(const AttributedText &text, qsizetype from)
 {
     QList<QTextLayout::FormatRange> out;
-    out.reserve(text.runs.size());
-    for (const InlineRun &run : text.runs) {
-        QTextCharFormat format;
-        switch (run.style) {
-        case InlineStyle::link:
-            format.setForeground(AppTheme::accent());
-            format.setFontUnderline(true);
-            if (run.link) {
-                format.setAnchor(true);
-                format.setAnchorHref(run.link->toString());
-            }
-            break;
-        case InlineStyle::bold:
-            format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
-            break;
-        case InlineStyle::code:
-            format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
-            format.setBackground(codeBackground());
-            break;
-        }
-        out.append({int(run.start), int(run.length), format});
+    auto first = std::partition_point(text.runs.cbegin(), text.runs.cend(),
+                                      [&](const InlineRun &run) { return run.start + run.length <= from; });
+    for (auto it = first; it != text.runs.cend(); ++it) {
+        const qsizetype start = std::max(it->start, from);
+        out.append({int(start - from), int(it->start + it->length - start), formatFor(*it)});
     }
     return out;
 }
@@ -113,25 +195,110 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
     return y;
 }
 
-qreal naturalWidth(const QTextLayout &layout)
+qreal naturalWidth(const QTextLayout &layout, int lines)
 {
     qreal width = 0;
-    for (int i = 0; i < layout.lineCount(); ++i)
+    for (int i = 0; i < lines; ++i)
         width = std::max(width, layout.lineAt(i).naturalTextWidth());
     return width;
 }
 
 } // namespace
 
-struct MarkdownLayout::Item {
-    MarkdownBlockType type;
-    AttributedText text;
+// The text a block shows, read in place from the parser's state and the last line: `head`, then
+// `joiner` when `joined`, then `tail`, of which [lo, hi) counts (the rest is trimmed away).
+struct MarkdownLayout::Source {
+    QStringView head;
+    QStringView tail;
+    bool joined = false;
+    QChar joiner;
+    qsizetype lo = 0;
+    qsizetype hi = 0;
+
+    static Source of(QStringView head, QStringView tail, bool joined, QChar joiner, bool trimmed)
+    {
+        Source out{head, tail, joined, joiner, 0, 0};
+        out.hi = out.rawSize();
+        if (trimmed) {
+            while (out.lo < out.hi && out.rawAt(out.lo).isSpace())
+                ++out.lo;
+            while (out.hi > out.lo && out.rawAt(out.hi - 1).isSpace())
+                --out.hi;
+        }
+        return out;
+    }
+    static Source whole(QStringView text) { return of(text, {}, false, QChar(), false); }
+
+    qsizetype rawSize() const { return head.size() + (joined ? 1 : 0) + tail.size(); }
+    QChar rawAt(qsizetype i) const
+    {
+        if (i < head.size())
+            return head.at(i);
+        if (joined && i == head.size())
+            return joiner;
+        return tail.at(i - head.size() - (joined ? 1 : 0));
+    }
+    qsizetype size() const { return hi - lo; }
+    QChar at(qsizetype i) const { return rawAt(lo + i); }
+    QString slice(qsizetype from, qsizetype to) const
+    {
+        QString out;
+        const qsizetype a = lo + from;
+        const qsizetype b = lo + to;
+        out.reserve(b - a);
+        const qsizetype headEnd = head.size();
+        if (a < headEnd)
+            out.append(head.sliced(a, std::min(b, headEnd) - a));
+        const qsizetype tailStart = headEnd + (joined ? 1 : 0);
+        if (joined && a <= headEnd && b > headEnd)
+            out.append(joiner);
+        if (b > tailStart) {
+            const qsizetype from2 = std::max(a, tailStart) - tailStart;
+            out.append(tail.sliced(from2, b - tailStart - from2));
+        }
+        return out;
+    }
+};
+
+// Laid-out lines of part of a block's text. The last piece of a block holds its last lines and is
+// laid out again when the text grows; the pieces before it show only lines that are final.
+struct MarkdownLayout::Piece {
     QTextLayout layout;
+    // Where the piece's text starts in the block's shown text.
+    qsizetype start = 0;
+    // How many of the layout's lines the piece shows; all of them for the last piece.
+    int lines = 0;
+    qreal top = 0;
+    qreal height = 0;
+    qreal width = 0;
+};
+
+struct MarkdownLayout::Item {
+    MarkdownBlockType type = MarkdownBlockType::paragraph;
+    int id = 0;
+    // What the block shows: spans and break opportunities in place (code: its text only).
+    AttributedText text;
+    // The source before `sourceDone` is parsed for good: it shows as the first `textDone`
+    // characters and `runsDone` runs of `text`. Later source is parsed again as it grows.
+    qsizetype sourceDone = 0;
+    qsizetype textDone = 0;
+    qsizetype runsDone = 0;
+    // Where to look for the next cut of the source, and where the next try may be.
+    qsizetype scanned = 0;
+    qsizetype nextTry = 0;
+    // A block the parser closed: it will not grow.
+    bool closed = false;
+
+    QFont font;
+    std::vector<std::unique_ptr<Piece>> pieces;
+    qreal piecesWidth = -2;
+    // The first character of `text` that changed since the pieces were laid out.
+    qsizetype changedFrom = 0;
     std::unique_ptr<QTextLayout> marker;
+    qreal markerWidth = 0;
     // Where the block sits, and where its text starts inside it.
     QRectF rect;
     QPointF textOrigin;
-    qreal markerWidth = 0;
     // Code blocks only: how far the text is scrolled and how far it can go.
     qreal scroll = 0;
     qreal overflow = 0;
@@ -144,70 +311,243 @@ MarkdownLayout::MarkdownLayout(const QString &content)
 
 MarkdownLayout::~MarkdownLayout() = default;
 
+void MarkdownLayout::reset()
+{
+    m_content.clear();
+    m_parser = MarkdownBlockParser();
+    m_lineStart = 0;
+    m_items.clear();
+    m_blocksStale = true;
+    m_width = -1;
+    m_height = 0;
+    m_dirtyFrom = 0;
+}
+
 void MarkdownLayout::setContent(const QString &content)
 {
+    reset();
     m_content = content;
-    MarkdownParse parse = parseMarkdownBlocksFrom(m_content, 0, 0);
-    m_blocks = std::move(parse.blocks);
-    m_resumeOffset = parse.resumeOffset;
-    m_resumeBlockCount = parse.resumeBlockCount;
-    m_parsedBlocks += m_blocks.size();
-    build(0);
-    m_width = -1;
+    qsizetype from = 0;
+    for (qsizetype end = m_content.indexOf(u'\n'); end >= 0; end = m_content.indexOf(u'\n', from)) {
+        m_parser.takeLine(QStringView(m_content).sliced(from, end - from));
+        from = end + 1;
+    }
+    m_lineStart = from;
+    syncItems(0);
 }
 
 qsizetype MarkdownLayout::append(QStringView text)
 {
+    const qsizetype closedBefore = m_parser.blocks().size();
     if (text.isEmpty())
-        return m_blocks.size();
+        return qsizetype(m_items.size());
     m_content.append(text);
-    const int from = m_resumeBlockCount;
-    MarkdownParse parse = parseMarkdownBlocksFrom(m_content, m_resumeOffset, from);
-    m_parsedBlocks += parse.blocks.size();
-    m_blocks.resize(from);
-    m_blocks.append(std::move(parse.blocks));
-    m_resumeOffset = parse.resumeOffset;
-    m_resumeBlockCount = parse.resumeBlockCount;
-    build(from);
-    m_dirtyFrom = std::min<qsizetype>(m_dirtyFrom, from);
+    m_blocksStale = true;
+    // Only the lines the new text completes go to the parser; the last one waits for its end.
+    const qsizetype searchFrom = m_content.size() - text.size();
+    qsizetype end = m_content.indexOf(u'\n', searchFrom);
+    while (end >= 0) {
+        m_parser.takeLine(QStringView(m_content).sliced(m_lineStart, end - m_lineStart));
+        m_lineStart = end + 1;
+        end = m_content.indexOf(u'\n', m_lineStart);
+    }
+    syncItems(closedBefore);
+    const qsizetype from = std::min<qsizetype>(closedBefore, m_items.size());
+    m_dirtyFrom = std::min(m_dirtyFrom, from);
     return from;
 }
 
-void MarkdownLayout::build(qsizetype from)
+std::unique_ptr<MarkdownLayout::Item> MarkdownLayout::makeItem(MarkdownBlockType type, int id,
+                                                                const std::optional<qint64> &number) const
 {
-    m_items.resize(std::min<size_t>(m_items.size(), size_t(from)));
-    m_items.reserve(m_blocks.size());
-    for (qsizetype i = from; i < m_blocks.size(); ++i) {
-        const MarkdownBlock &block = m_blocks.at(i);
-        auto item = std::make_unique<Item>();
-        item->type = block.type;
-        switch (block.type) {
-        case MarkdownBlockType::horizontalRule:
-            break;
-        case MarkdownBlockType::codeBlock:
-            // Code is shown as written: no inline spans, its own line breaks kept.
-            item->layout.setText(QString(block.content).replace(u'\n', QChar::LineSeparator));
-            item->layout.setFont(blockFont(block.type));
-            break;
-        default:
-            item->text = withBreakOpportunities(inlineAttributedText(block.content));
-            item->layout.setText(item->text.text);
-            item->layout.setFont(blockFont(block.type));
-            item->layout.setFormats(formatsFor(item->text));
-            break;
+    auto item = std::make_unique<Item>();
+    item->type = type;
+    item->id = id;
+    item->font = blockFont(type);
+    if (type == MarkdownBlockType::listItem || type == MarkdownBlockType::numberedListItem) {
+        const QString marker = type == MarkdownBlockType::listItem
+            ? Catalog::text(QStringLiteral("\u2022"))
+            : L("%lld.", {QVariant::fromValue(number.value_or(1))});
+        item->marker = std::make_unique<QTextLayout>(marker, Fonts::system(15));
+        breakLines(*item->marker, -1, 0);
+        item->markerWidth = naturalWidth(*item->marker, item->marker->lineCount());
+        if (type == MarkdownBlockType::numberedListItem)
+            item->markerWidth = std::max(item->markerWidth, numberMarkerMinWidth);
+    }
+    return item;
+}
+
+// Gives `item` the text of `source`, of which the first `stable` characters will not change
+// again. Only what lies after the item's last cut is parsed again.
+void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype stable)
+{
+    if (item.type == MarkdownBlockType::horizontalRule)
+        return;
+    item.text.text.truncate(item.textDone);
+    item.text.runs.resize(item.runsDone);
+    item.changedFrom = std::min(item.changedFrom, item.textDone);
+    if (item.type == MarkdownBlockType::codeBlock) {
+        // Code is shown as written: no spans, its own line breaks kept.
+        item.text.text.append(source.slice(item.sourceDone, source.size()).replace(u'\n', QChar::LineSeparator));
+        item.sourceDone = item.textDone = std::max(item.sourceDone, stable);
+        return;
+    }
+    stable = std::min(stable, source.size());
+    for (;;) {
+        // The next cut: after a space where every span is settled, tried now and then; a span
+        // open for too long is given up on, and a run without spaces is cut where it must be.
+        std::optional<qsizetype> cut;
+        qsizetype c = std::max(item.scanned, item.sourceDone + spanPiece);
+        for (; c < stable; ++c) {
+            if (c - item.sourceDone >= longestSpanPiece) {
+                const QString window = source.slice(std::max(item.sourceDone, c - 64), std::min(source.size(), c + 64));
+                cut = std::max(item.sourceDone, c - 64) + graphemeBoundaryAtOrBefore(window, c - std::max(item.sourceDone, c - 64));
+                break;
+            }
+            if (source.at(c - 1) != u' ')
+                continue;
+            if (c - item.sourceDone >= longestOpenSpan) {
+                cut = c;
+                break;
+            }
+            if (c < item.nextTry)
+                continue;
+            item.nextTry = c + spanTryStep;
+            if (spansSettled(source.slice(item.sourceDone, c))) {
+                cut = c;
+                break;
+            }
         }
-        if (block.type == MarkdownBlockType::listItem || block.type == MarkdownBlockType::numberedListItem) {
-            const QString marker = block.type == MarkdownBlockType::listItem
-                ? Catalog::text(QStringLiteral("\u2022"))
-                : L("%lld.", {QVariant::fromValue(block.number.value_or(1))});
-            item->marker = std::make_unique<QTextLayout>(marker, Fonts::system(15));
-            breakLines(*item->marker, -1, 0);
-            item->markerWidth = naturalWidth(*item->marker);
-            if (block.type == MarkdownBlockType::numberedListItem)
-                item->markerWidth = std::max(item->markerWidth, numberMarkerMinWidth);
+        item.scanned = std::max(item.scanned, c);
+        if (!cut || *cut <= item.sourceDone)
+            break;
+        appendSpans(item.text, source.slice(item.sourceDone, *cut));
+        item.sourceDone = *cut;
+        item.scanned = *cut;
+        item.textDone = item.text.text.size();
+        item.runsDone = item.text.runs.size();
+    }
+    appendSpans(item.text, source.slice(item.sourceDone, source.size()));
+    if (item.closed) {
+        item.textDone = item.text.text.size();
+        item.runsDone = item.text.runs.size();
+        item.sourceDone = source.size();
+    }
+}
+
+void MarkdownLayout::syncItems(qsizetype closedBefore)
+{
+    using Kind = MarkdownBlockParser::Line::Kind;
+    // The items of the open end may turn into the blocks the parser closed since: a paragraph or
+    // code block keeps its parse and its lines when it closes.
+    std::vector<std::unique_ptr<Item>> open;
+    for (size_t i = size_t(closedBefore); i < m_items.size(); ++i)
+        open.push_back(std::move(m_items[i]));
+    m_items.resize(size_t(closedBefore));
+    auto reuse = [&](MarkdownBlockType type, int id, const std::optional<qint64> &number) {
+        for (std::unique_ptr<Item> &item : open) {
+            if (item && item->type == type && item->id == id)
+                return std::move(item);
         }
+        return makeItem(type, id, number);
+    };
+    const QList<MarkdownBlock> &closed = m_parser.blocks();
+    for (qsizetype i = closedBefore; i < closed.size(); ++i) {
+        const MarkdownBlock &block = closed.at(i);
+        std::unique_ptr<Item> item = reuse(block.type, block.id, block.number);
+        item->closed = true;
+        const Source source = Source::whole(block.content);
+        setItemSource(*item, source, source.size());
+        ++m_parsedBlocks;
         m_items.push_back(std::move(item));
     }
+
+    // The open end: what a parse of the whole text would make of the open block and the last,
+    // incomplete line.
+    const QStringView line = QStringView(m_content).sliced(m_lineStart);
+    const bool inCode = m_parser.inCode();
+    const MarkdownBlockParser::Line kind = MarkdownBlockParser::classify(line, inCode);
+    const bool settled = MarkdownBlockParser::isSettled(line, inCode);
+    int id = m_parser.nextId();
+    auto add = [&](MarkdownBlockType type, const Source &source, qsizetype stable,
+                   const std::optional<qint64> &number = {}) {
+        std::unique_ptr<Item> item = reuse(type, id++, number);
+        setItemSource(*item, source, stable);
+        ++m_parsedBlocks;
+        m_items.push_back(std::move(item));
+    };
+    if (inCode) {
+        const QStringView code = m_parser.code();
+        if (kind.kind == Kind::fence)
+            add(MarkdownBlockType::codeBlock, Source::whole(code), code.size());
+        else if (code.isEmpty())
+            add(MarkdownBlockType::codeBlock, Source::whole(line), 0);
+        else
+            add(MarkdownBlockType::codeBlock, Source::of(code, line, true, u'\n', false), code.size());
+        return;
+    }
+    const QStringView paragraph = m_parser.paragraph();
+    const bool lineInParagraph = kind.kind == Kind::text;
+    if (!paragraph.isEmpty() || lineInParagraph) {
+        const Source source = paragraph.isEmpty()
+            ? Source::of(line, {}, false, QChar(), true)
+            : Source::of(paragraph, lineInParagraph ? line : QStringView(), lineInParagraph, u' ', true);
+        // The last line's text may still turn into a marker of its own until it is settled.
+        const qsizetype stable = !lineInParagraph || settled
+            ? source.size()
+            : std::clamp<qsizetype>(paragraph.size() - source.lo, 0, source.size());
+        if (source.size() > 0)
+            add(MarkdownBlockType::paragraph, source, stable);
+    }
+    const qsizetype stable = settled ? line.size() : 0;
+    switch (kind.kind) {
+    case Kind::fence:
+        add(MarkdownBlockType::codeBlock, Source::whole(QStringView()), 0);
+        break;
+    case Kind::rule:
+        add(MarkdownBlockType::horizontalRule, Source::whole(QStringView()), 0);
+        break;
+    case Kind::heading1:
+        add(MarkdownBlockType::heading1, Source::whole(line.sliced(kind.contentStart)), stable);
+        break;
+    case Kind::heading2:
+        add(MarkdownBlockType::heading2, Source::whole(line.sliced(kind.contentStart)), stable);
+        break;
+    case Kind::heading3:
+        add(MarkdownBlockType::heading3, Source::whole(line.sliced(kind.contentStart)), stable);
+        break;
+    case Kind::listItem:
+        add(MarkdownBlockType::listItem, Source::whole(line.sliced(kind.contentStart)), stable);
+        break;
+    case Kind::numberedListItem:
+        add(MarkdownBlockType::numberedListItem, Source::whole(line.sliced(kind.contentStart)), stable, kind.number);
+        break;
+    case Kind::codeLine:
+    case Kind::blank:
+    case Kind::text:
+        break;
+    }
+}
+
+const QList<MarkdownBlock> &MarkdownLayout::blocks() const
+{
+    if (m_blocksStale) {
+        // The parser's state is shared until written: taking the last line in a copy costs what
+        // the open block costs, which is fine for a question asked now and then.
+        MarkdownBlockParser rest = m_parser;
+        rest.takeLine(QStringView(m_content).sliced(m_lineStart));
+        rest.finish();
+        m_blocks = rest.blocks();
+        m_blocksStale = false;
+    }
+    return m_blocks;
+}
+
+QString MarkdownLayout::shownText(qsizetype index) const
+{
+    if (index < 0 || index >= qsizetype(m_items.size()))
+        return {};
+    return m_items.at(index)->text.text;
 }
 
 void MarkdownLayout::layout(qreal width)
@@ -217,45 +557,130 @@ void MarkdownLayout::layout(qreal width)
     layoutFrom(0);
 }
 
+qreal MarkdownLayout::layoutItem(Item &item, qreal width)
+{
+    constexpr qreal nothing = std::numeric_limits<qreal>::infinity();
+    if (item.type == MarkdownBlockType::horizontalRule) {
+        const bool fresh = item.piecesWidth == -2;
+        item.piecesWidth = -1;
+        return fresh ? 0 : nothing;
+    }
+    const bool code = item.type == MarkdownBlockType::codeBlock;
+    const qreal indent = item.marker ? item.markerWidth + markerSpacing : 0;
+    const qreal lineWidth = code ? -1 : std::max<qreal>(1, width - indent);
+    const qreal spacing = lineSpacing(item.type);
+    std::vector<std::unique_ptr<Piece>> &pieces = item.pieces;
+    if (item.piecesWidth != lineWidth) {
+        pieces.clear();
+    } else if (item.changedFrom == unchanged) {
+        return nothing;
+    } else {
+        // The kept pieces show final text only; the last piece and any piece reaching the
+        // changed text are laid out again.
+        while (!pieces.empty()
+               && (pieces.back()->lines == pieces.back()->layout.lineCount()
+                   || pieces.back()->start + pieces.back()->layout.lineAt(pieces.back()->lines).textStart()
+                       > item.changedFrom))
+            pieces.pop_back();
+    }
+    const auto nextTop = [&] { return pieces.empty() ? 0 : pieces.back()->top + pieces.back()->height + spacing; };
+    const auto shownEnd = [&] {
+        return pieces.empty() ? 0 : pieces.back()->start + pieces.back()->layout.lineAt(pieces.back()->lines).textStart();
+    };
+    const qreal redoneTop = nextTop();
+    qsizetype from = shownEnd();
+    for (;;) {
+        auto piece = std::make_unique<Piece>();
+        piece->start = from;
+        piece->layout.setText(item.text.text.mid(from));
+        piece->layout.setFont(item.font);
+        if (!code)
+            piece->layout.setFormats(formatsFrom(item.text, from));
+        breakLines(piece->layout, lineWidth, spacing);
+        m_shapedCharacters += item.text.text.size() - from;
+        piece->top = nextTop();
+        piece->lines = piece->layout.lineCount();
+        // The lines before the one holding the last final character stay as they are: later
+        // text can change neither their characters nor where they break.
+        if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
+            const int holding = piece->layout.lineForTextPosition(int(item.textDone - 1 - from)).lineNumber();
+            if (holding > 0) {
+                piece->lines = holding;
+                const QTextLine last = piece->layout.lineAt(holding - 1);
+                piece->height = last.y() + last.height();
+                piece->width = naturalWidth(piece->layout, holding);
+                from += piece->layout.lineAt(holding).textStart();
+                pieces.push_back(std::move(piece));
+                continue;
+            }
+        }
+        if (piece->lines > 0) {
+            const QTextLine last = piece->layout.lineAt(piece->lines - 1);
+            piece->height = last.y() + last.height();
+        }
+        piece->width = naturalWidth(piece->layout, piece->lines);
+        pieces.push_back(std::move(piece));
+        break;
+    }
+    item.piecesWidth = lineWidth;
+    item.changedFrom = unchanged;
+    return redoneTop;
+}
+
 void MarkdownLayout::layoutFrom(qsizetype index)
 {
     const qreal width = m_width;
+    const qreal oldHeight = m_height;
+    qreal changedTop = std::numeric_limits<qreal>::infinity();
     qreal y = index > 0 ? m_items.at(index - 1)->rect.bottom() : 0;
     for (qsizetype i = index; i < qsizetype(m_items.size()); ++i) {
-        const std::unique_ptr<Item> &item = m_items.at(i);
+        Item &item = *m_items.at(i);
         ++m_laidOutBlocks;
         if (i > 0)
             y += blockSpacing;
-        const qreal top = y + topInset(item->type);
+        const qreal top = y + topInset(item.type);
+        const QRectF before = item.rect;
+        const qreal redone = layoutItem(item, width);
+        qreal textHeight = 0;
+        qreal textWidth = 0;
+        for (const std::unique_ptr<Piece> &piece : item.pieces)
+            textWidth = std::max(textWidth, piece->width);
+        if (!item.pieces.empty())
+            textHeight = item.pieces.back()->top + item.pieces.back()->height;
         qreal height = 0;
-        switch (item->type) {
+        switch (item.type) {
         case MarkdownBlockType::horizontalRule:
             height = ruleInset * 2 + 1;
-            item->textOrigin = QPointF(0, top);
+            item.textOrigin = QPointF(0, top);
             break;
         case MarkdownBlockType::codeBlock: {
-            const qreal textHeight = breakLines(item->layout, -1, 0);
             const qreal visible = std::max<qreal>(0, width - 2 * codeInset);
-            item->overflow = std::max<qreal>(0, naturalWidth(item->layout) - visible);
-            item->scroll = std::clamp<qreal>(item->scroll, 0, item->overflow);
-            item->textOrigin = QPointF(codeInset, top + codeInset);
+            item.overflow = std::max<qreal>(0, textWidth - visible);
+            item.scroll = std::clamp<qreal>(item.scroll, 0, item.overflow);
+            item.textOrigin = QPointF(codeInset, top + codeInset);
             height = textHeight + 2 * codeInset;
             break;
         }
         default: {
-            const qreal indent = item->marker ? item->markerWidth + markerSpacing : 0;
-            const qreal textHeight = breakLines(item->layout, std::max<qreal>(1, width - indent),
-                                                lineSpacing(item->type));
-            item->textOrigin = QPointF(indent, top);
-            height = std::max(textHeight, item->marker ? item->marker->boundingRect().height() : 0);
+            const qreal indent = item.marker ? item.markerWidth + markerSpacing : 0;
+            item.textOrigin = QPointF(indent, top);
+            height = std::max(textHeight, item.marker ? item.marker->boundingRect().height() : 0);
             break;
         }
         }
-        item->rect = QRectF(0, top, width, height);
+        item.rect = QRectF(0, top, width, height);
         y = top + height;
+        // What moved or was laid out again must be painted again.
+        if (before.top() != item.rect.top() || before.width() != item.rect.width() || before.isNull())
+            changedTop = std::min({changedTop, before.top(), item.rect.top()});
+        else if (redone != std::numeric_limits<qreal>::infinity())
+            changedTop = std::min(changedTop, item.textOrigin.y() + redone);
+        else if (before.height() != item.rect.height())
+            changedTop = std::min(changedTop, std::min(before.bottom(), item.rect.bottom()) - codeInset);
     }
     m_height = y;
-    m_dirtyFrom = m_items.size();
+    m_changedTop = std::min({changedTop, oldHeight, m_height});
+    m_dirtyFrom = qsizetype(m_items.size());
 }
 
 qreal MarkdownLayout::heightForWidth(qreal width)
@@ -275,12 +700,35 @@ QRectF MarkdownLayout::rectFrom(qsizetype index) const
     return QRectF(0, top, m_width, m_height - top);
 }
 
+void MarkdownLayout::drawText(const Item &item, QPainter &painter, const QPointF &at, const QRectF &clip)
+{
+    for (const std::unique_ptr<Piece> &piece : item.pieces) {
+        const QPointF position = at + QPointF(0, piece->top);
+        if (!clip.isNull()) {
+            if (position.y() + piece->height < clip.top())
+                continue;
+            if (position.y() > clip.bottom())
+                break;
+        }
+        for (int i = 0; i < piece->lines; ++i) {
+            const QTextLine line = piece->layout.lineAt(i);
+            if (!clip.isNull()) {
+                if (position.y() + line.y() + line.height() < clip.top())
+                    continue;
+                if (position.y() + line.y() > clip.bottom())
+                    break;
+            }
+            line.draw(&painter, position);
+        }
+    }
+}
+
 void MarkdownLayout::paint(QPainter &painter, const QPointF &origin) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // A long reply paints only the blocks in the area asked for: the blocks lie top to bottom, so
-    // the first one to paint is found by halving.
+    // the first one to paint is found by halving; inside a block only the lines in the area are.
     const bool clipped = painter.hasClipping();
     const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
     auto firstShown = m_items.cbegin();
@@ -290,11 +738,11 @@ void MarkdownLayout::paint(QPainter &painter, const QPointF &origin) const
         });
     }
     for (auto it = firstShown; it != m_items.cend(); ++it) {
-        const std::unique_ptr<Item> &item = *it;
-        const QRectF rect = item->rect.translated(origin);
+        const Item &item = **it;
+        const QRectF rect = item.rect.translated(origin);
         if (clipped && rect.top() > clip.bottom())
             break;
-        switch (item->type) {
+        switch (item.type) {
         case MarkdownBlockType::horizontalRule: {
             QColor rule = AppTheme::textTertiary();
             rule.setAlphaF(rule.alphaF() * 0.5);
@@ -306,21 +754,22 @@ void MarkdownLayout::paint(QPainter &painter, const QPointF &origin) const
             box.addRoundedRect(rect, codeRadius, codeRadius);
             painter.fillPath(box, codeBackground());
             painter.save();
-            painter.setClipRect(rect.adjusted(codeInset, 0, -codeInset, 0));
+            const QRectF inside = rect.adjusted(codeInset, 0, -codeInset, 0);
+            painter.setClipRect(inside, Qt::IntersectClip);
             painter.setPen(AppTheme::textPrimary());
-            item->layout.draw(&painter, origin + item->textOrigin - QPointF(item->scroll, 0));
+            drawText(item, painter, origin + item.textOrigin - QPointF(item.scroll, 0), clipped ? clip & inside : QRectF());
             painter.restore();
             break;
         }
         default:
-            if (item->marker) {
+            if (item.marker) {
                 painter.setPen(AppTheme::textSecondary());
                 // Numbers stand right-aligned in their column so that 9. and 10. line up.
-                const qreal markerX = rect.left() + item->markerWidth - naturalWidth(*item->marker);
-                item->marker->draw(&painter, QPointF(markerX, rect.top()));
+                const qreal markerX = rect.left() + item.markerWidth - naturalWidth(*item.marker, item.marker->lineCount());
+                item.marker->draw(&painter, QPointF(markerX, rect.top()));
             }
             painter.setPen(AppTheme::textPrimary());
-            item->layout.draw(&painter, origin + item->textOrigin);
+            drawText(item, painter, origin + item.textOrigin, clip);
             break;
         }
     }
@@ -333,16 +782,22 @@ std::optional<QUrl> MarkdownLayout::linkAt(const QPointF &point) const
         if (!item->rect.contains(point) || item->text.runs.isEmpty())
             continue;
         const QPointF local = point - item->textOrigin;
-        for (int i = 0; i < item->layout.lineCount(); ++i) {
-            const QTextLine line = item->layout.lineAt(i);
-            if (local.y() < line.y() || local.y() >= line.y() + line.height())
+        for (const std::unique_ptr<Piece> &piece : item->pieces) {
+            const qreal y = local.y() - piece->top;
+            if (y < 0 || y >= piece->height)
                 continue;
-            if (local.x() < 0 || local.x() > line.naturalTextWidth())
+            for (int i = 0; i < piece->lines; ++i) {
+                const QTextLine line = piece->layout.lineAt(i);
+                if (y < line.y() || y >= line.y() + line.height())
+                    continue;
+                if (local.x() < 0 || local.x() > line.naturalTextWidth())
+                    return std::nullopt;
+                const qsizetype at = piece->start + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+                for (const InlineRun &run : item->text.runs) {
+                    if (run.link && at >= run.start && at < run.start + run.length)
+                        return run.link;
+                }
                 return std::nullopt;
-            const int at = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
-            for (const InlineRun &run : item->text.runs) {
-                if (run.link && at >= run.start && at < run.start + run.length)
-                    return run.link;
             }
             return std::nullopt;
         }

@@ -2,6 +2,7 @@
 
 #include "rendering/AttributedText.h"
 #include "rendering/MarkdownBlock.h"
+#include "rendering/MarkdownBlockParser.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -20,6 +21,11 @@ namespace brevanto {
 // A chat reply as blocks plus their text layouts. The parse is kept until the text changes; the
 // layout is computed once per width and reused for every paint, hit test and height question at
 // that width, so a long thread pays for each reply's layout only when its width changes.
+//
+// A streamed reply grows at its end, and its last block may be one long paragraph or one long
+// code block. An append costs what the new text costs: the parser keeps its state between
+// complete lines, a block's inline spans are parsed in pieces that no later text can change, and
+// its lines are laid out again only from the last line that can still change.
 class MarkdownLayout {
 public:
     explicit MarkdownLayout(const QString &content = {});
@@ -30,11 +36,12 @@ public:
     const QString &content() const { return m_content; }
     // Parses again; the layout is redone at the next height or paint.
     void setContent(const QString &content);
-    // Appends to the text: only the blocks from the last open one on are parsed and, at the next
-    // height or paint, laid out again; those before keep their parse and layout. Returns the index
-    // of the first block that changed.
+    // Appends to the text: the blocks before the last open one keep their parse and layout, and
+    // the open one is parsed and, at the next height or paint, laid out again only where the new
+    // text can change it. Returns the index of the first block that changed.
     qsizetype append(QStringView text);
-    const QList<MarkdownBlock> &blocks() const { return m_blocks; }
+    // The blocks as a parse of the whole text gives them (built when asked).
+    const QList<MarkdownBlock> &blocks() const;
 
     // Lays out at `width` unless that width is laid out already.
     qreal heightForWidth(qreal width);
@@ -45,8 +52,13 @@ public:
     // redoes only the end.
     qint64 parsedBlockCount() const { return m_parsedBlocks; }
     qint64 laidOutBlockCount() const { return m_laidOutBlocks; }
+    // How many characters all layouts so far shaped, so callers can see that an append shapes
+    // about what it added.
+    qint64 shapedCharacters() const { return m_shapedCharacters; }
     // Where the blocks from `index` on lie at the laid-out width (empty past the last block).
     QRectF rectFrom(qsizetype index) const;
+    // The top of what the last layout changed; the height when it changed nothing.
+    qreal changedTop() const { return m_changedTop; }
 
     // Paints the layout of the last width asked for, its top-left corner at `origin`.
     void paint(QPainter &painter, const QPointF &origin) const;
@@ -58,26 +70,43 @@ public:
     bool scrollCodeBlockAt(const QPointF &point, qreal dx);
     // The place of each block at the laid-out width, in block order.
     QList<QRectF> blockRects() const;
+    // The text block `index` shows, with the invisible break opportunities put in for layout.
+    QString shownText(qsizetype index) const;
 
 private:
+    struct Piece;
     struct Item;
+    struct Source;
 
-    void build(qsizetype from);
+    void reset();
+    // Brings the items after the closed blocks in line with the parser and the last line.
+    void syncItems(qsizetype closedBefore);
+    std::unique_ptr<Item> makeItem(MarkdownBlockType type, int id, const std::optional<qint64> &number) const;
+    void setItemSource(Item &item, const Source &source, qsizetype stable);
     void layout(qreal width);
     void layoutFrom(qsizetype index);
+    // Lays out what changed of `item`; returns the top of what was laid out again, in the item's
+    // text, or infinity.
+    qreal layoutItem(Item &item, qreal width);
+    static void drawText(const Item &item, QPainter &painter, const QPointF &at, const QRectF &clip);
 
     QString m_content;
-    QList<MarkdownBlock> m_blocks;
+    MarkdownBlockParser m_parser;
+    // Where the last, incomplete line starts.
+    qsizetype m_lineStart = 0;
+    // One item per closed block of the parser, then those of the open end (at most two).
     std::vector<std::unique_ptr<Item>> m_items;
+    mutable QList<MarkdownBlock> m_blocks;
+    mutable bool m_blocksStale = true;
     qreal m_width = -1;
     qreal m_height = 0;
+    qreal m_changedTop = 0;
     int m_passes = 0;
-    // Where an append resumes parsing, and the first block whose layout is out of date.
-    qsizetype m_resumeOffset = 0;
-    int m_resumeBlockCount = 0;
+    // The first item whose layout is out of date.
     qsizetype m_dirtyFrom = 0;
     qint64 m_parsedBlocks = 0;
     qint64 m_laidOutBlocks = 0;
+    qint64 m_shapedCharacters = 0;
 };
 
 } // namespace brevanto

@@ -33,11 +33,14 @@ void MarkdownText::appendContent(QStringView text)
 {
     if (text.isEmpty())
         return;
-    const int oldHeight = width() > 0 ? qCeil(m_layout.heightForWidth(width())) : -1;
-    const qsizetype from = m_layout.append(text);
+    // The height laid out last is kept: asking for it again costs nothing.
+    const int oldHeight = width() > 0 && m_layout.laidOutWidth() == width() ? heightForWidth(width()) : -1;
+    m_layout.append(text);
     if (width() > 0) {
         const int newHeight = qCeil(m_layout.heightForWidth(width()));
-        update(m_layout.rectFrom(from).toAlignedRect());
+        // Only what the new text changed is painted again: the last lines of its block.
+        const int top = qFloor(m_layout.changedTop());
+        update(QRect(0, top, width(), std::max(newHeight, oldHeight) - top));
         if (newHeight == oldHeight)
             return;
     }

@@ -7,6 +7,7 @@
 #include "WebSearchSourcePill.h"
 #include "WebSearchSummaryText.h"
 
+#include "files/FilePreview.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/PictureView.h"
-#include "platform/ui/PreviewOverlay.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SystemColors.h"
 
@@ -191,21 +191,7 @@ void WebSearchLogBox::loadPreviewImage(const WebSearchImage &image)
     m_isLoadingPreview = true;
     const quint64 ticket = ++m_previewTicket;
     refreshLoadingMarks();
-    if (m_overlay)
-        m_overlay->close();
-    m_overlay = PreviewOverlay::open(this, image.title.value_or(QString()));
-    connect(m_overlay, &PreviewOverlay::closed, this, [this, ticket] {
-        if (ticket == m_previewTicket)
-            closePreview();
-    });
     downloadPreview(image, ticket);
-}
-
-void WebSearchLogBox::closePreview()
-{
-    m_selectedImage.reset();
-    m_isLoadingPreview = false;
-    refreshLoadingMarks();
 }
 
 QCoro::Task<> WebSearchLogBox::downloadPreview(WebSearchImage image, quint64 ticket)
@@ -225,31 +211,21 @@ QCoro::Task<> WebSearchLogBox::downloadPreview(WebSearchImage image, quint64 tic
     }
     if (!self || ticket != m_previewTicket)
         co_return;
+    m_isLoadingPreview = false;
     if (!failure.isEmpty()) {
         if (address.isValid() && !address.isEmpty())
             Console::line(QStringLiteral("Failed to load image for preview: ") + failure);
-        if (m_overlay)
-            m_overlay->close();
         m_selectedImage.reset();
-        m_isLoadingPreview = false;
         refreshLoadingMarks();
         Q_EMIT previewSettled();
         co_return;
     }
     m_previewData = bytes;
-    m_isLoadingPreview = false;
     refreshLoadingMarks();
-    if (m_overlay) {
-        m_overlay->setTitle(previewFileName(image, previewFileExtension(image, bytes)));
-        auto *picture = new PictureView(PictureView::Mode::fitBox, 0);
-        picture->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-        if (picture->setImageData(bytes)) {
-            m_overlay->setContent(picture);
-        } else {
-            delete picture;
-            m_overlay->showMessage(L("This file cannot be previewed."));
-        }
-    }
+    // The thumbnail carries the loading mark until the picture is here, so the preview opens on
+    // the full picture and never on an empty screen.
+    const QString extension = previewFileExtension(image, bytes);
+    FilePreview::open(FilePreviewSource::directData(previewFileName(image, extension), bytes, extension), this);
     Q_EMIT previewSettled();
 }
 

@@ -5,7 +5,6 @@
 
 #include "platform/ui/AnimatedValue.h"
 
-#include "platform/ui/PreviewOverlay.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -23,7 +22,6 @@ class FlowLayout;
 class FoldingBox;
 class IconView;
 class StyledTextView;
-class PreviewOverlay;
 class WebSearchImageButton;
 class WebSearchSummaryText;
 
@@ -50,12 +48,12 @@ public:
     QList<QWidget *> sourcePills() const;
     QString queryText() const;
 
-    // The preview of a thumbnail: starts its download, clears what an earlier tap showed.
+    // The preview of a thumbnail: starts its download, clears what an earlier tap showed, and
+    // opens the file preview once the picture is in.
     void loadPreviewImage(const WebSearchImage &image);
     const std::optional<WebSearchImage> &selectedImageForPreview() const { return m_selectedImage; }
     const std::optional<QByteArray> &previewImageData() const { return m_previewData; }
     bool isLoadingPreviewImage() const { return m_isLoadingPreview; }
-    PreviewOverlay *previewOverlay() const { return m_overlay; }
 
 Q_SIGNALS:
     // The preview finished loading (or failed), for whoever waits on it.
@@ -64,7 +62,6 @@ Q_SIGNALS:
 private:
     void rebuild();
     void refreshLoadingMarks();
-    void closePreview();
     QCoro::Task<> downloadPreview(WebSearchImage image, quint64 ticket);
 
     WorkLogEntry m_log;
@@ -88,7 +85,6 @@ private:
     bool m_isLoadingPreview = false;
     // Each tap takes a new ticket; a download applies only while its ticket is the latest.
     quint64 m_previewTicket = 0;
-    QPointer<PreviewOverlay> m_overlay;
 };
 
 } // namespace brevanto

@@ -205,13 +205,14 @@ void ComposerModel::sendMessage()
     startTask(std::move(snapshot));
 }
 
-void ComposerModel::giveBackToComposer(const SendSnapshot &snapshot)
+bool ComposerModel::giveBackToComposer(const SendSnapshot &snapshot)
 {
     // Whatever the person typed since stays; the failed task comes back only into an empty composer.
     if (!m_taskInput.isEmpty() || !m_attachments.isEmpty())
-        return;
+        return false;
     setTaskInput(snapshot.typed);
     setAttachments(snapshot.items);
+    return true;
 }
 
 QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
@@ -227,6 +228,7 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     const auto isStillCurrent = [&threads](const QString &id) {
         return threads.currentThread() && threads.currentThread()->id == id;
     };
+    std::optional<QString> shownMessageId;
     const auto dropSend = [this, &snapshot] {
         setSendInFlight(false);
         giveBackToComposer(snapshot);
@@ -275,7 +277,10 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
         };
         // The store is streaming from here on: its flag guards the next send.
         m_sendInFlight = false;
-        co_await threads.sendMessage(threadId, snapshot.content, model, attachments, onEvent);
+        // The store shows the person's message at once, before the service took it.
+        auto sending = threads.sendMessage(threadId, snapshot.content, model, attachments, onEvent);
+        shownMessageId = threads.lastSentMessageId();
+        co_await std::move(sending);
         if (!self)
             co_return;
         co_await billing.refresh();
@@ -287,8 +292,10 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
         co_return;
     setSendInFlight(false);
     mapSendFailure(failure);
-    if (!*taken)
-        giveBackToComposer(snapshot);
+    // A task the service refused goes back to the composer, and so leaves the timeline: sending
+    // it again would show it twice. One that cannot go back (the person typed since) stays shown.
+    if (!*taken && giveBackToComposer(snapshot) && shownMessageId)
+        threads.withdrawMessage(*shownMessageId);
     Q_EMIT sendRefused(m_stores.threads->currentThread().has_value());
 }
 

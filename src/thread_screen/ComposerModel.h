@@ -115,7 +115,8 @@ private:
     };
 
     QCoro::Task<> startTask(SendSnapshot snapshot);
-    void giveBackToComposer(const SendSnapshot &snapshot);
+    // True when the task went back into the composer.
+    bool giveBackToComposer(const SendSnapshot &snapshot);
     void mapSendFailure(const std::exception_ptr &failure);
     QCoro::Task<> hideErrorLater();
     void setAttachments(QList<AttachmentItem> attachments);

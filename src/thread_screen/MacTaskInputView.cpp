@@ -11,17 +11,9 @@
 
 namespace brevanto {
 
-MacTaskInputView::Effect MacTaskInputView::effect(Chord chord, bool hasUsedShiftEnter)
+MacTaskInputView::Effect MacTaskInputView::effect(Chord chord)
 {
-    switch (chord) {
-    case Chord::commandReturn:
-        return Effect::send;
-    case Chord::shiftReturn:
-        return Effect::lineBreak;
-    case Chord::plainReturn:
-        break;
-    }
-    return hasUsedShiftEnter ? Effect::lineBreak : Effect::send;
+    return chord == Chord::shiftReturn ? Effect::lineBreak : Effect::send;
 }
 
 MacTaskInputView::MacTaskInputView(Bindings bindings, QWidget *parent)
@@ -74,7 +66,7 @@ void MacTaskInputView::handle(Chord chord)
 {
     if (chord == Chord::shiftReturn)
         m_bindings.setHasUsedShiftEnter(true);
-    if (effect(chord, m_bindings.hasUsedShiftEnter()) == Effect::send)
+    if (effect(chord) == Effect::send)
         m_bindings.onSend();
     else
         m_textView->insertLineBreak();

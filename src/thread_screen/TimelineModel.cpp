@@ -63,8 +63,9 @@ TimelineModel::TimelineModel(ThreadScreenStores stores, SelectionModel &selectio
     });
     connect(&threads, &ThreadsManager::currentWorkLogsChanged, this, [this] {
         Q_EMIT streamingRowChanged();
-        // On a stored thread the last reply shows the current log as well.
-        if (m_existingThread)
+        // On a stored thread, and after a stop read the thread back, the last reply shows the
+        // current log as well.
+        if (m_existingThread || m_showsStoredRun)
             Q_EMIT rowsChanged();
     });
     // A thread left is no longer a reloaded run.
@@ -166,8 +167,12 @@ QList<TimelineModel::MessageRow> TimelineModel::messageRows() const
         fields.environmentId = environmentId;
         fields.threadId = threadId;
         fields.showHeader = showHeader;
-        if (showHeader)
+        if (showHeader) {
             fields.workLogs = MessageWorkLogs::workLogs(message, i, storedLogs, sources);
+            // After a stop the new-task screen's earlier replies keep the steps kept under their ids.
+            if (!fields.workLogs && m_showsStoredRun && !m_existingThread)
+                fields.workLogs = MessageWorkLogs::workLogs(message, i, false, sources);
+        }
         fields.isStreaming = false;
         row.showsCreatedFiles = createdFilesShown && isAssistant && i == lastAssistant;
         if (row.showsCreatedFiles) {

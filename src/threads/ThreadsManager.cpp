@@ -355,14 +355,22 @@ QCoro::Task<> ThreadsManager::fetchMessages(QString threadId, int limit)
     const quint64 conversation = m_conversation;
     setLoading(true);
     setError(std::nullopt);
+    // What the list held when the read began: a message added since (a send right after a stop)
+    // is not in the service's answer and must not be lost with the list it replaces.
+    QSet<QString> knownBefore;
+    knownBefore.reserve(m_messages.size());
+    for (const ThreadMessage &message : std::as_const(m_messages))
+        knownBefore.insert(message.id);
     const Call call{threadPath(threadId, QStringLiteral("/messages?limit=") + QString::number(limit)),
                     QStringLiteral("GET")};
     try {
         ListMessagesResponse response = co_await request<ListMessagesResponse>(call);
         if (!self)
             co_return;
-        if (conversation == m_conversation)
-            setMessages(std::move(response.data));
+        if (conversation == m_conversation) {
+            const bool cut = response.data.size() >= limit;
+            takeServiceMessages(std::move(response.data), knownBefore, cut);
+        }
         if (generation == m_generation)
             setLoading(false);
     } catch (...) {
@@ -370,6 +378,56 @@ QCoro::Task<> ThreadsManager::fetchMessages(QString threadId, int limit)
             setLoading(false);
         throw;
     }
+}
+
+void ThreadsManager::takeServiceMessages(QList<ThreadMessage> messages, const QSet<QString> &knownBefore, bool cut)
+{
+    QSet<QString> answered;
+    answered.reserve(messages.size());
+    for (const ThreadMessage &message : std::as_const(messages))
+        answered.insert(message.id);
+    // The service names messages by ids of its own; the steps a reply kept under the id this
+    // store gave it go to the service's reply at the same place among the replies. A list the
+    // limit cut short starts elsewhere: its places say nothing.
+    QList<QString> theirReplies;
+    for (const ThreadMessage &message : std::as_const(messages)) {
+        if (!cut && message.messageRole() == ThreadMessageRole::assistant)
+            theirReplies.append(message.id);
+    }
+    MessageWorkLogs logs = m_messageWorkLogs;
+    bool logsMoved = false;
+    qsizetype reply = 0;
+    QList<ThreadMessage> addedMeanwhile;
+    for (const ThreadMessage &message : std::as_const(m_messages)) {
+        if (!knownBefore.contains(message.id)) {
+            if (!answered.contains(message.id))
+                addedMeanwhile.append(message);
+            continue;
+        }
+        if (message.messageRole() != ThreadMessageRole::assistant)
+            continue;
+        const qsizetype place = reply++;
+        if (answered.contains(message.id) || place >= theirReplies.size() || !logs.contains(message.id))
+            continue;
+        const QString &theirs = theirReplies.at(place);
+        if (!logs.contains(theirs))
+            logs.insert(theirs, logs.value(message.id));
+        logs.remove(message.id);
+        logsMoved = true;
+    }
+    messages.append(addedMeanwhile);
+    setMessages(std::move(messages));
+    if (logsMoved)
+        setMessageWorkLogs(std::move(logs));
+}
+
+bool ThreadsManager::withdrawMessage(const QString &messageId)
+{
+    QList<ThreadMessage> messages = m_messages;
+    if (messages.removeIf([&](const ThreadMessage &message) { return message.id == messageId; }) == 0)
+        return false;
+    setMessages(std::move(messages));
+    return true;
 }
 
 void ThreadsManager::clearCurrentThread()
@@ -457,6 +515,7 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
 
     const bool isFollowUp = !m_messages.isEmpty();
     ThreadMessage userMessage = makeMessage(Uuid::make(), QStringLiteral("user"), content);
+    m_lastSentMessageId = userMessage.id;
     userMessage.attachments = attachments;
     QList<ThreadMessage> messages = m_messages;
     messages.append(std::move(userMessage));
@@ -478,8 +537,10 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     try {
         result = co_await m_apiClient.streamRequest(path, encoded, handler);
     } catch (...) {
-        if (self)
+        if (self) {
+            m_stoppedSends.remove(run.ticket);
             finishSend(run);
+        }
         throw;
     }
     if (!self)
@@ -487,7 +548,8 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
 
     // A stopped run's reply is what the service kept, which the screen reads back; appending the
     // stream's own ending as well would show it twice.
-    if (result.content && isCurrent(run) && m_stoppedSend != run.ticket) {
+    const bool stopped = m_stoppedSends.remove(run.ticket);
+    if (result.content && isCurrent(run) && !stopped) {
         QList<ThreadMessage> withReply = m_messages;
         withReply.append(makeMessage(run.messageId, QStringLiteral("assistant"), *result.content));
         setMessages(std::move(withReply));
@@ -542,7 +604,7 @@ QCoro::Task<> ThreadsManager::stopStreaming()
         setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
     } else if (m_liveSend == liveSend) {
         // The stream may still deliver events until the service closes it.
-        m_stoppedSend = liveSend;
+        m_stoppedSends.insert(liveSend);
         setStreaming(false);
         m_currentStreamingThreadId.reset();
     }

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -70,6 +71,8 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     // The id reserved for the reply of the send the live state describes.
     const std::optional<QString> &currentMessageId() const { return m_currentMessageId; }
+    // The id of the person's message that the last send added to `messages`.
+    const std::optional<QString> &lastSentMessageId() const { return m_lastSentMessageId; }
     // The thread a stop would cancel.
     const std::optional<QString> &currentStreamingThreadId() const { return m_currentStreamingThreadId; }
 
@@ -95,6 +98,9 @@ public:
     // Leaves the open thread: its messages, both work logs, created files, reply text and error
     // go, and a run still streaming goes on in the background without showing here.
     void clearCurrentThread();
+    // Takes a person's message out of the open chat again (a send the service refused, whose text
+    // went back to the composer). False when the chat holds no such message.
+    bool withdrawMessage(const QString &messageId);
 
     void appendWorkLog(WorkLogEntry entry);
     // `index` must lie within currentWorkLogs.
@@ -173,6 +179,8 @@ private:
 
     void setThreads(QList<Thread> threads);
     void setMessages(QList<ThreadMessage> messages);
+    // The service's list replaces ours: steps kept under our own ids follow the replies to theirs.
+    void takeServiceMessages(QList<ThreadMessage> messages, const QSet<QString> &knownBefore, bool cut);
     void setMessageWorkLogs(MessageWorkLogs logs);
     void setCreatedFiles(QList<CreatedFile> files);
     void setLoading(bool loading);
@@ -195,6 +203,7 @@ private:
 
     std::optional<QString> m_currentMessageId;
     std::optional<QString> m_currentStreamingThreadId;
+    std::optional<QString> m_lastSentMessageId;
 
     // Bumped by reset: every request in flight drops its result.
     quint64 m_generation = 0;
@@ -203,8 +212,8 @@ private:
     // The send the live state describes (0: none); a newer send in the same chat takes over.
     quint64 m_liveSend = 0;
     quint64 m_lastSendTicket = 0;
-    // The send whose stop the service acknowledged.
-    quint64 m_stoppedSend = 0;
+    // The sends whose stop the service acknowledged and whose streams have not ended yet.
+    QSet<quint64> m_stoppedSends;
 };
 
 } // namespace brevanto

@@ -11,6 +11,8 @@
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
 #include "platform/ExternalBrowser.h"
+#include "rendering/EnhancedMarkdownText.h"
+#include "rendering/MarkdownImageView.h"
 #include "service/FilesManager.h"
 
 #include <QApplication>
@@ -154,6 +156,36 @@ private Q_SLOTS:
             QVERIFY(qobject_cast<QuickLookPreviewView *>(shown));
         else
             QVERIFY(!qobject_cast<PDFPreviewView *>(shown) && !qobject_cast<ZoomableImageView *>(shown));
+    }
+
+    // A markdown file is drawn by the document view, which knows where the file lives: its
+    // pictures load from beside it, also one folder up.
+    void markdownShowsItsPictures()
+    {
+        f.server->always("GET", "/v1/environments/E/files/download/docs/guide/intro.md",
+                         ScriptedAnswer::text(200, "# Intro\n\n![Here](shot.png)\n\n![Up](../logo.png)\n"));
+        f.server->always("GET", "/v1/environments/E/files/download/docs/guide/shot.png",
+                         ScriptedAnswer::text(200, pngBytes(30, 20, Qt::green)));
+        f.server->always("GET", "/v1/environments/E/files/download/docs/logo.png",
+                         ScriptedAnswer::text(200, pngBytes(20, 20, Qt::blue)));
+        EnvironmentFile file;
+        file.path = QStringLiteral("docs/guide/intro.md");
+        file.type = QStringLiteral("file");
+        UnifiedFilePreviewView view(FilePreviewSource::environmentFile(file, QStringLiteral("E")), appState,
+                                    FilesManager::shared(), {});
+        view.resize(800, 600);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.content(), UnifiedFilePreviewView::Content::viewer);
+        auto *document = view.viewer()->findChild<EnhancedMarkdownText *>();
+        QVERIFY(document);
+        const QList<MarkdownImageView *> images = document->imageViews();
+        QCOMPARE(images.size(), 2);
+        for (MarkdownImageView *image : images)
+            image->load();
+        QTRY_VERIFY(!images.at(0)->isLoading() && !images.at(1)->isLoading());
+        QVERIFY(images.at(0)->showsImage());
+        QVERIFY(images.at(1)->showsImage());
     }
 
     void loadOutcomes()

@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 
+#include "files/FilePreview.h"
 #include "rendering/AttachmentBubblePreview.h"
 #include "rendering/CreatedFilesPreview.h"
 #include "rendering/EnhancedMarkdown.h"
@@ -10,7 +11,6 @@
 #include "platform/ApiKeyProvider.h"
 #include "platform/Console.h"
 #include "platform/ExternalBrowser.h"
-#include "platform/ui/PreviewOverlay.h"
 #include "platform/ui/SystemColors.h"
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
@@ -65,6 +65,16 @@ class DocumentsAndFilesTest : public QObject {
     Q_OBJECT
 
     LoopbackServer *m_server = nullptr;
+    // What the views asked the file preview to show, in order.
+    QList<FilePreviewSource> m_opened;
+
+    int downloadsOf(const QByteArray &path) const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : m_server->requests())
+            count += request.path() == path ? 1 : 0;
+        return count;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -72,7 +82,10 @@ private Q_SLOTS:
         m_server = new LoopbackServer(this);
         APIClient::shared().setEndpoint(m_server->baseUrl());
         ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("test-key")); });
+        FilePreview::setPresenter([this](const FilePreviewSource &source, QWidget *) { m_opened.append(source); });
     }
+
+    void init() { m_opened.clear(); }
 
     void parse_data()
     {
@@ -142,13 +155,22 @@ private Q_SLOTS:
         QTest::newRow("workspace prefix") << "workspace/a.png" << S() << S("a.png");
         QTest::newRow("base under workspace") << "a.png" << S("workspace/docs") << S("docs/a.png");
         QTest::newRow("capital data is a file") << "Data:a.png" << S("docs") << S("docs/Data:a.png");
-        // Dot segments are refused, however they are written.
-        QTest::newRow("parent") << "../a.png" << S("docs/guide") << S();
+        // A climb is followed while it stays inside the workspace.
+        QTest::newRow("parent") << "../a.png" << S("docs/guide") << S("docs/a.png");
+        QTest::newRow("parent to the root") << "../../a.png" << S("docs/guide") << S("a.png");
+        QTest::newRow("parent then down") << "../img/chart.png" << S("reports/q3") << S("reports/img/chart.png");
+        QTest::newRow("inner dots") << "img/./x/../a.png" << S("docs") << S("docs/img/a.png");
+        QTest::newRow("absolute with parent") << "/img/../a.png" << S() << S("a.png");
+        QTest::newRow("parent in the base") << "a.png" << S("docs/../img") << S("img/a.png");
+        QTest::newRow("parent from a workspace base") << "../a.png" << S("workspace/docs") << S("a.png");
+        // Only a path that leaves the root is refused, and an encoded dot segment however written.
         QTest::newRow("parent past the root") << "../../../a.png" << S("docs") << S();
-        QTest::newRow("inner dots") << "img/./x/../a.png" << S("docs") << S();
-        QTest::newRow("absolute with parent") << "/img/../a.png" << S() << S();
+        QTest::newRow("parent without a base") << "../a.png" << S() << S();
+        QTest::newRow("past the root from a workspace base") << "../../a.png" << S("workspace/docs") << S();
+        QTest::newRow("absolute past the root") << "/../etc/passwd" << S() << S();
+        QTest::newRow("climb out and back") << "../../docs/a.png" << S("docs") << S();
+        QTest::newRow("base past the root") << "a.png" << S("docs/../..") << S();
         QTest::newRow("encoded parent") << "%2e%2E/secret.png" << S("docs") << S();
-        QTest::newRow("parent in the base") << "a.png" << S("docs/../..") << S();
     }
 
     void resolveImagePath()
@@ -200,15 +222,16 @@ private Q_SLOTS:
                          ScriptedAnswer::text(200, picture));
         m_server->always("GET", "/v1/environments/env-1/files/download/missing.png", ScriptedAnswer::text(404, "{}"));
         m_server->always("GET", "/v1/environments/env-1/files/download/notes.txt", ScriptedAnswer::text(200, "plain text"));
+        m_server->always("GET", "/v1/environments/env-1/files/download/up.png", ScriptedAnswer::text(200, png(Qt::green)));
         QStringList console;
         Console::setSink([&console](const QString &line) { console.append(line); });
         const int before = m_server->requestCount();
         EnhancedMarkdownText view(QStringLiteral("# Report\n![Chart](chart.png)\n![](missing.png)\n![Notes](/notes.txt)\n"
-                                                 "![](../up.png)\n![Web](%1/web.png)")
+                                                 "![](../up.png)\n![Web](%1/web.png)\n![Out](../../out.png)")
                                       .arg(m_server->baseUrl()),
                                   QStringLiteral("env-1"), QStringLiteral("reports"));
         const QList<MarkdownImageView *> images = view.imageViews();
-        QCOMPARE(images.size(), 5);
+        QCOMPARE(images.size(), 6);
         QCOMPARE(m_server->requestCount(), before);
         QVERIFY(images.at(0)->isLoading());
 
@@ -221,12 +244,25 @@ private Q_SLOTS:
         QCOMPARE(images.at(1)->placeholderText(), QStringLiteral("Image not found: missing.png"));
         QVERIFY(images.at(2)->showsPlaceholder());
         QCOMPARE(images.at(2)->placeholderText(), QStringLiteral("Notes"));
-        QVERIFY(images.at(3)->showsPlaceholder());
+        // A climb that stays inside the workspace is shown; one that leaves it is never fetched.
+        QVERIFY(images.at(3)->showsImage());
         QVERIFY(images.at(4)->showsImage());
+        QVERIFY(images.at(5)->showsPlaceholder());
+        QCOMPARE(images.at(5)->placeholderText(), QStringLiteral("Out"));
         QVERIFY(console.contains(QStringLiteral("  - Resolved path: reports/chart.png")));
+        QVERIFY(console.contains(QStringLiteral("  - Resolved path: up.png")));
         for (const RecordedRequest &request : m_server->requests())
-            QVERIFY2(!request.target.contains("up.png"), request.target.constData());
+            QVERIFY2(!request.target.contains("out.png"), request.target.constData());
         Console::setSink({});
+
+        // The picture opens the file preview with the bytes it shows.
+        QVERIFY(images.at(0)->openPreview());
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().previewFileName(), QStringLiteral("chart.png"));
+        QCOMPARE(m_opened.first().previewExtension(), QStringLiteral("png"));
+        QCOMPARE(m_opened.first().bytesInHand(), std::optional<QByteArray>(picture));
+        QVERIFY(!images.at(1)->openPreview());
+        QCOMPARE(m_opened.size(), 1);
 
         // Without an environment a workspace image is only a placeholder.
         EnhancedMarkdownText loose(QStringLiteral("![Chart](chart.png)"), std::nullopt, std::nullopt);
@@ -287,10 +323,22 @@ private Q_SLOTS:
         QVERIFY(box.showsImage());
         QCOMPARE(box.imageData(), std::optional<QByteArray>(picture));
         QVERIFY(box.openPreview());
-        auto *overlay = box.findChild<PreviewOverlay *>();
-        QVERIFY(overlay);
-        QCOMPARE(overlay->title(), QStringLiteral("sun.png"));
-        overlay->close();
+        // The preview gets the picture the box holds, named as the run wrote it.
+        QCOMPARE(m_opened.size(), 1);
+        const FilePreviewSource &opened = m_opened.first();
+        QCOMPARE(opened.previewFileName(), QStringLiteral("sun.png"));
+        QCOMPARE(opened.previewFilePath(), std::optional<QString>(QStringLiteral("art/sun.png")));
+        QCOMPARE(opened.environmentId(), std::optional<QString>(QStringLiteral("env-img")));
+        QCOMPARE(opened.bytesInHand(), std::optional<QByteArray>(picture));
+
+        // Each appearance fetches the picture again: a later step may have replaced it. The
+        // picture on screen stays while the new one loads.
+        const int before = downloadsOf("/v1/environments/env-img/files/download/art/sun.png");
+        box.hide();
+        box.show();
+        QVERIFY(box.showsImage());
+        QVERIFY(finished.wait());
+        QCOMPARE(downloadsOf("/v1/environments/env-img/files/download/art/sun.png"), before + 1);
 
         WorkLogEntry plain = WorkLogEntry::make(WorkLogType::imageGeneration, QStringLiteral("Image Generation"));
         ImageGenerationLogBox headerOnly(plain);
@@ -334,29 +382,41 @@ private Q_SLOTS:
         QCOMPARE(AttachmentBubblePreview::downloadPath(QStringLiteral("//workspace/x.png")), QStringLiteral("/workspace/x.png"));
     }
 
-    // A preview download that ends after another card was tapped never reaches its preview.
-    void staleFilePreviewNeverShown()
+    // A tap opens the one file preview at once. A picture whose card already downloaded it goes
+    // along with its bytes; any other file is left to the preview to fetch, once.
+    void cardOpensThePreview()
     {
-        m_server->enqueue("GET", "/v1/environments/env-2/files/download/slow.txt",
-                          ScriptedAnswer(200).pause().chunk("slow bytes"));
-        m_server->always("GET", "/v1/environments/env-2/files/download/fast.txt", ScriptedAnswer::text(200, "fast bytes"));
-        const CreatedFile slow{QStringLiteral("f-1"), QStringLiteral("/workspace/slow.txt"), QStringLiteral("created")};
-        const CreatedFile fast{QStringLiteral("f-2"), QStringLiteral("fast.txt"), QStringLiteral("created")};
-        CreatedFilesPreview strip({slow, fast}, QStringLiteral("env-2"));
-        QCOMPARE(strip.shownNames(), QStringList({"slow.txt", "fast.txt"}));
-        strip.selectFile(slow);
-        QVERIFY(m_server->waitForPause());
-        strip.selectFile(fast);
-        QSignalSpy settled(&strip, &CreatedFilesPreview::previewSettled);
-        QVERIFY(settled.wait());
-        QCOMPARE(strip.filePreviewData(), std::optional<QByteArray>("fast bytes"));
-        m_server->resume();
-        // The slow answer arrives and is dropped: nothing settles again, the bytes stay.
-        QVERIFY(!settled.wait(300));
-        QCOMPARE(strip.selectedFile()->id, fast.id);
-        QCOMPARE(strip.filePreviewData(), std::optional<QByteArray>("fast bytes"));
-        auto *plain = strip.previewOverlay()->findChild<QWidget *>();
-        QVERIFY(plain);
+        const QByteArray chart = png(Qt::green, QSize(60, 40));
+        m_server->always("GET", "/v1/environments/env-2/files/download/out/chart.png", ScriptedAnswer::text(200, chart));
+        m_server->always("GET", "/v1/environments/env-2/files/download/reports/q3.pdf", ScriptedAnswer::text(200, "%PDF-1.4"));
+        const CreatedFile picture{QStringLiteral("f-1"), QStringLiteral("/workspace/out/chart.png"), QStringLiteral("created")};
+        const CreatedFile report{QStringLiteral("f-2"), QStringLiteral("reports/q3.pdf"), QStringLiteral("created")};
+        CreatedFilesPreview strip({picture, report}, QStringLiteral("env-2"));
+        QCOMPARE(strip.shownNames(), QStringList({"chart.png", "q3.pdf"}));
+        QSignalSpy thumbnail(strip.cards().at(0), &CreatedFileCard::thumbnailFinished);
+        strip.show();
+        QVERIFY(thumbnail.count() || thumbnail.wait());
+        QCOMPARE(strip.cards().at(0)->thumbnailData(), std::optional<QByteArray>(chart));
+
+        strip.cards().at(0)->show();
+        QTest::mouseClick(strip.cards().at(0), Qt::LeftButton);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(strip.selectedFile()->id, picture.id);
+        QCOMPARE(m_opened.at(0).previewFileName(), QStringLiteral("chart.png"));
+        QCOMPARE(m_opened.at(0).bytesInHand(), std::optional<QByteArray>(chart));
+        QCOMPARE(downloadsOf("/v1/environments/env-2/files/download/out/chart.png"), 1);
+
+        QTest::mouseClick(strip.cards().at(1), Qt::LeftButton);
+        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(strip.selectedFile()->id, report.id);
+        const FilePreviewSource &pdf = m_opened.at(1);
+        QCOMPARE(pdf.bytesInHand(), std::nullopt);
+        QCOMPARE(pdf.environmentId(), std::optional<QString>(QStringLiteral("env-2")));
+        QCOMPARE(pdf.previewFilePath(), std::optional<QString>(QStringLiteral("reports/q3.pdf")));
+        QCOMPARE(pdf.previewBasePath(), std::optional<QString>(QStringLiteral("reports")));
+        // The strip itself fetched nothing for it.
+        QTest::qWait(50);
+        QCOMPARE(downloadsOf("/v1/environments/env-2/files/download/reports/q3.pdf"), 0);
     }
 
     void cardThumbnails()
@@ -407,6 +467,36 @@ private Q_SLOTS:
         AttachmentBubblePreview chip(capital, QStringLiteral("env-4"));
         QVERIFY(chip.showsChip());
         QVERIFY(!chip.openPreview());
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // A stored message's picture is downloaded for its thumbnail, and the preview opens with
+    // those bytes instead of fetching them again.
+    void attachmentThumbnailDownloads()
+    {
+        const QByteArray cat = png(Qt::darkYellow, QSize(160, 90));
+        m_server->always("GET", "/v1/environments/env-5/files/download/uploads/cat.png", ScriptedAnswer::text(200, cat));
+        MessageAttachment stored;
+        stored.id = QStringLiteral("a-1");
+        stored.name = QStringLiteral("cat.png");
+        stored.type = QStringLiteral("image");
+        stored.workspacePath = QStringLiteral("/workspace/uploads/cat.png");
+        AttachmentBubblePreview bubble(stored, QStringLiteral("env-5"));
+        QVERIFY(!bubble.showsThumbnail());
+        QSignalSpy finished(&bubble, &AttachmentBubblePreview::loadFinished);
+        bubble.show();
+        QVERIFY(bubble.isLoadingImage());
+        QVERIFY(finished.wait());
+        QVERIFY(!bubble.isLoadingImage());
+        QVERIFY(bubble.showsThumbnail());
+        QCOMPARE(bubble.displayImageData(), std::optional<QByteArray>(cat));
+
+        QVERIFY(bubble.openPreview());
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().previewFileName(), QStringLiteral("cat.png"));
+        QCOMPARE(m_opened.first().bytesInHand(), std::optional<QByteArray>(cat));
+        QCOMPARE(m_opened.first().previewFilePath(), std::optional<QString>(QStringLiteral("uploads/cat.png")));
+        QCOMPARE(downloadsOf("/v1/environments/env-5/files/download/uploads/cat.png"), 1);
     }
 };
 

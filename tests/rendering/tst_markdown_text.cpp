@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 using namespace brevanto;
@@ -144,6 +145,111 @@ private Q_SLOTS:
         QCOMPARE(layout.blocks().size(), 302);
         layout.append(u" one");
         QCOMPARE(layout.parsedBlockCount() - parsed, 2 + 2 + 1);
+    }
+
+    // The long shapes a reply takes: streamed in deltas of 64 characters they end as the whole text
+    // set at once does (same blocks, lines and text shown), and each delta lays out about what it
+    // added, not the block it grows.
+    void longBlocksGrowByTheirEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString paragraph;
+        for (int i = 0; paragraph.size() < 30000; ++i)
+            paragraph += QStringLiteral("Sentence %1 has **bold words**, `code`, a [link](https://example.com/%1) and "
+                                        "plain text that wraps. ").arg(i);
+        QTest::newRow("one long paragraph") << paragraph;
+        QTest::newRow("paragraph over lines") << QString(paragraph).replace(QStringLiteral(". "), QStringLiteral(".\n"));
+        QString code = QStringLiteral("Here is the file:\n\n```cpp\n");
+        for (int i = 0; code.size() < 30000; ++i)
+            code += QStringLiteral("int value%1 = compute(%1, \"text\"); // note `%1`\n").arg(i);
+        QTest::newRow("one open code block") << code;
+        QTest::newRow("closed code block") << code + QStringLiteral("```\n\nDone.");
+        QTest::newRow("span left open early") << QStringLiteral("Start `open code and ") + paragraph;
+        QTest::newRow("link label left open") << QStringLiteral("See [the docs ") + paragraph;
+        QTest::newRow("one long word") << QString(30000, u'x');
+        QTest::newRow("list item line") << QStringLiteral("- ") + paragraph;
+    }
+    void longBlocksGrowByTheirEnd()
+    {
+        QFETCH(QString, text);
+        constexpr qreal width = 640;
+        MarkdownLayout grown;
+        grown.heightForWidth(width);
+        const qint64 shapedBefore = grown.shapedCharacters();
+        for (qsizetype at = 0; at < text.size(); at += 64) {
+            grown.append(QStringView(text).sliced(at, std::min<qsizetype>(64, text.size() - at)));
+            grown.heightForWidth(width);
+        }
+        const qint64 shaped = grown.shapedCharacters() - shapedBefore;
+        MarkdownLayout whole(text);
+        QCOMPARE(grown.blocks(), whole.blocks());
+        QCOMPARE(grown.heightForWidth(width), whole.heightForWidth(width));
+        QCOMPARE(grown.blockRects(), whole.blockRects());
+        for (qsizetype i = 0; i < whole.blocks().size(); ++i)
+            QCOMPARE(grown.shownText(i), whole.shownText(i));
+        // Laying the block out again at every delta would shape about size * size / 128
+        // characters (over seven million here).
+        QVERIFY2(shaped < 80 * text.size(), qPrintable(QString::number(shaped)));
+
+        // The same at another width, and painting either shows the same pixels.
+        QCOMPARE(grown.heightForWidth(410), whole.heightForWidth(410));
+        QImage first(410, 600, QImage::Format_ARGB32);
+        QImage second(410, 600, QImage::Format_ARGB32);
+        first.fill(Qt::black);
+        second.fill(Qt::black);
+        for (auto [layout, image] : {std::pair{&grown, &first}, std::pair{&whole, &second}}) {
+            QPainter painter(image);
+            painter.setClipRect(QRect(0, 0, 410, 600));
+            layout->paint(painter, QPointF(0, -1000));
+        }
+        QCOMPARE(first, second);
+    }
+
+    // The invisible break opportunities in a long run without spaces never split a character as
+    // a reader sees it: not a surrogate pair, an emoji sequence or a letter and its marks.
+    void breaksFallBetweenCharacters_data()
+    {
+        QTest::addColumn<QString>("run");
+        QString emoji;
+        for (int i = 0; i < 300; ++i)
+            emoji += QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"); // thumbs up, medium skin tone
+        QTest::newRow("emoji with modifiers") << emoji;
+        QString family;
+        for (int i = 0; i < 120; ++i)
+            family += QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        QTest::newRow("emoji joined sequences") << family;
+        QString cjk;
+        for (int i = 0; i < 300; ++i)
+            cjk += i % 3 ? QString::fromUtf8("\xE6\xBC\xA2") : QString::fromUtf8("\xF0\xA0\x80\x80");
+        QTest::newRow("CJK with supplementary ideographs") << cjk;
+        QString marks;
+        for (int i = 0; i < 200; ++i)
+            marks += QString::fromUtf8("e\xCC\x81\xCC\xA3");
+        QTest::newRow("letters with combining marks") << marks;
+    }
+    void breaksFallBetweenCharacters()
+    {
+        QFETCH(QString, run);
+        for (const QString &text : {run, QStringLiteral("Before ") + run + QStringLiteral(" after")}) {
+            MarkdownLayout layout(text);
+            layout.heightForWidth(300);
+            const QString shown = layout.shownText(0);
+            QString bare;
+            QList<qsizetype> breaks;
+            for (const QChar c : shown) {
+                if (c == QChar(0x200B))
+                    breaks.append(bare.size());
+                else
+                    bare.append(c);
+            }
+            QCOMPARE(bare, text);
+            QVERIFY(!breaks.isEmpty());
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, bare);
+            for (const qsizetype at : std::as_const(breaks)) {
+                graphemes.setPosition(at);
+                QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
+            }
+        }
     }
 
     void codeKeepsItsLineBreaks()

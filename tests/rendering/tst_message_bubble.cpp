@@ -122,6 +122,36 @@ private Q_SLOTS:
         QCOMPARE(MessageBubble::cleanContent(content), expected);
     }
 
+    // A streamed reply is cleaned piece by piece as it arrives, looking only at the new text, and
+    // shows what cleaning the whole text shows: wherever the pieces are cut, a tag split between
+    // two of them included.
+    void streamedReplyIsCleanedAsItArrives_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("hidden block before a word") << "<hidden>ctx</hidden>\n\nHello";
+        QTest::newRow("unclosed tag stays") << "  <hidden>ctx and more  ";
+        QTest::newRow("blocks are removed one by one") << "<hidden>x</hidden>\nkeep <hidden>y</hidden>\n\nend";
+        QTest::newRow("system block") << "Answer <system>internal</system>   and more";
+        QTest::newRow("both kinds") << "<system>s</system> <hidden>h</hidden> text";
+        QTest::newRow("tag-like words stay") << "```cpp\n#include <system_error>\n#include <hidden>\n```\nok </system>";
+        QTest::newRow("only a hidden block") << "<hidden>files: a.txt</hidden>";
+        QTest::newRow("closing tag first") << "a </hidden> b <hidden>c</hidden> d";
+    }
+    void streamedReplyIsCleanedAsItArrives()
+    {
+        QFETCH(QString, content);
+        for (const int piece : {1, 2, 3, 5, 8, 64}) {
+            MessageBubble bubble(reply(QString(), {}, true));
+            for (qsizetype at = 0; at < content.size(); at += piece)
+                bubble.appendStreamedText(QStringView(content).sliced(at, std::min<qsizetype>(piece, content.size() - at)));
+            QCOMPARE(bubble.replyText()->content(), MessageBubble::cleanContent(content));
+            // A refill in the middle of the stream (a new step) goes on where the stream was.
+            MessageBubble refilled(reply(content.first(content.size() / 2), {}, true));
+            refilled.appendStreamedText(QStringView(content).sliced(content.size() / 2));
+            QCOMPARE(refilled.replyText()->content(), MessageBubble::cleanContent(content));
+        }
+    }
+
     void workLogFilter()
     {
         const QList<WorkLogEntry> logs{

@@ -17,8 +17,9 @@
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
 #include "app/state/AppState.h"
+#include "files/UnifiedFilePreviewView.h"
+#include "platform/Catalog.h"
 #include "platform/IdentityService.h"
-#include "platform/ui/PreviewOverlay.h"
 #include "platform/ui/StyleSheet.h"
 #include "rendering/AgentStepItem.h"
 #include "rendering/AgentStepsContainer.h"
@@ -39,6 +40,7 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -62,6 +64,19 @@ class RenderingEndToEndTest : public QObject {
         widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
     }
 
+    // Closes an open file preview the way a person does, with its close button.
+    static void closePreview(UnifiedFilePreviewView *preview)
+    {
+        QPointer<UnifiedFilePreviewView> guard(preview);
+        for (QToolButton *button : preview->findChildren<QToolButton *>()) {
+            if (button->accessibleName() == L("preview_close")) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                break;
+            }
+        }
+        QTRY_VERIFY(!guard);
+    }
+
     template <class Box>
     static Box *boxOf(AgentStepsContainer *steps)
     {
@@ -83,6 +98,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         standin::RenderingScenario::install(service, address);
+        installFilePreview(appState);
         IdentityService::shared().configure(test::IdentityEmulator::options());
         test::IdentityEmulator::wipeAccounts();
         QTRY_VERIFY(!AuthManager::shared().isLoading());
@@ -151,8 +167,11 @@ private Q_SLOTS:
         // The thumbnail already fetched this picture, so the preview may be ready at once.
         QVERIFY(settled.count() == 1 || settled.wait());
         QVERIFY(search->previewImageData().has_value());
+        auto *picture = view.window()->findChild<UnifiedFilePreviewView *>();
+        QVERIFY(picture);
+        QTRY_COMPARE(picture->content(), UnifiedFilePreviewView::Content::viewer);
         shoot(&view, QStringLiteral("rendering-search-image-preview"));
-        search->previewOverlay()->close();
+        closePreview(picture);
 
         view.setOnScreen(false);
         threads.clearCurrentThread();
@@ -205,10 +224,11 @@ private Q_SLOTS:
 
         // The report opens as a document with its picture; the images it must not reach stay
         // placeholders.
-        QSignalSpy settled(strip, &CreatedFilesPreview::previewSettled);
-        strip->selectFile(files.first());
-        QVERIFY(settled.wait());
-        auto *document = strip->previewOverlay()->findChild<EnhancedMarkdownText *>();
+        QTest::mouseClick(strip->cards().first(), Qt::LeftButton);
+        auto *preview = window.findChild<UnifiedFilePreviewView *>();
+        QVERIFY(preview);
+        QTRY_COMPARE(preview->content(), UnifiedFilePreviewView::Content::viewer);
+        auto *document = preview->findChild<EnhancedMarkdownText *>();
         QVERIFY(document);
         const QList<MarkdownImageView *> images = document->imageViews();
         QCOMPARE(images.size(), 3);
@@ -218,6 +238,7 @@ private Q_SLOTS:
         QVERIFY(images.at(1)->showsPlaceholder());
         QVERIFY(images.at(2)->showsPlaceholder());
         shoot(&window, QStringLiteral("rendering-document-preview"));
+        closePreview(preview);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "LoopbackServer.h"
 #include "RenderingFixtures.h"
 
+#include "files/FilePreview.h"
 #include "rendering/WebSearchImageButton.h"
 #include "rendering/WebSearchLogBox.h"
 #include "rendering/WebSearchOutput.h"
@@ -10,7 +11,6 @@
 #include "platform/DomainError.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/WebImageLoader.h"
-#include "platform/ui/PreviewOverlay.h"
 
 #include <QBuffer>
 #include <QCoroTask>
@@ -65,12 +65,18 @@ QStringList imageUrls(const QList<WebSearchImage> &images)
 class WebSearchStepsTest : public QObject {
     Q_OBJECT
 
+    // What the box asked the file preview to show, in order.
+    QList<FilePreviewSource> m_opened;
+
 private Q_SLOTS:
     void initTestCase()
     {
         // Favicons come from a closed local port, not from the web.
         qputenv("BREVANTO_FAVICON_ORIGIN", "http://127.0.0.1:9");
+        FilePreview::setPresenter([this](const FilePreviewSource &source, QWidget *) { m_opened.append(source); });
     }
+
+    void init() { m_opened.clear(); }
 
     void parseShapes_data()
     {
@@ -341,6 +347,11 @@ private Q_SLOTS:
         QCOMPARE(box.selectedImageForPreview()->url, images.at(1).url);
         QCOMPARE(box.previewImageData(), std::optional<QByteArray>(blue));
         QCOMPARE(settled.size(), 1);
+        // One preview opened, for the newer picture, with its bytes under its own name.
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().bytesInHand(), std::optional<QByteArray>(blue));
+        QCOMPARE(m_opened.first().previewFileName(), QStringLiteral("b.png"));
+        QCOMPARE(m_opened.first().previewExtension(), QStringLiteral("png"));
     }
 
     void failedPreviewCloses()
@@ -355,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(settled.wait());
         QCOMPARE(box.selectedImageForPreview(), std::nullopt);
         QVERIFY(!box.isLoadingPreviewImage());
-        QTRY_VERIFY(!box.previewOverlay());
+        QVERIFY(m_opened.isEmpty());
     }
 };
 

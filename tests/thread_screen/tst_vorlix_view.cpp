@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QInputMethodEvent>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
@@ -109,9 +110,15 @@ private slots:
         QTest::keyClicks(textView(), "line one");
         QTest::keyClick(textView(), Qt::Key_Return, Qt::ShiftModifier);
         QTest::keyClicks(textView(), "line two");
-        QTest::keyClick(textView(), Qt::Key_Return);
-        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two\n"));
+        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two"));
         QVERIFY(view->model().composer().hasUsedShiftEnter());
+        QVERIFY(!view->model().composer().isShowingError());
+        // Return after a Shift-Return still sends: without an account key the send is refused
+        // with its banner and the text stays, with no line break added.
+        QTest::keyClick(textView(), Qt::Key_Return);
+        QVERIFY(view->model().composer().isShowingError());
+        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two"));
+        view->model().composer().dismissError();
         QVERIFY(!view->model().composer().isShowingError());
 
         // While an input method composes, Return is the input method's.
@@ -489,6 +496,59 @@ private slots:
         QCOMPARE(view->contentPage(), view->messageList());
         threads.setStreaming(false);
         QCOMPARE(view->contentPage(), view->welcomeArea());
+    }
+
+    // After Stop the screen reads the thread back: the finished reply and the stopped one both
+    // keep their work logs on screen, although the service names the messages by its own ids.
+    void stopKeepsTheWorkLogsOfBothReplies()
+    {
+        test::ApiKeyScope apiKey(QStringLiteral("key"));
+        show(1200);
+        Thread thread;
+        thread.id = QStringLiteral("t_s");
+        threads.setCurrentThread(thread);
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        const auto step = [&](const QString &content) {
+            return event({{"type", "response.item.completed"},
+                          {"item", QJsonObject{{"type", "reasoning"}, {"content", content}}}});
+        };
+        server->enqueue("POST", "/v1/threads/t_s/messages",
+                        test::ScriptedAnswer(200).header("Content-Type", "text/event-stream")
+                            .chunk(step("plan one") + event({{"type", "response.completed"},
+                                                             {"response", QJsonObject{{"content", "first answer"}}}})));
+        test::await(threads.sendMessage(thread.id, QStringLiteral("task one")));
+        server->enqueue("POST", "/v1/threads/t_s/messages",
+                        test::ScriptedAnswer(200).header("Content-Type", "text/event-stream")
+                            .chunk(step("step two")).pause().chunk(": closing\n\n"));
+        auto second = threads.sendMessage(thread.id, QStringLiteral("task two"));
+        QVERIFY(server->waitForPause());
+        QTRY_COMPARE(threads.currentWorkLogs().size(), 1);
+
+        server->enqueue("POST", "/v1/threads/t_s/cancel", test::ScriptedAnswer::json(200, QJsonObject()));
+        const auto stored = [](const QString &id, const QString &role, const QString &content) {
+            return QJsonObject{{"id", id}, {"role", role}, {"content", content}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        };
+        server->enqueue("GET", "/v1/threads/t_s/messages",
+                        test::ScriptedAnswer::json(200, QJsonObject{
+                            {"object", "list"}, {"has_more", false}, {"total_count", 4},
+                            {"data", QJsonArray{stored("s1", "user", "task one"), stored("s2", "assistant", "first answer"),
+                                                stored("s3", "user", "task two"), stored("s4", "assistant", "stopped")}}}));
+        server->enqueue("GET", "/v1/threads/t_s/logs",
+                        test::ScriptedAnswer::json(200, QJsonObject{
+                            {"threadId", "t_s"},
+                            {"logs", QJsonArray{QJsonObject{{"time", "2026-01-15T09:00:01Z"}, {"message", "step two"},
+                                                            {"type", "info"}, {"isReasoning", true}}}}}));
+        QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
+        MessageListView *list = view->messageList();
+        QTRY_COMPARE(list->rowCount(), 4);
+        QTRY_VERIFY(list->bubble(QStringLiteral("s4")) && list->bubble(QStringLiteral("s4"))->workLogPanel());
+        QVERIFY(list->bubble(QStringLiteral("s2")));
+        QVERIFY(list->bubble(QStringLiteral("s2"))->workLogPanel());
+        server->resume();
+        test::await(std::move(second));
     }
 
     void messageListFollowsARowThatGrows()

@@ -353,6 +353,9 @@ private slots:
         QCOMPARE(screen->composer().showOutOfTokens(), outOfTokens);
         QCOMPARE(screen->composer().taskInput(), QStringLiteral("keep me"));
         QCOMPARE(screen->composer().attachments().size(), 1);
+        // The task is in the composer only: sending it again shows it once.
+        QVERIFY(threads.messages().isEmpty());
+        QVERIFY(screen->timeline().messageRows().isEmpty());
         if (threadStatus != 200)
             QVERIFY(screen->welcome().showGreeting());
     }

@@ -526,6 +526,91 @@ private Q_SLOTS:
         QCOMPARE(describe(store.currentWorkLogs()), QStringList{"reasoning: new step"});
     }
 
+    // Two runs stopped one after the other: when the older stream ends at last, its ending is
+    // what the service kept, which the screen reads back; it is not appended as well.
+    void twoStopsInARowAppendNeitherEnding()
+    {
+        ThreadsManager store;
+        const QByteArray ending = dataLine(QJsonObject{{"type", "response.completed"},
+                                                       {"response", QJsonObject{{"content", "partial"}}}});
+        server->enqueue("POST", threadsPath("/thr_1/messages"), ScriptedAnswer(200).pause().chunk(ending));
+        server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::json(200, QJsonObject()));
+        server->enqueue("POST", threadsPath("/thr_1/messages"), ScriptedAnswer(200).pause().chunk(ending));
+        server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::json(200, QJsonObject()));
+        auto first = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("one"));
+        QVERIFY(server->waitForPause());
+        await(store.stopStreaming());
+        auto second = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two"));
+        QTRY_COMPARE(server->pausedCount(), 2);
+        await(store.stopStreaming());
+        QVERIFY(!store.isStreaming());
+
+        server->resume(); // the older run ends
+        await(std::move(first));
+        server->resume();
+        await(std::move(second));
+        QStringList roles;
+        for (const ThreadMessage &message : store.messages())
+            roles.append(message.role);
+        QCOMPARE(roles, (QStringList{"user", "user"}));
+    }
+
+    // A read of the list that began before a send (the read-back after a stop, and a follow-up
+    // sent at once) keeps the message that send showed.
+    void aReadBackKeepsAMessageSentMeanwhile()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        server->enqueue("GET", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(listOf({
+                            QJsonObject{{"id", "m1"}, {"role", "user"}, {"content", "one"}},
+                            QJsonObject{{"id", "m2"}, {"role", "assistant"}, {"content", "kept part"}}})).toJson()));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
+                            .chunk(dataLine(QJsonObject{{"type", "response.completed"},
+                                                        {"response", QJsonObject{{"content", "answer two"}}}})));
+        auto reading = store.fetchMessages(QStringLiteral("thr_1"), 50);
+        QVERIFY(server->waitForPause());
+        auto sending = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two"));
+        QTRY_COMPARE(server->pausedCount(), 2);
+        server->resume();
+        await(std::move(reading));
+        QStringList contents;
+        for (const ThreadMessage &message : store.messages())
+            contents.append(message.content);
+        QCOMPARE(contents, (QStringList{"one", "kept part", "two"}));
+        server->resume();
+        await(std::move(sending));
+        QCOMPARE(store.messages().size(), 4);
+        QCOMPARE(store.messages().last().content, QString("answer two"));
+    }
+
+    // The service names its messages itself: steps kept under the id this store gave a reply move
+    // to the service's reply at the same place, so reading the list back keeps them on screen.
+    void aReadBackMovesKeptStepsToTheServiceIds()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        eventStream(dataLine(itemEvent({{"type", "reasoning"}, {"content", "plan"}}))
+                                    + dataLine(QJsonObject{{"type", "response.completed"},
+                                                           {"response", QJsonObject{{"content", "done"}}}})));
+        await(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("one")));
+        const QString ours = store.messages().last().id;
+        QCOMPARE(describe(store.messageWorkLogs().value(ours)), QStringList{"reasoning: plan"});
+
+        server->enqueue("GET", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer::json(200, listOf({QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "one"}},
+                                                          QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "done"}},
+                                                          QJsonObject{{"id", "s3"}, {"role", "user"}, {"content", "two"}},
+                                                          QJsonObject{{"id", "s4"}, {"role", "assistant"}, {"content", "st"}}})));
+        await(store.fetchMessages(QStringLiteral("thr_1"), 50));
+        QCOMPARE(store.messages().size(), 4);
+        QCOMPARE(describe(store.messageWorkLogs().value(QStringLiteral("s2"))), QStringList{"reasoning: plan"});
+        QVERIFY(!store.messageWorkLogs().contains(ours));
+        QVERIFY(!store.messageWorkLogs().contains(QStringLiteral("s4")));
+    }
+
     void failedStopKeepsStreaming()
     {
         ThreadsManager store;
