@@ -24,9 +24,9 @@
 #include "platform/ui/StyleSheet.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
-#include "thread_screen/EnvironmentPickerSheet.h"
-#include "thread_screen/PickerModel.h"
-#include "thread_screen/PickerSheet.h"
+#include "pickers/EnvironmentPickerSheet.h"
+#include "pickers/PickerModel.h"
+#include "pickers/PickerSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -268,14 +268,17 @@ void FilesView::refreshSelectBar()
 
 void FilesView::presentEnvironmentPicker()
 {
-    auto *sheet = new Sheet(window(), Sheet::Height::Medium);
+    auto *sheet = new Sheet(this, Sheet::Height::Medium);
+    sheet->setDetent(Sheet::Detent::Fixed, 400);
     QPointer<Sheet> guard(sheet);
     QPointer<FilesViewModel> model(m_model);
     auto *picker = new PickerModel(EnvironmentPickerSheet::loadingRule, sheet);
     // The open sheet follows the store, so a list that arrives while it shows replaces "Loading".
-    auto sync = [this, picker, model] {
-        picker->setItems(EnvironmentPickerSheet::items(m_environments.environments()));
-        picker->setLoading(m_environments.isLoading());
+    // It holds the store, not this screen: the picker (its context) may be the last to go.
+    EnvironmentsManager *environments = &m_environments;
+    auto sync = [environments, picker, model] {
+        picker->setItems(EnvironmentPickerSheet::items(environments->environments()));
+        picker->setLoading(environments->isLoading());
         picker->setSelectedId(model ? model->environmentId() : std::nullopt);
     };
     sync();

@@ -8,6 +8,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/MenuButton.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
@@ -77,23 +78,19 @@ ScheduleDetailView::ScheduleDetailView(Schedule schedule, SchedulesManager &stor
     auto *bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(16, 10, 12, 10);
     m_title = text(L("Planned Task"), 17, QFont::DemiBold, "primary", m_bar);
-    m_options = new QToolButton(m_bar);
+    auto *options = new MenuButton(m_bar);
+    m_options = options;
     m_options->setIcon(Icons::icon(QStringLiteral("ellipsis"), AppTheme::textSecondary(), 16));
     m_options->setAutoRaise(true);
     m_options->setProperty("kit", QStringLiteral("menuButton"));
     m_options->setAccessibleName(L("Task options"));
     m_optionsMenu = new QMenu(m_options);
-    // The choice acts after the menu has closed, never inside the click that opened it.
     connect(m_optionsMenu->addAction(Icons::icon(QStringLiteral("pencil"), AppTheme::textPrimary(), 16), L("Edit Task")),
-            &QAction::triggered, m_model, [this] { m_model->setShowEditSheet(true); }, Qt::QueuedConnection);
+            &QAction::triggered, m_model, [this] { m_model->setShowEditSheet(true); });
     QAction *remove = m_optionsMenu->addAction(Icons::icon(QStringLiteral("trash"), SystemColors::red(), 16),
                                                L("Delete Task"));
-    connect(remove, &QAction::triggered, m_model, [this] { m_model->setShowDeleteConfirm(true); },
-            Qt::QueuedConnection);
-    connect(m_options, &QToolButton::clicked, this, [this] {
-        m_optionsMenu->popup(m_options->mapToGlobal(QPoint(m_options->width() - m_optionsMenu->sizeHint().width(),
-                                                           m_options->height())));
-    });
+    connect(remove, &QAction::triggered, m_model, [this] { m_model->setShowDeleteConfirm(true); });
+    options->setPopupMenu(m_optionsMenu);
     bar->addSpacing(28);
     bar->addStretch();
     bar->addWidget(m_title);
@@ -301,7 +298,7 @@ void ScheduleDetailView::openEditor()
     stores.schedules = &m_model->store();
     auto *editor =
         new ScheduleEditView(new ScheduleEditModel(ScheduleEditModel::Mode::edit(m_model->currentSchedule()), stores));
-    auto *sheet = new Sheet(window(), Sheet::Height::Large);
+    auto *sheet = new Sheet(this, Sheet::Height::Large);
     sheet->setContent(editor);
     m_editSheet = sheet;
     connect(editor, &ScheduleEditView::dismissRequested, sheet, &Sheet::dismiss);

@@ -5,10 +5,11 @@
 
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/AttachmentPreview.h"
+#include "thread_screen/ComposerView.h"
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/MessageListView.h"
-#include "thread_screen/PickerSheet.h"
+#include "pickers/PickerSheet.h"
 #include "thread_screen/PlusMenuSheet.h"
 #include "thread_screen/SkillsSelectionSheet.h"
 #include "thread_screen/StoredSelection.h"
@@ -136,6 +137,47 @@ private slots:
         QVERIFY(view->model().composer().isShowingError());
         QVERIFY(view->errorBanner()->isVisible());
         QCOMPARE(view->errorBanner()->message(), L("please_wait_account_setup"));
+    }
+
+    // Every control Tab reaches on the main screen shows that it has the focus: the screen looks
+    // different around it with the focus than without.
+    void everyTabStopShowsTheFocus()
+    {
+        show(1200);
+        view->model().welcome().showAll();
+        auto *dock = view->findChild<ComposerView *>();
+        QVERIFY(dock);
+        QTRY_VERIFY(!dock->graphicsEffect()); // fully shown
+        QList<QWidget *> stops;
+        QWidget *start = view->nextInFocusChain();
+        for (QWidget *at = start; at && stops.size() < 50; at = at->nextInFocusChain()) {
+            if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus) && view->isAncestorOf(at)
+                && !stops.contains(at))
+                stops << at;
+            if (at->nextInFocusChain() == start)
+                break;
+        }
+        QVERIFY(stops.size() >= 4);
+        // A steady caret: a text field's focus look is compared whatever the blink.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        QStringList silent;
+        for (QWidget *stop : stops) {
+            const QRect around = QRect(stop->mapTo(view.get(), QPoint(0, 0)), stop->size()).adjusted(-3, -3, 3, 3);
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            QTest::qWait(1);
+            const QImage before = view->grab(around).toImage();
+            stop->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(stop->hasFocus());
+            const QImage after = view->grab(around).toImage();
+            if (before == after)
+                silent << QString::fromLatin1(stop->metaObject()->className()) + u' ' + stop->accessibleName() + u' '
+                        + stop->objectName() + QStringLiteral(" in ")
+                        + QString::fromLatin1(stop->parentWidget()->metaObject()->className());
+        }
+        QApplication::setCursorFlashTime(flashTime);
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QStringLiteral(", "))));
     }
 
     void placeholderFollowsTheText()
