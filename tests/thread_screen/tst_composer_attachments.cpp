@@ -174,6 +174,9 @@ private Q_SLOTS:
         QTest::newRow("pdf") << "report.pdf" << false;
         QTest::newRow("no extension") << "png" << false;
         QTest::newRow("extension inside the name") << "a.png.txt" << false;
+        // A name whose only period leads it is a hidden file without an extension.
+        QTest::newRow("hidden file named like an extension") << ".png" << false;
+        QTest::newRow("hidden file with an extension") << ".scan.png" << true;
     }
 
     void documentImageByExtension()
