@@ -41,6 +41,12 @@ Q_SIGNALS:
     void pendingCountChanged();
 
 private:
+    struct Road;
+    static const Road &photoRoad();
+    static const Road &documentRoad();
+    // The one road from a picked file to an uploaded item.
+    QCoro::Task<> upload(std::optional<QString> environmentId, QUrl url, const Road &road);
+
     // The next photo name for now: a second photo in the same second gets a name of its own, so
     // it never replaces the first in the workspace.
     static QString reservePhotoName(const QByteArray &bytes);
