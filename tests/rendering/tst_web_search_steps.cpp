@@ -242,6 +242,42 @@ private Q_SLOTS:
         QCOMPARE(styled.text.sliced(styled.runs.at(3).start, styled.runs.at(3).length), QStringLiteral("d"));
     }
 
+    // Styles as "b:start+length" (bold) and "c:start+length" (code), in run order.
+    void summaryMarkupRuns_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("code cuts into a bold run") << "**a`b**c`" << "abc" << "b:0+1 c:1+2";
+        QTest::newRow("code over a bold run") << "`x **b** y`" << "x b y" << "c:0+5";
+        QTest::newRow("underscores drop inner stars") << "__a**b__ and **c__d**" << "ab and cd" << "b:0+2 b:7+2";
+        QTest::newRow("bold inside code inside text") << "1 `2 **3** 4` 5 **6**" << "1 2 3 4 5 6" << "c:2+5 b:10+1";
+        QTest::newRow("unmatched markers stay") << "** a `b" << "** a `b" << "";
+        const QString many = QStringLiteral("**b** ").repeated(2000);
+        QStringList manyRuns;
+        for (int i = 0; i < 2000; ++i)
+            manyRuns.append(QStringLiteral("b:%1+1").arg(2 * i));
+        QTest::newRow("many bold words") << many << QStringLiteral("b ").repeated(2000) << manyRuns.join(u' ');
+        QStringList mixedRuns;
+        for (int i = 0; i < 1000; ++i)
+            mixedRuns.append(QStringLiteral("b:%1+1 c:%2+1").arg(4 * i).arg(4 * i + 2));
+        QTest::newRow("bold and code alternating") << QStringLiteral("**b** `c` ").repeated(1000)
+                                                   << QStringLiteral("b c ").repeated(1000) << mixedRuns.join(u' ');
+    }
+
+    void summaryMarkupRuns()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, text);
+        QFETCH(QString, runs);
+        const AttributedText styled = WebSearchSummaryText::inlineMarkup(summary);
+        QCOMPARE(styled.text, text);
+        QStringList got;
+        for (const InlineRun &run : styled.runs)
+            got.append(QStringLiteral("%1:%2+%3").arg(run.style == InlineStyle::code ? QLatin1Char('c') : QLatin1Char('b')).arg(run.start).arg(run.length));
+        QCOMPARE(got.join(u' '), runs);
+    }
+
     void boxSections()
     {
         WebSearchLogBox waiting(searchStep(QString(), std::nullopt));
