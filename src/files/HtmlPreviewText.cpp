@@ -1,10 +1,11 @@
 #include "HtmlPreviewText.h"
 
 #include <QList>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace brevanto::htmlPreviewText {
+
+using namespace Qt::StringLiterals;
 
 QString environmentFileUrl(const QString &workspacePath)
 {
@@ -38,26 +39,113 @@ QString resolveRelativePath(const QString &reference, const std::optional<QStrin
 
 namespace {
 
-QString rewritePass(const QString &html, const QString &pattern, int groups, const std::optional<QString> &basePath)
+bool isQuote(QChar c)
 {
-    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-    if (!expression.isValid())
-        return html;
-    QList<QRegularExpressionMatch> matches;
-    for (auto it = expression.globalMatch(html); it.hasNext();)
-        matches.append(it.next());
-    QString out = html;
-    for (qsizetype i = matches.size() - 1; i >= 0; --i) {
-        const QRegularExpressionMatch &match = matches.at(i);
-        if (match.lastCapturedIndex() < groups)
-            continue;
-        const QString url = environmentFileUrl(resolveRelativePath(match.captured(2), basePath));
-        const QString replacement = match.captured(1) + url
-            + html.mid(match.capturedEnd(2), match.capturedEnd(0) - match.capturedEnd(2));
-        out.replace(match.capturedStart(0), match.capturedLength(0), replacement);
-    }
-    return out;
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
+
+bool startsWithAt(QStringView text, qsizetype at, QLatin1StringView word)
+{
+    return text.size() - at >= word.size() && text.sliced(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// An address that stays as written: outside the workspace, inline, or within the page.
+bool isOutside(QStringView text, qsizetype at, bool link)
+{
+    for (QLatin1StringView prefix : {"http://"_L1, "https://"_L1, "data:"_L1, "//"_L1, "#"_L1}) {
+        if (startsWithAt(text, at, prefix))
+            return true;
+    }
+    return link && (startsWithAt(text, at, "mailto:"_L1) || startsWithAt(text, at, "tel:"_L1));
+}
+
+// One scan of the page. Every candidate (a "src" or "href" attribute whose value opens with a
+// quote) is tested with fixed steps; the end of a value is looked up once per quoted run, so no
+// character is examined more than a few times whatever the page holds.
+class ResourceRewriter {
+public:
+    ResourceRewriter(QStringView html, const std::optional<QString> &basePath)
+        : m_html(html)
+        , m_basePath(basePath)
+    {
+    }
+
+    QString run()
+    {
+        QString out;
+        out.reserve(m_html.size() + m_html.size() / 8);
+        qsizetype copied = 0;
+        for (qsizetype i = 0; i < m_html.size(); ++i) {
+            const QChar c = m_html.at(i).toLower();
+            qsizetype end = -1;
+            if (c == QLatin1Char('s') && startsWithAt(m_html, i, "src"_L1))
+                end = tryAttribute(i, 3, false, out, copied);
+            else if (c == QLatin1Char('h') && startsWithAt(m_html, i, "href"_L1))
+                end = tryAttribute(i, 4, true, out, copied);
+            if (end > 0) {
+                copied = end;
+                i = end - 1;
+            }
+        }
+        out.append(m_html.sliced(copied));
+        return out;
+    }
+
+private:
+    // The end of the run of characters other than quotes that starts at `from`.
+    qsizetype runEnd(qsizetype from)
+    {
+        if (from < m_runStart || from > m_runEnd) {
+            qsizetype end = from;
+            while (end < m_html.size() && !isQuote(m_html.at(end)))
+                ++end;
+            m_runStart = from;
+            m_runEnd = end;
+        }
+        return m_runEnd;
+    }
+
+    // Writes the rewritten attribute starting at `at` and returns where it ends, or -1 when
+    // the attribute is not one to rewrite.
+    qsizetype tryAttribute(qsizetype at, qsizetype nameLength, bool link, QString &out, qsizetype copied)
+    {
+        qsizetype i = at + nameLength;
+        while (i < m_html.size() && m_html.at(i).isSpace())
+            ++i;
+        if (i >= m_html.size() || m_html.at(i) != QLatin1Char('='))
+            return -1;
+        ++i;
+        while (i < m_html.size() && m_html.at(i).isSpace())
+            ++i;
+        if (i >= m_html.size() || !isQuote(m_html.at(i)))
+            return -1;
+        const qsizetype valueStart = i + 1;
+        const qsizetype valueEnd = runEnd(valueStart);
+        // Unclosed (the page ends inside it) or empty: not an attribute value.
+        if (valueEnd >= m_html.size() || valueEnd == valueStart || isOutside(m_html, valueStart, link))
+            return -1;
+        qsizetype referenceEnd = valueEnd;
+        if (link) {
+            // Only style sheets: the reference runs to the last ".css" of the value, and what
+            // follows it (a query) is kept as written.
+            const QStringView value = m_html.sliced(valueStart, valueEnd - valueStart);
+            const qsizetype css = value.lastIndexOf(".css"_L1, value.size(), Qt::CaseInsensitive);
+            if (css < 1)
+                return -1;
+            referenceEnd = valueStart + css + 4;
+        }
+        const QString reference = m_html.sliced(valueStart, referenceEnd - valueStart).toString();
+        out.append(m_html.sliced(copied, valueStart - copied));
+        out.append(environmentFileUrl(resolveRelativePath(reference, m_basePath)));
+        out.append(m_html.sliced(referenceEnd, valueEnd + 1 - referenceEnd));
+        return valueEnd + 1;
+    }
+
+    QStringView m_html;
+    const std::optional<QString> &m_basePath;
+    qsizetype m_runStart = -1;
+    qsizetype m_runEnd = -1;
+};
 
 } // namespace
 
@@ -66,12 +154,7 @@ QString rewriteRelativeResources(const QString &html, const std::optional<QStrin
 {
     if (!environmentId)
         return html;
-    QString out = rewritePass(html, QStringLiteral(R"RE((src\s*=\s*["'])(?!https?://|data:|//|#)([^"']+)(["']))RE"), 3,
-                              basePath);
-    out = rewritePass(out,
-                      QStringLiteral(R"RE((href\s*=\s*["'])(?!https?://|data:|//|#|mailto:|tel:)([^"']+\.css)([^"']*)(["']))RE"),
-                      4, basePath);
-    return out;
+    return ResourceRewriter(html, basePath).run();
 }
 
 QString injectDarkStyle(const QString &html)
@@ -93,19 +176,14 @@ QString injectDarkStyle(const QString &html)
         "color: rgba(255, 255, 255, 0.8); }\n"
         "hr { border: none; border-top: 1px solid rgba(255, 255, 255, 0.2); }\n"
         "</style>");
-    const QString lower = html.toLower();
-    if (lower.contains(QLatin1String("<head>"))) {
-        QString out = html;
-        out.replace(QRegularExpression(QStringLiteral("<head>"), QRegularExpression::CaseInsensitiveOption),
-                    QStringLiteral("<head>") + style);
-        return out;
-    }
-    if (lower.contains(QLatin1String("<html>"))) {
-        QString out = html;
-        out.replace(QRegularExpression(QStringLiteral("<html>"), QRegularExpression::CaseInsensitiveOption),
-                    QStringLiteral("<html><head>") + style + QStringLiteral("</head>"));
-        return out;
-    }
+    // Once, at the first head (or, without one, the first html tag): a page that repeats the
+    // tag gets one style, not one copy per tag.
+    const qsizetype head = html.indexOf("<head>"_L1, 0, Qt::CaseInsensitive);
+    if (head >= 0)
+        return html.left(head) + QStringLiteral("<head>") + style + html.sliced(head + 6);
+    const qsizetype root = html.indexOf("<html>"_L1, 0, Qt::CaseInsensitive);
+    if (root >= 0)
+        return html.left(root) + QStringLiteral("<html><head>") + style + QStringLiteral("</head>") + html.sliced(root + 6);
     return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n    <meta charset=\"UTF-8\">\n"
                           "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n    ")
         + style + QStringLiteral("\n</head>\n<body>\n    ") + html + QStringLiteral("\n</body>\n</html>");

@@ -129,7 +129,8 @@ void appendSpans(AttributedText &into, const QString &source)
     AttributedText piece = withBreakOpportunities(inlineAttributedText(source));
     const qsizetype shift = into.text.size();
     into.text.append(piece.text);
-    into.runs.reserve(into.runs.size() + piece.runs.size());
+    // No reserve of the exact size here: called once per piece, it would copy every run so far
+    // each time, quadratic in a paragraph of many spans; appending grows the list geometrically.
     for (InlineRun &run : piece.runs) {
         run.start += shift;
         into.runs.append(std::move(run));

@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "RenderingFixtures.h"
+#include "RunTask.h"
 
 #include "files/FilePreview.h"
 #include "rendering/WebSearchImageButton.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QCoroTask>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -172,6 +174,59 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, cleaned);
         QCOMPARE(cleanWebSearchText(text), cleaned);
+    }
+
+    // One rule for a source's domain: the URL parse's host without "www.". The quick read of
+    // plain addresses may only answer where the parse would give the same.
+    void domainIsTheUrlParsesHost_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<std::optional<QString>>("domain");
+        const auto some = [](const char *text) { return std::optional<QString>(QString::fromLatin1(text)); };
+        QTest::newRow("plain") << "https://www.news.example/a?b=c" << some("news.example");
+        QTest::newRow("short IPv4 form") << "http://1.2.3/" << some("1.2.0.3");
+        QTest::newRow("hex IPv4 form") << "http://0x7f.1/" << some("127.0.0.1");
+        QTest::newRow("one number") << "http://4294967295/" << some("255.255.255.255");
+        QTest::newRow("digits before a name") << "http://1.example/" << some("1.example");
+        QTest::newRow("label ending in a dash") << "http://a-.com/" << std::optional<QString>();
+        QTest::newRow("label beginning with a dash") << "http://-a.com/" << std::optional<QString>();
+        QTest::newRow("empty punycode label") << "http://xn--/" << std::optional<QString>();
+        QTest::newRow("label of 64 characters") << "http://" + QString(64, u'a') + ".com/" << std::optional<QString>();
+        QTest::newRow("dashes inside a label") << "http://a--b.example/" << some("a--b.example");
+    }
+    void domainIsTheUrlParsesHost()
+    {
+        QFETCH(QString, address);
+        QFETCH(std::optional<QString>, domain);
+        QCOMPARE(domainOf(address), domain);
+    }
+
+    void domainAgreesWithTheUrlParseOnRandomHosts()
+    {
+        // Hosts from the characters where the quick read and the parse could part ways: digits
+        // that may read as numbers in any base, "x" of hex, dashes and dots, "xn--" labels.
+        const QString pieces[] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("0"), QStringLiteral("1"),
+                                  QStringLiteral("9"), QStringLiteral("x"), QStringLiteral("0x"), QStringLiteral("-"),
+                                  QStringLiteral("."), QStringLiteral("xn--"), QStringLiteral("www."), QStringLiteral("f")};
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        for (int round = 0; round < 20000; ++round) {
+            QString host;
+            const int count = 1 + int(random.bounded(8));
+            for (int i = 0; i < count; ++i)
+                host += pieces[random.bounded(int(std::size(pieces)))];
+            const QString address = (random.bounded(2) ? QStringLiteral("https://") : QStringLiteral("http://")) + host
+                + QStringLiteral("/p");
+            const QUrl url(address, QUrl::StrictMode);
+            const std::optional<QString> expected = url.isValid() && !url.host().isEmpty()
+                ? std::optional(url.host().remove(QLatin1String("www.")))
+                : std::nullopt;
+            QVERIFY2(domainOf(address) == expected,
+                     qPrintable(QStringLiteral("%1 gave %2, the parse %3 (seed %4)")
+                                    .arg(address, domainOf(address).value_or(QStringLiteral("none")),
+                                         expected.value_or(QStringLiteral("none")))
+                                    .arg(seed)));
+        }
     }
 
     void smallHelpers()
@@ -339,6 +394,33 @@ private Q_SLOTS:
         }();
         QTRY_VERIFY(capped);
         QVERIFY(refused);
+    }
+
+    // An image whose connection closes early, or that is still arriving when the time-out ends,
+    // is a failure; nothing of it is kept, so the next ask fetches it again.
+    void loaderFailsCutAndLateImages_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cut") << "cut";
+        QTest::newRow("stalls past the time-out") << "late";
+    }
+    void loaderFailsCutAndLateImages()
+    {
+        QFETCH(QString, answer);
+        LoopbackServer server;
+        const QByteArray whole = png(Qt::green);
+        server.always("GET", "/cut.png", ScriptedAnswer::text(200, whole).cutAt(whole.size() / 2));
+        server.always("GET", "/late.png", ScriptedAnswer(200).header("Content-Type", "image/png").chunk(whole.left(20)).hang());
+        server.always("GET", "/whole.png", ScriptedAnswer::text(200, whole));
+        WebImageLoader loader;
+        loader.setTimeout(std::chrono::milliseconds(500));
+        const QUrl url(server.baseUrl() + QLatin1Char('/') + answer + QStringLiteral(".png"));
+        expectThrow<DomainError>(loader.fetch(url));
+        QVERIFY(!loader.cached(url));
+        // A whole image on the same loader is still fetched and kept.
+        const QUrl good(server.baseUrl() + QStringLiteral("/whole.png"));
+        QCOMPARE(await(loader.fetch(good)), whole);
+        QCOMPARE(loader.cached(good), std::optional<QByteArray>(whole));
     }
 
     // A preview download that ends after another thumbnail was tapped never shows its bytes
