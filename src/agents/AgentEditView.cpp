@@ -144,7 +144,8 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
 Sheet *AgentEditView::present(QWidget *parent, AgentsManager &store, std::optional<Agent> editing,
                               std::function<void()> closed)
 {
-    auto *sheet = new Sheet(parent->window(), Sheet::Height::Large);
+    // Opened by the screen that asks for it: the editor closes with that screen.
+    auto *sheet = new Sheet(parent, Sheet::Height::Large);
     QPointer<Sheet> guard(sheet);
     sheet->setContent(new AgentEditView(store, std::move(editing), [guard] {
         if (guard)

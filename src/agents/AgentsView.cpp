@@ -16,6 +16,7 @@
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/SystemColors.h"
 #include "service/AgentsManager.h"
+#include "platform/ui/MenuButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,16 +58,15 @@ AgentsView::AgentsView(AgentsManager &store, NotificationBus &bus, QWidget *pare
     bar->addStretch();
     bar->addWidget(title);
     bar->addStretch();
-    auto *options = new QToolButton;
+    auto *options = new MenuButton;
     options->setIcon(Icons::icon(QStringLiteral("ellipsis"), Qt::white, 16));
     options->setAutoRaise(true);
-    options->setPopupMode(QToolButton::InstantPopup);
     options->setProperty("kit", QStringLiteral("menuButton"));
     options->setAccessibleName(L("Agent options"));
     auto *menu = new QMenu(options);
     connect(menu->addAction(Icons::icon(QStringLiteral("plus"), AppTheme::textPrimary(), 16), L("New Agent")),
             &QAction::triggered, m_model, &AgentsListModel::requestCreate);
-    options->setMenu(menu);
+    options->setPopupMenu(menu);
     bar->addWidget(options);
 
     auto *progress = new QWidget;
@@ -108,7 +108,7 @@ AgentsView::AgentsView(AgentsManager &store, NotificationBus &bus, QWidget *pare
             [this] { AgentEditView::present(this, m_store, std::nullopt); });
     connect(m_model, &AgentsListModel::optionsRequested, this, &AgentsView::showOptions);
     connect(m_model, &AgentsListModel::deleteFailed, this, [this](const QString &message) {
-        AlertDialog::alert(window(), L("Could not delete agent"), message);
+        AlertDialog::alert(this, L("Could not delete agent"), message);
     });
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
         if (top == m_listPage)
@@ -237,28 +237,40 @@ void AgentsView::showOptions()
     const std::optional<Agent> &selected = m_model->selectedAgent();
     if (!selected)
         return;
+    // Opened by this screen, so they close with it; the buttons hold the screen through a guard.
+    QPointer<AgentsView> self(this);
     QList<AlertAction> actions;
     for (AgentsListModel::Option option : AgentsListModel::options(*selected)) {
         switch (option) {
         case AgentsListModel::Option::edit:
-            actions.append({L("Edit"), AlertAction::Role::Default, [this] { m_model->requestEdit(); }});
+            actions.append({L("Edit"), AlertAction::Role::Default, [self] {
+                               if (self)
+                                   self->m_model->requestEdit();
+                           }});
             break;
         case AgentsListModel::Option::remove:
-            actions.append({L("Delete"), AlertAction::Role::Destructive, [this] { confirmDelete(); }});
+            actions.append({L("Delete"), AlertAction::Role::Destructive, [self] {
+                               if (self)
+                                   self->confirmDelete();
+                           }});
             break;
         case AgentsListModel::Option::cancel:
             actions.append({L("Cancel"), AlertAction::Role::Cancel});
             break;
         }
     }
-    AlertDialog::confirmation(window(), L("Agent Options"), selected->name, actions);
+    AlertDialog::confirmation(this, L("Agent Options"), selected->name, actions);
 }
 
 void AgentsView::confirmDelete()
 {
-    AlertDialog::confirmation(window(), L("Delete Agent?"), L("This action cannot be undone."),
+    QPointer<AgentsView> self(this);
+    AlertDialog::confirmation(this, L("Delete Agent?"), L("This action cannot be undone."),
                               {{L("Cancel"), AlertAction::Role::Cancel},
-                               {L("Delete"), AlertAction::Role::Destructive, [this] { m_model->deleteSelected(); }}});
+                               {L("Delete"), AlertAction::Role::Destructive, [self] {
+                                    if (self)
+                                        self->m_model->deleteSelected();
+                                }}});
 }
 
 } // namespace brevanto

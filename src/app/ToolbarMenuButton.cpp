@@ -8,9 +8,8 @@
 namespace brevanto {
 
 ToolbarMenuButton::ToolbarMenuButton(QWidget *parent)
-    : QToolButton(parent)
+    : MenuButton(parent)
 {
-    setPopupMode(QToolButton::InstantPopup);
     setAutoRaise(true);
     setIconSize(QSize(16, 16));
     setCursor(Qt::PointingHandCursor);

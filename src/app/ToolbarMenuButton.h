@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QToolButton>
+#include "platform/ui/MenuButton.h"
 
 namespace brevanto {
 
 // The toolbar's round "More" button: as wide as it is high (a circle), or a capsule when its
 // content is wider than high, whatever size the toolbar gives it.
-class ToolbarMenuButton : public QToolButton {
+class ToolbarMenuButton : public MenuButton {
     Q_OBJECT
 public:
     explicit ToolbarMenuButton(QWidget *parent = nullptr);

@@ -28,7 +28,10 @@ const char *identifierProperty = "toolbarIdentifier";
 
 QLabel *titleLabel(const QString &text, qreal size, QFont::Weight weight)
 {
-    auto *label = new QLabel(text);
+    // Titles are names from the service (threads, environments, agents): never markup.
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setFont(Fonts::system(size, weight));
     label->setProperty("textRole", QStringLiteral("primary"));
     return label;
@@ -201,7 +204,7 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
             QAction *action = menu->addAction(Icons::icon(choice.symbol, ink, 16), choice.title);
             connect(action, &QAction::triggered, this, [this, choice] { m_model.perform(choice); });
         }
-        button->setMenu(menu);
+        button->setPopupMenu(menu);
         return button;
     }
     case Kind::cancelButton:

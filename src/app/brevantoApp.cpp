@@ -82,7 +82,7 @@ void brevantoApp::buildContent()
     const auto sayKeychainWarning = [root, account] {
         const std::optional<QString> warning = account.keychainWarning();
         if (warning && root)
-            AlertDialog::alert(root->window(), L("keychain_warning_title"), *warning);
+            AlertDialog::alert(root, L("keychain_warning_title"), *warning);
     };
     account.observeKeychainWarning(m_root, sayKeychainWarning);
     if (account.keychainWarning())

@@ -240,7 +240,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     connect(m_internet, &ToggleSwitch::toggled, m_model, &EnvironmentDetailModel::setInternetAccessByUser);
     connect(m_model, &EnvironmentDetailModel::changed, this, &EnvironmentDetailView::render);
     connect(m_model, &EnvironmentDetailModel::internetAccessFailed, this, [this](const QString &message) {
-        AlertDialog::alert(window(), L("Could not change internet access"), message);
+        AlertDialog::alert(this, L("Could not change internet access"), message);
     });
     bus.addObserver(MacNotification::macEnvironmentEditRequested, this, [this](const QVariantMap &) { openEditor(); });
     render();

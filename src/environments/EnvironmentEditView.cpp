@@ -9,6 +9,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/MenuButton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -452,9 +453,8 @@ void EnvironmentEditView::fillRuntimes(QVBoxLayout *layout)
         line->addWidget(icon);
         line->addWidget(label(info.label, 15, QFont::Normal, QStringLiteral("primary")));
         line->addStretch();
-        auto *picker = new QToolButton;
+        auto *picker = new MenuButton;
         picker->setProperty("kit", QStringLiteral("picker"));
-        picker->setPopupMode(QToolButton::InstantPopup);
         picker->setFont(Fonts::system(14));
         picker->setAccessibleName(info.label);
         picker->setCursor(Qt::PointingHandCursor);
@@ -471,7 +471,7 @@ void EnvironmentEditView::fillRuntimes(QVBoxLayout *layout)
         for (const QString &version : info.versions)
             if (!version.isEmpty())
                 connect(menu->addAction(version), &QAction::triggered, this, [choose, version] { choose(version); });
-        picker->setMenu(menu);
+        picker->setPopupMenu(menu);
         render();
         line->addWidget(picker);
         rows->addWidget(row);
@@ -616,9 +616,8 @@ void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)
                 s->name = text;
         });
         header->addWidget(name, 1);
-        auto *type = new QToolButton;
+        auto *type = new MenuButton;
         type->setProperty("kit", QStringLiteral("picker"));
-        type->setPopupMode(QToolButton::InstantPopup);
         type->setFont(Fonts::system(14));
         type->setAccessibleName(L("Transport"));
         type->setText(server.type + QStringLiteral("  ⌄"));
@@ -672,7 +671,7 @@ void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)
                         showFields(kind);
                     });
         }
-        type->setMenu(menu);
+        type->setPopupMenu(menu);
 
         auto *enabledRow = new QHBoxLayout;
         enabledRow->addWidget(label(L("Enabled"), 13, QFont::Normal, QStringLiteral("secondary")));

@@ -17,6 +17,7 @@
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/SystemColors.h"
 #include "service/EnvironmentsManager.h"
+#include "platform/ui/MenuButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,16 +61,15 @@ EnvironmentsView::EnvironmentsView(EnvironmentsManager &store, NotificationBus &
     bar->addStretch();
     bar->addWidget(title);
     bar->addStretch();
-    auto *options = new QToolButton;
+    auto *options = new MenuButton;
     options->setIcon(Icons::icon(QStringLiteral("ellipsis"), Qt::white, 16));
     options->setAutoRaise(true);
-    options->setPopupMode(QToolButton::InstantPopup);
     options->setProperty("kit", QStringLiteral("menuButton"));
     options->setAccessibleName(L("Environment options"));
     auto *menu = new QMenu(options);
     connect(menu->addAction(Icons::icon(QStringLiteral("plus"), AppTheme::textPrimary(), 16), L("New Environment")),
             &QAction::triggered, m_model, &EnvironmentsListModel::requestCreate);
-    options->setMenu(menu);
+    options->setPopupMenu(menu);
     bar->addWidget(options);
 
     auto *progressLayout = new QVBoxLayout(m_progress);
@@ -109,7 +109,7 @@ EnvironmentsView::EnvironmentsView(EnvironmentsManager &store, NotificationBus &
     connect(m_model, &EnvironmentsListModel::createRequested, this, &EnvironmentsView::openCreateEditor);
     connect(m_model, &EnvironmentsListModel::optionsRequested, this, &EnvironmentsView::showOptions);
     connect(m_model, &EnvironmentsListModel::deleteFailed, this, [this](const QString &message) {
-        AlertDialog::alert(window(), L("Could not delete environment"), message);
+        AlertDialog::alert(this, L("Could not delete environment"), message);
     });
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
         // Leaving the detail by any way the stack offers clears the selection.
@@ -244,28 +244,40 @@ void EnvironmentsView::showOptions()
     const std::optional<AgentEnvironment> &selected = m_model->selectedEnvironment();
     if (!selected)
         return;
+    // Opened by this screen, so they close with it; the buttons hold the screen through a guard.
+    QPointer<EnvironmentsView> self(this);
     QList<AlertAction> actions;
     for (EnvironmentsListModel::Option option : EnvironmentsListModel::options(*selected)) {
         switch (option) {
         case EnvironmentsListModel::Option::edit:
-            actions.append({L("Edit"), AlertAction::Role::Default, [this] { m_model->requestEdit(); }});
+            actions.append({L("Edit"), AlertAction::Role::Default, [self] {
+                               if (self)
+                                   self->m_model->requestEdit();
+                           }});
             break;
         case EnvironmentsListModel::Option::remove:
-            actions.append({L("Delete"), AlertAction::Role::Destructive, [this] { confirmDelete(); }});
+            actions.append({L("Delete"), AlertAction::Role::Destructive, [self] {
+                               if (self)
+                                   self->confirmDelete();
+                           }});
             break;
         case EnvironmentsListModel::Option::cancel:
             actions.append({L("Cancel"), AlertAction::Role::Cancel});
             break;
         }
     }
-    AlertDialog::confirmation(window(), L("Environment Options"), selected->name, actions);
+    AlertDialog::confirmation(this, L("Environment Options"), selected->name, actions);
 }
 
 void EnvironmentsView::confirmDelete()
 {
-    AlertDialog::confirmation(window(), L("Delete Environment?"), L("This action cannot be undone."),
+    QPointer<EnvironmentsView> self(this);
+    AlertDialog::confirmation(this, L("Delete Environment?"), L("This action cannot be undone."),
                               {{L("Cancel"), AlertAction::Role::Cancel},
-                               {L("Delete"), AlertAction::Role::Destructive, [this] { m_model->deleteSelected(); }}});
+                               {L("Delete"), AlertAction::Role::Destructive, [self] {
+                                    if (self)
+                                        self->m_model->deleteSelected();
+                                }}});
 }
 
 } // namespace brevanto

@@ -18,8 +18,10 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
+#include "platform/ui/MenuButton.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
@@ -114,18 +116,16 @@ UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppStat
     m_downloadSpinner->setColor(AppTheme::accent());
     m_downloadSpinner->setAccessibleName(L("preview_downloading"));
     barLayout->addWidget(m_downloadSpinner);
-    auto *menuButton = new QToolButton(bar);
+    auto *menuButton = new MenuButton(bar);
     menuButton->setIcon(Icons::icon(QStringLiteral("ellipsis"), Qt::white, 18));
     menuButton->setAutoRaise(true);
     menuButton->setAccessibleName(L("preview_file_actions"));
-    menuButton->setPopupMode(QToolButton::InstantPopup);
-    menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(menuButton);
     menu->addAction(Icons::icon(QStringLiteral("arrow.down.circle"), Qt::white, 16), L("preview_download"), this,
                     [this] { download(); });
     menu->addAction(Icons::icon(QStringLiteral("paperclip"), Qt::white, 16), L("preview_attach_to_task"), this,
                     [this] { attachToTask(); });
-    menuButton->setMenu(menu);
+    menuButton->setPopupMenu(menu);
     m_menuButton = menuButton;
     barLayout->addWidget(menuButton);
     layout->addWidget(bar);
@@ -361,8 +361,8 @@ void UnifiedFilePreviewView::attachToTask(const QByteArray &data)
 void installFilePreview(AppState &appState)
 {
     FilePreview::setPresenter([&appState](const FilePreviewSource &source, QWidget *from) {
-        QWidget *window = from ? from->window() : nullptr;
-        auto *sheet = new Sheet(window, Sheet::Height::Cover);
+        // The screen that shows the file opens its preview, so the preview goes with that screen.
+        auto *sheet = new Sheet(from ? Screen::containing(from) : nullptr, Sheet::Height::Cover);
         QPointer<Sheet> guard(sheet);
         sheet->setContent(new UnifiedFilePreviewView(source, appState, FilesManager::shared(), [guard] {
             if (guard)

@@ -50,6 +50,7 @@ void EmailAuthView::build()
     outer->addWidget(m_navigationBar);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
@@ -157,6 +158,17 @@ void EmailAuthView::refresh()
     m_errorFold->setOpen(error.has_value(), modeSwitch);
     m_errorBox->setMessage(error.value_or(QString()));
     m_errorBox->setAccessibleName(error ? L("Error: %@", {*error}) : QString());
+    // A new error sits at the top, where the person who just pressed the button at the bottom
+    // of a short window cannot see it: it is brought into view once it has its place.
+    if (error && error != m_shownError)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_errorFold->isVisible())
+                    m_scroll->ensureWidgetVisible(m_errorFold, 0, 24);
+            },
+            Qt::QueuedConnection);
+    m_shownError = error;
 
     m_nameFold->setOpen(newUser, modeSwitch);
     m_nameField->setText(m_model->displayName());

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 namespace brevanto {
@@ -67,6 +68,8 @@ private:
     QPointer<Sheet> m_forgotSheet;
     // The rows that come and go with the mode, and the mode they were last shown for.
     FoldingBox *m_errorFold = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    std::optional<QString> m_shownError;
     FoldingBox *m_nameFold = nullptr;
     FoldingBox *m_rulesFold = nullptr;
     FoldingBox *m_forgotFold = nullptr;

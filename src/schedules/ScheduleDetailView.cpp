@@ -244,7 +244,7 @@ void ScheduleDetailView::openEditor()
     if (m_editSheet)
         return;
     auto *editor = new ScheduleEditView(ScheduleEditModel::Mode::edit(m_model->currentSchedule()));
-    auto *sheet = new Sheet(window(), Sheet::Height::Large);
+    auto *sheet = new Sheet(this, Sheet::Height::Large);
     sheet->setContent(editor);
     m_editSheet = sheet;
     connect(editor, &ScheduleEditView::dismissRequested, sheet, &Sheet::dismiss);

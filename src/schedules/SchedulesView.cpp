@@ -4,6 +4,7 @@
 #include "schedules/ScheduleEditView.h"
 #include "schedules/ScheduleRowView.h"
 #include "platform/Catalog.h"
+#include "platform/ui/MenuButton.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
@@ -49,7 +50,7 @@ SchedulesView::SchedulesView(SchedulesManager &store, NotificationBus &bus, QWid
     , m_stack(new NavigationStack(this))
     , m_root(new QWidget)
     , m_title(new QLabel(m_root))
-    , m_options(new QToolButton(m_root))
+    , m_options(new MenuButton(m_root))
     , m_done(new QToolButton(m_root))
     , m_content(new QStackedWidget(m_root))
     , m_progress(new QWidget(m_content))
@@ -88,7 +89,6 @@ SchedulesView::SchedulesView(SchedulesManager &store, NotificationBus &bus, QWid
     bar->addStretch();
     m_options->setIcon(Icons::icon(QStringLiteral("ellipsis"), Qt::white, 16));
     m_options->setAutoRaise(true);
-    m_options->setPopupMode(QToolButton::InstantPopup);
     m_options->setProperty("kit", QStringLiteral("menuButton"));
     m_options->setAccessibleName(L("More options"));
     m_options->setToolTip(L("More options"));
@@ -97,7 +97,7 @@ SchedulesView::SchedulesView(SchedulesManager &store, NotificationBus &bus, QWid
             &QAction::triggered, m_model, [this] { m_model->setShowCreateSchedule(true); });
     connect(menu->addAction(Icons::icon(QStringLiteral("checkmark.circle"), AppTheme::textPrimary(), 16), L("Select")),
             &QAction::triggered, m_model, &SchedulesListModel::enterSelectMode);
-    m_options->setMenu(menu);
+    m_options->setPopupMenu(menu);
     m_done->setText(L("Done"));
     m_done->setFont(Fonts::system(16, QFont::Medium));
     m_done->setProperty("kit", QStringLiteral("accentText"));
@@ -329,7 +329,7 @@ void SchedulesView::renderSheets()
 void SchedulesView::presentCreateSheet()
 {
     auto *editor = new ScheduleEditView(ScheduleEditModel::Mode::create());
-    auto *sheet = new Sheet(window(), Sheet::Height::Large);
+    auto *sheet = new Sheet(this, Sheet::Height::Large);
     sheet->setContent(editor);
     m_createSheet = sheet;
     connect(editor, &ScheduleEditView::dismissRequested, sheet, &Sheet::dismiss);
@@ -340,38 +340,54 @@ void SchedulesView::presentCreateSheet()
 
 void SchedulesView::presentOptions()
 {
-    SchedulesListModel *model = m_model;
+    // The screen opens its dialogs (they close with it); their buttons reach the model only
+    // while it lives.
+    QPointer<SchedulesListModel> model(m_model);
     QMessageBox *box = AlertDialog::confirmation(
-        window(), L("Task Options"), QString(),
-        {{L("Edit"), AlertAction::Role::Default, [model] { model->requestEditOfSelected(); }},
+        this, L("Task Options"), QString(),
+        {{L("Edit"), AlertAction::Role::Default, [model] {
+              if (model)
+                  model->requestEditOfSelected();
+          }},
          {L("Delete"), AlertAction::Role::Destructive, [model] {
+              if (!model)
+                  return;
               model->setShowScheduleOptionsMenu(false);
               model->setShowDeleteScheduleAlert(true);
           }},
-         {L("Cancel"), AlertAction::Role::Cancel, [model] { model->setShowScheduleOptionsMenu(false); }}});
-    connect(box, &QObject::destroyed, model, [model] { model->setShowScheduleOptionsMenu(false); });
+         {L("Cancel"), AlertAction::Role::Cancel, [model] {
+              if (model)
+                  model->setShowScheduleOptionsMenu(false);
+          }}});
+    connect(box, &QObject::destroyed, m_model, [model] { model->setShowScheduleOptionsMenu(false); });
     m_optionsDialog = box;
 }
 
 void SchedulesView::presentDeleteAlert()
 {
-    SchedulesListModel *model = m_model;
+    QPointer<SchedulesListModel> model(m_model);
     QMessageBox *box = AlertDialog::alert(
-        window(), L("Delete Planned Task?"), L("This action cannot be undone."),
+        this, L("Delete Planned Task?"), L("This action cannot be undone."),
         {{L("Cancel"), AlertAction::Role::Cancel, {}},
-         {L("Delete"), AlertAction::Role::Destructive, [model] { model->deleteSelectedSchedule(); }}});
-    connect(box, &QObject::destroyed, model, [model] { model->setShowDeleteScheduleAlert(false); });
+         {L("Delete"), AlertAction::Role::Destructive, [model] {
+              if (model)
+                  model->deleteSelectedSchedule();
+          }}});
+    connect(box, &QObject::destroyed, m_model, [model] { model->setShowDeleteScheduleAlert(false); });
     m_deleteAlert = box;
 }
 
 void SchedulesView::presentBulkConfirmation()
 {
-    SchedulesListModel *model = m_model;
+    QPointer<SchedulesListModel> model(m_model);
     QMessageBox *box = AlertDialog::confirmation(
-        window(), m_model->bulkDeleteTitle(), L("This action cannot be undone."),
-        {{L("Delete"), AlertAction::Role::Destructive, [model] { model->deleteSelectedSchedules(); }},
+        this, m_model->bulkDeleteTitle(), L("This action cannot be undone."),
+        {{L("Delete"), AlertAction::Role::Destructive, [model] {
+              if (model)
+                  model->deleteSelectedSchedules();
+          }},
          {L("Cancel"), AlertAction::Role::Cancel, {}}});
-    connect(box, &QObject::destroyed, model, [model] { model->setShowBulkDeleteConfirmation(false); });
+    connect(box, &QObject::destroyed, m_model, [model] { model->setShowBulkDeleteConfirmation(false); });
     m_bulkConfirmation = box;
 }
 

@@ -17,6 +17,7 @@ namespace brevanto {
 
 class CapsuleButton;
 class CircleButton;
+class MenuButton;
 class IconView;
 class NavigationStack;
 class ScheduleDetailView;
@@ -63,7 +64,7 @@ private:
     NavigationStack *m_stack;
     QWidget *m_root;
     QLabel *m_title;
-    QToolButton *m_options;
+    MenuButton *m_options;
     QToolButton *m_done;
     QStackedWidget *m_content;
     QWidget *m_progress;

@@ -110,7 +110,7 @@ APIKeyRow::APIKeyRow(const APIKey &key, const std::optional<QString> &copiedKeyI
 void APIKeyRow::confirmRevoke()
 {
     std::function<void()> onRevoke = m_onRevoke;
-    AlertDialog::confirmation(window(), L("Revoke API Key?"), L("This key will no longer be able to access the API."),
+    AlertDialog::confirmation(this, L("Revoke API Key?"), L("This key will no longer be able to access the API."),
                               {{L("Revoke"), AlertAction::Role::Destructive, [onRevoke] { onRevoke(); }},
                                {L("Cancel"), AlertAction::Role::Cancel, {}}});
 }
@@ -301,7 +301,7 @@ void APIKeysView::presentCreateSheet()
         if (guard)
             guard->keyCreated(key);
     });
-    auto *sheet = new Sheet(window(), Sheet::Height::Medium);
+    auto *sheet = new Sheet(this, Sheet::Height::Medium);
     sheet->setContent(form);
     m_createSheet = sheet;
     connect(form, &CreateAPIKeySheet::dismissRequested, sheet, &Sheet::dismiss);

@@ -75,12 +75,15 @@ void UpdateNameView::render()
     m_button->setBusy(m_model->isLoading());
     if (m_model->showSuccess() && !m_alertShown) {
         m_alertShown = true;
-        UpdateNameModel *model = m_model;
-        AlertDialog::alert(window(), L("Success"), L("Your name has been updated."),
-                           {{L("OK"), AlertAction::Role::Default, [this, model] {
-                                 model->setShowSuccess(false);
-                                 m_alertShown = false;
-                                 Q_EMIT dismissRequested();
+        // The form opens its alert: a sign-out or a replaced screen takes both away together.
+        QPointer<UpdateNameView> self(this);
+        AlertDialog::alert(this, L("Success"), L("Your name has been updated."),
+                           {{L("OK"), AlertAction::Role::Default, [self] {
+                                 if (!self)
+                                     return;
+                                 self->m_model->setShowSuccess(false);
+                                 self->m_alertShown = false;
+                                 Q_EMIT self->dismissRequested();
                              }}});
     }
 }
@@ -117,12 +120,15 @@ void UpdatePasswordView::render()
     m_button->setBusy(m_model->isLoading());
     if (m_model->showSuccess() && !m_alertShown) {
         m_alertShown = true;
-        UpdatePasswordModel *model = m_model;
-        AlertDialog::alert(window(), L("Success"), L("Your password has been updated."),
-                           {{L("OK"), AlertAction::Role::Default, [this, model] {
-                                 model->setShowSuccess(false);
-                                 m_alertShown = false;
-                                 Q_EMIT dismissRequested();
+        // The form opens its alert: a sign-out or a replaced screen takes both away together.
+        QPointer<UpdatePasswordView> self(this);
+        AlertDialog::alert(this, L("Success"), L("Your password has been updated."),
+                           {{L("OK"), AlertAction::Role::Default, [self] {
+                                 if (!self)
+                                     return;
+                                 self->m_model->setShowSuccess(false);
+                                 self->m_alertShown = false;
+                                 Q_EMIT self->dismissRequested();
                              }}});
     }
 }

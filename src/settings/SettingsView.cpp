@@ -177,7 +177,7 @@ void SettingsView::renderUser()
 void SettingsView::showLogoutAlert()
 {
     AuthManager *auth = &m_auth;
-    AlertDialog::alert(window(), L("Log Out"), L("Are you sure you want to log out?"),
+    AlertDialog::alert(this, L("Log Out"), L("Are you sure you want to log out?"),
                        {{L("Cancel"), AlertAction::Role::Cancel, {}},
                         {L("Log Out"), AlertAction::Role::Destructive, [auth] {
                              // Never fails; a keychain copy left behind is the window's to report.
@@ -219,7 +219,7 @@ void SettingsView::showTutorial()
 {
     if (m_tutorialSheet || !m_tutorial)
         return;
-    auto *sheet = new Sheet(window(), Sheet::Height::Cover);
+    auto *sheet = new Sheet(this, Sheet::Height::Cover);
     QPointer<Sheet> guard(sheet);
     sheet->setContent(m_tutorial([guard](bool presented) {
         if (!presented && guard)

@@ -1,6 +1,6 @@
 #include "AttachFilesSheet.h"
 
-#include "SheetParts.h"
+#include "platform/ui/SheetParts.h"
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"

@@ -1,6 +1,6 @@
 #include "DestinationScreens.h"
 
-#include "SheetParts.h"
+#include "platform/ui/SheetParts.h"
 #include "VorlixViewModel.h"
 
 #include "account/AuthManager.h"

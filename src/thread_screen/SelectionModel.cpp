@@ -1,7 +1,7 @@
 #include "SelectionModel.h"
 
-#include "AgentPickerSheet.h"
-#include "EnvironmentPickerSheet.h"
+#include "pickers/AgentPickerSheet.h"
+#include "pickers/EnvironmentPickerSheet.h"
 #include "StoredSelection.h"
 
 #include "platform/Catalog.h"

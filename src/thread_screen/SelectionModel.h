@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PickerModel.h"
+#include "pickers/PickerModel.h"
 #include "ThreadScreenStores.h"
 
 #include "model/Agent.h"

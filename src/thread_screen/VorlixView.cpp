@@ -1,10 +1,10 @@
 #include "VorlixView.h"
 
-#include "AgentPickerSheet.h"
+#include "pickers/AgentPickerSheet.h"
 #include "AttachFilesSheet.h"
 #include "ComposerView.h"
 #include "DestinationScreens.h"
-#include "EnvironmentPickerSheet.h"
+#include "pickers/EnvironmentPickerSheet.h"
 #include "MessageListView.h"
 #include "PlusMenuSheet.h"
 #include "SkillsSelectionSheet.h"
@@ -61,6 +61,9 @@ VorlixView::VorlixView(VorlixViewModel *model, QWidget *parent)
 
 VorlixView::~VorlixView()
 {
+    // The open sheet and file dialog go first, while the model they speak to still exists.
+    delete m_sheet.data();
+    delete m_filePicker.data();
     // Tearing the widgets down moves focus away from the composer, whose callback tells the model,
     // whose parts' signals come back to the views. Settle focus while the whole view still exists,
     // then silence the parts, so nothing reaches a half-destroyed view.
@@ -384,10 +387,32 @@ void VorlixView::trackSwipe(QEvent *event)
 
 void VorlixView::presentSheet(SheetKind kind, Screen *content)
 {
-    auto *sheet = new Sheet(window(), Sheet::Height::Medium);
+    // The screen opens its sheets: they close with it (a deep link, a notification or a sign-out
+    // replacing it) and are deleted once dismissed.
+    auto *sheet = new Sheet(this, kind == SheetKind::planTask || kind == SheetKind::fileBrowserForAttachment
+                                      || kind == SheetKind::briefingPreview
+                                      ? Sheet::Height::Large
+                                      : Sheet::Height::Medium);
+    switch (kind) {
+    case SheetKind::environmentPicker:
+        sheet->setDetent(Sheet::Detent::Fixed, 400);
+        break;
+    case SheetKind::plusMenu:
+        sheet->setDetent(Sheet::Detent::Fixed, 230);
+        break;
+    case SheetKind::attachFiles:
+        sheet->setDetent(Sheet::Detent::Fixed, 220);
+        break;
+    case SheetKind::agentPicker:
+    case SheetKind::skills:
+        sheet->setDetent(Sheet::Detent::Medium);
+        break;
+    default:
+        sheet->setDetent(Sheet::Detent::Large);
+        break;
+    }
     sheet->setContent(content);
-    VorlixViewModel *model = m_model;
-    connect(sheet, &Sheet::dismissed, model, [model, kind] { model->navigation().setSheetShown(kind, false); });
+    connect(sheet, &Sheet::dismissed, m_model, [model = m_model, kind] { model->navigation().setSheetShown(kind, false); });
     m_sheet = sheet;
     m_sheetKind = kind;
     sheet->present();
@@ -410,12 +435,16 @@ void VorlixView::presentFilePicker()
     VorlixViewModel *model = m_model;
     const bool photo = model->navigation().isSheetShown(SheetKind::photoPickerForAttachment);
     const SheetKind kind = photo ? SheetKind::photoPickerForAttachment : SheetKind::fileUploadPicker;
-    ComposerModel *composer = &model->composer();
-    QFileDialog *dialog = photo ? PhotoPickerForAttachment::present(window(), [composer](const QUrl &url) {
-        composer->uploadPhotoAttachment(url);
+    // The file dialog is the screen's child and its choice reaches the composer only while the
+    // screen's model lives.
+    QPointer<VorlixViewModel> guarded(model);
+    QFileDialog *dialog = photo ? PhotoPickerForAttachment::present(this, [guarded](const QUrl &url) {
+        if (guarded)
+            guarded->composer().uploadPhotoAttachment(url);
     })
-                                : DocumentPickerForAttachment::present(window(), [composer](const QUrl &url) {
-                                      composer->handlePickedDocument(url);
+                                : DocumentPickerForAttachment::present(this, [guarded](const QUrl &url) {
+                                      if (guarded)
+                                          guarded->composer().handlePickedDocument(url);
                                   });
     m_filePicker = dialog;
     // Picked or cancelled, the dialog is gone and its flag goes with it.
@@ -434,8 +463,21 @@ void VorlixView::renderSheets()
     }
     if (m_sheet)
         return;
-    VorlixViewModel *model = m_model;
-    auto closer = [model](SheetKind kind) { return [model, kind] { model->navigation().setSheetShown(kind, false); }; };
+    // The sheets' callbacks outlive nothing: each holds the model through a guard, so a sheet
+    // whose screen is gone calls nothing.
+    QPointer<VorlixViewModel> model(m_model);
+    auto closer = [model](SheetKind kind) {
+        return [model, kind] {
+            if (model)
+                model->navigation().setSheetShown(kind, false);
+        };
+    };
+    auto choose = [model](SheetKind from, SheetKind to) {
+        return [model, from, to] {
+            if (model)
+                model->navigation().chooseFromMenu(from, to);
+        };
+    };
     if (model->navigation().isSheetShown(SheetKind::agentPicker)) {
         presentSheet(SheetKind::agentPicker, AgentPickerSheet::create(model->selection().agentPicker(), closer(SheetKind::agentPicker)));
     } else if (model->navigation().isSheetShown(SheetKind::environmentPicker)) {
@@ -443,20 +485,21 @@ void VorlixView::renderSheets()
                      EnvironmentPickerSheet::create(model->selection().environmentPicker(), closer(SheetKind::environmentPicker)));
     } else if (model->navigation().isSheetShown(SheetKind::plusMenu)) {
         presentSheet(SheetKind::plusMenu,
-                     new PlusMenuSheet([model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::attachFiles); },
-                                       [model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::skills); },
-                                       [model] { model->navigation().chooseFromMenu(SheetKind::plusMenu, SheetKind::planTask); }));
+                     new PlusMenuSheet(choose(SheetKind::plusMenu, SheetKind::attachFiles),
+                                       choose(SheetKind::plusMenu, SheetKind::skills),
+                                       choose(SheetKind::plusMenu, SheetKind::planTask)));
     } else if (model->navigation().isSheetShown(SheetKind::attachFiles)) {
         presentSheet(SheetKind::attachFiles,
-                     new AttachFilesSheet(
-                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::fileBrowserForAttachment); },
-                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::fileUploadPicker); },
-                         [model] { model->navigation().chooseFromMenu(SheetKind::attachFiles, SheetKind::photoPickerForAttachment); }));
+                     new AttachFilesSheet(choose(SheetKind::attachFiles, SheetKind::fileBrowserForAttachment),
+                                          choose(SheetKind::attachFiles, SheetKind::fileUploadPicker),
+                                          choose(SheetKind::attachFiles, SheetKind::photoPickerForAttachment)));
     } else if (model->navigation().isSheetShown(SheetKind::skills)) {
-        ComposerModel *composer = &model->composer();
         presentSheet(SheetKind::skills,
-                     new SkillsSelectionSheet({[composer] { return composer->enabledSkills(); },
-                                               [composer](const EnabledSkills &skills) { composer->setEnabledSkills(skills); }},
+                     new SkillsSelectionSheet({[model] { return model ? model->composer().enabledSkills() : EnabledSkills(); },
+                                               [model](const EnabledSkills &skills) {
+                                                   if (model)
+                                                       model->composer().setEnabledSkills(skills);
+                                               }},
                                               closer(SheetKind::skills)));
     } else if (model->navigation().isSheetShown(SheetKind::fileBrowserForAttachment)
                && DestinationScreens::shared().fileBrowserForAttachment) {
@@ -464,6 +507,8 @@ void VorlixView::renderSheets()
                      DestinationScreens::shared().fileBrowserForAttachment(
                          model->selection().selectedEnvironmentId(),
                          [model](const QList<EnvironmentFile> &files) {
+                             if (!model)
+                                 return;
                              model->composer().addWorkspaceAttachments(files);
                              model->navigation().setSheetShown(SheetKind::fileBrowserForAttachment, false);
                          },
@@ -501,6 +546,12 @@ void VorlixView::renderNotificationNavigation()
     }
     if (!shown)
         return;
+    // The pushed thread takes the place of the composer: the composer's sheet and file dialog
+    // are not left over it.
+    if (m_sheetKind)
+        m_model->navigation().setSheetShown(*m_sheetKind, false);
+    if (m_filePicker)
+        m_filePicker->reject();
     auto *screen = new VorlixView(*thread, m_model->appState(), m_model->authManager());
     screen->model().navigation().setCanGoBack(true);
     m_pushedThread = screen;

@@ -143,6 +143,8 @@ void VorlixViewModel::takeNewTaskRequest(QList<PendingAttachment> pending)
 {
     if (m_existingThread)
         return;
+    // The new-task screen is what is asked for: a thread a notification pushed over it goes.
+    m_navigation->closeNotificationThread();
     if (!pending.isEmpty())
         m_composer->processPendingAttachments(pending);
     else

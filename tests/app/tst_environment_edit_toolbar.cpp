@@ -3,6 +3,7 @@
 
 #include "StoreFixture.h"
 
+#include "app/ToolbarMenuButton.h"
 #include "app/WindowToolbar.h"
 #include "app/WindowToolbarModel.h"
 #include "app/state/MacNotifications.h"
@@ -10,12 +11,25 @@
 #include "account/BillingManager.h"
 #include "environments/EnvironmentEditView.h"
 #include "environments/EnvironmentsView.h"
+#include "agents/AgentsView.h"
+#include "app/navigation/ThreadsView.h"
+#include "app/state/AppState.h"
+#include "files/FilePreviewSource.h"
+#include "files/UnifiedFilePreviewView.h"
+#include "platform/ui/MenuButton.h"
+#include "schedules/SchedulesView.h"
+#include "service/AgentsManager.h"
+#include "service/FilesManager.h"
+#include "service/SchedulesManager.h"
+#include "threads/ThreadsManager.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/NavigationStack.h"
 #include "service/EnvironmentsManager.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace brevanto;
@@ -87,6 +101,111 @@ private Q_SLOTS:
         f.server->always("GET", "/v1/environments", ScriptedAnswer::json(200, StoreFixture::envelope({})));
     }
     void cleanup() { f.tearDown(); }
+
+    // A newcomer's first try: "New Environment" from the toolbar's "…" menu, through the real
+    // menu. The toolbar rebuilds its items for the editor while the menu handles the click, so
+    // the "…" button and its menu go in the middle of it; nothing may be written into them after.
+    void newEnvironmentFromTheToolbarsMenu()
+    {
+        Window w;
+        QPointer<ToolbarMenuButton> more = qobject_cast<ToolbarMenuButton *>(w.toolbar.itemWidget(QStringLiteral("detailMenu")));
+        QVERIFY(more);
+        QTest::mouseClick(more, Qt::LeftButton);
+        QPointer<QMenu> menu = more->popupMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QAction *create = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == QLatin1String("New Environment"))
+                create = action;
+        QVERIFY(create);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(create).center());
+        QTRY_VERIFY(qobject_cast<EnvironmentEditView *>(w.view.stack()->top()));
+        QTRY_VERIFY(w.save());
+        QVERIFY2(!more, "the toolbar rebuilt its items for the editor");
+        QVERIFY(!menu);
+    }
+
+    // Every menu button of the screens opens its menu without a nested loop: an action that
+    // deletes its own button (a row that goes, a toolbar or an editor section that rebuilds)
+    // runs once the click has returned.
+    void menuActionDeletesItsButton_data()
+    {
+        QTest::addColumn<QString>("place");
+        for (const char *place : {"window toolbar", "thread list", "environment list", "agent list",
+                                  "planned-task list", "environment editor: package version",
+                                  "environment editor: server transport", "file preview"})
+            QTest::newRow(place) << QString::fromLatin1(place);
+    }
+
+    void menuActionDeletesItsButton()
+    {
+        QFETCH(QString, place);
+        NotificationBus bus;
+        BillingManager billing;
+        AppState appState;
+        std::unique_ptr<QWidget> screen;
+        MenuButton *found = nullptr;
+        if (place == QLatin1String("window toolbar")) {
+            auto *model = new WindowToolbarModel(bus);
+            auto *toolbar = new WindowToolbar(*model, billing);
+            model->setParent(toolbar);
+            bus.post(MacNotification::macDetailViewChanged, {{MacNotificationKey::detail, QStringLiteral("agents")}});
+            screen.reset(toolbar);
+            found = qobject_cast<MenuButton *>(toolbar->itemWidget(QStringLiteral("detailMenu")));
+        } else if (place == QLatin1String("thread list")) {
+            screen = std::make_unique<ThreadsView>(ThreadsManager::shared(), bus, [] { return std::optional<QString>(); },
+                                                   ThreadListModel::Host{[] {}}, nullptr);
+        } else if (place == QLatin1String("environment list")) {
+            screen = std::make_unique<EnvironmentsView>(EnvironmentsManager::shared(), bus);
+        } else if (place == QLatin1String("agent list")) {
+            screen = std::make_unique<AgentsView>(AgentsManager::shared(), bus);
+        } else if (place == QLatin1String("planned-task list")) {
+            screen = std::make_unique<SchedulesView>(SchedulesManager::shared(), bus);
+        } else if (place.startsWith(QLatin1String("environment editor"))) {
+            auto *editor = new EnvironmentEditView(EnvironmentsManager::shared(), bus, std::nullopt, [] {});
+            screen.reset(editor);
+            if (place.endsWith(QLatin1String("transport"))) {
+                if (!editor->isSectionOpen(EnvironmentEditorModel::Section::mcpServers))
+                    editor->pressSectionHeader(EnvironmentEditorModel::Section::mcpServers);
+                editor->model().addMcpServer();
+            }
+        } else {
+            screen = std::make_unique<UnifiedFilePreviewView>(
+                FilePreviewSource::directData(QStringLiteral("notes.txt"), "hello", QStringLiteral("txt")), appState,
+                FilesManager::shared(), [] {});
+        }
+        screen->resize(900, 700);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        if (!found) {
+            // The editor's transport picker is the one in the server's row; the others come first.
+            const auto pick = [&] {
+                for (MenuButton *candidate : screen->findChildren<MenuButton *>())
+                    if (!place.endsWith(QLatin1String("transport")) || candidate->accessibleName() == QLatin1String("Transport"))
+                        return candidate;
+                return static_cast<MenuButton *>(nullptr);
+            };
+            QTRY_VERIFY((found = pick()));
+        }
+        QPointer<MenuButton> button(found);
+        QVERIFY(button && button->popupMenu());
+        QTRY_VERIFY(button->isVisible());
+        QAction *remove = button->popupMenu()->addAction(QStringLiteral("Remove this button"));
+        int ran = 0;
+        connect(remove, &QAction::triggered, screen.get(), [&] {
+            ++ran;
+            delete button.data();
+        });
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<QMenu> menu = button->popupMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        QTRY_COMPARE(ran, 1);
+        QVERIFY(!button);
+        QVERIFY(!menu);
+        QTest::qWait(10);
+    }
 
     // Greyed while the save is on its way, so a second press neither looks live nor sends.
     void saveIsGreyedWhileSaving()

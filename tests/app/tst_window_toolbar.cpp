@@ -209,6 +209,14 @@ void WindowToolbarTest::notificationSequences_data()
         << listLayout() << "detailTitle" << "Staging";
     QTest::newRow("files environment before anything is known")
         << QStringList{files} << listLayout() << "detailTitle" << "Select Environment";
+    // Names from the service are shown as written, never as markup.
+    for (const char *hostile : {"<b>x", "<img src=\"file:///etc/hostname\">", "<a href=\"https://example.com\">go</a>",
+                                "Q&amp;A"}) {
+        const QString name = QString::fromUtf8(hostile);
+        QTest::newRow(qPrintable(QStringLiteral("thread titled ") + name))
+            << QStringList{threads, QStringLiteral("macThreadDetailChanged title=") + name}
+            << recordLayout(QStringLiteral("thread")) << "threadTitle" << name;
+    }
 }
 
 void WindowToolbarTest::notificationSequences()
@@ -235,6 +243,8 @@ void WindowToolbarTest::notificationSequences()
         const QString shownText = qobject_cast<QLabel *>(shown) ? qobject_cast<QLabel *>(shown)->text()
                                                                  : qobject_cast<QToolButton *>(shown)->text();
         QCOMPARE(shownText, titleText);
+        if (auto *label = qobject_cast<QLabel *>(shown))
+            QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 }
 
@@ -306,7 +316,8 @@ void WindowToolbarTest::moreMenuPerView_data()
                                           "New Folder → macFilesMenu action=newFolder",
                                           "Upload Photo → macFilesMenu action=uploadPhoto",
                                           "Upload File → macFilesMenu action=uploadFile",
-                                          "Select → macFilesMenu action=select"};
+                                          "Select → macFilesMenu action=select",
+                                          "Refresh → macFilesMenu action=refresh"};
     QTest::newRow("schedules") << "schedules"
                                << QStringList{"New Planned Task → macSchedulesMenu action=newSchedule",
                                               "Select → macSchedulesSelectMode"};
@@ -348,8 +359,8 @@ void WindowToolbarTest::moreMenuWidgetPostsItsChoice()
     Recorder recorder(bus, {MacNotification::macAgentsMenu});
 
     auto *button = qobject_cast<ToolbarMenuButton *>(toolbar.itemWidget(QStringLiteral("detailMenu")));
-    QVERIFY(button && button->menu());
-    const QList<QAction *> choices = button->menu()->actions();
+    QVERIFY(button && button->popupMenu());
+    const QList<QAction *> choices = button->popupMenu()->actions();
     QCOMPARE(choices.size(), 1);
     QCOMPARE(choices.first()->text(), QStringLiteral("New Agent"));
     choices.first()->trigger();
@@ -358,7 +369,7 @@ void WindowToolbarTest::moreMenuWidgetPostsItsChoice()
     // The menu is fixed when its item is built: a list that has none gets an empty one.
     bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("skills")}});
     button = qobject_cast<ToolbarMenuButton *>(toolbar.itemWidget(QStringLiteral("detailMenu")));
-    QVERIFY(button->menu()->actions().isEmpty());
+    QVERIFY(button->popupMenu()->actions().isEmpty());
 }
 
 void WindowToolbarTest::clicksPostTheirNotification()
@@ -396,9 +407,9 @@ void WindowToolbarTest::clicksPostTheirNotification()
     const auto menuPosts = [&](const QString &identifier) {
         QStringList posts;
         auto *button = qobject_cast<ToolbarMenuButton *>(toolbar.itemWidget(identifier));
-        if (!button || !button->menu())
+        if (!button || !button->popupMenu())
             return QStringList{QStringLiteral("no menu ") + identifier};
-        for (QAction *action : button->menu()->actions()) {
+        for (QAction *action : button->popupMenu()->actions()) {
             if (action->isSeparator()) {
                 posts << QStringLiteral("—");
                 continue;

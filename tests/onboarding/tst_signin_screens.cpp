@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace brevanto;
@@ -178,10 +180,21 @@ private slots:
         }
         type(sheet->emailField(), email);
         type(sheet->passwordField(), password);
+        // On a short window the person scrolls down to the button; the error shows at the top.
+        window->resize(1000, 420);
+        auto *scroll = sheet->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
         QTRY_VERIFY(!sheet->submitButton()->isBusy());
 
         QVERIFY(sheet->errorBox()->isVisible());
+        // The error is scrolled into view: "Create Account" never seems to do nothing.
+        QTRY_VERIFY2(scroll->viewport()->rect().contains(
+                         QRect(sheet->errorBox()->mapTo(scroll->viewport(), QPoint(0, 0)), sheet->errorBox()->size())),
+                     "the error is in view");
+        window->resize(1000, 760);
         QCOMPARE(sheet->errorBox()->message(), AuthError(kind).description());
         QCOMPARE(sheet->errorBox()->accessibleName(), QStringLiteral("Error: ") + AuthError(kind).description());
         QVERIFY(login->emailSheet() && login->emailSheet()->isVisible());

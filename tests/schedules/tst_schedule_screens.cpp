@@ -16,7 +16,10 @@
 #include "service/EnvironmentsManager.h"
 #include "service/SchedulesManager.h"
 
+#include <QHelpEvent>
 #include <QLabel>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QLayout>
 #include <QLineEdit>
 
@@ -48,6 +51,33 @@ private Q_SLOTS:
     }
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
+
+    // A row's tooltip holds the task's whole name as written, never as markup.
+    void rowTooltipIsPlainText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold") << "<b>x";
+        QTest::newRow("image") << "<img src=\"file:///etc/hostname\">";
+        QTest::newRow("link") << "<a href=\"https://example.com\">go</a>";
+        QTest::newRow("entity") << "Q&amp;A";
+    }
+
+    void rowTooltipIsPlainText()
+    {
+        QFETCH(QString, name);
+        ScheduleRowView row;
+        row.setState(Schedule::fromJson(scheduleJson("a", name, true)), false, false, true);
+        row.resize(320, 60);
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), row.mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(&row, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), name);
+        QToolTip::hideText();
+    }
 
     // The list on the real store: sections, a row press pushing the detail with its title in the
     // toolbar, the toolbar's back closing it.

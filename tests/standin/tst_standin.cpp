@@ -1,6 +1,7 @@
 // The service's stand-in as the local trial and the end-to-end tests use it: every account sees
 // only its own data, and it answers in the shapes the client reads.
 #include "StandinService.h"
+#include "TaskRuns.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace brevanto;
@@ -30,6 +32,8 @@ QByteArray identityToken(const QString &user, const QString &audience = project)
 struct Answer {
     int status = 0;
     QJsonObject body;
+    QByteArray bytes;
+    QByteArray contentType;
 };
 
 } // namespace
@@ -44,7 +48,13 @@ class StandinTest : public QObject {
     Answer call(const QByteArray &method, const QString &path, const QByteArray &token,
                 const QJsonObject &body = {})
     {
-        QNetworkRequest request(QUrl(address + path));
+        return callOn(address, method, path, token, body);
+    }
+
+    Answer callOn(const QString &origin, const QByteArray &method, const QString &path, const QByteArray &token,
+                  const QJsonObject &body = {})
+    {
+        QNetworkRequest request(QUrl(origin + path));
         request.setRawHeader("Authorization", "Bearer " + token);
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         const QByteArray payload = body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson();
@@ -52,16 +62,26 @@ class StandinTest : public QObject {
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
             finished.wait(10000);
+        const QByteArray bytes = reply->readAll();
         Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                      QJsonDocument::fromJson(reply->readAll()).object()};
+                      QJsonDocument::fromJson(bytes).object(), bytes,
+                      reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
         reply->deleteLater();
         return answer;
     }
 
-    QByteArray apiKey(const QString &user)
+    QByteArray apiKey(const QString &user, const QString &origin = {})
     {
-        return call("GET", QStringLiteral("/api/user/streaming-key"), identityToken(user)).body.value("apiKey")
-            .toString().toUtf8();
+        return callOn(origin.isEmpty() ? address : origin, "GET", QStringLiteral("/api/user/streaming-key"),
+                      identityToken(user))
+            .body.value("apiKey")
+            .toString()
+            .toUtf8();
+    }
+
+    static QString listen(standin::StandinService &other)
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(other.listen(QHostAddress::LocalHost, 0));
     }
 
     static QStringList titles(const Answer &list)
@@ -78,6 +98,148 @@ private Q_SLOTS:
         const quint16 port = service.listen(QHostAddress::LocalHost, 0);
         QVERIFY(port != 0);
         address = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
+    void runKindByTaskWords_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("research") << "Research grid batteries" << "research";
+        QTest::newRow("research before search") << "Research the web search market" << "research";
+        QTest::newRow("web search") << "Do a web search on sodium-ion prices" << "search";
+        QTest::newRow("search any case") << "SEARCH for flights" << "search";
+        QTest::newRow("image") << "Draw an image of a lighthouse" << "image";
+        QTest::newRow("picture") << "Make me a picture" << "image";
+        QTest::newRow("report") << "Write the quarterly report" << "report";
+        QTest::newRow("document") << "Draft a document about it" << "report";
+        QTest::newRow("command") << "Run a command in the workspace" << "command";
+        QTest::newRow("short reply") << "Hello there" << "short";
+        QTest::newRow("word inside another") << "The imagery of reportage" << "short";
+    }
+    void runKindByTaskWords()
+    {
+        QFETCH(QString, task);
+        QFETCH(QString, kind);
+        QCOMPARE(standin::TaskRuns::kindFor(task), kind);
+    }
+
+    // A task's words pick its run; the run leaves its files in the thread's workspace and its
+    // log names them, which is where a reopened thread finds its created files.
+    void aRunLeavesItsFiles()
+    {
+        standin::StandinService words(project);
+        words.setEventPause(std::chrono::milliseconds(0));
+        words.setRunsByTaskWords(true);
+        const QString origin = listen(words);
+        const QByteArray key = apiKey(QStringLiteral("erin"), origin);
+        const QString id = callOn(origin, "POST", QStringLiteral("/v1/threads"), key, {{"environmentId", "env-standin"}})
+                               .body.value("thread").toObject().value("id").toString();
+        const Answer streamed = callOn(origin, "POST", QStringLiteral("/v1/threads/%1/messages").arg(id), key,
+                                       {{"content", "Write the quarterly report"}});
+        QCOMPARE(streamed.status, 200);
+        QVERIFY(streamed.bytes.contains("data: [DONE]"));
+
+        const QString files = QStringLiteral("/v1/environments/env-standin/files/download/");
+        const Answer page = callOn(origin, "GET", files + QStringLiteral("web/index.html"), key);
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.bytes.contains("href=\"style.css\""));
+        QVERIFY(page.bytes.contains("src=\"images/hero.png\""));
+        for (const char *path : {"web/style.css", "web/images/hero.png", "reports/summary.md",
+                                 "reports/charts/revenue.png", "art/cover.png"})
+            QVERIFY2(callOn(origin, "GET", files + QLatin1String(path), key).status == 200, path);
+        QVERIFY(callOn(origin, "GET", files + QStringLiteral("reports/quarterly-report.pdf"), key).bytes.startsWith("%PDF-"));
+        // Another account's workspace stays as it was.
+        const QByteArray other = apiKey(QStringLiteral("fay"), origin);
+        QCOMPARE(callOn(origin, "GET", files + QStringLiteral("web/index.html"), other).status, 404);
+
+        QStringList logged;
+        const Answer logs = callOn(origin, "GET", QStringLiteral("/v1/threads/%1/logs").arg(id), key);
+        for (const QJsonValue &entry : logs.body.value("logs").toArray()) {
+            const QJsonObject metadata = entry.toObject().value("metadata").toObject();
+            for (const QJsonValue &path : metadata.value("filePaths").toArray())
+                logged.append(path.toString());
+        }
+        QCOMPARE(logged, (QStringList{"/workspace/reports/quarterly-report.pdf", "/workspace/web/index.html",
+                                      "/workspace/reports/summary.md"}));
+    }
+
+    // A trial resumes where it stopped: threads, files, environments, planned tasks and the API
+    // key are read back by the next stand-in that keeps its data in the same folder.
+    void dataOutlivesTheStandin()
+    {
+        QTemporaryDir folder;
+        QString threadId;
+        QByteArray key;
+        {
+            standin::StandinService first(project);
+            first.setEventPause(std::chrono::milliseconds(0));
+            first.setRunsByTaskWords(true);
+            QVERIFY(first.keepDataIn(folder.path()));
+            const QString origin = listen(first);
+            key = apiKey(QStringLiteral("gus"), origin);
+            threadId = callOn(origin, "POST", QStringLiteral("/v1/threads"), key,
+                              {{"environmentId", "env-standin"}, {"title", "Kept task"}})
+                           .body.value("thread").toObject().value("id").toString();
+            QCOMPARE(callOn(origin, "POST", QStringLiteral("/v1/threads/%1/messages").arg(threadId), key,
+                            {{"content", "Draw an image of the coast"}})
+                         .status,
+                     200);
+            QCOMPARE(callOn(origin, "POST", QStringLiteral("/v1/environments"), key, {{"name", "Kept environment"}}).status,
+                     200);
+            QCOMPARE(callOn(origin, "POST", QStringLiteral("/v1/schedules"), key,
+                            {{"name", "Kept plan"}, {"task", "Say hi"}, {"environmentId", "env-standin"},
+                             {"scheduleType", "recurring"}, {"cronExpression", "0 9 * * *"}, {"timezone", "UTC"},
+                             {"enabled", true}})
+                         .status,
+                     201);
+            // Written shortly after each change, without waiting for the stand-in to end.
+            QTRY_VERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("standin.json"))));
+            first.saveNow();
+        }
+        standin::StandinService second(project);
+        QVERIFY(second.keepDataIn(folder.path()));
+        const QString origin = listen(second);
+        // The client still holds its key from the last launch.
+        QCOMPARE(titles(callOn(origin, "GET", QStringLiteral("/v1/threads"), key)), QStringList{"Kept task"});
+        const Answer messages = callOn(origin, "GET", QStringLiteral("/v1/threads/%1/messages").arg(threadId), key);
+        QCOMPARE(messages.body.value("data").toArray().size(), 2);
+        QCOMPARE(callOn(origin, "GET", QStringLiteral("/v1/environments/env-standin/files/download/art/storage-site.png"),
+                        key)
+                     .status,
+                 200);
+        QStringList environments;
+        for (const QJsonValue &environment :
+             callOn(origin, "GET", QStringLiteral("/v1/environments"), key).body.value("data").toArray())
+            environments.append(environment.toObject().value("name").toString());
+        QVERIFY(environments.contains(QStringLiteral("Kept environment")));
+        const Answer plans = callOn(origin, "GET", QStringLiteral("/v1/schedules"), key);
+        QCOMPARE(plans.body.value("data").toArray().first().toObject().value("name").toString(),
+                 QStringLiteral("Kept plan"));
+        // New ids never repeat the old ones.
+        const QString next = callOn(origin, "POST", QStringLiteral("/v1/threads"), key, {{"environmentId", "env-standin"}})
+                                 .body.value("thread").toObject().value("id").toString();
+        QVERIFY(!next.isEmpty());
+        QVERIFY(next != threadId);
+    }
+
+    void helpAndLegalPagesAnswer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("help") << "/help" << "Help";
+        QTest::newRow("support") << "/support" << "Support";
+        QTest::newRow("privacy") << "/privacy" << "Privacy Policy";
+        QTest::newRow("terms") << "/terms" << "Terms of Use";
+        QTest::newRow("imprint") << "/imprint" << "Imprint";
+    }
+    void helpAndLegalPagesAnswer()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        const Answer page = call("GET", path, QByteArray());
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.contentType.startsWith("text/html"));
+        QVERIFY(page.bytes.contains("<h1>" + title.toUtf8() + "</h1>"));
     }
 
     void eachAccountSeesOnlyItsOwnThreads()

@@ -7,7 +7,7 @@
 #include "StandinService.h"
 
 #include "thread_screen/MacInputTextView.h"
-#include "thread_screen/PickerSheet.h"
+#include "pickers/PickerSheet.h"
 #include "thread_screen/VorlixView.h"
 
 #include "account/AuthManager.h"

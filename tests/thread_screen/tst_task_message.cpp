@@ -1,5 +1,5 @@
-#include "thread_screen/AgentPickerSheet.h"
-#include "thread_screen/EnvironmentPickerSheet.h"
+#include "pickers/AgentPickerSheet.h"
+#include "pickers/EnvironmentPickerSheet.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/TaskMessage.h"
 

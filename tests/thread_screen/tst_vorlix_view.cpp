@@ -1,4 +1,5 @@
 #include "ApiKeyScope.h"
+#include "FileDialogs.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
@@ -7,10 +8,11 @@
 #include "rendering/WorkLogPanel.h"
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/AttachmentPreview.h"
+#include "thread_screen/ComposerView.h"
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/MessageListView.h"
-#include "thread_screen/PickerSheet.h"
+#include "pickers/PickerSheet.h"
 #include "thread_screen/PlusMenuSheet.h"
 #include "thread_screen/SkillsSelectionSheet.h"
 #include "thread_screen/StoredSelection.h"
@@ -35,6 +37,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QInputMethodEvent>
 #include <QJsonArray>
@@ -139,6 +142,47 @@ private slots:
         QVERIFY(view->model().composer().isShowingError());
         QVERIFY(view->errorBanner()->isVisible());
         QCOMPARE(view->errorBanner()->message(), L("please_wait_account_setup"));
+    }
+
+    // Every control Tab reaches on the main screen shows that it has the focus: the screen looks
+    // different around it with the focus than without.
+    void everyTabStopShowsTheFocus()
+    {
+        show(1200);
+        view->model().welcome().showAll();
+        auto *dock = view->findChild<ComposerView *>();
+        QVERIFY(dock);
+        QTRY_VERIFY(!dock->graphicsEffect()); // fully shown
+        QList<QWidget *> stops;
+        QWidget *start = view->nextInFocusChain();
+        for (QWidget *at = start; at && stops.size() < 50; at = at->nextInFocusChain()) {
+            if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus) && view->isAncestorOf(at)
+                && !stops.contains(at))
+                stops << at;
+            if (at->nextInFocusChain() == start)
+                break;
+        }
+        QVERIFY(stops.size() >= 4);
+        // A steady caret: a text field's focus look is compared whatever the blink.
+        const int flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+        QStringList silent;
+        for (QWidget *stop : stops) {
+            const QRect around = QRect(stop->mapTo(view.get(), QPoint(0, 0)), stop->size()).adjusted(-3, -3, 3, 3);
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            QTest::qWait(1);
+            const QImage before = view->grab(around).toImage();
+            stop->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(stop->hasFocus());
+            const QImage after = view->grab(around).toImage();
+            if (before == after)
+                silent << QString::fromLatin1(stop->metaObject()->className()) + u' ' + stop->accessibleName() + u' '
+                        + stop->objectName() + QStringLiteral(" in ")
+                        + QString::fromLatin1(stop->parentWidget()->metaObject()->className());
+        }
+        QApplication::setCursorFlashTime(flashTime);
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QStringLiteral(", "))));
     }
 
     void placeholderFollowsTheText()
@@ -455,6 +499,47 @@ private slots:
         QTest::mouseClick(view->attachmentChips().at(0)->removeButton(), Qt::LeftButton);
         QVERIFY(composer.attachments().isEmpty());
         QVERIFY(!view->attachmentStrip()->isVisible());
+    }
+
+    // The composer's pickers are the desktop's own file dialog: the file chosen there and
+    // accepted is uploaded into the environment and becomes a chip.
+    void composerPickersUploadWhatIsChosen_data()
+    {
+        QTest::addColumn<int>("row"); // of the attach sheet: 1 a document, 2 a photo
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("document") << 1 << "report.txt";
+        QTest::newRow("photo") << 2 << "photo_";
+    }
+    void composerPickersUploadWhatIsChosen()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, chip);
+        show(1200);
+        test::ApiKeyScope apiKey(QStringLiteral("key"));
+        view->model().selection().setSelectedEnvironmentId(QStringLiteral("env-1"));
+        server->always("POST", "/v1/environments/env-1/files/upload", test::ScriptedAnswer::json(200, QJsonObject{}));
+        QFile file(dataRoot.filePath(row == 1 ? QStringLiteral("report.txt") : QStringLiteral("shot.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (row == 1) {
+            file.write("numbers");
+        } else {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QVERIFY(image.save(&file, "PNG"));
+        }
+        file.close();
+
+        QTest::mouseClick(view->plusButton(), Qt::LeftButton);
+        auto *plus = qobject_cast<PlusMenuSheet *>(view->presentedSheet()->content());
+        QVERIFY(plus);
+        QTest::mouseClick(plus->rows().at(0), Qt::LeftButton);
+        QTRY_VERIFY(view->presentedSheet() && qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content()));
+        auto *attach = qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content());
+        QTest::mouseClick(attach->rows().at(row), Qt::LeftButton);
+        QVERIFY(test::chooseInFileDialog(file.fileName()));
+        QTRY_COMPARE(view->model().composer().attachments().size(), 1);
+        QVERIFY(view->model().composer().attachments().first().name.startsWith(chip));
+        QCOMPARE(server->requests().last().target, QByteArray("/v1/environments/env-1/files/upload"));
     }
 
     // The whole briefing card opens the briefing, once there is one.

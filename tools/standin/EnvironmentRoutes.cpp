@@ -35,6 +35,17 @@ EnvironmentRoutes::EnvironmentRoutes()
 {
 }
 
+QJsonObject EnvironmentRoutes::save() const
+{
+    return {{"nextId", m_nextId}, {"users", saveLists(m_environments)}};
+}
+
+void EnvironmentRoutes::restore(const QJsonObject &saved)
+{
+    m_nextId = std::max(m_nextId, saved.value("nextId").toInt(1));
+    restoreLists(m_environments, saved.value("users").toObject());
+}
+
 const QJsonObject *EnvironmentRoutes::find(const QString &user, const QString &id)
 {
     const QList<QJsonObject> &list = m_environments.of(user);

@@ -12,6 +12,9 @@ public:
     EnvironmentRoutes();
 
     Reply agentApi(const StandinRequest &request) override;
+    QString storeName() const override { return QStringLiteral("environments"); }
+    QJsonObject save() const override;
+    void restore(const QJsonObject &saved) override;
 
     // The environment `id` of `user`, or nullptr. Stored secrets and tokens are in the clear here.
     const QJsonObject *find(const QString &user, const QString &id);

@@ -169,6 +169,51 @@ QMap<QString, QByteArray> FileRoutes::sampleFiles()
     return files;
 }
 
+QByteArray FileRoutes::pdfOf(const QStringList &pages)
+{
+    return pdf(pages);
+}
+
+QJsonObject FileRoutes::save() const
+{
+    QJsonObject out;
+    for (auto tree = m_trees.cbegin(); tree != m_trees.cend(); ++tree) {
+        QJsonObject entries;
+        for (auto it = tree->cbegin(); it != tree->cend(); ++it) {
+            QJsonObject entry{{"modified", it->modified}};
+            if (it->folder)
+                entry.insert("folder", true);
+            else
+                entry.insert("data", QString::fromLatin1(it->data.toBase64()));
+            entries.insert(it.key(), entry);
+        }
+        out.insert(tree.key(), entries);
+    }
+    return out;
+}
+
+void FileRoutes::restore(const QJsonObject &saved)
+{
+    for (auto tree = saved.begin(); tree != saved.end(); ++tree) {
+        Tree entries;
+        const QJsonObject stored = tree.value().toObject();
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            const QJsonObject entry = it.value().toObject();
+            entries.insert(it.key(), Entry{entry.value("folder").toBool(),
+                                           QByteArray::fromBase64(entry.value("data").toString().toLatin1()),
+                                           entry.value("modified").toString()});
+        }
+        m_trees.insert(tree.key(), entries);
+    }
+}
+
+void FileRoutes::write(const QString &owner, const QString &environmentId, const QString &path, const QByteArray &bytes)
+{
+    Tree &files = tree(owner, environmentId);
+    makeParents(files, path);
+    files.insert(path, Entry{false, bytes, now()});
+}
+
 FileRoutes::Tree &FileRoutes::tree(const QString &owner, const QString &environmentId)
 {
     const QString key = owner + QLatin1Char('\n') + environmentId;

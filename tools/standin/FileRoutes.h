@@ -18,6 +18,13 @@ namespace brevanto::standin {
 class FileRoutes : public StandinRoutes {
 public:
     Reply agentApi(const StandinRequest &request) override;
+    QString storeName() const override { return QStringLiteral("files"); }
+    QJsonObject save() const override;
+    void restore(const QJsonObject &saved) override;
+
+    // Writes a file into `owner`'s workspace of `environmentId`, its folders made as needed: what
+    // a scripted run leaves behind.
+    void write(const QString &owner, const QString &environmentId, const QString &path, const QByteArray &bytes);
 
     struct Answer {
         int status = 200;
@@ -31,6 +38,8 @@ public:
 
     // The sample files a new workspace starts with, by path ("" for folders).
     static QMap<QString, QByteArray> sampleFiles();
+    // A small PDF of one line of text a page.
+    static QByteArray pdfOf(const QStringList &pages);
 
 private:
     struct Entry {

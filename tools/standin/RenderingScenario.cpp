@@ -26,9 +26,11 @@ QJsonObject toolCall(const QString &name, const QString &command, const QString 
                                            {"exit_code", 0}}}});
 }
 
+} // namespace
+
 // A picture without text (the stand-in runs without a font database): a gradient with a few
 // bars, so that a shown picture is told apart from a placeholder at a glance.
-QByteArray picture(QSize size, QColor from, QColor to, int bars)
+QByteArray RenderingScenario::picture(QSize size, QColor from, QColor to, int bars)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -49,6 +51,8 @@ QByteArray picture(QSize size, QColor from, QColor to, int bars)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+namespace {
 
 QString researchOutput()
 {
@@ -88,30 +92,47 @@ QString searchOutput(const QString &imageBase)
 
 } // namespace
 
+QList<QJsonObject> RenderingScenario::searchSteps(const QString &imageBase)
+{
+    return {
+        QJsonObject{{"type", "tool.started"}, {"tool", "WebSearch"},
+                    {"input", QJsonObject{{"query", "sodium-ion battery prices 2025"}}}},
+        toolCall(QStringLiteral("WebSearch"), QStringLiteral("Searching web: sodium-ion battery prices 2025"),
+                 searchOutput(imageBase)),
+    };
+}
+
+QJsonObject RenderingScenario::researchStep()
+{
+    return toolCall(QStringLiteral("Bash"),
+                    QStringLiteral("python /workspace/.claude/skills/deep-research/deep-research.py "
+                                   "\"Grid-scale battery storage in 2026\""),
+                    researchOutput());
+}
+
+QJsonObject RenderingScenario::imageStep(const QString &description, const QString &path)
+{
+    return toolCall(QStringLiteral("Bash"),
+                    QStringLiteral("python /workspace/.claude/skills/image-generation/generate-image.py \"%1\" "
+                                   "--output /workspace/%2")
+                        .arg(description, path),
+                    QStringLiteral("\u2713 Image saved to: /workspace/") + path);
+}
+
 QList<QJsonObject> RenderingScenario::reply(const QString &imageBase)
 {
     auto text = [](const QString &piece) { return completed({{"type", "text"}, {"content", piece}}); };
     const QString answer = QStringLiteral(
         "I compared the three chemistries and wrote the report to `reports/battery-storage-2026.md`, "
         "with a chart of the prices.");
-    return {
-        completed({{"type", "reasoning"}, {"content", "Searching the web first, then a deeper research pass."}}),
-        QJsonObject{{"type", "tool.started"}, {"tool", "WebSearch"},
-                    {"input", QJsonObject{{"query", "sodium-ion battery prices 2025"}}}},
-        toolCall(QStringLiteral("WebSearch"), QStringLiteral("Searching web: sodium-ion battery prices 2025"),
-                 searchOutput(imageBase)),
-        toolCall(QStringLiteral("Bash"),
-                 QStringLiteral("python /workspace/.claude/skills/deep-research/deep-research.py "
-                                "\"Grid-scale battery storage in 2026\""),
-                 researchOutput()),
-        toolCall(QStringLiteral("Bash"),
-                 QStringLiteral("python /workspace/.claude/skills/image-generation/generate-image.py "
-                                "\"a battery storage site at sunrise\" --output /workspace/art/storage-site.png"),
-                 QStringLiteral("\u2713 Image saved to: /workspace/art/storage-site.png")),
-        completed({{"type", "file_change"}, {"content", "reports/battery-storage-2026.md"}}),
-        text(answer),
-        completed({{"type", "message"}, {"role", "assistant"}, {"content", answer}}),
-    };
+    QList<QJsonObject> events{
+        completed({{"type", "reasoning"}, {"content", "Searching the web first, then a deeper research pass."}})};
+    events << searchSteps(imageBase);
+    events << researchStep() << imageStep(QStringLiteral("a battery storage site at sunrise"),
+                                          QStringLiteral("art/storage-site.png"));
+    events << completed({{"type", "file_change"}, {"content", "reports/battery-storage-2026.md"}}) << text(answer)
+           << completed({{"type", "message"}, {"role", "assistant"}, {"content", answer}});
+    return events;
 }
 
 QHash<QString, QByteArray> RenderingScenario::workspace()

@@ -3,6 +3,8 @@
 #include "StandinRoutes.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QSize>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -24,6 +26,15 @@ public:
     static QHash<QString, QByteArray> workspace();
     // Pictures served under /images/<name> for the search results.
     static QByteArray webImage(const QString &name);
+
+    // The reply's steps one by one, for the runs a task's words pick: the web search (its start
+    // and its results), the deep research, and an image generation writing `path` (under the
+    // workspace).
+    static QList<QJsonObject> searchSteps(const QString &imageBase);
+    static QJsonObject researchStep();
+    static QJsonObject imageStep(const QString &description, const QString &path);
+    // A picture without text: a gradient with `bars` light bars.
+    static QByteArray picture(QSize size, QColor from, QColor to, int bars);
 
     // Makes `service` answer tasks with this reply and serve the files and pictures it names;
     // `address` is the service's own origin.

@@ -61,6 +61,12 @@ public:
     virtual Reply webApp(const StandinRequest &) { return std::nullopt; }
     // Any path, asked before credentials are checked: for the few routes that need none.
     virtual Reply open(const StandinRequest &) { return std::nullopt; }
+
+    // What the module keeps, for a trial that resumes where it stopped, under the module's
+    // `storeName`; a module without one keeps nothing worth resuming.
+    virtual QString storeName() const { return {}; }
+    virtual QJsonObject save() const { return {}; }
+    virtual void restore(const QJsonObject &) {}
 };
 
 // Data kept apart for every user, made on first use from `seed` (a default value otherwise).
@@ -93,11 +99,23 @@ public:
         for (auto &[user, data] : m_data)
             visit(user, data);
     }
+    template <class F>
+    void forEach(F &&visit) const
+    {
+        for (const auto &[user, data] : m_data)
+            visit(user, data);
+    }
+    // Replaces the user's data (a restored trial).
+    void set(const QString &user, T data) { m_data.insert_or_assign(user, std::move(data)); }
 
 private:
     std::map<QString, T> m_data;
     std::function<T()> m_seed;
 };
+
+// Each user's list of objects as one JSON object (user -> array), and back.
+QJsonObject saveLists(const PerUser<QList<QJsonObject>> &lists);
+void restoreLists(PerUser<QList<QJsonObject>> &lists, const QJsonObject &saved);
 
 // The position of the object whose "id" is `id` in `list`, or -1.
 template <class List>

@@ -8,8 +8,13 @@
 #include "FileRoutes.h"
 #include "ScheduleRoutes.h"
 #include "ThreadRoutes.h"
+#include "TrialPages.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTimer>
 #include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -63,6 +68,7 @@ StandinService::StandinService(QString identityProjectId, QObject *parent)
     , m_projectId(std::move(identityProjectId))
 {
     // One line a room.
+    addRoutes(std::make_unique<TrialPages>());
     // Ahead of the account routes, which answer every messenger as unlinked.
     addRoutes(std::make_unique<IntegrationRoutes>());
     addRoutes(std::make_unique<AccountRoutes>(*this));
@@ -75,7 +81,98 @@ StandinService::StandinService(QString identityProjectId, QObject *parent)
     addRoutes(std::make_unique<ThreadRoutes>(*this));
 }
 
-StandinService::~StandinService() = default;
+StandinService::~StandinService()
+{
+    if (m_saveTimer && m_saveTimer->isActive())
+        saveNow();
+}
+
+bool StandinService::keepDataIn(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString file = QDir(folder).filePath(QStringLiteral("standin.json"));
+    QFile saved(file);
+    if (saved.exists()) {
+        if (!saved.open(QIODevice::ReadOnly))
+            return false;
+        QJsonParseError error;
+        const QJsonObject data = QJsonDocument::fromJson(saved.readAll(), &error).object();
+        if (error.error != QJsonParseError::NoError)
+            return false;
+        m_nextId = std::max(m_nextId, data.value("nextId").toInt(1));
+        // A client keeps its API key between launches, so the keys outlive the stand-in too.
+        const QJsonObject keys = data.value("keys").toObject();
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            m_keysByUser.insert(it.key(), it.value().toString());
+        const QJsonObject rooms = data.value("rooms").toObject();
+        for (const std::unique_ptr<StandinRoutes> &module : m_routes) {
+            const QString name = module->storeName();
+            if (!name.isEmpty() && rooms.contains(name))
+                module->restore(rooms.value(name).toObject());
+        }
+    }
+    m_dataFile = file;
+    if (!m_saveTimer) {
+        // Soon after a change rather than at exit: the trial ends the stand-in with a signal.
+        m_saveTimer = new QTimer(this);
+        m_saveTimer->setSingleShot(true);
+        m_saveTimer->setInterval(150);
+        connect(m_saveTimer, &QTimer::timeout, this, &StandinService::saveNow);
+    }
+    return true;
+}
+
+void StandinService::noteChange()
+{
+    if (m_saveTimer && !m_saveTimer->isActive())
+        m_saveTimer->start();
+}
+
+void StandinService::saveNow()
+{
+    if (m_dataFile.isEmpty())
+        return;
+    if (m_saveTimer)
+        m_saveTimer->stop();
+    QJsonObject rooms;
+    for (const std::unique_ptr<StandinRoutes> &module : m_routes) {
+        const QString name = module->storeName();
+        if (!name.isEmpty())
+            rooms.insert(name, module->save());
+    }
+    QJsonObject keys;
+    for (auto it = m_keysByUser.cbegin(); it != m_keysByUser.cend(); ++it)
+        keys.insert(it.key(), it.value());
+    QSaveFile out(m_dataFile);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(QJsonDocument(QJsonObject{{"nextId", m_nextId}, {"keys", keys}, {"rooms", rooms}})
+                  .toJson(QJsonDocument::Compact));
+    out.commit();
+}
+
+QJsonObject saveLists(const PerUser<QList<QJsonObject>> &lists)
+{
+    QJsonObject out;
+    lists.forEach([&out](const QString &user, const QList<QJsonObject> &list) {
+        QJsonArray array;
+        for (const QJsonObject &object : list)
+            array.append(object);
+        out.insert(user, array);
+    });
+    return out;
+}
+
+void restoreLists(PerUser<QList<QJsonObject>> &lists, const QJsonObject &saved)
+{
+    for (auto it = saved.begin(); it != saved.end(); ++it) {
+        QList<QJsonObject> list;
+        for (const QJsonValue &value : it.value().toArray())
+            list.append(value.toObject());
+        lists.set(it.key(), std::move(list));
+    }
+}
 
 QString StandinService::now()
 {
@@ -111,6 +208,11 @@ QList<QJsonObject> StandinService::defaultReply()
     return ThreadRoutes::defaultReply();
 }
 
+void StandinService::setRunsByTaskWords(bool on)
+{
+    routes<ThreadRoutes>()->setRunsByTaskWords(on);
+}
+
 void StandinService::setEventPause(std::chrono::milliseconds pause)
 {
     routes<ThreadRoutes>()->setEventPause(pause);
@@ -132,6 +234,8 @@ QString StandinService::identityUser(const QByteArray &token) const
 bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     const StandinAnswer answer = route(request);
+    if (request.method() != QHttpServerRequest::Method::Get)
+        noteChange();
     QHttpServerResponder responder = makeResponder(request, socket);
     if (answer.stream) {
         answer.stream(responder);

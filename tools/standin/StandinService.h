@@ -13,6 +13,7 @@
 #include <vector>
 
 class QTcpSocket;
+class QTimer;
 
 namespace brevanto::standin {
 
@@ -59,9 +60,20 @@ public:
     void setScriptedReply(QList<QJsonObject> events);
     // The reply of a new stand-in: reasoning, a command with its output, the answer in pieces.
     static QList<QJsonObject> defaultReply();
+    // Each task gets the scripted run its words pick, with its files (see TaskRuns).
+    void setRunsByTaskWords(bool on);
     // The time between two events of a streamed reply, so a person watching sees it arrive and
     // has time to stop it. The first event goes out at once.
     void setEventPause(std::chrono::milliseconds pause);
+
+    // Keeps every room's data in `folder` from one run to the next: what is there is read now,
+    // and each change is written back shortly after it happens. Returns false (and keeps
+    // nothing) when the folder cannot be made or its file cannot be read.
+    bool keepDataIn(const QString &folder);
+    // A room's data changed: it is written out soon (nothing without a data folder).
+    void noteChange();
+    // Writes the data out now.
+    void saveNow();
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -72,6 +84,8 @@ private:
     // The identity user id of a token of our demo project, or empty.
     QString identityUser(const QByteArray &bearer) const;
 
+    QString m_dataFile;
+    QTimer *m_saveTimer = nullptr;
     QString m_projectId;
     QHash<QString, QString> m_keysByUser; // user id -> API key
     std::vector<std::unique_ptr<StandinRoutes>> m_routes;

@@ -1,7 +1,9 @@
 #include "ThreadRoutes.h"
 
 #include "EnvironmentRoutes.h"
+#include "FileRoutes.h"
 #include "StandinService.h"
+#include "TaskRuns.h"
 
 #include <QHttpServerResponder>
 #include <QJsonDocument>
@@ -42,6 +44,13 @@ std::optional<QJsonObject> logEntryFor(const QJsonObject &event, const QString &
     if (type == QLatin1String("file_change")) {
         entry.insert("eventType", "file_change");
         entry.insert("message", content);
+        // The paths a scripted run wrote, which a reopened thread lists as its created files.
+        if (item.contains("paths")) {
+            QJsonArray kinds;
+            for (qsizetype i = 0; i < item.value("paths").toArray().size(); ++i)
+                kinds.append(QStringLiteral("created"));
+            entry.insert("metadata", QJsonObject{{"filePaths", item.value("paths")}, {"changeKinds", kinds}});
+        }
         return entry;
     }
     return std::nullopt;
@@ -58,6 +67,46 @@ QJsonObject *ThreadRoutes::UserThreads::find(const QString &id)
 {
     const qsizetype at = indexOfId(threads, id);
     return at < 0 ? nullptr : &threads[at];
+}
+
+QJsonObject ThreadRoutes::save() const
+{
+    QJsonObject out;
+    m_users.forEach([&out](const QString &user, const UserThreads &data) {
+        QJsonArray threads;
+        for (const QJsonObject &thread : data.threads)
+            threads.append(thread);
+        QJsonObject messages;
+        for (auto it = data.messages.cbegin(); it != data.messages.cend(); ++it)
+            messages.insert(it.key(), it.value());
+        QJsonObject logs;
+        for (auto it = data.logs.cbegin(); it != data.logs.cend(); ++it)
+            logs.insert(it.key(), it.value());
+        out.insert(user, QJsonObject{{"threads", threads}, {"messages", messages}, {"logs", logs}});
+    });
+    return out;
+}
+
+void ThreadRoutes::restore(const QJsonObject &saved)
+{
+    for (auto user = saved.begin(); user != saved.end(); ++user) {
+        const QJsonObject stored = user.value().toObject();
+        UserThreads data;
+        for (const QJsonValue &value : stored.value("threads").toArray()) {
+            QJsonObject thread = value.toObject();
+            // A reply that was streaming when the trial ended does not go on.
+            if (thread.value("status").toString() == QLatin1String("running"))
+                thread.insert("status", "cancelled");
+            data.threads.append(thread);
+        }
+        const QJsonObject messages = stored.value("messages").toObject();
+        for (auto it = messages.begin(); it != messages.end(); ++it)
+            data.messages.insert(it.key(), it.value().toArray());
+        const QJsonObject logs = stored.value("logs").toObject();
+        for (auto it = logs.begin(); it != logs.end(); ++it)
+            data.logs.insert(it.key(), it.value().toArray());
+        m_users.set(user.key(), std::move(data));
+    }
 }
 
 QList<QJsonObject> ThreadRoutes::defaultReply()
@@ -169,8 +218,8 @@ Reply ThreadRoutes::agentApi(const StandinRequest &request)
         thread->insert("messageCount", data.messages.value(id).size());
         thread->insert("updatedAt", StandinService::now());
         StandinAnswer streamed;
-        streamed.stream = [this, user = request.user, id](QHttpServerResponder &responder) {
-            startRun(user, id, responder);
+        streamed.stream = [this, user = request.user, id, content](QHttpServerResponder &responder) {
+            startRun(user, id, content, responder);
         };
         return streamed;
     }
@@ -224,7 +273,8 @@ StandinAnswer ThreadRoutes::list(const StandinRequest &request, const UserThread
     return StandinAnswer::list(page);
 }
 
-void ThreadRoutes::startRun(const QString &user, const QString &threadId, QHttpServerResponder &responder)
+void ThreadRoutes::startRun(const QString &user, const QString &threadId, const QString &task,
+                            QHttpServerResponder &responder)
 {
     // One live reply a thread: a second message ends the first.
     if (LiveRun *earlier = liveRunOn(user, threadId))
@@ -236,6 +286,21 @@ void ThreadRoutes::startRun(const QString &user, const QString &threadId, QHttpS
     run->answerId = m_service.nextId(QStringLiteral("msg"));
     run->socket = responder.socket();
     run->events = m_replyEvents;
+    if (m_runsByTaskWords) {
+        const quint16 port = m_service.serverPorts().value(0);
+        ScriptedRun scripted = TaskRuns::make(TaskRuns::kindFor(task), QStringLiteral("http://127.0.0.1:%1").arg(port));
+        run->events = std::move(scripted.events);
+        // The run's files are in the workspace from its start, as an agent writes as it goes.
+        const QJsonObject *thread = m_users.of(user).find(threadId);
+        FileRoutes *files = m_service.routes<FileRoutes>();
+        if (thread && files) {
+            const QString environmentId = thread->value("environmentId").toString();
+            for (auto it = scripted.files.cbegin(); it != scripted.files.cend(); ++it)
+                files->write(user, environmentId, it.key(), it.value());
+        }
+        std::printf("task %s: %s run\n", qPrintable(threadId), qPrintable(scripted.kind));
+        std::fflush(stdout);
+    }
     // The end of the body is the end of the connection, so every event can go out on its own.
     responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
     responder.writeHeader("Content-Type", "text/event-stream");
@@ -291,8 +356,10 @@ void ThreadRoutes::sendNextEvent(int serial)
         run->answer += item.value("content").toString();
     else if (item.value("type") == QLatin1String("message"))
         run->answer = item.value("content").toString();
-    if (std::optional<QJsonObject> entry = logEntryFor(event, StandinService::now()))
+    if (std::optional<QJsonObject> entry = logEntryFor(event, StandinService::now())) {
         m_users.of(run->user).logs[run->threadId].append(*entry);
+        m_service.noteChange();
+    }
     QTimer::singleShot(m_eventPause, this, [this, serial] { sendNextEvent(serial); });
 }
 
@@ -323,6 +390,7 @@ void ThreadRoutes::finishRun(LiveRun *run, const QString &status)
         thread->insert("messageCount", messages.size());
         thread->insert("updatedAt", now);
     }
+    m_service.noteChange();
 }
 
 } // namespace brevanto::standin

@@ -25,7 +25,19 @@ public:
 
     Reply agentApi(const StandinRequest &request) override;
 
-    void setScriptedReply(QList<QJsonObject> events) { m_replyEvents = std::move(events); }
+    QString storeName() const override { return QStringLiteral("threads"); }
+    QJsonObject save() const override;
+    void restore(const QJsonObject &saved) override;
+
+    // Every task gets these events (and leaves no files).
+    void setScriptedReply(QList<QJsonObject> events)
+    {
+        m_replyEvents = std::move(events);
+        m_runsByTaskWords = false;
+    }
+    // Each task gets the scripted run its words pick (see TaskRuns), which also writes its files
+    // into the thread's workspace.
+    void setRunsByTaskWords(bool on) { m_runsByTaskWords = on; }
     static QList<QJsonObject> defaultReply();
     void setEventPause(std::chrono::milliseconds pause) { m_eventPause = pause; }
 
@@ -53,7 +65,7 @@ private:
     StandinAnswer create(const StandinRequest &request, UserThreads &data);
     StandinAnswer list(const StandinRequest &request, const UserThreads &data) const;
     // Starts streaming the scripted reply to a message just posted to the user's `threadId`.
-    void startRun(const QString &user, const QString &threadId, QHttpServerResponder &responder);
+    void startRun(const QString &user, const QString &threadId, const QString &task, QHttpServerResponder &responder);
     // Sends the run's next event, or ends it; nothing when the run has ended meanwhile.
     void sendNextEvent(int serial);
     LiveRun *liveRun(int serial) const;
@@ -64,6 +76,7 @@ private:
     StandinService &m_service;
     PerUser<UserThreads> m_users;
     QList<QJsonObject> m_replyEvents;
+    bool m_runsByTaskWords = false;
     std::chrono::milliseconds m_eventPause{400};
     std::vector<std::unique_ptr<LiveRun>> m_runs;
     int m_nextRunSerial = 1;

@@ -1,5 +1,5 @@
 // brevanto-standin: the hosted service's stand-in on loopback for a local trial.
-//   brevanto-standin [--port N] [--project demo-brevanto]
+//   brevanto-standin [--port N] [--project demo-brevanto] [--data FOLDER] [--reply words|default|rendering]
 // Prints "listening on http://127.0.0.1:<port>" once it accepts requests.
 #include "RenderingScenario.h"
 #include "StandinService.h"
@@ -20,20 +20,32 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("project"), QStringLiteral("The identity emulator's demo project."),
                       QStringLiteral("project"), QStringLiteral("demo-brevanto")});
     parser.addOption({QStringLiteral("reply"),
-                      QStringLiteral("The reply a task gets: \"default\", or \"rendering\" for a web search, a deep "
-                                     "research, a generated image and a document."),
-                      QStringLiteral("reply"), QStringLiteral("default")});
+                      QStringLiteral("The reply a task gets: \"words\" (the run its words pick, see the README), "
+                                     "\"default\" (the short reply to every task), or \"rendering\" (a web search, "
+                                     "a deep research, a generated image and a document, to every task)."),
+                      QStringLiteral("reply"), QStringLiteral("words")});
+    parser.addOption({QStringLiteral("data"),
+                      QStringLiteral("Keeps threads, files, environments, agents and planned tasks in this folder "
+                                     "from one run to the next."),
+                      QStringLiteral("folder")});
     parser.process(app);
 
     brevanto::standin::StandinService service(parser.value(QStringLiteral("project")));
+    const QString data = parser.value(QStringLiteral("data"));
+    if (!data.isEmpty() && !service.keepDataIn(data)) {
+        std::fprintf(stderr, "cannot keep data in %s\n", qPrintable(data));
+        return 1;
+    }
     const quint16 port = service.listen(QHostAddress::LocalHost, parser.value(QStringLiteral("port")).toUShort());
     if (port == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(QStringLiteral("port"))));
         return 1;
     }
-    if (parser.value(QStringLiteral("reply")) == QLatin1String("rendering")) {
+    const QString reply = parser.value(QStringLiteral("reply"));
+    if (reply == QLatin1String("rendering"))
         brevanto::standin::RenderingScenario::install(service, QStringLiteral("http://127.0.0.1:%1").arg(port));
-    }
+    else if (reply == QLatin1String("words"))
+        service.setRunsByTaskWords(true);
     std::printf("listening on http://127.0.0.1:%u\n", port);
     std::fflush(stdout);
     return app.exec();

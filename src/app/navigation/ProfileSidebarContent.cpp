@@ -6,12 +6,14 @@
 #include "platform/Catalog.h"
 #include "platform/Text.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -72,10 +74,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!underMouse())
+        if (!underMouse() && !hasFocus())
             return;
         QPainter painter(this);
         painter.fillRect(rect(), AppTheme::hoverFill());
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        FocusRing::paint(painter, this, ring);
     }
 };
 
@@ -117,6 +122,8 @@ ProfileSidebarContent::ProfileSidebarContent(BillingManager &billing, std::optio
     outer->setSpacing(0);
 
     auto *scroll = new QScrollArea;
+    // Tab goes to the rows; the list itself has no look of focus to show.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;

@@ -5,6 +5,7 @@
 #include "threads/ThreadsManager.h"
 
 #include "platform/Catalog.h"
+#include "platform/ui/MenuButton.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
@@ -66,7 +67,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     , m_listPage(new QWidget)
     , m_bar(new QWidget)
     , m_title(new QLabel)
-    , m_optionsButton(new QToolButton)
+    , m_optionsButton(new MenuButton)
     , m_doneButton(new QToolButton)
     , m_content(new QStackedWidget)
     , m_progress(new QWidget)
@@ -99,7 +100,6 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     bar->addStretch();
     m_optionsButton->setIcon(Icons::icon(QStringLiteral("ellipsis"), Qt::white, 16));
     m_optionsButton->setAutoRaise(true);
-    m_optionsButton->setPopupMode(QToolButton::InstantPopup);
     m_optionsButton->setProperty("kit", QStringLiteral("menuButton"));
     m_optionsButton->setAccessibleName(L("Thread options"));
     auto *options = new QMenu(m_optionsButton);
@@ -114,7 +114,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::WidgetShortcut);
     connect(refresh, &QAction::triggered, m_model, &ThreadListModel::reload);
-    m_optionsButton->setMenu(options);
+    m_optionsButton->setPopupMenu(options);
     m_doneButton->setText(L("Done"));
     m_doneButton->setFont(Fonts::system(16, QFont::Medium));
     m_doneButton->setProperty("kit", QStringLiteral("accentText"));

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace brevanto {
 
+class MenuButton;
+
 class CapsuleButton;
 class FoldingBox;
 class IconView;
@@ -83,7 +85,7 @@ private:
     bool m_ownBarShown = true;
     int m_currentRow = -1;
     QLabel *m_title;
-    QToolButton *m_optionsButton;
+    MenuButton *m_optionsButton;
     QToolButton *m_doneButton;
     QStackedWidget *m_content;
     QWidget *m_progress;

@@ -5,6 +5,7 @@
 #include "platform/Catalog.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,13 +16,23 @@ namespace {
 QMessageBox *present(QWidget *parent, const QString &title, const QString &message, QList<AlertAction> actions,
                      QMessageBox::Icon icon)
 {
-    auto *box = new QMessageBox(icon, title, message, QMessageBox::NoButton, parent);
+    // Titles and messages carry names from the service and file names: plain text, always. The
+    // box's own format reaches only its first label; the message's label is made by
+    // setInformativeText with Qt's guess (and open links), so it is set to plain text right after.
+    auto *box = new QMessageBox(icon, QString(), QString(), QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(title);
     box->setTextFormat(Qt::PlainText);
     // The title is the box's first line (a box inside the window has no title bar), the message
     // the line under it.
     box->setText(title);
     box->setInformativeText(message);
+    if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+        informative->setText(message);
+    }
+    for (QLabel *label : box->findChildren<QLabel *>())
+        label->setOpenExternalLinks(false);
     if (actions.isEmpty())
         actions.append({L("alert_ok"), AlertAction::Role::Cancel});
 
@@ -36,6 +47,7 @@ QMessageBox *present(QWidget *parent, const QString &title, const QString &messa
         if (action.role == AlertAction::Role::Cancel)
             box->setEscapeButton(button);
         const auto handler = action.handler;
+        // The box is the context: a button of a box already gone calls nothing.
         QObject::connect(button, &QPushButton::clicked, box, [handler] {
             if (handler)
                 handler();

@@ -19,8 +19,10 @@ struct AlertAction {
     std::function<void()> handler = {};
 };
 
-// Alerts and confirmation dialogs as window-modal message boxes. They open without blocking,
-// run the chosen action's handler once, and delete themselves when closed.
+// Alerts and confirmation dialogs as message boxes inside the window. They open without blocking,
+// run the chosen action's handler once, and delete themselves when closed. `parent` is the screen
+// that opens them (never the window): they follow the kit's rule for dialogs (Overlay.h), so a
+// handler should hold the screen through a QPointer. Title and message are shown as plain text.
 class AlertDialog {
 public:
     AlertDialog() = delete;

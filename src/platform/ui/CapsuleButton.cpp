@@ -1,6 +1,7 @@
 #include "CapsuleButton.h"
 
 #include "AppTheme.h"
+#include "FocusRing.h"
 #include "BusyIndicator.h"
 #include "Fonts.h"
 #include "Icons.h"
@@ -137,6 +138,7 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     if (isDown() && fill.alpha() > 0)
         fill = fill.darker(115);
     painter.fillPath(path, fill);
+    FocusRing::paint(painter, this, path);
     if (m_busy)
         return;
     QColor label = labelColor();

@@ -1,9 +1,11 @@
 #include "CircleButton.h"
 
 #include "AppTheme.h"
+#include "FocusRing.h"
 #include "Icons.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace brevanto {
 
@@ -52,6 +54,9 @@ void CircleButton::paintEvent(QPaintEvent *)
     const int iconSize = m_symbolSize > 0 ? m_symbolSize : qRound(m_diameter * 0.5);
     const QPixmap icon = Icons::pixmap(m_symbol, iconSize, m_symbolColor, devicePixelRatioF());
     painter.drawPixmap((width() - iconSize) / 2, (height() - iconSize) / 2, icon);
+    QPainterPath ring;
+    ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    FocusRing::paint(painter, this, ring);
 }
 
 } // namespace brevanto

@@ -1,6 +1,7 @@
 #include "LeadingIconButton.h"
 
 #include "AppTheme.h"
+#include "FocusRing.h"
 #include "Fonts.h"
 
 #include <QPainter>
@@ -62,6 +63,7 @@ void LeadingIconButton::paintEvent(QPaintEvent *)
     painter.setPen(AppTheme::textPrimary());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    FocusRing::paint(painter, this, path);
 }
 
 } // namespace brevanto

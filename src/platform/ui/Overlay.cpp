@@ -1,6 +1,9 @@
 #include "Overlay.h"
 
+#include "Screen.h"
+
 #include <QApplication>
+#include <QMainWindow>
 #include <QDialog>
 #include <QEvent>
 #include <QMouseEvent>
@@ -26,15 +29,50 @@ Overlay *Overlay::host(QDialog *dialog, Placement placement, QSize maximum)
         already->setMaximumBoxSize(maximum);
         return already;
     }
+    checkOpener(opener);
     auto *overlay = new Overlay(opener->window(), dialog, placement);
     overlay->m_maximum = maximum;
-    // The dialog goes with the widget that opened it; the layer goes with the dialog.
+    overlay->m_opener = opener;
+    // The dialog goes with the widget that opened it; the layer goes with the dialog. Deleted at
+    // once, without a dismissal: the opener is half destroyed, nothing may call back into it.
     QPointer<QDialog> guarded(dialog);
     connect(opener, &QObject::destroyed, overlay, [guarded] {
         if (guarded)
             delete guarded.data();
     });
+    opener->installEventFilter(overlay);
     return overlay;
+}
+
+void Overlay::checkOpener(const QWidget *opener)
+{
+    Q_ASSERT_X(opener, "Overlay", "a dialog is opened by a screen");
+    // A window that holds screens is never an opener; a widget shown as a window of its own
+    // (a screen, or a part alone on a test's desk) may be.
+    Q_ASSERT_X(!qobject_cast<const QMainWindow *>(opener)
+                   && (!opener->isWindow() || qobject_cast<const Screen *>(opener) || !opener->findChild<Screen *>()),
+               "Overlay", "a dialog is opened by its screen, not by the window");
+    Q_UNUSED(opener);
+}
+
+void Overlay::closeIfOpenerLeft()
+{
+    // Hidden for good: the opener is no longer shown in a window that still is, and the screen it
+    // belongs to is no longer what the person sees (a replaced screen is taken off the screen,
+    // hidden, then deleted later). A window going away or a re-layout that shows it again leaves
+    // the dialog alone.
+    if (!m_dialog || !m_opener || !m_dialog->isVisible() || m_opener->isVisible())
+        return;
+    if (!m_opener->window()->isVisible())
+        return;
+    for (QWidget *widget = m_opener; widget; widget = widget->parentWidget()) {
+        if (auto *screen = qobject_cast<Screen *>(widget)) {
+            if (screen->isOnScreen())
+                return;
+            break;
+        }
+    }
+    m_dialog->done(QDialog::Rejected);
 }
 
 Overlay::Overlay(QWidget *window, QDialog *dialog, Placement placement)
@@ -61,6 +99,26 @@ void Overlay::setMaximumBoxSize(QSize size)
     place();
 }
 
+void Overlay::setMinimumBoxWidth(int width)
+{
+    m_minimumBoxWidth = width;
+    place();
+}
+
+void Overlay::setBoxHeight(int height)
+{
+    m_boxHeight = height;
+    m_boxHeightFraction = 0;
+    place();
+}
+
+void Overlay::setBoxHeightFraction(qreal fraction)
+{
+    m_boxHeightFraction = fraction;
+    m_boxHeight = 0;
+    place();
+}
+
 void Overlay::place()
 {
     if (!m_dialog || !parentWidget())
@@ -76,10 +134,15 @@ void Overlay::place()
     room = room.expandedTo(QSize(200, 120));
     QSize box = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
     box = box.expandedTo(m_dialog->minimumSize()).boundedTo(room);
+    box.setWidth(qMax(box.width(), qMin(m_minimumBoxWidth, room.width())));
     if (m_dialog->minimumSize() == m_dialog->maximumSize() && !m_dialog->minimumSize().isEmpty())
         box = m_dialog->minimumSize(); // a box of fixed size (message boxes size themselves)
     if (m_dialog->hasHeightForWidth())
         box.setHeight(qBound(box.height(), m_dialog->heightForWidth(box.width()), room.height()));
+    if (m_boxHeight > 0)
+        box.setHeight(qMin(m_boxHeight, room.height()));
+    else if (m_boxHeightFraction > 0)
+        box.setHeight(qMin(qRound((size().height() - 2 * windowMargin) * m_boxHeightFraction), room.height()));
     m_dialog->setGeometry(QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box));
     update();
 }
@@ -113,6 +176,9 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (watched == parentWidget() && event->type() == QEvent::Resize) {
         place();
+    } else if (watched == m_opener && event->type() == QEvent::Hide && !event->spontaneous()) {
+        // Decided once the hide has settled: a screen replaced is hidden and stays so.
+        QMetaObject::invokeMethod(this, &Overlay::closeIfOpenerLeft, Qt::QueuedConnection);
     }
     return false;
 }

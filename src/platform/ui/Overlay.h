@@ -12,8 +12,27 @@ namespace brevanto {
 // that takes every click, with a border and a soft shadow around the box. The dialog stays the
 // size its content asks for, within the window, and is centred in it; a cover fills the window.
 //
-// The dialog keeps the lifetime of the widget that opened it: when that widget goes, so does the
-// dialog, so that no choice made later reaches a screen that no longer exists.
+// How a sheet, alert or prompt lives (every dialog of the kit follows it; Overlay is its guard):
+//
+// - It is opened *by a screen*: the kit's constructors take the widget that opens it (the screen,
+//   or a widget inside it), never the window. A notification, a deep link or a sign-out replaces
+//   screens while the window stays, so a dialog of the window would outlive the screen it speaks for.
+// - It goes with its opener: when the opener is destroyed, or hidden for good (its screen taken off
+//   the screen, as a replaced screen is before it is deleted), the dialog closes and is deleted.
+// - It is deleted when it is dismissed, whichever way (a button, Escape, its screen's flag).
+// - What it calls back runs with the dialog or the screen as the connection's context object (or
+//   checks a QPointer first), so it can never run on a freed screen or model.
+//
+//     void EnvironmentsView::confirmDelete(const QString &id)
+//     {
+//         QPointer<EnvironmentsView> self(this);
+//         AlertDialog::confirmation(this, L("Delete Environment?"), L("This action cannot be undone."),
+//             {{L("Delete"), AlertAction::Role::Destructive, [self, id] { if (self) self->remove(id); }},
+//              {L("Cancel"), AlertAction::Role::Cancel}});
+//     }
+//
+//     auto *sheet = new Sheet(this);               // this: the screen, not window()
+//     connect(sheet, &Sheet::dismissed, this, [this] { m_model->setShowSheet(false); });
 class Overlay : public QWidget {
     Q_OBJECT
 public:
@@ -23,10 +42,20 @@ public:
     // happens for a dialog without a parent. Call before showing it; the layer shows and hides
     // with the dialog and goes with it.
     static Overlay *host(QDialog *dialog, Placement placement = Placement::centred, QSize maximum = QSize());
+    // Fails (in builds with assertions) for an opener that is a window holding screens: dialogs are
+    // opened by the screen they belong to. A widget shown as a window of its own may open one.
+    static void checkOpener(const QWidget *opener);
 
     QDialog *dialog() const { return m_dialog; }
     // The box's largest size; the window's size less a margin bounds it too.
     void setMaximumBoxSize(QSize size);
+    // The box is at least this wide (within the window), whatever its content's own hint: text
+    // that wraps asks for little width and would otherwise be squeezed.
+    void setMinimumBoxWidth(int width);
+    // A box of a given height, within the window, whatever its content asks (0: by its content).
+    void setBoxHeight(int height);
+    // A box as high as this fraction of the window's room (0: by its content).
+    void setBoxHeightFraction(qreal fraction);
     // Sizes the box to its content again and centres it.
     void place();
 
@@ -38,8 +67,13 @@ protected:
 private:
     Overlay(QWidget *window, QDialog *dialog, Placement placement);
     void keepFocusInside(QWidget *now);
+    void closeIfOpenerLeft();
 
     QPointer<QDialog> m_dialog;
+    QPointer<QWidget> m_opener;
+    int m_boxHeight = 0;
+    int m_minimumBoxWidth = 0;
+    qreal m_boxHeightFraction = 0;
     QObject *m_watchedDialog;
     Placement m_placement;
     QSize m_maximum;

@@ -8,6 +8,14 @@ Screen::Screen(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground, true);
 }
 
+QWidget *Screen::containing(QWidget *widget)
+{
+    for (QWidget *at = widget; at; at = at->parentWidget())
+        if (qobject_cast<Screen *>(at))
+            return at;
+    return widget;
+}
+
 void Screen::setOnScreen(bool onScreen)
 {
     if (m_onScreen == onScreen)

@@ -12,6 +12,10 @@ class Screen : public QWidget {
 public:
     explicit Screen(QWidget *parent = nullptr);
 
+    // The screen `widget` is part of (itself when it is one); the widget itself outside any screen.
+    // What opens a dialog for a short-lived widget (a row, a chip) opens it on this.
+    static QWidget *containing(QWidget *widget);
+
     bool isOnScreen() const { return m_onScreen; }
     // Called by the hosts (navigation stack, sheet, window): appear or disappear once per change.
     void setOnScreen(bool onScreen);

@@ -8,10 +8,12 @@
 
 namespace brevanto {
 
-Sheet::Sheet(QWidget *parent, Height height)
-    : QDialog(parent)
+Sheet::Sheet(QWidget *opener, Height height)
+    : QDialog(opener)
     , m_height(height)
 {
+    // Dismissed is gone: a sheet is built anew for each presentation.
+    setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground, true);
     setProperty("surface", QStringLiteral("background"));
     auto *layout = new QVBoxLayout(this);
@@ -33,18 +35,31 @@ void Sheet::setContent(QWidget *content)
             screen->setOnScreen(true);
 }
 
+void Sheet::setDetent(Detent detent, int height)
+{
+    m_detent = detent;
+    m_detentHeight = height;
+    if (m_overlay)
+        fitToParent();
+}
+
 void Sheet::fitToParent()
 {
     // A layer inside the window, sized by its content up to the height's width; a cover fills it.
     const bool cover = m_height == Height::Cover;
     const QSize widest(m_height == Height::Medium ? 540 : 640, QWIDGETSIZE_MAX);
+    if (!m_overlay)
+        m_overlay = Overlay::host(this, cover ? Overlay::Placement::cover : Overlay::Placement::centred, widest);
     if (m_overlay) {
+        if (m_detent == Detent::Fixed)
+            m_overlay->setBoxHeight(m_detentHeight);
+        else
+            m_overlay->setBoxHeightFraction(m_detent == Detent::Medium ? 0.5 : m_detent == Detent::Large ? 1.0 : 0);
+        // Wide enough for a title bar and a line of text beside a symbol; what needs more asks.
+        m_overlay->setMinimumBoxWidth(m_height == Height::Medium ? 440 : 560);
         m_overlay->setMaximumBoxSize(widest);
         return;
     }
-    m_overlay = Overlay::host(this, cover ? Overlay::Placement::cover : Overlay::Placement::centred, widest);
-    if (m_overlay)
-        return;
     // Without a window to live in: a window of its own.
     setWindowModality(Qt::WindowModal);
     if (cover)

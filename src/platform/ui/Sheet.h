@@ -10,7 +10,8 @@ class Screen;
 
 // A modal sheet over the window: a layer inside the window over a dimmed backdrop that shows one
 // screen, sized by its content (a cover fills the window). Presenting makes the screen appear; any
-// way of closing makes it disappear and emits dismissed(). The sheet goes with its parent.
+// way of closing makes it disappear and emits dismissed(). It follows the kit's rule for dialogs
+// (Overlay.h): opened by a screen, gone with it, deleted once dismissed.
 class Sheet : public QDialog {
     Q_OBJECT
 public:
@@ -20,7 +21,14 @@ public:
         Cover, // the whole window, without frame (full-screen cover)
     };
 
-    explicit Sheet(QWidget *parent, Height height = Height::Large);
+    // How high the box is, within the window: as its content asks, half the window's room, all of
+    // it, or a given height.
+    enum class Detent { Content, Medium, Large, Fixed };
+
+    // `opener`: the screen (or a widget in it) that presents the sheet, never the window.
+    explicit Sheet(QWidget *opener, Height height = Height::Large);
+
+    void setDetent(Detent detent, int height = 0);
 
     // The sheet owns its content.
     void setContent(QWidget *content);
@@ -51,6 +59,8 @@ private:
     QPointer<QWidget> m_content;
     QPointer<Overlay> m_overlay;
     Height m_height;
+    Detent m_detent = Detent::Content;
+    int m_detentHeight = 0;
     bool m_dismissDisabled = false;
     bool m_closingByCode = false;
 };

@@ -1,5 +1,7 @@
 #include "StyleSheet.h"
 
+#include "PlainToolTips.h"
+
 #include "AppTheme.h"
 
 #include <QApplication>
@@ -129,6 +131,7 @@ void StyleSheet::install(QApplication &app)
     palette.setColor(QPalette::ToolTipText, AppTheme::textPrimary());
     app.setPalette(palette);
     app.setStyleSheet(application());
+    PlainToolTips::install(app);
 }
 
 } // namespace brevanto

@@ -1,8 +1,10 @@
 #include "TextButton.h"
 
+#include "FocusRing.h"
 #include "StyleSheet.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace brevanto {
 
@@ -47,6 +49,9 @@ void TextButton::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    FocusRing::paint(painter, this, ring);
 }
 
 QColor withOpacity(QColor color, qreal opacity)

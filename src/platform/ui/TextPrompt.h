@@ -10,8 +10,9 @@ class QLineEdit;
 
 namespace brevanto {
 
-// An alert that asks for one line of text (rename, name a copy). Window-modal and non-blocking;
-// each button gets the field's text as it stands when pressed, and the prompt closes after it.
+// An alert that asks for one line of text (rename, name a copy). Modal inside the window and
+// non-blocking; each button gets the field's text as it stands when pressed, and the prompt closes
+// after it. Opened by a screen, never the window (the kit's rule for dialogs, Overlay.h).
 class TextPrompt : public QDialog {
     Q_OBJECT
 public:

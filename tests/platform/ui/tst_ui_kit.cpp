@@ -2,20 +2,29 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Chip.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/MenuButton.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/PlainToolTips.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
+#include "platform/ui/TextPrompt.h"
 #include "platform/ui/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace brevanto;
@@ -74,6 +83,40 @@ QSet<QString> symbolNamesInSources()
     return names;
 }
 
+// Dialogs (alerts, prompts, sheets) shown in a window right now.
+QList<QDialog *> shownDialogs(QWidget *window)
+{
+    QList<QDialog *> shown;
+    for (QDialog *dialog : window->findChildren<QDialog *>())
+        if (dialog->isVisible())
+            shown << dialog;
+    return shown;
+}
+
+// Opens one kind of kit dialog from `opener`.
+QDialog *openDialog(const QString &kind, QWidget *opener, QStringList *log)
+{
+    if (kind == QLatin1String("alert"))
+        return AlertDialog::confirmation(opener, QStringLiteral("Delete?"), QStringLiteral("Gone for good."),
+                                         {{QStringLiteral("Delete"), AlertAction::Role::Destructive, [log] { *log << QStringLiteral("delete"); }},
+                                          {QStringLiteral("Cancel"), AlertAction::Role::Cancel, [log] { *log << QStringLiteral("cancel"); }}});
+    if (kind == QLatin1String("prompt"))
+        return TextPrompt::present(opener, QStringLiteral("Rename"), QString(), QString(), QStringLiteral("old"),
+                                   {{QStringLiteral("Cancel"), TextPrompt::Action::Role::Cancel, [log](const QString &) { *log << QStringLiteral("cancel"); }},
+                                    {QStringLiteral("Save"), TextPrompt::Action::Role::Default, [log](const QString &) { *log << QStringLiteral("save"); }}});
+    auto *sheet = new Sheet(opener, Sheet::Height::Medium);
+    sheet->setContent(new Screen);
+    sheet->present();
+    return sheet;
+}
+
+void settleDeletions()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class UiKit : public QObject {
@@ -119,9 +162,10 @@ private Q_SLOTS:
     {
         QWidget window;
         window.resize(800, 600);
+        auto *opener = new Screen(&window);
         window.show();
         QStringList log;
-        auto *sheet = new Sheet(&window, Sheet::Height::Medium);
+        auto *sheet = new Sheet(opener, Sheet::Height::Medium);
         sheet->setContent(new LoggingScreen(QStringLiteral("prompt"), &log));
         QSignalSpy dismissed(sheet, &Sheet::dismissed);
         sheet->present();
@@ -197,7 +241,7 @@ private Q_SLOTS:
 
     void alertRunsTheChosenActionOnce()
     {
-        QWidget window;
+        Screen window;
         window.show();
         QStringList chosen;
         QMessageBox *box = AlertDialog::confirmation(
@@ -215,6 +259,279 @@ private Q_SLOTS:
         destructive->click();
         QCOMPARE(chosen, QStringList{QStringLiteral("delete")});
         QTRY_VERIFY(guard.isNull());
+    }
+
+    // A dialog lives and dies with the screen that opened it: replaced (taken off a stack, which
+    // hides it and deletes it later), deleted outright, or moved under another screen that the
+    // person now sees, it closes and is deleted, and none of its buttons runs.
+    void dialogGoesWithItsScreen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("replacement");
+        for (const char *kind : {"sheet", "alert", "prompt"})
+            for (const char *replacement : {"deleted", "stack root replaced", "popped", "taken off the screen"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(replacement))))
+                    << QString::fromLatin1(kind) << QString::fromLatin1(replacement);
+    }
+
+    void dialogGoesWithItsScreen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, replacement);
+        QWidget window;
+        window.resize(900, 700);
+        auto *stack = new NavigationStack(&window);
+        stack->resize(window.size());
+        auto *root = new Screen;
+        stack->setRoot(root);
+        stack->setActive(true);
+        auto *screen = new Screen;
+        auto *button = new QPushButton(QStringLiteral("Open"), screen); // a widget inside the screen opens it
+        stack->push(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList log;
+        QPointer<QDialog> dialog(openDialog(kind, button, &log));
+        QVERIFY(dialog && dialog->isVisible());
+
+        QPointer<Screen> screenGuard(screen);
+        if (replacement == QLatin1String("deleted")) {
+            delete screen;
+        } else if (replacement == QLatin1String("stack root replaced")) {
+            stack->setRoot(new Screen);
+        } else if (replacement == QLatin1String("popped")) {
+            stack->pop();
+        } else {
+            // Hidden for good, not deleted (yet): the guard does not wait for the deletion.
+            screen->setOnScreen(false);
+            screen->hide();
+            QCoreApplication::processEvents();
+            QVERIFY(screenGuard);
+        }
+        settleDeletions();
+        QVERIFY2(shownDialogs(&window).isEmpty(), "no dialog stays over the next screen");
+        QVERIFY(!dialog);
+        QVERIFY(log.isEmpty());
+    }
+
+    // A screen that stays on screen keeps its dialog when it is hidden and shown again in one turn
+    // (a re-layout), and when the whole window hides.
+    void dialogStaysWhileItsScreenIsShown()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        auto *screen = new Screen(&window);
+        screen->resize(window.size());
+        screen->setOnScreen(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList log;
+        QPointer<QDialog> dialog(openDialog(QStringLiteral("sheet"), screen, &log));
+        screen->hide();
+        screen->show();
+        settleDeletions();
+        QVERIFY(dialog && dialog->isVisible());
+        screen->hide();
+        settleDeletions();
+        QVERIFY2(dialog, "a screen still on screen keeps its dialog");
+        window.hide();
+        settleDeletions();
+        QVERIFY(dialog);
+    }
+
+    // Dismissed, a dialog is gone: ten sheets opened and closed leave no sheet alive.
+    void dismissedDialogsAreDeleted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("sheet, Escape") << "sheet" << "escape";
+        QTest::newRow("sheet, dismiss") << "sheet" << "dismiss";
+        QTest::newRow("alert, Escape") << "alert" << "escape";
+        QTest::newRow("alert, first button") << "alert" << "button";
+        QTest::newRow("prompt, Escape") << "prompt" << "escape";
+        QTest::newRow("prompt, first button") << "prompt" << "button";
+    }
+
+    void dismissedDialogsAreDeleted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList log;
+        for (int i = 0; i < 10; ++i) {
+            QPointer<QDialog> dialog(openDialog(kind, &window, &log));
+            if (how == QLatin1String("escape")) {
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), Qt::Key_Escape);
+            } else if (how == QLatin1String("dismiss")) {
+                static_cast<Sheet *>(dialog.data())->dismiss();
+            } else {
+                QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+                QVERIFY(!buttons.isEmpty());
+                buttons.first()->click();
+            }
+            settleDeletions();
+            QVERIFY(!dialog);
+        }
+        QCOMPARE(window.findChildren<QDialog *>().size(), 0);
+    }
+
+    // Each sheet takes the height it is given, within the window.
+    void sheetHeights_data()
+    {
+        QTest::addColumn<int>("detent");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("expected");
+        const int room = 900 - 2 * 24;
+        QTest::newRow("medium: half the window") << int(Sheet::Detent::Medium) << 0 << room / 2;
+        QTest::newRow("large: the whole window") << int(Sheet::Detent::Large) << 0 << room;
+        QTest::newRow("400") << int(Sheet::Detent::Fixed) << 400 << 400;
+        QTest::newRow("230") << int(Sheet::Detent::Fixed) << 230 << 230;
+        QTest::newRow("taller than the window") << int(Sheet::Detent::Fixed) << 2000 << room;
+    }
+
+    void sheetHeights()
+    {
+        QFETCH(int, detent);
+        QFETCH(int, height);
+        QFETCH(int, expected);
+        Screen window;
+        window.resize(1200, 900);
+        window.show();
+        auto *sheet = new Sheet(&window, Sheet::Height::Medium);
+        sheet->setDetent(Sheet::Detent(detent), height);
+        sheet->setContent(new Screen);
+        sheet->present();
+        QCOMPARE(sheet->height(), expected);
+        delete sheet;
+    }
+
+    // Names from outside (threads, files, environments) are never read as markup by the kit's
+    // alerts and prompts, whichever line they land on.
+    void hostileNamesStayPlainText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold") << "<b>x";
+        QTest::newRow("closed bold") << "<b>report</b>.pdf";
+        QTest::newRow("image") << "<img src=\"file:///etc/hostname\">";
+        QTest::newRow("link") << "<a href=\"https://example.com\">click</a>";
+        QTest::newRow("entity") << "Q&amp;A &lt;draft&gt;";
+        QTest::newRow("html document") << "<html><body><h1>big</h1></body></html>";
+    }
+
+    void hostileNamesStayPlainText()
+    {
+        QFETCH(QString, name);
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QMessageBox *box = AlertDialog::alert(&window, name, name);
+        QList<QLabel *> shown;
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (label->text() == name)
+                shown << label;
+        QCOMPARE(shown.size(), 2); // title and message
+        for (QLabel *label : shown) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(!label->openExternalLinks());
+        }
+        delete box;
+
+        TextPrompt *prompt = TextPrompt::present(&window, name, name, QString(), name, {});
+        int plain = 0;
+        for (QLabel *label : prompt->findChildren<QLabel *>())
+            if (label->text() == name && label->textFormat() == Qt::PlainText)
+                ++plain;
+        QCOMPARE(plain, 2);
+        delete prompt;
+
+        // A tooltip shows the name as written, whatever widget carries it.
+        PlainToolTips::install(*qApp);
+        auto *row = new QWidget(&window);
+        row->resize(100, 40);
+        row->show();
+        row->setToolTip(name);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(row, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument tip;
+        tip.setHtml(QToolTip::text());
+        QCOMPARE(tip.toPlainText(), name);
+        QToolTip::hideText();
+    }
+
+    // The kit's menu button opens its menu without a nested loop and triggers the chosen action
+    // once the click has returned, so an action may delete the very button (and its menu).
+    void menuActionMayDeleteItsOwnButton_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("Return") << true;
+    }
+
+    void menuActionMayDeleteItsOwnButton()
+    {
+        QFETCH(bool, byKeyboard);
+        Screen window;
+        window.resize(400, 300);
+        QPointer<MenuButton> button = new MenuButton(&window);
+        button->setText(QStringLiteral("…"));
+        auto *menu = new QMenu;
+        menu->addAction(QStringLiteral("Keep"));
+        QAction *remove = menu->addAction(QStringLiteral("Remove the button"));
+        int triggered = 0;
+        connect(remove, &QAction::triggered, &window, [&] {
+            ++triggered;
+            delete button.data();
+        });
+        button->setPopupMenu(menu);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(button->isDown());
+        if (byKeyboard) {
+            menu->setActiveAction(remove);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        }
+        QVERIFY2(button, "the action waits until the menu's click has returned");
+        QCOMPARE(triggered, 0);
+        QTRY_VERIFY(!button);
+        QCOMPARE(triggered, 1);
+    }
+
+    // No product code runs a nested event loop: no exec() of a loop, dialog or menu, and no
+    // button that opens its menu through QToolButton's own popup (which runs QMenu::exec).
+    void noNestedEventLoopsInProductCode()
+    {
+        static const QRegularExpression nested(QStringLiteral(
+            "QEventLoop|(?:->|\\.)exec\\(|QDialog::exec|QMenu::exec|InstantPopup|MenuButtonPopup|(?:->|\\.)setMenu\\("));
+        // The application's own loop, and a drag, whose loop is the platform's (Qt has no other).
+        static const QStringList allowed = {QStringLiteral("application.exec()"), QStringLiteral("drag->exec(")};
+        QStringList found;
+        QDirIterator it(QStringLiteral(BREVANTO_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            int number = 0;
+            for (const QByteArray &bytes : file.readAll().split('\n')) {
+                ++number;
+                const QString line = QString::fromUtf8(bytes);
+                const QString code = line.section(QStringLiteral("//"), 0, 0);
+                if (!nested.match(code).hasMatch())
+                    continue;
+                if (std::any_of(allowed.begin(), allowed.end(), [&](const QString &a) { return code.contains(a); }))
+                    continue;
+                found << QStringLiteral("%1:%2: %3").arg(file.fileName()).arg(number).arg(line.trimmed());
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void primaryButtonLooksDisabled()

@@ -1,10 +1,9 @@
 #include "PickerSheet.h"
 
-#include "SheetParts.h"
-
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/SheetParts.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,0 +1,90 @@
+#include "MenuButton.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace brevanto {
+
+MenuButton::MenuButton(QWidget *parent)
+    : QToolButton(parent)
+{
+    setPopupMode(QToolButton::DelayedPopup);
+    connect(this, &QAbstractButton::clicked, this, &MenuButton::showPopup);
+}
+
+void MenuButton::setPopupMenu(QMenu *menu)
+{
+    if (m_menu == menu)
+        return;
+    delete m_menu.data();
+    m_menu = menu;
+    if (!menu)
+        return;
+    menu->setParent(this, menu->windowFlags());
+    menu->installEventFilter(this);
+}
+
+bool MenuButton::isPopupShown() const
+{
+    return m_menu && m_menu->isVisible();
+}
+
+void MenuButton::showPopup()
+{
+    if (!m_menu || m_menu->isVisible())
+        return;
+    Q_EMIT aboutToShowPopup();
+    if (!m_menu || m_menu->isEmpty())
+        return;
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    const QSize size = m_menu->sizeHint();
+    if (const QScreen *shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        if (at.y() + size.height() > room.bottom() && mapToGlobal(QPoint(0, 0)).y() - size.height() >= room.top())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
+    }
+    setDown(true);
+    connect(m_menu, &QMenu::aboutToHide, this, [this] { setDown(false); }, Qt::SingleShotConnection);
+    m_menu->popup(at);
+}
+
+void MenuButton::chooseLater(QAction *action)
+{
+    // The menu closes now; the action runs from the event loop, once the menu's own event
+    // handler has returned, so whatever the action deletes (this button, its menu) is no longer
+    // in use.
+    m_menu->hide();
+    QPointer<QAction> chosen(action);
+    QMetaObject::invokeMethod(
+        this,
+        [chosen] {
+            if (chosen && chosen->isEnabled())
+                chosen->trigger();
+        },
+        Qt::QueuedConnection);
+}
+
+bool MenuButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_menu)
+        return QToolButton::eventFilter(watched, event);
+    QAction *action = nullptr;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton)
+            action = m_menu->actionAt(mouse->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            action = m_menu->activeAction();
+    }
+    // Separators, sub-menus and disabled entries keep the menu's own handling.
+    if (!action || action->isSeparator() || action->menu() || !action->isEnabled())
+        return QToolButton::eventFilter(watched, event);
+    chooseLater(action);
+    return true;
+}
+
+} // namespace brevanto

@@ -1,0 +1,37 @@
+#include "PlainToolTips.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QWidget>
+
+namespace brevanto {
+
+void PlainToolTips::install(QApplication &app)
+{
+    if (app.findChild<PlainToolTips *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    app.installEventFilter(new PlainToolTips(&app));
+}
+
+QString PlainToolTips::shown(const QString &text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+bool PlainToolTips::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(watched);
+    const QString text = widget->toolTip();
+    // Widgets that draw tooltips of their own (item views, text views) keep their way.
+    if (text.isEmpty())
+        return false;
+    const auto *help = static_cast<QHelpEvent *>(event);
+    QToolTip::showText(help->globalPos(), shown(text), widget, QRect(), widget->toolTipDuration());
+    return true;
+}
+
+} // namespace brevanto

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+class QApplication;
+
+namespace brevanto {
+
+// Tooltips shown as plain text, for every widget of the application. Qt guesses rich text from a
+// tooltip's content, and tooltips here carry names from outside (files, planned tasks, sources):
+// a name such as "<img src=...>" would be rendered, and could load a local file. Installed once
+// on the application, it shows each tooltip itself, escaped, so no screen can forget it.
+class PlainToolTips : public QObject {
+    Q_OBJECT
+public:
+    static void install(QApplication &app);
+    // The rich text that shows `text` exactly as written (wrapped at spaces, lines kept).
+    static QString shown(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace brevanto

@@ -1,0 +1,253 @@
+// The most common moment of the product end to end: a task asks for a report, the stand-in's
+// run writes a PDF, a web page with its stylesheet and picture, a markdown summary with pictures
+// and a generated cover into the workspace, and every file in the reply opens the one file
+// preview, with Download and Attach to Task. A signed-in account of the identity emulator, the
+// real thread screen and the real preview under the offscreen platform.
+//
+// With BREVANTO_SCREENSHOT_DIR set, the case saves each preview it opens.
+
+#include "IdentityEmulator.h"
+#include "RunTask.h"
+#include "StandinService.h"
+
+#include "thread_screen/MacInputTextView.h"
+#include "thread_screen/MacTaskInputView.h"
+#include "thread_screen/MessageListView.h"
+#include "thread_screen/VorlixView.h"
+
+#include "account/AuthManager.h"
+#include "account/UserAPIService.h"
+#include "app/state/AppState.h"
+#include "files/UnifiedFilePreviewView.h"
+#include "platform/Catalog.h"
+#include "platform/IdentityService.h"
+#include "platform/ui/StyleSheet.h"
+#include "rendering/CreatedFilesPreview.h"
+#include "rendering/EnhancedMarkdownText.h"
+#include "rendering/ImageGenerationLogBox.h"
+#include "rendering/MarkdownImageView.h"
+#include "service/APIClient.h"
+#include "threads/ThreadsManager.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace brevanto;
+
+namespace {
+
+QVariant evaluate(QWebEngineView *view, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    // A guard against a script that never answers, not a wait of the test.
+    QDeadlineTimer guard(std::chrono::seconds(20));
+    while (!done && !guard.hasExpired())
+        QTest::qWait(5);
+    return result;
+}
+
+} // namespace
+
+class CreatedFilesEndToEndTest : public QObject {
+    Q_OBJECT
+
+    AppState appState;
+    ThreadsManager &threads = ThreadsManager::shared();
+
+    static void shoot(QWidget *widget, const QString &name)
+    {
+        const QByteArray dir = qgetenv("BREVANTO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
+    }
+
+    static QToolButton *button(QWidget *in, const QString &name)
+    {
+        for (QToolButton *candidate : in->findChildren<QToolButton *>()) {
+            if (candidate->accessibleName() == name)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // The preview's file actions, by their texts.
+    static QAction *action(UnifiedFilePreviewView *preview, const QString &text)
+    {
+        for (QMenu *menu : preview->findChildren<QMenu *>()) {
+            for (QAction *candidate : menu->actions()) {
+                if (candidate->text() == text)
+                    return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    static void closePreview(UnifiedFilePreviewView *preview)
+    {
+        QPointer<UnifiedFilePreviewView> guard(preview);
+        QToolButton *close = button(preview, L("preview_close"));
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        IdentityService::shared().configure(test::IdentityEmulator::options());
+        test::IdentityEmulator::wipeAccounts();
+        QTRY_VERIFY(!AuthManager::shared().isLoading());
+        test::IdentityEmulator::createAccount(QStringLiteral("ines@example.com"), QStringLiteral("secret123"));
+        test::await(AuthManager::shared().signIn(QStringLiteral("ines@example.com"), QStringLiteral("secret123")));
+        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
+        QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
+        installFilePreview(appState);
+    }
+
+    void everyCreatedFileOpensThePreview()
+    {
+        // The task, as a person sends it.
+        {
+            VorlixView composer(appState, AuthManager::shared());
+            composer.resize(1280, 900);
+            composer.show();
+            composer.setOnScreen(true);
+            QTRY_COMPARE(composer.model().selection().selectedEnvironmentId(),
+                         std::optional<QString>(QStringLiteral("env-standin")));
+            QTRY_VERIFY(composer.model().welcome().showInputBar());
+            MacInputTextView *input = composer.taskInput()->textView();
+            input->setFocus();
+            QTest::keyClicks(input, QStringLiteral("Write the quarterly report"));
+            QTest::keyClick(input, Qt::Key_Return);
+            QTRY_COMPARE(threads.messages().size(), 2);
+            QTRY_VERIFY_WITH_TIMEOUT(!threads.isStreaming(), 20000);
+            composer.setOnScreen(false);
+        }
+        QVERIFY(threads.currentThread());
+        const Thread thread = *threads.currentThread();
+        threads.clearCurrentThread();
+
+        // The thread opened again from the list shows what the run made under the reply.
+        VorlixView view(thread, appState, AuthManager::shared());
+        view.resize(1280, 900);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(threads.createdFiles().size(), 4);
+        QTRY_VERIFY(!threads.messages().isEmpty());
+        view.messageList()->scrollToBottom(threads.messages().last().id);
+        CreatedFilesPreview *strip = nullptr;
+        QTRY_VERIFY((strip = view.findChild<CreatedFilesPreview *>()) != nullptr);
+        QStringList names = strip->shownNames();
+        names.sort();
+        QCOMPARE(names, (QStringList{"cover.png", "index.html", "quarterly-report.pdf", "summary.md"}));
+        shoot(view.window(), QStringLiteral("created-files-reply"));
+
+        QString savedCopy;
+        UnifiedFilePreviewView::setSaveLocationChooser(
+            [&savedCopy](QWidget *, const QString &copyPath, const QString &) { savedCopy = copyPath; });
+        const QList<CreatedFileCard *> cards = strip->cards();
+        for (CreatedFileCard *card : cards) {
+            const QString name = card->shownName();
+            QTest::mouseClick(card, Qt::LeftButton);
+            auto *preview = view.window()->findChild<UnifiedFilePreviewView *>();
+            QVERIFY2(preview, qPrintable(name));
+            QTRY_COMPARE_WITH_TIMEOUT(preview->content(), UnifiedFilePreviewView::Content::viewer, 20000);
+            QVERIFY(preview->viewer());
+            const QString viewer = QString::fromLatin1(preview->viewer()->metaObject()->className());
+            QVERIFY(button(preview, L("preview_file_actions")));
+            QVERIFY2(action(preview, L("preview_download")), qPrintable(name));
+            QVERIFY2(action(preview, L("preview_attach_to_task")), qPrintable(name));
+
+            if (name == QLatin1String("quarterly-report.pdf")) {
+                QVERIFY2(viewer.endsWith(QLatin1String("PDFPreviewView")), qPrintable(viewer));
+            } else if (name == QLatin1String("index.html")) {
+                QVERIFY2(viewer.endsWith(QLatin1String("HTMLPreviewView")), qPrintable(viewer));
+                auto *web = preview->findChild<QWebEngineView *>();
+                QVERIFY(web);
+                // The page's own stylesheet and picture load through the workspace.
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    evaluate(web, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"), 30000);
+                QTRY_COMPARE_WITH_TIMEOUT(
+                    evaluate(web, QStringLiteral("getComputedStyle(document.querySelector('h1')).color")).toString(),
+                    QStringLiteral("rgb(179, 84, 30)"), 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    evaluate(web, QStringLiteral("document.querySelector('img').naturalWidth")).toInt() > 0, 20000);
+            } else if (name == QLatin1String("summary.md")) {
+                auto *document = preview->findChild<EnhancedMarkdownText *>();
+                QVERIFY(document);
+                const QList<MarkdownImageView *> images = document->imageViews();
+                QCOMPARE(images.size(), 2);
+                for (MarkdownImageView *image : images)
+                    image->load();
+                QTRY_VERIFY(!images.at(0)->isLoading() && !images.at(1)->isLoading());
+                // Beside the summary, and one folder up.
+                QVERIFY(images.at(0)->showsImage());
+                QVERIFY(images.at(1)->showsImage());
+            } else {
+                QCOMPARE(name, QStringLiteral("cover.png"));
+                QVERIFY2(viewer.endsWith(QLatin1String("ZoomableImageView")), qPrintable(viewer));
+            }
+            shoot(view.window(), QStringLiteral("created-files-preview-") + name);
+
+            if (name == QLatin1String("summary.md")) {
+                // Download gives a copy of the file's bytes.
+                action(preview, L("preview_download"))->trigger();
+                QVERIFY(!savedCopy.isEmpty());
+                QFile copy(savedCopy);
+                QVERIFY(copy.open(QIODevice::ReadOnly));
+                QVERIFY(copy.readAll().startsWith("# Quarterly summary"));
+            }
+            if (name == QLatin1String("quarterly-report.pdf")) {
+                // Attach to Task hands the file to a new task's composer and closes the preview.
+                QPointer<UnifiedFilePreviewView> guard(preview);
+                action(preview, L("preview_attach_to_task"))->trigger();
+                QTRY_VERIFY(!guard);
+                QCOMPARE(appState.pendingAttachments().size(), 1);
+                QCOMPARE(appState.pendingAttachments().first().name, QStringLiteral("quarterly-report.pdf"));
+                QVERIFY(appState.pendingAttachments().first().data.startsWith("%PDF-"));
+                appState.setPendingAttachments({});
+                appState.setShouldNavigateToNewTask(false);
+                continue;
+            }
+            closePreview(preview);
+        }
+        UnifiedFilePreviewView::setSaveLocationChooser({});
+        view.setOnScreen(false);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir data;
+    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
+    qputenv("BREVANTO_FAVICON_ORIGIN", "http://127.0.0.1:9");
+    QApplication app(argc, argv);
+    StyleSheet::install(app);
+    standin::StandinService service(test::IdentityEmulator::options().projectId);
+    service.setEventPause(std::chrono::milliseconds(0));
+    service.setRunsByTaskWords(true);
+    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
+    const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port);
+    APIClient::shared().setEndpoint(address);
+    UserAPIService::shared().setWebAppBaseURL(address);
+    CreatedFilesEndToEndTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_created_files_e2e.moc"

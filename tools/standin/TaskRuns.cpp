@@ -1,0 +1,196 @@
+#include "TaskRuns.h"
+
+#include "FileRoutes.h"
+#include "RenderingScenario.h"
+#include "ThreadRoutes.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace brevanto::standin {
+
+namespace {
+
+QJsonObject completed(QJsonObject item)
+{
+    return {{"type", "response.item.completed"}, {"item", item}};
+}
+
+QJsonObject reasoning(const QString &text)
+{
+    return completed({{"type", "reasoning"}, {"content", text}});
+}
+
+QJsonObject command(const QString &line, const QString &output)
+{
+    return completed({{"type", "tool_call"},
+                      {"status", "completed"},
+                      {"tool", QJsonObject{{"name", "Bash"}, {"type", "shell"}, {"command", line}, {"output", output},
+                                           {"exit_code", 0}}}});
+}
+
+// The change the run made to the workspace; the stand-in's log keeps the paths, which is where
+// a reopened thread finds its created files.
+QJsonObject fileChange(const QStringList &paths)
+{
+    QJsonArray list;
+    for (const QString &path : paths)
+        list.append(QStringLiteral("/workspace/") + path);
+    return completed({{"type", "file_change"},
+                      {"content", QStringLiteral("Created ") + paths.join(QStringLiteral(", "))},
+                      {"paths", list}});
+}
+
+// The answer in three pieces, then whole, as the service streams it.
+QList<QJsonObject> answer(const QString &text)
+{
+    QList<QJsonObject> out;
+    const qsizetype third = text.size() / 3;
+    for (const QString &piece : {text.first(third), text.sliced(third, third), text.sliced(2 * third)})
+        out << completed({{"type", "text"}, {"content", piece}});
+    out << completed({{"type", "message"}, {"role", "assistant"}, {"content", text}});
+    return out;
+}
+
+bool mentions(const QString &task, const char *pattern)
+{
+    return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption)
+        .match(task)
+        .hasMatch();
+}
+
+QByteArray reportPage()
+{
+    return QByteArrayLiteral(
+        "<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Quarterly report</title>\n"
+        "<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n"
+        "<header><h1>Quarterly report</h1><p class=\"lead\">Revenue grew for the third quarter in a row.</p></header>\n"
+        "<img src=\"images/hero.png\" alt=\"Revenue by quarter\">\n"
+        "<table>\n<tr><th>Quarter</th><th>Revenue</th></tr>\n<tr><td>Q1</td><td>1.2 M</td></tr>\n"
+        "<tr><td>Q2</td><td>1.5 M</td></tr>\n<tr><td>Q3</td><td>1.9 M</td></tr>\n</table>\n"
+        "</body>\n</html>\n");
+}
+
+QByteArray reportStyle()
+{
+    return QByteArrayLiteral(
+        "body { font-family: sans-serif; margin: 2em auto; max-width: 48em; color: #1d2733; background: #f4f1ea; }\n"
+        "header { border-left: 6px solid #d9822b; padding-left: 1em; }\n"
+        "h1 { color: #b3541e; }\n"
+        ".lead { font-size: 1.2em; }\n"
+        "img { width: 100%; border-radius: 8px; margin: 1em 0; }\n"
+        "table { border-collapse: collapse; }\n"
+        "td, th { border: 1px solid #c8bfae; padding: 0.4em 1em; }\n");
+}
+
+QByteArray reportSummary()
+{
+    return QByteArrayLiteral(
+        "# Quarterly summary\n\n"
+        "Revenue grew for the **third** quarter in a row; the full numbers are in the PDF and on the web page.\n\n"
+        "![Revenue by quarter](charts/revenue.png)\n\n"
+        "## Highlights\n\n"
+        "- Q3 revenue: 1.9 M\n"
+        "- New customers: 140\n\n"
+        "The cover picture sits one folder up:\n\n"
+        "![Cover](../art/cover.png)\n");
+}
+
+} // namespace
+
+QString TaskRuns::kindFor(const QString &task)
+{
+    // "research" before "search", which it contains.
+    if (mentions(task, "\\bresearch(es|ed|ing)?\\b"))
+        return QStringLiteral("research");
+    if (mentions(task, "\\b(web ?search|search(es|ed|ing)?|look up)\\b"))
+        return QStringLiteral("search");
+    if (mentions(task, "\\b(image|picture|photo|drawing|logo)s?\\b"))
+        return QStringLiteral("image");
+    if (mentions(task, "\\b(report|document|pdf)s?\\b"))
+        return QStringLiteral("report");
+    if (mentions(task, "\\b(command|shell|terminal)s?\\b"))
+        return QStringLiteral("command");
+    return QStringLiteral("short");
+}
+
+ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
+{
+    ScriptedRun run;
+    run.kind = kind;
+    if (kind == QLatin1String("research")) {
+        const QHash<QString, QByteArray> workspace = RenderingScenario::workspace();
+        const QStringList paths{QStringLiteral("reports/battery-storage-2026.md"),
+                                QStringLiteral("reports/charts/prices.png")};
+        for (const QString &path : paths)
+            run.files.insert(path, workspace.value(path));
+        run.events << reasoning(QStringLiteral("A deep research pass on the question, then a written report."))
+                   << RenderingScenario::researchStep() << fileChange(paths)
+                   << answer(QStringLiteral("I researched grid-scale storage and wrote the report to "
+                                            "`reports/battery-storage-2026.md`, with a chart of the prices."));
+        return run;
+    }
+    if (kind == QLatin1String("search")) {
+        const QString path = QStringLiteral("notes/sodium-ion-prices.md");
+        run.files.insert(path, QByteArrayLiteral("# Sodium-ion prices\n\n- $58 per kWh at pack level (late 2025)\n"
+                                                 "- 6,000 cycles at 80% depth of discharge\n"));
+        run.events << reasoning(QStringLiteral("Searching the web for current prices."))
+                   << RenderingScenario::searchSteps(imageBase) << fileChange({path})
+                   << answer(QStringLiteral("Sodium-ion packs reached about $58 per kWh in late 2025. "
+                                            "I noted the figures in `notes/sodium-ion-prices.md`."));
+        return run;
+    }
+    if (kind == QLatin1String("image")) {
+        const QString path = QStringLiteral("art/storage-site.png");
+        run.files.insert(path, RenderingScenario::workspace().value(path));
+        run.events << reasoning(QStringLiteral("Generating the picture."))
+                   << RenderingScenario::imageStep(QStringLiteral("a battery storage site at sunrise"), path)
+                   << answer(QStringLiteral("Here is the picture, saved as `art/storage-site.png`."));
+        return run;
+    }
+    if (kind == QLatin1String("report")) {
+        run.files.insert(QStringLiteral("reports/quarterly-report.pdf"),
+                         FileRoutes::pdfOf({QStringLiteral("Quarterly report"), QStringLiteral("Revenue by quarter"),
+                                            QStringLiteral("Outlook")}));
+        run.files.insert(QStringLiteral("web/index.html"), reportPage());
+        run.files.insert(QStringLiteral("web/style.css"), reportStyle());
+        run.files.insert(QStringLiteral("web/images/hero.png"),
+                         RenderingScenario::picture(QSize(960, 360), QColor(217, 130, 43), QColor(90, 40, 20), 3));
+        run.files.insert(QStringLiteral("reports/summary.md"), reportSummary());
+        run.files.insert(QStringLiteral("reports/charts/revenue.png"),
+                         RenderingScenario::picture(QSize(800, 400), QColor(30, 110, 170), QColor(20, 40, 80), 3));
+        run.files.insert(QStringLiteral("art/cover.png"),
+                         RenderingScenario::picture(QSize(640, 640), QColor(160, 60, 140), QColor(30, 20, 60), 0));
+        run.events << reasoning(QStringLiteral("Writing the report three ways: a PDF, a web page and a summary."))
+                   << command(QStringLiteral("python make_report.py --out /workspace"),
+                              QStringLiteral("wrote reports/quarterly-report.pdf\nwrote web/index.html\n"
+                                             "wrote reports/summary.md\n"))
+                   << RenderingScenario::imageStep(QStringLiteral("a cover for the quarterly report"),
+                                                   QStringLiteral("art/cover.png"))
+                   << fileChange({QStringLiteral("reports/quarterly-report.pdf"), QStringLiteral("web/index.html"),
+                                  QStringLiteral("reports/summary.md")})
+                   << answer(QStringLiteral("The report is ready: `reports/quarterly-report.pdf`, a web page at "
+                                            "`web/index.html` and a summary in `reports/summary.md`, with a "
+                                            "cover picture."));
+        return run;
+    }
+    if (kind == QLatin1String("command")) {
+        const QString path = QStringLiteral("output/system-check.txt");
+        const QString output = QStringLiteral("Filesystem      Size  Used Avail Use% Mounted on\n"
+                                              "/dev/vda1        20G  3.1G   16G  17% /workspace\n"
+                                              "Python 3.12.3\n");
+        run.files.insert(path, output.toUtf8());
+        run.events << reasoning(QStringLiteral("Running the command in the workspace."))
+                   << command(QStringLiteral("df -h /workspace && python3 --version | tee output/system-check.txt"),
+                              output)
+                   << fileChange({path})
+                   << answer(QStringLiteral("The workspace has 16 GB free and Python 3.12.3; the output is in "
+                                            "`output/system-check.txt`."));
+        return run;
+    }
+    run.kind = QStringLiteral("short");
+    run.events = ThreadRoutes::defaultReply();
+    return run;
+}
+
+} // namespace brevanto::standin
