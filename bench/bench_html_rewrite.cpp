@@ -12,23 +12,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 using namespace brevanto;
 
 namespace {
-
-template <class F>
-double best(int runs, F &&work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        fastest = std::min(fastest, double(timer.nsecsElapsed()));
-    }
-    return fastest;
-}
 
 QString repeatTo(const QString &head, const QString &unit, qsizetype size)
 {
@@ -41,14 +29,32 @@ QString repeatTo(const QString &head, const QString &unit, qsizetype size)
 
 qsizetype sink = 0;
 
-double timeOf(const QString &page)
+void rewrite(const QString &page)
 {
-    const std::optional<QString> environment = QStringLiteral("env");
-    const std::optional<QString> base = QStringLiteral("site/pages");
-    return best(9, [&] {
-        const QString rewritten = htmlPreviewText::rewriteRelativeResources(page, environment, base);
-        sink += htmlPreviewText::injectDarkStyle(rewritten).size();
-    });
+    static const std::optional<QString> environment = QStringLiteral("env");
+    static const std::optional<QString> base = QStringLiteral("site/pages");
+    const QString rewritten = htmlPreviewText::rewriteRelativeResources(page, environment, base);
+    sink += htmlPreviewText::injectDarkStyle(rewritten).size();
+}
+
+// The fastest of several runs of each size, the two sizes taken in turn so that a busy moment
+// of the machine falls on both alike. A run of the small page does it ten times over, so both
+// runs handle the same amount of text; the small time returned is that of one page.
+std::pair<double, double> timesOf(const QString &small, const QString &large)
+{
+    double fastestSmall = 1e300;
+    double fastestLarge = 1e300;
+    for (int run = 0; run < 15; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 10; ++i)
+            rewrite(small);
+        fastestSmall = std::min(fastestSmall, double(timer.nsecsElapsed()) / 10);
+        timer.start();
+        rewrite(large);
+        fastestLarge = std::min(fastestLarge, double(timer.nsecsElapsed()));
+    }
+    return {fastestSmall, fastestLarge};
 }
 
 } // namespace
@@ -76,8 +82,7 @@ int main()
     };
     double worst = 0;
     for (const Shape &shape : shapes) {
-        const double small = timeOf(shape.make(100000));
-        const double large = timeOf(shape.make(1000000));
+        const auto [small, large] = timesOf(shape.make(100000), shape.make(1000000));
         const double growth = large / (10 * small);
         std::printf("html rewrite %s: 100 KB %.2f ms, 1 MB %.2f ms, growth %.2f\n", shape.name, small / 1e6,
                     large / 1e6, growth);

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QUrl>
 
+#include <initializer_list>
+
 namespace brevanto::htmlPreviewText {
 
 using namespace Qt::StringLiterals;
@@ -44,9 +46,18 @@ bool isQuote(QChar c)
     return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
 
+// Whether `word` (lower-case ASCII letters, digits and punctuation) stands at `at`, in any case.
 bool startsWithAt(QStringView text, qsizetype at, QLatin1StringView word)
 {
-    return text.size() - at >= word.size() && text.sliced(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (text.size() - at < word.size())
+        return false;
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char16_t c = text.at(at + k).unicode();
+        const char16_t w = char16_t(uchar(word.at(k).toLatin1()));
+        if (c != w && !(w >= u'a' && w <= u'z' && c == w - 0x20))
+            return false;
+    }
+    return true;
 }
 
 // An address that stays as written: outside the workspace, inline, or within the page.
@@ -64,8 +75,9 @@ bool isOutside(QStringView text, qsizetype at, bool link)
 // character is examined more than a few times whatever the page holds.
 class ResourceRewriter {
 public:
-    ResourceRewriter(QStringView html, const std::optional<QString> &basePath)
-        : m_html(html)
+    ResourceRewriter(const QString &html, const std::optional<QString> &basePath)
+        : m_page(html)
+        , m_html(html)
         , m_basePath(basePath)
     {
     }
@@ -73,20 +85,23 @@ public:
     QString run()
     {
         QString out;
-        out.reserve(m_html.size() + m_html.size() / 8);
         qsizetype copied = 0;
         for (qsizetype i = 0; i < m_html.size(); ++i) {
-            const QChar c = m_html.at(i).toLower();
+            // Only ASCII letters start an attribute name; the case is folded by hand.
+            const char16_t c = m_html.at(i).unicode() | 0x20;
             qsizetype end = -1;
-            if (c == QLatin1Char('s') && startsWithAt(m_html, i, "src"_L1))
+            if (c == u's' && startsWithAt(m_html, i, "src"_L1))
                 end = tryAttribute(i, 3, false, out, copied);
-            else if (c == QLatin1Char('h') && startsWithAt(m_html, i, "href"_L1))
+            else if (c == u'h' && startsWithAt(m_html, i, "href"_L1))
                 end = tryAttribute(i, 4, true, out, copied);
             if (end > 0) {
                 copied = end;
                 i = end - 1;
             }
         }
+        // A page with nothing to rewrite is handed back as it is, without a copy.
+        if (copied == 0)
+            return m_page;
         out.append(m_html.sliced(copied));
         return out;
     }
@@ -135,12 +150,15 @@ private:
             referenceEnd = valueStart + css + 4;
         }
         const QString reference = m_html.sliced(valueStart, referenceEnd - valueStart).toString();
+        if (out.isNull())
+            out.reserve(m_html.size() + m_html.size() / 8);
         out.append(m_html.sliced(copied, valueStart - copied));
         out.append(environmentFileUrl(resolveRelativePath(reference, m_basePath)));
         out.append(m_html.sliced(referenceEnd, valueEnd + 1 - referenceEnd));
         return valueEnd + 1;
     }
 
+    const QString &m_page;
     QStringView m_html;
     const std::optional<QString> &m_basePath;
     qsizetype m_runStart = -1;
@@ -178,15 +196,27 @@ QString injectDarkStyle(const QString &html)
         "</style>");
     // Once, at the first head (or, without one, the first html tag): a page that repeats the
     // tag gets one style, not one copy per tag.
-    const qsizetype head = html.indexOf("<head>"_L1, 0, Qt::CaseInsensitive);
+    // Each result is built once, in a string of its final size.
+    const auto joined = [](std::initializer_list<QStringView> parts) {
+        qsizetype size = 0;
+        for (QStringView part : parts)
+            size += part.size();
+        QString out;
+        out.reserve(size);
+        for (QStringView part : parts)
+            out.append(part);
+        return out;
+    };
+    const QStringView page(html);
+    const qsizetype head = page.indexOf("<head>"_L1, 0, Qt::CaseInsensitive);
     if (head >= 0)
-        return html.left(head) + QStringLiteral("<head>") + style + html.sliced(head + 6);
-    const qsizetype root = html.indexOf("<html>"_L1, 0, Qt::CaseInsensitive);
+        return joined({page.first(head), u"<head>", style, page.sliced(head + 6)});
+    const qsizetype root = page.indexOf("<html>"_L1, 0, Qt::CaseInsensitive);
     if (root >= 0)
-        return html.left(root) + QStringLiteral("<html><head>") + style + QStringLiteral("</head>") + html.sliced(root + 6);
-    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n    <meta charset=\"UTF-8\">\n"
-                          "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n    ")
-        + style + QStringLiteral("\n</head>\n<body>\n    ") + html + QStringLiteral("\n</body>\n</html>");
+        return joined({page.first(root), u"<html><head>", style, u"</head>", page.sliced(root + 6)});
+    return joined({u"<!DOCTYPE html>\n<html>\n<head>\n    <meta charset=\"UTF-8\">\n"
+                   u"    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n    ",
+                   style, u"\n</head>\n<body>\n    ", page, u"\n</body>\n</html>"});
 }
 
 QString schemeHandlerMimeType(const QString &path)

@@ -6,6 +6,8 @@
 #include "app/WindowToolbar.h"
 #include "app/WindowToolbarModel.h"
 #include "app/navigation/ThreadRowView.h"
+#include "app/navigation/ProfileMenuItemLabel.h"
+#include "app/navigation/ProfileMenuView.h"
 #include "app/navigation/ThreadsView.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/NavigationStack.h"
@@ -23,12 +25,15 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "SignedInWindow.h"
 #include "StandinService.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMainWindow>
 #include <QHostAddress>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,18 +55,11 @@ class LocalTrialTest : public QObject {
     // list beside the sidebar.
     void signInAndOpenTheList(brevantoApp &app, const QString &email, ThreadsView *&list)
     {
-        test::IdentityEmulator::createAccount(email, QStringLiteral("secret123"));
-        test::await(AuthManager::shared().signIn(email, QStringLiteral("secret123")));
-        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
-        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
-        auto *main = qobject_cast<MainAppView *>(app.rootContent()->current());
+        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
+        MainAppView *main = nullptr;
+        test::SignedInWindow::signIn(app, email, main);
         QVERIFY(main);
-        if (main->onboardingCover())
-            main->onboardingCover()->dismiss();
         QWidget *window = app.scene()->window();
-        // A name prompt, if one is open, is skipped.
-        if (auto *prompt = window->findChild<NamePromptSheet *>(); prompt && prompt->isVisible())
-            prompt->skipButton()->click();
         auto *screen = main->findChild<VorlixView *>();
         QVERIFY(screen);
         screen->model().navigation().selectDestination(SidebarDestination::threads);
@@ -149,21 +147,71 @@ private Q_SLOTS:
         AuthManager::shared().signOut();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
     }
+
+    // The window narrows to the compact layout and widens again: the toolbar follows what shows
+    // (no list title over the composer), its search field and the list it filters agree, and a
+    // section opened from the profile panel has a way back.
+    void compactAndBack()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QMainWindow *window = app.scene()->window();
+        window->resize(1200, 800);
+        ThreadsView *list = nullptr;
+        signInAndOpenTheList(app, QStringLiteral("cora@example.com"), list);
+        if (QTest::currentTestFailed())
+            return;
+        WindowToolbarModel &toolbar = app.scene()->toolbarModel();
+        QCOMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
+        QLineEdit *search = nullptr;
+        QTRY_VERIFY((search = app.scene()->toolbar()->findChild<QLineEdit *>()) && search->isVisible());
+        QTest::keyClicks(search, "plan");
+        QTRY_COMPARE(list->model().searchText(), QStringLiteral("plan"));
+
+        window->resize(600, 800);
+        QTRY_COMPARE(toolbar.currentDetailView(), QString());
+        window->resize(1200, 800);
+        QTRY_COMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
+        ThreadsView *again = nullptr;
+        QTRY_VERIFY((again = window->findChild<ThreadsView *>()) && again->isVisible());
+        QTRY_VERIFY((search = app.scene()->toolbar()->findChild<QLineEdit *>()) && search->isVisible());
+        QCOMPARE(search->text(), again->model().searchText());
+
+        // Compact: the profile panel's Environments section, and Back out of it.
+        window->resize(600, 800);
+        auto *main = qobject_cast<MainAppView *>(app.rootContent()->current());
+        auto *screen = main->findChild<VorlixView *>();
+        QTRY_VERIFY(screen->profileButton()->isVisible());
+        QTest::mouseClick(screen->profileButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->profileMenu());
+        auto *panel = qobject_cast<ProfileMenuView *>(screen->profileMenu());
+        QVERIFY(panel);
+        ProfileMenuItemLabel *environments = nullptr;
+        for (ProfileMenuItemLabel *item : panel->findChildren<ProfileMenuItemLabel *>())
+            if (item->text() == QStringLiteral("Environments"))
+                environments = item;
+        QVERIFY(environments);
+        QTRY_VERIFY(environments->isVisible());
+        QTest::mouseClick(environments, Qt::LeftButton);
+        QTRY_COMPARE(panel->stack()->depth(), 2);
+        auto *back = panel->stack()->top()->findChild<QToolButton *>(QStringLiteral("sectionBack"));
+        QVERIFY(back);
+        QTRY_VERIFY(back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(panel->stack()->depth(), 1);
+
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
 };
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
     // The shared stores keep network managers in statics that end after main(); the application
     // object must still exist then, so it is left to the process's end.
-    auto *app = new QApplication(argc, argv);
-    StyleSheet::install(*app);
-    standin::StandinService service(test::IdentityEmulator::options().projectId);
-    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
-    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(port);
-    qputenv("BREVANTO_API_URL", address);
-    qputenv("BREVANTO_WEB_URL", address);
+    new QApplication(argc, argv);
+    test::SignInFixture fixture(test::SignInFixture::Endpoints::environment);
     LocalTrialTest test;
     return QTest::qExec(&test, argc, argv);
 }
