@@ -5,7 +5,11 @@
 //   document open: our parse, layout and first painted frame, beside QTextDocument::setMarkdown,
 //     its layout and the same frame painted (the goal is at most 1.5).
 // Also checks that no picture was asked for before the first frame.
-// Prints "ratio document parse: X" and "ratio document open: Y".
+// Then the growth of the shapes that once cost more than their size: a line of image openers
+// through the parser (10 MB against ten times 1 MB), one long word, a table row and a run of
+// brackets through the view (1 MB against ten times 100 KB).
+// Prints "ratio document parse: X", "ratio document open: Y", "ratio document image openers
+// growth: Z" and "ratio document layout growth: W".
 
 #include "LoopbackServer.h"
 
@@ -188,5 +192,41 @@ int main(int argc, char **argv)
     for (MarkdownImageView *image : view->imageViews())
         loaded += image->showsImage() ? 1 : 0;
     std::printf("after the first frame: %d pictures asked for, %d shown (of 200)\n", pictureRequests, loaded);
+
+    // Shapes that once cost more than their size, against ten times a tenth of them (flat cost
+    // gives 1). The parser on a line of image openers with one closer; the view laying out one
+    // long word, a table row of many columns and a run of brackets.
+    auto growth = [&](const QString &unit, const QString &tail, qsizetype small,
+                      const std::function<void(const QString &)> &work) {
+        auto timed = [&](qsizetype bytes) {
+            const QString text = unit.repeated(bytes / unit.size()) + tail;
+            return bestOf(3, [&] { work(text); });
+        };
+        const qint64 smallNanos = timed(small);
+        const qint64 largeNanos = timed(10 * small);
+        return std::pair{double(largeNanos) / double(10 * smallNanos), largeNanos};
+    };
+    // The openers find no target before a real image at the line's end, so the line is one image
+    // block and the time is the scan's. It takes well under a millisecond: 10 MB against ten
+    // times 1 MB, so that neither fits the processor's cache and the ratio shows the scan.
+    const auto openers = growth(QStringLiteral("!["), QStringLiteral("]![a](b.png)"), 1024 * 1024, [&](const QString &text) {
+        sink = sink + parseEnhancedMarkdown(text).size();
+    });
+    std::printf("image openers: 10 MB parsed in %.3f ms\n", openers.second / 1e6);
+    std::printf("ratio document image openers growth: %.2f\n", openers.first);
+    auto layOut = [&](const QString &text) {
+        EnhancedMarkdownText shown(text, std::nullopt, std::nullopt);
+        sink = sink + shown.heightForWidth(width);
+    };
+    double worstLayout = 0;
+    for (const auto &[name, unit] : {std::pair{"one word", QStringLiteral("abcdefgh")},
+                                     std::pair{"table columns", QStringLiteral("a|")},
+                                     std::pair{"open brackets", QStringLiteral("[")}}) {
+        const auto shape = growth(unit, QString(), 100 * 1024, layOut);
+        std::printf("document view, %s: 1 MB laid out in %.3f ms (growth %.2f)\n", name, shape.second / 1e6,
+                    shape.first);
+        worstLayout = std::max(worstLayout, shape.first);
+    }
+    std::printf("ratio document layout growth: %.2f\n", worstLayout);
     return requestsAtFirstFrame == 0 ? 0 : 1;
 }

@@ -2,13 +2,18 @@
 //   parse:  our block parser with its inline spans, beside md4c's bare parse of the same text;
 //   layout: our rendered reply laid out at a fixed width, beside a QTextDocument laying out the
 //           same text as plain text.
-//   hostile shapes: 1 MB paragraphs of code spans, bold spans, unclosed link targets and open
-//           brackets, and one 1 MB word laid out, each beside md4c's parse of the same text (and,
-//           for the word, Qt laying it out on one line).
+//   hostile shapes: about 1 MB each of runs of backticks, stars, underscores, brackets and image
+//           openers, code and bold spans, unclosed link targets, one word, a table row of 100,000
+//           columns, deeply nested lists and quotes, through the chat view and the document view:
+//           each parse beside md4c's parse of the same text, each layout beside a plain
+//           QTextDocument layout of the same text at the same width (wrapping anywhere: at word
+//           boundaries only, Qt's own layout of an unbroken run is quadratic).
 // Prints "ratio markdown parse: X", "ratio markdown layout: Y" and "ratio markdown worst: W"
 // (ours / reference, lower is better; the goals are 3, 2 and 5).
 
 #include "rendering/AttributedText.h"
+#include "rendering/EnhancedMarkdown.h"
+#include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownBlock.h"
 #include "rendering/MarkdownLayout.h"
 
@@ -16,9 +21,8 @@
 
 #include <QElapsedTimer>
 #include <QAbstractTextDocumentLayout>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QTextStream>
 
 #include <algorithm>
@@ -99,7 +103,7 @@ void parseMd4c(const QByteArray &utf8)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
 
     const QString reply = sampleReply(200 * 1024);
     const QByteArray utf8 = reply.toUtf8();
@@ -131,58 +135,101 @@ int main(int argc, char **argv)
                 oursHeight, plainLayout / 1e6, plainHeight);
     std::printf("ratio markdown layout: %.2f\n", double(oursLayout) / double(plainLayout));
 
-    // Shapes an agent's reply can take that a careless scanner pays for dearly: one paragraph of
-    // 1 MB each, and one 1 MB word laid out. Each against md4c on the same text.
+    // Shapes a reply or a document can take that a careless scanner or Qt's line breaking pays
+    // for dearly, about 1 MB each, through the chat view and the document view: the parse against
+    // md4c's parse of the same text, the layout (parse included) at a fixed width against a plain
+    // QTextDocument laying out the same text at that width, wrapping anywhere.
     constexpr qsizetype hostileSize = 1024 * 1024;
-    auto repeated = [](const QString &unit) {
+    auto repeated = [](const QString &unit, qsizetype size) {
         QString out;
-        out.reserve(hostileSize + unit.size());
-        while (out.size() < hostileSize)
+        out.reserve(size + unit.size());
+        while (out.size() < size)
             out += unit;
+        return out;
+    };
+    auto nested = [&](const QString &marker, int depth) {
+        // Lines that go one level deeper each time, back to the top after `depth` levels.
+        QString out;
+        for (int line = 0; out.size() < hostileSize; ++line) {
+            const int level = line % depth;
+            const bool quote = marker == u"> ";
+            out += QString(quote ? 0 : level * 2, u' ') + marker.repeated(quote ? level + 1 : 1)
+                + QStringLiteral("item at level ") + QString::number(level) + u'\n';
+        }
         return out;
     };
     struct Shape {
         const char *name;
         QString text;
-        bool laidOut;
     };
     const Shape shapes[] = {
-        {"code spans", repeated(QStringLiteral("`ab` ")), false},
-        {"bold spans", repeated(QStringLiteral("**ab** ")), false},
-        {"unclosed link targets", repeated(QStringLiteral("[a](b ")), false},
-        {"open brackets", repeated(QStringLiteral("[")), false},
-        {"one word, laid out", repeated(QStringLiteral("abcdefgh")), true},
+        {"backtick run", repeated(QStringLiteral("`"), hostileSize)},
+        {"code spans", repeated(QStringLiteral("`ab` "), hostileSize)},
+        {"star run", repeated(QStringLiteral("*"), hostileSize)},
+        {"underscore run", repeated(QStringLiteral("_"), hostileSize)},
+        {"bold spans", repeated(QStringLiteral("**ab** "), hostileSize)},
+        {"open brackets", repeated(QStringLiteral("["), hostileSize)},
+        {"image openers", repeated(QStringLiteral("!["), hostileSize) + u']'},
+        {"unclosed link targets", repeated(QStringLiteral("[a](b "), hostileSize)},
+        {"one word", repeated(QStringLiteral("abcdefgh"), hostileSize)},
+        {"100000 table columns", u'|' + repeated(QStringLiteral("a|"), 200000)},
+        {"nested lists", nested(QStringLiteral("- "), 200)},
+        {"nested quotes", nested(QStringLiteral("> "), 200)},
     };
+    auto parseDocument = [](const QString &text) {
+        int runs = 0;
+        for (const EnhancedMarkdownBlock &block : parseEnhancedMarkdown(text)) {
+            if (block.type == EnhancedMarkdownBlockType::codeBlock || block.type == EnhancedMarkdownBlockType::image
+                || block.type == EnhancedMarkdownBlockType::horizontalRule)
+                continue;
+            runs += int(inlineAttributedText(block.content).runs.size());
+        }
+        return runs;
+    };
+    // Wrapping only at word boundaries, QTextDocument itself takes time that grows with the square
+    // of an unbroken run (a 200 KB word: 2.3 s, 1 MB about a minute), which would make a
+    // quadratic layout of ours look cheap. The reference wraps anywhere: the same text and width,
+    // the same height here, at the least cost Qt lays such text out for.
+    QTextOption anywhere;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
     double worst = 0;
+    const char *worstName = "";
     for (const Shape &shape : shapes) {
         const QByteArray bytes = shape.text.toUtf8();
-        const qint64 oursShape = bestOf(3, [&] {
-            if (shape.laidOut) {
-                MarkdownLayout layout(shape.text);
-                layout.heightForWidth(width);
-            } else {
-                sink = sink + parseOurs(shape.text);
-            }
+        const qint64 md4cShape = bestOf(3, [&] { parseMd4c(bytes); });
+        const qint64 chatParse = bestOf(3, [&] { sink = sink + parseOurs(shape.text); });
+        const qint64 documentParse = bestOf(3, [&] { sink = sink + parseDocument(shape.text); });
+        const qint64 plainShape = bestOf(3, [&] {
+            QTextDocument document;
+            document.setDocumentMargin(0);
+            document.setDefaultTextOption(anywhere);
+            document.setPlainText(shape.text);
+            document.setTextWidth(width);
+            sink = sink + int(document.documentLayout()->documentSize().height());
         });
-        // md4c only parses: for the shape that is laid out, the reference adds Qt laying out the
-        // same text on one line, the least any renderer must do with it.
-        const qint64 md4cShape = bestOf(3, [&] {
-            parseMd4c(bytes);
-            if (shape.laidOut) {
-                QTextLayout plain(shape.text, QFont());
-                QTextOption option;
-                option.setWrapMode(QTextOption::NoWrap);
-                plain.setTextOption(option);
-                plain.beginLayout();
-                plain.createLine();
-                plain.endLayout();
-            }
+        const qint64 chatLayout = bestOf(3, [&] {
+            MarkdownLayout layout(shape.text);
+            sink = sink + int(layout.heightForWidth(width));
         });
-        const double ratio = double(oursShape) / double(md4cShape);
-        worst = std::max(worst, ratio);
-        std::printf("hostile %s: ours %.3f ms, md4c %.3f ms (%.2f)\n", shape.name, oursShape / 1e6, md4cShape / 1e6,
-                    ratio);
+        const qint64 documentLayout = bestOf(3, [&] {
+            EnhancedMarkdownText view(shape.text, std::nullopt, std::nullopt);
+            sink = sink + view.heightForWidth(int(width));
+        });
+        const double ratios[] = {double(chatParse) / double(md4cShape), double(documentParse) / double(md4cShape),
+                                 double(chatLayout) / double(plainShape), double(documentLayout) / double(plainShape)};
+        std::printf("hostile %s (%lld bytes): md4c %.1f ms, parse chat %.1f ms (%.2f), document %.1f ms (%.2f); "
+                    "plain layout %.1f ms, layout chat %.1f ms (%.2f), document %.1f ms (%.2f)\n",
+                    shape.name, qlonglong(bytes.size()), md4cShape / 1e6, chatParse / 1e6, ratios[0],
+                    documentParse / 1e6, ratios[1], plainShape / 1e6, chatLayout / 1e6, ratios[2],
+                    documentLayout / 1e6, ratios[3]);
+        for (const double ratio : ratios) {
+            if (ratio > worst) {
+                worst = ratio;
+                worstName = shape.name;
+            }
+        }
     }
+    std::printf("worst shape: %s\n", worstName);
     std::printf("ratio markdown worst: %.2f\n", worst);
     return 0;
 }

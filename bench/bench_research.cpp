@@ -4,11 +4,17 @@
 //     (flat per-event cost gives about 1; the goal is at most 20);
 //   websearch parse: a 200 KB web-search output parsed whole, against QJsonDocument reading
 //     the same number of bytes (the goal is at most 3).
-// Prints "ratio research reparse: X" and "ratio websearch parse: Y".
+//   websearch summary growth: the bold spans of a 1 MB summary paragraph against ten times those
+//     of 100 KB (flat cost gives 1);
+//   research reader growth: the reader alone over 20,000 lines, last reads against first reads.
+// Prints "ratio research reparse: X", "ratio websearch parse: Y", "ratio websearch summary
+// growth: Z" and "ratio research reader growth: W".
 
 #include "rendering/DeepResearchLogBox.h"
+#include "rendering/DeepResearchOutput.h"
 #include "rendering/WebSearchLogBox.h"
 #include "rendering/WebSearchOutput.h"
+#include "rendering/WebSearchSummaryText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -142,5 +148,36 @@ int main(int argc, char **argv)
         searchBox.setLog(step);
     }
     std::printf("websearch box: 100 events over the output in %.3f ms\n", feed.nsecsElapsed() / 1e6);
+
+    // A summary paragraph of bold words ("**b** " repeated): 1 MB styled against ten times
+    // 100 KB (flat cost gives 1).
+    auto summaryNanos = [&](qsizetype bytes) {
+        const QString paragraph = QStringLiteral("**b** ").repeated(bytes / 6);
+        return bestOf(3, [&] { sink = sink + WebSearchSummaryText::inlineMarkup(paragraph).runs.size(); });
+    };
+    const qint64 summarySmall = summaryNanos(100 * 1024);
+    const qint64 summaryLarge = summaryNanos(1024 * 1024);
+    std::printf("websearch summary spans: 100 KB %.3f ms, 1 MB %.3f ms\n", summarySmall / 1e6, summaryLarge / 1e6);
+    std::printf("ratio websearch summary growth: %.2f\n", double(summaryLarge) / double(10 * summarySmall));
+
+    // The reader alone over a research of 20,000 lines, one line per read: the last reads'
+    // cost against the first ones' (flat cost gives about 1).
+    const QStringList longResearch = researchLines(20000);
+    DeepResearchOutputReader reader;
+    QList<qint64> readCosts;
+    QString grown;
+    for (const QString &line : longResearch) {
+        grown += line + u'\n';
+        const std::optional<QString> current = grown;
+        QElapsedTimer timer;
+        timer.start();
+        sink = sink + reader.read(current).thinkingSummaries.size();
+        readCosts.append(timer.nsecsElapsed());
+    }
+    const qint64 firstReads = median(readCosts.mid(2, 101));
+    const qint64 lastReads = median(readCosts.mid(readCosts.size() - 101));
+    std::printf("research reader: %lld lines, first reads %.3f us, last reads %.3f us\n",
+                qlonglong(longResearch.size()), firstReads / 1e3, lastReads / 1e3);
+    std::printf("ratio research reader growth: %.2f\n", double(lastReads) / double(firstReads));
     return 0;
 }

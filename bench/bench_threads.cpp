@@ -1,7 +1,9 @@
 // How the thread store copes with long runs: the cost of one more streamed event when the work
-// log is already long, and rebuilding a long stored run log compared with merely parsing it.
+// log is already long, rebuilding a long stored run log compared with merely parsing it, and
+// restoring the attachments of many messages from such a log.
 #include "model/RunLog.h"
 #include "platform/Json.h"
+#include "threads/RunLogFiles.h"
 #include "threads/RunLogStepBuilder.h"
 #include "threads/ThreadsManager.h"
 
@@ -159,5 +161,32 @@ int main(int argc, char **argv)
     const double build = bestMillis([&] { RunLogStepBuilder::build(response.logs); });
     std::printf("of which reading the records %.2f ms (%.2f x parse), building the steps %.2f ms (%.2f x parse)\n",
                 decode, decode / parse, build, build / parse);
+
+    // Giving the user's messages back their attachments from a stored log: as many messages as
+    // log entries, about 1 KB each; 1 MB of them against ten times 100 KB (flat cost gives 1).
+    auto restoreMillis = [](int count) {
+        QList<ThreadMessage> messages;
+        QList<LogEntry> logs;
+        const QString filler = QStringLiteral(" please summarise the quarterly figures and chart them").repeated(18);
+        for (int i = 0; i < count; ++i) {
+            const QString text = QStringLiteral("Message %1:").arg(i, 6, 10, QChar(u'0')) + filler;
+            ThreadMessage message;
+            message.role = QStringLiteral("user");
+            message.content = QStringLiteral("<hidden>context %1</hidden>\n").arg(i) + text;
+            messages.append(message);
+            logs.append(LogEntry::fromJson(QJsonObject{
+                {"time", "t"}, {"type", "i"}, {"message", text}, {"isUserMessage", true},
+                {"metadata", QJsonObject{{"attachments", QJsonArray{QJsonObject{{"name", "sales.csv"}}}}}}}));
+        }
+        return bestMillis([&] {
+            QList<ThreadMessage> restored = messages;
+            if (!RunLogFiles::restoreMessageAttachments(logs, restored))
+                std::abort();
+        });
+    };
+    const double restoreSmall = restoreMillis(100);
+    const double restoreLarge = restoreMillis(1000);
+    std::printf("attachment restore: 100 messages %.2f ms, 1000 messages %.2f ms\n", restoreSmall, restoreLarge);
+    std::printf("ratio attachment restore growth: %.2f\n", restoreLarge / (10 * restoreSmall));
     return 0;
 }

@@ -293,6 +293,11 @@ QCoro::Task<> AuthManager::signInWithApple()
 
     IdentityService &identity = IdentityService::shared();
     const IdpSignInResult signedIn = co_await signInWithCredential(credential);
+    if (!self)
+        co_return;
+    // A sign-out while the name is saved ends this sign-in: nothing of it may be published after.
+    const quint64 generation = m_generation;
+    const auto signedOutMeanwhile = [&] { return !self || generation != m_generation; };
     IdentityUser user = signedIn.user;
     if (const auto displayName = appleDisplayName(signedIn.firstName, signedIn.lastName)) {
         bool committed = false;
@@ -302,15 +307,18 @@ QCoro::Task<> AuthManager::signInWithApple()
         } catch (const std::exception &) {
             // The sign-in stands without the name.
         }
+        if (signedOutMeanwhile())
+            co_return;
         if (committed) {
             try {
                 user = co_await identity.reloadUser();
             } catch (const std::exception &) {
             }
+            if (signedOutMeanwhile())
+                co_return;
         }
     }
-    if (self)
-        co_await completeSignIn(user);
+    co_await completeSignIn(user);
 }
 
 std::optional<QString> AuthManager::appleDisplayName(const std::optional<QString> &givenName,

@@ -400,7 +400,9 @@ QList<MoreMenuAction> WindowToolbarModel::buildMoreMenu() const
                 {QStringLiteral("Upload Photo"), QStringLiteral("photo"), macFilesMenu,
                  action(QStringLiteral("uploadPhoto"))},
                 {QStringLiteral("Upload File"), QStringLiteral("doc"), macFilesMenu, action(QStringLiteral("uploadFile"))},
-                {QStringLiteral("Select"), checkmark, macFilesMenu, action(QStringLiteral("select"))}};
+                {QStringLiteral("Select"), checkmark, macFilesMenu, action(QStringLiteral("select"))},
+                {QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), macFilesMenu,
+                 action(QStringLiteral("refresh"))}};
     if (detail == QStringLiteral("schedules"))
         return {{QStringLiteral("New Planned Task"), plus, macSchedulesMenu, action(QStringLiteral("newSchedule"))},
                 {QStringLiteral("Select"), checkmark, macSchedulesSelectMode, {}}};

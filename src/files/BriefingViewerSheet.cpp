@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,6 +20,12 @@
 namespace brevanto {
 
 namespace {
+
+std::chrono::milliseconds &loadTimeout()
+{
+    static std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    return timeout;
+}
 
 class BriefingPage : public QWebEnginePage {
 public:
@@ -106,7 +113,17 @@ BriefingViewerSheet::BriefingViewerSheet(std::optional<QString> briefingUrl, std
     page->setBackgroundColor(Qt::black);
     m_view->setPage(page);
     layout->addWidget(m_view, 1);
+    auto *timeout = new QTimer(page);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, page, [page] { page->triggerAction(QWebEnginePage::Stop); });
+    connect(page, &QWebEnginePage::loadFinished, timeout, &QTimer::stop);
     page->load(*url);
+    timeout->start(loadTimeout());
+}
+
+void BriefingViewerSheet::setLoadTimeout(std::chrono::milliseconds timeout)
+{
+    loadTimeout() = timeout;
 }
 
 } // namespace brevanto

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Screen.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -23,6 +24,9 @@ public:
     const std::optional<QString> &briefingDate() const { return m_date; }
     // The address shown, when it is usable: absolute http or https.
     static std::optional<QUrl> pageUrl(const std::optional<QString> &briefingUrl);
+    // How long the page may take to load before it is stopped (60 seconds unless changed); the
+    // web view then shows what it has.
+    static void setLoadTimeout(std::chrono::milliseconds timeout);
 
 private:
     std::optional<QString> m_date;

@@ -18,9 +18,11 @@ QFileDialog *presentPicker(QWidget *parent, std::function<void(const QUrl &url)>
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [onFilePicked](const QList<QUrl> &urls) {
-        if (!urls.isEmpty() && onFilePicked)
-            onFilePicked(urls.first());
+    // The desktop's own dialog reports local files with filesSelected only; a native one reports
+    // them there as well, so this one signal hears both.
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [onFilePicked](const QStringList &files) {
+        if (!files.isEmpty() && onFilePicked)
+            onFilePicked(QUrl::fromLocalFile(files.first()));
     });
     dialog->open();
     return dialog;

@@ -72,15 +72,9 @@ void FileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const bool loadingRow = index.data(FileTableModel::isLoadingRowRole).toBool();
     painter->save();
     if (index.column() == FileTableModel::nameColumn) {
-        if (loadingRow) {
-            const int depth = index.data(FileTableModel::depthRole).toInt();
-            QRect text = option.rect.adjusted((depth + 1) * indentPerLevel + 48 + 14, 0, 0, 0);
-            painter->setPen(AppTheme::textTertiary());
-            painter->setFont(Fonts::system(12));
-            painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
-        } else {
+        // The loading row's spinner and text are a widget of the table's own.
+        if (!loadingRow)
             paintName(painter, option.rect, index);
-        }
         painter->restore();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "FileLabels.h"
 #include "FileTree.h"
+#include "PhotoFileName.h"
 #include "TempCopy.h"
 
 #include "app/state/AppState.h"
@@ -9,7 +10,6 @@
 #include "app/state/MacUserInfo.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
-#include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/DomainError.h"
 #include "platform/NotificationBus.h"
@@ -19,7 +19,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QPointer>
 
 namespace brevanto {
@@ -94,7 +93,8 @@ QCoro::Task<> FileScreenModel::deleteFile(EnvironmentFile file)
     QPointer<FileScreenModel> self(this);
     try {
         co_await m_files.deleteFile(*environment, file.path);
-        if (self)
+        // After a change of environment the shown listing is another one.
+        if (self && environmentId() == environment)
             removeFromListing(file.path);
     } catch (...) {
         if (self)
@@ -158,8 +158,7 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
             co_return;
         const QString folder = parentFolder(file.path);
         const QString name = fileLabels::firstFreeCopyName(FileTree::fileName(file.path), namesInFolder(folder));
-        co_await APIClient::shared().uploadFile(QStringLiteral("/environments/") + *environment
-                                                    + QStringLiteral("/files/upload"),
+        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(*environment),
                                                 folder, name, bytes);
         if (self)
             co_await reload();
@@ -192,8 +191,7 @@ QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destinat
 {
     QPointer<FileScreenModel> self(this);
     try {
-        co_await APIClient::shared().uploadFile(QStringLiteral("/environments/") + environment
-                                                    + QStringLiteral("/files/upload"),
+        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment),
                                                 destination, name, bytes);
         if (!self)
             co_return;
@@ -227,19 +225,6 @@ QCoro::Task<> FileScreenModel::uploadPickedFile(QUrl url)
                          QStringLiteral("failed_to_upload_file_error"));
 }
 
-QString FileScreenModel::photoFileName(const QByteArray &bytes, qint64 secondsSince1970)
-{
-    const QString mime = QMimeDatabase().mimeTypeForData(bytes).name();
-    QString extension = QStringLiteral(".jpg");
-    if (mime == QLatin1String("image/png"))
-        extension = QStringLiteral(".png");
-    else if (mime == QLatin1String("image/gif"))
-        extension = QStringLiteral(".gif");
-    else if (mime == QLatin1String("image/webp"))
-        extension = QStringLiteral(".webp");
-    return QStringLiteral("photo_") + QString::number(secondsSince1970) + extension;
-}
-
 QCoro::Task<> FileScreenModel::uploadPhoto(QUrl url)
 {
     const std::optional<QString> environment = environmentId();
@@ -258,8 +243,7 @@ QCoro::Task<> FileScreenModel::uploadPhoto(QUrl url)
         setUploading(false);
         co_return;
     }
-    const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
-    co_await uploadBytes(*environment, folderPath(), photoFileName(bytes, seconds), bytes,
+    co_await uploadBytes(*environment, folderPath(), PhotoFileName::reserve(bytes), bytes,
                          QStringLiteral("failed_to_upload_photo_error"));
 }
 
@@ -399,8 +383,7 @@ QCoro::Task<> FileScreenModel::handleExternalDrop(QString environment, std::opti
     m_dropUploadCurrentName = name;
     Q_EMIT uploadStateChanged();
     try {
-        co_await APIClient::shared().uploadFile(QStringLiteral("/environments/") + environment
-                                                    + QStringLiteral("/files/upload"),
+        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment),
                                                 target, name, bytes);
     } catch (...) {
         if (self)

@@ -65,7 +65,7 @@ public:
     // Downloads into a private temporary copy and announces it with exportReady().
     QCoro::Task<> downloadFile(QString environmentId, EnvironmentFile file);
     QCoro::Task<> uploadPickedFile(QUrl url);
-    // A picked image is stored as "photo_" + seconds since 1970 + an extension from its content.
+    // A picked image is stored under the workspace's photo naming rule (PhotoFileName).
     QCoro::Task<> uploadPhoto(QUrl url);
     // Moves the dragged rows of this application and uploads everything else into `target`.
     void handleDrop(const QList<DropItemProvider> &providers, const QString &target);
@@ -75,7 +75,6 @@ public:
     // The attachment an entry becomes: by workspace path, without bytes.
     static struct PendingAttachment pendingAttachment(const EnvironmentFile &file,
                                                       const std::optional<QString> &environmentId);
-    static QString photoFileName(const QByteArray &bytes, qint64 secondsSince1970);
 
 Q_SIGNALS:
     void uploadStateChanged();

@@ -3,6 +3,7 @@
 #include "DocumentPicker.h"
 #include "FileScreenModel.h"
 #include "FileTree.h"
+#include "TempCopy.h"
 
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/Icons.h"
 #include "platform/ui/StyleSheet.h"
 #include "platform/ui/TextPrompt.h"
 #include "service/EnvironmentFile.h"
@@ -21,8 +23,11 @@
 #include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -93,6 +98,12 @@ void DropOutline::paintEvent(QPaintEvent *)
     painter.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
 }
 
+QAction *addMenuItem(QMenu *menu, const QString &title, const QString &symbol, QObject *context,
+                     std::function<void()> onTrigger)
+{
+    return menu->addAction(Icons::icon(symbol, AppTheme::textPrimary(), 16), title, context, std::move(onTrigger));
+}
+
 void confirmDelete(QWidget *parent, const EnvironmentFile &file, std::function<void()> onDelete)
 {
     AlertDialog::confirmation(parent, L("files_delete_title", {FileTree::fileName(file.path)}),
@@ -140,6 +151,41 @@ void showError(QWidget *parent, const QString &message)
     AlertDialog::alert(parent, L("files_error_title"), message);
 }
 
+bool saveCopy(const QString &localPath, const QString &target, QString *error)
+{
+    QFile source(localPath);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = source.errorString();
+        return false;
+    }
+    // Written beside the target and renamed over it at the end, so a failed save leaves the
+    // file that was there untouched. A new file gets the person's usual mode (the umask), not
+    // the private mode of the copy it comes from.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = out.errorString();
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
+            *error = source.errorString();
+            out.cancelWriting();
+            return false;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            *error = out.errorString();
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
 void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName)
 {
     auto *dialog = new QFileDialog(parent);
@@ -147,25 +193,23 @@ void presentExportPicker(QWidget *parent, const QString &localPath, const QStrin
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     dialog->selectFile(suggestedName);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [localPath](const QString &target) {
-        QFile::remove(target);
-        if (!QFile::copy(localPath, target))
-            Console::line(QStringLiteral("Failed to save file: ") + target);
+    QPointer<QWidget> screen(parent);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [localPath, screen](const QString &target) {
+        QString error;
+        if (saveCopy(localPath, target, &error))
+            return;
+        Console::line(QStringLiteral("Failed to save file: ") + target + QStringLiteral(": ") + error);
+        if (screen)
+            showError(screen, L("failed_to_save_file_error", {error}));
     });
+    // Saved or cancelled, the private copy has served.
+    QObject::connect(dialog, &QDialog::finished, dialog, [localPath] { TempCopy::remove(localPath); });
     dialog->open();
 }
 
 void presentPhotoPicker(QWidget *parent, std::function<void(const QUrl &)> onPicked)
 {
-    auto *dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(L("files_photo_filter") + QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.heic *.bmp)"));
-    QObject::connect(dialog, &QFileDialog::urlsSelected, dialog, [onPicked](const QList<QUrl> &urls) {
-        if (!urls.isEmpty())
-            onPicked(urls.first());
-    });
-    dialog->open();
+    PhotoPickerForAttachment::present(parent, std::move(onPicked));
 }
 
 void runFolderAction(QWidget *parent, FileScreenModel &model, const QString &action)
@@ -203,6 +247,15 @@ void deleteWithConfirmation(QWidget *parent, FileScreenModel &model, const Envir
         if (alive)
             alive->deleteFile(file);
     });
+}
+
+void addRefreshShortcuts(QWidget *page, std::function<void()> onRefresh)
+{
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}) {
+        auto *shortcut = new QShortcut(key, page);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, page, onRefresh);
+    }
 }
 
 void connectAlerts(FileScreenModel &model, QWidget *screen)

@@ -5,7 +5,9 @@
 
 #include <functional>
 
+class QAction;
 class QLabel;
+class QMenu;
 
 namespace brevanto {
 
@@ -31,12 +33,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
+// A menu item with its symbol, drawn in the text colour.
+QAction *addMenuItem(QMenu *menu, const QString &title, const QString &symbol, QObject *context,
+                     std::function<void()> onTrigger);
+
 void confirmDelete(QWidget *parent, const EnvironmentFile &file, std::function<void()> onDelete);
 void confirmBulkDelete(QWidget *parent, qsizetype count, std::function<void()> onDelete);
 void promptRename(QWidget *parent, const EnvironmentFile &file, std::function<void(const QString &)> onRename);
 void promptNewFolder(QWidget *parent, std::function<void(const QString &)> onCreate);
 void showError(QWidget *parent, const QString &message);
-// Asks where to keep a downloaded copy and copies it there; nothing when the person cancels.
+// Copies a downloaded copy to `target` without ever leaving a half-written target behind.
+bool saveCopy(const QString &localPath, const QString &target, QString *error);
+// Asks where to keep a downloaded copy and saves it there; nothing when the person cancels.
+// A failed save is shown in the screen's "Error" alert.
 void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName);
 // The image file dialog of "Upload Photo".
 void presentPhotoPicker(QWidget *parent, std::function<void(const QUrl &)> onPicked);
@@ -46,6 +55,8 @@ void runFolderAction(QWidget *parent, FileScreenModel &model, const QString &act
 // A row's "Rename" and "Delete": the dialog, then the operation on `file`, while the model lives.
 void renameWithPrompt(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file);
 void deleteWithConfirmation(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file);
+// F5 and Ctrl+R on `page` (while the focus is inside it) reload what it shows.
+void addRefreshShortcuts(QWidget *page, std::function<void()> onRefresh);
 // Wires a screen model's errors and exports to its widget.
 void connectAlerts(FileScreenModel &model, QWidget *screen);
 

@@ -5,18 +5,51 @@
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/StyleSheet.h"
 
 #include <QApplication>
 #include <QDrag>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
+#include <utility>
+
 namespace brevanto {
+
+namespace {
+
+// What stands under a folder while its entries load: indented past the folder's own name, a
+// small spinner and "Loading...".
+QWidget *makeLoadingRow(int depth, const QString &text)
+{
+    auto *row = new QWidget;
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins((depth + 1) * FileRowDelegate::indentPerLevel + 48, 4, 0, 4);
+    layout->setSpacing(6);
+    auto *spinner = new BusyIndicator(row, 13);
+    spinner->setColor(AppTheme::textTertiary());
+    layout->addWidget(spinner, 0, Qt::AlignVCenter);
+    auto *label = new QLabel(text, row);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Fonts::system(12));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(StyleSheet::css(AppTheme::textTertiary())));
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
 
 FileTableView::FileTableView(FileTableModel *model, Actions actions, QWidget *parent)
     : QTableView(parent)
@@ -42,6 +75,17 @@ FileTableView::FileTableView(FileTableModel *model, Actions actions, QWidget *pa
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"));
     layoutColumns();
+    connect(model, &QAbstractItemModel::modelReset, this, &FileTableView::showLoadingRows);
+}
+
+void FileTableView::showLoadingRows()
+{
+    // The reset removed the earlier ones with the rows they stood in.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, FileTableModel::nameColumn);
+        if (index.data(FileTableModel::isLoadingRowRole).toBool())
+            setIndexWidget(index, makeLoadingRow(index.data(FileTableModel::depthRole).toInt(), index.data().toString()));
+    }
 }
 
 void FileTableView::layoutColumns()
@@ -121,7 +165,13 @@ void FileTableView::mouseMoveEvent(QMouseEvent *event)
 
 void FileTableView::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_pressedPath.reset();
+    // A drag that began clears the pressed row, so only a click ends here with one.
+    const std::optional<QString> pressed = std::exchange(m_pressedPath, std::nullopt);
+    const FileListItem *item = itemAtPoint(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && pressed && item && item->fullPath == *pressed && m_actions.activate) {
+        const FileListItem released = *item;
+        m_actions.activate(released);
+    }
     event->accept();
 }
 
@@ -188,11 +238,58 @@ FileTableHeader::FileTableHeader(QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
 }
 
 QSize FileTableHeader::sizeHint() const
 {
     return QSize(400, QFontMetrics(Fonts::system(14, QFont::Medium)).height() + 12);
+}
+
+void FileTableHeader::setSortOrder(FileSortOrder order)
+{
+    if (order == m_order)
+        return;
+    m_order = order;
+    update();
+}
+
+namespace {
+
+struct HeaderColumns {
+    int dateLeft;
+    int sizeLeft;
+    int kindLeft;
+};
+
+HeaderColumns headerColumns(int width)
+{
+    const int kindLeft = width - 16 - FileRowDelegate::kindWidth;
+    const int sizeLeft = kindLeft - FileRowDelegate::sizeWidth;
+    return {sizeLeft - FileRowDelegate::dateWidth, sizeLeft, kindLeft};
+}
+
+} // namespace
+
+FileSortOrder::Column FileTableHeader::columnAt(int x) const
+{
+    const HeaderColumns columns = headerColumns(width());
+    if (x >= columns.kindLeft)
+        return FileSortOrder::Column::kind;
+    if (x >= columns.sizeLeft)
+        return FileSortOrder::Column::size;
+    if (x >= columns.dateLeft)
+        return FileSortOrder::Column::dateModified;
+    return FileSortOrder::Column::name;
+}
+
+void FileTableHeader::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    const FileSortOrder order = m_order.clicked(columnAt(event->position().toPoint().x()));
+    setSortOrder(order);
+    Q_EMIT sortRequested(order);
 }
 
 void FileTableHeader::paintEvent(QPaintEvent *)
@@ -201,18 +298,38 @@ void FileTableHeader::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), AppTheme::stripeFill());
     painter.fillRect(QRect(0, height() - 1, width(), 1), AppTheme::hairline());
     painter.setFont(Fonts::system(14, QFont::Medium));
-    painter.setPen(AppTheme::textTertiary());
-    const int kindLeft = width() - 16 - FileRowDelegate::kindWidth;
-    const int sizeLeft = kindLeft - FileRowDelegate::sizeWidth;
-    const int dateLeft = sizeLeft - FileRowDelegate::dateWidth;
+    const HeaderColumns columns = headerColumns(width());
     const int flags = Qt::AlignVCenter;
-    painter.drawText(QRect(16, 0, dateLeft - 16, height()), flags | Qt::AlignLeft, L("files_column_name"));
-    painter.drawText(QRect(dateLeft, 0, FileRowDelegate::dateWidth, height()), flags | Qt::AlignLeft,
-                     L("files_column_date_modified"));
-    painter.drawText(QRect(sizeLeft, 0, FileRowDelegate::sizeWidth, height()), flags | Qt::AlignRight,
-                     L("files_column_size"));
-    painter.drawText(QRect(kindLeft + 16, 0, FileRowDelegate::kindWidth - 16, height()), flags | Qt::AlignLeft,
-                     L("files_column_kind"));
+    struct Title {
+        FileSortOrder::Column column;
+        QRect rect;
+        int alignment;
+        QString text;
+    };
+    const Title titles[] = {
+        {FileSortOrder::Column::name, QRect(16, 0, columns.dateLeft - 16, height()), Qt::AlignLeft, L("files_column_name")},
+        {FileSortOrder::Column::dateModified, QRect(columns.dateLeft, 0, FileRowDelegate::dateWidth, height()),
+         Qt::AlignLeft, L("files_column_date_modified")},
+        {FileSortOrder::Column::size, QRect(columns.sizeLeft, 0, FileRowDelegate::sizeWidth, height()), Qt::AlignRight,
+         L("files_column_size")},
+        {FileSortOrder::Column::kind, QRect(columns.kindLeft + 16, 0, FileRowDelegate::kindWidth - 16, height()),
+         Qt::AlignLeft, L("files_column_kind")},
+    };
+    const qreal dpr = devicePixelRatioF();
+    for (const Title &title : titles) {
+        const bool sorting = title.column == m_order.column;
+        painter.setPen(sorting ? AppTheme::textSecondary() : AppTheme::textTertiary());
+        QRect textRect = title.rect;
+        if (sorting && title.alignment == Qt::AlignRight)
+            textRect.adjust(0, 0, -14, 0); // room for the arrow after a right-aligned title
+        QRect drawn;
+        painter.drawText(textRect, flags | title.alignment, title.text, &drawn);
+        if (!sorting)
+            continue;
+        const QPixmap arrow = Icons::pixmap(m_order.ascending ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                                            10, AppTheme::textSecondary(), dpr);
+        painter.drawPixmap(drawn.right() + 4, height() / 2 - 5, arrow);
+    }
 }
 
 } // namespace brevanto

@@ -21,7 +21,10 @@ class FileTableView : public QTableView {
     Q_OBJECT
 public:
     struct Actions {
+        // On the press: selection and opening folders in place.
         std::function<void(const FileListItem &item, Qt::KeyboardModifiers modifiers)> click;
+        // On the release over the row that was pressed, when no drag began in between.
+        std::function<void(const FileListItem &item)> activate;
         std::function<void(const FileListItem &item)> doubleClick;
         std::function<void(bool down, bool extend)> move;
         std::function<void()> openCursor;
@@ -51,6 +54,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showLoadingRows();
     const FileListItem *itemAtPoint(const QPoint &point) const;
     void layoutColumns();
 
@@ -60,15 +64,28 @@ private:
     std::optional<QString> m_pressedPath;
 };
 
-// The column titles above the table, laid out like its columns.
+// The column titles above the table, laid out like its columns. A click on a title sorts the
+// table by that column; a second click turns the order round. The sorting column shows an arrow.
 class FileTableHeader : public QWidget {
     Q_OBJECT
 public:
     explicit FileTableHeader(QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
+    void setSortOrder(FileSortOrder order);
+    FileSortOrder sortOrder() const { return m_order; }
+    // The column whose title lies under `x`.
+    FileSortOrder::Column columnAt(int x) const;
+
+Q_SIGNALS:
+    void sortRequested(brevanto::FileSortOrder order);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    FileSortOrder m_order;
 };
 
 } // namespace brevanto

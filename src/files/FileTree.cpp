@@ -1,9 +1,13 @@
 #include "FileTree.h"
 
+#include "FileLabels.h"
+
 #include <QCollator>
 #include <QCollatorSortKey>
+#include <QDateTime>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace brevanto {
@@ -38,7 +42,7 @@ QString FileTree::fileName(const QString &path)
     return path.mid(slash + 1, end - slash - 1);
 }
 
-void FileTree::sortFileItems(QList<EnvironmentFile> &files)
+void FileTree::sortFileItems(QList<EnvironmentFile> &files, FileSortOrder order)
 {
     if (files.size() < 2)
         return;
@@ -47,27 +51,62 @@ void FileTree::sortFileItems(QList<EnvironmentFile> &files)
     keys.reserve(files.size());
     for (const EnvironmentFile &file : std::as_const(files))
         keys.push_back(collator.sortKey(fileName(file.path)));
-    std::vector<qsizetype> order(files.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    // The other columns' keys, made once rather than in every comparison.
+    std::vector<qint64> numbers;
+    std::vector<QCollatorSortKey> kinds;
+    if (order.column == FileSortOrder::Column::dateModified || order.column == FileSortOrder::Column::size) {
+        numbers.reserve(files.size());
+        for (const EnvironmentFile &file : std::as_const(files)) {
+            if (order.column == FileSortOrder::Column::size) {
+                numbers.push_back(isFolder(file) ? 0 : file.size);
+                continue;
+            }
+            const QDateTime date = QDateTime::fromString(file.lastModified, Qt::ISODateWithMs);
+            numbers.push_back(date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min());
+        }
+    } else if (order.column == FileSortOrder::Column::kind) {
+        kinds.reserve(files.size());
+        for (const EnvironmentFile &file : std::as_const(files))
+            kinds.push_back(collator.sortKey(fileLabels::kindText(file)));
+    }
+    // Negative: a before b in the column's own (ascending) order.
+    const auto columnOrder = [&](qsizetype a, qsizetype b) -> int {
+        switch (order.column) {
+        case FileSortOrder::Column::name:
+            return keys[a].compare(keys[b]);
+        case FileSortOrder::Column::dateModified:
+        case FileSortOrder::Column::size:
+            return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
+        case FileSortOrder::Column::kind:
+            return kinds[a].compare(kinds[b]);
+        }
+        return 0;
+    };
+    std::vector<qsizetype> positions(files.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    std::stable_sort(positions.begin(), positions.end(), [&](qsizetype a, qsizetype b) {
         const bool folderA = isFolder(files.at(a));
         const bool folderB = isFolder(files.at(b));
         if (folderA != folderB)
             return folderA;
+        const int byColumn = columnOrder(a, b);
+        if (byColumn != 0)
+            return order.ascending ? byColumn < 0 : byColumn > 0;
         return keys[a].compare(keys[b]) < 0;
     });
     QList<EnvironmentFile> sorted;
     sorted.reserve(files.size());
-    for (qsizetype i : order)
+    for (qsizetype i : positions)
         sorted.append(files.at(i));
     files = std::move(sorted);
 }
 
-FileTree::Listing FileTree::makeListing(const QList<EnvironmentFile> &files)
+FileTree::Listing FileTree::makeListing(const QList<EnvironmentFile> &files) const
 {
     Listing listing;
+    listing.listed = files;
     listing.sorted = files;
-    sortFileItems(listing.sorted);
+    sortFileItems(listing.sorted, m_order);
     listing.lowerPaths.reserve(files.size());
     listing.lowerNames.reserve(files.size());
     for (const EnvironmentFile &file : std::as_const(listing.sorted)) {
@@ -87,6 +126,17 @@ void FileTree::setFiles(QList<EnvironmentFile> files)
     invalidate();
 }
 
+void FileTree::setSortOrder(FileSortOrder order)
+{
+    if (order == m_order)
+        return;
+    m_order = order;
+    m_root = makeListing(m_files);
+    for (auto it = m_children.begin(); it != m_children.end(); ++it)
+        *it = makeListing(it->listed);
+    invalidate();
+}
+
 void FileTree::setSearchText(const QString &text)
 {
     if (text == m_searchText)
@@ -99,10 +149,14 @@ QList<EnvironmentFile> FileTree::filteredFiles() const
 {
     if (m_searchText.isEmpty())
         return m_files;
-    const QString q = m_searchText.toLower();
+    QSet<QString> shown;
+    for (const FileListItem &item : visibleItems()) {
+        if (item.depth == 0)
+            shown.insert(item.fullPath);
+    }
     QList<EnvironmentFile> out;
     for (const EnvironmentFile &file : m_files) {
-        if (file.path.toLower().contains(q) || fileName(file.path).toLower().contains(q))
+        if (shown.contains(fileName(file.path)))
             out.append(file);
     }
     return out;
@@ -121,8 +175,7 @@ void FileTree::setExpanded(const QString &fullPath, bool expanded)
 
 void FileTree::setChildren(const QString &fullPath, QList<EnvironmentFile> files)
 {
-    sortFileItems(files);
-    m_children.insert(fullPath, std::move(files));
+    m_children.insert(fullPath, makeListing(files));
     invalidate();
 }
 
@@ -140,6 +193,25 @@ void FileTree::forgetClosedFolders()
     invalidate();
 }
 
+bool FileTree::removeEntry(const QString &path)
+{
+    bool removed = false;
+    if (m_files.removeIf([&](const EnvironmentFile &file) { return file.path == path; }) > 0) {
+        m_root = makeListing(m_files);
+        removed = true;
+    }
+    for (auto it = m_children.begin(); it != m_children.end(); ++it) {
+        QList<EnvironmentFile> files = it->listed;
+        if (files.removeIf([&](const EnvironmentFile &file) { return file.path == path; }) > 0) {
+            *it = makeListing(files);
+            removed = true;
+        }
+    }
+    if (removed)
+        invalidate();
+    return removed;
+}
+
 void FileTree::collapseAll()
 {
     m_expanded.clear();
@@ -151,27 +223,77 @@ void FileTree::clear()
 {
     m_files.clear();
     m_root = {};
-    m_searchText.clear();
     m_expanded.clear();
     m_children.clear();
     m_loading.clear();
     invalidate();
 }
 
-void FileTree::appendVisibleItems(const QList<EnvironmentFile> &sorted, int depth, const QString &parentPath,
-                                  QList<FileListItem> &out) const
+const FileTree::Listing *FileTree::openChildren(const EnvironmentFile &file, const QString &fullPath,
+                                                const QSet<QString> &onPath) const
 {
-    for (const EnvironmentFile &file : sorted) {
+    if (!isFolder(file) || !m_expanded.contains(fullPath) || onPath.contains(fullPath))
+        return nullptr;
+    const auto children = m_children.constFind(fullPath);
+    return children == m_children.cend() ? nullptr : &*children;
+}
+
+void FileTree::appendVisibleItems(const Listing &listing, int depth, const QString &parentPath,
+                                  QList<FileListItem> &out, QSet<QString> &onPath) const
+{
+    for (const EnvironmentFile &file : listing.sorted) {
         const QString name = fileName(file.path);
+        // "/", "" or "//" name nothing: such a row would carry its folder's own key.
+        if (name.isEmpty())
+            continue;
         QString fullPath = parentPath.isEmpty() ? name : parentPath + QLatin1Char('/') + name;
-        const bool open = isFolder(file) && m_expanded.contains(fullPath);
+        const Listing *children = openChildren(file, fullPath, onPath);
         out.append(FileListItem{file, depth, fullPath});
-        if (open) {
-            const auto children = m_children.constFind(fullPath);
-            if (children != m_children.cend())
-                appendVisibleItems(*children, depth + 1, fullPath, out);
+        if (children) {
+            onPath.insert(fullPath);
+            appendVisibleItems(*children, depth + 1, fullPath, out, onPath);
+            onPath.remove(fullPath);
         }
     }
+}
+
+bool FileTree::appendMatchingItems(const Listing &listing, int depth, const QString &parentPath, const QString &query,
+                                   QList<FileListItem> &out, QSet<QString> &onPath) const
+{
+    bool any = false;
+    for (qsizetype i = 0; i < listing.sorted.size(); ++i) {
+        const EnvironmentFile &file = listing.sorted.at(i);
+        const QString name = fileName(file.path);
+        if (name.isEmpty())
+            continue;
+        QString fullPath = parentPath.isEmpty() ? name : parentPath + QLatin1Char('/') + name;
+        const Listing *children = openChildren(file, fullPath, onPath);
+        const bool matches = listing.lowerPaths.at(i).contains(query)
+            || (!listing.lowerNames.at(i).isEmpty() && listing.lowerNames.at(i).contains(query));
+        if (matches) {
+            // A folder that matches shows everything open below it, as without a search.
+            out.append(FileListItem{file, depth, fullPath});
+            if (children) {
+                onPath.insert(fullPath);
+                appendVisibleItems(*children, depth + 1, fullPath, out, onPath);
+                onPath.remove(fullPath);
+            }
+            any = true;
+            continue;
+        }
+        if (!children)
+            continue;
+        QList<FileListItem> below;
+        onPath.insert(fullPath);
+        const bool found = appendMatchingItems(*children, depth + 1, fullPath, query, below, onPath);
+        onPath.remove(fullPath);
+        if (found) {
+            out.append(FileListItem{file, depth, fullPath});
+            out.append(below);
+            any = true;
+        }
+    }
+    return any;
 }
 
 const QList<FileListItem> &FileTree::visibleItems() const
@@ -180,19 +302,11 @@ const QList<FileListItem> &FileTree::visibleItems() const
         return m_visible;
     m_visible.clear();
     m_visible.reserve(m_root.sorted.size());
-    if (m_searchText.isEmpty()) {
-        appendVisibleItems(m_root.sorted, 0, QString(), m_visible);
-    } else {
-        const QString q = m_searchText.toLower();
-        // The root listing is already ordered, so the search only picks from it.
-        QList<EnvironmentFile> passing;
-        for (qsizetype i = 0; i < m_root.sorted.size(); ++i) {
-            if (m_root.lowerPaths.at(i).contains(q)
-                || (!m_root.lowerNames.at(i).isEmpty() && m_root.lowerNames.at(i).contains(q)))
-                passing.append(m_root.sorted.at(i));
-        }
-        appendVisibleItems(passing, 0, QString(), m_visible);
-    }
+    QSet<QString> onPath;
+    if (m_searchText.isEmpty())
+        appendVisibleItems(m_root, 0, QString(), m_visible, onPath);
+    else
+        appendMatchingItems(m_root, 0, QString(), m_searchText.toLower(), m_visible, onPath);
     m_indexDirty = true;
     m_dirty = false;
     return m_visible;

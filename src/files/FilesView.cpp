@@ -136,7 +136,9 @@ void FilesView::buildBrowser()
         auto *column = new QVBoxLayout(m_list);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new FileTableHeader(m_list));
+        auto *header = new FileTableHeader(m_list);
+        connect(header, &FileTableHeader::sortRequested, this, [this](FileSortOrder order) { m_model->setSortOrder(order); });
+        column->addWidget(header);
         m_noResults = new QWidget(m_list);
         auto *noResults = new QVBoxLayout(m_noResults);
         noResults->setContentsMargins(0, 60, 0, 60);
@@ -182,6 +184,7 @@ void FilesView::buildBrowser()
         column->addWidget(m_table, 1);
     }
     m_model->setFolderHitTest([this](QPointF point) { return m_table->folderAt(point); });
+    addRefreshShortcuts(m_browser, [this] { m_model->reload(); });
 
     for (QWidget *page : {m_prompt, m_loading, m_error, m_list, m_empty})
         m_content->addWidget(page);
@@ -315,11 +318,14 @@ void FilesView::deleteSelection()
     }
     if (selected.size() > 1) {
         // The table's selection holds row keys; the requests take the entries' own paths.
+        // Selected rows hidden by a closed folder or the search are not deleted, so not counted.
         QSet<QString> paths;
         for (const EnvironmentFile &file : m_model->selectedEntries())
             paths.insert(file.path);
+        if (paths.isEmpty())
+            return;
         QPointer<FilesViewModel> model(m_model);
-        confirmBulkDelete(this, selected.size(), [model, paths] {
+        confirmBulkDelete(this, paths.size(), [model, paths] {
             if (model)
                 model->deleteSelected(paths);
         });
@@ -335,42 +341,43 @@ QMenu *FilesView::rowMenu(const FileListItem &item, QWidget *parent)
     const QSet<QString> &selected = m_model->selection().selected();
     if (selected.size() >= 2 && selected.contains(item.fullPath)) {
         const qint64 count = selected.size();
-        menu->addAction(L("files_add_n_to_thread", {count}), this, [model] {
+        addMenuItem(menu, L("files_add_n_to_thread", {count}), QStringLiteral("bubble.left.and.text.bubble.right"), this, [model] {
             if (model)
                 model->addSelectionToThread();
         });
         menu->addSeparator();
-        menu->addAction(L("files_delete_n_items", {count}), this, [this] { deleteSelection(); });
+        const qint64 shown = m_model->selectedEntries().size();
+        addMenuItem(menu, L("files_delete_n_items", {shown}), QStringLiteral("trash"), this, [this] { deleteSelection(); });
         return menu;
     }
     const EnvironmentFile file = item.file;
     auto rename = [this, file] { renameWithPrompt(this, *m_model, file); };
     auto remove = [this, file] { deleteWithConfirmation(this, *m_model, file); };
     if (item.isFolder()) {
-        menu->addAction(L("files_rename"), this, rename);
+        addMenuItem(menu, L("files_rename"), QStringLiteral("pencil"), this, rename);
         menu->addSeparator();
-        menu->addAction(L("files_delete"), this, remove);
+        addMenuItem(menu, L("files_delete"), QStringLiteral("trash"), this, remove);
         return menu;
     }
-    menu->addAction(L("files_preview"), this, [model, item] {
+    addMenuItem(menu, L("files_preview"), QStringLiteral("eye"), this, [model, item] {
         if (model)
             model->openItem(item);
     });
-    menu->addAction(L("files_download"), this, [model, file] {
+    addMenuItem(menu, L("files_download"), QStringLiteral("arrow.down.doc"), this, [model, file] {
         if (model && model->environmentId())
             model->downloadFile(*model->environmentId(), file);
     });
-    menu->addAction(L("files_add_to_thread"), this, [model, file] {
+    addMenuItem(menu, L("files_add_to_thread"), QStringLiteral("bubble.left.and.text.bubble.right"), this, [model, file] {
         if (model)
             model->handOverToTask({file});
     });
-    menu->addAction(L("files_rename"), this, rename);
-    menu->addAction(L("files_duplicate"), this, [model, file] {
+    addMenuItem(menu, L("files_rename"), QStringLiteral("pencil"), this, rename);
+    addMenuItem(menu, L("files_duplicate"), QStringLiteral("doc.on.doc"), this, [model, file] {
         if (model)
             model->duplicateFile(file);
     });
     menu->addSeparator();
-    menu->addAction(L("files_delete"), this, remove);
+    addMenuItem(menu, L("files_delete"), QStringLiteral("trash"), this, remove);
     return menu;
 }
 

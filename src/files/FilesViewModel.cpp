@@ -220,6 +220,14 @@ void FilesViewModel::setSearchText(const QString &text)
     Q_EMIT rowsChanged();
 }
 
+void FilesViewModel::setSortOrder(FileSortOrder order)
+{
+    if (order == m_tree.sortOrder())
+        return;
+    m_tree.setSortOrder(order);
+    Q_EMIT rowsChanged();
+}
+
 void FilesViewModel::toggleFolder(const QString &fullPath)
 {
     if (m_tree.isExpanded(fullPath)) {
@@ -324,13 +332,16 @@ QCoro::Task<> FilesViewModel::deleteSelected(QSet<QString> paths)
     const std::optional<QString> environment = environmentId();
     if (!environment)
         co_return;
+    const quint64 epoch = m_epoch;
     QPointer<FilesViewModel> self(this);
     for (const QString &path : std::as_const(paths)) {
         try {
             co_await m_files.deleteFile(*environment, path);
             if (!self)
                 co_return;
-            removeFromListing(path);
+            // Another environment's listing may hold an entry of the same path.
+            if (epoch == m_epoch)
+                removeFromListing(path);
         } catch (...) {
             Console::line(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ")
                           + describe(std::current_exception()));
@@ -338,6 +349,8 @@ QCoro::Task<> FilesViewModel::deleteSelected(QSet<QString> paths)
                 co_return;
         }
     }
+    if (epoch != m_epoch)
+        co_return;
     m_selectedFilePaths.clear();
     m_isSelectMode = false;
     Q_EMIT selectModeChanged();
@@ -356,11 +369,9 @@ void FilesViewModel::addSelectionToThread()
 
 void FilesViewModel::removeFromListing(const QString &path)
 {
-    QList<EnvironmentFile> files = m_tree.files();
-    const qsizetype removed = files.removeIf([&](const EnvironmentFile &file) { return file.path == path; });
-    if (removed == 0)
+    // The entry may be shown inside an open folder as well as (or instead of) at the top.
+    if (!m_tree.removeEntry(path))
         return;
-    m_tree.setFiles(std::move(files));
     Q_EMIT rowsChanged();
     Q_EMIT contentChanged();
 }
@@ -399,6 +410,8 @@ void FilesViewModel::observeWindow()
         const QString action = MacUserInfo::text(info, MacNotificationKey::action);
         if (action == QLatin1String("select"))
             setSelectMode(true);
+        else if (action == QLatin1String("refresh"))
+            reload();
         else if (action == QLatin1String("newFolder") || action == QLatin1String("uploadPhoto")
                  || action == QLatin1String("uploadFile"))
             Q_EMIT menuActionRequested(action);

@@ -51,6 +51,8 @@ public:
     void postEnvironmentName() const;
 
     void setSearchText(const QString &text);
+    // The table's column order; every level of the tree follows it.
+    void setSortOrder(FileSortOrder order);
     void toggleFolder(const QString &fullPath);
 
     void setSelectMode(bool on);

@@ -52,12 +52,20 @@ FolderViewModel::Content FolderViewModel::content() const
 QList<FileListItem> FolderViewModel::rows() const
 {
     QList<EnvironmentFile> sorted = m_files;
-    FileTree::sortFileItems(sorted);
+    FileTree::sortFileItems(sorted, m_sortOrder);
     QList<FileListItem> out;
     out.reserve(sorted.size());
     for (const EnvironmentFile &file : sorted)
         out.append(FileListItem{file, 0, joinPath(folderPath(), FileTree::fileName(file.path))});
     return out;
+}
+
+void FolderViewModel::setSortOrder(FileSortOrder order)
+{
+    if (order == m_sortOrder)
+        return;
+    m_sortOrder = order;
+    Q_EMIT contentChanged();
 }
 
 QCoro::Task<> FolderViewModel::loadFiles()
@@ -133,10 +141,13 @@ FolderContentView::FolderContentView(AppState &appState, FilesManager &files, QS
         auto *column = new QVBoxLayout(m_list);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        column->addWidget(new FileTableHeader(m_list));
+        auto *header = new FileTableHeader(m_list);
+        connect(header, &FileTableHeader::sortRequested, this, [this](FileSortOrder order) { m_model->setSortOrder(order); });
+        column->addWidget(header);
         m_tableModel = new FileTableModel(this);
         FileTableView::Actions actions;
-        actions.click = [this](const FileListItem &item, Qt::KeyboardModifiers) {
+        // A row opens when the click ends, so a press that starts a drag opens nothing.
+        actions.activate = [this](const FileListItem &item) {
             if (item.isFolder())
                 openSubfolder(item.file);
             else
@@ -173,16 +184,19 @@ FolderContentView::FolderContentView(AppState &appState, FilesManager &files, QS
         m_table->viewport()->update();
     });
     connectAlerts(*m_model, this);
+    addRefreshShortcuts(this, [this] { m_model->loadFiles(); });
     NotificationBus &bus = NotificationBus::shared();
     // Only the folder on top answers the window's folder menu and back button.
     bus.addObserver(MacNotification::macFolderMenu, this, [this](const QVariantMap &) {
         if (FileScreenModel::currentDropDepth() == m_model->depth())
             showOptions();
     });
+    // Back closes the folder on top, whatever lies below it: a nested folder of the tree is
+    // pushed straight onto the root browser, with no screen of its parent folder underneath.
     bus.addObserver(MacNotification::macFolderDetailBack, this, [this](const QVariantMap &) {
-        if (FileScreenModel::currentDropDepth() != m_model->depth() + 1)
+        if (FileScreenModel::currentDropDepth() != m_model->depth())
             return;
-        if (auto *stack = qobject_cast<NavigationStack *>(parentWidget()); stack && stack->top() != this)
+        if (auto *stack = qobject_cast<NavigationStack *>(parentWidget()); stack && stack->top() == this)
             stack->pop();
     });
     refresh();
@@ -232,9 +246,11 @@ void FolderContentView::showOptions()
 {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(L("files_new_folder"), this, [this] { runAction(QStringLiteral("newFolder")); });
-    menu->addAction(L("files_upload_photo"), this, [this] { runAction(QStringLiteral("uploadPhoto")); });
-    menu->addAction(L("files_upload_file"), this, [this] { runAction(QStringLiteral("uploadFile")); });
+    addMenuItem(menu, L("files_new_folder"), QStringLiteral("folder.badge.plus"), this, [this] { runAction(QStringLiteral("newFolder")); });
+    addMenuItem(menu, L("files_upload_photo"), QStringLiteral("photo"), this, [this] { runAction(QStringLiteral("uploadPhoto")); });
+    addMenuItem(menu, L("files_upload_file"), QStringLiteral("arrow.up.doc"), this, [this] { runAction(QStringLiteral("uploadFile")); });
+    menu->addSeparator();
+    addMenuItem(menu, L("files_refresh"), QStringLiteral("arrow.clockwise"), this, [this] { m_model->loadFiles(); });
     menu->popup(mapToGlobal(QPoint(width() - menu->sizeHint().width() - 12, 8)));
 }
 
@@ -251,27 +267,27 @@ QMenu *FolderContentView::rowMenu(const FileListItem &item, QWidget *parent)
     auto rename = [this, file] { renameWithPrompt(this, *m_model, file); };
     auto remove = [this, file] { deleteWithConfirmation(this, *m_model, file); };
     if (!item.isFolder()) {
-        menu->addAction(L("files_preview"), this, [this, file] {
+        addMenuItem(menu, L("files_preview"), QStringLiteral("eye"), this, [this, file] {
             FilePreview::open(FilePreviewSource::environmentFile(file, *m_model->environmentId()), this);
         });
-        menu->addAction(L("files_download"), this, [model, file] {
+        addMenuItem(menu, L("files_download"), QStringLiteral("arrow.down.doc"), this, [model, file] {
             if (model)
                 model->downloadFile(*model->environmentId(), file);
         });
-        menu->addAction(L("files_add_to_thread"), this, [model, file] {
+        addMenuItem(menu, L("files_add_to_thread"), QStringLiteral("bubble.left.and.text.bubble.right"), this, [model, file] {
             if (model)
                 model->addToThread(file);
         });
     }
-    menu->addAction(L("files_rename"), this, rename);
+    addMenuItem(menu, L("files_rename"), QStringLiteral("pencil"), this, rename);
     if (!item.isFolder()) {
-        menu->addAction(L("files_duplicate"), this, [model, file] {
+        addMenuItem(menu, L("files_duplicate"), QStringLiteral("doc.on.doc"), this, [model, file] {
             if (model)
                 model->duplicateFile(file);
         });
     }
     menu->addSeparator();
-    menu->addAction(L("files_delete"), this, remove);
+    addMenuItem(menu, L("files_delete"), QStringLiteral("trash"), this, remove);
     return menu;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileScreenModel.h"
+#include "FileTree.h"
 
 #include "platform/ui/Screen.h"
 
@@ -37,8 +38,9 @@ public:
 
     Content content() const;
     const QList<EnvironmentFile> &files() const { return m_files; }
-    // The listing as shown: sorted, one row each.
+    // The listing as shown: sorted by the table's column order, one row each.
     QList<struct FileListItem> rows() const;
+    void setSortOrder(FileSortOrder order);
     const std::optional<QString> &error() const { return m_error; }
 
     QCoro::Task<> loadFiles();
@@ -56,6 +58,7 @@ private:
     QString m_environmentId;
     QStringList m_folderPath;
     QList<EnvironmentFile> m_files;
+    FileSortOrder m_sortOrder;
     bool m_isLoading = true;
     std::optional<QString> m_error;
 };

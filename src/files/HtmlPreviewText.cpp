@@ -1,10 +1,13 @@
 #include "HtmlPreviewText.h"
 
 #include <QList>
-#include <QRegularExpression>
 #include <QUrl>
 
+#include <initializer_list>
+
 namespace brevanto::htmlPreviewText {
+
+using namespace Qt::StringLiterals;
 
 QString environmentFileUrl(const QString &workspacePath)
 {
@@ -38,26 +41,129 @@ QString resolveRelativePath(const QString &reference, const std::optional<QStrin
 
 namespace {
 
-QString rewritePass(const QString &html, const QString &pattern, int groups, const std::optional<QString> &basePath)
+bool isQuote(QChar c)
 {
-    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-    if (!expression.isValid())
-        return html;
-    QList<QRegularExpressionMatch> matches;
-    for (auto it = expression.globalMatch(html); it.hasNext();)
-        matches.append(it.next());
-    QString out = html;
-    for (qsizetype i = matches.size() - 1; i >= 0; --i) {
-        const QRegularExpressionMatch &match = matches.at(i);
-        if (match.lastCapturedIndex() < groups)
-            continue;
-        const QString url = environmentFileUrl(resolveRelativePath(match.captured(2), basePath));
-        const QString replacement = match.captured(1) + url
-            + html.mid(match.capturedEnd(2), match.capturedEnd(0) - match.capturedEnd(2));
-        out.replace(match.capturedStart(0), match.capturedLength(0), replacement);
-    }
-    return out;
+    return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
+
+// Whether `word` (lower-case ASCII letters, digits and punctuation) stands at `at`, in any case.
+bool startsWithAt(QStringView text, qsizetype at, QLatin1StringView word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char16_t c = text.at(at + k).unicode();
+        const char16_t w = char16_t(uchar(word.at(k).toLatin1()));
+        if (c != w && !(w >= u'a' && w <= u'z' && c == w - 0x20))
+            return false;
+    }
+    return true;
+}
+
+// An address that stays as written: outside the workspace, inline, or within the page.
+bool isOutside(QStringView text, qsizetype at, bool link)
+{
+    for (QLatin1StringView prefix : {"http://"_L1, "https://"_L1, "data:"_L1, "//"_L1, "#"_L1}) {
+        if (startsWithAt(text, at, prefix))
+            return true;
+    }
+    return link && (startsWithAt(text, at, "mailto:"_L1) || startsWithAt(text, at, "tel:"_L1));
+}
+
+// One scan of the page. Every candidate (a "src" or "href" attribute whose value opens with a
+// quote) is tested with fixed steps; the end of a value is looked up once per quoted run, so no
+// character is examined more than a few times whatever the page holds.
+class ResourceRewriter {
+public:
+    ResourceRewriter(const QString &html, const std::optional<QString> &basePath)
+        : m_page(html)
+        , m_html(html)
+        , m_basePath(basePath)
+    {
+    }
+
+    QString run()
+    {
+        QString out;
+        qsizetype copied = 0;
+        for (qsizetype i = 0; i < m_html.size(); ++i) {
+            // Only ASCII letters start an attribute name; the case is folded by hand.
+            const char16_t c = m_html.at(i).unicode() | 0x20;
+            qsizetype end = -1;
+            if (c == u's' && startsWithAt(m_html, i, "src"_L1))
+                end = tryAttribute(i, 3, false, out, copied);
+            else if (c == u'h' && startsWithAt(m_html, i, "href"_L1))
+                end = tryAttribute(i, 4, true, out, copied);
+            if (end > 0) {
+                copied = end;
+                i = end - 1;
+            }
+        }
+        // A page with nothing to rewrite is handed back as it is, without a copy.
+        if (copied == 0)
+            return m_page;
+        out.append(m_html.sliced(copied));
+        return out;
+    }
+
+private:
+    // The end of the run of characters other than quotes that starts at `from`.
+    qsizetype runEnd(qsizetype from)
+    {
+        if (from < m_runStart || from > m_runEnd) {
+            qsizetype end = from;
+            while (end < m_html.size() && !isQuote(m_html.at(end)))
+                ++end;
+            m_runStart = from;
+            m_runEnd = end;
+        }
+        return m_runEnd;
+    }
+
+    // Writes the rewritten attribute starting at `at` and returns where it ends, or -1 when
+    // the attribute is not one to rewrite.
+    qsizetype tryAttribute(qsizetype at, qsizetype nameLength, bool link, QString &out, qsizetype copied)
+    {
+        qsizetype i = at + nameLength;
+        while (i < m_html.size() && m_html.at(i).isSpace())
+            ++i;
+        if (i >= m_html.size() || m_html.at(i) != QLatin1Char('='))
+            return -1;
+        ++i;
+        while (i < m_html.size() && m_html.at(i).isSpace())
+            ++i;
+        if (i >= m_html.size() || !isQuote(m_html.at(i)))
+            return -1;
+        const qsizetype valueStart = i + 1;
+        const qsizetype valueEnd = runEnd(valueStart);
+        // Unclosed (the page ends inside it) or empty: not an attribute value.
+        if (valueEnd >= m_html.size() || valueEnd == valueStart || isOutside(m_html, valueStart, link))
+            return -1;
+        qsizetype referenceEnd = valueEnd;
+        if (link) {
+            // Only style sheets: the reference runs to the last ".css" of the value, and what
+            // follows it (a query) is kept as written.
+            const QStringView value = m_html.sliced(valueStart, valueEnd - valueStart);
+            const qsizetype css = value.lastIndexOf(".css"_L1, value.size(), Qt::CaseInsensitive);
+            if (css < 1)
+                return -1;
+            referenceEnd = valueStart + css + 4;
+        }
+        const QString reference = m_html.sliced(valueStart, referenceEnd - valueStart).toString();
+        if (out.isNull())
+            out.reserve(m_html.size() + m_html.size() / 8);
+        out.append(m_html.sliced(copied, valueStart - copied));
+        out.append(environmentFileUrl(resolveRelativePath(reference, m_basePath)));
+        out.append(m_html.sliced(referenceEnd, valueEnd + 1 - referenceEnd));
+        return valueEnd + 1;
+    }
+
+    const QString &m_page;
+    QStringView m_html;
+    const std::optional<QString> &m_basePath;
+    qsizetype m_runStart = -1;
+    qsizetype m_runEnd = -1;
+};
 
 } // namespace
 
@@ -66,12 +172,7 @@ QString rewriteRelativeResources(const QString &html, const std::optional<QStrin
 {
     if (!environmentId)
         return html;
-    QString out = rewritePass(html, QStringLiteral(R"RE((src\s*=\s*["'])(?!https?://|data:|//|#)([^"']+)(["']))RE"), 3,
-                              basePath);
-    out = rewritePass(out,
-                      QStringLiteral(R"RE((href\s*=\s*["'])(?!https?://|data:|//|#|mailto:|tel:)([^"']+\.css)([^"']*)(["']))RE"),
-                      4, basePath);
-    return out;
+    return ResourceRewriter(html, basePath).run();
 }
 
 QString injectDarkStyle(const QString &html)
@@ -93,22 +194,29 @@ QString injectDarkStyle(const QString &html)
         "color: rgba(255, 255, 255, 0.8); }\n"
         "hr { border: none; border-top: 1px solid rgba(255, 255, 255, 0.2); }\n"
         "</style>");
-    const QString lower = html.toLower();
-    if (lower.contains(QLatin1String("<head>"))) {
-        QString out = html;
-        out.replace(QRegularExpression(QStringLiteral("<head>"), QRegularExpression::CaseInsensitiveOption),
-                    QStringLiteral("<head>") + style);
+    // Once, at the first head (or, without one, the first html tag): a page that repeats the
+    // tag gets one style, not one copy per tag.
+    // Each result is built once, in a string of its final size.
+    const auto joined = [](std::initializer_list<QStringView> parts) {
+        qsizetype size = 0;
+        for (QStringView part : parts)
+            size += part.size();
+        QString out;
+        out.reserve(size);
+        for (QStringView part : parts)
+            out.append(part);
         return out;
-    }
-    if (lower.contains(QLatin1String("<html>"))) {
-        QString out = html;
-        out.replace(QRegularExpression(QStringLiteral("<html>"), QRegularExpression::CaseInsensitiveOption),
-                    QStringLiteral("<html><head>") + style + QStringLiteral("</head>"));
-        return out;
-    }
-    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n    <meta charset=\"UTF-8\">\n"
-                          "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n    ")
-        + style + QStringLiteral("\n</head>\n<body>\n    ") + html + QStringLiteral("\n</body>\n</html>");
+    };
+    const QStringView page(html);
+    const qsizetype head = page.indexOf("<head>"_L1, 0, Qt::CaseInsensitive);
+    if (head >= 0)
+        return joined({page.first(head), u"<head>", style, page.sliced(head + 6)});
+    const qsizetype root = page.indexOf("<html>"_L1, 0, Qt::CaseInsensitive);
+    if (root >= 0)
+        return joined({page.first(root), u"<html><head>", style, u"</head>", page.sliced(root + 6)});
+    return joined({u"<!DOCTYPE html>\n<html>\n<head>\n    <meta charset=\"UTF-8\">\n"
+                   u"    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n    ",
+                   style, u"\n</head>\n<body>\n    ", page, u"\n</body>\n</html>"});
 }
 
 QString schemeHandlerMimeType(const QString &path)

@@ -60,11 +60,9 @@ QuickLookPreviewView::QuickLookPreviewView(const QByteArray &data, const QString
     writeTempFile();
 }
 
-QuickLookPreviewView::~QuickLookPreviewView()
-{
-    if (m_tempFile)
-        TempCopy::remove(*m_tempFile);
-}
+// The copy outlives the preview: the application it was handed to may read it long after the
+// preview closed. TempCopy removes kept copies when the app quits.
+QuickLookPreviewView::~QuickLookPreviewView() = default;
 
 void QuickLookPreviewView::update(const QByteArray &data, const QString &fileName)
 {
@@ -78,13 +76,11 @@ void QuickLookPreviewView::update(const QByteArray &data, const QString &fileNam
 
 void QuickLookPreviewView::writeTempFile()
 {
-    if (m_tempFile) {
-        TempCopy::remove(*m_tempFile);
-        // The old copy is gone: never offer it again.
-        m_tempFile.reset();
-    }
+    // An earlier copy stays where it is (another application may have it open); it is only
+    // never offered again.
+    m_tempFile.reset();
     QString error;
-    m_tempFile = TempCopy::write(QStringLiteral("preview"), m_fileName, m_data, &error);
+    m_tempFile = TempCopy::writeKept(m_fileName, m_data, &error);
     if (!m_tempFile)
         Console::line(QStringLiteral("QuickLookPreviewView: Failed to create temp file: ") + error);
 }

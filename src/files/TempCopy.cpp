@@ -2,16 +2,18 @@
 
 #include "platform/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 namespace brevanto {
 
-std::optional<QString> TempCopy::write(const QString &purpose, const QString &name, const QByteArray &bytes,
-                                       QString *error)
+namespace {
+
+std::optional<QString> writeInto(const QString &folder, const QString &name, const QByteArray &bytes, QString *error)
 {
-    const QString folder = AppPaths::makeTempSubdirectory(purpose);
     const QString path = folder + QLatin1Char('/') + AppPaths::safeFileName(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -29,6 +31,44 @@ std::optional<QString> TempCopy::write(const QString &purpose, const QString &na
         return std::nullopt;
     }
     return path;
+}
+
+} // namespace
+
+std::optional<QString> TempCopy::write(const QString &purpose, const QString &name, const QByteArray &bytes,
+                                       QString *error)
+{
+    return writeInto(AppPaths::makeTempSubdirectory(purpose), name, bytes, error);
+}
+
+QString TempCopy::keptDirectory()
+{
+    return AppPaths::cachesDirectory() + QStringLiteral("/OpenedCopies");
+}
+
+std::optional<QString> TempCopy::writeKept(const QString &name, const QByteArray &bytes, QString *error)
+{
+    static bool cleanupArranged = false;
+    if (!cleanupArranged && QCoreApplication::instance()) {
+        cleanupArranged = true;
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { removeKept(); });
+    }
+    const QString root = keptDirectory();
+    const QString folder = root + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("Cannot create ") + folder;
+        return std::nullopt;
+    }
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(root, owner);
+    QFile::setPermissions(folder, owner);
+    return writeInto(folder, name, bytes, error);
+}
+
+void TempCopy::removeKept()
+{
+    QDir(keptDirectory()).removeRecursively();
 }
 
 void TempCopy::remove(const QString &path)

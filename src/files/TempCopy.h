@@ -17,6 +17,16 @@ struct TempCopy {
                                         QString *error = nullptr);
     // Removes a copy written by write(), with its sub-folder. Failures are ignored.
     static void remove(const QString &path);
+
+    // A copy handed to an application that reads it in its own time (the desktop's default
+    // application for an office document): written the same way, mode 0600, but in the app's
+    // own cache folder, and kept until this application quits, whatever happens to the screen
+    // that made it.
+    static std::optional<QString> writeKept(const QString &name, const QByteArray &bytes, QString *error = nullptr);
+    // The folder that holds the kept copies.
+    static QString keptDirectory();
+    // Removes every kept copy; runs when the application quits.
+    static void removeKept();
 };
 
 } // namespace brevanto

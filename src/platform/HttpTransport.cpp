@@ -235,6 +235,16 @@ void HttpExchange::configure()
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    // curl takes a proxy from the environment ("https_proxy" and the like) and would hand the
+    // proxy's "200 Connection established" to the header callback as if it were the service's
+    // answer: behind a company proxy every failure would then read as a success.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // The trust store the TLS libraries read from the environment (a company's inspecting proxy
+    // has its own authority there); Qt's own TLS honours the same variables.
+    if (const QByteArray file = qgetenv("SSL_CERT_FILE"); !file.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, file.constData());
+    if (const QByteArray folder = qgetenv("SSL_CERT_DIR"); !folder.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAPATH, folder.constData());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransportCallbacks::header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransportCallbacks::body);
@@ -304,9 +314,13 @@ void HttpExchange::headerLine(QByteArrayView raw)
         m_pendingStatus = space < 0 ? 0 : line.sliced(space + 1).first(std::min<qsizetype>(3, line.size() - space - 1)).toInt();
         m_headers.clear();
     } else if (line.isEmpty()) {
-        if (m_pendingStatus >= 200 && m_status == 0) {
+        // The last final head is the answer: anything before it (an interim "100 Continue", a
+        // proxy's tunnel) belongs to the way there.
+        if (m_pendingStatus >= 200) {
+            const bool first = m_status == 0;
             m_status = m_pendingStatus;
-            progressed();
+            if (first)
+                progressed();
         }
     } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
         m_headers.append({line.first(colon).toByteArray(), line.sliced(colon + 1).toByteArray().trimmed()});

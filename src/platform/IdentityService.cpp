@@ -392,21 +392,26 @@ QCoro::Task<QString> IdentityService::idToken(bool forceRefresh)
     if (!forceRefresh && !session.idToken.isEmpty() && now.secsTo(session.idTokenExpiry) > tokenRefreshMarginSeconds)
         co_return session.idToken;
 
-    if (m_refreshingToken) {
-        // Another caller's refresh is on its way; its answer serves this one too.
+    if (const std::shared_ptr<TokenRefresh> running = m_tokenRefresh) {
+        // Another caller's refresh is on its way; its answer serves this one too. When it failed,
+        // so does this call: the old token would only be refused once more.
         co_await qCoro(this, &IdentityService::tokenRefreshEnded);
+        if (running->failure)
+            std::rethrow_exception(running->failure);
         co_return requireSession().idToken;
     }
-    m_refreshingToken = true;
+    const auto refresh = std::make_shared<TokenRefresh>();
+    m_tokenRefresh = refresh;
     try {
         co_await refreshToken();
     } catch (...) {
-        m_refreshingToken = false;
-        emit tokenRefreshEnded();
-        throw;
+        refresh->failure = std::current_exception();
     }
-    m_refreshingToken = false;
+    if (m_tokenRefresh == refresh)
+        m_tokenRefresh.reset();
     emit tokenRefreshEnded();
+    if (refresh->failure)
+        std::rethrow_exception(refresh->failure);
     co_return requireSession().idToken;
 }
 

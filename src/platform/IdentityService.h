@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -215,7 +216,12 @@ private:
     int m_pendingWrites = 0;
     bool m_canRememberSession = true;
     // One token refresh at a time; the others wait for its answer.
-    bool m_refreshingToken = false;
+    // The renewal under way, shared by every caller that asks meanwhile: they all get its
+    // outcome, its failure included.
+    struct TokenRefresh {
+        std::exception_ptr failure;
+    };
+    std::shared_ptr<TokenRefresh> m_tokenRefresh;
 };
 
 } // namespace brevanto

@@ -6,10 +6,11 @@ namespace brevanto::internetDate {
 
 std::optional<QDateTime> parse(const QString &text, bool withFraction)
 {
+    // Anchored with \z, not $: "$" also matches before a final line feed, which is no part of a date.
     static const QRegularExpression fractional(QStringLiteral(
-        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})\.([0-9]+)(Z|([+-])([0-9]{2}):([0-9]{2}))$)"));
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})\.([0-9]+)(Z|([+-])([0-9]{2}):([0-9]{2}))\z)"));
     static const QRegularExpression whole(QStringLiteral(
-        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})()(Z|([+-])([0-9]{2}):([0-9]{2}))$)"));
+        R"(^([0-9]{4})-([0-9]{2})-([0-9]{2})T([0-9]{2}):([0-9]{2}):([0-9]{2})()(Z|([+-])([0-9]{2}):([0-9]{2}))\z)"));
     const QRegularExpressionMatch m = (withFraction ? fractional : whole).match(text);
     if (!m.hasMatch())
         return std::nullopt;

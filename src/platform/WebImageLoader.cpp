@@ -67,11 +67,16 @@ QCoro::Task<QByteArray> WebImageLoader::fetch(QUrl url, qint64 maxBytes)
     };
     connect(reply, &QNetworkReply::metaDataChanged, reply, check);
     connect(reply, &QNetworkReply::readyRead, reply, check);
-    co_await qCoro(reply.data()).waitForFinished(std::chrono::minutes(2));
+    const bool finished = co_await qCoro(reply.data()).waitForFinished(m_timeout);
 
     if (!reply)
         throw DomainError(errorDomain, 2, QStringLiteral("The image transfer was cancelled."));
     reply->deleteLater();
+    if (!finished) {
+        // What arrived so far is part of an image at best.
+        reply->abort();
+        throw DomainError(errorDomain, 5, QStringLiteral("The image did not arrive in time."));
+    }
     if (reply->property("tooLarge").toBool())
         throw DomainError(errorDomain, 3, QStringLiteral("The image is larger than allowed."));
     if (reply->error() != QNetworkReply::NoError)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -29,14 +30,19 @@ public:
     static bool isFetchable(const QUrl &url);
 
     // The body of a successful answer. Throws DomainError (domain "WebImageLoader") for a refused
-    // address, a failed transfer, an error status or a body over `maxBytes`. Recent answers are
-    // kept in memory, so the same favicon asked by many rows is fetched once.
+    // address, a failed transfer (a cut one included), one that outlasts the time-out, an error
+    // status or a body over `maxBytes`. Only whole answers are kept in memory, so the same favicon asked by
+    // many rows is fetched once.
     QCoro::Task<QByteArray> fetch(QUrl url, qint64 maxBytes = defaultCap);
 
     // A cached answer, if there is one.
     std::optional<QByteArray> cached(const QUrl &url) const;
 
+    // How long one transfer may take from request to last byte (two minutes unless changed).
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
 private:
+    std::chrono::milliseconds m_timeout = std::chrono::minutes(2);
     std::unique_ptr<QNetworkAccessManager> m_network;
     QCache<QUrl, QByteArray> m_cache;
 };

@@ -4,39 +4,90 @@ namespace brevanto {
 
 void AttributedText::replace(qsizetype start, qsizetype length, const QString &replacement, InlineRun run)
 {
-    const qsizetype end = start + length;
-    const qsizetype shift = replacement.size() - length;
-    QList<InlineRun> out;
-    out.reserve(runs.size() + 2);
-    bool inserted = false;
-    run.start = start;
-    run.length = replacement.size();
-    for (const InlineRun &r : std::as_const(runs)) {
-        const qsizetype rEnd = r.start + r.length;
-        if (rEnd <= start) {
-            out.append(r);
-            continue;
-        }
-        if (r.start < start) {
-            InlineRun head = r;
-            head.length = start - r.start;
-            out.append(head);
+    replaceAll({Replacement{start, length, replacement, std::move(run)}});
+}
+
+void AttributedText::replaceAll(const QList<Replacement> &replacements)
+{
+    if (replacements.isEmpty())
+        return;
+    QString out;
+    qsizetype grown = 0;
+    for (const Replacement &r : replacements)
+        grown += r.text.size() - r.length;
+    out.reserve(text.size() + std::max<qsizetype>(0, grown));
+    QList<InlineRun> written;
+    written.reserve(runs.size() + replacements.size() * 2);
+    // The run being looked at: an earlier run, or what is left of one after a replaced range cut
+    // into it (positions are those of the text before any replacement).
+    qsizetype nextRun = 0;
+    std::optional<InlineRun> current;
+    auto advance = [&] {
+        current = nextRun < runs.size() ? std::optional<InlineRun>(runs.at(nextRun++)) : std::nullopt;
+    };
+    advance();
+    qsizetype copied = 0;
+    qsizetype shift = 0; // how far the replacements so far moved what follows them
+    std::optional<qsizetype> previousEnd;
+    for (const Replacement &r : replacements) {
+        const qsizetype start = r.start;
+        const qsizetype end = r.start + r.length;
+        out.append(QStringView(text).sliced(copied, start - copied));
+        // Replaced from the last to the first, an empty replacement right at the end of the one
+        // before it would be cut away by that one, as any empty run at a replaced range's end is.
+        bool inserted = r.text.isEmpty() && previousEnd == start;
+        previousEnd = end;
+        while (current) {
+            InlineRun &run = *current;
+            const qsizetype runEnd = run.start + run.length;
+            if (runEnd <= start) {
+                run.start += shift;
+                written.append(std::move(run));
+                advance();
+                continue;
+            }
+            if (run.start < start) {
+                InlineRun head = run;
+                head.start += shift;
+                head.length = start - run.start;
+                written.append(std::move(head));
+            }
+            if (!inserted) {
+                InlineRun added = r.run;
+                added.start = start + shift;
+                added.length = r.text.size();
+                written.append(std::move(added));
+                inserted = true;
+            }
+            // A run wholly after the range waits for the ranges after it; an empty run right at
+            // the range's end goes with the range.
+            if (run.start > end || (run.start == end && run.length > 0))
+                break;
+            if (runEnd > end) {
+                run.length = runEnd - std::max(run.start, end);
+                run.start = std::max(run.start, end);
+                break;
+            }
+            advance();
         }
         if (!inserted) {
-            out.append(run);
-            inserted = true;
+            InlineRun added = r.run;
+            added.start = start + shift;
+            added.length = r.text.size();
+            written.append(std::move(added));
         }
-        if (rEnd > end) {
-            InlineRun tail = r;
-            tail.start = std::max(r.start, end) + shift;
-            tail.length = rEnd - std::max(r.start, end);
-            out.append(tail);
-        }
+        out.append(r.text);
+        copied = end;
+        shift += r.text.size() - r.length;
     }
-    if (!inserted)
-        out.append(run);
-    text.replace(start, length, replacement);
-    runs = std::move(out);
+    out.append(QStringView(text).sliced(copied));
+    while (current) {
+        current->start += shift;
+        written.append(std::move(*current));
+        advance();
+    }
+    text = std::move(out);
+    runs = std::move(written);
 }
 
 namespace {

@@ -30,6 +30,17 @@ struct AttributedText {
     // Replaces text[start, start + length) by `replacement` carrying only `run`'s style; whatever
     // style the replaced characters had is dropped.
     void replace(qsizetype start, qsizetype length, const QString &replacement, InlineRun run);
+
+    struct Replacement {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        QString text;
+        InlineRun run;
+    };
+    // The same for many ranges at once (sorted, not overlapping, positions in the text as it is
+    // now), in one walk over the text and its runs: the result is that of replacing them one by
+    // one from the last to the first.
+    void replaceAll(const QList<Replacement> &replacements);
 };
 
 // Applies links, then bold, then code spans to the text of one block. Each pass finds its matches

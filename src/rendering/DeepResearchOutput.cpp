@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVariant>
 
 #include <cmath>
 
@@ -18,10 +19,17 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
 {
     if (!value.isDouble())
         return std::nullopt;
+    // A number written as an integer that fits 64 bits is kept exactly (its double may round up
+    // to 2^63); any other number must be whole and inside the 64-bit range, since converting one
+    // beyond it is undefined and would show a nonsense duration or count.
+    const QVariant exact = value.toVariant();
+    if (exact.typeId() == QMetaType::LongLong)
+        return exact.toLongLong();
     const double d = value.toDouble();
-    if (!std::isfinite(d) || std::floor(d) != d)
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(d) || std::floor(d) != d || d < -limit || d >= limit)
         return std::nullopt;
-    return value.toInteger(qint64(d));
+    return qint64(d);
 }
 
 std::optional<QString> string(const QJsonValue &value)
@@ -120,26 +128,59 @@ QString formatElapsed(qint64 seconds)
 const ParsedDeepResearchOutput &DeepResearchOutputReader::read(const std::optional<QString> &output)
 {
     if (!output) {
-        m_read.clear();
-        m_readParse = {};
-        m_result = {};
-        return m_result;
+        reset();
+        return m_state;
     }
     const QStringView text = *output;
-    if (!text.startsWith(m_read)) {
-        m_read.clear();
-        m_readParse = {};
-    }
-    // Lines that are complete now are read once and kept; the unfinished last line is read
-    // afresh on every call, since its end may still change.
+    undoUnfinishedLine();
+    // A poll may hand over a rebuilt output: only the last line read is compared, not all of it.
+    if (text.size() < m_readEnd || text.sliced(m_lastLineStart, m_readEnd - m_lastLineStart) != m_lastLine)
+        reset();
+    // Searching from the end looks only at the unfinished line and the new ones.
     const qsizetype lastBreak = text.lastIndexOf(u'\n');
-    if (lastBreak >= m_read.size()) {
-        readLines(text.sliced(m_read.size(), lastBreak + 1 - m_read.size()), m_readParse);
-        m_read = text.first(lastBreak + 1).toString();
+    if (lastBreak >= m_readEnd) {
+        readLines(text.sliced(m_readEnd, lastBreak + 1 - m_readEnd), m_state);
+        m_lastLineStart = lastBreak > 0 ? text.lastIndexOf(u'\n', lastBreak - 1) + 1 : 0;
+        m_lastLine = text.sliced(m_lastLineStart, lastBreak + 1 - m_lastLineStart).toString();
+        m_readEnd = lastBreak + 1;
     }
-    m_result = m_readParse;
-    readLine(text.sliced(m_read.size()), m_result);
-    return m_result;
+    readUnfinishedLine(text.sliced(m_readEnd));
+    return m_state;
+}
+
+void DeepResearchOutputReader::reset()
+{
+    m_readEnd = 0;
+    m_lastLineStart = 0;
+    m_lastLine.clear();
+    m_state = {};
+    m_unfinished.reset();
+}
+
+void DeepResearchOutputReader::readUnfinishedLine(QStringView line)
+{
+    // Only an object line can change the parse.
+    const QStringView trimmed = textscan::trimmedHorizontally(line);
+    if (trimmed.isEmpty() || trimmed.front() != u'{')
+        return;
+    UnfinishedLine unfinished;
+    unfinished.summaries = m_state.thinkingSummaries.size();
+    QStringList summaries = std::move(m_state.thinkingSummaries);
+    unfinished.before = m_state;
+    m_state.thinkingSummaries = std::move(summaries);
+    readLine(line, m_state);
+    m_unfinished = std::move(unfinished);
+}
+
+void DeepResearchOutputReader::undoUnfinishedLine()
+{
+    if (!m_unfinished)
+        return;
+    QStringList summaries = std::move(m_state.thinkingSummaries);
+    summaries.resize(m_unfinished->summaries);
+    m_state = std::move(m_unfinished->before);
+    m_state.thinkingSummaries = std::move(summaries);
+    m_unfinished.reset();
 }
 
 DeepResearchFacts DeepResearchFacts::of(const WorkLogEntry &log, const ParsedDeepResearchOutput &parsed)

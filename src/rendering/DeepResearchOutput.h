@@ -32,17 +32,31 @@ ParsedDeepResearchOutput parseDeepResearchOutput(const std::optional<QString> &o
 QString formatElapsed(qint64 seconds);
 
 // The same parse for an output that keeps growing at its end while the step streams: the lines
-// read before are not read again, so each new event costs what its new lines cost. Gives exactly
-// what parseDeepResearchOutput gives for the same text.
+// read before are neither read nor compared again, so each new event costs what its new lines
+// cost. Gives exactly what parseDeepResearchOutput gives for the same text when the output only
+// grows; an output that is shorter, or whose last line read is no longer where it was, is taken
+// as a new output and read from its start.
 class DeepResearchOutputReader {
 public:
     const ParsedDeepResearchOutput &read(const std::optional<QString> &output);
 
 private:
-    // The text up to the end of its last complete line, and the parse of exactly that much.
-    QString m_read;
-    ParsedDeepResearchOutput m_readParse;
-    ParsedDeepResearchOutput m_result;
+    void reset();
+    void undoUnfinishedLine();
+    void readUnfinishedLine(QStringView line);
+
+    // Where the complete lines read so far end, and the last of them as read.
+    qsizetype m_readEnd = 0;
+    qsizetype m_lastLineStart = 0;
+    QString m_lastLine;
+    // The parse of the complete lines, with the unfinished last line applied on top when it says
+    // something; what that line changed is undone before the next read.
+    ParsedDeepResearchOutput m_state;
+    struct UnfinishedLine {
+        ParsedDeepResearchOutput before; // without the summaries, which only grow
+        qsizetype summaries = 0;
+    };
+    std::optional<UnfinishedLine> m_unfinished;
 };
 
 // The values a deep-research box shows, preferring the step's record and falling back on its

@@ -42,19 +42,26 @@ struct ImageMatch {
 
 std::optional<ImageMatch> findImage(QStringView line)
 {
-    for (qsizetype at = line.indexOf(u"!["); at >= 0; at = line.indexOf(u"![", at + 1)) {
+    // Every "![" before a "]" ends its text at that same "]", so when the "](" after it is missing
+    // the search goes on past that "]" rather than finding it again from each "![": a line of
+    // openers with one closer costs one look at each character.
+    for (qsizetype at = line.indexOf(u"!["); at >= 0;) {
         const qsizetype altStart = at + 2;
         const qsizetype altEnd = line.indexOf(u']', altStart);
         if (altEnd < 0)
             return std::nullopt;
-        if (altEnd + 1 >= line.size() || line.at(altEnd + 1) != u'(')
+        if (altEnd + 1 >= line.size() || line.at(altEnd + 1) != u'(') {
+            at = line.indexOf(u"![", altEnd + 1);
             continue;
+        }
         const qsizetype targetStart = altEnd + 2;
         const qsizetype targetEnd = line.indexOf(u')', targetStart);
         if (targetEnd < 0)
             return std::nullopt;
-        if (targetEnd == targetStart)
+        if (targetEnd == targetStart) {
+            at = line.indexOf(u"![", altEnd + 1);
             continue;
+        }
         return ImageMatch{line.sliced(altStart, altEnd - altStart), line.sliced(targetStart, targetEnd - targetStart)};
     }
     return std::nullopt;

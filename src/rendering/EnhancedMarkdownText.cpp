@@ -1,6 +1,7 @@
 #include "EnhancedMarkdownText.h"
 #include "MarkdownBlockStyle.h"
 
+#include "BreakOpportunities.h"
 #include "MarkdownImageView.h"
 
 #include "platform/Catalog.h"
@@ -29,23 +30,30 @@ QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
     static const QFont code = Fonts::monospaced(14);
     QList<QTextLayout::FormatRange> out;
     out.reserve(text.runs.size());
+    // One format per style, shared by its runs.
+    QTextCharFormat linkFormat;
+    linkFormat.setForeground(AppTheme::accent());
+    linkFormat.setFontUnderline(true);
+    QTextCharFormat boldFormat;
+    boldFormat.setFont(bold, QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat codeFormat;
+    codeFormat.setFont(code, QTextCharFormat::FontPropertiesAll);
+    codeFormat.setBackground(codeBackground());
     for (const InlineRun &run : text.runs) {
         QTextCharFormat format;
         switch (run.style) {
         case InlineStyle::link:
-            format.setForeground(AppTheme::accent());
-            format.setFontUnderline(true);
+            format = linkFormat;
             if (run.link) {
                 format.setAnchor(true);
                 format.setAnchorHref(run.link->toString());
             }
             break;
         case InlineStyle::bold:
-            format.setFont(bold, QTextCharFormat::FontPropertiesAll);
+            format = boldFormat;
             break;
         case InlineStyle::code:
-            format.setFont(code, QTextCharFormat::FontPropertiesAll);
-            format.setBackground(codeBackground());
+            format = codeFormat;
             break;
         }
         out.append({int(run.start), int(run.length), format});
@@ -136,7 +144,9 @@ void EnhancedMarkdownText::build()
             item->layout.setFont(blockFont(block.type));
             break;
         default:
-            item->text = inlineAttributedText(block.content);
+            // A long word, a row of table cells or a run of brackets would otherwise cost Qt's
+            // line breaking time that grows with the square of the run.
+            item->text = withBreakOpportunities(inlineAttributedText(block.content));
             item->layout.setText(item->text.text);
             item->layout.setFont(blockFont(block.type));
             if (!item->text.runs.isEmpty())

@@ -29,8 +29,9 @@ public:
     const QString &content() const { return m_content; }
     const QList<EnhancedMarkdownBlock> &blocks() const { return m_blocks; }
     QList<MarkdownImageView *> imageViews() const;
-    // The styled text of each block that is drawn as text, in block order (images, rules and
-    // code blocks give an empty entry).
+    // The styled text of each block that is drawn as text, as it is laid out (with the break
+    // opportunities put into long unbroken runs), in block order (images, rules and code blocks
+    // give an empty entry).
     AttributedText styledText(int blockIndex) const;
     // The link under a point, if any.
     std::optional<QUrl> linkAt(const QPointF &point) const;

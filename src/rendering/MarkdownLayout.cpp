@@ -129,7 +129,8 @@ void appendSpans(AttributedText &into, const QString &source)
     AttributedText piece = withBreakOpportunities(inlineAttributedText(source));
     const qsizetype shift = into.text.size();
     into.text.append(piece.text);
-    into.runs.reserve(into.runs.size() + piece.runs.size());
+    // No reserve of the exact size here: called once per piece, it would copy every run so far
+    // each time, quadratic in a paragraph of many spans; appending grows the list geometrically.
     for (InlineRun &run : piece.runs) {
         run.start += shift;
         into.runs.append(std::move(run));
@@ -138,25 +139,40 @@ void appendSpans(AttributedText &into, const QString &source)
 
 QTextCharFormat formatFor(const InlineRun &run)
 {
-    QTextCharFormat format;
-    switch (run.style) {
-    case InlineStyle::link:
+    // One format per style, shared by its runs: a paragraph can hold many thousands of them, and
+    // making a font and a format for each cost a third of laying them out.
+    static const QTextCharFormat link = [] {
+        QTextCharFormat format;
         format.setForeground(AppTheme::accent());
         format.setFontUnderline(true);
+        return format;
+    }();
+    static const QTextCharFormat bold = [] {
+        QTextCharFormat format;
+        format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
+        return format;
+    }();
+    static const QTextCharFormat code = [] {
+        QTextCharFormat format;
+        format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
+        format.setBackground(codeBackground());
+        return format;
+    }();
+    switch (run.style) {
+    case InlineStyle::link: {
+        QTextCharFormat format = link;
         if (run.link) {
             format.setAnchor(true);
             format.setAnchorHref(run.link->toString());
         }
-        break;
-    case InlineStyle::bold:
-        format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
-        break;
-    case InlineStyle::code:
-        format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
-        format.setBackground(codeBackground());
-        break;
+        return format;
     }
-    return format;
+    case InlineStyle::bold:
+        return bold;
+    case InlineStyle::code:
+        return code;
+    }
+    return {};
 }
 
 // The formats of the runs that reach into text[from, end), as positions from `from`.

@@ -247,9 +247,27 @@ bool isAddressCharacter(QChar c)
     return QStringView(u"-._~:/?#[]@!$&'()*+,;=").contains(c);
 }
 
+// Whether the URL parse would keep `host` (letters, digits, dots and dashes) exactly as it is.
+// It rewrites hosts that read as an IPv4 address in any of its forms ("1.2.3", "0x7f.1"), decodes
+// or refuses "xn--" labels, and refuses empty labels, labels longer than 63 characters and labels
+// that begin or end with a dash. A host with none of these is a plain domain name.
+bool isPlainDomainName(QStringView host)
+{
+    bool hasWordLabel = false;
+    for (const QStringView label : host.tokenize(u'.')) {
+        if (label.isEmpty() || label.size() > 63 || label.front() == u'-' || label.back() == u'-'
+            || label.startsWith(u"xn--"))
+            return false;
+        // A label that begins with a letter is no number in any base, so the host is no address.
+        hasWordLabel = hasWordLabel || (label.front() >= u'a' && label.front() <= u'z');
+    }
+    return hasWordLabel;
+}
+
 // The host of a plain "http(s)://host/..." address whose host is letters, digits, dots and
-// dashes and whose rest holds only address characters and well-formed escapes: the common case,
-// read without a full URL parse. Anything else is left to QUrl (nullopt).
+// dashes, that the URL parse keeps as it is, and whose rest holds only address characters and
+// well-formed escapes: the common case, read without a full URL parse. Anything else is left to
+// QUrl (nullopt), which decides.
 std::optional<QString> plainHost(QStringView address)
 {
     qsizetype at = 0;
@@ -268,8 +286,7 @@ std::optional<QString> plainHost(QStringView address)
             break;
     }
     const qsizetype hostEnd = at;
-    if (hostEnd == hostStart || address.at(hostStart) == u'.' || address.at(hostEnd - 1) == u'.'
-        || address.sliced(hostStart, hostEnd - hostStart).contains(u".."))
+    if (!isPlainDomainName(address.sliced(hostStart, hostEnd - hostStart)))
         return std::nullopt;
     if (at < address.size() && address.at(at) != u'/' && address.at(at) != u'?' && address.at(at) != u'#')
         return std::nullopt;

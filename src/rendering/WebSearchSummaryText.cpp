@@ -122,24 +122,25 @@ AttributedText WebSearchSummaryText::inlineMarkup(const QString &text)
     static const QRegularExpression bold(QStringLiteral(R"(\*\*([^*]+)\*\*|__([^_]+)__)"));
     static const QRegularExpression code(QStringLiteral(R"(`([^`]+)`)"));
     AttributedText out{text, {}};
-    // Matches are applied from the last to the first, so earlier positions stay valid.
-    QList<QRegularExpressionMatch> matches;
-    for (const QRegularExpressionMatch &match : bold.globalMatch(out.text))
-        matches.append(match);
-    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
-        QString inner = it->captured(0);
+    // The matches of a pass never overlap, so they are applied together in one walk over the
+    // text: one at a time, each would copy the text and every run after it.
+    QList<AttributedText::Replacement> replacements;
+    for (const QRegularExpressionMatch &match : bold.globalMatch(out.text)) {
+        QString inner = match.captured(0);
         inner.remove(QLatin1String("**"));
         inner.remove(QLatin1String("__"));
-        out.replace(it->capturedStart(0), it->capturedLength(0), inner, InlineRun{0, 0, InlineStyle::bold, {}});
+        replacements.append({match.capturedStart(0), match.capturedLength(0), std::move(inner),
+                             InlineRun{0, 0, InlineStyle::bold, {}}});
     }
-    matches.clear();
-    for (const QRegularExpressionMatch &match : code.globalMatch(out.text))
-        matches.append(match);
-    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
-        QString inner = it->captured(0);
+    out.replaceAll(replacements);
+    replacements.clear();
+    for (const QRegularExpressionMatch &match : code.globalMatch(out.text)) {
+        QString inner = match.captured(0);
         inner.remove(u'`');
-        out.replace(it->capturedStart(0), it->capturedLength(0), inner, InlineRun{0, 0, InlineStyle::code, {}});
+        replacements.append({match.capturedStart(0), match.capturedLength(0), std::move(inner),
+                             InlineRun{0, 0, InlineStyle::code, {}}});
     }
+    out.replaceAll(replacements);
     return out;
 }
 

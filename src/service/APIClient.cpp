@@ -34,6 +34,8 @@ std::chrono::milliseconds retryWait(int attempt)
 // The event stream is read in pieces of this size, and no more than this waits unread: memory
 // stays flat however fast and long the service streams.
 constexpr qsizetype streamBufferLimit = 64 * 1024;
+// The most of an error answer to a stream request that is kept for its text.
+constexpr qsizetype errorBodyLimit = 1024 * 1024;
 
 TransportError transportError(const HttpFailure &failure)
 {
@@ -258,11 +260,22 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
 
     const int statusCode = exchange->status();
     if (statusCode >= 400) {
-        while (!exchange->isFinished())
+        // Read on to the end: the transfer waits while its buffer is full, so an error answer
+        // larger than the buffer would otherwise stall until the time-out. Only the first part is
+        // kept for the error's text; the rest is read and let go.
+        QByteArray errorBody;
+        for (;;) {
+            while (exchange->bytesAvailable() > 0) {
+                const QByteArray piece = exchange->read(streamBufferLimit);
+                errorBody.append(piece.first(std::min(piece.size(), errorBodyLimit - errorBody.size())));
+            }
+            if (exchange->isFinished())
+                break;
             co_await exchange->nextProgress();
+        }
         if (const auto &failure = exchange->failure())
             throw transportError(*failure);
-        validateResponse(statusCode, exchange->read());
+        validateResponse(statusCode, errorBody);
     }
 
     StreamResult result;

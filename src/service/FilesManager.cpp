@@ -27,6 +27,15 @@ QString listingPath(const QString &environmentId, const QString &path, qint64 de
     return out;
 }
 
+} // namespace
+
+QString FilesManager::uploadPath(const QString &environmentId)
+{
+    return filesPath(environmentId) + QStringLiteral("/upload");
+}
+
+namespace {
+
 bool samePath(const QString &a, const QString &b)
 {
     // Names typed on one system and listed by another may differ only in how accents are

@@ -21,6 +21,9 @@ public:
     explicit FilesManager(QObject *parent = nullptr);
 
     static FilesManager &shared();
+    // The address every upload into an environment's workspace goes to, the id one encoded
+    // path segment as in every other request.
+    static QString uploadPath(const QString &environmentId);
 
     // The folder that the latest loadFiles listed, in the service's order.
     const QList<EnvironmentFile> &files() const { return m_files; }

@@ -1,8 +1,7 @@
 #include "AttachmentItem.h"
 
+#include "model/FileNames.h"
 #include "service/FileKind.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -63,7 +62,7 @@ bool AttachmentItem::isImageFileName(const QString &name)
         QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("gif"),
         QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("heic"), QStringLiteral("heif"),
     };
-    return extensions.contains(QFileInfo(name).suffix().toLower());
+    return extensions.contains(pathExtension(name).toLower());
 }
 
 QString AttachmentItem::thumbnailPath(const QString &workspacePath)

@@ -1,15 +1,15 @@
 #include "AttachmentUploader.h"
 
+#include "files/PhotoFileName.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
-#include "platform/Clock.h"
 #include "service/APIClient.h"
+#include "service/FilesManager.h"
 #include "service/ServiceStore.h"
 
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -38,11 +38,6 @@ ReadResult readWhole(const QString &path)
     return result;
 }
 
-QString uploadPath(const QString &environmentId)
-{
-    return u"/environments/"_s + environmentId + u"/files/upload"_s;
-}
-
 } // namespace
 
 AttachmentUploader::AttachmentUploader(QObject *parent)
@@ -52,27 +47,7 @@ AttachmentUploader::AttachmentUploader(QObject *parent)
 
 QString AttachmentUploader::photoFileName(const QByteArray &bytes, qint64 seconds, int ordinal)
 {
-    const QString mime = QMimeDatabase().mimeTypeForData(bytes).name();
-    const QString extension = mime == "image/png"_L1 ? u".png"_s : mime == "image/gif"_L1 ? u".gif"_s : u".jpg"_s;
-    QString name = u"photo_"_s + QString::number(seconds);
-    if (ordinal > 1)
-        name += u'_' + QString::number(ordinal);
-    return name + extension;
-}
-
-QString AttachmentUploader::reservePhotoName(const QByteArray &bytes)
-{
-    // Shared by every composer of the process: two screens can upload into one workspace.
-    static qint64 lastSecond = -1;
-    static int inSecond = 0;
-    const qint64 seconds = Clock::shared().now().toSecsSinceEpoch();
-    if (seconds == lastSecond) {
-        ++inSecond;
-    } else {
-        lastSecond = seconds;
-        inSecond = 1;
-    }
-    return photoFileName(bytes, seconds, inSecond);
+    return PhotoFileName::make(bytes, seconds, ordinal);
 }
 
 QCoro::Task<QByteArray> AttachmentUploader::readPickedFile(QUrl url)
@@ -95,7 +70,7 @@ QCoro::Task<bool> AttachmentUploader::send(QString environmentId, QString fileNa
 {
     QPointer<AttachmentUploader> self(this);
     try {
-        co_await APIClient::shared().uploadFile(uploadPath(environmentId), QString(), fileName, bytes);
+        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environmentId), QString(), fileName, bytes);
     } catch (...) {
         const QString description = describe(std::current_exception());
         if (self)
@@ -130,7 +105,7 @@ QCoro::Task<> AttachmentUploader::uploadPhoto(std::optional<QString> environment
         Q_EMIT failed(Catalog::text(errorKey, {*readError}));
         co_return;
     }
-    const QString name = reservePhotoName(bytes);
+    const QString name = PhotoFileName::reserve(bytes);
     const bool sent = co_await send(*environmentId, name, bytes, errorKey);
     if (!self)
         co_return;

@@ -28,8 +28,7 @@ public:
     // Uploads under way.
     int pendingCount() const { return m_pending; }
 
-    // "photo_" + seconds since 1970, "_" + `ordinal` from the second photo of the same second
-    // on, and ".png", ".gif" or ".jpg" by what the bytes are.
+    // The workspace's photo naming rule (PhotoFileName), shared with the file screens.
     static QString photoFileName(const QByteArray &bytes, qint64 seconds, int ordinal);
     // Reads a picked file on a worker thread, so a large file never stalls the window. Throws
     // the text a person reads when the file cannot be read.
@@ -41,9 +40,6 @@ Q_SIGNALS:
     void pendingCountChanged();
 
 private:
-    // The next photo name for now: a second photo in the same second gets a name of its own, so
-    // it never replaces the first in the workspace.
-    static QString reservePhotoName(const QByteArray &bytes);
     QCoro::Task<bool> send(QString environmentId, QString fileName, QByteArray bytes, QString errorKey);
     void setPending(int delta);
 

@@ -243,8 +243,16 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
             const Thread created = co_await threads.createThread(snapshot.environmentId, agentId, title);
             if (!self)
                 co_return;
-            if (threads.currentThread() && !isStillCurrent(created.id)) {
+            // The person left for another chat (a new one, or a thread of the list) while the
+            // service made this one: nothing failed. The task goes into no thread, and the list
+            // is read again so that the thread the service made shows in it.
+            if (!isStillCurrent(created.id)) {
                 dropSend();
+                try {
+                    co_await threads.fetchThreads();
+                } catch (const std::exception &) {
+                    // The list keeps what it showed; it loads again on its next appearance.
+                }
                 co_return;
             }
             threadId = created.id;

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <optional>
+#include <vector>
+
 namespace brevanto {
 
 namespace {
@@ -112,6 +115,8 @@ QString RunLogFiles::cleanedText(const QString &text)
 bool RunLogFiles::restoreMessageAttachments(const QList<LogEntry> &logs, QList<ThreadMessage> &messages)
 {
     bool changed = false;
+    // A message's cleaned text is the same for every entry: each is made once, when first needed.
+    std::vector<std::optional<QString>> cleaned(size_t(messages.size()));
     for (const LogEntry &entry : logs) {
         const QList<MessageAttachment> *attachments = attachmentsOf(entry);
         if (!attachments || attachments->isEmpty())
@@ -121,13 +126,21 @@ bool RunLogFiles::restoreMessageAttachments(const QList<LogEntry> &logs, QList<T
         // one. Such an entry matches nothing, and so does a message that cleans to nothing.
         if (logText.isEmpty())
             continue;
-        for (ThreadMessage &message : messages) {
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            ThreadMessage &message = messages[i];
             if (message.role != u"user")
                 continue;
-            const QString messageText = cleanedText(message.content);
+            std::optional<QString> &known = cleaned[size_t(i)];
+            if (!known)
+                known = cleanedText(message.content);
+            const QString &messageText = *known;
             if (messageText.isEmpty())
                 continue;
-            if (messageText == logText || messageText.contains(logText) || logText.contains(messageText)) {
+            // Of two texts of one length, each contains the other only when they are equal.
+            const bool matches = messageText.size() == logText.size() ? messageText == logText
+                : messageText.size() > logText.size()                 ? messageText.contains(logText)
+                                                                      : logText.contains(messageText);
+            if (matches) {
                 message.attachments = *attachments;
                 changed = true;
                 break;

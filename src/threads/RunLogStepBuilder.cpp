@@ -102,9 +102,12 @@ std::optional<WorkLogEntry> RunLogStepBuilder::workLogEntry(const LogEntry &entr
     default:
         break;
     }
-    if (!command.isEmpty() && !isReasoning(entry))
+    // The entry's kind decides the step's; a file change or a tool result that names the command
+    // behind it is still a file change or a tool result. Only a call is titled by its command.
+    const WorkLogType type = otherStepType(entry);
+    if (type == WorkLogType::toolCall && !command.isEmpty())
         return step(WorkLogType::toolCall, kind.title);
-    WorkLogEntry out = step(otherStepType(entry), entry.message);
+    WorkLogEntry out = step(type, entry.message);
     if (command.isEmpty())
         out.command.reset();
     return out;

@@ -359,6 +359,48 @@ private Q_SLOTS:
                  commitFails ? std::nullopt : std::optional<QString>(QStringLiteral("Ada Lovelace")));
     }
 
+    // Signing out while the provider's name is being saved ends that sign-in for good: the user
+    // is not published after the sign-out.
+    void appleSignOutDuringTheNameSave_data()
+    {
+        QTest::addColumn<QByteArray>("heldCall");
+        QTest::newRow("while the name is saved") << QByteArray("update");
+        QTest::newRow("while the user is read back") << QByteArray("lookup");
+    }
+    void appleSignOutDuringTheNameSave()
+    {
+        QFETCH(QByteArray, heldCall);
+        serveCreateAuthUri(QStringLiteral("appleid.apple.com"));
+        m_browser = returnToApp(idpAnswer("apple.com", claims("a-3", "ida@example.com")));
+        m_editIdpAnswer = [](QJsonObject &answer) {
+            answer.insert("firstName", "Ida");
+            answer.insert("lastName", "Noddack");
+        };
+        // The sign-in reads the user once before the name is saved; the read after it is held.
+        int lookups = 0;
+        m_identity->handle("POST", kIdentityPath + heldCall, [this, heldCall, &lookups](const RecordedRequest &request) {
+            ScriptedAnswer answer = forward(request);
+            if (heldCall == "update" || ++lookups == 2)
+                answer.pauseBeforeHead();
+            return answer;
+        });
+        AuthManager auth;
+        QCoro::Task<> signIn = auth.signInWithApple();
+        QVERIFY(m_identity->waitForPause());
+
+        test::await(auth.signOut());
+        QVERIFY(!auth.isAuthenticated());
+        m_identity->resume();
+        try {
+            test::await(std::move(signIn));
+        } catch (const std::exception &) {
+            // Whether the held call fails after the sign-out does not matter; what it leaves does.
+        }
+        QVERIFY(!auth.isAuthenticated());
+        QVERIFY(!auth.currentUser());
+        QVERIFY(!IdentityService::shared().currentUser());
+    }
+
     void appleDisplayNameTable_data()
     {
         QTest::addColumn<std::optional<QString>>("given");

@@ -316,7 +316,8 @@ void WindowToolbarTest::moreMenuPerView_data()
                                           "New Folder → macFilesMenu action=newFolder",
                                           "Upload Photo → macFilesMenu action=uploadPhoto",
                                           "Upload File → macFilesMenu action=uploadFile",
-                                          "Select → macFilesMenu action=select"};
+                                          "Select → macFilesMenu action=select",
+                                          "Refresh → macFilesMenu action=refresh"};
     QTest::newRow("schedules") << "schedules"
                                << QStringList{"New Planned Task → macSchedulesMenu action=newSchedule",
                                               "Select → macSchedulesSelectMode"};

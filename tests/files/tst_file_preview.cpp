@@ -286,7 +286,9 @@ private Q_SLOTS:
         QCOMPARE(view.document()->pageCount(), 5);
     }
 
-    void quickLookCopiesBelongToTheirPreview()
+    // The copy handed to the desktop's application outlives the preview (that application reads
+    // it in its own time), stays private in the app's cache folder, and goes when the app quits.
+    void quickLookCopiesOutliveTheirPreview()
     {
         QList<QUrl> opened;
         QuickLookPreviewView::setFileOpener([&](const QUrl &url) {
@@ -298,18 +300,28 @@ private Q_SLOTS:
         QVERIFY(first->tempFilePath() && second.tempFilePath());
         QVERIFY(*first->tempFilePath() != *second.tempFilePath());
         QCOMPARE(QFileInfo(*first->tempFilePath()).fileName(), QStringLiteral("report.docx"));
+        QVERIFY(first->tempFilePath()->startsWith(AppPaths::cachesDirectory() + QLatin1Char('/')));
+        QCOMPARE(QFile::permissions(*first->tempFilePath()) & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
         const QString old = *second.tempFilePath();
-        // Same bytes and name: nothing rewritten; a new name: the old copy goes.
+        // Same bytes and name: nothing rewritten; a new name: a new copy, the old one left alone.
         second.update("two", QStringLiteral("report.docx"));
         QCOMPARE(*second.tempFilePath(), old);
         second.update("two", QStringLiteral("renamed.docx"));
-        QVERIFY(!QFile::exists(old));
+        QVERIFY(*second.tempFilePath() != old);
+        QVERIFY(QFile::exists(old));
         QVERIFY(second.openInDefaultApplication());
         QCOMPARE(opened.last(), QUrl::fromLocalFile(*second.tempFilePath()));
         const QString firstCopy = *first->tempFilePath();
+        QVERIFY(first->openInDefaultApplication());
         first.reset();
+        QFile handedOver(firstCopy);
+        QVERIFY(handedOver.open(QIODevice::ReadOnly));
+        QCOMPARE(handedOver.readAll(), QByteArray("one"));
+        // Quitting clears them all.
+        QMetaObject::invokeMethod(qApp, "aboutToQuit");
         QVERIFY(!QFile::exists(firstCopy));
-        QVERIFY(QFile::exists(*second.tempFilePath()));
+        QVERIFY(!QFile::exists(old));
         QuickLookPreviewView::setFileOpener({});
     }
 
@@ -412,6 +424,21 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
         QCOMPARE(opened.first(), QUrl("https://news.example/x"));
         QCOMPARE(sheet.webView()->url(), QUrl(f.server->baseUrl() + QStringLiteral("/briefing/today")));
+    }
+
+    // A briefing server that never answers: the load is stopped at the time-out instead of
+    // spinning for good.
+    void briefingLoadStopsAtTheTimeout()
+    {
+        f.server->always("GET", "/briefing/stalled", ScriptedAnswer::silent());
+        BriefingViewerSheet::setLoadTimeout(std::chrono::milliseconds(500));
+        BriefingViewerSheet sheet(f.server->baseUrl() + QStringLiteral("/briefing/stalled"), std::nullopt, {});
+        QSignalSpy finished(sheet.webView()->page(), &QWebEnginePage::loadFinished);
+        sheet.resize(600, 400);
+        sheet.show();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        BriefingViewerSheet::setLoadTimeout(std::chrono::seconds(60));
     }
 };
 

@@ -74,6 +74,57 @@ private Q_SLOTS:
         QCOMPARE(pathsOf(files), sorted);
     }
 
+    // Every column sorts both ways; folders stay on top and ties fall back to the name.
+    void sortByColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("sorted");
+        using C = FileSortOrder::Column;
+        // b.txt: 300 bytes, Mar 3; a.PDF: 10 bytes, Mar 1; c.txt: 300 bytes, Mar 2; folder z.
+        QTest::newRow("name down") << int(C::name) << false << QStringList{"z", "c.txt", "b.txt", "a.PDF"};
+        QTest::newRow("date up") << int(C::dateModified) << true << QStringList{"z", "a.PDF", "c.txt", "b.txt"};
+        QTest::newRow("date down") << int(C::dateModified) << false << QStringList{"z", "b.txt", "c.txt", "a.PDF"};
+        QTest::newRow("size up, ties by name") << int(C::size) << true << QStringList{"z", "a.PDF", "b.txt", "c.txt"};
+        QTest::newRow("size down") << int(C::size) << false << QStringList{"z", "b.txt", "c.txt", "a.PDF"};
+        QTest::newRow("kind up") << int(C::kind) << true << QStringList{"z", "a.PDF", "b.txt", "c.txt"};
+        QTest::newRow("kind down") << int(C::kind) << false << QStringList{"z", "b.txt", "c.txt", "a.PDF"};
+    }
+    void sortByColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, sorted);
+        QList<EnvironmentFile> files = entries({"b.txt", "a.PDF", "d:z", "c.txt"});
+        files[0].size = 300;
+        files[0].lastModified = QStringLiteral("2026-03-03T00:00:00Z");
+        files[1].size = 10;
+        files[1].lastModified = QStringLiteral("2026-03-01T00:00:00.500Z");
+        files[3].size = 300;
+        files[3].lastModified = QStringLiteral("2026-03-02T00:00:00Z");
+        const FileSortOrder order{FileSortOrder::Column(column), ascending};
+        QList<EnvironmentFile> list = files;
+        FileTree::sortFileItems(list, order);
+        QCOMPARE(pathsOf(list), sorted);
+        // The tree orders its root and every loaded folder the same way, and again on a change.
+        FileTree tree;
+        tree.setFiles(files);
+        tree.setExpanded(QStringLiteral("z"), true);
+        QList<EnvironmentFile> inside = files;
+        inside.removeAt(2);
+        for (EnvironmentFile &file : inside)
+            file.path = QStringLiteral("z/") + file.path;
+        tree.setChildren(QStringLiteral("z"), inside);
+        tree.setSortOrder(order);
+        QStringList expected{"z"};
+        for (const QString &name : sorted.mid(1))
+            expected << QStringLiteral("  z/") + name;
+        expected << sorted.mid(1);
+        QCOMPARE(rowsOf(tree.visibleItems()), expected);
+        QCOMPARE(FileSortOrder().clicked(FileSortOrder::Column::name), (FileSortOrder{FileSortOrder::Column::name, false}));
+        QCOMPARE(order.clicked(FileSortOrder::Column(column)).ascending, !ascending);
+    }
+
     void flatteningFollowsOpenFolders()
     {
         FileTree tree;
@@ -97,27 +148,73 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(tree.visibleItems()), (QStringList{"docs", "src", "z.txt"}));
     }
 
-    void searchTestsRootEntriesOnly_data()
+    void searchCoversEveryShownEntry_data()
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("none") << "" << QStringList{"src", "  src/app.py", "Notes.md", "read me.txt"};
-        QTest::newRow("folder shows its open contents") << "SRC" << QStringList{"src", "  src/app.py"};
-        QTest::newRow("a nested name alone is not found") << "app" << QStringList{};
+        QTest::newRow("none") << "" << QStringList{"src", "  src/lib", "    src/lib/guide.md", "  src/app.py", "Notes.md", "read me.txt"};
+        QTest::newRow("folder shows its open contents") << "SRC" << QStringList{"src", "  src/lib", "    src/lib/guide.md", "  src/app.py"};
+        QTest::newRow("a nested entry is found under its folders")
+            << "guide" << QStringList{"src", "  src/lib", "    src/lib/guide.md"};
+        QTest::newRow("a nested file alone") << "app" << QStringList{"src", "  src/app.py"};
+        QTest::newRow("not inside a closed folder") << "hidden" << QStringList{};
         QTest::newRow("one space") << " " << QStringList{"read me.txt"};
         QTest::newRow("any letter case") << "notes" << QStringList{"Notes.md"};
         QTest::newRow("nothing") << "zzz" << QStringList{};
     }
-    void searchTestsRootEntriesOnly()
+    void searchCoversEveryShownEntry()
     {
         QFETCH(QString, search);
         QFETCH(QStringList, rows);
         FileTree tree;
-        tree.setFiles(entries({"Notes.md", "d:src", "read me.txt"}));
+        tree.setFiles(entries({"Notes.md", "d:src", "read me.txt", "d:docs"}));
         tree.setExpanded(QStringLiteral("src"), true);
-        tree.setChildren(QStringLiteral("src"), entries({"src/app.py"}));
+        tree.setChildren(QStringLiteral("src"), entries({"src/app.py", "d:src/lib"}));
+        tree.setExpanded(QStringLiteral("src/lib"), true);
+        tree.setChildren(QStringLiteral("src/lib"), entries({"src/lib/guide.md"}));
+        // Loaded, then closed: what it holds is not on screen, so the search does not show it.
+        tree.setChildren(QStringLiteral("docs"), entries({"docs/hidden.txt"}));
         tree.setSearchText(search);
+        if (search.isEmpty())
+            rows.insert(0, QStringLiteral("docs"));
         QCOMPARE(rowsOf(tree.visibleItems()), rows);
+        QStringList roots;
+        for (const QString &row : rows) {
+            if (!row.startsWith(QLatin1Char(' ')))
+                roots.append(row);
+        }
+        QStringList filtered = pathsOf(tree.filteredFiles());
+        filtered.sort(Qt::CaseInsensitive);
+        roots.sort(Qt::CaseInsensitive);
+        QCOMPARE(filtered, roots);
+    }
+
+    // Entries that name no file ("/", "" or "//") once made an opened row list itself again
+    // and again until the stack ran out.
+    void entriesWithoutANameAreSkipped()
+    {
+        FileTree tree;
+        const QList<EnvironmentFile> listing = entries({"d:/", "d:", "d://", "a.txt"});
+        tree.setFiles(listing);
+        // Opening such a row asks for the folder "", which is the root: the same listing again.
+        tree.setExpanded(QString(), true);
+        tree.setChildren(QString(), listing);
+        QCOMPARE(rowsOf(tree.visibleItems()), QStringList{"a.txt"});
+        tree.setSearchText(QStringLiteral("a"));
+        QCOMPARE(rowsOf(tree.visibleItems()), QStringList{"a.txt"});
+    }
+
+    void removedEntriesLeaveEveryListing()
+    {
+        FileTree tree;
+        tree.setFiles(entries({"d:docs", "guide.md"}));
+        tree.setExpanded(QStringLiteral("docs"), true);
+        tree.setChildren(QStringLiteral("docs"), entries({"docs/guide.md", "docs/b.md"}));
+        QVERIFY(tree.removeEntry(QStringLiteral("docs/guide.md")));
+        QCOMPARE(rowsOf(tree.visibleItems()), (QStringList{"docs", "  docs/b.md", "guide.md"}));
+        QVERIFY(tree.removeEntry(QStringLiteral("guide.md")));
+        QCOMPARE(rowsOf(tree.visibleItems()), (QStringList{"docs", "  docs/b.md"}));
+        QVERIFY(!tree.removeEntry(QStringLiteral("nothing.md")));
     }
 
     void searchOnSharedPrefixKeepsEverything()

@@ -14,6 +14,9 @@
 #include "files/UnifiedFilePreviewView.h"
 #include "files/ZoomableImageView.h"
 
+#include "account/BillingManager.h"
+#include "app/WindowToolbar.h"
+#include "app/WindowToolbarModel.h"
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "app/state/MacUserInfo.h"
@@ -26,10 +29,12 @@
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -179,7 +184,15 @@ private Q_SLOTS:
         test::keepScreenshot(&view, QStringLiteral("files-select-mode"));
         model.setSelectMode(false);
 
-        // A nested folder opens as a screen of its own, listing itself.
+        // A nested folder opens as a screen of its own, listing itself, under the window's
+        // toolbar as in the app.
+        BillingManager billing;
+        WindowToolbarModel toolbarModel(bus);
+        QMainWindow window;
+        auto &toolbar = *new WindowToolbar(toolbarModel, billing, &window);
+        window.addToolBar(Qt::TopToolBarArea, &toolbar);
+        window.show();
+        bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("files")}});
         view.openFolder(QStringLiteral("site/img"));
         auto *folder = qobject_cast<FolderContentView *>(view.stack()->top());
         QVERIFY(folder);
@@ -188,9 +201,29 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(folder->model().content(), FolderViewModel::Content::list, 20000);
         QCOMPARE(folder->model().rows().size(), 2);
         test::keepScreenshot(&view, QStringLiteral("folder-screen"));
-        bus.post(MacNotification::macFolderDetailBack);
-        // Depth 2 is not the root's push: the folder screen below would pop it; there is none.
-        view.stack()->popToRoot();
+        // The window toolbar's Back closes it, though no screen of "site" lies below it.
+        auto *back = qobject_cast<QAbstractButton *>(toolbar.itemWidget(QStringLiteral("folderBack")));
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(view.stack()->top(), view.stack()->widget(0));
+        QCOMPARE(FileScreenModel::currentDropDepth(), 0);
+        QVERIFY(!toolbar.itemWidget(QStringLiteral("folderBack")));
+
+        // Two levels walked one at a time: Back closes one level each.
+        view.openFolder(QStringLiteral("site"));
+        auto *siteScreen = qobject_cast<FolderContentView *>(view.stack()->top());
+        QVERIFY(siteScreen);
+        QTRY_COMPARE_WITH_TIMEOUT(siteScreen->model().content(), FolderViewModel::Content::list, 20000);
+        EnvironmentFile img;
+        img.path = QStringLiteral("site/img");
+        img.type = QStringLiteral("directory");
+        siteScreen->openSubfolder(img);
+        QCOMPARE(FileScreenModel::currentDropDepth(), 2);
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(toolbar.itemWidget(QStringLiteral("folderBack"))), Qt::LeftButton);
+        QCOMPARE(view.stack()->top(), siteScreen);
+        QCOMPARE(FileScreenModel::currentDropDepth(), 1);
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(toolbar.itemWidget(QStringLiteral("folderBack"))), Qt::LeftButton);
+        QCOMPARE(view.stack()->top(), view.stack()->widget(0));
         QCOMPARE(FileScreenModel::currentDropDepth(), 0);
     }
 

@@ -1,25 +1,37 @@
 #include "../service/StoreFixture.h"
+#include "FileDialogs.h"
 
 #include "files/FileDragData.h"
+#include "files/FileRowDelegate.h"
 #include "files/FileTableModel.h"
+#include "files/FileScreenParts.h"
 #include "files/FileTableView.h"
 #include "files/FilesView.h"
 #include "files/FilesViewModel.h"
+#include "files/FilePreview.h"
+#include "files/FolderContentView.h"
 #include "files/UploadOverlay.h"
 
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "app/state/MacUserInfo.h"
 #include "platform/AppPaths.h"
+#include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/NotificationBus.h"
+#include "platform/ui/NavigationStack.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include <sys/stat.h>
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -45,6 +57,66 @@ QStringList rowKeys(const FilesViewModel &model)
     for (const FileListItem &item : model.visibleItems())
         out.append(item.fullPath);
     return out;
+}
+
+QByteArray pngBytes()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The mode a new file of the person's gets: 0666 less the umask.
+QFile::Permissions usualMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t mode = 0666 & ~mask;
+    QFile::Permissions out;
+    if (mode & S_IRUSR) out |= QFile::ReadOwner;
+    if (mode & S_IWUSR) out |= QFile::WriteOwner;
+    if (mode & S_IRGRP) out |= QFile::ReadGroup;
+    if (mode & S_IWGRP) out |= QFile::WriteGroup;
+    if (mode & S_IROTH) out |= QFile::ReadOther;
+    if (mode & S_IWOTH) out |= QFile::WriteOther;
+    return out;
+}
+
+QFile::Permissions modeOf(const QString &path)
+{
+    return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+// The message box shown now, in a window or over one, if any.
+QMessageBox *shownAlert()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+        if (auto *box = qobject_cast<QMessageBox *>(window))
+            boxes.prepend(box);
+        for (QMessageBox *box : boxes) {
+            if (box->isVisible())
+                return box;
+        }
+    }
+    return nullptr;
 }
 
 QStringList sorted(QSet<QString> set)
@@ -593,6 +665,214 @@ private Q_SLOTS:
         QCOMPARE(copy.readAll(), QByteArray("# hi"));
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("a b.md"));
         QVERIFY(copy.fileName().startsWith(AppPaths::privateTempDirectory() + QLatin1Char('/')));
+    }
+
+    // Uploads from the disk go through the desktop's own file dialog: the file chosen there is
+    // what is sent. Two photos in one second keep a name each.
+    void uploadsThroughTheRealFileDialog_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("file") << "uploadFile";
+        QTest::newRow("photo") << "uploadPhoto";
+    }
+    void uploadsThroughTheRealFileDialog()
+    {
+        QFETCH(QString, action);
+        auto view = openBrowser();
+        f.server->always("POST", "/v1/environments/E/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
+        QTemporaryDir dir;
+        const QString picked = dir.filePath(QStringLiteral("Scan 1.PNG"));
+        writeFile(picked, pngBytes());
+        QStringList names;
+        for (int turn = 1; turn <= 2; ++turn) {
+            // What the window toolbar's files menu posts.
+            NotificationBus::shared().post(MacNotification::macFilesMenu, {{MacNotificationKey::action, action}});
+            QVERIFY(chooseInFileDialog(picked));
+            QTRY_COMPARE(requestsFor("POST /v1/environments/E/files/upload"), turn);
+            QTRY_VERIFY(!view->model().isUploading());
+        }
+        for (const RecordedRequest &request : f.server->requests()) {
+            if (request.target != "/v1/environments/E/files/upload")
+                continue;
+            QVERIFY(request.body.contains(pngBytes()));
+            const qsizetype at = request.body.indexOf("filename=\"") + 10;
+            names.append(QString::fromUtf8(request.body.mid(at, request.body.indexOf('"', at) - at)));
+        }
+        if (action == QLatin1String("uploadFile")) {
+            QCOMPARE(names, (QStringList{"Scan 1.PNG", "Scan 1.PNG"}));
+            return;
+        }
+        const QString second = QString::number(f.clock->now().toSecsSinceEpoch());
+        QCOMPARE(names.size(), 2);
+        QVERIFY2(names.at(0) != names.at(1), qPrintable(names.join(' ')));
+        const QRegularExpression rule(QStringLiteral("^photo_") + second + QStringLiteral("(_[0-9]+)?\\.png$"));
+        for (const QString &name : names)
+            QVERIFY2(rule.match(name).hasMatch(), qPrintable(name));
+    }
+
+    // Download, then Save in the desktop's dialog: the file lands with the person's usual mode.
+    // A save that fails leaves the file that was there as it was and says so in the window.
+    void downloadsAreSavedWholeOrNotAtAll()
+    {
+        auto view = openBrowser();
+        f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "new notes"));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("notes.txt"));
+
+        // The row's menu, as a right click opens it.
+        FileTableView *table = view->table();
+        const QRect row = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf("notes.txt"), 0));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(), table->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(table->viewport(), &click);
+        QMenu *menu = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<QMenu *>(widget); shown && shown->isVisible())
+                menu = shown;
+        }
+        QVERIFY(menu);
+        QAction *download = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == L("files_download"))
+                download = action;
+        }
+        QVERIFY(download);
+        QVERIFY(!download->icon().isNull());
+        download->trigger();
+        menu->close();
+        QVERIFY(chooseInFileDialog(target));
+        QCOMPARE(readFile(target), QByteArray("new notes"));
+        QCOMPARE(modeOf(target), usualMode());
+        QVERIFY(!shownAlert());
+
+        // The downloaded copy is gone before the save: nothing to copy from.
+        writeFile(target, "kept notes");
+        fileScreenParts::presentExportPicker(view.get(), dir.filePath(QStringLiteral("missing/copy.txt")),
+                                             QStringLiteral("notes.txt"));
+        QVERIFY(chooseInFileDialog(target));
+        QCOMPARE(readFile(target), QByteArray("kept notes"));
+        QTRY_VERIFY(shownAlert());
+        QVERIFY(shownAlert()->informativeText().startsWith(L("failed_to_save_file_error", {QString()})));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"notes.txt"}); // nothing half-written
+    }
+
+    // A row of the folder screen opens when the click ends, over the row it began on: a press
+    // alone, or one that ends elsewhere (a drag), opens nothing.
+    void folderScreenOpensOnRelease()
+    {
+        workspace["E"]["docs"] = QJsonArray{fileJson("docs/a.md"), fileJson("docs/b.md"), fileJson("docs/sub", true)};
+        QStringList opened;
+        FilePreview::setPresenter([&](const FilePreviewSource &source, QWidget *) { opened.append(source.previewFileName()); });
+        auto view = openBrowser();
+        view->openFolder(QStringLiteral("docs"));
+        auto *folder = qobject_cast<FolderContentView *>(view->stack()->top());
+        QVERIFY(folder);
+        QTRY_COMPARE(folder->model().content(), FolderViewModel::Content::list);
+        FileTableView *table = folder->table();
+        const auto centre = [&](const QString &key) {
+            return table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0)).center();
+        };
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, centre("docs/a.md"));
+        QCOMPARE(opened, QStringList{});
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, centre("docs/b.md"));
+        QCOMPARE(opened, QStringList{});
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre("docs/a.md"));
+        QCOMPARE(opened, QStringList{"a.md"});
+        // A folder row pushes its screen on the click, too.
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, centre("docs/sub"));
+        QCOMPARE(view->stack()->top(), folder);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, centre("docs/sub"));
+        QVERIFY(view->stack()->top() != folder);
+        FilePreview::setPresenter({});
+    }
+
+    // A deleted entry leaves every listing it is shown in, and a delete that ends after the
+    // environment changed leaves the new listing alone. The search stays with the toolbar's
+    // field across a change of environment.
+    void deletesReachOpenFoldersAndStayInTheirEnvironment()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        model.toggleFolder(QStringLiteral("docs"));
+        QTRY_COMPARE(rowKeys(model), (QStringList{"docs", "docs/a.md", "src", "notes.txt"}));
+        f.server->always("DELETE", "/v1/environments/E/files/docs/a.md", ScriptedAnswer::json(200, QJsonObject{}));
+        EnvironmentFile nested = model.visibleItems().at(1).file;
+        await(model.deleteFile(nested));
+        QCOMPARE(rowKeys(model), (QStringList{"docs", "src", "notes.txt"}));
+
+        // F lists an entry of the same path; E's delete answers only after the change.
+        workspace["F"][""] = QJsonArray{fileJson("notes.txt"), fileJson("other.txt")};
+        f.server->always("DELETE", "/v1/environments/E/files/notes.txt",
+                         ScriptedAnswer::json(200, QJsonObject{}).pauseBeforeHead());
+        NotificationBus::shared().post(MacNotification::macSearchTextChanged, {{MacNotificationKey::text, "t"}});
+        QCoro::Task<> pending = model.deleteFile(model.tree().files().at(1));
+        QVERIFY(f.server->waitForPause());
+        model.selectEnvironment(QStringLiteral("F"));
+        QTRY_COMPARE(rowKeys(model), (QStringList{"notes.txt", "other.txt"}));
+        QCOMPARE(model.tree().searchText(), QStringLiteral("t"));
+        f.server->resume();
+        await(std::move(pending));
+        QCOMPARE(rowKeys(model), (QStringList{"notes.txt", "other.txt"}));
+        NotificationBus::shared().post(MacNotification::macSearchTextChanged, {{MacNotificationKey::text, "other"}});
+        QCOMPARE(rowKeys(model), QStringList{"other.txt"});
+    }
+
+    // The bulk delete names only the rows it will delete: a selected row hidden under a closed
+    // folder is not one of them.
+    void bulkDeleteCountsWhatItDeletes()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        model.toggleFolder(QStringLiteral("docs"));
+        QTRY_COMPARE(rowKeys(model).size(), 4);
+        FileTableView *table = view->table();
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(model.selection().selected().size(), 4);
+        model.toggleFolder(QStringLiteral("docs")); // docs/a.md stays selected, out of sight
+        QCOMPARE(model.selection().selected().size(), 4);
+        QTest::keyClick(table, Qt::Key_Delete);
+        QTRY_VERIFY(shownAlert());
+        QCOMPARE(shownAlert()->text(), L("files_delete_items_title", {qint64(3)}));
+    }
+
+    // F5 and Ctrl+R, and the toolbar menu's "Refresh", list the folder again.
+    void refreshCommands()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        const QByteArray root = "GET /v1/environments/E/files?depth=1";
+        const int before = requestsFor(root);
+        view->table()->setFocus();
+        QTest::keyClick(view->table(), Qt::Key_F5);
+        QTRY_COMPARE(requestsFor(root), before + 1);
+        QTest::keyClick(view->table(), Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(requestsFor(root), before + 2);
+        NotificationBus::shared().post(MacNotification::macFilesMenu, {{MacNotificationKey::action, "refresh"}});
+        QTRY_COMPARE(requestsFor(root), before + 3);
+        QTRY_VERIFY(!model.isLoadingFiles());
+    }
+
+    // Clicking a column title sorts the table by it; a second click turns it round.
+    void columnTitlesSort()
+    {
+        workspace["E"][""] = QJsonArray{fileJson("b.txt"), fileJson("a.md"), fileJson("src", true)};
+        QJsonObject big = fileJson("b.txt");
+        big["size"] = 5000;
+        workspace["E"][""][0] = big;
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        QCOMPARE(rowKeys(model), (QStringList{"src", "a.md", "b.txt"}));
+        auto *header = view->findChild<FileTableHeader *>();
+        QVERIFY(header);
+        const int sizeX = header->width() - 16 - FileRowDelegate::kindWidth - FileRowDelegate::sizeWidth / 2;
+        QCOMPARE(header->columnAt(sizeX), FileSortOrder::Column::size);
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(sizeX, header->height() / 2));
+        QCOMPARE(rowKeys(model), (QStringList{"src", "a.md", "b.txt"}));
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(sizeX, header->height() / 2));
+        QCOMPARE(rowKeys(model), (QStringList{"src", "b.txt", "a.md"}));
+        QCOMPARE(view->table()->fileModel()->itemAt(1)->fullPath, QStringLiteral("b.txt"));
+        QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(20, header->height() / 2));
+        QCOMPARE(model.tree().sortOrder(), (FileSortOrder{FileSortOrder::Column::name, true}));
+        QCOMPARE(rowKeys(model), (QStringList{"src", "a.md", "b.txt"}));
     }
 
     void handOverReplacesPendingAttachments()

@@ -38,6 +38,15 @@ private Q_SLOTS:
                                                     << R"(<script SRC = "env-file:///js/app.js"></script>)";
         QTest::newRow("any name ending in src") << "-" << R"(<img data-src="x.png">)"
                                                 << R"(<img data-src="env-file:///x.png">)";
+        // (Plain literals: the meta-object compiler reads quotes in raw strings as its own.)
+        QTest::newRow("unclosed values stay") << "-" << "<link href=\".css.css.css" << "<link href=\".css.css.css";
+        QTest::newRow("style sheet up to its last .css") << "-" << R"(<link href='a.css/b.CSS?x' >)"
+                                                         << R"(<link href='env-file:///a.css/b.CSS?x' >)";
+        QTest::newRow("no name before .css") << "-" << R"(<link href=".css">)" << R"(<link href=".css">)";
+        QTest::newRow("empty and unquoted values") << "-" << R"(<img src=""><img src=a.png>)"
+                                                   << R"(<img src=""><img src=a.png>)";
+        QTest::newRow("many on one page") << "p" << R"(<img src="a.png"><link href="s.css"><img SRC='b.png'>)"
+                                          << R"(<img src="env-file:///p/a.png"><link href="env-file:///p/s.css"><img SRC='env-file:///p/b.png'>)";
     }
     void rewrite()
     {
@@ -75,8 +84,11 @@ private Q_SLOTS:
         const QString upper = injectDarkStyle(QStringLiteral("<HTML><HEAD><title>t</title></HEAD><body>x</body></HTML>"));
         QVERIFY(upper.startsWith(QStringLiteral("<HTML><head><style>")));
         QVERIFY(upper.contains(QStringLiteral("color-scheme: dark;")));
+        // One style however often the page repeats its head.
         const QString twice = injectDarkStyle(QStringLiteral("<head></head><head></head>"));
-        QCOMPARE(twice.count(QStringLiteral("<style>")), 2);
+        QCOMPARE(twice.count(QStringLiteral("<style>")), 1);
+        QVERIFY(twice.startsWith(QStringLiteral("<head><style>")));
+        QVERIFY(twice.endsWith(QStringLiteral("</style></head><head></head>")));
         const QString htmlOnly = injectDarkStyle(QStringLiteral("<html><body>x</body></html>"));
         QVERIFY(htmlOnly.startsWith(QStringLiteral("<html><head><style>")));
         QVERIFY(htmlOnly.contains(QStringLiteral("</style></head><body>x")));

@@ -111,6 +111,10 @@ private Q_SLOTS:
         QTest::newRow("month 13") << "2026-13-05T19:30:00Z" << "2026-13-05T19:30:00Z";
         QTest::newRow("fraction point without digits") << "2026-03-05T19:30:00.Z" << "2026-03-05T19:30:00.Z";
         QTest::newRow("not a date") << "tomorrow" << "tomorrow";
+        // Strict to the last character: a line feed after the zone is not part of a date.
+        QTest::newRow("trailing line feed") << "2026-01-15T09:30:00Z\n" << "2026-01-15T09:30:00Z\n";
+        QTest::newRow("trailing line feed after a fraction") << "2026-01-15T09:30:00.5Z\n" << "2026-01-15T09:30:00.5Z\n";
+        QTest::newRow("trailing line feed after an offset") << "2026-01-15T09:30:00+01:00\n" << "2026-01-15T09:30:00+01:00\n";
     }
     void formatScheduleDate()
     {

@@ -1,12 +1,14 @@
 // The identity service client against the real emulator and the real keychain.
 
 #include "IdentityEmulator.h"
+#include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
 
 #include "platform/IdentityService.h"
 #include "platform/Keychain.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -151,6 +153,41 @@ private slots:
         QCOMPARE(changes.count(), 1);
         QVERIFY(!identity.currentUser());
         QTRY_VERIFY(!storedSession());
+    }
+
+    // Callers that ask while a renewal is under way share it, its failure too: none of them is
+    // handed the old token to be refused with once more.
+    void sharedRenewalFailsForEveryCaller()
+    {
+        test::await(identity.createUser(QStringLiteral("fay@example.com"), QStringLiteral("secret12")));
+        // The token service reads the request and closes without an answer.
+        test::LoopbackServer tokenService;
+        tokenService.always("POST", "/securetoken.googleapis.com/v1/token", test::ScriptedAnswer::closeAfterRequest());
+        const QByteArray emulator = qgetenv("FIREBASE_AUTH_EMULATOR_HOST");
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", tokenService.baseUrl().mid(7).toUtf8());
+        const auto backToTheEmulator = qScopeGuard([&] { qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator); });
+
+        QCoro::Task<QString> first = identity.idToken(true);
+        QCoro::Task<QString> second = identity.idToken(true);
+        QCoro::Task<QString> third = identity.idToken(true);
+        const auto outcome = [](QCoro::Task<QString> task) -> QString {
+            try {
+                return QStringLiteral("token ") + test::await(std::move(task));
+            } catch (const DomainError &error) {
+                return QStringLiteral("failed: ") + QString::number(int(error.code()));
+            }
+        };
+        const QString failed = QStringLiteral("failed: ") + QString::number(int(IdentityErrorCode::networkError));
+        QCOMPARE(outcome(std::move(first)), failed);
+        QCOMPARE(outcome(std::move(second)), failed);
+        QCOMPARE(outcome(std::move(third)), failed);
+        QCOMPARE(tokenService.requestCount(), 1);
+
+        // The session stands; the next renewal asks again and succeeds.
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator);
+        const QString renewed = test::await(identity.idToken(true));
+        QVERIFY(!renewed.isEmpty());
+        QVERIFY(identity.currentUser());
     }
 
     void reauthenticationWithAnotherUsersCredentialIsRefused()

@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 using namespace brevanto;
@@ -113,6 +114,11 @@ private Q_SLOTS:
         QTest::newRow("image with words around") << "Intro ![logo](img/logo.png) more" << "img:logo (img/logo.png)";
         QTest::newRow("empty alt, parentheses in alt") << "![](a.png)\n![a (b)](c.png)" << "img: (a.png) | img:a (b) (c.png)";
         QTest::newRow("first image of a line") << "![a](1.png) ![b](2.png)" << "img:a (1.png)";
+        // An opener whose "]" is not followed by a target gives way to a later image.
+        QTest::newRow("later image after failed openers")
+            << "![a]x ![b]() ![c ![d] (e) ![f](g.png)" << "img:f (g.png)";
+        QTest::newRow("openers inside the alt text") << "![![![x](y.png)" << "img:![![x (y.png)";
+        QTest::newRow("no target after the openers") << "![![![a] ![b](c" << "p:![![![a] ![b](c";
         QTest::newRow("image closes the paragraph") << "text\n![x](y.png)\nmore" << "p:text | img:x (y.png) | p:more";
         QTest::newRow("image in a fence is code") << "```\n![x](y.png)\n```" << "code:![x](y.png)";
         QTest::newRow("paragraph before rule") << "Title\n---" << "p:Title | hr:";
@@ -189,6 +195,50 @@ private Q_SLOTS:
                  std::optional<QByteArray>(picture));
         QCOMPARE(MarkdownImageView::imageDataFromDataUrl(QStringLiteral("data:text/html;base64,PGI+")), std::nullopt);
         QCOMPARE(MarkdownImageView::imageDataFromDataUrl(QStringLiteral("data:image/png;base64,***")), std::nullopt);
+    }
+
+    // A long run without a space is laid out with break opportunities in it, each between two
+    // characters as a reader sees them: never inside an emoji's surrogate pair or before a
+    // combining accent. The styled runs around it stay on their words.
+    void documentLongRunsGetBreaks_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::newRow("emoji") << QString(QStringLiteral("\U0001F600")).repeated(700);
+        QTest::newRow("emoji with skin tones") << QString(QStringLiteral("\U0001F44D\U0001F3FD")).repeated(300);
+        QTest::newRow("CJK") << QString(QStringLiteral("\u6F22\u5B57")).repeated(500);
+        QTest::newRow("accented letters") << QString(QStringLiteral("e\u0301")).repeated(600);
+        QTest::newRow("open brackets") << QString(1000, u'[');
+        QTest::newRow("table cells") << QStringLiteral("|a").repeated(600) + u'|';
+    }
+
+    void documentLongRunsGetBreaks()
+    {
+        QFETCH(QString, run);
+        EnhancedMarkdownText view(QStringLiteral("See [the docs](https://a.example) ") + run + QStringLiteral(" **now**"),
+                                  std::nullopt, std::nullopt);
+        const AttributedText shown = view.styledText(0);
+        QVERIFY(shown.text.count(QChar(0x200B)) >= run.size() / 150);
+        QString plain;
+        QList<qsizetype> breaks; // positions in the plain text
+        for (const QChar c : shown.text) {
+            if (c == QChar(0x200B))
+                breaks.append(plain.size());
+            else
+                plain.append(c);
+        }
+        QCOMPARE(plain, QStringLiteral("See the docs ") + run + QStringLiteral(" now"));
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, plain);
+        for (const qsizetype at : std::as_const(breaks)) {
+            graphemes.setPosition(at);
+            QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
+        }
+        QCOMPARE(shown.runs.size(), 2);
+        QCOMPARE(shown.text.mid(shown.runs.at(0).start, shown.runs.at(0).length), QStringLiteral("the docs"));
+        QCOMPARE(shown.runs.at(0).link, QUrl(QStringLiteral("https://a.example")));
+        QCOMPARE(shown.text.mid(shown.runs.at(1).start, shown.runs.at(1).length), QStringLiteral("now"));
+        // The run wraps within the width instead of running off to the side.
+        view.resize(300, view.heightForWidth(300));
+        QVERIFY(view.heightForWidth(300) > 3 * view.fontMetrics().height());
     }
 
     void documentInlineAndLinks()

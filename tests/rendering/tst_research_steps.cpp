@@ -89,6 +89,28 @@ private Q_SLOTS:
             << std::optional(lines({R"({"event":"content"})", R"({"event":"status","elapsed_seconds":4.5})"}))
             << fractional;
 
+        // Numbers beyond 64 bits are not read: the fields keep what the lines before gave.
+        ParsedDeepResearchOutput huge;
+        huge.status = Status::complete;
+        huge.sourcesCount = 4;
+        huge.elapsedSeconds = 5;
+        QTest::newRow("numbers of 2^63 and beyond are refused")
+            << std::optional(lines({R"({"event":"status","elapsed_seconds":5})",
+                                    R"({"event":"status","elapsed_seconds":9223372036854775808})",
+                                    R"({"event":"status","elapsed_seconds":-1e19})",
+                                    R"({"event":"complete","sources_count":4})",
+                                    R"({"event":"complete","sources_count":1e300,"elapsed_seconds":18446744073709551616})"}))
+            << huge;
+
+        ParsedDeepResearchOutput largest;
+        largest.elapsedSeconds = std::numeric_limits<qint64>::max();
+        largest.sourcesCount = std::numeric_limits<qint64>::min();
+        largest.status = Status::complete;
+        QTest::newRow("the largest 64-bit numbers are read exactly")
+            << std::optional(lines({R"({"event":"status","elapsed_seconds":9223372036854775807})",
+                                    R"({"event":"complete","sources_count":-9223372036854775808})"}))
+            << largest;
+
         ParsedDeepResearchOutput crlf;
         crlf.status = Status::researching;
         crlf.elapsedSeconds = 7;
@@ -125,6 +147,19 @@ private Q_SLOTS:
         // An output that is not a continuation (a poll rebuilt it) starts over.
         const QString other = lines({R"({"event":"content"})"});
         QVERIFY(reader.read(other) == parseDeepResearchOutput(other));
+        // Also when it is longer than what was read and differs in its lines.
+        const QString read = lines({R"({"event":"thinking","summary":"a"})", R"({"event":"content"})", ""});
+        QVERIFY(reader.read(read) == parseDeepResearchOutput(read));
+        const QString rebuilt = lines({R"({"event":"start","topic":"Other"})", R"({"event":"thinking","summary":"b"})",
+                                       R"({"event":"content"})"});
+        QVERIFY(reader.read(rebuilt) == parseDeepResearchOutput(rebuilt));
+        // An unfinished last line counts while it reads, and is read again as it grows.
+        const QString grown = rebuilt + QStringLiteral("\n{\"event\":\"thinking\",\"summary\":\"c\"}");
+        QVERIFY(reader.read(grown) == parseDeepResearchOutput(grown));
+        QCOMPARE(reader.read(grown).thinkingSummaries, QStringList({"b", "c"}));
+        const QString longer = grown.chopped(3) + QStringLiteral("cd\"}\n{\"event\":\"error\"");
+        QVERIFY(reader.read(longer) == parseDeepResearchOutput(longer));
+        QCOMPARE(reader.read(longer).thinkingSummaries, QStringList({"b", "cd"}));
         QVERIFY(reader.read(std::nullopt) == ParsedDeepResearchOutput{});
     }
 

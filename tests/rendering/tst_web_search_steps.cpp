@@ -1,5 +1,6 @@
 #include "LoopbackServer.h"
 #include "RenderingFixtures.h"
+#include "RunTask.h"
 
 #include "files/FilePreview.h"
 #include "rendering/WebSearchImageButton.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QCoroTask>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -174,6 +176,59 @@ private Q_SLOTS:
         QCOMPARE(cleanWebSearchText(text), cleaned);
     }
 
+    // One rule for a source's domain: the URL parse's host without "www.". The quick read of
+    // plain addresses may only answer where the parse would give the same.
+    void domainIsTheUrlParsesHost_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<std::optional<QString>>("domain");
+        const auto some = [](const char *text) { return std::optional<QString>(QString::fromLatin1(text)); };
+        QTest::newRow("plain") << "https://www.news.example/a?b=c" << some("news.example");
+        QTest::newRow("short IPv4 form") << "http://1.2.3/" << some("1.2.0.3");
+        QTest::newRow("hex IPv4 form") << "http://0x7f.1/" << some("127.0.0.1");
+        QTest::newRow("one number") << "http://4294967295/" << some("255.255.255.255");
+        QTest::newRow("digits before a name") << "http://1.example/" << some("1.example");
+        QTest::newRow("label ending in a dash") << "http://a-.com/" << std::optional<QString>();
+        QTest::newRow("label beginning with a dash") << "http://-a.com/" << std::optional<QString>();
+        QTest::newRow("empty punycode label") << "http://xn--/" << std::optional<QString>();
+        QTest::newRow("label of 64 characters") << "http://" + QString(64, u'a') + ".com/" << std::optional<QString>();
+        QTest::newRow("dashes inside a label") << "http://a--b.example/" << some("a--b.example");
+    }
+    void domainIsTheUrlParsesHost()
+    {
+        QFETCH(QString, address);
+        QFETCH(std::optional<QString>, domain);
+        QCOMPARE(domainOf(address), domain);
+    }
+
+    void domainAgreesWithTheUrlParseOnRandomHosts()
+    {
+        // Hosts from the characters where the quick read and the parse could part ways: digits
+        // that may read as numbers in any base, "x" of hex, dashes and dots, "xn--" labels.
+        const QString pieces[] = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("0"), QStringLiteral("1"),
+                                  QStringLiteral("9"), QStringLiteral("x"), QStringLiteral("0x"), QStringLiteral("-"),
+                                  QStringLiteral("."), QStringLiteral("xn--"), QStringLiteral("www."), QStringLiteral("f")};
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        for (int round = 0; round < 20000; ++round) {
+            QString host;
+            const int count = 1 + int(random.bounded(8));
+            for (int i = 0; i < count; ++i)
+                host += pieces[random.bounded(int(std::size(pieces)))];
+            const QString address = (random.bounded(2) ? QStringLiteral("https://") : QStringLiteral("http://")) + host
+                + QStringLiteral("/p");
+            const QUrl url(address, QUrl::StrictMode);
+            const std::optional<QString> expected = url.isValid() && !url.host().isEmpty()
+                ? std::optional(url.host().remove(QLatin1String("www.")))
+                : std::nullopt;
+            QVERIFY2(domainOf(address) == expected,
+                     qPrintable(QStringLiteral("%1 gave %2, the parse %3 (seed %4)")
+                                    .arg(address, domainOf(address).value_or(QStringLiteral("none")),
+                                         expected.value_or(QStringLiteral("none")))
+                                    .arg(seed)));
+        }
+    }
+
     void smallHelpers()
     {
         QVERIFY(isOnlyDashes(u"---"));
@@ -242,6 +297,42 @@ private Q_SLOTS:
         QCOMPARE(styled.text.sliced(styled.runs.at(3).start, styled.runs.at(3).length), QStringLiteral("d"));
     }
 
+    // Styles as "b:start+length" (bold) and "c:start+length" (code), in run order.
+    void summaryMarkupRuns_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("runs");
+        QTest::newRow("code cuts into a bold run") << "**a`b**c`" << "abc" << "b:0+1 c:1+2";
+        QTest::newRow("code over a bold run") << "`x **b** y`" << "x b y" << "c:0+5";
+        QTest::newRow("underscores drop inner stars") << "__a**b__ and **c__d**" << "ab and cd" << "b:0+2 b:7+2";
+        QTest::newRow("bold inside code inside text") << "1 `2 **3** 4` 5 **6**" << "1 2 3 4 5 6" << "c:2+5 b:10+1";
+        QTest::newRow("unmatched markers stay") << "** a `b" << "** a `b" << "";
+        const QString many = QStringLiteral("**b** ").repeated(2000);
+        QStringList manyRuns;
+        for (int i = 0; i < 2000; ++i)
+            manyRuns.append(QStringLiteral("b:%1+1").arg(2 * i));
+        QTest::newRow("many bold words") << many << QStringLiteral("b ").repeated(2000) << manyRuns.join(u' ');
+        QStringList mixedRuns;
+        for (int i = 0; i < 1000; ++i)
+            mixedRuns.append(QStringLiteral("b:%1+1 c:%2+1").arg(4 * i).arg(4 * i + 2));
+        QTest::newRow("bold and code alternating") << QStringLiteral("**b** `c` ").repeated(1000)
+                                                   << QStringLiteral("b c ").repeated(1000) << mixedRuns.join(u' ');
+    }
+
+    void summaryMarkupRuns()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, text);
+        QFETCH(QString, runs);
+        const AttributedText styled = WebSearchSummaryText::inlineMarkup(summary);
+        QCOMPARE(styled.text, text);
+        QStringList got;
+        for (const InlineRun &run : styled.runs)
+            got.append(QStringLiteral("%1:%2+%3").arg(run.style == InlineStyle::code ? QLatin1Char('c') : QLatin1Char('b')).arg(run.start).arg(run.length));
+        QCOMPARE(got.join(u' '), runs);
+    }
+
     void boxSections()
     {
         WebSearchLogBox waiting(searchStep(QString(), std::nullopt));
@@ -303,6 +394,33 @@ private Q_SLOTS:
         }();
         QTRY_VERIFY(capped);
         QVERIFY(refused);
+    }
+
+    // An image whose connection closes early, or that is still arriving when the time-out ends,
+    // is a failure; nothing of it is kept, so the next ask fetches it again.
+    void loaderFailsCutAndLateImages_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cut") << "cut";
+        QTest::newRow("stalls past the time-out") << "late";
+    }
+    void loaderFailsCutAndLateImages()
+    {
+        QFETCH(QString, answer);
+        LoopbackServer server;
+        const QByteArray whole = png(Qt::green);
+        server.always("GET", "/cut.png", ScriptedAnswer::text(200, whole).cutAt(whole.size() / 2));
+        server.always("GET", "/late.png", ScriptedAnswer(200).header("Content-Type", "image/png").chunk(whole.left(20)).hang());
+        server.always("GET", "/whole.png", ScriptedAnswer::text(200, whole));
+        WebImageLoader loader;
+        loader.setTimeout(std::chrono::milliseconds(500));
+        const QUrl url(server.baseUrl() + QLatin1Char('/') + answer + QStringLiteral(".png"));
+        expectThrow<DomainError>(loader.fetch(url));
+        QVERIFY(!loader.cached(url));
+        // A whole image on the same loader is still fetched and kept.
+        const QUrl good(server.baseUrl() + QStringLiteral("/whole.png"));
+        QCOMPARE(await(loader.fetch(good)), whole);
+        QCOMPARE(loader.cached(good), std::optional<QByteArray>(whole));
     }
 
     // A preview download that ends after another thumbnail was tapped never shows its bytes

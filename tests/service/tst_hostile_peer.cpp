@@ -6,10 +6,23 @@
 #include "ClientOnLoopback.h"
 #include "RunTask.h"
 
-#include <QFile>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BREVANTO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BREVANTO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if BREVANTO_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -41,17 +54,18 @@ QCoro::Task<> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
-// Resident memory of this process, in bytes.
-qint64 residentBytes()
+// Heap this process holds right now, in bytes: what was allocated and not yet freed. Resident
+// memory would not do: the address sanitizer keeps freed memory in quarantine, and the C library
+// keeps freed pages, so both grow with the amount that passed through rather than what is held.
+// Under the sanitizer its own count (which leaves the quarantine out), else the C library's.
+qint64 heapInUse()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
+#if BREVANTO_ADDRESS_SANITIZER
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 // An answer in several chunks, so a cut can fall inside a chunk, between chunks, inside the
@@ -227,24 +241,47 @@ private Q_SLOTS:
 
     void streamMemoryStaysFlat()
     {
-        // Events and keep-alive padding, written as fast as the socket takes them.
+        // The peer writes from a thread of its own, as fast as the socket takes it, so the answer
+        // keeps arriving while the reader works, as it does from a real service; events and
+        // keep-alive padding.
+        QThread peerThread;
+        peerThread.start();
+        QObject peerSide;
+        peerSide.moveToThread(&peerThread);
+        std::unique_ptr<LoopbackServer> peer;
         const QByteArray piece = ": " + QByteArray(4000, 'k') + "\n" + sseEvent("{\"type\":\"status\",\"status\":\"working\"}");
         const qint64 total = 50LL * 1024 * 1024;
-        server->enqueue("POST", "/v1/flood", ScriptedAnswer(200).flood(piece, total));
+        QMetaObject::invokeMethod(&peerSide, [&] {
+            peer = std::make_unique<LoopbackServer>();
+            peer->enqueue("POST", "/v1/flood", ScriptedAnswer(200).flood(piece, total));
+        }, Qt::BlockingQueuedConnection);
+        client->setEndpoint(peer->baseUrl());
 
-        const qint64 start = residentBytes();
+        const qint64 start = heapInUse();
         QVERIFY(start > 0);
         qint64 peak = start;
         int handled = 0;
-        const StreamResult result = await(client->streamRequest("/flood", QJsonObject{}, [&](const StreamEvent &) {
-            if (++handled % 256 == 0)
-                peak = std::max(peak, residentBytes());
-        }), 120s);
-        Q_UNUSED(result);
-        peak = std::max(peak, residentBytes());
+        std::exception_ptr failure;
+        try {
+            await(client->streamRequest("/flood", QJsonObject{}, [&](const StreamEvent &) {
+                if (++handled % 8 == 0)
+                    peak = std::max(peak, heapInUse());
+            }), 120s);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        peak = std::max(peak, heapInUse());
+        QMetaObject::invokeMethod(&peerSide, [&] { peer.reset(); }, Qt::BlockingQueuedConnection);
+        peerThread.quit();
+        peerThread.wait();
+        if (failure)
+            std::rethrow_exception(failure);
         QVERIFY(handled > 12'000);
+        // The reader holds at most its 64 KB buffer, the transfer's own piece and one line, and the
+        // peer its write-ahead of 256 KB and its socket's buffers: under a megabyte in all. A
+        // reader that lets the answer pile up holds several megabytes.
         const qint64 growth = peak - start;
-        QVERIFY2(growth <= 16LL * 1024 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(growth)));
+        QVERIFY2(growth <= 2 * 1024 * 1024, qPrintable(QStringLiteral("held %1 bytes more at the peak").arg(growth)));
     }
 
     void credentialsOnlyOverHttpsOrToThisMachine_data()

@@ -200,6 +200,40 @@ private Q_SLOTS:
         QVERIFY(clock->sleeps().isEmpty());
     }
 
+    // An error answer larger than the stream's read buffer is still read to its end and mapped;
+    // what lies beyond the first megabyte is read and let go.
+    void largeErrorAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<qsizetype>("bodySize");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("402 carrying 200 KB") << 402 << qsizetype(200 * 1024) << "paymentRequired";
+        QTest::newRow("503 carrying 200 KB") << 503 << qsizetype(200 * 1024) << "serverError";
+        QTest::newRow("400 carrying 200 KB, its text whole") << 400 << qsizetype(200 * 1024) << "httpError";
+        QTest::newRow("400 carrying 3 MB, its text the first megabyte") << 400 << qsizetype(3 * 1024 * 1024) << "httpError";
+    }
+    void largeErrorAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(qsizetype, bodySize);
+        QFETCH(QString, kind);
+        // A reader that stops reading would end in a time-out; that must not be the outcome.
+        client->setTimeouts(3s, 20s);
+        QByteArray body;
+        body.reserve(bodySize);
+        for (int line = 0; body.size() < bodySize; ++line)
+            body += "error line " + QByteArray::number(line).rightJustified(8, '0') + '\n';
+        body.truncate(bodySize);
+        server->enqueue("POST", "/v1/threads/t1/messages", ScriptedAnswer(status).chunk(body.left(1000)).chunk(body.mid(1000)));
+        const auto error = expectThrow<APIError>(post(), 30s);
+        QCOMPARE(APIError::kindName(error.kind()), kind);
+        if (error.kind() == APIError::Kind::httpError) {
+            QCOMPARE(error.statusCode(), status);
+            QCOMPARE(error.responseText(), QString::fromLatin1(body.left(1024 * 1024)));
+        }
+        QVERIFY(events.isEmpty());
+    }
+
     void failuresBeforeSending()
     {
         setup->apiKey.set(std::nullopt);

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -257,10 +258,30 @@ struct LoopbackServer::Connection {
 
 LoopbackServer::LoopbackServer(QObject *parent)
     : QObject(parent)
+    , m_server(std::make_unique<QTcpServer>())
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
-        qFatal("LoopbackServer: cannot listen on 127.0.0.1: %s", qPrintable(m_server.errorString()));
+    listen();
+}
+
+LoopbackServer::LoopbackServer(const QSslConfiguration &tls, QObject *parent)
+    : QObject(parent)
+    , m_tls(true)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    listen();
+}
+
+void LoopbackServer::listen()
+{
+    // A TLS connection is handed over only once its handshake is done.
+    if (m_tls)
+        connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LoopbackServer::accept);
+    else
+        connect(m_server.get(), &QTcpServer::newConnection, this, &LoopbackServer::accept);
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        qFatal("LoopbackServer: cannot listen on 127.0.0.1: %s", qPrintable(m_server->errorString()));
 }
 
 LoopbackServer::~LoopbackServer()
@@ -273,12 +294,12 @@ LoopbackServer::~LoopbackServer()
 
 quint16 LoopbackServer::port() const
 {
-    return m_server.serverPort();
+    return m_server->serverPort();
 }
 
 QString LoopbackServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return (m_tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(port());
 }
 
 LoopbackServer::Route &LoopbackServer::route(const QByteArray &method, const QByteArray &path)
@@ -340,7 +361,7 @@ void LoopbackServer::dropAll()
 
 void LoopbackServer::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         auto connection = std::make_unique<Connection>();
         connection->socket = socket;
         Connection *raw = connection.get();

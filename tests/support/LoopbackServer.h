@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include <chrono>
@@ -111,10 +112,12 @@ class LoopbackServer : public QObject {
 
 public:
     explicit LoopbackServer(QObject *parent = nullptr);
+    // The same peer over TLS, with the certificate and key of `tls`.
+    explicit LoopbackServer(const QSslConfiguration &tls, QObject *parent = nullptr);
     ~LoopbackServer() override;
 
     quint16 port() const;
-    // "http://127.0.0.1:<port>", without a trailing "/".
+    // "http://127.0.0.1:<port>" ("https://" over TLS), without a trailing "/".
     QString baseUrl() const;
 
     // An empty method matches every method.
@@ -158,7 +161,10 @@ private:
     ScriptedAnswer answerFor(const RecordedRequest &request);
     Route &route(const QByteArray &method, const QByteArray &path);
 
-    QTcpServer m_server;
+    void listen();
+
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QList<Route> m_routes;
     QList<RecordedRequest> m_requests;
     QList<RecordedRequest> m_unmatched;

@@ -174,6 +174,9 @@ private Q_SLOTS:
         QTest::newRow("pdf") << "report.pdf" << false;
         QTest::newRow("no extension") << "png" << false;
         QTest::newRow("extension inside the name") << "a.png.txt" << false;
+        // A name whose only period leads it is a hidden file without an extension.
+        QTest::newRow("hidden file named like an extension") << ".png" << false;
+        QTest::newRow("hidden file with an extension") << ".scan.png" << true;
     }
 
     void documentImageByExtension()
@@ -279,6 +282,21 @@ private Q_SLOTS:
             QCOMPARE(arrived.at(i).imageData, std::optional<QByteArray>(png));
         }
         QCOMPARE(uploader.pendingCount(), 0);
+    }
+
+    // The environment id is one encoded segment of the upload address, as in every other
+    // request: it can never name another path.
+    void uploadAddressEncodesTheEnvironment()
+    {
+        f.server->always("POST", "/v1/environments/env%201%2F..%2Fother/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
+        AttachmentUploader uploader;
+        QSignalSpy failed(&uploader, &AttachmentUploader::failed);
+        await(uploader.uploadDocument(QStringLiteral("env 1/../other"), writeFile(QStringLiteral("a.txt"), "a")));
+        await(uploader.uploadPhoto(QStringLiteral("env 1/../other"), writeFile(QStringLiteral("b.png"), pngBytes())));
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(f.server->requestCount(), 2);
+        for (const RecordedRequest &request : f.server->requests())
+            QCOMPARE(request.target, QByteArray("/v1/environments/env%201%2F..%2Fother/files/upload"));
     }
 
     void documentUploadWithAHostileName()

@@ -1,4 +1,5 @@
 #include "ApiKeyScope.h"
+#include "FileDialogs.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
@@ -35,6 +36,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QInputMethodEvent>
 #include <QJsonArray>
@@ -516,6 +518,47 @@ private slots:
         QTest::mouseClick(view->attachmentChips().at(0)->removeButton(), Qt::LeftButton);
         QVERIFY(composer.attachments().isEmpty());
         QVERIFY(!view->attachmentStrip()->isVisible());
+    }
+
+    // The composer's pickers are the desktop's own file dialog: the file chosen there and
+    // accepted is uploaded into the environment and becomes a chip.
+    void composerPickersUploadWhatIsChosen_data()
+    {
+        QTest::addColumn<int>("row"); // of the attach sheet: 1 a document, 2 a photo
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("document") << 1 << "report.txt";
+        QTest::newRow("photo") << 2 << "photo_";
+    }
+    void composerPickersUploadWhatIsChosen()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, chip);
+        show(1200);
+        test::ApiKeyScope apiKey(QStringLiteral("key"));
+        view->model().selection().setSelectedEnvironmentId(QStringLiteral("env-1"));
+        server->always("POST", "/v1/environments/env-1/files/upload", test::ScriptedAnswer::json(200, QJsonObject{}));
+        QFile file(dataRoot.filePath(row == 1 ? QStringLiteral("report.txt") : QStringLiteral("shot.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (row == 1) {
+            file.write("numbers");
+        } else {
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QVERIFY(image.save(&file, "PNG"));
+        }
+        file.close();
+
+        QTest::mouseClick(view->plusButton(), Qt::LeftButton);
+        auto *plus = qobject_cast<PlusMenuSheet *>(view->presentedSheet()->content());
+        QVERIFY(plus);
+        QTest::mouseClick(plus->rows().at(0), Qt::LeftButton);
+        QTRY_VERIFY(view->presentedSheet() && qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content()));
+        auto *attach = qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content());
+        QTest::mouseClick(attach->rows().at(row), Qt::LeftButton);
+        QVERIFY(test::chooseInFileDialog(file.fileName()));
+        QTRY_COMPARE(view->model().composer().attachments().size(), 1);
+        QVERIFY(view->model().composer().attachments().first().name.startsWith(chip));
+        QCOMPARE(server->requests().last().target, QByteArray("/v1/environments/env-1/files/upload"));
     }
 
     // The whole briefing card opens the briefing, once there is one.

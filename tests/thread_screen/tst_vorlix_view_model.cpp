@@ -298,6 +298,33 @@ private slots:
         QCOMPARE(screen->composer().taskInput(), QStringLiteral("a task for the new chat"));
     }
 
+    // New chat while the service still makes the thread of the last send: the service made it,
+    // so nothing failed. It shows in the list, and nothing makes a second one.
+    void newChatWhileTheThreadIsMade()
+    {
+        signIn();
+        StoredSelection::shared().setEnvironmentId(QStringLiteral("env_1"));
+        server().always("POST", "/v1/environments/env_1/start", ScriptedAnswer::json(200, QJsonObject()));
+        server().enqueue("POST", "/v1/threads",
+                         ScriptedAnswer::json(200, QJsonObject{{"thread", threadJson(QStringLiteral("t_made"))}}).pauseBeforeHead());
+        server().always("GET", "/v1/threads", ScriptedAnswer::json(200, list({threadJson(QStringLiteral("t_made"))})));
+        auto screen = newTaskScreen();
+        screen->composer().setTaskInput(QStringLiteral("a task"));
+        screen->composer().sendMessage();
+        QVERIFY(server().waitForPause());
+
+        screen->startNewChat();
+        server().resume();
+        QTRY_VERIFY(!threads.isLoading());
+        QTRY_VERIFY(!screen->composer().isSendInFlight());
+        QVERIFY2(!screen->composer().isShowingError(), qPrintable(screen->composer().errorMessage()));
+        QVERIFY(!threads.currentThread());
+        QTRY_COMPARE(threads.threads().size(), 1);
+        QCOMPARE(threads.threads().first().id, QStringLiteral("t_made"));
+        QCOMPARE(count("POST", "/v1/threads"), 1);
+        QCOMPARE(count("POST", "/v1/threads/t_made/messages"), 0);
+    }
+
     void paymentRequiredShowsTheOutOfTokensBanner()
     {
         signIn();

@@ -262,6 +262,54 @@ private Q_SLOTS:
         QCOMPARE(describe({*stored}), QStringList{step});
         QCOMPARE(stored->skillName, live.entry.skillName);
     }
+
+    // The kind of a step comes from what the entry is, not from whether it carries a command: a
+    // file change or a tool result that names the command behind it stays what it is, live and
+    // stored alike.
+    void kindsLiveAndStored_data()
+    {
+        QTest::addColumn<QByteArray>("liveItem");
+        QTest::addColumn<QByteArray>("storedEntry");
+        QTest::addColumn<QString>("step"); // "kind: title"
+        QTest::newRow("file change with a command")
+            << QByteArray(R"({"type":"file_change","content":"Updated a.txt","tool":{"name":"Bash","command":"sed -i s/x/y/ a.txt"}})")
+            << QByteArray(R"({"time":"t","type":"i","message":"Updated a.txt","eventType":"file_change","metadata":{"command":"sed -i s/x/y/ a.txt"}})")
+            << "fileChange: Updated a.txt";
+        QTest::newRow("tool result with a command")
+            << QByteArray(R"({"type":"tool_result","content":"3 files","tool":{"name":"Bash","command":"ls"}})")
+            << QByteArray(R"({"time":"t","type":"i","message":"3 files","eventType":"tool_result","metadata":{"command":"ls","output":"3 files"}})")
+            << "toolResult: 3 files";
+        QTest::newRow("result without an event type, with a command")
+            << QByteArray(R"({"type":"tool_result","content":"3 files"})")
+            << QByteArray(R"({"time":"t","type":"i","message":"3 files","metadata":{"command":"ls"}})")
+            << "toolResult: 3 files";
+        QTest::newRow("command")
+            << QByteArray(R"({"type":"tool_call","tool":{"name":"Bash","command":"ls -la"}})")
+            << QByteArray(R"({"time":"t","type":"i","message":"Ran ls","eventType":"command_execution","metadata":{"command":"ls -la"}})")
+            << "toolCall: ls -la";
+        QTest::newRow("tool call of a server")
+            << QByteArray(R"({"type":"tool_call","tool":{"name":"Bash","command":"fetch_page"}})")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","eventType":"mcp_tool_call","metadata":{"command":"fetch_page"}})")
+            << "toolCall: fetch_page";
+        QTest::newRow("reasoning with a command")
+            << QByteArray(R"({"type":"reasoning","content":"Look first"})")
+            << QByteArray(R"({"time":"t","type":"i","message":"Look first","eventType":"reasoning","metadata":{"command":"ls"}})")
+            << "reasoning: Look first";
+    }
+    void kindsLiveAndStored()
+    {
+        QFETCH(QByteArray, liveItem);
+        QFETCH(QByteArray, storedEntry);
+        QFETCH(QString, step);
+        const StreamEvent event = StreamEvent::fromJson(
+            QJsonObject{{"type", "response.item.completed"}, {"item", QJsonDocument::fromJson(liveItem).object()}});
+        const StreamStep live = StreamStepBuilder::step(event, WorkLogList());
+        QCOMPARE(live.action, StreamStep::Action::appendStep);
+        const std::optional<WorkLogEntry> stored = RunLogStepBuilder::workLogEntry(entryFromJson(storedEntry), std::nullopt);
+        QVERIFY(stored);
+        QCOMPARE(describe({live.entry}), QStringList{step});
+        QCOMPARE(describe({*stored}), QStringList{step});
+    }
 };
 
 QTEST_GUILESS_MAIN(RunLogWorkLogTest)

@@ -460,6 +460,33 @@ private Q_SLOTS:
         QVERIFY(store.messageWorkLogs().isEmpty());
     }
 
+    // A long reply grows by its increments: each "text" item is appended to the text in place and
+    // announced as that increment alone, so neither the store nor the screen redoes the whole.
+    void textItemsAreAppendedInPlace()
+    {
+        ThreadsManager store;
+        QStringList announced;
+        connect(&store, &ThreadsManager::streamingContentAppended, this, [&](const QString &delta) { announced << delta; });
+        const int count = 4000;
+        int moves = 0;
+        const QChar *storage = store.streamingContent().constData();
+        QString expected;
+        for (int i = 0; i < count; ++i) {
+            const QString delta = QStringLiteral("word %1 ").arg(i);
+            expected += delta;
+            store.handleStreamEvent(StreamEvent::fromJson(itemEvent({{"type", "text"}, {"content", delta}})));
+            const QChar *now = store.streamingContent().constData();
+            moves += now != storage ? 1 : 0;
+            storage = now;
+        }
+        QCOMPARE(store.streamingContent(), expected);
+        QCOMPARE(announced.size(), count);
+        QCOMPARE(announced.last(), QStringLiteral("word %1 ").arg(count - 1));
+        // Growing in place moves the text only when its capacity runs out: a few dozen times,
+        // never once an event.
+        QVERIFY2(moves < 64, qPrintable(QStringLiteral("the text moved %1 times in %2 events").arg(moves).arg(count)));
+    }
+
     // MARK: stopping
 
     void stopWhenIdleOrTwiceSendsOnce()

@@ -11,6 +11,10 @@
 #include <QSettings>
 #include <QUrlQuery>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace brevanto {
 
 namespace {
@@ -186,8 +190,20 @@ bool DeepLinkHandler::handle(const QString &urlText)
         return false;
     }
 
-    QFile file(filePath);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    // Read what was checked: the resolved path, opened without following a link, so a link put
+    // in its place since the check leads nowhere. Only a plain file is read (a folder or a pipe
+    // put there would fail or block).
+    const int descriptor = ::open(QFile::encodeName(fileReal).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(descriptor);
+        say(QStringLiteral("Cannot read file data"));
+        return false;
+    }
+    QFile file;
+    if (descriptor < 0 || !file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (descriptor >= 0)
+            ::close(descriptor);
         say(QStringLiteral("Cannot read file data"));
         return false;
     }

@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
+
 using namespace brevanto;
 using Kind = PendingAttachment::AttachmentType;
 
@@ -211,6 +216,51 @@ private Q_SLOTS:
         QSettings reread(f.defaults.fileName(), QSettings::IniFormat);
         for (const QString &key : kAllKeys.keys())
             QVERIFY2(reread.contains(key), qPrintable(key));
+    }
+
+    // What is read is what was checked. Another program swaps the shared file for a link out of
+    // the folder and back, over and over, while links are handled: whatever the timing, the file
+    // outside is never read.
+    void linkSwappedInAfterTheCheckIsNotFollowed()
+    {
+        DeepLinkFixture f;
+        const QString shared = f.container + QStringLiteral("/SharedFiles/");
+        QFile secret(f.root.path() + QStringLiteral("/secret.txt"));
+        QVERIFY(secret.open(QIODevice::WriteOnly));
+        secret.write("secret");
+        secret.close();
+        f.addFile(QStringLiteral("plain.txt"), "inside");
+        Console::setSink({});
+
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            const QByteArray plain = QFile::encodeName(shared + QStringLiteral("plain.txt"));
+            const QByteArray outside = QFile::encodeName(f.root.path() + QStringLiteral("/secret.txt"));
+            const QByteArray spare = QFile::encodeName(shared + QStringLiteral("spare.txt"));
+            const QByteArray target = QFile::encodeName(shared + QStringLiteral("a.txt"));
+            while (!stop) {
+                // Each rename puts a whole file or a whole link at the name, never nothing.
+                ::link(plain.constData(), spare.constData());
+                ::rename(spare.constData(), target.constData());
+                ::symlink(outside.constData(), spare.constData());
+                ::rename(spare.constData(), target.constData());
+            }
+        });
+        int handedOver = 0;
+        QByteArray leaked;
+        for (int round = 0; round < 3000 && leaked.isEmpty(); ++round) {
+            f.state.setPendingAttachments({});
+            if (f.handler.handle(QStringLiteral("brevanto://startThread?attachment=a.txt"))) {
+                ++handedOver;
+                const QByteArray data = f.state.pendingAttachments().constFirst().data;
+                if (data != "inside")
+                    leaked = data;
+            }
+        }
+        stop = true;
+        swapper.join();
+        QVERIFY2(leaked.isEmpty(), leaked.constData());
+        QVERIFY(handedOver > 0);
     }
 
     void missingFileListsTheFolder()

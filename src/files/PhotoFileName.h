@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace brevanto {
+
+// The one naming rule for photos uploaded into a workspace, from the file screens and from the
+// composer alike: "photo_" + seconds since 1970, "_" + an ordinal from the second photo of the
+// same second on, and ".png", ".gif", ".webp" or ".jpg" by what the bytes are.
+class PhotoFileName {
+public:
+    static QString make(const QByteArray &bytes, qint64 seconds, int ordinal);
+    // The next name for now. The count is shared by the whole process, so two photos uploaded
+    // in one second (from one screen or two) never take the same name in one workspace.
+    static QString reserve(const QByteArray &bytes);
+};
+
+} // namespace brevanto
