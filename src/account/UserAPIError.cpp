@@ -1,5 +1,9 @@
 #include "UserAPIError.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 namespace brevanto {
 
 UserAPIError::UserAPIError(Kind kind, int statusCode, QString message)
@@ -19,6 +23,21 @@ UserAPIError UserAPIError::invalidResponse() { return UserAPIError(Kind::invalid
 UserAPIError UserAPIError::unauthorized() { return UserAPIError(Kind::unauthorized); }
 UserAPIError UserAPIError::forbidden() { return UserAPIError(Kind::forbidden); }
 UserAPIError UserAPIError::notFound() { return UserAPIError(Kind::notFound); }
+
+std::optional<QString> UserAPIError::serviceMessage() const
+{
+    if (m_kind != Kind::serverError)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(m_message.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    for (const QString &key : {QStringLiteral("error"), QStringLiteral("message")}) {
+        const QJsonValue value = document.object().value(key);
+        if (value.isString() && !value.toString().trimmed().isEmpty())
+            return value.toString();
+    }
+    return std::nullopt;
+}
 
 QString UserAPIError::description() const
 {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace brevanto {
 
 // A web-app API call that the service refused or that could not be made. Its description is a
@@ -24,6 +26,9 @@ public:
     const QString &message() const { return m_message; }
 
     QString description() const override;
+    // What the service said in a refused answer's JSON body ({"error": "..."} or
+    // {"message": "..."}), for a screen that shows the service's words; absent otherwise.
+    std::optional<QString> serviceMessage() const;
 
 private:
     UserAPIError(Kind kind, int statusCode = 0, QString message = {});

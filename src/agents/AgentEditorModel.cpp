@@ -111,6 +111,7 @@ QCoro::Task<> AgentEditorModel::save()
     QPointer<AgentEditorModel> self(this);
     AgentsManager &store = m_store;
     const std::optional<QString> editedId = m_editing ? std::optional<QString>(m_editing->id) : std::nullopt;
+    const quint64 account = store.generation();
     store.setLoading(true);
     store.setError(std::nullopt);
     try {
@@ -122,6 +123,12 @@ QCoro::Task<> AgentEditorModel::save()
         else
             response = co_await store.apiClient().request<AgentResponse>(QStringLiteral("/agents"),
                                                                          QStringLiteral("POST"), createRequest(), 3);
+        if (!store.isCurrent(account)) {
+            // Signed out meanwhile: the answer belongs to an account that is gone.
+            if (self)
+                setSaving(false);
+            co_return;
+        }
         QList<Agent> agents = store.agents();
         const QString matchId = editedId.value_or(response.agent.id);
         const auto found = std::find_if(agents.begin(), agents.end(), [&](const Agent &a) { return a.id == matchId; });
@@ -137,6 +144,11 @@ QCoro::Task<> AgentEditorModel::save()
         store.setAgents(agents);
         store.setLoading(false);
     } catch (...) {
+        if (!store.isCurrent(account)) {
+            if (self)
+                setSaving(false);
+            co_return;
+        }
         store.setLoading(false);
         if (!self)
             co_return;

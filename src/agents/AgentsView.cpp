@@ -26,6 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 namespace brevanto {
 
 namespace {
@@ -111,8 +114,15 @@ AgentsView::AgentsView(AgentsManager &store, NotificationBus &bus, QWidget *pare
         AlertDialog::alert(this, L("Could not delete agent"), message);
     });
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
-        if (top == m_listPage)
-            m_model->closeDetail();
+        if (top != m_listPage) {
+            m_listCovered = true;
+            return;
+        }
+        // Leaving the detail by any way the stack offers clears the selection.
+        m_model->closeDetail();
+        // The list appears again: what was edited or deleted on the pushed screens shows.
+        if (std::exchange(m_listCovered, false))
+            m_model->appear();
     });
     render();
 }
@@ -224,10 +234,21 @@ void AgentsView::showSelection()
         return;
     }
     auto *detail = new AgentDetailView(m_store, m_bus, *selected);
-    const QString title = selected->name;
-    connect(detail, &Screen::appeared, this,
-            [this, title] { m_bus.post(MacNotification::macAgentDetailChanged, {{MacNotificationKey::title, title}}); });
-    connect(detail, &Screen::disappeared, this, [this] { m_bus.post(MacNotification::macAgentDetailChanged, {}); });
+    // The toolbar's title is the name the detail shows, also after a rename through Edit.
+    auto announced = std::make_shared<std::optional<QString>>();
+    const auto announce = [this, detail, announced] {
+        const QString name = detail->model().agent().name;
+        if (!detail->isOnScreen() || *announced == name)
+            return;
+        *announced = name;
+        m_bus.post(MacNotification::macAgentDetailChanged, {{MacNotificationKey::title, name}});
+    };
+    connect(detail, &Screen::appeared, this, announce);
+    connect(&detail->model(), &AgentDetailModel::changed, this, announce);
+    connect(detail, &Screen::disappeared, this, [this, announced] {
+        announced->reset();
+        m_bus.post(MacNotification::macAgentDetailChanged, {});
+    });
     m_detail = detail;
     m_stack->push(detail);
 }

@@ -60,6 +60,8 @@ private:
     QList<QLabel *> m_headers;
     QPointer<AgentDetailView> m_detail;
     bool m_regular = true;
+    // A detail or editor was pushed over the list since it last showed.
+    bool m_listCovered = false;
 };
 
 } // namespace brevanto

@@ -6,8 +6,13 @@
 
 #include "account/BillingManager.h"
 
+#include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/Screen.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QKeySequence>
 
 namespace brevanto {
 
@@ -25,6 +30,34 @@ SceneDelegate::SceneDelegate(QObject *parent)
     m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
     m_window->setUnifiedTitleAndToolBarOnMac(true);
     new WindowDropTarget(m_window, *m_toolbarModel);
+
+    m_quit = new QAction(L("Quit Brevanto"), m_window);
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setShortcuts(keys);
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    m_quit->setMenuRole(QAction::QuitRole);
+    m_window->addAction(m_quit);
+    // Queued: the key press or the close has finished before the application winds down.
+    connect(m_quit, &QAction::triggered, this, &SceneDelegate::quitRequested, Qt::QueuedConnection);
+    m_window->installEventFilter(this);
+}
+
+bool SceneDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing the window ends the application even when some other top-level widget (a stray
+    // dialog, a hidden helper) would keep Qt's own last-window rule from firing.
+    if (watched == m_window && event->type() == QEvent::Close) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_window && !m_window->isVisible())
+                    Q_EMIT quitRequested();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 SceneDelegate::~SceneDelegate()

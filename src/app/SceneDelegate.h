@@ -3,6 +3,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class QAction;
+
 namespace brevanto {
 
 class Screen;
@@ -27,12 +29,22 @@ public:
 
     WindowToolbarModel &toolbarModel() const { return *m_toolbarModel; }
     WindowToolbar *toolbar() const { return m_toolbar; }
+    // "Quit Brevanto": Ctrl+Q and the platform's quit keys, from anywhere in the application.
+    QAction *quitAction() const { return m_quit; }
+
+Q_SIGNALS:
+    // The person quit, or closed the window: the application ends (it has no other window).
+    void quitRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<QMainWindow> m_window;
     QPointer<Screen> m_content;
     WindowToolbarModel *m_toolbarModel;
     WindowToolbar *m_toolbar;
+    QAction *m_quit;
 };
 
 } // namespace brevanto

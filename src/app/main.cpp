@@ -57,6 +57,7 @@ int main(int argc, char **argv)
     // Every opened address that is not our own deep link may be Google answering a sign-in.
     app.setOtherUrlHandler([](const QUrl &url) { return GoogleSignIn::shared().handleUrl(url); });
     app.start();
+    QObject::connect(app.scene(), &SceneDelegate::quitRequested, &application, &QCoreApplication::quit);
     if (!benchmark) {
         // Registered once the identity configuration is read: Google answers on the reversed
         // client ID as a URL scheme of its own.

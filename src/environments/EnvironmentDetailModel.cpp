@@ -152,24 +152,28 @@ void EnvironmentDetailModel::appear()
     loadStorage();
 }
 
-void EnvironmentDetailModel::take(const AgentEnvironment &environment)
+void EnvironmentDetailModel::take(AgentEnvironment environment, quint64 changesAtStart)
 {
-    m_current = environment;
-    // While the person's own change is on its way, a fetched position is older than the switch.
-    if (!m_sendingInternetAccess) {
+    // A fetch that began before the person's latest flip, or lands while it is on its way, read
+    // a position older than the switch: the switch and the record keep the newer one.
+    if (m_sendingInternetAccess || changesAtStart != m_internetChanges) {
+        environment.internetAccess = m_internetAccess;
+    } else {
         m_internetAccess = environment.internetAccess.value_or(false);
         m_confirmedInternetAccess = m_internetAccess;
     }
+    m_current = std::move(environment);
     emit changed();
 }
 
 QCoro::Task<> EnvironmentDetailModel::loadDetails()
 {
     QPointer<EnvironmentDetailModel> self(this);
+    const quint64 changesAtStart = m_internetChanges;
     try {
         const AgentEnvironment fresh = co_await m_store.fetchEnvironment(m_current.id);
         if (self)
-            take(fresh);
+            take(fresh, changesAtStart);
     } catch (...) {
         Console::line(QStringLiteral("Failed to fetch environment details: ")
                       + describe(std::current_exception()));
@@ -201,17 +205,17 @@ QCoro::Task<> EnvironmentDetailModel::reloadAfterEdit()
 {
     QPointer<EnvironmentDetailModel> self(this);
     const QString id = m_current.id;
+    const quint64 changesAtStart = m_internetChanges;
     try {
         const AgentEnvironment fresh = co_await m_store.fetchEnvironment(id);
         if (self)
-            take(fresh);
+            take(fresh, changesAtStart);
     } catch (...) {
         if (!self)
             co_return;
         for (const AgentEnvironment &listed : m_store.environments()) {
             if (listed.id == id) {
-                m_current = listed;
-                emit changed();
+                take(listed, changesAtStart);
                 break;
             }
         }
@@ -223,6 +227,8 @@ void EnvironmentDetailModel::setInternetAccessByUser(bool enabled)
     if (enabled == m_internetAccess)
         return;
     m_internetAccess = enabled;
+    m_current.internetAccess = enabled;
+    ++m_internetChanges;
     emit changed();
     if (!m_sendingInternetAccess)
         sendInternetAccess();
@@ -243,6 +249,7 @@ QCoro::Task<> EnvironmentDetailModel::sendInternetAccess()
                 co_return;
             m_sendingInternetAccess = false;
             m_internetAccess = m_confirmedInternetAccess;
+            m_current.internetAccess = m_confirmedInternetAccess;
             emit changed();
             emit internetAccessFailed(describe(std::current_exception()));
             co_return;
@@ -250,6 +257,8 @@ QCoro::Task<> EnvironmentDetailModel::sendInternetAccess()
         if (!self)
             co_return;
         m_confirmedInternetAccess = wanted;
+        // A fetch that was answered before this change took hold is older than it.
+        ++m_internetChanges;
         // Flipped again while this one was on its way: send the newest position too.
         if (m_internetAccess == wanted)
             break;

@@ -49,6 +49,7 @@ public:
 
     EnvironmentDetailModel(EnvironmentsManager &store, AgentEnvironment environment, QObject *parent = nullptr);
 
+    // The record as the screen shows it now, switch included: what the editor opens on.
     const AgentEnvironment &environment() const { return m_current; }
     qint64 storageBytes() const { return m_storageBytes; }
     bool isLoadingStorage() const { return m_loadingStorage; }
@@ -83,7 +84,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> sendInternetAccess();
-    void take(const AgentEnvironment &environment);
+    void take(AgentEnvironment environment, quint64 changesAtStart);
 
     EnvironmentsManager &m_store;
     AgentEnvironment m_current;
@@ -93,6 +94,9 @@ private:
     // The position the service last confirmed or reported.
     bool m_confirmedInternetAccess;
     bool m_sendingInternetAccess = false;
+    // Counts the person's flips and the service's confirmations of them; a fetch that began
+    // before the latest one read an older position.
+    quint64 m_internetChanges = 0;
 };
 
 } // namespace brevanto

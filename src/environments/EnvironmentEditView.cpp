@@ -3,6 +3,7 @@
 #include "app/state/MacNotifications.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
+#include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
@@ -15,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -26,6 +28,15 @@
 namespace brevanto {
 
 namespace {
+
+// What fills the window under its toolbar: it stays while screens come and go inside it.
+QWidget *windowContent(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    if (auto *main = qobject_cast<QMainWindow *>(window); main && main->centralWidget())
+        return main->centralWidget();
+    return window;
+}
 
 using Section = EnvironmentEditorModel::Section;
 
@@ -244,7 +255,16 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
         if (m_dismiss)
             m_dismiss();
     });
-    bus.addObserver(MacNotification::macEnvironmentEditSave, this, [this](const QVariantMap &) { m_model->save(); });
+    bus.addObserver(MacNotification::macEnvironmentEditSave, this, [this](const QVariantMap &) {
+        // The window's content outlives this form; a save that fails after the form closed
+        // says so there.
+        QPointer<QWidget> layer = windowContent(this);
+        m_model->setReportAfterClose([layer](const QString &message) {
+            if (layer)
+                AlertDialog::alert(layer, L("Could not save environment"), message);
+        });
+        m_model->save();
+    });
 
     renderFields();
     renderSections();

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
+#include "platform/Console.h"
 #include "platform/Uuid.h"
 #include "service/APIClient.h"
 #include "service/EnvironmentResponse.h"
@@ -377,6 +378,11 @@ void EnvironmentEditorModel::setErrorMessage(std::optional<QString> message)
     emit errorMessageChanged();
 }
 
+void EnvironmentEditorModel::setReportAfterClose(std::function<void(const QString &)> report)
+{
+    m_reportAfterClose = std::move(report);
+}
+
 QCoro::Task<> EnvironmentEditorModel::save()
 {
     if (m_saving)
@@ -385,41 +391,66 @@ QCoro::Task<> EnvironmentEditorModel::save()
     setErrorMessage(std::nullopt);
     QPointer<EnvironmentEditorModel> self(this);
     EnvironmentsManager &store = m_store;
+    const quint64 account = store.generation();
+    // Everything the save sends is read from the form now: the form can be closed while the
+    // create is on the wire, and the second half must still carry what was typed.
+    const bool creating = !m_editing;
+    const std::optional<CreateEnvironmentRequest> createBody =
+        creating ? std::optional<CreateEnvironmentRequest>(createRequest()) : std::nullopt;
+    const UpdateEnvironmentRequest updateBody = updateRequest();
+    const std::function<void(const QString &)> reportAfterClose = m_reportAfterClose;
+    QString id = creating ? QString() : m_editing->id;
 
-    if (!m_editing) {
-        const CreateEnvironmentRequest body = createRequest();
+    std::exception_ptr failure;
+    if (creating) {
         store.setLoading(true);
         store.setError(std::nullopt);
         try {
             const EnvironmentResponse response = co_await store.apiClient().request<EnvironmentResponse>(
-                QStringLiteral("/environments"), QStringLiteral("POST"), body, 3);
-            store.setLoading(false);
-            store.setEnvironments(withCreated(store.environments(), response.environment));
-            if (!self)
-                co_return;
+                QStringLiteral("/environments"), QStringLiteral("POST"), *createBody, 3);
+            id = response.environment.id;
+            if (store.isCurrent(account)) {
+                store.setLoading(false);
+                store.setEnvironments(withCreated(store.environments(), response.environment));
+            }
             // From here on the form edits the environment it created: a second try after a
             // failed update must not create another one.
-            m_editing = response.environment;
+            if (self)
+                m_editing = response.environment;
         } catch (...) {
-            store.setLoading(false);
-            if (!self)
-                co_return;
-            setErrorMessage(describe(std::current_exception()));
-            setSaving(false);
-            co_return;
+            if (store.isCurrent(account))
+                store.setLoading(false);
+            failure = std::current_exception();
         }
     }
 
     // The edit save, and the second half of a create: the whole form goes to the environment.
-    const QString id = m_editing->id;
-    const UpdateEnvironmentRequest body = updateRequest();
-    try {
-        co_await store.replaceEnvironment(id, body);
-    } catch (...) {
-        if (!self)
-            co_return;
-        setErrorMessage(describe(std::current_exception()));
-        setSaving(false);
+    // Never on behalf of another account: after a sign-out the client speaks for the next one.
+    if (!failure && store.isCurrent(account)) {
+        try {
+            co_await store.replaceEnvironment(id, updateBody);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    if (!store.isCurrent(account)) {
+        // Signed out meanwhile: nothing of this save is shown to, or stored for, the next account.
+        Console::line(QStringLiteral("Environment save ended after the account changed"));
+        if (self)
+            setSaving(false);
+        co_return;
+    }
+    if (failure) {
+        const QString message = describe(failure);
+        if (self) {
+            setErrorMessage(message);
+            setSaving(false);
+        } else if (reportAfterClose) {
+            reportAfterClose(message);
+        } else {
+            Console::line(QStringLiteral("Failed to save environment: ") + message);
+        }
         co_return;
     }
     if (!self)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace brevanto {
@@ -125,7 +126,12 @@ public:
     // Creates the environment and sends the rest of the form to it, or replaces the edited one.
     // A call while a save runs does nothing. On success `finished` is emitted; on failure the
     // form keeps everything and `errorMessage` says why.
+    //
+    // The save is one operation whatever happens to the form: closed while the create is on the
+    // wire, the rest of the form still goes out, and a failure then goes to `report` (the
+    // window's alert layer) since there is no form left to show it. A sign-out ends it.
     QCoro::Task<> save();
+    void setReportAfterClose(std::function<void(const QString &message)> report);
 
 Q_SIGNALS:
     // Rows were added or removed, a section opened or closed, or the form was loaded.
@@ -156,6 +162,7 @@ private:
     QSet<QString> m_replacedSecretIds;
     QSet<QString> m_storedTokenIds;
     QSet<QString> m_replacedTokenIds;
+    std::function<void(const QString &)> m_reportAfterClose;
 };
 
 } // namespace brevanto

@@ -27,6 +27,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 namespace brevanto {
 
 namespace {
@@ -112,9 +115,15 @@ EnvironmentsView::EnvironmentsView(EnvironmentsManager &store, NotificationBus &
         AlertDialog::alert(this, L("Could not delete environment"), message);
     });
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
+        if (top != m_listPage) {
+            m_listCovered = true;
+            return;
+        }
         // Leaving the detail by any way the stack offers clears the selection.
-        if (top == m_listPage)
-            m_model->closeDetail();
+        m_model->closeDetail();
+        // The list appears again: what was edited or deleted on the pushed screens shows.
+        if (std::exchange(m_listCovered, false))
+            m_model->appear();
     });
     render();
 }
@@ -213,12 +222,21 @@ void EnvironmentsView::showSelection()
         return;
     }
     auto *detail = new EnvironmentDetailView(m_store, m_bus, *selected, m_stack);
-    const QString title = selected->name;
-    connect(detail, &Screen::appeared, this, [this, title] {
-        m_bus.post(MacNotification::macEnvironmentDetailChanged, {{MacNotificationKey::title, title}});
+    // The toolbar's title is the name the detail shows, also after a rename through Edit.
+    auto announced = std::make_shared<std::optional<QString>>();
+    const auto announce = [this, detail, announced] {
+        const QString name = detail->model().environment().name;
+        if (!detail->isOnScreen() || *announced == name)
+            return;
+        *announced = name;
+        m_bus.post(MacNotification::macEnvironmentDetailChanged, {{MacNotificationKey::title, name}});
+    };
+    connect(detail, &Screen::appeared, this, announce);
+    connect(&detail->model(), &EnvironmentDetailModel::changed, this, announce);
+    connect(detail, &Screen::disappeared, this, [this, announced] {
+        announced->reset();
+        m_bus.post(MacNotification::macEnvironmentDetailChanged, {});
     });
-    connect(detail, &Screen::disappeared, this,
-            [this] { m_bus.post(MacNotification::macEnvironmentDetailChanged, {}); });
     m_detail = detail;
     m_stack->push(detail);
 }

@@ -64,6 +64,8 @@ private:
     QPointer<EnvironmentDetailView> m_detail;
     QPointer<QWidget> m_createEditor;
     bool m_regular = true;
+    // A detail or editor was pushed over the list since it last showed.
+    bool m_listCovered = false;
 };
 
 } // namespace brevanto

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "onboarding/PasswordRequirement.h"
+#include "platform/PasswordRequirement.h"
 
 #include <QWidget>
 

@@ -2,10 +2,13 @@
 
 #include "schedules/ScheduleEditView.h"
 #include "platform/Catalog.h"
+#include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Icons.h"
+#include "platform/ui/MenuButton.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
@@ -14,7 +17,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -65,6 +71,33 @@ ScheduleDetailView::ScheduleDetailView(Schedule schedule, SchedulesManager &stor
     setAttribute(Qt::WA_StyledBackground, true);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The screen's own bar: its title and options, for a host that has no toolbar serving them.
+    m_bar = new QWidget(this);
+    auto *bar = new QHBoxLayout(m_bar);
+    bar->setContentsMargins(16, 10, 12, 10);
+    m_title = text(L("Planned Task"), 17, QFont::DemiBold, "primary", m_bar);
+    auto *options = new MenuButton(m_bar);
+    m_options = options;
+    m_options->setIcon(Icons::icon(QStringLiteral("ellipsis"), AppTheme::textSecondary(), 16));
+    m_options->setAutoRaise(true);
+    m_options->setProperty("kit", QStringLiteral("menuButton"));
+    m_options->setAccessibleName(L("Task options"));
+    m_optionsMenu = new QMenu(m_options);
+    connect(m_optionsMenu->addAction(Icons::icon(QStringLiteral("pencil"), AppTheme::textPrimary(), 16), L("Edit Task")),
+            &QAction::triggered, m_model, [this] { m_model->setShowEditSheet(true); });
+    QAction *remove = m_optionsMenu->addAction(Icons::icon(QStringLiteral("trash"), SystemColors::red(), 16),
+                                               L("Delete Task"));
+    connect(remove, &QAction::triggered, m_model, [this] { m_model->setShowDeleteConfirm(true); });
+    options->setPopupMenu(m_optionsMenu);
+    bar->addSpacing(28);
+    bar->addStretch();
+    bar->addWidget(m_title);
+    bar->addStretch();
+    bar->addWidget(m_options);
+    outer->addWidget(m_bar);
+
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -224,6 +257,23 @@ void ScheduleDetailView::render()
 
     if (model.showEditSheet() && !m_editSheet)
         openEditor();
+    if (model.showDeleteConfirm() && !m_deleteConfirm)
+        confirmDelete();
+}
+
+void ScheduleDetailView::setBarShown(bool shown)
+{
+    m_bar->setVisible(shown);
+}
+
+void ScheduleDetailView::confirmDelete()
+{
+    ScheduleDetailModel *model = m_model;
+    m_deleteConfirm = AlertDialog::confirmation(
+        this, L("Delete Planned Task?"), L("This action cannot be undone."),
+        {{L("Delete"), AlertAction::Role::Destructive, [model] { model->deleteSchedule(); }},
+         {L("Cancel"), AlertAction::Role::Cancel}});
+    connect(m_deleteConfirm, &QObject::destroyed, model, [model] { model->setShowDeleteConfirm(false); });
 }
 
 void ScheduleDetailView::fitName()
@@ -243,7 +293,11 @@ void ScheduleDetailView::openEditor()
 {
     if (m_editSheet)
         return;
-    auto *editor = new ScheduleEditView(ScheduleEditModel::Mode::edit(m_model->currentSchedule()));
+    // The editor writes its answer into the store this screen refreshes its copy from.
+    ScheduleEditModel::Stores stores = ScheduleEditModel::Stores::shared();
+    stores.schedules = &m_model->store();
+    auto *editor =
+        new ScheduleEditView(new ScheduleEditModel(ScheduleEditModel::Mode::edit(m_model->currentSchedule()), stores));
     auto *sheet = new Sheet(this, Sheet::Height::Large);
     sheet->setContent(editor);
     m_editSheet = sheet;

@@ -4,9 +4,12 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 
+#include <QMessageBox>
 #include <QPointer>
 
 class QLabel;
+class QMenu;
+class QToolButton;
 class QVBoxLayout;
 
 namespace brevanto {
@@ -33,6 +36,14 @@ public:
     Sheet *editSheet() const { return m_editSheet; }
     // Opens the editor for the copy shown.
     void openEditor();
+    // The screen's own title bar with its options menu ("Edit Task", "Delete Task"). A host
+    // whose window toolbar shows the title and options hides it.
+    void setBarShown(bool shown);
+    QLabel *titleLabel() const { return m_title; }
+    QToolButton *optionsButton() const { return m_options; }
+    QMenu *optionsMenu() const { return m_optionsMenu; }
+    // The delete confirmation while it is open.
+    QMessageBox *deleteConfirmation() const { return m_deleteConfirm; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -42,6 +53,7 @@ private:
     // The name takes the width it needs, up to what the badge leaves; longer names wrap.
     void fitName();
     void renderCard(QVBoxLayout *card, const QList<ScheduleDetailModel::Row> &rows);
+    void confirmDelete();
 
     ScheduleDetailModel *m_model;
     QLabel *m_name;
@@ -58,6 +70,11 @@ private:
     QVBoxLayout *m_historyCard;
     CapsuleButton *m_runNow;
     QPointer<Sheet> m_editSheet;
+    QWidget *m_bar;
+    QLabel *m_title;
+    QToolButton *m_options;
+    QMenu *m_optionsMenu;
+    QPointer<QMessageBox> m_deleteConfirm;
 };
 
 } // namespace brevanto

@@ -254,11 +254,20 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
 
     QPointer<ScheduleEditModel> self(this);
     SchedulesManager *store = stores.schedules;
+    const quint64 account = store->generation();
     store->setLoading(true);
     store->setError(std::nullopt);
     try {
         const ScheduleResponse answer =
             co_await store->apiClient().request<ScheduleResponse>(path, method, std::move(body), 3);
+        if (!store->isCurrent(account)) {
+            // Signed out meanwhile: the answer belongs to an account that is gone.
+            if (self) {
+                m_isSaving = false;
+                Q_EMIT changed();
+            }
+            co_return;
+        }
         QList<Schedule> list = store->schedules();
         if (!edited) {
             list.prepend(answer.schedule);
@@ -278,7 +287,8 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
         Q_EMIT changed();
         Q_EMIT dismissRequested();
     } catch (const std::exception &) {
-        store->setLoading(false);
+        if (store->isCurrent(account))
+            store->setLoading(false);
         if (!self)
             co_return;
         m_errorMessage = describe(std::current_exception());

@@ -29,6 +29,8 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brevanto {
 
 namespace {
@@ -243,6 +245,9 @@ void ScheduleEditView::build()
         const QDateTime chosen(m_calendar->selectedDate(), m_time->time(), QTimeZone::systemTimeZone());
         m_model->setScheduledDate(std::max(chosen, m_model->minimumDate()));
     };
+    // Every way of moving the selection (a click, the arrow and Page keys, typing a date) reports
+    // here; render() blocks the signals while it sets the calendar itself.
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, commitDate);
     connect(m_calendar, &QCalendarWidget::clicked, this, commitDate);
     connect(m_calendar, &QCalendarWidget::activated, this, commitDate);
     connect(m_time, &QTimeEdit::editingFinished, this, commitDate);
@@ -329,15 +334,20 @@ void ScheduleEditView::renderPickers()
                    const QList<std::pair<QString, QString>> &options) {
         const QSignalBlocker blocker(picker);
         picker->clear();
-        if (selected.isEmpty())
+        // A selection the list does not hold (a deleted agent, a list that failed to load) shows
+        // as no selection: the picker never shows one entry while the form holds another.
+        const bool listed = std::any_of(options.begin(), options.end(),
+                                        [&selected](const auto &option) { return option.first == selected; });
+        if (!listed)
             picker->addItem(emptyTitle, QString());
         for (const auto &[id, name] : options)
             picker->addItem(name, id);
-        picker->setCurrentIndex(std::max(0, picker->findData(selected)));
+        picker->setCurrentIndex(listed ? picker->findData(selected) : 0);
         QPalette palette = picker->palette();
-        palette.setColor(QPalette::ButtonText, selected.isEmpty() ? AppTheme::textTertiary() : AppTheme::textPrimary());
-        palette.setColor(QPalette::Text, selected.isEmpty() ? AppTheme::textTertiary() : AppTheme::textPrimary());
+        palette.setColor(QPalette::ButtonText, listed ? AppTheme::textPrimary() : AppTheme::textTertiary());
+        palette.setColor(QPalette::Text, listed ? AppTheme::textPrimary() : AppTheme::textTertiary());
         picker->setPalette(palette);
+        return listed;
     };
     QList<std::pair<QString, QString>> agents;
     for (const Agent &agent : m_model->stores().agents->agents())
@@ -345,8 +355,10 @@ void ScheduleEditView::renderPickers()
     QList<std::pair<QString, QString>> environments;
     for (const AgentEnvironment &environment : m_model->stores().environments->environments())
         environments.append({environment.id, environment.name});
-    fill(m_agents, m_model->selectedAgentId(), L("Select an agent..."), agents);
-    fill(m_environments, m_model->selectedEnvironmentId(), L("Select an environment..."), environments);
+    const bool agentShown = fill(m_agents, m_model->selectedAgentId(), L("Select an agent..."), agents);
+    const bool environmentShown =
+        fill(m_environments, m_model->selectedEnvironmentId(), L("Select an environment..."), environments);
+    m_pickersShowSelection = agentShown && environmentShown;
 }
 
 void ScheduleEditView::render()
@@ -382,7 +394,8 @@ void ScheduleEditView::render()
         m_time->setTime(local.time());
     }
 
-    const bool valid = model.isFormValid();
+    // Saving sends what the pickers show, so a picker showing none holds the save back.
+    const bool valid = model.isFormValid() && m_pickersShowSelection;
     m_save->setText(model.saveTitle());
     m_save->setEnabled(valid && !model.isSaving());
     m_save->setVisible(!model.isSaving());

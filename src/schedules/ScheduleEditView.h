@@ -73,6 +73,8 @@ private:
     QList<Chip *> m_chips;
     QLabel *m_timeZone = nullptr;
     QLabel *m_error = nullptr;
+    // Both pickers show the form's selection (not the placeholder).
+    bool m_pickersShowSelection = false;
 };
 
 } // namespace brevanto

@@ -132,6 +132,14 @@ void SchedulesListModel::setSelectedSchedule(const std::optional<Schedule> &sche
     Q_EMIT changed();
 }
 
+void SchedulesListModel::followDetailName(const QString &name)
+{
+    if (!m_selected || m_selected->name == name)
+        return;
+    m_selected->name = name;
+    m_bus.post(macScheduleDetailChanged, {{QStringLiteral("title"), name}});
+}
+
 void SchedulesListModel::setShowScheduleOptionsMenu(bool shown)
 {
     if (m_showOptions == shown)

@@ -48,6 +48,8 @@ public:
     const std::optional<Schedule> &selectedSchedule() const { return m_selected; }
     // Pushing a task announces its name to the window toolbar; closing it takes the name away.
     void setSelectedSchedule(const std::optional<Schedule> &schedule);
+    // The open detail's copy took a new name (edited): the toolbar's title follows it.
+    void followDetailName(const QString &name);
     bool showScheduleOptionsMenu() const { return m_showOptions; }
     void setShowScheduleOptionsMenu(bool shown);
     bool showDeleteScheduleAlert() const { return m_showDeleteAlert; }

@@ -301,6 +301,10 @@ void SchedulesView::renderDetail()
     if (selected && !m_detail) {
         auto *detail = new ScheduleDetailView(*selected, m_model->store());
         m_detail = detail;
+        // The window toolbar shows the title and the options for it.
+        detail->setBarShown(false);
+        connect(&detail->model(), &ScheduleDetailModel::changed, m_model,
+                [this, model = &detail->model()] { m_model->followDetailName(model->currentSchedule().name); });
         connect(&detail->model(), &ScheduleDetailModel::dismissRequested, m_model,
                 [this] { m_model->setSelectedSchedule(std::nullopt); });
         auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), detail);

@@ -35,15 +35,17 @@ public:
     // Forgets the signed-in user's data. Sign-out runs it through the reset registry.
     virtual void reset();
 
+    // Screens that write into the store after a wait of their own compare these, so that an
+    // answer for the previous account never lands in the next one's data.
+    quint64 generation() const { return m_generation; }
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+
 Q_SIGNALS:
     void isLoadingChanged();
     void errorChanged();
 
 protected:
     explicit ServiceStore(QObject *parent = nullptr);
-
-    quint64 generation() const { return m_generation; }
-    bool isCurrent(quint64 generation) const { return generation == m_generation; }
 
     // Sets `isLoading` and clears `error` now, and clears `isLoading` when it ends (also when an
     // exception leaves the operation), unless a reset came in between.

@@ -4,6 +4,7 @@
 #include "account/UserAPIService.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
+#include "platform/Clock.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -18,12 +19,6 @@ APIKeysModel::APIKeysModel(AuthManager &auth, UserAPIService &service, QObject *
     , m_auth(auth)
     , m_service(service)
 {
-    m_copiedTimer.setSingleShot(true);
-    m_copiedTimer.setInterval(2000);
-    connect(&m_copiedTimer, &QTimer::timeout, this, [this] {
-        m_copiedKeyId.reset();
-        Q_EMIT changed();
-    });
 }
 
 void APIKeysModel::setShowCreateSheet(bool shown)
@@ -85,7 +80,19 @@ void APIKeysModel::copyKeyPreview(const QString &id, const APIKey &key)
     // Only the visible start: the full key is never copied from a row.
     QGuiApplication::clipboard()->setText(key.keyPrefix + QStringLiteral("..."));
     m_copiedKeyId = id;
-    m_copiedTimer.start();
+    Q_EMIT changed();
+    clearCopiedMarkLater();
+}
+
+QCoro::Task<> APIKeysModel::clearCopiedMarkLater()
+{
+    // Each copy clears the mark on its own, whichever key the mark names by then: a second copy
+    // within the time moves the mark, and the first copy's clearing ends it early.
+    QPointer<APIKeysModel> self(this);
+    co_await Clock::shared().sleep(copiedMarkDuration);
+    if (!self || !m_copiedKeyId)
+        co_return;
+    m_copiedKeyId.reset();
     Q_EMIT changed();
 }
 

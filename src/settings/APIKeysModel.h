@@ -6,8 +6,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -32,7 +32,7 @@ public:
     bool showCreateSheet() const { return m_showCreate; }
     void setShowCreateSheet(bool shown);
     // How long a copied row shows its check mark.
-    QTimer &copiedTimer() { return m_copiedTimer; }
+    static constexpr std::chrono::milliseconds copiedMarkDuration{2000};
 
     QCoro::Task<> loadAPIKeys();
     QCoro::Task<> revokeKey(APIKey key);
@@ -47,6 +47,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> clearCopiedMarkLater();
+
     AuthManager &m_auth;
     UserAPIService &m_service;
     QList<APIKey> m_keys;
@@ -55,7 +57,6 @@ private:
     std::optional<QString> m_newKey;
     std::optional<QString> m_copiedKeyId;
     bool m_showCreate = false;
-    QTimer m_copiedTimer;
 };
 
 // The key creation sheet's form.

@@ -4,6 +4,7 @@
 #include "account/NotificationManager.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
+#include "platform/PasswordRequirement.h"
 #include "platform/DomainError.h"
 #include "platform/IdentityService.h"
 #include "platform/Text.h"
@@ -128,9 +129,10 @@ void UpdatePasswordModel::setShowSuccess(bool shown)
 
 bool UpdatePasswordModel::isFormValid() const
 {
+    // The rule sign-up uses: a change cannot bring a weaker password in.
     return !m_current.isEmpty() && !m_new.isEmpty()
            && m_new.normalized(QString::NormalizationForm_C) == m_confirm.normalized(QString::NormalizationForm_C)
-           && text::graphemeCount(m_new) > 5;
+           && PasswordRequirement::allMet(m_new);
 }
 
 void UpdatePasswordModel::finish(std::optional<QString> error, bool success)

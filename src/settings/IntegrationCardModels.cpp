@@ -75,6 +75,17 @@ void IntegrationCardModel::startAction()
 
 void IntegrationCardModel::fail(const std::exception_ptr &error)
 {
+    // A refused code or address comes back as {"error": "..."}: the person reads those words,
+    // not the answer's JSON.
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserAPIError &refused) {
+        if (const std::optional<QString> said = refused.serviceMessage()) {
+            m_errorMessage = *said;
+            return;
+        }
+    } catch (...) {
+    }
     m_errorMessage = describe(error);
 }
 

@@ -171,6 +171,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!store.isLoading());
     }
 
+    // Signed out while the request was on its way: nothing of the old account reaches the list
+    // the next account sees, and the next account's loading state is left alone.
+    void saveEndingAfterASignOutLeavesTheNextAccountAlone_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("create") << false;
+        QTest::newRow("edit") << true;
+    }
+    void saveEndingAfterASignOutLeavesTheNextAccountAlone()
+    {
+        QFETCH(bool, editing);
+        f.server->always(editing ? "PATCH" : "POST", editing ? "/v1/agents/a" : "/v1/agents",
+                         ScriptedAnswer::json(200, answer({{"id", "a"}, {"name", "Old account's"}})).pauseBeforeHead());
+        AgentsManager store;
+        const Agent stored = agentFrom({{"id", "a"}, {"name", "Stored"}});
+        store.setAgents({stored});
+        AgentEditorModel model(store, editing ? std::optional<Agent>(stored) : std::nullopt);
+        model.load();
+        model.name = QStringLiteral("Old account's");
+        model.save();
+        QVERIFY(f.server->waitForPause());
+        store.reset();
+        // The next account's list, with an agent of the same id.
+        store.setAgents({agentFrom({{"id", "a"}, {"name", "Next account's"}})});
+        store.setLoading(true);
+        f.server->resume();
+        QTRY_VERIFY(!model.isSaving());
+        QCOMPARE(store.agents().size(), 1);
+        QCOMPARE(store.agents().at(0).name, QStringLiteral("Next account's"));
+        QVERIFY(store.isLoading());
+    }
+
     void loadRunsOncePerOpening()
     {
         AgentsManager store;

@@ -100,9 +100,51 @@ private Q_SLOTS:
         QCOMPARE(detail->instructionsText(), QStringLiteral("Write better."));
         QCOMPARE(store.agents().at(1).instructions, std::optional<QString>("Write better."));
 
+        // Renamed through Edit: the toolbar's title follows.
+        QJsonObject renamed = edited;
+        renamed.insert("name", "Scribe");
+        f.server->always("PATCH", "/v1/agents/w", ScriptedAnswer::json(200, QJsonObject{{"agent", renamed}}));
+        bus.post(MacNotification::macAgentEditRequested);
+        QVERIFY(detail->editSheet());
+        editor = qobject_cast<AgentEditView *>(detail->editSheet()->content());
+        editor->nameField()->selectAll();
+        QTest::keyClicks(editor->nameField(), "Scribe");
+        QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!detail->editSheet());
+        QTRY_COMPARE(posted.last(), QStringLiteral("Scribe"));
+
         bus.post(MacNotification::macAgentDetailBack);
         QTRY_VERIFY(!view->detail());
         QCOMPARE(posted.last(), QString());
+        // The list loads again on its return; that load ends before the store goes.
+        QTRY_VERIFY(!store.isLoading());
+    }
+
+    // Coming back from a detail shows the list as the service has it now (renamed elsewhere).
+    void listIsFreshWhenTheDetailIsLeft()
+    {
+        int listed = 0;
+        f.server->handle("GET", "/v1/agents", [&listed](const RecordedRequest &) {
+            ++listed;
+            const QString name = listed == 1 ? QStringLiteral("Writer") : QStringLiteral("Editor");
+            return ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "w"}, {"name", name}}}));
+        });
+        AgentsManager store;
+        NotificationBus bus;
+        QWidget window;
+        window.resize(1100, 800);
+        auto *view = new AgentsView(store, bus, &window);
+        view->resize(1100, 800);
+        window.show();
+        view->setOnScreen(true);
+        QTRY_COMPARE(view->rows().size(), 1);
+        QCOMPARE(view->rows().at(0)->title(), QStringLiteral("Writer"));
+        view->rows().at(0)->click();
+        QVERIFY(view->detail());
+        bus.post(MacNotification::macAgentDetailBack);
+        QTRY_VERIFY(!view->detail());
+        QTRY_COMPARE(view->rows().at(0)->title(), QStringLiteral("Editor"));
+        QTRY_VERIFY(!store.isLoading());
     }
 
     // Pictures of the list, detail, editor and skill screens, kept when BREVANTO_SCREENSHOT_DIR is set.

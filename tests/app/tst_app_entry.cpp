@@ -20,7 +20,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QAction>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -174,6 +176,25 @@ private Q_SLOTS:
         QVERIFY(app.scene()->toolbar()->isHidden());
         // The window narrows into the compact layout, where the profile panel lives.
         QVERIFY(app.scene()->window()->minimumWidth() < VorlixView::compactWidthLimit);
+    }
+
+    // Ctrl+Q (and the platform's quit keys) quits from anywhere; closing the window ends the
+    // application too, also while some other top-level widget is up.
+    void ctrlQAndClosingTheWindowQuit()
+    {
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QMainWindow *window = app.scene()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QSignalSpy quit(app.scene(), &SceneDelegate::quitRequested);
+        QVERIFY(app.scene()->quitAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_COMPARE(quit.size(), 1);
+
+        QWidget stray;
+        stray.show();
+        window->close();
+        QTRY_COMPARE(quit.size(), 2);
     }
 };
 

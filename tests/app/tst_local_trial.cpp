@@ -6,6 +6,8 @@
 #include "app/WindowToolbar.h"
 #include "app/WindowToolbarModel.h"
 #include "app/navigation/ThreadRowView.h"
+#include "app/navigation/ProfileMenuItemLabel.h"
+#include "app/navigation/ProfileMenuView.h"
 #include "app/navigation/ThreadsView.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/NavigationStack.h"
@@ -29,6 +31,8 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QHostAddress>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -146,6 +150,63 @@ private Q_SLOTS:
         QTRY_VERIFY(!ThreadsManager::shared().isLoading());
         QCOMPARE(second->model().content(), ThreadListModel::Content::empty);
         QVERIFY(!app.scene()->toolbarModel().isShowing(WindowToolbarModel::Record::thread));
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    // The window narrows to the compact layout and widens again: the toolbar follows what shows
+    // (no list title over the composer), its search field and the list it filters agree, and a
+    // section opened from the profile panel has a way back.
+    void compactAndBack()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QMainWindow *window = app.scene()->window();
+        window->resize(1200, 800);
+        ThreadsView *list = nullptr;
+        signInAndOpenTheList(app, QStringLiteral("cora@example.com"), list);
+        if (QTest::currentTestFailed())
+            return;
+        WindowToolbarModel &toolbar = app.scene()->toolbarModel();
+        QCOMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
+        QLineEdit *search = nullptr;
+        QTRY_VERIFY((search = app.scene()->toolbar()->findChild<QLineEdit *>()) && search->isVisible());
+        QTest::keyClicks(search, "plan");
+        QTRY_COMPARE(list->model().searchText(), QStringLiteral("plan"));
+
+        window->resize(600, 800);
+        QTRY_COMPARE(toolbar.currentDetailView(), QString());
+        window->resize(1200, 800);
+        QTRY_COMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
+        ThreadsView *again = nullptr;
+        QTRY_VERIFY((again = window->findChild<ThreadsView *>()) && again->isVisible());
+        QTRY_VERIFY((search = app.scene()->toolbar()->findChild<QLineEdit *>()) && search->isVisible());
+        QCOMPARE(search->text(), again->model().searchText());
+
+        // Compact: the profile panel's Environments section, and Back out of it.
+        window->resize(600, 800);
+        auto *main = qobject_cast<MainAppView *>(app.rootContent()->current());
+        auto *screen = main->findChild<VorlixView *>();
+        QTRY_VERIFY(screen->profileButton()->isVisible());
+        QTest::mouseClick(screen->profileButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->profileMenu());
+        auto *panel = qobject_cast<ProfileMenuView *>(screen->profileMenu());
+        QVERIFY(panel);
+        ProfileMenuItemLabel *environments = nullptr;
+        for (ProfileMenuItemLabel *item : panel->findChildren<ProfileMenuItemLabel *>())
+            if (item->text() == QStringLiteral("Environments"))
+                environments = item;
+        QVERIFY(environments);
+        QTRY_VERIFY(environments->isVisible());
+        QTest::mouseClick(environments, Qt::LeftButton);
+        QTRY_COMPARE(panel->stack()->depth(), 2);
+        auto *back = panel->stack()->top()->findChild<QToolButton *>(QStringLiteral("sectionBack"));
+        QVERIFY(back);
+        QTRY_VERIFY(back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(panel->stack()->depth(), 1);
+
         AuthManager::shared().signOut();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
     }

@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QToolButton>
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -137,6 +140,8 @@ private Q_SLOTS:
 
         bus.post(MacNotification::macEnvironmentDetailBack);
         QTRY_VERIFY(!view.detail());
+        // The list loads again on its return; that load ends before the store goes.
+        QTRY_VERIFY(!store.isLoading());
     }
 
     // Pictures of every screen and editor section, kept when BREVANTO_SCREENSHOT_DIR is set.
@@ -226,6 +231,235 @@ private Q_SLOTS:
             posts += request.method == "POST" ? 1 : 0;
         QCOMPARE(posts, 1);
         QTRY_COMPARE(view.rows().size(), 1);
+        QTRY_VERIFY(!store.isLoading());
+    }
+
+    // A create is a POST and then a PUT with the rest of the form. The form closed (Back) or the
+    // account signed out while the POST is on the wire: the PUT still carries what was typed, a
+    // failure of it is said in the window, and nothing reaches the next account.
+    void createOutlivesTheEditor_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("form closed, PUT saved") << "closed";
+        QTest::newRow("form closed, PUT failed") << "closed-put-fails";
+        QTest::newRow("signed out") << "signed-out";
+    }
+    void createOutlivesTheEditor()
+    {
+        QFETCH(QString, then);
+        f.server->always("GET", "/v1/environments", ScriptedAnswer::json(200, StoreFixture::envelope({})));
+        f.server->always("POST", "/v1/environments",
+                         ScriptedAnswer::json(200, QJsonObject{{"environment", QJsonObject{{"id", "n"}, {"name", "N"}}}})
+                             .pauseBeforeHead());
+        f.server->always("PUT", "/v1/environments/n",
+                         then == "closed-put-fails"
+                             ? ScriptedAnswer::json(500, QJsonObject{{"error", "disk full"}})
+                             : ScriptedAnswer::json(200, QJsonObject{{"environment", QJsonObject{{"id", "n"}, {"name", "N"}}}}));
+        EnvironmentsManager store;
+        NotificationBus bus;
+        QMainWindow window;
+        auto *view = new EnvironmentsView(store, bus);
+        window.setCentralWidget(view);
+        window.resize(900, 700);
+        window.show();
+        view->setOnScreen(true);
+        QTRY_VERIFY(view->messagePanel()->isVisible());
+
+        bus.post(MacNotification::macEnvironmentsMenu, {{MacNotificationKey::action, "newEnvironment"}});
+        QPointer<EnvironmentEditView> editor = qobject_cast<EnvironmentEditView *>(view->stack()->top());
+        QVERIFY(editor);
+        QTest::keyClicks(editor->nameField(), "N");
+        editor->pressSectionHeader(Section::variables);
+        QToolButton *add = nullptr;
+        QTRY_VERIFY((add = [&]() -> QToolButton * {
+            for (QToolButton *button : editor->findChildren<QToolButton *>())
+                if (button->text() == QStringLiteral("Add Variable") && button->isVisible())
+                    return button;
+            return nullptr;
+        }()));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QLineEdit *key = nullptr;
+        QTRY_VERIFY((key = [&]() -> QLineEdit * {
+            for (QLineEdit *field : editor->findChildren<QLineEdit *>())
+                if (field->placeholderText() == QStringLiteral("Key") && field->isVisible())
+                    return field;
+            return nullptr;
+        }()));
+        QTest::keyClicks(key, "REGION");
+
+        bus.post(MacNotification::macEnvironmentEditSave);
+        QVERIFY(f.server->waitForPause());
+        if (then == "signed-out") {
+            store.reset();
+        } else {
+            bus.post(MacNotification::macEnvironmentEditCancel);
+            QTRY_VERIFY(!editor);
+        }
+        f.server->resume();
+
+        if (then == "signed-out") {
+            QTest::qWait(200);
+            for (const RecordedRequest &request : f.server->requests())
+                QVERIFY(request.method != "PUT");
+            QVERIFY(store.environments().isEmpty());
+            QVERIFY(window.findChildren<QMessageBox *>().isEmpty());
+            return;
+        }
+        QTRY_VERIFY(std::any_of(f.server->requests().begin(), f.server->requests().end(),
+                                [](const RecordedRequest &r) { return r.method == "PUT"; }));
+        RecordedRequest put;
+        for (const RecordedRequest &request : f.server->requests())
+            if (request.method == "PUT")
+                put = request;
+        const QJsonArray variables = StoreFixture::bodyOf(put).value("environmentVariables").toArray();
+        QCOMPARE(variables.size(), 1);
+        QCOMPARE(variables.at(0).toObject().value("key").toString(), QStringLiteral("REGION"));
+        if (then == "closed-put-fails") {
+            QTRY_COMPARE(window.findChildren<QMessageBox *>().size(), 1);
+            QMessageBox *alert = window.findChildren<QMessageBox *>().first();
+            QCOMPARE(alert->text(), QStringLiteral("Could not save environment"));
+            QVERIFY(alert->isVisible());
+        } else {
+            QTest::qWait(100);
+            QVERIFY(window.findChildren<QMessageBox *>().isEmpty());
+        }
+        QTRY_VERIFY(!store.isLoading());
+    }
+
+    // The person switches internet access off on the detail, then edits and saves: the editor
+    // opens on what the detail shows, and a detail fetch that began before the switch and lands
+    // after the service confirmed it does not turn the switch back.
+    void internetSwitchOffSurvivesStaleFetchAndEdit_data()
+    {
+        QTest::addColumn<bool>("staleFetch");
+        QTest::newRow("fetch answered first") << false;
+        QTest::newRow("fetch answered after the change") << true;
+    }
+    void internetSwitchOffSurvivesStaleFetchAndEdit()
+    {
+        QFETCH(bool, staleFetch);
+        const QJsonObject on{{"id", "e"}, {"name", "Lab"}, {"internetAccess", true}};
+        QJsonObject off = on;
+        off.insert("internetAccess", false);
+        f.server->always("GET", "/v1/environments", ScriptedAnswer::json(200, StoreFixture::envelope({on})));
+        if (staleFetch)
+            f.server->enqueue("GET", "/v1/environments/e",
+                              ScriptedAnswer::json(200, QJsonObject{{"environment", on}}).pauseBeforeHead());
+        f.server->always("GET", "/v1/environments/e", ScriptedAnswer::json(200, QJsonObject{{"environment", on}}));
+        f.server->always("GET", "/v1/environments/e/files", ScriptedAnswer::json(200, QJsonObject{{"files", QJsonArray{}}}));
+        f.server->always("PATCH", "/v1/environments/e", ScriptedAnswer::json(200, QJsonObject{{"environment", off}}));
+        f.server->always("PUT", "/v1/environments/e", ScriptedAnswer::json(200, QJsonObject{{"environment", off}}));
+
+        EnvironmentsManager store;
+        NotificationBus bus;
+        EnvironmentsView view(store, bus);
+        view.resize(1000, 800);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 1);
+        view.rows().at(0)->click();
+        EnvironmentDetailView *detail = view.detail();
+        QVERIFY(detail);
+        if (staleFetch)
+            QVERIFY(f.server->waitForPause());
+        else
+            QTRY_VERIFY(std::any_of(f.server->requests().begin(), f.server->requests().end(),
+                                    [](const RecordedRequest &r) { return r.target == "/v1/environments/e"; }));
+        QTRY_VERIFY(detail->internetSwitch()->isChecked());
+        QTest::mouseClick(detail->internetSwitch(), Qt::LeftButton);
+        QVERIFY(!detail->internetSwitch()->isChecked());
+        QTRY_VERIFY(std::any_of(f.server->requests().begin(), f.server->requests().end(),
+                                [](const RecordedRequest &r) { return r.method == "PATCH"; }));
+        QTRY_VERIFY(!store.isLoading());
+        if (staleFetch) {
+            f.server->resume();
+            QTest::qWait(200);
+        }
+        QVERIFY(!detail->internetSwitch()->isChecked());
+
+        bus.post(MacNotification::macEnvironmentEditRequested);
+        auto *editor = qobject_cast<EnvironmentEditView *>(view.stack()->top());
+        QVERIFY(editor);
+        QVERIFY(!editor->internetSwitch()->isChecked());
+        bus.post(MacNotification::macEnvironmentEditSave);
+        QTRY_VERIFY(view.stack()->top() == detail);
+        RecordedRequest put;
+        for (const RecordedRequest &request : f.server->requests())
+            if (request.method == "PUT")
+                put = request;
+        QCOMPARE(StoreFixture::bodyOf(put).value("internetAccess"), QJsonValue(false));
+    }
+
+    // Coming back from a detail shows the list as the service has it now (renamed elsewhere).
+    void listIsFreshWhenTheDetailIsLeft()
+    {
+        int listed = 0;
+        f.server->handle("GET", "/v1/environments", [&listed](const RecordedRequest &) {
+            ++listed;
+            const QString name = listed == 1 ? QStringLiteral("Lab") : QStringLiteral("Renamed lab");
+            return ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "e"}, {"name", name}}}));
+        });
+        f.server->always("GET", "/v1/environments/e", ScriptedAnswer::text(500, "later"));
+        f.server->always("GET", "/v1/environments/e/files", ScriptedAnswer::text(500, "later"));
+        EnvironmentsManager store;
+        NotificationBus bus;
+        EnvironmentsView view(store, bus);
+        view.resize(1000, 800);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 1);
+        QCOMPARE(view.rows().at(0)->title(), QStringLiteral("Lab"));
+        view.rows().at(0)->click();
+        QVERIFY(view.detail());
+        bus.post(MacNotification::macEnvironmentDetailBack);
+        QTRY_VERIFY(!view.detail());
+        QTRY_COMPARE(view.rows().at(0)->title(), QStringLiteral("Renamed lab"));
+        QTRY_VERIFY(!store.isLoading());
+    }
+
+    // Renamed through Edit: the toolbar's title follows the name the detail shows.
+    void toolbarTitleFollowsARename()
+    {
+        LoopbackServer *server = f.server.get();
+        const auto current = [server] {
+            bool renamed = std::any_of(server->requests().begin(), server->requests().end(),
+                                       [](const RecordedRequest &r) { return r.method == "PUT"; });
+            return QJsonObject{{"id", "e"}, {"name", renamed ? "Lab two" : "Lab"}};
+        };
+        f.server->handle("GET", "/v1/environments", [current](const RecordedRequest &) {
+            return ScriptedAnswer::json(200, StoreFixture::envelope({current()}));
+        });
+        f.server->handle("GET", "/v1/environments/e", [current](const RecordedRequest &) {
+            return ScriptedAnswer::json(200, QJsonObject{{"environment", current()}});
+        });
+        f.server->always("GET", "/v1/environments/e/files", ScriptedAnswer::json(200, QJsonObject{{"files", QJsonArray{}}}));
+        f.server->always("PUT", "/v1/environments/e",
+                         ScriptedAnswer::json(200, QJsonObject{{"environment", QJsonObject{{"id", "e"}, {"name", "Lab two"}}}}));
+        EnvironmentsManager store;
+        NotificationBus bus;
+        QStringList titles;
+        QObject observer;
+        bus.addObserver(MacNotification::macEnvironmentDetailChanged, &observer, [&titles](const QVariantMap &info) {
+            titles.append(info.value(MacNotificationKey::title).toString());
+        });
+        EnvironmentsView view(store, bus);
+        view.resize(1000, 800);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 1);
+        view.rows().at(0)->click();
+        EnvironmentDetailView *detail = view.detail();
+        QVERIFY(detail);
+        QCOMPARE(titles.last(), QStringLiteral("Lab"));
+        bus.post(MacNotification::macEnvironmentEditRequested);
+        auto *editor = qobject_cast<EnvironmentEditView *>(view.stack()->top());
+        QVERIFY(editor);
+        editor->nameField()->selectAll();
+        QTest::keyClicks(editor->nameField(), "Lab two");
+        bus.post(MacNotification::macEnvironmentEditSave);
+        QTRY_VERIFY(view.stack()->top() == detail);
+        QTRY_COMPARE(titles.last(), QStringLiteral("Lab two"));
+        QTRY_COMPARE(detail->nameText(), QStringLiteral("Lab two"));
     }
 };
 

@@ -7,7 +7,7 @@
 #include "onboarding/EmailAuthViewModel.h"
 #include "onboarding/ForgotPasswordViewModel.h"
 #include "onboarding/LoginViewModel.h"
-#include "onboarding/PasswordRequirement.h"
+#include "platform/PasswordRequirement.h"
 
 #include <QTest>
 

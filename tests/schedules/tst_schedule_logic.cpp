@@ -521,6 +521,28 @@ private Q_SLOTS:
         QVERIFY(!model.isSaving());
     }
 
+    // Signed out while the task was on its way: the next account's list never gets it.
+    void saveEndingAfterASignOutLeavesTheNextAccountAlone()
+    {
+        servePickers();
+        ScheduleEditModel model(ScheduleEditModel::Mode::create(), stores());
+        await(model.loadFormData());
+        model.setName("N");
+        model.setTask("T");
+        f.server->enqueue("POST", "/v1/schedules",
+                          ScriptedAnswer::json(201, QJsonObject{{"schedule", scheduleJson("old-account", "N")}})
+                              .pauseBeforeHead());
+        model.saveSchedule();
+        QVERIFY(f.server->waitForPause());
+        schedules->reset();
+        schedules->setSchedules({schedule("next", "Next account's")});
+        schedules->setLoading(true);
+        f.server->resume();
+        QTRY_VERIFY(!model.isSaving());
+        QCOMPARE(idsOf(schedules->schedules()), QStringList{"next"});
+        QVERIFY(schedules->isLoading());
+    }
+
     void failedSaveKeepsTheFormAndLeavesTheStoreError()
     {
         servePickers();

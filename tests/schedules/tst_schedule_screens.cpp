@@ -6,6 +6,7 @@
 #include "platform/ui/Chip.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
 #include "Screenshot.h"
 #include "schedules/ScheduleDetailView.h"
@@ -16,12 +17,20 @@
 #include "service/EnvironmentsManager.h"
 #include "service/SchedulesManager.h"
 
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QToolButton>
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -153,6 +162,224 @@ private Q_SLOTS:
         QVERIFY(editor.presetChips().at(5)->isChecked());
         QVERIFY(!editor.presetChips().at(0)->isChecked());
         QVERIFY(!editor.saveButton()->isEnabled());
+    }
+
+    // A keyboard user moves the calendar's selection (arrow, Page Down): the save sends that day.
+    void calendarKeysReachTheForm_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("months");
+        QTest::newRow("right arrow") << int(Qt::Key_Right) << 1 << 0;
+        QTest::newRow("down arrow") << int(Qt::Key_Down) << 7 << 0;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << 1;
+    }
+    void calendarKeysReachTheForm()
+    {
+        QFETCH(int, key);
+        QFETCH(int, days);
+        QFETCH(int, months);
+        SchedulesManager schedules;
+        AgentsManager agents;
+        EnvironmentsManager environments;
+        f.server->always("GET", "/v1/agents",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
+        f.server->always("GET", "/v1/environments",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
+        f.server->always("POST", "/v1/schedules",
+                         ScriptedAnswer::json(201, QJsonObject{{"schedule", scheduleJson("n", "N", true)}}));
+        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
+        ScheduleEditView editor(model);
+        editor.resize(700, 1000);
+        editor.show();
+        editor.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTRY_COMPARE(editor.agentPicker()->currentText(), QStringLiteral("Helper"));
+        QTest::keyClicks(editor.nameField(), "N");
+        auto *task = editor.findChild<QPlainTextEdit *>();
+        QVERIFY(task);
+        task->setFocus();
+        QTest::keyClicks(task, "T");
+
+        auto *calendar = editor.findChild<QCalendarWidget *>();
+        QVERIFY(calendar);
+        const QDateTime before = model->scheduledDate().toLocalTime();
+        auto *grid = calendar->findChild<QAbstractItemView *>();
+        QVERIFY(grid);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key(key));
+        const QDate expected = before.date().addDays(days).addMonths(months);
+        QCOMPARE(calendar->selectedDate(), expected);
+        QCOMPARE(model->scheduledDate().toLocalTime().date(), expected);
+        QCOMPARE(model->scheduledDate().toLocalTime().time(), before.time());
+
+        QVERIFY(editor.saveButton()->isEnabled());
+        QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(std::any_of(f.server->requests().begin(), f.server->requests().end(),
+                                [](const RecordedRequest &r) { return r.method == "POST"; }));
+        RecordedRequest post;
+        for (const RecordedRequest &request : f.server->requests())
+            if (request.method == "POST")
+                post = request;
+        const QDateTime sent = QDateTime::fromString(StoreFixture::bodyOf(post).value("scheduledTime").toString(), Qt::ISODate);
+        QCOMPARE(sent.toLocalTime().date(), expected);
+    }
+
+    // The stored agent and environment are no longer listed: the pickers show no choice and the
+    // save waits for one; what is then chosen is what is sent.
+    void unlistedStoredChoicesShowAsNone()
+    {
+        SchedulesManager schedules;
+        AgentsManager agents;
+        EnvironmentsManager environments;
+        f.server->always("GET", "/v1/agents",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
+        f.server->always("GET", "/v1/environments",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
+        f.server->always("PATCH", "/v1/schedules/s",
+                         ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("s", "Digest", true)}}));
+        QJsonObject stored = scheduleJson("s", "Digest", true);
+        stored.insert("agentId", "agent-gone");
+        stored.insert("environmentId", "env-gone");
+        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::edit(Schedule::fromJson(stored)),
+                                            {&schedules, &agents, &environments});
+        ScheduleEditView editor(model);
+        editor.resize(700, 1000);
+        editor.show();
+        editor.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTRY_COMPARE(agents.agents().size(), 1);
+        QTRY_COMPARE(environments.environments().size(), 1);
+        QTRY_COMPARE(editor.agentPicker()->currentText(), QStringLiteral("Select an agent..."));
+        auto *environmentPicker = editor.findChildren<QComboBox *>().at(1);
+        QCOMPARE(environmentPicker->accessibleName(), QStringLiteral("Environment"));
+        QCOMPARE(environmentPicker->currentText(), QStringLiteral("Select an environment..."));
+        QVERIFY(!editor.saveButton()->isEnabled());
+
+        for (QComboBox *picker : {editor.agentPicker(), environmentPicker}) {
+            picker->setFocus();
+            QTest::keyClick(picker, Qt::Key_Down);
+        }
+        QCOMPARE(editor.agentPicker()->currentText(), QStringLiteral("Helper"));
+        QCOMPARE(environmentPicker->currentText(), QStringLiteral("Sandbox"));
+        QVERIFY(editor.saveButton()->isEnabled());
+        QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(std::any_of(f.server->requests().begin(), f.server->requests().end(),
+                                [](const RecordedRequest &r) { return r.method == "PATCH"; }));
+        RecordedRequest patch;
+        for (const RecordedRequest &request : f.server->requests())
+            if (request.method == "PATCH")
+                patch = request;
+        QCOMPARE(StoreFixture::bodyOf(patch).value("agentId").toString(), QStringLiteral("agent-1"));
+        QCOMPARE(StoreFixture::bodyOf(patch).value("environmentId").toString(), QStringLiteral("env-1"));
+    }
+
+    // The detail on its own: its title, its options menu (Edit Task, Delete Task) and the delete
+    // confirmation, each used with the mouse.
+    void detailsOwnOptionsAndDeleteConfirmation()
+    {
+        SchedulesManager store;
+        f.server->always("GET", "/v1/agents", ScriptedAnswer::json(200, StoreFixture::envelope({})));
+        f.server->always("GET", "/v1/environments", ScriptedAnswer::json(200, StoreFixture::envelope({})));
+        f.server->always("DELETE", "/v1/schedules/a", ScriptedAnswer(204));
+        store.setSchedules({Schedule::fromJson(scheduleJson("a", "Standup notes", true))});
+        QWidget window;
+        window.resize(900, 800);
+        auto *detail = new ScheduleDetailView(Schedule::fromJson(scheduleJson("a", "Standup notes", true)), store, &window);
+        detail->resize(900, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(detail->titleLabel()->isVisible());
+        QCOMPARE(detail->titleLabel()->text(), QStringLiteral("Planned Task"));
+        QCOMPARE(detail->optionsButton()->accessibleName(), QStringLiteral("Task options"));
+
+        const auto choose = [&](const QString &text) {
+            QTest::mouseClick(detail->optionsButton(), Qt::LeftButton);
+            QMenu *menu = detail->optionsMenu();
+            QTRY_VERIFY(menu->isVisible());
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions())
+                if (action->text() == text)
+                    chosen = action;
+            QVERIFY(chosen);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+            QTRY_VERIFY(!menu->isVisible());
+        };
+        choose(QStringLiteral("Edit Task"));
+        QTRY_VERIFY(detail->editSheet());
+        detail->editSheet()->dismiss();
+        QTRY_VERIFY(!detail->editSheet());
+
+        choose(QStringLiteral("Delete Task"));
+        QTRY_VERIFY(detail->deleteConfirmation());
+        QMessageBox *confirm = detail->deleteConfirmation();
+        QCOMPARE(confirm->text(), QStringLiteral("Delete Planned Task?"));
+        QCOMPARE(confirm->informativeText(), QStringLiteral("This action cannot be undone."));
+        QAbstractButton *cancel = nullptr;
+        QAbstractButton *remove = nullptr;
+        for (QAbstractButton *button : confirm->buttons()) {
+            if (button->text() == QStringLiteral("Cancel"))
+                cancel = button;
+            if (button->text() == QStringLiteral("Delete"))
+                remove = button;
+        }
+        QVERIFY(cancel && remove);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!detail->deleteConfirmation());
+        QVERIFY(!f.log().join(' ').contains("DELETE"));
+
+        choose(QStringLiteral("Delete Task"));
+        QTRY_VERIFY(detail->deleteConfirmation());
+        QSignalSpy dismissed(&detail->model(), &ScheduleDetailModel::dismissRequested);
+        for (QAbstractButton *button : detail->deleteConfirmation()->buttons())
+            if (button->text() == QStringLiteral("Delete"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(dismissed.size(), 1);
+        QCOMPARE(f.log().filter("DELETE"), QStringList{"DELETE /v1/schedules/a"});
+    }
+
+    // Renamed through Edit from the list's options: the toolbar's title follows the new name.
+    void toolbarTitleFollowsARename()
+    {
+        SchedulesManager store;
+        NotificationBus bus;
+        f.server->always("GET", "/v1/schedules",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({scheduleJson("a", "Standup notes", true)})));
+        f.server->always("GET", "/v1/agents",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
+        f.server->always("GET", "/v1/environments",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
+        f.server->always("PATCH", "/v1/schedules/a",
+                         ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("a", "Daily notes", true)}}));
+        QStringList titles;
+        QObject context;
+        bus.addObserver(macScheduleDetailChanged, &context,
+                        [&](const QVariantMap &info) { titles.append(info.value("title").toString()); });
+        SchedulesView view(store, bus);
+        view.resize(900, 800);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 1);
+        QTest::mouseClick(view.rows().at(0), Qt::LeftButton);
+        QVERIFY(view.detail());
+        QVERIFY(!view.detail()->titleLabel()->isVisible()); // the toolbar serves it here
+        QCOMPARE(titles, QStringList{"Standup notes"});
+
+        bus.post(macScheduleOptionsMenu);
+        QMessageBox *options = nullptr;
+        QTRY_VERIFY((options = view.window()->findChild<QMessageBox *>()));
+        for (QAbstractButton *button : options->buttons())
+            if (button->text() == QStringLiteral("Edit"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(view.detail()->editSheet());
+        auto *editor = qobject_cast<ScheduleEditView *>(view.detail()->editSheet()->content());
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->saveButton()->isEnabled());
+        editor->nameField()->selectAll();
+        QTest::keyClicks(editor->nameField(), "Daily notes");
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!view.detail()->editSheet());
+        QTRY_COMPARE(titles.last(), QStringLiteral("Daily notes"));
     }
 
     // The screens with lifelike data, kept as pictures when BREVANTO_SCREENSHOT_DIR is set.

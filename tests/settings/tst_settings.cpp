@@ -1,6 +1,7 @@
 // The account screens against the identity emulator, the real keychain and a loopback peer that
 // plays the web-app API.
 
+#include "ManualClock.h"
 #include "AccountTestBed.h"
 #include "RunTask.h"
 #include "Screenshot.h"
@@ -116,11 +117,17 @@ private slots:
         QTest::addColumn<QString>("wanted");
         QTest::addColumn<QString>("confirm");
         QTest::addColumn<bool>("valid");
+        // The sign-up rule: 8 characters with an upper- and a lower-case letter, a digit and one
+        // of !@#$%^&*.
         QTest::newRow("five characters") << "old" << "abcde" << "abcde" << false;
-        QTest::newRow("six characters") << "old" << "abcdef" << "abcdef" << true;
-        QTest::newRow("case differs") << "old" << "abcdef" << "ABCDEF" << false;
-        QTest::newRow("no current password") << "" << "abcdef" << "abcdef" << false;
-        QTest::newRow("six emoji") << "old" << "😀😀😀😀😀😀" << "😀😀😀😀😀😀" << true;
+        QTest::newRow("six characters") << "old" << "abcdef" << "abcdef" << false;
+        QTest::newRow("six of every kind") << "old" << "aB3!ef" << "aB3!ef" << false;
+        QTest::newRow("eight of every kind") << "old" << "abcD3!fg" << "abcD3!fg" << true;
+        QTest::newRow("eight without a digit") << "old" << "abcDe!fg" << "abcDe!fg" << false;
+        QTest::newRow("eight without a special") << "old" << "abcD3efg" << "abcD3efg" << false;
+        QTest::newRow("case differs") << "old" << "abcD3!fg" << "ABCD3!FG" << false;
+        QTest::newRow("no current password") << "" << "abcD3!fg" << "abcD3!fg" << false;
+        QTest::newRow("six emoji") << "old" << "😀😀😀😀😀😀" << "😀😀😀😀😀😀" << false;
         QTest::newRow("five flags are five") << "old" << "🇩🇪🇩🇪🇩🇪🇩🇪🇩🇪" << "🇩🇪🇩🇪🇩🇪🇩🇪🇩🇪" << false;
     }
 
@@ -142,8 +149,8 @@ private slots:
         signIn();
         UpdatePasswordModel model(auth);
         model.setCurrentPassword(QStringLiteral("not-it"));
-        model.setNewPassword(QStringLiteral("better-secret"));
-        model.setConfirmPassword(QStringLiteral("better-secret"));
+        model.setNewPassword(QStringLiteral("Better#secret1"));
+        model.setConfirmPassword(QStringLiteral("Better#secret1"));
         test::await(model.updatePassword());
         QCOMPARE(model.errorMessage(), std::optional<QString>(L("current_password_incorrect")));
         QVERIFY(!model.showSuccess());
@@ -160,7 +167,7 @@ private slots:
         test::expectThrow<DomainError>(IdentityService::shared().reauthenticate(QStringLiteral("grace@example.com"),
                                                                                  QStringLiteral("secret12")));
         test::await(IdentityService::shared().reauthenticate(QStringLiteral("grace@example.com"),
-                                                              QStringLiteral("better-secret")));
+                                                              QStringLiteral("Better#secret1")));
     }
 
     void deletionIsArmedOnlyByTheExactWord_data()
@@ -278,14 +285,18 @@ private slots:
         QCOMPARE(keys.newlyCreatedKey(), std::optional<QString>(QStringLiteral("bv_live_ab12SECRET")));
         QTRY_COMPARE(keys.apiKeys().size(), 2);
 
-        // A row copies only its prefix; the card copies the key once and forgets it.
+        // A row copies only its prefix; the card copies the key once and forgets it. Each copy
+        // clears the check mark 2 seconds later, whichever key it names by then.
+        std::optional<test::ManualClock> clock(std::in_place);
         keys.copyKeyPreview(QStringLiteral("k/1"), keys.apiKeys().first());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bv_live_ab12..."));
         QCOMPARE(keys.copiedKeyId(), std::optional<QString>(QStringLiteral("k/1")));
-        QVERIFY(keys.copiedTimer().isActive());
-        QCOMPARE(keys.copiedTimer().interval(), 2000);
-        keys.copiedTimer().start(0);
+        keys.copyKeyPreview(QStringLiteral("k2"), keys.apiKeys().at(1));
+        QCOMPARE(keys.copiedKeyId(), std::optional<QString>(QStringLiteral("k2")));
+        QCOMPARE(clock->sleeps(), (QList<std::chrono::milliseconds>{std::chrono::milliseconds(2000),
+                                                                   std::chrono::milliseconds(2000)}));
         QTRY_VERIFY(!keys.copiedKeyId());
+        clock.reset();
         keys.copyNewKey(*keys.newlyCreatedKey());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("bv_live_ab12SECRET"));
         QVERIFY(!keys.newlyCreatedKey());
@@ -367,6 +378,11 @@ private slots:
         test::await(card.verifyCode());
         QCOMPARE(card.errorMessage(), std::optional<QString>(QStringLiteral("Server error (400): wrong code")));
         QCOMPARE(card.verificationCode(), QStringLiteral("999"));
+        // The service's own message, not its JSON.
+        bed->server->enqueue("PATCH", "/api/user/email",
+                             ScriptedAnswer::json(400, QJsonObject{{"error", "Invalid verification code"}}));
+        test::await(card.verifyCode());
+        QCOMPARE(card.errorMessage(), std::optional<QString>(QStringLiteral("Invalid verification code")));
         card.setVerificationCode(QStringLiteral("123456"));
         bed->server->enqueue("PATCH", "/api/user/email",
                              ScriptedAnswer::json(200, linkStatus(true, true, {{"email", "me@example.com"}})));

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -129,7 +130,50 @@ void ProfileMenuView::open(SidebarDestination destination)
         m_stack->push(new ThreadsView(m_threads, m_bus, m_apiKey, host, NavigationScreens::shared().threadScreen));
         return;
     }
-    m_stack->push(NavigationScreens::shared().section(destination));
+    Screen *section = NavigationScreens::shared().section(destination);
+    if (!section)
+        return;
+    m_stack->push(withBackBar(section));
+}
+
+Screen *ProfileMenuView::withBackBar(Screen *section)
+{
+    // In the compact window the toolbar has no items while the panel is open, so the panel gives
+    // its sections their way back: first out of what the section pushed, then to the menu.
+    auto *page = new Screen;
+    page->setProperty("surface", QStringLiteral("background"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 0);
+    auto *back = new QToolButton(page);
+    back->setObjectName(QStringLiteral("sectionBack"));
+    back->setIcon(Icons::icon(QStringLiteral("chevron.left"), AppTheme::textSecondary(), 16));
+    back->setText(L("Back"));
+    back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    back->setAutoRaise(true);
+    back->setAccessibleName(L("Back"));
+    bar->addWidget(back);
+    bar->addStretch();
+    layout->addLayout(bar);
+    section->setParent(page);
+    layout->addWidget(section, 1);
+    connect(page, &Screen::appeared, section, [section] { section->setOnScreen(true); });
+    connect(page, &Screen::disappeared, section, [section] { section->setOnScreen(false); });
+    QPointer<NavigationStack> panelStack = m_stack;
+    connect(back, &QToolButton::clicked, page, [section, panelStack] {
+        // A section keeps its details on a stack of its own, directly under it.
+        auto *inner = section->findChild<NavigationStack *>(QString(), Qt::FindDirectChildrenOnly);
+        if (inner && inner->depth() > 1) {
+            inner->pop();
+            return;
+        }
+        if (panelStack)
+            panelStack->pop();
+    });
+    return page;
 }
 
 bool ProfileMenuView::eventFilter(QObject *watched, QEvent *event)

@@ -52,6 +52,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A section pushed by the panel, under a bar with its back control.
+    Screen *withBackBar(Screen *section);
     AppState &m_appState;
     ThreadsManager &m_threads;
     NotificationBus &m_bus;

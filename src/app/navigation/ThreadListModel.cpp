@@ -174,8 +174,21 @@ QCoro::Task<> ThreadListModel::reload()
 {
     QPointer<ThreadListModel> self(this);
     ThreadsManager *threads = &m_threads;
+    if (threads->isLoading()) {
+        // What is loading now may have started before the change this refresh is for: load once
+        // more after it. Asked again meanwhile, that one more load serves both.
+        if (m_reloadQueued)
+            co_return;
+        m_reloadQueued = true;
+        while (threads->isLoading()) {
+            co_await qCoro(threads, &ThreadsManager::isLoadingChanged);
+            if (!self)
+                co_return;
+        }
+        m_reloadQueued = false;
+    }
     const std::optional<QString> key = m_apiKey();
-    if (!key || key->isEmpty() || threads->isLoading())
+    if (!key || key->isEmpty())
         co_return;
     const quint64 session = threads->generation();
     try {

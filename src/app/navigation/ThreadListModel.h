@@ -124,6 +124,8 @@ private:
     std::optional<Thread> m_openedThread;
     QString m_searchText;
     bool m_isSelectMode = false;
+    // A refresh waits for the store's current load; one waiting is enough.
+    bool m_reloadQueued = false;
     QSet<QString> m_selectedThreadIds;
     std::optional<QString> m_contextMenuThreadId;
     std::optional<Thread> m_threadToCopy;

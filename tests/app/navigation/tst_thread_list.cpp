@@ -624,6 +624,26 @@ private slots:
         QTRY_COMPARE(server->requestCount(), before + 4);
     }
 
+    // A refresh asked while the store loads (the load began before the change) loads once more
+    // after it; two such asks load once.
+    void refreshDuringALoadRunsOnceMoreAfterIt()
+    {
+        auto model = makeModel();
+        server->enqueue("GET", "/v1/threads", list({threadJson("t1", "Old")}).pauseBeforeHead());
+        server->always("GET", "/v1/threads", list({threadJson("t1", "Renamed")}));
+        auto first = store->fetchThreads(std::nullopt, std::nullopt, 50);
+        QVERIFY(server->waitForPause());
+        bus->post(MacNotification::macThreadsMenu, {{"action", "refresh"}});
+        bus->post(MacNotification::macThreadsMenu, {{"action", "refresh"}});
+        server->resume();
+        await(std::move(first));
+        QTRY_COMPARE(server->requestCount(), 2);
+        QTRY_VERIFY(!store->isLoading());
+        QCOMPARE(store->threads().at(0).title, std::optional<QString>(QStringLiteral("Renamed")));
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount(), 2);
+    }
+
     void failedRenameFromTheListIsShown()
     {
         seed({threadJson("t1", "Plan")});
