@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <type_traits>
+
 namespace brevanto {
 
 namespace {
@@ -67,6 +69,12 @@ bool IntegrationCardModel::endRead(quint64 generation)
     return generation == m_generation;
 }
 
+void IntegrationCardModel::setVerificationCode(const QString &text)
+{
+    m_code = text;
+    Q_EMIT changed();
+}
+
 void IntegrationCardModel::startAction()
 {
     m_errorMessage.reset();
@@ -110,31 +118,60 @@ QCoro::Task<> IntegrationCardModel::readStatus(std::optional<Status> &status,
     Q_EMIT changed();
 }
 
-template <class Status>
-QCoro::Task<> IntegrationCardModel::unlinkStatus(std::optional<Status> &status, bool &unlinking,
-                                                 QCoro::Task<> (UserAPIService::*unlink)(QString))
+template <class Request, class Succeeded>
+QCoro::Task<> IntegrationCardModel::runAction(bool ready, bool &busy, Request request, Succeeded succeeded)
 {
     const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token || unlinking)
+    if (!token || !ready || busy)
         co_return;
     QPointer<IntegrationCardModel> self(this);
-    unlinking = true;
+    busy = true;
     startAction();
     Q_EMIT changed();
     try {
-        co_await (m_service.*unlink)(*token);
-        if (!self)
-            co_return;
-        actionSucceeded();
-        status = Status{};
-        unlinking = false;
+        if constexpr (std::is_invocable_v<Succeeded>) {
+            co_await request(*token);
+            if (!self)
+                co_return;
+            busy = false;
+            succeeded();
+        } else {
+            auto answer = co_await request(*token);
+            if (!self)
+                co_return;
+            busy = false;
+            succeeded(std::move(answer));
+        }
     } catch (const std::exception &) {
         if (!self)
             co_return;
         fail(std::current_exception());
-        unlinking = false;
+        busy = false;
     }
     Q_EMIT changed();
+}
+
+template <class Status, class Request, class Then>
+QCoro::Task<> IntegrationCardModel::linkStep(bool ready, bool &busy, std::optional<Status> &status, Request request,
+                                             Then then)
+{
+    return runAction(ready, busy, std::move(request), [this, &status, then = std::move(then)](const Status &answer) {
+        actionSucceeded();
+        status = answer;
+        then(answer);
+    });
+}
+
+template <class Status>
+QCoro::Task<> IntegrationCardModel::unlinkStatus(std::optional<Status> &status, bool &unlinking,
+                                                 QCoro::Task<> (UserAPIService::*unlink)(QString))
+{
+    return runAction(
+        true, unlinking, [this, unlink](const QString &token) { return (m_service.*unlink)(token); },
+        [this, &status] {
+            actionSucceeded();
+            status = Status{};
+        });
 }
 
 // MARK: e-mail
@@ -170,12 +207,6 @@ void EmailIntegrationModel::setEmailInput(const QString &text)
     Q_EMIT changed();
 }
 
-void EmailIntegrationModel::setVerificationCode(const QString &text)
-{
-    m_code = text;
-    Q_EMIT changed();
-}
-
 QCoro::Task<> EmailIntegrationModel::loadStatus()
 {
     return readStatus(m_status, &UserAPIService::fetchEmailStatus);
@@ -183,62 +214,30 @@ QCoro::Task<> EmailIntegrationModel::loadStatus()
 
 QCoro::Task<> EmailIntegrationModel::linkEmail()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token || m_emailInput.isEmpty() || m_isLinking)
-        co_return;
-    QPointer<EmailIntegrationModel> self(this);
-    m_isLinking = true;
-    startAction();
-    Q_EMIT changed();
-    try {
-        const EmailIntegrationStatus answer = co_await m_service.linkEmail(*token, m_emailInput);
-        if (!self)
-            co_return;
-        actionSucceeded();
-        m_status = answer;
-        m_isLinking = false;
-        if (answer.verified) {
-            m_successMessage = L("Email linked and verified!");
-        } else {
-            m_showVerificationInput = true;
-            m_successMessage = L("Verification code sent!");
-        }
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-        m_isLinking = false;
-    }
-    Q_EMIT changed();
+    return linkStep(
+        !m_emailInput.isEmpty(), m_isLinking, m_status,
+        [this](const QString &token) { return m_service.linkEmail(token, m_emailInput); },
+        [this](const EmailIntegrationStatus &answer) {
+            if (answer.verified) {
+                m_successMessage = L("Email linked and verified!");
+            } else {
+                m_showVerificationInput = true;
+                m_successMessage = L("Verification code sent!");
+            }
+        });
 }
 
 QCoro::Task<> EmailIntegrationModel::verifyCode()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token || m_code.isEmpty() || m_isVerifying)
-        co_return;
-    QPointer<EmailIntegrationModel> self(this);
-    m_isVerifying = true;
-    startAction();
-    Q_EMIT changed();
-    try {
-        const EmailIntegrationStatus answer = co_await m_service.confirmEmailLink(*token, m_code);
-        if (!self)
-            co_return;
-        actionSucceeded();
-        m_status = answer;
-        m_isVerifying = false;
-        m_showVerificationInput = false;
-        m_code.clear();
-        m_emailInput.clear();
-        m_successMessage = L("Email linked successfully!");
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-        m_isVerifying = false;
-    }
-    Q_EMIT changed();
+    return linkStep(
+        !m_code.isEmpty(), m_isVerifying, m_status,
+        [this](const QString &token) { return m_service.confirmEmailLink(token, m_code); },
+        [this](const EmailIntegrationStatus &) {
+            m_showVerificationInput = false;
+            m_code.clear();
+            m_emailInput.clear();
+            m_successMessage = L("Email linked successfully!");
+        });
 }
 
 void EmailIntegrationModel::cancel()
@@ -262,12 +261,6 @@ TelegramIntegrationModel::TelegramIntegrationModel(AuthManager &auth, UserAPISer
 {
 }
 
-void TelegramIntegrationModel::setVerificationCode(const QString &text)
-{
-    m_code = text;
-    Q_EMIT changed();
-}
-
 QCoro::Task<> TelegramIntegrationModel::loadStatus()
 {
     return readStatus(m_status, &UserAPIService::fetchTelegramStatus);
@@ -275,29 +268,13 @@ QCoro::Task<> TelegramIntegrationModel::loadStatus()
 
 QCoro::Task<> TelegramIntegrationModel::verifyCode()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token || m_code.isEmpty() || m_isVerifying)
-        co_return;
-    QPointer<TelegramIntegrationModel> self(this);
-    m_isVerifying = true;
-    startAction();
-    Q_EMIT changed();
-    try {
-        const TelegramIntegrationStatus answer = co_await m_service.linkTelegram(*token, m_code);
-        if (!self)
-            co_return;
-        actionSucceeded();
-        m_status = answer;
-        m_isVerifying = false;
-        m_code.clear();
-        m_successMessage = L("Telegram linked successfully!");
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-        m_isVerifying = false;
-    }
-    Q_EMIT changed();
+    return linkStep(
+        !m_code.isEmpty(), m_isVerifying, m_status,
+        [this](const QString &token) { return m_service.linkTelegram(token, m_code); },
+        [this](const TelegramIntegrationStatus &) {
+            m_code.clear();
+            m_successMessage = L("Telegram linked successfully!");
+        });
 }
 
 QCoro::Task<> TelegramIntegrationModel::disconnect()
@@ -328,31 +305,20 @@ QCoro::Task<> DiscordIntegrationModel::loadStatus()
 
 QCoro::Task<> DiscordIntegrationModel::connectAccount()
 {
-    const std::optional<QString> token = tokenOrSignInNotice();
-    if (!token || m_isLinking)
-        co_return;
-    QPointer<DiscordIntegrationModel> self(this);
-    m_isLinking = true;
-    m_errorMessage.reset();
-    Q_EMIT changed();
-    try {
-        const QString address = co_await m_service.startDiscordLink(*token);
-        // Whatever the service sends, only a web page of its own kind opens: a file, a custom
-        // scheme or this app's own links never leave from here.
-        const QUrl url(address, QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-            throw UserAPIError::invalidResponse();
-        ExternalBrowser::open(url);
-        if (!self)
-            co_return;
-        m_isLinking = false;
-    } catch (const std::exception &) {
-        if (!self)
-            co_return;
-        fail(std::current_exception());
-        m_isLinking = false;
-    }
-    Q_EMIT changed();
+    // Opening the page changes nothing the card knows yet: the status read on return tells.
+    return runAction(
+        true, m_isLinking, [this](const QString &token) { return openLinkPage(m_service, token); }, [] {});
+}
+
+QCoro::Task<> DiscordIntegrationModel::openLinkPage(UserAPIService &service, QString token)
+{
+    const QString address = co_await service.startDiscordLink(token);
+    // Whatever the service sends, only a web page of its own kind opens: a file, a custom
+    // scheme or this app's own links never leave from here.
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        throw UserAPIError::invalidResponse();
+    ExternalBrowser::open(url);
 }
 
 QCoro::Task<> DiscordIntegrationModel::disconnect()

@@ -23,6 +23,9 @@ public:
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     const std::optional<QString> &successMessage() const { return m_successMessage; }
+    // The code typed into a card that verifies by code (e-mail, Telegram).
+    const QString &verificationCode() const { return m_code; }
+    void setVerificationCode(const QString &text);
 
     // Each time the card comes on screen.
     virtual QCoro::Task<> loadStatus() = 0;
@@ -49,6 +52,16 @@ protected:
     // card keeps what it knew.
     template <class Status>
     QCoro::Task<> readStatus(std::optional<Status> &status, QCoro::Task<Status> (UserAPIService::*fetch)(QString));
+    // A card's action (link, verify, connect, disconnect), the same steps in every card: nothing
+    // without a token, before the card is `ready` or while `busy`; `busy` while `request` runs
+    // with the token; the message lines cleared at the start; on success `succeeded` with the
+    // answer (without one when `request` answers nothing), on failure the error line.
+    template <class Request, class Succeeded>
+    QCoro::Task<> runAction(bool ready, bool &busy, Request request, Succeeded succeeded);
+    // A link or verify step: an action whose answer becomes the card's status (and makes older
+    // status reads stale) before `then` adds what the card says about it.
+    template <class Status, class Request, class Then>
+    QCoro::Task<> linkStep(bool ready, bool &busy, std::optional<Status> &status, Request request, Then then);
     // Disconnecting a card: `unlinking` while `unlink` runs; on success the card is not linked.
     template <class Status>
     QCoro::Task<> unlinkStatus(std::optional<Status> &status, bool &unlinking,
@@ -59,6 +72,7 @@ protected:
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_successMessage;
+    QString m_code;
 
 private:
     quint64 m_generation = 0;
@@ -81,9 +95,7 @@ public:
     enum class StatusLine { address, pending, notConnected };
     StatusLine statusLine() const;
     const QString &emailInput() const { return m_emailInput; }
-    const QString &verificationCode() const { return m_code; }
     void setEmailInput(const QString &text);
-    void setVerificationCode(const QString &text);
     bool isLinking() const { return m_isLinking; }
     bool isVerifying() const { return m_isVerifying; }
     bool isUnlinking() const { return m_isUnlinking; }
@@ -97,7 +109,6 @@ public:
 private:
     std::optional<EmailIntegrationStatus> m_status;
     QString m_emailInput;
-    QString m_code;
     bool m_isLinking = false;
     bool m_isVerifying = false;
     bool m_isUnlinking = false;
@@ -114,8 +125,6 @@ public:
 
     bool isLinked() const { return m_status && m_status->linked && m_status->verified; }
     const std::optional<TelegramIntegrationStatus> &status() const { return m_status; }
-    const QString &verificationCode() const { return m_code; }
-    void setVerificationCode(const QString &text);
     bool isVerifying() const { return m_isVerifying; }
     bool isUnlinking() const { return m_isUnlinking; }
 
@@ -125,7 +134,6 @@ public:
 
 private:
     std::optional<TelegramIntegrationStatus> m_status;
-    QString m_code;
     bool m_isVerifying = false;
     bool m_isUnlinking = false;
 };
@@ -148,6 +156,7 @@ public:
     QCoro::Task<> disconnect();
 
 private:
+    static QCoro::Task<> openLinkPage(UserAPIService &service, QString token);
     std::optional<DiscordIntegrationStatus> m_status;
     bool m_isLinking = false;
     bool m_isUnlinking = false;

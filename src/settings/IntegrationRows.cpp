@@ -14,9 +14,7 @@
 
 namespace brevanto {
 
-namespace {
-
-QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+QLabel *integrationLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setFont(font);
@@ -25,18 +23,16 @@ QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidg
     return label;
 }
 
-} // namespace
-
 StepRow::StepRow(int number, const QString &text, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    QLabel *index = label(L("%lld.", {qint64(number)}), Fonts::system(13, QFont::Medium), AppTheme::textTertiary(), this);
+    QLabel *index = integrationLabel(L("%lld.", {qint64(number)}), Fonts::system(13, QFont::Medium), AppTheme::textTertiary(), this);
     index->setFixedWidth(16);
     index->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QLabel *body = label(text, Fonts::system(13), AppTheme::textSecondary(), this);
+    QLabel *body = integrationLabel(text, Fonts::system(13), AppTheme::textSecondary(), this);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(index, 0, Qt::AlignTop);
@@ -49,9 +45,9 @@ CommandRow::CommandRow(const QString &command, const QString &description, QWidg
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(label(command, Fonts::monospaced(13, QFont::Medium), Qt::white, this), 0, Qt::AlignVCenter);
-    row->addWidget(label(Catalog::text(QStringLiteral("—")), Fonts::system(13), AppTheme::textTertiary(), this), 0, Qt::AlignVCenter);
-    QLabel *text = label(description, Fonts::system(13), AppTheme::textSecondary(), this);
+    row->addWidget(integrationLabel(command, Fonts::monospaced(13, QFont::Medium), Qt::white, this), 0, Qt::AlignVCenter);
+    row->addWidget(integrationLabel(Catalog::text(QStringLiteral("—")), Fonts::system(13), AppTheme::textTertiary(), this), 0, Qt::AlignVCenter);
+    QLabel *text = integrationLabel(description, Fonts::system(13), AppTheme::textSecondary(), this);
     text->setWordWrap(true);
     row->addWidget(text, 1, Qt::AlignVCenter);
 }
@@ -73,7 +69,7 @@ IntegrationCommandList::IntegrationCommandList(QWidget *parent)
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    column->addWidget(label(L("Available commands:"), Fonts::system(12), AppTheme::textSecondary(), this));
+    column->addWidget(integrationLabel(L("Available commands:"), Fonts::system(12), AppTheme::textSecondary(), this));
     auto *rows = new QVBoxLayout;
     rows->setSpacing(4);
     for (const auto &[command, description] : commands())
@@ -92,7 +88,7 @@ IntegrationMessageLine::IntegrationMessageLine(Kind kind, QWidget *parent)
     row->addWidget(new IconView(error ? QStringLiteral("exclamationmark.circle.fill") : QStringLiteral("checkmark.circle.fill"),
                                 16, color, this),
                    0, Qt::AlignVCenter);
-    m_text = label(QString(), Fonts::system(13), color, this);
+    m_text = integrationLabel(QString(), Fonts::system(13), color, this);
     m_text->setWordWrap(true);
     row->addWidget(m_text, 1);
     hide();

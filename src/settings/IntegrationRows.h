@@ -8,6 +8,10 @@ namespace brevanto {
 
 class IconView;
 
+// A card's line of text: the kit's plain text (a name from the service never turns into markup) in
+// the given font and colour.
+QLabel *integrationLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
+
 // The small pieces the integration cards share: numbered steps, bot commands with their list,
 // and the red and green message lines. None keeps state; each shows what it is given.
 

@@ -26,15 +26,6 @@ using namespace MacNotification;
 
 namespace {
 
-QLabel *plain(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    setTextColor(label, color);
-    return label;
-}
-
 CapsuleButton *cardButton(const QString &title, CapsuleButton::Style style, QWidget *parent)
 {
     auto *button = new CapsuleButton(title, style, parent);
@@ -63,11 +54,6 @@ QWidget *page(QWidget *parent, QVBoxLayout *&layout, int spacing = 12)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return widget;
-}
-
-ModeStack *fittingStack(QWidget *parent)
-{
-    return new ModeStack(parent);
 }
 
 } // namespace
@@ -101,7 +87,7 @@ void ModeStack::setCurrentIndex(int index)
 IntegrationCardFrame::IntegrationCardFrame(const QString &symbol, int symbolSize, const QString &title,
                                            const QString &description, QWidget *parent)
     : QWidget(parent)
-    , m_status(plain(QString(), Fonts::system(13), AppTheme::textTertiary(), this))
+    , m_status(integrationLabel(QString(), Fonts::system(13), AppTheme::textTertiary(), this))
     , m_error(new IntegrationMessageLine(IntegrationMessageLine::Kind::error, this))
     , m_success(new IntegrationMessageLine(IntegrationMessageLine::Kind::success, this))
 {
@@ -115,22 +101,50 @@ IntegrationCardFrame::IntegrationCardFrame(const QString &symbol, int symbolSize
     header->addWidget(icon);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(plain(title, Fonts::system(16, QFont::DemiBold), AppTheme::textPrimary(), this));
+    titles->addWidget(integrationLabel(title, Fonts::system(16, QFont::DemiBold), AppTheme::textPrimary(), this));
     titles->addWidget(m_status);
     header->addLayout(titles);
     header->addStretch();
     column->addLayout(header);
-    QLabel *about = plain(description, Fonts::system(13), AppTheme::textSecondary(), this);
+    QLabel *about = integrationLabel(description, Fonts::system(13), AppTheme::textSecondary(), this);
     about->setWordWrap(true);
     column->addWidget(about);
+    // Every card's state block starts with the spinner of the status read.
+    m_modes = new ModeStack(this);
+    m_modes->addWidget(makeSpinnerRow());
+    column->addWidget(m_modes);
     column->addWidget(m_error);
     column->addWidget(m_success);
 }
 
-void IntegrationCardFrame::addBlock(QWidget *block)
+QWidget *IntegrationCardFrame::makeCommandsPage(CapsuleButton *&disconnect)
 {
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    column->insertWidget(column->count() - 2, block);
+    QVBoxLayout *linkedLayout = nullptr;
+    QWidget *linked = page(m_modes, linkedLayout);
+    linkedLayout->addWidget(new IntegrationCommandList(linked));
+    disconnect = cardButton(L("Disconnect"), CapsuleButton::Style::Secondary, linked);
+    linkedLayout->addWidget(disconnect);
+    return linked;
+}
+
+void IntegrationCardFrame::showChatMode(const IntegrationCardModel &model, bool linked)
+{
+    m_modes->setCurrentIndex(model.isLoading() ? 0 : linked ? 1 : 2);
+}
+
+void IntegrationCardFrame::showCodeStep(const IntegrationCardModel &model, QLineEdit *field, CapsuleButton *verify,
+                                        bool verifying)
+{
+    if (field->text() != model.verificationCode())
+        field->setText(model.verificationCode());
+    verify->setEnabled(!model.verificationCode().isEmpty());
+    verify->setBusy(verifying);
+}
+
+void IntegrationCardFrame::showMessages(const IntegrationCardModel &model)
+{
+    m_error->setMessage(model.errorMessage());
+    m_success->setMessage(model.successMessage());
 }
 
 void IntegrationCardFrame::setStatus(const QString &text, const QColor &color)
@@ -167,28 +181,26 @@ EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &se
     : IntegrationCardFrame(QStringLiteral("envelope.fill"), 24, L("Email"),
                            L("Link your email to run tasks, upload files, and receive notifications via email."), parent)
     , m_model(new EmailIntegrationModel(auth, service, this))
-    , m_modes(fittingStack(this))
 {
-    m_modes->addWidget(makeSpinnerRow());
-
+    ModeStack *stack = modes();
     QVBoxLayout *connectedLayout = nullptr;
-    QWidget *connected = page(m_modes, connectedLayout);
+    QWidget *connected = page(stack, connectedLayout);
     auto *sendTo = new QVBoxLayout;
     sendTo->setSpacing(8);
     auto *divider = new QFrame(connected);
     divider->setFrameShape(QFrame::HLine);
     sendTo->addWidget(divider);
-    sendTo->addWidget(plain(L("Send emails to:"), Fonts::system(12), AppTheme::textSecondary(), connected));
-    QLabel *pattern = plain(L("[agent-name]@%@", {EmailIntegrationModel::agentMailHost()}), Fonts::system(14, QFont::Medium), Qt::white, connected);
+    sendTo->addWidget(integrationLabel(L("Send emails to:"), Fonts::system(12), AppTheme::textSecondary(), connected));
+    QLabel *pattern = integrationLabel(L("[agent-name]@%@", {EmailIntegrationModel::agentMailHost()}), Fonts::system(14, QFont::Medium), Qt::white, connected);
     pattern->setTextInteractionFlags(Qt::TextSelectableByMouse);
     sendTo->addWidget(pattern);
     connectedLayout->addLayout(sendTo);
     m_disconnect = cardButton(L("Disconnect"), CapsuleButton::Style::Secondary, connected);
     connectedLayout->addWidget(m_disconnect);
-    m_modes->addWidget(connected);
+    stack->addWidget(connected);
 
     QVBoxLayout *awaitingLayout = nullptr;
-    QWidget *awaiting = page(m_modes, awaitingLayout);
+    QWidget *awaiting = page(stack, awaitingLayout);
     auto *notice = new QWidget(awaiting);
     notice->setObjectName(QStringLiteral("codeNotice"));
     notice->setAttribute(Qt::WA_StyledBackground, true);
@@ -197,7 +209,7 @@ EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &se
     auto *noticeRow = new QHBoxLayout(notice);
     noticeRow->setContentsMargins(12, 12, 12, 12);
     noticeRow->addWidget(new IconView(QStringLiteral("info.circle.fill"), 16, SystemColors::yellow(), notice));
-    QLabel *noticeText = plain(L("A verification code was sent to your email."), Fonts::system(13), SystemColors::yellow(), notice);
+    QLabel *noticeText = integrationLabel(L("A verification code was sent to your email."), Fonts::system(13), SystemColors::yellow(), notice);
     noticeText->setWordWrap(true);
     noticeRow->addWidget(noticeText, 1);
     awaitingLayout->addWidget(notice);
@@ -215,18 +227,17 @@ EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &se
     awaitingLayout->addLayout(codeRow);
     auto *cancel = new TextButton(L("Cancel"), Fonts::system(13), AppTheme::textTertiary(), awaiting);
     awaitingLayout->addWidget(cancel, 0, Qt::AlignLeft);
-    m_modes->addWidget(awaiting);
+    stack->addWidget(awaiting);
 
     QVBoxLayout *notLinkedLayout = nullptr;
-    QWidget *notLinked = page(m_modes, notLinkedLayout);
+    QWidget *notLinked = page(stack, notLinkedLayout);
     m_email = cardField(QStringLiteral("you@example.com"), notLinked);
     m_email->setAccessibleName(L("Email"));
     m_link = cardButton(L("Link"), CapsuleButton::Style::Primary, notLinked);
     m_link->setDisabledFillOpacity(0.5);
     notLinkedLayout->addWidget(m_email);
     notLinkedLayout->addWidget(m_link);
-    m_modes->addWidget(notLinked);
-    addBlock(m_modes);
+    stack->addWidget(notLinked);
 
     connect(m_email, &QLineEdit::textEdited, m_model, &EmailIntegrationModel::setEmailInput);
     connect(m_code, &QLineEdit::textEdited, m_model, &EmailIntegrationModel::setVerificationCode);
@@ -252,18 +263,14 @@ void EmailIntegrationCard::render()
         setStatus(L("Not connected"), AppTheme::textTertiary());
         break;
     }
-    m_modes->setCurrentIndex(int(model.mode()));
+    modes()->setCurrentIndex(int(model.mode()));
     if (m_email->text() != model.emailInput())
         m_email->setText(model.emailInput());
-    if (m_code->text() != model.verificationCode())
-        m_code->setText(model.verificationCode());
     m_link->setEnabled(!model.emailInput().isEmpty());
     m_link->setBusy(model.isLinking());
-    m_verify->setEnabled(!model.verificationCode().isEmpty());
-    m_verify->setBusy(model.isVerifying());
+    showCodeStep(model, m_code, m_verify, model.isVerifying());
     m_disconnect->setBusy(model.isUnlinking());
-    errorLine()->setMessage(model.errorMessage());
-    successLine()->setMessage(model.successMessage());
+    showMessages(model);
 }
 
 // MARK: Telegram
@@ -272,20 +279,13 @@ TelegramIntegrationCard::TelegramIntegrationCard(AuthManager &auth, UserAPIServi
     : IntegrationCardFrame(QStringLiteral("paperplane.fill"), 22, L("Telegram"),
                            L("Link your Telegram to run tasks and receive notifications via Telegram bot commands."), parent)
     , m_model(new TelegramIntegrationModel(auth, service, this))
-    , m_modes(fittingStack(this))
 {
-    m_modes->addWidget(makeSpinnerRow());
-
-    QVBoxLayout *linkedLayout = nullptr;
-    QWidget *linked = page(m_modes, linkedLayout);
-    linkedLayout->addWidget(new IntegrationCommandList(linked));
-    m_disconnect = cardButton(L("Disconnect"), CapsuleButton::Style::Secondary, linked);
-    linkedLayout->addWidget(m_disconnect);
-    m_modes->addWidget(linked);
+    ModeStack *stack = modes();
+    stack->addWidget(makeCommandsPage(m_disconnect));
 
     QVBoxLayout *notLinkedLayout = nullptr;
-    QWidget *notLinked = page(m_modes, notLinkedLayout);
-    notLinkedLayout->addWidget(plain(L("To link your Telegram:"), Fonts::system(13), AppTheme::textSecondary(), notLinked));
+    QWidget *notLinked = page(stack, notLinkedLayout);
+    notLinkedLayout->addWidget(integrationLabel(L("To link your Telegram:"), Fonts::system(13), AppTheme::textSecondary(), notLinked));
     auto *steps = new QVBoxLayout;
     steps->setSpacing(6);
     steps->addWidget(new StepRow(1, L("Open Telegram and search for %@", {QStringLiteral("@") + TelegramIntegrationModel::botHandle()}), notLinked));
@@ -297,8 +297,7 @@ TelegramIntegrationCard::TelegramIntegrationCard(AuthManager &auth, UserAPIServi
     m_verify->setDisabledFillOpacity(0.5);
     notLinkedLayout->addWidget(m_code);
     notLinkedLayout->addWidget(m_verify);
-    m_modes->addWidget(notLinked);
-    addBlock(m_modes);
+    stack->addWidget(notLinked);
 
     connect(m_code, &QLineEdit::textEdited, m_model, &TelegramIntegrationModel::setVerificationCode);
     connect(m_verify, &QAbstractButton::clicked, m_model, [this] { m_model->verifyCode(); });
@@ -314,14 +313,10 @@ void TelegramIntegrationCard::render()
         setStatus(model.status()->displayName(), Qt::white);
     else
         setStatus(L("Not connected"), AppTheme::textTertiary());
-    m_modes->setCurrentIndex(model.isLoading() ? 0 : model.isLinked() ? 1 : 2);
-    if (m_code->text() != model.verificationCode())
-        m_code->setText(model.verificationCode());
-    m_verify->setEnabled(!model.verificationCode().isEmpty());
-    m_verify->setBusy(model.isVerifying());
+    showChatMode(model, model.isLinked());
+    showCodeStep(model, m_code, m_verify, model.isVerifying());
     m_disconnect->setBusy(model.isUnlinking());
-    errorLine()->setMessage(model.errorMessage());
-    successLine()->setMessage(model.successMessage());
+    showMessages(model);
 }
 
 // MARK: Discord
@@ -330,27 +325,19 @@ DiscordIntegrationCard::DiscordIntegrationCard(AuthManager &auth, UserAPIService
     : IntegrationCardFrame(QStringLiteral("bubble.left.and.bubble.right.fill"), 20, L("Discord"),
                            L("Link your Discord to run tasks and receive notifications via Discord slash commands."), parent)
     , m_model(new DiscordIntegrationModel(auth, service, this))
-    , m_modes(fittingStack(this))
 {
-    m_modes->addWidget(makeSpinnerRow());
-
-    QVBoxLayout *linkedLayout = nullptr;
-    QWidget *linked = page(m_modes, linkedLayout);
-    linkedLayout->addWidget(new IntegrationCommandList(linked));
-    m_disconnect = cardButton(L("Disconnect"), CapsuleButton::Style::Secondary, linked);
-    linkedLayout->addWidget(m_disconnect);
-    m_modes->addWidget(linked);
+    ModeStack *stack = modes();
+    stack->addWidget(makeCommandsPage(m_disconnect));
 
     QVBoxLayout *notLinkedLayout = nullptr;
-    QWidget *notLinked = page(m_modes, notLinkedLayout);
+    QWidget *notLinked = page(stack, notLinkedLayout);
     m_connect = cardButton(L("Connect Discord"), CapsuleButton::Style::Primary, notLinked);
     notLinkedLayout->addWidget(m_connect);
-    QLabel *note = plain(L("You'll be redirected to Discord to authorize the connection."), Fonts::system(12),
+    QLabel *note = integrationLabel(L("You'll be redirected to Discord to authorize the connection."), Fonts::system(12),
                          AppTheme::textTertiary(), notLinked);
     note->setWordWrap(true);
     notLinkedLayout->addWidget(note);
-    m_modes->addWidget(notLinked);
-    addBlock(m_modes);
+    stack->addWidget(notLinked);
 
     connect(m_connect, &QAbstractButton::clicked, m_model, [this] { m_model->connectAccount(); });
     connect(m_disconnect, &QAbstractButton::clicked, m_model, [this] { m_model->disconnect(); });
@@ -362,10 +349,10 @@ void DiscordIntegrationCard::render()
 {
     const DiscordIntegrationModel &model = *m_model;
     setStatus(model.statusText(), model.isLinked() ? AppTheme::textPrimary() : AppTheme::textTertiary());
-    m_modes->setCurrentIndex(model.isLoading() ? 0 : model.isLinked() ? 1 : 2);
+    showChatMode(model, model.isLinked());
     m_connect->setBusy(model.isLinking());
     m_disconnect->setBusy(model.isUnlinking());
-    errorLine()->setMessage(model.errorMessage());
+    showMessages(model);
 }
 
 // MARK: screen

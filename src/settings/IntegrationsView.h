@@ -43,8 +43,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Where a card adds its state block, between the description and the messages.
-    void addBlock(QWidget *block);
+    // The card's state block, between the description and the messages: one page a mode, the
+    // spinner row first.
+    ModeStack *modes() const { return m_modes; }
+    // The chat cards' linked page: the bot's commands and Disconnect.
+    QWidget *makeCommandsPage(CapsuleButton *&disconnect);
+    // The chat cards' pages in order: loading, linked, not linked.
+    void showChatMode(const IntegrationCardModel &model, bool linked);
+    // The code step of a card that verifies by code: the field follows the model; Verify needs a
+    // code and turns while it is checked.
+    static void showCodeStep(const IntegrationCardModel &model, QLineEdit *field, CapsuleButton *verify, bool verifying);
+    void showMessages(const IntegrationCardModel &model);
     void setStatus(const QString &text, const QColor &color);
     // The spinner row shown while a status read runs.
     QWidget *makeSpinnerRow();
@@ -53,6 +62,7 @@ private:
     QLabel *m_status;
     IntegrationMessageLine *m_error;
     IntegrationMessageLine *m_success;
+    ModeStack *m_modes = nullptr;
 };
 
 class EmailIntegrationCard : public IntegrationCardFrame {
@@ -68,7 +78,6 @@ public:
 private:
     void render();
     EmailIntegrationModel *m_model;
-    ModeStack *m_modes;
     QLineEdit *m_email;
     CapsuleButton *m_link;
     QLineEdit *m_code;
@@ -85,7 +94,6 @@ public:
 private:
     void render();
     TelegramIntegrationModel *m_model;
-    ModeStack *m_modes;
     QLineEdit *m_code;
     CapsuleButton *m_verify;
     CapsuleButton *m_disconnect;
@@ -100,7 +108,6 @@ public:
 private:
     void render();
     DiscordIntegrationModel *m_model;
-    ModeStack *m_modes;
     CapsuleButton *m_connect;
     CapsuleButton *m_disconnect;
 };

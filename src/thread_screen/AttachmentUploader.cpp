@@ -80,20 +80,64 @@ QCoro::Task<bool> AttachmentUploader::send(QString environmentId, QString fileNa
     co_return bool(self);
 }
 
+// A photo and a document take the same road up; they differ only in how the file is named, in
+// whether an empty file is refused, in what kind of item it makes and in the failure's text.
+struct AttachmentUploader::Road {
+    QString errorKey;
+    // Empty bytes mean the photo could not be loaded; an empty document is still a document.
+    bool refusesEmpty;
+    QString (*name)(const QUrl &url, const QByteArray &bytes);
+    AttachmentItem::AttachmentType (*type)(const QString &name);
+};
+
+const AttachmentUploader::Road &AttachmentUploader::photoRoad()
+{
+    static const Road road{
+        u"failed_to_upload_photo_error"_s,
+        true,
+        [](const QUrl &, const QByteArray &bytes) { return PhotoFileName::reserve(bytes); },
+        [](const QString &) { return AttachmentItem::AttachmentType::image; },
+    };
+    return road;
+}
+
+const AttachmentUploader::Road &AttachmentUploader::documentRoad()
+{
+    static const Road road{
+        u"failed_to_upload_file_error"_s,
+        false,
+        [](const QUrl &url, const QByteArray &) { return QFileInfo(url.toLocalFile()).fileName(); },
+        [](const QString &name) {
+            return AttachmentItem::isImageFileName(name) ? AttachmentItem::AttachmentType::image
+                                                         : AttachmentItem::AttachmentType::file;
+        },
+    };
+    return road;
+}
+
 QCoro::Task<> AttachmentUploader::uploadPhoto(std::optional<QString> environmentId, QUrl url)
+{
+    return upload(std::move(environmentId), std::move(url), photoRoad());
+}
+
+QCoro::Task<> AttachmentUploader::uploadDocument(std::optional<QString> environmentId, QUrl url)
+{
+    return upload(std::move(environmentId), std::move(url), documentRoad());
+}
+
+QCoro::Task<> AttachmentUploader::upload(std::optional<QString> environmentId, QUrl url, const Road &road)
 {
     if (!environmentId) {
         Q_EMIT failed(L("please_select_environment"));
         co_return;
     }
-    const QString errorKey = u"failed_to_upload_photo_error"_s;
     QPointer<AttachmentUploader> self(this);
     setPending(+1);
     QByteArray bytes;
     std::optional<QString> readError;
     try {
         bytes = co_await readPickedFile(url);
-        if (bytes.isEmpty())
+        if (road.refusesEmpty && bytes.isEmpty())
             readError = L("files_cannot_load_photo");
     } catch (const std::exception &error) {
         readError = QString::fromStdString(error.what());
@@ -102,51 +146,16 @@ QCoro::Task<> AttachmentUploader::uploadPhoto(std::optional<QString> environment
         co_return;
     if (readError) {
         setPending(-1);
-        Q_EMIT failed(Catalog::text(errorKey, {*readError}));
+        Q_EMIT failed(Catalog::text(road.errorKey, {*readError}));
         co_return;
     }
-    const QString name = PhotoFileName::reserve(bytes);
-    const bool sent = co_await send(*environmentId, name, bytes, errorKey);
+    const QString name = road.name(url, bytes);
+    const bool sent = co_await send(*environmentId, name, bytes, road.errorKey);
     if (!self)
         co_return;
     setPending(-1);
     if (sent)
-        Q_EMIT uploaded(AttachmentItem::fromUpload(name, AttachmentItem::AttachmentType::image, bytes));
-}
-
-QCoro::Task<> AttachmentUploader::uploadDocument(std::optional<QString> environmentId, QUrl url)
-{
-    if (!environmentId) {
-        Q_EMIT failed(L("please_select_environment"));
-        co_return;
-    }
-    const QString errorKey = u"failed_to_upload_file_error"_s;
-    QPointer<AttachmentUploader> self(this);
-    setPending(+1);
-    QByteArray bytes;
-    std::optional<QString> readError;
-    try {
-        bytes = co_await readPickedFile(url);
-    } catch (const std::exception &error) {
-        readError = QString::fromStdString(error.what());
-    }
-    if (!self)
-        co_return;
-    if (readError) {
-        setPending(-1);
-        Q_EMIT failed(Catalog::text(errorKey, {*readError}));
-        co_return;
-    }
-    const QString name = QFileInfo(url.toLocalFile()).fileName();
-    const bool sent = co_await send(*environmentId, name, bytes, errorKey);
-    if (!self)
-        co_return;
-    setPending(-1);
-    if (sent) {
-        const auto type = AttachmentItem::isImageFileName(name) ? AttachmentItem::AttachmentType::image
-                                                                : AttachmentItem::AttachmentType::file;
-        Q_EMIT uploaded(AttachmentItem::fromUpload(name, type, bytes));
-    }
+        Q_EMIT uploaded(AttachmentItem::fromUpload(name, road.type(name), bytes));
 }
 
 } // namespace brevanto

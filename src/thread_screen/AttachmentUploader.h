@@ -40,6 +40,11 @@ Q_SIGNALS:
     void pendingCountChanged();
 
 private:
+    struct Road;
+    static const Road &photoRoad();
+    static const Road &documentRoad();
+    // The one road from a picked file to an uploaded item.
+    QCoro::Task<> upload(std::optional<QString> environmentId, QUrl url, const Road &road);
     QCoro::Task<bool> send(QString environmentId, QString fileName, QByteArray bytes, QString errorKey);
     void setPending(int delta);
 

@@ -32,6 +32,7 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "SignedInWindow.h"
 #include "StandinService.h"
 
 #include <QAbstractButton>
@@ -107,14 +108,9 @@ class DialogLifetimeTest : public QObject {
     {
         if (app->rootContent()->state() == RootState::Main && AuthManager::shared().apiKey())
             return;
-        test::await(AuthManager::shared().signIn(email, QStringLiteral("secret123")));
-        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::Main));
-        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
-        QTRY_VERIFY(mainView());
-        if (mainView()->onboardingCover())
-            mainView()->onboardingCover()->dismiss();
-        if (auto *prompt = window()->findChild<NamePromptSheet *>(); prompt && prompt->isVisible())
-            prompt->skipButton()->click();
+        MainAppView *main = nullptr;
+        test::SignedInWindow::signIn(*app, email, main);
+        QVERIFY(main);
         QTRY_VERIFY(taskScreen());
         QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
     }
@@ -265,7 +261,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         test::IdentityEmulator::wipeAccounts();
-        test::IdentityEmulator::createAccount(email, QStringLiteral("secret123"));
+        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
         app = std::make_unique<brevantoApp>(AccountLink::fromStores(), AppDelegate::storeHooks());
         app->start();
         QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
@@ -393,17 +389,10 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
     // The shared stores keep network managers in statics that end after main(); the application
     // object must still exist then, so it is left to the process's end.
-    auto *application = new QApplication(argc, argv);
-    StyleSheet::install(*application);
-    standin::StandinService service(test::IdentityEmulator::options().projectId);
-    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
-    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(port);
-    qputenv("BREVANTO_API_URL", address);
-    qputenv("BREVANTO_WEB_URL", address);
+    new QApplication(argc, argv);
+    test::SignInFixture fixture(test::SignInFixture::Endpoints::environment);
     DialogLifetimeTest test;
     return QTest::qExec(&test, argc, argv);
 }

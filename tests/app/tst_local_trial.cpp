@@ -25,6 +25,7 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "SignedInWindow.h"
 #include "StandinService.h"
 
 #include <QApplication>
@@ -54,18 +55,11 @@ class LocalTrialTest : public QObject {
     // list beside the sidebar.
     void signInAndOpenTheList(brevantoApp &app, const QString &email, ThreadsView *&list)
     {
-        test::IdentityEmulator::createAccount(email, QStringLiteral("secret123"));
-        test::await(AuthManager::shared().signIn(email, QStringLiteral("secret123")));
-        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
-        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
-        auto *main = qobject_cast<MainAppView *>(app.rootContent()->current());
+        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
+        MainAppView *main = nullptr;
+        test::SignedInWindow::signIn(app, email, main);
         QVERIFY(main);
-        if (main->onboardingCover())
-            main->onboardingCover()->dismiss();
         QWidget *window = app.scene()->window();
-        // A name prompt, if one is open, is skipped.
-        if (auto *prompt = window->findChild<NamePromptSheet *>(); prompt && prompt->isVisible())
-            prompt->skipButton()->click();
         auto *screen = main->findChild<VorlixView *>();
         QVERIFY(screen);
         screen->model().navigation().selectDestination(SidebarDestination::threads);
@@ -214,17 +208,10 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
     // The shared stores keep network managers in statics that end after main(); the application
     // object must still exist then, so it is left to the process's end.
-    auto *app = new QApplication(argc, argv);
-    StyleSheet::install(*app);
-    standin::StandinService service(test::IdentityEmulator::options().projectId);
-    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
-    const QByteArray address = "http://127.0.0.1:" + QByteArray::number(port);
-    qputenv("BREVANTO_API_URL", address);
-    qputenv("BREVANTO_WEB_URL", address);
+    new QApplication(argc, argv);
+    test::SignInFixture fixture(test::SignInFixture::Endpoints::environment);
     LocalTrialTest test;
     return QTest::qExec(&test, argc, argv);
 }

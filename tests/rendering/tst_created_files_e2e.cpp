@@ -8,6 +8,7 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "SignInFixture.h"
 #include "StandinService.h"
 
 #include "thread_screen/MacInputTextView.h"
@@ -110,13 +111,7 @@ class CreatedFilesEndToEndTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        IdentityService::shared().configure(test::IdentityEmulator::options());
-        test::IdentityEmulator::wipeAccounts();
-        QTRY_VERIFY(!AuthManager::shared().isLoading());
-        test::IdentityEmulator::createAccount(QStringLiteral("ines@example.com"), QStringLiteral("secret123"));
-        test::await(AuthManager::shared().signIn(QStringLiteral("ines@example.com"), QStringLiteral("secret123")));
-        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
-        QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
+        test::SignInFixture::signIn(QStringLiteral("ines@example.com"));
         installFilePreview(appState);
     }
 
@@ -235,18 +230,11 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
     qputenv("BREVANTO_FAVICON_ORIGIN", "http://127.0.0.1:9");
     QApplication app(argc, argv);
-    StyleSheet::install(app);
-    standin::StandinService service(test::IdentityEmulator::options().projectId);
-    service.setEventPause(std::chrono::milliseconds(0));
-    service.setRunsByTaskWords(true);
-    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
-    const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port);
-    APIClient::shared().setEndpoint(address);
-    UserAPIService::shared().setWebAppBaseURL(address);
+    test::SignInFixture fixture;
+    fixture.standin().setEventPause(std::chrono::milliseconds(0));
+    fixture.standin().setRunsByTaskWords(true);
     CreatedFilesEndToEndTest test;
     return QTest::qExec(&test, argc, argv);
 }

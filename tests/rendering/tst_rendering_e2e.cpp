@@ -7,6 +7,7 @@
 #include "IdentityEmulator.h"
 #include "RenderingScenario.h"
 #include "RunTask.h"
+#include "SignInFixture.h"
 #include "StandinService.h"
 
 #include "thread_screen/MacInputTextView.h"
@@ -99,13 +100,7 @@ private Q_SLOTS:
     {
         standin::RenderingScenario::install(service, address);
         installFilePreview(appState);
-        IdentityService::shared().configure(test::IdentityEmulator::options());
-        test::IdentityEmulator::wipeAccounts();
-        QTRY_VERIFY(!AuthManager::shared().isLoading());
-        test::IdentityEmulator::createAccount(QStringLiteral("grace@example.com"), QStringLiteral("secret123"));
-        test::await(AuthManager::shared().signIn(QStringLiteral("grace@example.com"), QStringLiteral("secret123")));
-        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
-        QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
+        test::SignInFixture::signIn(QStringLiteral("grace@example.com"));
     }
 
     void researchAndSearchBoxes()
@@ -244,18 +239,11 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
     qputenv("BREVANTO_FAVICON_ORIGIN", "http://127.0.0.1:9");
     QApplication app(argc, argv);
-    StyleSheet::install(app);
-    standin::StandinService service(test::IdentityEmulator::options().projectId);
-    service.setEventPause(std::chrono::milliseconds(0));
-    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
-    const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port);
-    APIClient::shared().setEndpoint(address);
-    UserAPIService::shared().setWebAppBaseURL(address);
-    RenderingEndToEndTest test(service, address);
+    test::SignInFixture fixture;
+    fixture.standin().setEventPause(std::chrono::milliseconds(0));
+    RenderingEndToEndTest test(fixture.standin(), fixture.address());
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_rendering_e2e.moc"

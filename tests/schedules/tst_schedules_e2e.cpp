@@ -4,6 +4,7 @@
 #include "IdentityEmulator.h"
 #include "RunTask.h"
 #include "Screenshot.h"
+#include "SignInFixture.h"
 #include "StandinService.h"
 
 #include "account/AuthManager.h"
@@ -31,13 +32,7 @@ class SchedulesEndToEndTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        test::await(IdentityService::shared().configure(test::IdentityEmulator::options()));
-        test::IdentityEmulator::wipeAccounts();
-        QTRY_VERIFY(!AuthManager::shared().isLoading());
-        test::IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), QStringLiteral("secret123"));
-        test::await(AuthManager::shared().signIn(QStringLiteral("ada@example.com"), QStringLiteral("secret123")));
-        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
-        QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
+        test::SignInFixture::signIn(QStringLiteral("ada@example.com"));
     }
 
     // Create a recurring task in the editor, run it now from its detail, and find its thread.
@@ -85,15 +80,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
     QApplication app(argc, argv);
-    StyleSheet::install(app);
-    standin::StandinService service(test::IdentityEmulator::options().projectId);
-    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
-    const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port);
-    APIClient::shared().setEndpoint(address);
-    UserAPIService::shared().setWebAppBaseURL(address);
+    test::SignInFixture fixture;
     SchedulesEndToEndTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -4,6 +4,7 @@
 #include "IdentityEmulator.h"
 #include "RunTask.h"
 #include "Screenshot.h"
+#include "SignInFixture.h"
 #include "StandinService.h"
 
 #include "account/AuthManager.h"
@@ -31,12 +32,7 @@ class SettingsEndToEndTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        test::await(IdentityService::shared().configure(test::IdentityEmulator::options()));
-        test::IdentityEmulator::wipeAccounts();
-        QTRY_VERIFY(!auth.isLoading());
-        test::IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), QStringLiteral("secret123"));
-        test::await(auth.signIn(QStringLiteral("ada@example.com"), QStringLiteral("secret123")));
-        QTRY_VERIFY(auth.apiKey().has_value());
+        test::SignInFixture::signIn(QStringLiteral("ada@example.com"));
     }
 
     void changeTheName()
@@ -88,15 +84,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
     QApplication app(argc, argv);
-    StyleSheet::install(app);
-    standin::StandinService service(test::IdentityEmulator::options().projectId);
-    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
-    const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port);
-    APIClient::shared().setEndpoint(address);
-    UserAPIService::shared().setWebAppBaseURL(address);
+    test::SignInFixture fixture;
     SettingsEndToEndTest test;
     return QTest::qExec(&test, argc, argv);
 }

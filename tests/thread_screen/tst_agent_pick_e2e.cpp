@@ -4,6 +4,7 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "SignInFixture.h"
 #include "StandinService.h"
 
 #include "thread_screen/MacInputTextView.h"
@@ -58,13 +59,7 @@ class AgentPickEndToEndTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        test::await(IdentityService::shared().configure(test::IdentityEmulator::options()));
-        test::IdentityEmulator::wipeAccounts();
-        QTRY_VERIFY(!AuthManager::shared().isLoading());
-        test::IdentityEmulator::createAccount(QStringLiteral("grace@example.com"), QStringLiteral("secret123"));
-        test::await(AuthManager::shared().signIn(QStringLiteral("grace@example.com"), QStringLiteral("secret123")));
-        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
-        QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
+        test::SignInFixture::signIn(QStringLiteral("grace@example.com"));
     }
 
     void pickAnotherAgentAndSend()
@@ -115,16 +110,9 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    QTemporaryDir data;
-    qputenv("BREVANTO_DATA_ROOT", data.path().toUtf8());
     QApplication app(argc, argv);
-    StyleSheet::install(app);
-    standin::StandinService service(test::IdentityEmulator::options().projectId);
-    service.setEventPause(std::chrono::milliseconds(0));
-    const quint16 port = service.listen(QHostAddress::LocalHost, 0);
-    const QString address = QStringLiteral("http://127.0.0.1:") + QString::number(port);
-    APIClient::shared().setEndpoint(address);
-    UserAPIService::shared().setWebAppBaseURL(address);
+    test::SignInFixture fixture;
+    fixture.standin().setEventPause(std::chrono::milliseconds(0));
     AgentPickEndToEndTest test;
     return QTest::qExec(&test, argc, argv);
 }

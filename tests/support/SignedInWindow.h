@@ -1,0 +1,41 @@
+#pragma once
+
+#include "RunTask.h"
+#include "SignInFixture.h"
+
+#include "account/AuthManager.h"
+#include "app/MainAppView.h"
+#include "app/NamePromptSheet.h"
+#include "app/RootView.h"
+#include "app/SceneDelegate.h"
+#include "app/brevantoApp.h"
+#include "platform/ui/Sheet.h"
+
+#include <QMainWindow>
+#include <QtTest>
+
+namespace brevanto::test {
+
+// The window's half of a sign-in, for the tests that start the whole application: the account
+// signs in, and the window reaches its main view past the first run's cover and name prompt.
+// Header only: just the tests that link the application include it.
+class SignedInWindow {
+public:
+    // `email` names an account that exists. `main` is the window's main view, or null (and the
+    // test failed) when the window never gets there.
+    static void signIn(brevantoApp &app, const QString &email, MainAppView *&main)
+    {
+        main = nullptr;
+        await(AuthManager::shared().signIn(email, SignInFixture::password()));
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
+        QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
+        QTRY_VERIFY((main = qobject_cast<MainAppView *>(app.rootContent()->current())));
+        if (main->onboardingCover())
+            main->onboardingCover()->dismiss();
+        // A name prompt, if one is open, is skipped.
+        if (auto *prompt = app.scene()->window()->findChild<NamePromptSheet *>(); prompt && prompt->isVisible())
+            prompt->skipButton()->click();
+    }
+};
+
+} // namespace brevanto::test
