@@ -2,29 +2,44 @@
 // of 20 characters, each handled by the thread store and painted as the window would paint it.
 // Prints "ratio stream growth: X" (the median cost of the last 100 events over that of the
 // first 100: flat is 1) and "ratio stream event: Y" (one event's median cost over appending the same
-// delta to a QString and repainting a QLabel of the screen's size with it). Then a shorter reply
-// streams once with no steps and once under 400 live steps (commands, results, file changes):
-// "ratio text event with 400 steps: Z" is one text event's median cost with the steps over that
-// without them (steps are left alone by text: flat is 1).
+// delta to a QString and repainting a QLabel of the screen's size with it).
+//
+// Then four replies of the shapes a reply takes stream to about 200 KB in events of 64 characters
+// (the size of a typical delta): many short blocks, one long paragraph, one open code block (an
+// agent writing a file), and short blocks after an early "#include <system_error>". Each one's
+// growth is the median cost of its last 100 events over that of its first 100; "ratio stream
+// growth worst: W" is the largest. Then a shorter reply streams once under no step and once under
+// 400 live steps (commands, results, file changes): "ratio text event with 400 steps: Z" is one
+// text event's median cost with the steps over that without them (steps are left alone by text:
+// flat is 1).
+//
+// The machine may be shared: two costs that are compared are measured in pairs, one event of each
+// in turn on two screens of their own (each with its own thread store, the reply under the
+// person's task and an earlier exchange), so that whatever else runs weighs on both alike.
 
 #include "thread_screen/VorlixView.h"
+#include "thread_screen/VorlixViewModel.h"
 
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
 #include "app/state/AppState.h"
+#include "platform/ApiKeyProvider.h"
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
 #include "LoopbackServer.h"
+#include "RunTask.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -36,11 +51,11 @@ constexpr qsizetype replyBytes = 100 * 1024;
 constexpr qsizetype eventSize = 20;
 constexpr int window = 100;
 
-QString sampleReply()
+QString sampleReply(qsizetype bytes = replyBytes)
 {
     QString out;
     QTextStream stream(&out);
-    for (int section = 0; out.size() < replyBytes; ++section) {
+    for (int section = 0; out.size() < bytes; ++section) {
         stream << "## Step " << section << "\n\n"
                << "The build of **module " << section << "** finished after the `cmake --build` step; "
                << "see [the log](https://example.com/logs/" << section << ") for the details. "
@@ -49,8 +64,45 @@ QString sampleReply()
                << "- second point with **bold words** in it\n\n"
                << "```python\ndef handler(event):\n    return " << section << "\n```\n\n";
     }
-    out.truncate(replyBytes);
+    out.truncate(bytes);
     return out;
+}
+
+constexpr qsizetype shapeBytes = 200 * 1024;
+constexpr qsizetype shapeEventSize = 64;
+
+QString longParagraph()
+{
+    QString out;
+    QTextStream stream(&out);
+    for (int sentence = 0; out.size() < shapeBytes; ++sentence) {
+        stream << "The pipeline step " << sentence << " read the **input table**, joined it with `orders_"
+               << sentence << "` and wrote the result, which the next step checks against "
+               << "[the schema](https://example.com/schema/" << sentence << ") before it goes on. ";
+    }
+    out.truncate(shapeBytes);
+    return out;
+}
+
+QString openCodeBlock()
+{
+    QString out;
+    QTextStream stream(&out);
+    stream << "I'll write the module now.\n\n```python\n";
+    for (int line = 0; out.size() < shapeBytes; ++line) {
+        if (line % 12 == 0)
+            stream << "\ndef handler_" << line << "(event, context):\n";
+        stream << "    value_" << line << " = compute(event[\"field_" << line << "\"], scale=" << line
+               << ")  # keep `value`\n";
+    }
+    out.truncate(shapeBytes);
+    return out;
+}
+
+QString systemMentionedEarly()
+{
+    return QStringLiteral("Add `#include <system_error>` at the top, then:\n\n")
+        + sampleReply(shapeBytes - 64);
 }
 
 StreamEvent textEvent(const QString &delta)
@@ -96,7 +148,19 @@ int main(int argc, char **argv)
 
     test::LoopbackServer server;
     server.always("GET", "/api/briefing/url", test::ScriptedAnswer::text(200, "{}"));
+    const auto message = [](const char *id, const char *role, const QString &content) {
+        return QJsonObject{{"id", id}, {"role", role}, {"content", content}, {"createdAt", "2026-01-15T09:00:00Z"}};
+    };
+    const QJsonArray earlier{message("m1", "user", QStringLiteral("Set up the data pipeline for the sales tables.")),
+                             message("m2", "assistant", sampleReply(3000)),
+                             message("m3", "user", QStringLiteral("Now write the module and explain it."))};
+    server.always("GET", "/v1/threads/t_bench/messages",
+                  test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", earlier}, {"has_more", false},
+                                                              {"total_count", earlier.size()}}));
     APIClient::shared().setEndpoint(server.baseUrl());
+    // The account store installs its own key source when it is made: the bench's key comes after.
+    AuthManager::shared();
+    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
     UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
     ThreadsManager &threads = ThreadsManager::shared();
     AppState state;
@@ -150,20 +214,98 @@ int main(int argc, char **argv)
         }
     }
 
-    // The same text events on a fresh screen, once with no step and once under 400 live steps.
-    // Both screens are scrolled to the reply's end by the same earlier text, so each event
-    // repaints the same; only the steps above the text differ.
-    const auto textEventsUnder = [&](int steps) {
-        threads.reset();
-        auto *view = new VorlixView(state, AuthManager::shared());
-        view->resize(1200, 800);
-        view->show();
-        view->setOnScreen(true);
-        threads.setStreaming(true);
-        QCoreApplication::processEvents();
-        threads.handleStreamEvent(textEvent(QStringLiteral("Starting the build. ")));
-        for (int i = 0; i < steps; ++i) {
-            threads.handleStreamEvent(stepEvent(i));
+    // A screen of its own over a thread store of its own, streaming.
+    struct Screen {
+        std::unique_ptr<ThreadsManager> threads = std::make_unique<ThreadsManager>();
+        VorlixView *view = nullptr;
+        Screen(AppState &state, int place)
+        {
+            // The reply comes in a thread in use: under the person's task and an earlier exchange,
+            // so the list follows the reply's end from its first line on, as it does later.
+            Thread thread;
+            thread.id = QStringLiteral("t_bench");
+            threads->setCurrentThread(thread);
+            test::await(threads->fetchMessages(thread.id, 50));
+            ThreadScreenStores stores = ThreadScreenStores::shared();
+            stores.threads = threads.get();
+            view = new VorlixView(new VorlixViewModel(state, AuthManager::shared(), stores));
+            view->setGeometry(place * 1250, 0, 1200, 800);
+            view->show();
+            view->setOnScreen(true);
+            threads->setStreaming(true);
+            // What a screen plays as it comes up ends before anything is timed.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 600)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ~Screen()
+        {
+            threads->setStreaming(false);
+            delete view;
+            QCoreApplication::processEvents();
+        }
+        double handle(const StreamEvent &event)
+        {
+            QElapsedTimer timer;
+            timer.start();
+            threads->handleStreamEvent(event);
+            QCoreApplication::processEvents();
+            return timer.nsecsElapsed() / 1e6;
+        }
+    };
+    const auto eventsOf = [](const QString &reply, qsizetype size) {
+        std::vector<StreamEvent> out;
+        for (qsizetype at = 0; at < reply.size(); at += size)
+            out.push_back(textEvent(reply.mid(at, size)));
+        return out;
+    };
+
+    // The four shapes: the reply streams whole into one screen; its last 100 events are timed in
+    // turn with the first 100 of the same reply on a second screen.
+    struct Shape {
+        const char *name;
+        QString reply;
+    };
+    const Shape shapes[] = {{"many short blocks", sampleReply(shapeBytes)},
+                            {"one long paragraph", longParagraph()},
+                            {"one open code block", openCodeBlock()},
+                            {"<system mentioned early", systemMentionedEarly()}};
+    double worstGrowth = 0;
+    for (const Shape &shape : shapes) {
+        const std::vector<StreamEvent> events = eventsOf(shape.reply, shapeEventSize);
+        Screen late(state, 0);
+        QElapsedTimer whole;
+        whole.start();
+        for (size_t i = 0; i + window < events.size(); ++i)
+            late.handle(events.at(i));
+        Screen early(state, 1);
+        std::vector<double> first, last;
+        for (size_t i = 0; i < window; ++i) {
+            last.push_back(late.handle(events.at(events.size() - window + i)));
+            first.push_back(early.handle(events.at(i)));
+        }
+        const double growth = median(last) / median(first);
+        std::printf("stream %s: %zu events of %lld characters, %.2f s in all, first %d %.3f ms each, last %d "
+                    "%.3f ms each, growth %.2f\n",
+                    shape.name, events.size(), qlonglong(shapeEventSize), whole.nsecsElapsed() / 1e9, window,
+                    median(first), window, median(last), growth);
+        worstGrowth = std::max(worstGrowth, growth);
+    }
+
+    // The same text events on two screens, one with no step and one under 400 live steps. Both are
+    // scrolled to the reply's end by the same earlier text, so each event repaints the same; only
+    // the steps above the text differ.
+    double withoutSteps = 0;
+    double withSteps = 0;
+    {
+        Screen plain(state, 0);
+        Screen stepped(state, 1);
+        const StreamEvent opening = textEvent(QStringLiteral("Starting the build. "));
+        plain.handle(opening);
+        stepped.handle(opening);
+        for (int i = 0; i < 400; ++i) {
+            stepped.threads->handleStreamEvent(stepEvent(i));
             if (i % 20 == 0)
                 QCoreApplication::processEvents();
         }
@@ -174,23 +316,19 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         constexpr size_t untimed = 300;
         constexpr size_t timed = 400;
-        std::vector<double> costs;
+        std::vector<double> plainCosts, steppedCosts;
         for (size_t i = 0; i < untimed + timed && i < deltas.size(); ++i) {
             const StreamEvent event = textEvent(deltas.at(i));
-            QElapsedTimer timer;
-            timer.start();
-            threads.handleStreamEvent(event);
-            QCoreApplication::processEvents();
-            if (i >= untimed)
-                costs.push_back(timer.nsecsElapsed() / 1e6);
+            const double a = plain.handle(event);
+            const double b = stepped.handle(event);
+            if (i >= untimed) {
+                plainCosts.push_back(a);
+                steppedCosts.push_back(b);
+            }
         }
-        threads.setStreaming(false);
-        delete view;
-        QCoreApplication::processEvents();
-        return median(costs);
-    };
-    const double withoutSteps = textEventsUnder(0);
-    const double withSteps = textEventsUnder(400);
+        withoutSteps = median(plainCosts);
+        withSteps = median(steppedCosts);
+    }
 
     const double first = windowMedian(ours, 0, window);
     const double last = windowMedian(ours, ours.size() - window, window);
@@ -199,6 +337,7 @@ int main(int argc, char **argv)
     std::printf("event: ours %.3f ms (median), QString and QLabel %.3f ms\n", median(ours), median(reference));
     std::printf("ratio stream growth: %.2f\n", last / first);
     std::printf("ratio stream event: %.2f\n", median(ours) / median(reference));
+    std::printf("ratio stream growth worst: %.2f\n", worstGrowth);
     std::printf("text event: %.3f ms with no step, %.3f ms under 400 live steps\n", withoutSteps, withSteps);
     std::printf("ratio text event with 400 steps: %.2f\n", withSteps / withoutSteps);
     return 0;

@@ -5,6 +5,7 @@
 #include "AgentStepItem.h"
 
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -68,7 +69,7 @@ void AgentStepsContainer::setLogs(const QList<WorkLogEntry> &logs)
     update();
 }
 
-void AgentStepsContainer::paintEvent(QPaintEvent *)
+void AgentStepsContainer::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -76,8 +77,16 @@ void AgentStepsContainer::paintEvent(QPaintEvent *)
                      AppTheme::timeline());
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppTheme::timelineDot());
-    for (const AgentStepItem *item : std::as_const(m_items)) {
-        const QPointF at = QPointF(item->geometry().topLeft()) + dotOffset;
+    // A long run's log is far taller than what is painted: only the dots in the area asked for
+    // are drawn, found by halving since the steps lie top to bottom.
+    const QRect area = event->rect();
+    auto first = std::partition_point(m_items.cbegin(), m_items.cend(), [&](const AgentStepItem *item) {
+        return item->geometry().top() + dotOffset.y() + dotSize < area.top();
+    });
+    for (auto it = first; it != m_items.cend(); ++it) {
+        const QPointF at = QPointF((*it)->geometry().topLeft()) + dotOffset;
+        if (at.y() > area.bottom())
+            break;
         painter.drawEllipse(QRectF(at, QSizeF(dotSize, dotSize)));
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/Fonts.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -308,8 +309,10 @@ struct MarkdownLayout::Item {
     QFont font;
     std::vector<std::unique_ptr<Piece>> pieces;
     qreal piecesWidth = -2;
-    // The first character of `text` that changed since the pieces were laid out.
+    // The first character of `text` that was parsed again, and the first that reads otherwise,
+    // since the pieces were laid out.
     qsizetype changedFrom = 0;
+    qsizetype differsFrom = 0;
     std::unique_ptr<QTextLayout> marker;
     qreal markerWidth = 0;
     // Where the block sits, and where its text starts inside it.
@@ -399,6 +402,33 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
 {
     if (item.type == MarkdownBlockType::horizontalRule)
         return;
+    // What the text read from its last cut on, to tell how much of it reads the same again.
+    const qsizetype before = item.textDone;
+    const qsizetype runsBefore = item.runsDone;
+    const QString previous = item.text.text.sliced(before);
+    const QList<InlineRun> previousRuns = item.text.runs.sliced(runsBefore);
+    const auto noteDifference = qScopeGuard([&] {
+        const QStringView now = QStringView(item.text.text).sliced(before);
+        qsizetype same = 0;
+        while (same < previous.size() && same < now.size() && previous.at(same) == now.at(same))
+            ++same;
+        qsizetype differs = before + same;
+        const QList<InlineRun> &runs = item.text.runs;
+        for (qsizetype k = 0;; ++k) {
+            const bool hasOld = k < previousRuns.size();
+            const bool hasNew = runsBefore + k < runs.size();
+            if (!hasOld && !hasNew)
+                break;
+            if (hasOld && hasNew && previousRuns.at(k) == runs.at(runsBefore + k))
+                continue;
+            if (hasOld)
+                differs = std::min(differs, previousRuns.at(k).start);
+            if (hasNew)
+                differs = std::min(differs, runs.at(runsBefore + k).start);
+            break;
+        }
+        item.differsFrom = std::min(item.differsFrom, differs);
+    });
     item.text.text.truncate(item.textDone);
     item.text.runs.resize(item.runsDone);
     item.changedFrom = std::min(item.changedFrom, item.textDone);
@@ -603,6 +633,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     const auto shownEnd = [&] {
         return pieces.empty() ? 0 : pieces.back()->start + pieces.back()->layout.lineAt(pieces.back()->lines).textStart();
     };
+    const bool whole = pieces.empty();
     const qreal redoneTop = nextTop();
     qsizetype from = shownEnd();
     for (;;) {
@@ -640,7 +671,24 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     }
     item.piecesWidth = lineWidth;
     item.changedFrom = unchanged;
-    return redoneTop;
+    // Lines before the one above the first character that reads otherwise look as they did: the
+    // break at the end of that line above may move, nothing before it.
+    qreal changedTop = redoneTop;
+    if (!whole && item.differsFrom != unchanged) {
+        auto holder = std::partition_point(pieces.cbegin(), pieces.cend(), [&](const std::unique_ptr<Piece> &piece) {
+            return piece->start <= item.differsFrom;
+        });
+        if (holder != pieces.cbegin()) {
+            const Piece &piece = **std::prev(holder);
+            const int line = piece.layout.lineForTextPosition(int(std::min<qsizetype>(
+                item.differsFrom - piece.start, piece.layout.text().size()))).lineNumber();
+            const int above = std::clamp(line - 1, 0, std::max(0, piece.lines - 1));
+            if (line >= 0 && piece.lines > 0)
+                changedTop = std::max(changedTop, piece.top + piece.layout.lineAt(above).y());
+        }
+    }
+    item.differsFrom = unchanged;
+    return changedTop;
 }
 
 void MarkdownLayout::layoutFrom(qsizetype index)
@@ -766,8 +814,15 @@ void MarkdownLayout::paint(QPainter &painter, const QPointF &origin) const
             break;
         }
         case MarkdownBlockType::codeBlock: {
+            // A long code block is far taller than the area painted: its box is drawn as far as
+            // it shows, its corners where they are.
+            QRectF shown = rect;
+            if (clipped) {
+                shown.setTop(std::max(rect.top(), clip.top() - 2 * codeRadius));
+                shown.setBottom(std::min(rect.bottom(), clip.bottom() + 2 * codeRadius));
+            }
             QPainterPath box;
-            box.addRoundedRect(rect, codeRadius, codeRadius);
+            box.addRoundedRect(shown, codeRadius, codeRadius);
             painter.fillPath(box, codeBackground());
             painter.save();
             const QRectF inside = rect.adjusted(codeInset, 0, -codeInset, 0);

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QtMath>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 namespace brevanto {
@@ -15,6 +16,9 @@ MarkdownText::MarkdownText(const QString &content, QWidget *parent)
     , m_layout(content)
 {
     setMouseTracking(true);
+    // A reply that grows gets taller at its bottom: only what it adds is painted then (a new
+    // width lays the text out anew and paints it all, see resizeEvent).
+    setAttribute(Qt::WA_StaticContents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -68,6 +72,8 @@ void MarkdownText::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_layout.heightForWidth(width());
+    if (event->oldSize().width() != width())
+        update();
 }
 
 void MarkdownText::paintEvent(QPaintEvent *event)

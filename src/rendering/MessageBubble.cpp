@@ -96,6 +96,9 @@ MessageBubble::MessageBubble(Fields fields, QWidget *parent)
     : QWidget(parent)
     , m_fields(std::move(fields))
 {
+    // A bubble paints nothing of its own: when it grows (a streamed reply), what its parts
+    // change they paint themselves, and the rest stays as it is.
+    setAttribute(Qt::WA_StaticContents);
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(6);

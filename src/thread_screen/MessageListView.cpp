@@ -45,6 +45,8 @@ public:
     explicit RowWidget(QWidget *parent)
         : QWidget(parent)
     {
+        // Paints nothing of its own: a row that grows leaves what it showed alone.
+        setAttribute(Qt::WA_StaticContents);
         m_column = new QVBoxLayout(this);
         m_column->setContentsMargins(0, 0, 0, 0);
         m_column->setSpacing(8);
@@ -311,7 +313,12 @@ bool MessageListView::appendToTrailingRow(const QString &id, const QString &delt
     m_trailing->heightWidth = -1;
     if (auto *widget = static_cast<RowWidget *>(m_trailing->widget); widget && widget->bubble) {
         widget->bubble->appendStreamedText(delta);
+        // The row is measured and sized from the top at once, so the bubble's own layout never
+        // has to fit a taller reply into the old height: it would squeeze the work log above the
+        // reply for a moment, and lay out its steps twice at every line.
+        widget->bubble->updateGeometry();
         placeTrailing();
+        widget->layout()->activate();
     }
     return true;
 }

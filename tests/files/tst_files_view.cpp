@@ -19,6 +19,7 @@
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/NotificationBus.h"
+#include "platform/ui/BusyIndicator.h"
 #include "platform/ui/NavigationStack.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -281,6 +283,10 @@ private Q_SLOTS:
         QVERIFY(model.tree().isLoading(QStringLiteral("src")));
         QCOMPARE(view->table()->fileModel()->rowCount(), 4); // the loading row under src
         QVERIFY(view->table()->fileModel()->index(2, 0).data(FileTableModel::isLoadingRowRole).toBool());
+        // It holds a spinner and "Loading...".
+        QWidget *loadingRow = view->table()->indexWidget(view->table()->fileModel()->index(2, 0));
+        QVERIFY(loadingRow && loadingRow->findChild<BusyIndicator *>());
+        QVERIFY(loadingRow->findChild<QLabel *>() && loadingRow->findChild<QLabel *>()->text() == L("files_loading_row"));
         model.toggleFolder(QStringLiteral("src"));
         model.toggleFolder(QStringLiteral("src"));
         QTRY_COMPARE(f.server->pausedCount(), 2);

@@ -4,6 +4,8 @@
 #include "ManualClock.h"
 #include "RunTask.h"
 
+#include "rendering/MarkdownText.h"
+#include "rendering/WorkLogPanel.h"
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/AttachmentPreview.h"
 #include "thread_screen/ComposerView.h"
@@ -43,6 +45,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -662,6 +665,49 @@ private slots:
         QTRY_VERIFY(row->height() > before);
         QCOMPARE(row->height(), row->heightForWidth(row->width()));
         QCOMPARE(list.contentHeight(), row->height() + 40);
+    }
+
+    // A streamed reply under a long live work log grows line by line; the log above it keeps its
+    // place and size all along (it used to be squeezed and laid out again at every line).
+    void growingReplyLeavesTheWorkLogAlone()
+    {
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        MessageListView::Row streaming;
+        streaming.id = QStringLiteral("streaming");
+        streaming.bubble.message.role = ChatMessage::MessageRole::assistant;
+        streaming.bubble.message.content = QStringLiteral("Starting.");
+        streaming.bubble.isStreaming = true;
+        QList<WorkLogEntry> steps;
+        for (int i = 0; i < 60; ++i)
+            steps.append(WorkLogEntry::make(WorkLogType::toolResult, QStringLiteral("step %1 output").arg(i)));
+        streaming.bubble.workLogs = steps;
+        list.setTrailingRow(streaming);
+        list.scrollToBottom(QStringLiteral("streaming"));
+        QWidget *panel = list.bubble(QStringLiteral("streaming"))->workLogPanel();
+        QVERIFY(panel);
+        QTest::qWait(600); // the live panel's opening ease
+        struct Sizes : QObject {
+            QList<QSize> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize)
+                    seen.append(static_cast<QResizeEvent *>(event)->size());
+                return false;
+            }
+        } sizes;
+        panel->installEventFilter(&sizes);
+        MarkdownText *reply = list.bubble(QStringLiteral("streaming"))->replyText();
+        const int before = reply->height();
+        for (int i = 0; i < 40; ++i) {
+            list.appendToTrailingRow(QStringLiteral("streaming"), QStringLiteral(" and a few more words to wrap %1").arg(i));
+            list.scrollToBottom(QStringLiteral("streaming"));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(reply->height() > before + 40);
+        QVERIFY2(sizes.seen.isEmpty(), qPrintable(QString::number(sizes.seen.size())));
     }
 
     void messageListBuildsOnlyRowsNearTheView()

@@ -19,6 +19,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -236,6 +237,23 @@ bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket
     const StandinAnswer answer = route(request);
     if (request.method() != QHttpServerRequest::Method::Get)
         noteChange();
+    // For trying a screen left while its save is on the wire: BREVANTO_STANDIN_WRITE_DELAY_MS
+    // holds every answer to a change of the agent API that long.
+    static const int writeDelayMs = qEnvironmentVariableIntValue("BREVANTO_STANDIN_WRITE_DELAY_MS");
+    if (writeDelayMs > 0 && !answer.stream && request.method() != QHttpServerRequest::Method::Get
+        && request.url().path().startsWith(QLatin1String("/v1/"))) {
+        const QByteArray wire = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: "
+                                + answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
+                                + "\r\nConnection: close\r\n\r\n" + answer.body;
+        QPointer<QTcpSocket> held(socket);
+        QTimer::singleShot(writeDelayMs, this, [held, wire] {
+            if (!held)
+                return;
+            held->write(wire);
+            held->disconnectFromHost();
+        });
+        return true;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     if (answer.stream) {
         answer.stream(responder);
