@@ -1,7 +1,6 @@
 #include "brevantoApp.h"
 #include "SceneDelegate.h"
 
-#include "files/EnvironmentFileSchemeHandler.h"
 #include "platform/DesktopEntry.h"
 #include "platform/FirstFrameProbe.h"
 #include "platform/GoogleSignIn.h"
@@ -30,11 +29,9 @@ QStringList openedUrls(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
-    // The web views that later screens open share their GL context; Qt needs this before the
-    // application object exists.
+    // The web views of the viewer module, loaded later, share their GL context; Qt needs this
+    // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The file preview's own URL scheme must be known before the browser engine starts.
-    EnvironmentFileSchemeHandler::registerScheme();
     // The shared stores keep their network managers in statics that are destroyed after main()
     // returns; those need the application object still there, so it lives to the process's end.
     auto &application = *new QApplication(argc, argv);

@@ -1,5 +1,9 @@
 #include "BriefingViewerSheet.h"
 
+#include "FileScreenParts.h"
+#include "ViewerModule.h"
+#include "ViewerModuleLoader.h"
+
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/ui/AppTheme.h"
@@ -9,13 +13,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 namespace brevanto {
 
@@ -26,21 +26,6 @@ std::chrono::milliseconds &loadTimeout()
     static std::chrono::milliseconds timeout = std::chrono::seconds(60);
     return timeout;
 }
-
-class BriefingPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        if (type == NavigationTypeLinkClicked) {
-            ExternalBrowser::open(url);
-            return false;
-        }
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    }
-};
 
 QLabel *label(const QString &text, const QFont &font, const QString &color)
 {
@@ -105,20 +90,18 @@ BriefingViewerSheet::BriefingViewerSheet(std::optional<QString> briefingUrl, std
         layout->addLayout(column, 1);
         return;
     }
-    m_view = new QWebEngineView(this);
-    // Off the record: the briefing leaves nothing behind on disk. Made after the view, so the
-    // view and its page are gone before the profile goes.
-    auto *profile = new QWebEngineProfile(this);
-    auto *page = new BriefingPage(profile, m_view);
-    page->setBackgroundColor(Qt::black);
-    m_view->setPage(page);
+    ViewerModule *viewers = ViewerModuleLoader::moduleFor(ViewerModuleLoader::Use::web, &m_unavailable);
+    if (!viewers) {
+        layout->addWidget(fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48,
+                                                     AppTheme::warning(), L("viewer_unavailable_title"), 16,
+                                                     m_unavailable, QString(), {}),
+                          1);
+        return;
+    }
+    ViewerHost host;
+    host.openLink = [](const QUrl &link) { ExternalBrowser::open(link); };
+    m_view = viewers->createBriefingView(*url, Qt::black, loadTimeout(), std::move(host), this);
     layout->addWidget(m_view, 1);
-    auto *timeout = new QTimer(page);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, page, [page] { page->triggerAction(QWebEnginePage::Stop); });
-    connect(page, &QWebEnginePage::loadFinished, timeout, &QTimer::stop);
-    page->load(*url);
-    timeout->start(loadTimeout());
 }
 
 void BriefingViewerSheet::setLoadTimeout(std::chrono::milliseconds timeout)

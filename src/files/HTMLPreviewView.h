@@ -1,37 +1,37 @@
 #pragma once
 
 #include <QByteArray>
+#include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
-
-class QWebEngineProfile;
-class QWebEngineView;
 
 namespace brevanto {
 
-class EnvironmentFileSchemeHandler;
 class FilesManager;
 
-// An HTML file of the workspace, rendered dark. The page and its relative images, scripts and
-// style sheets come through "env-file" from the preview's environment; the view runs in an
-// off-the-record profile of its own that lets nothing else load, so a page can show workspace
-// files but never send them anywhere. Clicked links leave through the one outside opener.
+// An HTML file of the workspace, rendered dark. The page is made ready here (relative images,
+// scripts and style sheets pointed at "env-file", the dark style in) and shown by the viewer
+// module, which fetches those resources from the preview's environment through us. Where the
+// module cannot show it, the view says why and offers Download.
 class HTMLPreviewView : public QWidget {
     Q_OBJECT
 public:
     HTMLPreviewView(const QByteArray &htmlData, std::optional<QString> environmentId, std::optional<QString> basePath,
-                    FilesManager &files, QWidget *parent = nullptr);
-    ~HTMLPreviewView() override;
+                    FilesManager &files, std::function<void()> download = {}, QWidget *parent = nullptr);
 
-    QWebEngineView *webView() const { return m_view; }
-    // The address the page was loaded from.
-    QUrl pageUrl() const;
+    // The module's page view; nullptr when the page cannot be shown here.
+    QWidget *pageView() const { return m_page; }
+    // The address the page is served at; empty when nothing was loaded.
+    const QUrl &pageUrl() const { return m_pageUrl; }
+    // Why the page is not shown, in the person's words; empty while it is.
+    const QString &unavailableMessage() const { return m_unavailable; }
 
 private:
-    QWebEngineProfile *m_profile;
-    QWebEngineView *m_view;
-    EnvironmentFileSchemeHandler *m_handler = nullptr;
+    QWidget *m_page = nullptr;
+    QUrl m_pageUrl;
+    QString m_unavailable;
 };
 
 } // namespace brevanto

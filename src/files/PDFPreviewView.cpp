@@ -1,52 +1,52 @@
 #include "PDFPreviewView.h"
 
+#include "FileScreenParts.h"
+#include "ViewerModule.h"
+#include "ViewerModuleLoader.h"
+
+#include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
 
-#include <QBuffer>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QVBoxLayout>
 
 namespace brevanto {
 
-PDFPreviewView::PDFPreviewView(const QByteArray &data, QWidget *parent)
+PDFPreviewView::PDFPreviewView(const QByteArray &data, std::function<void()> download, QWidget *parent)
     : QWidget(parent)
-    , m_view(new QPdfView(this))
+    , m_layout(new QVBoxLayout(this))
+    , m_download(std::move(download))
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-    m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    m_view->setFrameShape(QFrame::NoFrame);
-    // The view paints around its pages with the palette's dark role.
-    QPalette palette = m_view->palette();
-    palette.setColor(QPalette::Dark, AppTheme::background());
-    m_view->setPalette(palette);
-    m_view->setDocumentMargins(QMargins(24, 24, 24, 24));
-    m_view->setPageSpacing(16);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AppTheme::background());
+    setPalette(palette);
+    m_layout->setContentsMargins(0, 0, 0, 0);
     setData(data);
 }
 
 void PDFPreviewView::setData(const QByteArray &data)
 {
-    if (m_document && data == m_data)
+    if (m_page && data == m_data)
         return;
-    auto *buffer = new QBuffer(this);
-    buffer->setData(data);
-    buffer->open(QIODevice::ReadOnly);
-    auto *document = new QPdfDocument(this);
-    document->load(buffer);
-    if (document->status() != QPdfDocument::Status::Ready) {
-        delete document;
-        delete buffer;
+    ViewerModule *viewers = ViewerModuleLoader::moduleFor(ViewerModuleLoader::Use::pdf, &m_unavailable);
+    if (!viewers) {
+        if (!m_message) {
+            m_message = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
+                                                   L("viewer_unavailable_title"), 16, m_unavailable,
+                                                   m_download ? L("preview_download") : QString(), m_download);
+            m_layout->addWidget(m_message);
+        }
         return;
     }
-    m_view->setDocument(document);
-    delete m_document;
-    delete m_buffer;
-    m_document = document;
-    m_buffer = buffer;
+    m_unavailable.clear();
+    QWidget *page = viewers->createPdfView(data, AppTheme::background(), this);
+    if (!page)
+        return;
+    delete m_message;
+    m_message = nullptr;
+    delete m_page;
+    m_page = page;
+    m_layout->addWidget(m_page);
     m_data = data;
 }
 

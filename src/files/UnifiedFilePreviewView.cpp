@@ -220,11 +220,12 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
         return new ZoomableImageView(std::move(image));
     }
     case Viewer::pdf:
-        return new PDFPreviewView(data);
+        return new PDFPreviewView(data, [this] { download(); });
     case Viewer::quickLook:
         return new QuickLookPreviewView(data, m_source.previewFileName());
     case Viewer::html:
-        return new HTMLPreviewView(data, m_source.environmentId(), m_source.previewBasePath(), m_files);
+        return new HTMLPreviewView(data, m_source.environmentId(), m_source.previewBasePath(), m_files,
+                                   [this] { download(); });
     case Viewer::markdown: {
         QStringDecoder decoder(QStringDecoder::Utf8);
         QString text = decoder.decode(data);

@@ -1,7 +1,6 @@
 #include "../service/StoreFixture.h"
 
 #include "files/BriefingViewerSheet.h"
-#include "files/EnvironmentFileSchemeHandler.h"
 #include "files/HTMLPreviewView.h"
 #include "files/PDFPreviewView.h"
 #include "files/QuickLookPreviewView.h"
@@ -21,6 +20,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPdfWriter>
 #include <QSignalSpy>
 #include <QWebEnginePage>
@@ -73,8 +73,16 @@ QVariant evaluate(QWebEngineView *view, const QString &script)
     return result;
 }
 
+// The module's web view inside a preview's view.
+QWebEngineView *web(QWidget *view)
+{
+    return view->findChild<QWebEngineView *>();
+}
+
 bool waitForLoad(QWebEngineView *view)
 {
+    if (!view)
+        return false;
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
     if (!loaded.wait(30000))
         return false;
@@ -149,7 +157,7 @@ private Q_SLOTS:
         }
         QVERIFY(shown);
         if (viewer == QLatin1String("pdf"))
-            QVERIFY(qobject_cast<PDFPreviewView *>(shown));
+            QVERIFY(qobject_cast<PDFPreviewView *>(shown) && shown->findChild<QPdfView *>());
         else if (viewer == QLatin1String("image"))
             QVERIFY(qobject_cast<ZoomableImageView *>(shown));
         else if (viewer == QLatin1String("quicklook"))
@@ -274,16 +282,17 @@ private Q_SLOTS:
     {
         const QByteArray first = pdfBytes(3);
         PDFPreviewView view(first);
-        QCOMPARE(view.document()->pageCount(), 3);
-        QPdfDocument *shown = view.document();
+        const auto pageCount = [&view] { return view.pageView()->findChild<QPdfView *>()->document()->pageCount(); };
+        QCOMPARE(pageCount(), 3);
+        QWidget *shown = view.pageView();
         view.setData(first);
-        QCOMPARE(view.document(), shown);
+        QCOMPARE(view.pageView(), shown);
         view.setData(QByteArray("not a pdf"));
-        QCOMPARE(view.document(), shown);
+        QCOMPARE(view.pageView(), shown);
         QCOMPARE(view.shownData(), first);
         view.setData(pdfBytes(5));
-        QVERIFY(view.document() != shown);
-        QCOMPARE(view.document()->pageCount(), 5);
+        QVERIFY(view.pageView() != shown);
+        QCOMPARE(pageCount(), 5);
     }
 
     // The copy handed to the desktop's application outlives the preview (that application reads
@@ -340,27 +349,27 @@ private Q_SLOTS:
         HTMLPreviewView view(page, QStringLiteral("E"), QStringLiteral("site"), FilesManager::shared());
         view.resize(600, 400);
         view.show();
-        QVERIFY(waitForLoad(view.webView()));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(view.webView(), "document.getElementById('pic').naturalWidth").toInt(), 4, 20000);
-        QCOMPARE(evaluate(view.webView(), "getComputedStyle(document.body).color").toString(),
+        QVERIFY(waitForLoad(web(&view)));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(web(&view), "document.getElementById('pic').naturalWidth").toInt(), 4, 20000);
+        QCOMPARE(evaluate(web(&view), "getComputedStyle(document.body).color").toString(),
                  QStringLiteral("rgb(1, 2, 3)"));
         // The dark style is in, and a relative address inside the style sheet resolved too.
-        QCOMPARE(evaluate(view.webView(), "getComputedStyle(document.body).backgroundColor").toString(),
+        QCOMPARE(evaluate(web(&view), "getComputedStyle(document.body).backgroundColor").toString(),
                  QStringLiteral("rgb(28, 28, 30)"));
         QTRY_VERIFY_WITH_TIMEOUT(downloads().contains("GET /v1/environments/E/files/download/site/img/bg.png"), 20000);
 
         // A script's request to anywhere else never leaves.
         const QString steal = f.server->baseUrl() + QStringLiteral("/steal?data=secret");
-        evaluate(view.webView(), QStringLiteral("fetch('%1').then(() => document.title = 'sent', "
+        evaluate(web(&view), QStringLiteral("fetch('%1').then(() => document.title = 'sent', "
                                                 "() => document.title = 'blocked'); (new Image()).src = '%1&img=1'; 1")
                                      .arg(steal));
-        QTRY_COMPARE_WITH_TIMEOUT(view.webView()->title(), QStringLiteral("blocked"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(web(&view)->title(), QStringLiteral("blocked"), 20000);
         for (const QString &request : downloads())
             QVERIFY2(!request.contains(QLatin1String("/steal")), qPrintable(request));
         // Nor can it read through the scheme what lies outside the workspace or post to it.
-        evaluate(view.webView(), "fetch('env-file:///site/../../etc/passwd').then(() => document.title = 'read', "
+        evaluate(web(&view), "fetch('env-file:///site/../../etc/passwd').then(() => document.title = 'read', "
                                  "() => document.title = 'refused'); 1");
-        QTRY_COMPARE_WITH_TIMEOUT(view.webView()->title(), QStringLiteral("refused"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(web(&view)->title(), QStringLiteral("refused"), 20000);
     }
 
     void linksLeaveThroughTheOpener()
@@ -374,12 +383,12 @@ private Q_SLOTS:
                              FilesManager::shared());
         view.resize(400, 300);
         view.show();
-        QVERIFY(waitForLoad(view.webView()));
-        const QUrl page = view.pageUrl();
-        evaluate(view.webView(), "document.getElementById('out').click(); 1");
+        QVERIFY(waitForLoad(web(&view)));
+        QCOMPARE(web(&view)->url(), view.pageUrl());
+        evaluate(web(&view), "document.getElementById('out').click(); 1");
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
         QCOMPARE(opened.first(), QUrl("https://example.com/x"));
-        QCOMPARE(view.pageUrl(), page);
+        QCOMPARE(web(&view)->url(), view.pageUrl());
     }
 
     void closingMidDownloadIsSafe()
@@ -402,7 +411,7 @@ private Q_SLOTS:
              {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("not a url"),
               std::optional<QString>("file:///etc/passwd")}) {
             BriefingViewerSheet sheet(address, QStringLiteral("2026-03-10"), {});
-            QVERIFY(!sheet.webView());
+            QVERIFY(!sheet.pageView());
         }
         f.server->always("GET", "/briefing/today",
                          ScriptedAnswer::text(200, "<html><body><a id=\"l\" href=\"https://news.example/x\">x</a>"
@@ -416,14 +425,14 @@ private Q_SLOTS:
         bool closed = false;
         BriefingViewerSheet sheet(f.server->baseUrl() + QStringLiteral("/briefing/today"), std::nullopt,
                                   [&] { closed = true; });
-        QVERIFY(sheet.webView());
+        QVERIFY(web(&sheet));
         sheet.resize(600, 400);
         sheet.show();
-        QVERIFY(waitForLoad(sheet.webView()));
-        evaluate(sheet.webView(), "document.getElementById('l').click(); 1");
+        QVERIFY(waitForLoad(web(&sheet)));
+        evaluate(web(&sheet), "document.getElementById('l').click(); 1");
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
         QCOMPARE(opened.first(), QUrl("https://news.example/x"));
-        QCOMPARE(sheet.webView()->url(), QUrl(f.server->baseUrl() + QStringLiteral("/briefing/today")));
+        QCOMPARE(web(&sheet)->url(), QUrl(f.server->baseUrl() + QStringLiteral("/briefing/today")));
     }
 
     // A briefing server that never answers: the load is stopped at the time-out instead of
@@ -433,7 +442,8 @@ private Q_SLOTS:
         f.server->always("GET", "/briefing/stalled", ScriptedAnswer::silent());
         BriefingViewerSheet::setLoadTimeout(std::chrono::milliseconds(500));
         BriefingViewerSheet sheet(f.server->baseUrl() + QStringLiteral("/briefing/stalled"), std::nullopt, {});
-        QSignalSpy finished(sheet.webView()->page(), &QWebEnginePage::loadFinished);
+        QVERIFY(web(&sheet));
+        QSignalSpy finished(web(&sheet)->page(), &QWebEnginePage::loadFinished);
         sheet.resize(600, 400);
         sheet.show();
         QVERIFY(finished.wait(15000));
@@ -444,7 +454,6 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    EnvironmentFileSchemeHandler::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     FilePreviewTest test;

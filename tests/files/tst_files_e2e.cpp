@@ -5,7 +5,6 @@
 #include "StandinService.h"
 
 #include "files/BriefingViewerSheet.h"
-#include "files/EnvironmentFileSchemeHandler.h"
 #include "files/FileTableModel.h"
 #include "files/FileTableView.h"
 #include "files/FilesView.h"
@@ -279,19 +278,20 @@ private Q_SLOTS:
     {
         BriefingViewerSheet sheet(baseUrl + QStringLiteral("/briefing/2026-03-10"), QStringLiteral("2026-03-10"), {});
         prepare(sheet);
-        QVERIFY(sheet.webView());
-        waitForPage(sheet.webView());
+        QVERIFY(sheet.pageView());
+        auto *web = sheet.findChild<QWebEngineView *>();
+        QVERIFY(web);
+        waitForPage(web);
         test::keepScreenshot(&sheet, QStringLiteral("briefing"));
         BriefingViewerSheet empty(std::nullopt, std::nullopt, {});
         prepare(empty);
-        QVERIFY(!empty.webView());
+        QVERIFY(!empty.pageView());
         test::keepScreenshot(&empty, QStringLiteral("briefing-none"));
     }
 };
 
 int main(int argc, char **argv)
 {
-    EnvironmentFileSchemeHandler::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     FilesEndToEndTest test;

@@ -223,6 +223,8 @@ private Q_SLOTS:
                 post = request;
         const QDateTime sent = QDateTime::fromString(StoreFixture::bodyOf(post).value("scheduledTime").toString(), Qt::ISODate);
         QCOMPARE(sent.toLocalTime().date(), expected);
+        // The stores are this function's own: the save's answer must land before they go.
+        QTRY_VERIFY(!model->isSaving());
     }
 
     // The stored agent and environment are no longer listed: the pickers show no choice and the

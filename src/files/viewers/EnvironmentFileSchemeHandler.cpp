@@ -1,11 +1,6 @@
 #include "EnvironmentFileSchemeHandler.h"
 
-#include "HtmlPreviewText.h"
-
-#include "platform/AppError.h"
-#include "platform/Console.h"
-#include "service/FilesManager.h"
-#include "service/ServiceStore.h"
+#include "files/HtmlPreviewText.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -16,35 +11,19 @@ namespace brevanto {
 
 namespace {
 
-void answer(QWebEngineUrlRequestJob *job, const QString &path, const QByteArray &bytes)
+void answer(QWebEngineUrlRequestJob *job, const QByteArray &mimeType, const QByteArray &bytes)
 {
     auto *buffer = new QBuffer(job);
     buffer->setData(bytes);
     buffer->open(QIODevice::ReadOnly);
-    job->reply(htmlPreviewText::schemeHandlerMimeType(path).toUtf8(), buffer);
-}
-
-QCoro::Task<> serve(QPointer<QWebEngineUrlRequestJob> job, FilesManager &files, QString environmentId, QString path)
-{
-    try {
-        const QByteArray bytes = co_await files.downloadFile(environmentId, path);
-        // The view may have closed, or the page gone on, while the bytes came.
-        if (job)
-            answer(job, path, bytes);
-    } catch (...) {
-        Console::line(QStringLiteral("EnvironmentFileSchemeHandler: Failed to load ") + path + QStringLiteral(": ")
-                      + describe(std::current_exception()));
-        if (job)
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    }
+    job->reply(mimeType, buffer);
 }
 
 } // namespace
 
-EnvironmentFileSchemeHandler::EnvironmentFileSchemeHandler(QString environmentId, FilesManager &files, QObject *parent)
+EnvironmentFileSchemeHandler::EnvironmentFileSchemeHandler(ViewerHost host, QObject *parent)
     : QWebEngineUrlSchemeHandler(parent)
-    , m_environmentId(std::move(environmentId))
-    , m_files(files)
+    , m_host(std::move(host))
 {
 }
 
@@ -88,16 +67,31 @@ void EnvironmentFileSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     if (!m_pagePath.isEmpty() && path == m_pagePath) {
-        answer(job, path, m_page);
+        answer(job, QByteArrayLiteral("text/html"), m_page);
         return;
     }
     // Without an environment the page shows alone; nothing else is fetched.
-    if (m_environmentId.isEmpty()) {
+    if (!m_host.fetchFile) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    Console::line(QStringLiteral("EnvironmentFileSchemeHandler: Loading ") + path);
-    serve(QPointer<QWebEngineUrlRequestJob>(job), m_files, m_environmentId, path);
+    if (m_host.consoleLine)
+        m_host.consoleLine(QStringLiteral("EnvironmentFileSchemeHandler: Loading ") + path);
+    // The view may close, or the page go on, while the bytes come: the job is then gone.
+    QPointer<QWebEngineUrlRequestJob> guarded(job);
+    const std::function<void(const QString &)> console = m_host.consoleLine;
+    m_host.fetchFile(path, [guarded, path, console](const ViewerHost::File &file) {
+        if (!file.bytes) {
+            if (console)
+                console(QStringLiteral("EnvironmentFileSchemeHandler: Failed to load ") + path + QStringLiteral(": ")
+                        + file.error);
+            if (guarded)
+                guarded->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        if (guarded)
+            answer(guarded, file.mimeType, *file.bytes);
+    });
 }
 
 } // namespace brevanto

@@ -1,0 +1,84 @@
+#include "ViewerPlugin.h"
+
+#include "BriefingPageView.h"
+#include "EnvironmentFileSchemeHandler.h"
+#include "HtmlPageView.h"
+
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace brevanto {
+
+ViewerPlugin::ViewerPlugin(QObject *parent)
+    : QObject(parent)
+{
+    // The module is loaded before any web view exists, which is all the engine asks.
+    EnvironmentFileSchemeHandler::registerScheme();
+}
+
+ViewerModule::WebRefusal ViewerPlugin::webRefusal() const
+{
+    // Chromium refuses to start as root unless its sandbox is off, and it does so by ending the
+    // whole process. The engine turns the sandbox off for either of these, so they are the ones
+    // honoured here.
+    if (::getuid() != 0 && ::geteuid() != 0)
+        return WebRefusal::none;
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return WebRefusal::none;
+    if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').contains("--no-sandbox"))
+        return WebRefusal::none;
+    return WebRefusal::rootWithSandbox;
+}
+
+QWidget *ViewerPlugin::createHtmlView(const QByteArray &page, const QUrl &pageUrl, const QColor &background,
+                                      ViewerHost host, QWidget *parent)
+{
+    if (webRefusal() != WebRefusal::none)
+        return nullptr;
+    return new HtmlPageView(page, pageUrl, background, std::move(host), parent);
+}
+
+QWidget *ViewerPlugin::createPdfView(const QByteArray &data, const QColor &background, QWidget *parent)
+{
+    // The view, then the document, then the bytes it reads: children go in that order, and a
+    // document that goes while its view still shows it signals into a view half taken down.
+    auto *holder = new QWidget(parent);
+    auto *view = new QPdfView(holder);
+    auto *document = new QPdfDocument(holder);
+    auto *buffer = new QBuffer(holder);
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    document->load(buffer);
+    if (document->status() != QPdfDocument::Status::Ready) {
+        delete holder;
+        return nullptr;
+    }
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    view->setPageMode(QPdfView::PageMode::MultiPage);
+    view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    view->setFrameShape(QFrame::NoFrame);
+    // The view paints around its pages with the palette's dark role.
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Dark, background);
+    view->setPalette(palette);
+    view->setDocumentMargins(QMargins(24, 24, 24, 24));
+    view->setPageSpacing(16);
+    view->setDocument(document);
+    return holder;
+}
+
+QWidget *ViewerPlugin::createBriefingView(const QUrl &url, const QColor &background,
+                                          std::chrono::milliseconds loadTimeout, ViewerHost host, QWidget *parent)
+{
+    if (webRefusal() != WebRefusal::none)
+        return nullptr;
+    return new BriefingPageView(url, background, loadTimeout, std::move(host), parent);
+}
+
+} // namespace brevanto
