@@ -38,15 +38,9 @@ AgentsListModel::AgentsListModel(AgentsManager &store, NotificationBus &bus, QOb
 
 AgentsListModel::Content AgentsListModel::content() const
 {
-    if (m_store.isLoading() && m_store.agents().isEmpty())
-        return Content::loading;
-    if (m_store.error())
-        return Content::error;
-    if (m_store.agents().isEmpty())
-        return Content::empty;
-    if (m_searchText.isEmpty() || !filteredAgents().isEmpty())
-        return Content::list;
-    return Content::noResults;
+    const bool searching = !m_searchText.isEmpty();
+    return listContent(m_store.isLoading(), m_store.error().has_value(), !m_store.agents().isEmpty(), searching,
+                       searching && !filteredAgents().isEmpty());
 }
 
 QList<Agent> AgentsListModel::filter(const QList<Agent> &agents, const QString &searchText)

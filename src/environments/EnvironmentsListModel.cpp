@@ -41,15 +41,9 @@ EnvironmentsListModel::EnvironmentsListModel(EnvironmentsManager &store, Notific
 
 EnvironmentsListModel::Content EnvironmentsListModel::content() const
 {
-    if (m_store.isLoading() && m_store.environments().isEmpty())
-        return Content::loading;
-    if (m_store.error())
-        return Content::error;
-    if (m_store.environments().isEmpty())
-        return Content::empty;
-    if (m_searchText.isEmpty() || !filteredEnvironments().isEmpty())
-        return Content::list;
-    return Content::noResults;
+    const bool searching = !m_searchText.isEmpty();
+    return listContent(m_store.isLoading(), m_store.error().has_value(), !m_store.environments().isEmpty(), searching,
+                       searching && !filteredEnvironments().isEmpty());
 }
 
 QList<AgentEnvironment> EnvironmentsListModel::filter(const QList<AgentEnvironment> &environments,

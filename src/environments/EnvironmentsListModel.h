@@ -2,6 +2,8 @@
 
 #include "model/Environment.h"
 
+#include "platform/ListContent.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -19,7 +21,7 @@ class NotificationBus;
 class EnvironmentsListModel : public QObject {
     Q_OBJECT
 public:
-    enum class Content { loading, error, empty, list, noResults };
+    using Content = ListContent;
     enum class Option { edit, remove, cancel };
 
     EnvironmentsListModel(EnvironmentsManager &store, NotificationBus &bus, QObject *parent = nullptr);

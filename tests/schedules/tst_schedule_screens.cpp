@@ -223,6 +223,8 @@ private Q_SLOTS:
                 post = request;
         const QDateTime sent = QDateTime::fromString(StoreFixture::bodyOf(post).value("scheduledTime").toString(), Qt::ISODate);
         QCOMPARE(sent.toLocalTime().date(), expected);
+        // The stores are this function's own: the save's answer must land before they go.
+        QTRY_VERIFY(!model->isSaving());
     }
 
     // The stored agent and environment are no longer listed: the pickers show no choice and the
@@ -272,6 +274,8 @@ private Q_SLOTS:
                 patch = request;
         QCOMPARE(StoreFixture::bodyOf(patch).value("agentId").toString(), QStringLiteral("agent-1"));
         QCOMPARE(StoreFixture::bodyOf(patch).value("environmentId").toString(), QStringLiteral("env-1"));
+        // The stores are this function's own: the save's answer must land before they go.
+        QTRY_VERIFY(!model->isSaving());
     }
 
     // The detail on its own: its title, its options menu (Edit Task, Delete Task) and the delete

@@ -19,7 +19,8 @@
 #endif
 #endif
 #if BREVANTO_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer runtime's public interface (its header does not ship with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif

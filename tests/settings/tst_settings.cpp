@@ -496,6 +496,29 @@ private slots:
         QCOMPARE(announced.last(), QVariantMap());
     }
 
+    // The rows' copy buttons pressed in turn: the check mark moves to the second key, and the
+    // first copy's clearing ends it (each copy clears once, 2 seconds on).
+    void copyMarksFromTheRows()
+    {
+        signIn();
+        bed->server->always("GET", "/api/user/api-keys",
+                            ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{keyJson("k1", true), keyJson("k2", true)}}}));
+        APIKeysView view(auth, UserAPIService::shared(), NotificationBus::shared());
+        view.resize(700, 600);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 2);
+        test::ManualClock clock;
+        QTest::mouseClick(view.rows().at(0)->copyButton(), Qt::LeftButton);
+        QCOMPARE(view.rows().at(0)->copyButton()->accessibleName(), QStringLiteral("Copied"));
+        QTest::mouseClick(view.rows().at(1)->copyButton(), Qt::LeftButton);
+        QCOMPARE(view.rows().at(0)->copyButton()->accessibleName(), QStringLiteral("Copy key preview"));
+        QCOMPARE(view.rows().at(1)->copyButton()->accessibleName(), QStringLiteral("Copied"));
+        QCOMPARE(clock.sleeps().size(), 2);
+        QTRY_VERIFY(!view.model().copiedKeyId());
+        QCOMPARE(view.rows().at(1)->copyButton()->accessibleName(), QStringLiteral("Copy key preview"));
+    }
+
     // The screens with lifelike data, kept as pictures when BREVANTO_SCREENSHOT_DIR is set.
     void look()
     {
