@@ -7,10 +7,10 @@
 namespace brevanto {
 
 AgentsListModel::AgentsListModel(AgentsManager &store, NotificationBus &bus, QObject *parent)
-    : RecordListModel(store, bus,
-                      {MacNotification::macAgentsMenu, QStringLiteral("newAgent"), MacNotification::macAgentDetailBack,
-                       MacNotification::macAgentOptionsMenu, MacNotification::macAgentEditRequested},
-                      parent)
+    : SelectableRecordList(store, bus,
+                           {MacNotification::macAgentsMenu, QStringLiteral("newAgent"), MacNotification::macAgentDetailBack,
+                            MacNotification::macAgentOptionsMenu, MacNotification::macAgentEditRequested},
+                           parent)
     , m_store(store)
 {
     connect(&store, &AgentsManager::agentsChanged, this, &AgentsListModel::changed);
@@ -24,13 +24,6 @@ bool AgentsListModel::hasRecords() const
 bool AgentsListModel::hasMatches() const
 {
     return !filteredAgents().isEmpty();
-}
-
-std::optional<QString> AgentsListModel::selectedId() const
-{
-    if (!m_selected)
-        return std::nullopt;
-    return m_selected->id;
 }
 
 QList<Agent> AgentsListModel::filter(const QList<Agent> &agents, const QString &searchText)
@@ -82,12 +75,6 @@ QString AgentsListModel::iconName(const QString &name)
     if (lower.contains(QLatin1String("developer")))
         return QStringLiteral("chevron.left.forwardslash.chevron.right");
     return QStringLiteral("person.fill");
-}
-
-void AgentsListModel::select(const Agent &agent)
-{
-    m_selected = agent;
-    emit selectionChanged();
 }
 
 void AgentsListModel::refresh()

@@ -2,7 +2,7 @@
 
 #include "model/Agent.h"
 
-#include "app/state/RecordListModel.h"
+#include "app/state/SelectableRecordList.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -18,7 +18,7 @@ class NotificationBus;
 
 // The agent list apart from its widgets: what it shows, the search, the two sections, the
 // window toolbar's notifications and the options of an opened agent.
-class AgentsListModel : public RecordListModel {
+class AgentsListModel : public SelectableRecordList<Agent> {
     Q_OBJECT
 public:
     AgentsListModel(AgentsManager &store, NotificationBus &bus, QObject *parent = nullptr);
@@ -33,20 +33,16 @@ public:
     // The symbol of an agent's icon, from its name.
     static QString iconName(const QString &name);
 
-    const std::optional<Agent> &selectedAgent() const { return m_selected; }
-    void select(const Agent &agent);
+    const std::optional<Agent> &selectedAgent() const { return selectedRecord(); }
 
 protected:
     bool hasRecords() const override;
     bool hasMatches() const override;
-    std::optional<QString> selectedId() const override;
-    void clearSelection() override { m_selected.reset(); }
     void refresh() override;
     QCoro::Task<> deleteRecord(QString id) override;
 
 private:
     AgentsManager &m_store;
-    std::optional<Agent> m_selected;
 };
 
 } // namespace brevanto

@@ -7,10 +7,10 @@
 namespace brevanto {
 
 EnvironmentsListModel::EnvironmentsListModel(EnvironmentsManager &store, NotificationBus &bus, QObject *parent)
-    : RecordListModel(store, bus,
-                      {MacNotification::macEnvironmentsMenu, QStringLiteral("newEnvironment"), MacNotification::macEnvironmentDetailBack,
-                       MacNotification::macEnvironmentOptionsMenu, MacNotification::macEnvironmentEditRequested},
-                      parent)
+    : SelectableRecordList(store, bus,
+                           {MacNotification::macEnvironmentsMenu, QStringLiteral("newEnvironment"), MacNotification::macEnvironmentDetailBack,
+                            MacNotification::macEnvironmentOptionsMenu, MacNotification::macEnvironmentEditRequested},
+                           parent)
     , m_store(store)
 {
     connect(&store, &EnvironmentsManager::environmentsChanged, this, &EnvironmentsListModel::changed);
@@ -24,13 +24,6 @@ bool EnvironmentsListModel::hasRecords() const
 bool EnvironmentsListModel::hasMatches() const
 {
     return !filteredEnvironments().isEmpty();
-}
-
-std::optional<QString> EnvironmentsListModel::selectedId() const
-{
-    if (!m_selected)
-        return std::nullopt;
-    return m_selected->id;
 }
 
 QList<AgentEnvironment> EnvironmentsListModel::filter(const QList<AgentEnvironment> &environments,
@@ -54,12 +47,6 @@ QList<AgentEnvironment> EnvironmentsListModel::filteredEnvironments() const
 QList<EnvironmentsListModel::Option> EnvironmentsListModel::options(const AgentEnvironment &environment)
 {
     return optionsFor(environment.isSystem.value_or(false));
-}
-
-void EnvironmentsListModel::select(const AgentEnvironment &environment)
-{
-    m_selected = environment;
-    emit selectionChanged();
 }
 
 void EnvironmentsListModel::refresh()

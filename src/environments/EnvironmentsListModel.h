@@ -2,7 +2,7 @@
 
 #include "model/Environment.h"
 
-#include "app/state/RecordListModel.h"
+#include "app/state/SelectableRecordList.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -18,7 +18,7 @@ class NotificationBus;
 
 // The environment list apart from its widgets: what it shows, its filter, the window toolbar's
 // notifications, and the options of an opened environment.
-class EnvironmentsListModel : public RecordListModel {
+class EnvironmentsListModel : public SelectableRecordList<AgentEnvironment> {
     Q_OBJECT
 public:
     EnvironmentsListModel(EnvironmentsManager &store, NotificationBus &bus, QObject *parent = nullptr);
@@ -29,20 +29,16 @@ public:
     // A built-in environment offers nothing but Cancel.
     static QList<Option> options(const AgentEnvironment &environment);
 
-    const std::optional<AgentEnvironment> &selectedEnvironment() const { return m_selected; }
-    void select(const AgentEnvironment &environment);
+    const std::optional<AgentEnvironment> &selectedEnvironment() const { return selectedRecord(); }
 
 protected:
     bool hasRecords() const override;
     bool hasMatches() const override;
-    std::optional<QString> selectedId() const override;
-    void clearSelection() override { m_selected.reset(); }
     void refresh() override;
     QCoro::Task<> deleteRecord(QString id) override;
 
 private:
     EnvironmentsManager &m_store;
-    std::optional<AgentEnvironment> m_selected;
 };
 
 } // namespace brevanto
