@@ -774,6 +774,12 @@ void MarkdownLayout::drawText(const Item &item, QPainter &painter, const QPointF
             if (position.y() > clip.bottom())
                 break;
         }
+        // A piece that shows all its lines and lies wholly in the area is drawn in one go.
+        if (piece->lines == piece->layout.lineCount()
+            && (clip.isNull() || (position.y() >= clip.top() && position.y() + piece->height <= clip.bottom()))) {
+            piece->layout.draw(&painter, position);
+            continue;
+        }
         for (int i = 0; i < piece->lines; ++i) {
             const QTextLine line = piece->layout.lineAt(i);
             if (!clip.isNull()) {
