@@ -2,11 +2,13 @@
 // thread store is filled by real sends against a loopback peer (a markdown answer and ten work-log
 // steps each), 2,000 messages in the long case and 20 in the short one. Measured: the screen's
 // first painted frame and the resident memory it adds, and the cost of applying one streamed
-// event with those messages above it beside the same with none.
+// event with those messages above it beside the same with 20. Each case has a thread store of
+// its own, and the costs compared are measured in turn, so a busy machine weighs on both alike.
 // Prints "ratio open thread 2000/20: X", "ratio open thread memory 2000/20: Y" and
 // "ratio event with 2000 messages: Z".
 
 #include "thread_screen/VorlixView.h"
+#include "thread_screen/VorlixViewModel.h"
 
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
@@ -84,14 +86,22 @@ struct Open {
     double mb = 0;
 };
 
+// A new-task screen over `threads` as it is.
+VorlixView *screenOver(AppState &state, ThreadsManager &threads)
+{
+    ThreadScreenStores stores = ThreadScreenStores::shared();
+    stores.threads = &threads;
+    return new VorlixView(new VorlixViewModel(state, AuthManager::shared(), stores));
+}
+
 // Builds a new-task screen over the store as it is and paints it once.
-Open openScreen(AppState &state)
+Open openScreen(AppState &state, ThreadsManager &threads)
 {
     QCoreApplication::processEvents();
     const double before = residentMb();
     QElapsedTimer timer;
     timer.start();
-    auto *view = new VorlixView(state, AuthManager::shared());
+    VorlixView *view = screenOver(state, threads);
     view->resize(1200, 800);
     view->show();
     view->setOnScreen(true);
@@ -106,29 +116,39 @@ Open openScreen(AppState &state)
     return out;
 }
 
-// Applies streamed text events to a screen over the store as it is, painting after each.
-double eventCost(AppState &state, ThreadsManager &threads)
-{
-    auto *view = new VorlixView(state, AuthManager::shared());
-    view->resize(1200, 800);
-    view->show();
-    threads.setStreaming(true);
-    QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < eventsPerRound; ++i) {
+// A screen over a store, streaming, to which text events are applied, painting after each.
+struct Streaming {
+    ThreadsManager &threads;
+    VorlixView *view;
+    int next = 0;
+
+    Streaming(AppState &state, ThreadsManager &store, int place)
+        : threads(store)
+        , view(screenOver(state, store))
+    {
+        view->setGeometry(place * 1250, 0, 1200, 800);
+        view->show();
+        threads.setStreaming(true);
+        QCoreApplication::processEvents();
+    }
+    ~Streaming()
+    {
+        threads.setStreaming(false);
+        delete view;
+        QCoreApplication::processEvents();
+    }
+    double event()
+    {
         StreamEvent text;
         text.type = QStringLiteral("response.item.completed");
-        text.item = ItemData::fromJson(QJsonObject{{"type", "text"}, {"content", QStringLiteral("word %1 ").arg(i)}});
+        text.item = ItemData::fromJson(QJsonObject{{"type", "text"}, {"content", QStringLiteral("word %1 ").arg(next++)}});
+        QElapsedTimer timer;
+        timer.start();
         threads.handleStreamEvent(text);
         view->repaint();
+        return timer.nsecsElapsed() / 1e6;
     }
-    const double perEvent = timer.nsecsElapsed() / 1e6 / eventsPerRound;
-    threads.setStreaming(false);
-    delete view;
-    QCoreApplication::processEvents();
-    return perEvent;
-}
+};
 
 double median(std::vector<double> values)
 {
@@ -154,41 +174,52 @@ int main(int argc, char **argv)
     AuthManager::shared();
     ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
     UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
-    ThreadsManager &threads = ThreadsManager::shared();
     AppState state;
 
-    std::vector<double> smallMs, largeMs, smallMb, largeMb, emptyEvent, largeEvent;
-    fill(threads, 20);
+    // Each case has a store of its own; the two costs compared are measured in turn, round by
+    // round and event by event, so that whatever else runs on the machine weighs on both alike.
+    ThreadsManager small;
+    ThreadsManager large;
+    ThreadsManager empty;
+    fill(small, 20);
+    fill(large, 2000);
     {
         // Warm-up: fonts, icons and style are loaded once, whatever the thread.
-        Open ignored = openScreen(state);
+        Open ignored = openScreen(state, small);
         Q_UNUSED(ignored);
     }
+    std::vector<double> smallMs, largeMs, smallMb, largeMb, emptyEvent, largeEvent;
     for (int r = 0; r < rounds; ++r) {
-        const Open open = openScreen(state);
-        smallMs.push_back(open.ms);
-        smallMb.push_back(open.mb);
+        const Open a = openScreen(state, small);
+        smallMs.push_back(a.ms);
+        smallMb.push_back(a.mb);
+        const Open b = openScreen(state, large);
+        largeMs.push_back(b.ms);
+        largeMb.push_back(b.mb);
     }
-    threads.clearCurrentThread();
-    for (int r = 0; r < rounds; ++r)
-        emptyEvent.push_back(eventCost(state, threads));
-
-    fill(threads, 2000);
+    // An event paints the screen after it: beside 2,000 messages it is weighed against 20, a
+    // screen as full, so that what the count adds shows and not what a full screen paints (the
+    // case with none is printed as well).
+    std::vector<double> smallEvent;
     for (int r = 0; r < rounds; ++r) {
-        const Open open = openScreen(state);
-        largeMs.push_back(open.ms);
-        largeMb.push_back(open.mb);
+        Streaming none(state, empty, 0);
+        Streaming few(state, small, 1);
+        Streaming many(state, large, 2);
+        for (int i = 0; i < eventsPerRound; ++i) {
+            emptyEvent.push_back(none.event());
+            smallEvent.push_back(few.event());
+            largeEvent.push_back(many.event());
+        }
     }
-    for (int r = 0; r < rounds; ++r)
-        largeEvent.push_back(eventCost(state, threads));
 
     std::printf("open thread: 20 messages %.2f ms, 2000 messages %.2f ms\n", median(smallMs), median(largeMs));
     // Memory freed by one round is reused by the next: the first round of each case tells.
     std::printf("open thread memory: 20 messages %.1f MB, 2000 messages %.1f MB (%.1f MB more)\n", smallMb.front(),
                 largeMb.front(), largeMb.front() - smallMb.front());
-    std::printf("event: no messages %.3f ms, 2000 messages %.3f ms\n", median(emptyEvent), median(largeEvent));
+    std::printf("event: no messages %.3f ms, 20 messages %.3f ms, 2000 messages %.3f ms\n", median(emptyEvent),
+                median(smallEvent), median(largeEvent));
     std::printf("ratio open thread 2000/20: %.2f\n", median(largeMs) / median(smallMs));
     std::printf("ratio open thread memory 2000/20: %.2f\n", std::max(largeMb.front(), 0.1) / std::max(smallMb.front(), 0.1));
-    std::printf("ratio event with 2000 messages: %.2f\n", median(largeEvent) / median(emptyEvent));
+    std::printf("ratio event with 2000 messages: %.2f\n", median(largeEvent) / median(smallEvent));
     return 0;
 }

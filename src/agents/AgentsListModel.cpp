@@ -1,52 +1,29 @@
 #include "AgentsListModel.h"
 
 #include "app/state/MacNotifications.h"
-#include "platform/AppError.h"
 #include "platform/NotificationBus.h"
 #include "service/AgentsManager.h"
-
-#include <QPointer>
 
 namespace brevanto {
 
 AgentsListModel::AgentsListModel(AgentsManager &store, NotificationBus &bus, QObject *parent)
-    : QObject(parent)
+    : SelectableRecordList(store, bus,
+                           {MacNotification::macAgentsMenu, QStringLiteral("newAgent"), MacNotification::macAgentDetailBack,
+                            MacNotification::macAgentOptionsMenu, MacNotification::macAgentEditRequested},
+                           parent)
     , m_store(store)
-    , m_bus(bus)
 {
-    using namespace MacNotification;
     connect(&store, &AgentsManager::agentsChanged, this, &AgentsListModel::changed);
-    connect(&store, &AgentsManager::isLoadingChanged, this, &AgentsListModel::changed);
-    connect(&store, &AgentsManager::errorChanged, this, &AgentsListModel::changed);
-    bus.addObserver(macSearchTextChanged, this, [this](const QVariantMap &info) {
-        const QVariant text = info.value(MacNotificationKey::text);
-        m_searchText = text.typeId() == QMetaType::QString ? text.toString() : QString();
-        emit changed();
-    });
-    bus.addObserver(macAgentsMenu, this, [this](const QVariantMap &info) {
-        const QVariant action = info.value(MacNotificationKey::action);
-        if (action.typeId() == QMetaType::QString && action.toString() == QLatin1String("newAgent"))
-            requestCreate();
-    });
-    bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &) { closeDetail(); });
-    bus.addObserver(macAgentDetailBack, this, [this](const QVariantMap &) { closeDetail(); });
-    bus.addObserver(macAgentOptionsMenu, this, [this](const QVariantMap &) {
-        if (m_selected)
-            emit optionsRequested();
-    });
 }
 
-AgentsListModel::Content AgentsListModel::content() const
+bool AgentsListModel::hasRecords() const
 {
-    if (m_store.isLoading() && m_store.agents().isEmpty())
-        return Content::loading;
-    if (m_store.error())
-        return Content::error;
-    if (m_store.agents().isEmpty())
-        return Content::empty;
-    if (m_searchText.isEmpty() || !filteredAgents().isEmpty())
-        return Content::list;
-    return Content::noResults;
+    return !m_store.agents().isEmpty();
+}
+
+bool AgentsListModel::hasMatches() const
+{
+    return !filteredAgents().isEmpty();
 }
 
 QList<Agent> AgentsListModel::filter(const QList<Agent> &agents, const QString &searchText)
@@ -64,7 +41,7 @@ QList<Agent> AgentsListModel::filter(const QList<Agent> &agents, const QString &
 
 QList<Agent> AgentsListModel::filteredAgents() const
 {
-    return filter(m_store.agents(), m_searchText);
+    return filter(m_store.agents(), searchText());
 }
 
 QList<Agent> AgentsListModel::systemAgents() const
@@ -87,9 +64,7 @@ QList<Agent> AgentsListModel::customAgents() const
 
 QList<AgentsListModel::Option> AgentsListModel::options(const Agent &agent)
 {
-    if (agent.isSystem.value_or(false))
-        return {Option::cancel};
-    return {Option::edit, Option::remove, Option::cancel};
+    return optionsFor(agent.isSystem.value_or(false));
 }
 
 QString AgentsListModel::iconName(const QString &name)
@@ -102,56 +77,14 @@ QString AgentsListModel::iconName(const QString &name)
     return QStringLiteral("person.fill");
 }
 
-void AgentsListModel::select(const Agent &agent)
-{
-    m_selected = agent;
-    emit selectionChanged();
-}
-
-void AgentsListModel::closeDetail()
-{
-    if (!m_selected)
-        return;
-    m_selected.reset();
-    emit selectionChanged();
-}
-
-void AgentsListModel::requestCreate()
-{
-    emit createRequested();
-}
-
-void AgentsListModel::appear()
+void AgentsListModel::refresh()
 {
     m_store.refreshAgents();
 }
 
-void AgentsListModel::retry()
+QCoro::Task<> AgentsListModel::deleteRecord(QString id)
 {
-    m_store.setError(std::nullopt);
-    m_store.refreshAgents();
-}
-
-QCoro::Task<> AgentsListModel::deleteSelected()
-{
-    if (!m_selected)
-        co_return;
-    QPointer<AgentsListModel> self(this);
-    const QString id = m_selected->id;
-    try {
-        co_await m_store.deleteAgent(id);
-    } catch (...) {
-        if (self)
-            emit deleteFailed(describe(std::current_exception()));
-        co_return;
-    }
-    if (self && m_selected && m_selected->id == id)
-        closeDetail();
-}
-
-void AgentsListModel::requestEdit()
-{
-    m_bus.post(MacNotification::macAgentEditRequested);
+    return m_store.deleteAgent(std::move(id));
 }
 
 } // namespace brevanto

@@ -2,6 +2,8 @@
 
 #include "model/Agent.h"
 
+#include "app/state/SelectableRecordList.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -16,17 +18,12 @@ class NotificationBus;
 
 // The agent list apart from its widgets: what it shows, the search, the two sections, the
 // window toolbar's notifications and the options of an opened agent.
-class AgentsListModel : public QObject {
+class AgentsListModel : public SelectableRecordList<Agent> {
     Q_OBJECT
 public:
-    enum class Content { loading, error, empty, list, noResults };
-    enum class Option { edit, remove, cancel };
-
     AgentsListModel(AgentsManager &store, NotificationBus &bus, QObject *parent = nullptr);
 
     AgentsManager &store() const { return m_store; }
-    const QString &searchText() const { return m_searchText; }
-    Content content() const;
     // The model is matched by its id, not its display label.
     static QList<Agent> filter(const QList<Agent> &agents, const QString &searchText);
     QList<Agent> filteredAgents() const;
@@ -36,28 +33,16 @@ public:
     // The symbol of an agent's icon, from its name.
     static QString iconName(const QString &name);
 
-    const std::optional<Agent> &selectedAgent() const { return m_selected; }
-    void select(const Agent &agent);
-    void closeDetail();
-    void requestCreate();
-    void appear();
-    void retry();
-    QCoro::Task<> deleteSelected();
-    // The options dialog's "Edit": the opened detail opens its editor.
-    void requestEdit();
+    const std::optional<Agent> &selectedAgent() const { return selectedRecord(); }
 
-Q_SIGNALS:
-    void changed();
-    void selectionChanged();
-    void createRequested();
-    void optionsRequested();
-    void deleteFailed(const QString &message);
+protected:
+    bool hasRecords() const override;
+    bool hasMatches() const override;
+    void refresh() override;
+    QCoro::Task<> deleteRecord(QString id) override;
 
 private:
     AgentsManager &m_store;
-    NotificationBus &m_bus;
-    QString m_searchText;
-    std::optional<Agent> m_selected;
 };
 
 } // namespace brevanto

@@ -171,46 +171,9 @@ SkillDetailView::SkillDetailView(const Skill &skill, QWidget *parent)
 }
 
 SkillsView::SkillsView(NotificationBus &bus, QWidget *parent)
-    : Screen(parent)
+    : ListScreen(L("Skills"), parent)
     , m_bus(bus)
-    , m_stack(new NavigationStack(this))
-    , m_listPage(new QWidget)
-    , m_content(new QStackedWidget)
-    , m_message(new MessagePanel)
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_stack);
-    m_stack->setRoot(m_listPage);
-    m_stack->bindTo(this);
-    m_listPage->setProperty("surface", QStringLiteral("background"));
-    m_listPage->setAttribute(Qt::WA_StyledBackground);
-
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 10, 16, 10);
-    auto *title = text(L("Skills"), Fonts::system(17, QFont::DemiBold), QStringLiteral("primary"));
-    bar->addStretch();
-    bar->addWidget(title);
-    bar->addStretch();
-
-    auto *scroll = new QScrollArea;
-    auto *rowsHost = new QWidget;
-    m_rowsLayout = new QVBoxLayout(rowsHost);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(0);
-    m_rowsLayout->addStretch();
-    scroll->setWidget(rowsHost);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content->addWidget(scroll);
-    m_content->addWidget(m_message);
-
-    auto *page = new QVBoxLayout(m_listPage);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addLayout(bar);
-    page->addWidget(m_content, 1);
-
     using namespace MacNotification;
     bus.addObserver(macSearchTextChanged, this, [this](const QVariantMap &info) {
         const QVariant value = info.value(MacNotificationKey::text);
@@ -219,11 +182,12 @@ SkillsView::SkillsView(NotificationBus &bus, QWidget *parent)
     });
     bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &) { closeDetail(); });
     bus.addObserver(macSkillDetailBack, this, [this](const QVariantMap &) { closeDetail(); });
-    connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
-        if (top == m_listPage)
-            m_detail.clear();
-    });
     render();
+}
+
+void SkillsView::onListOnTop(bool)
+{
+    m_detail.clear();
 }
 
 std::optional<Skill> SkillsView::selectedSkill() const
@@ -242,43 +206,25 @@ void SkillsView::select(const Skill &skill)
             [this, title] { m_bus.post(MacNotification::macSkillDetailChanged, {{MacNotificationKey::title, title}}); });
     connect(detail, &Screen::disappeared, this, [this] { m_bus.post(MacNotification::macSkillDetailChanged, {}); });
     m_detail = detail;
-    m_stack->push(detail);
+    stack()->push(detail);
 }
 
 void SkillsView::closeDetail()
 {
-    if (m_detail && m_stack->top() == m_detail)
-        m_stack->popToRoot();
+    if (m_detail && stack()->top() == m_detail)
+        stack()->popToRoot();
     m_detail.clear();
-}
-
-void SkillsView::resizeEvent(QResizeEvent *event)
-{
-    Screen::resizeEvent(event);
-    const bool regular = width() >= compactWidthLimit;
-    if (regular != m_regular) {
-        m_regular = regular;
-        for (RecordRow *row : std::as_const(m_rows))
-            row->setRegularWidth(regular);
-    }
 }
 
 void SkillsView::render()
 {
     const QList<Skill> skills = SkillCatalog::filter(m_searchText);
-    for (RecordRow *row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rows.clear();
+    clearRows();
     if (skills.isEmpty() && !m_searchText.isEmpty()) {
-        m_message->setTitleProminent(true);
-        m_message->show(QStringLiteral("magnifyingglass"), 36, AppTheme::textTertiary(),
-                        L("No results for \"%@\"", {m_searchText}), L("Try a different search term"));
-        m_content->setCurrentWidget(m_message);
+        showNoResults(m_searchText);
         return;
     }
-    m_content->setCurrentIndex(0);
+    showList();
     for (const Skill &skill : skills) {
         auto *row = new RecordRow;
         const QColor color = SkillCatalog::skillColor(skill.accentColor);
@@ -286,10 +232,8 @@ void SkillsView::render()
         disc.setAlphaF(0.2f);
         row->setSymbol(skill.iconName, color, disc);
         row->setTitle(skill.name);
-        row->setRegularWidth(m_regular);
         connect(row, &RecordRow::clicked, this, [this, skill] { select(skill); });
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
-        m_rows.append(row);
+        addRow(row);
     }
 }
 

@@ -48,7 +48,9 @@ bool SceneDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // Closing the window ends the application even when some other top-level widget (a stray
     // dialog, a hidden helper) would keep Qt's own last-window rule from firing.
-    if (watched == m_window && event->type() == QEvent::Close) {
+    // The type first: while the window is being destroyed, its guard must not be read as a
+    // QMainWindow (a child-removed event arrives from ~QObject).
+    if (event->type() == QEvent::Close && watched == m_window) {
         QMetaObject::invokeMethod(
             this,
             [this] {

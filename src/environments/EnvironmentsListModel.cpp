@@ -1,55 +1,29 @@
 #include "EnvironmentsListModel.h"
 
 #include "app/state/MacNotifications.h"
-#include "platform/AppError.h"
 #include "platform/NotificationBus.h"
 #include "service/EnvironmentsManager.h"
-
-#include <QPointer>
 
 namespace brevanto {
 
 EnvironmentsListModel::EnvironmentsListModel(EnvironmentsManager &store, NotificationBus &bus, QObject *parent)
-    : QObject(parent)
+    : SelectableRecordList(store, bus,
+                           {MacNotification::macEnvironmentsMenu, QStringLiteral("newEnvironment"), MacNotification::macEnvironmentDetailBack,
+                            MacNotification::macEnvironmentOptionsMenu, MacNotification::macEnvironmentEditRequested},
+                           parent)
     , m_store(store)
-    , m_bus(bus)
 {
-    using namespace MacNotification;
     connect(&store, &EnvironmentsManager::environmentsChanged, this, &EnvironmentsListModel::changed);
-    connect(&store, &EnvironmentsManager::isLoadingChanged, this, &EnvironmentsListModel::changed);
-    connect(&store, &EnvironmentsManager::errorChanged, this, &EnvironmentsListModel::changed);
-    bus.addObserver(macSearchTextChanged, this, [this](const QVariantMap &info) {
-        const QVariant text = info.value(MacNotificationKey::text);
-        m_searchText = text.typeId() == QMetaType::QString ? text.toString() : QString();
-        emit changed();
-    });
-    bus.addObserver(macEnvironmentsMenu, this, [this](const QVariantMap &info) {
-        const QVariant action = info.value(MacNotificationKey::action);
-        if (action.typeId() == QMetaType::QString && action.toString() == QLatin1String("newEnvironment"))
-            requestCreate();
-    });
-    bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &) { closeDetail(); });
-    bus.addObserver(macEnvironmentDetailBack, this, [this](const QVariantMap &) {
-        if (m_selected)
-            closeDetail();
-    });
-    bus.addObserver(macEnvironmentOptionsMenu, this, [this](const QVariantMap &) {
-        if (m_selected)
-            emit optionsRequested();
-    });
 }
 
-EnvironmentsListModel::Content EnvironmentsListModel::content() const
+bool EnvironmentsListModel::hasRecords() const
 {
-    if (m_store.isLoading() && m_store.environments().isEmpty())
-        return Content::loading;
-    if (m_store.error())
-        return Content::error;
-    if (m_store.environments().isEmpty())
-        return Content::empty;
-    if (m_searchText.isEmpty() || !filteredEnvironments().isEmpty())
-        return Content::list;
-    return Content::noResults;
+    return !m_store.environments().isEmpty();
+}
+
+bool EnvironmentsListModel::hasMatches() const
+{
+    return !filteredEnvironments().isEmpty();
 }
 
 QList<AgentEnvironment> EnvironmentsListModel::filter(const QList<AgentEnvironment> &environments,
@@ -67,66 +41,22 @@ QList<AgentEnvironment> EnvironmentsListModel::filter(const QList<AgentEnvironme
 
 QList<AgentEnvironment> EnvironmentsListModel::filteredEnvironments() const
 {
-    return filter(m_store.environments(), m_searchText);
+    return filter(m_store.environments(), searchText());
 }
 
 QList<EnvironmentsListModel::Option> EnvironmentsListModel::options(const AgentEnvironment &environment)
 {
-    if (environment.isSystem.value_or(false))
-        return {Option::cancel};
-    return {Option::edit, Option::remove, Option::cancel};
+    return optionsFor(environment.isSystem.value_or(false));
 }
 
-void EnvironmentsListModel::select(const AgentEnvironment &environment)
-{
-    m_selected = environment;
-    emit selectionChanged();
-}
-
-void EnvironmentsListModel::closeDetail()
-{
-    if (!m_selected)
-        return;
-    m_selected.reset();
-    emit selectionChanged();
-}
-
-void EnvironmentsListModel::requestCreate()
-{
-    emit createRequested();
-}
-
-void EnvironmentsListModel::appear()
+void EnvironmentsListModel::refresh()
 {
     m_store.refreshEnvironments();
 }
 
-void EnvironmentsListModel::retry()
+QCoro::Task<> EnvironmentsListModel::deleteRecord(QString id)
 {
-    m_store.setError(std::nullopt);
-    m_store.refreshEnvironments();
-}
-
-QCoro::Task<> EnvironmentsListModel::deleteSelected()
-{
-    if (!m_selected)
-        co_return;
-    QPointer<EnvironmentsListModel> self(this);
-    const QString id = m_selected->id;
-    try {
-        co_await m_store.deleteEnvironment(id);
-    } catch (...) {
-        if (self)
-            emit deleteFailed(describe(std::current_exception()));
-        co_return;
-    }
-    if (self && m_selected && m_selected->id == id)
-        closeDetail();
-}
-
-void EnvironmentsListModel::requestEdit()
-{
-    m_bus.post(MacNotification::macEnvironmentEditRequested);
+    return m_store.deleteEnvironment(std::move(id));
 }
 
 } // namespace brevanto

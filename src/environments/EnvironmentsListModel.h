@@ -2,6 +2,8 @@
 
 #include "model/Environment.h"
 
+#include "app/state/SelectableRecordList.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -16,48 +18,27 @@ class NotificationBus;
 
 // The environment list apart from its widgets: what it shows, its filter, the window toolbar's
 // notifications, and the options of an opened environment.
-class EnvironmentsListModel : public QObject {
+class EnvironmentsListModel : public SelectableRecordList<AgentEnvironment> {
     Q_OBJECT
 public:
-    enum class Content { loading, error, empty, list, noResults };
-    enum class Option { edit, remove, cancel };
-
     EnvironmentsListModel(EnvironmentsManager &store, NotificationBus &bus, QObject *parent = nullptr);
 
     EnvironmentsManager &store() const { return m_store; }
-    const QString &searchText() const { return m_searchText; }
-    Content content() const;
     QList<AgentEnvironment> filteredEnvironments() const;
     static QList<AgentEnvironment> filter(const QList<AgentEnvironment> &environments, const QString &searchText);
     // A built-in environment offers nothing but Cancel.
     static QList<Option> options(const AgentEnvironment &environment);
 
-    const std::optional<AgentEnvironment> &selectedEnvironment() const { return m_selected; }
-    void select(const AgentEnvironment &environment);
-    void closeDetail();
-    void requestCreate();
+    const std::optional<AgentEnvironment> &selectedEnvironment() const { return selectedRecord(); }
 
-    // Each showing of the list refreshes it.
-    void appear();
-    void retry();
-    // Deletes the opened environment; on success the detail closes, on failure it stays open
-    // and `deleteFailed` says why.
-    QCoro::Task<> deleteSelected();
-    // The options dialog's "Edit": the opened detail opens its editor.
-    void requestEdit();
-
-Q_SIGNALS:
-    void changed();
-    void selectionChanged();
-    void createRequested();
-    void optionsRequested();
-    void deleteFailed(const QString &message);
+protected:
+    bool hasRecords() const override;
+    bool hasMatches() const override;
+    void refresh() override;
+    QCoro::Task<> deleteRecord(QString id) override;
 
 private:
     EnvironmentsManager &m_store;
-    NotificationBus &m_bus;
-    QString m_searchText;
-    std::optional<AgentEnvironment> m_selected;
 };
 
 } // namespace brevanto

@@ -54,7 +54,8 @@ QWidget *stateView(const QString &symbol, int symbolSize, const QColor &symbolCo
     messageText->setAlignment(Qt::AlignHCenter);
     messageText->setFont(Fonts::system(14));
     messageText->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textSecondary())));
-    layout->addWidget(messageText, 0, Qt::AlignHCenter);
+    // The full width, so a long message wraps into lines instead of being cut; its lines stay centred.
+    layout->addWidget(messageText);
     if (messageLabel)
         *messageLabel = messageText;
     if (!buttonTitle.isEmpty()) {

@@ -22,6 +22,10 @@ public:
         // The browser engine ends the whole process when it is started as root with its
         // sandbox on; the person can turn the sandbox off (QTWEBENGINE_DISABLE_SANDBOX=1).
         rootWithSandbox,
+        // The engine shares its GL context with the application's, which Qt only makes when
+        // Qt::AA_ShareOpenGLContexts is set before the application object; without it the
+        // engine crashes on its first page.
+        noSharedContext,
     };
 
     virtual ~ViewerModule() = default;

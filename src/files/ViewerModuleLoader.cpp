@@ -62,10 +62,19 @@ ViewerModule *ViewerModuleLoader::moduleFor(Use use, QString *message)
         *message = L("viewer_module_missing");
         return nullptr;
     }
-    if (use == Use::web && viewers->webRefusal() == ViewerModule::WebRefusal::rootWithSandbox) {
-        Console::line(QStringLiteral("[Viewers] web pages are not shown: running as root with the browser sandbox on"));
-        *message = L("viewer_web_refused_as_root");
-        return nullptr;
+    if (use == Use::web) {
+        switch (viewers->webRefusal()) {
+        case ViewerModule::WebRefusal::none:
+            break;
+        case ViewerModule::WebRefusal::rootWithSandbox:
+            Console::line(QStringLiteral("[Viewers] web pages are not shown: running as root with the browser sandbox on"));
+            *message = L("viewer_web_refused_as_root");
+            return nullptr;
+        case ViewerModule::WebRefusal::noSharedContext:
+            Console::line(QStringLiteral("[Viewers] web pages are not shown: no shared GL context in this process"));
+            *message = L("viewer_web_unavailable");
+            return nullptr;
+        }
     }
     return viewers;
 }

@@ -1,6 +1,6 @@
 #include "EnhancedMarkdown.h"
 
-#include "TextScan.h"
+#include "MarkdownBlockParser.h"
 
 namespace brevanto {
 
@@ -20,18 +20,6 @@ bool isRuleOf(QStringView text, QChar mark, qsizetype *marks)
     if (marks)
         *marks = count;
     return true;
-}
-
-bool isRuleLine(QStringView trimmed)
-{
-    if (trimmed.size() < 3)
-        return false;
-    for (const QChar mark : {u'-', u'*', u'_'}) {
-        qsizetype marks = 0;
-        if (isRuleOf(trimmed, mark, &marks) && marks >= 3)
-            return true;
-    }
-    return false;
 }
 
 // The first "![alt](target)" of a line, as the pattern !\[([^\]]*)\]\(([^)]+)\) finds it.
@@ -67,20 +55,6 @@ std::optional<ImageMatch> findImage(QStringView line)
     return std::nullopt;
 }
 
-// "<digits>. " at the start of the line: the marker's length, and the number it shows.
-qsizetype numberedMarker(QStringView line, qint64 &number)
-{
-    bool asciiOnly = true;
-    const qsizetype digits = textscan::leadingDigits(line, &asciiOnly);
-    if (digits == 0 || digits + 1 >= line.size() || line.at(digits) != u'.' || line.at(digits + 1) != u' ')
-        return 0;
-    bool ok = false;
-    const qint64 value = asciiOnly ? line.first(digits).toLongLong(&ok) : 0;
-    // Digits of another script, or more than 64 bits hold, show as item 1.
-    number = ok ? value : 1;
-    return digits + 2;
-}
-
 class DocumentParser {
 public:
     QList<EnhancedMarkdownBlock> run(const QString &text)
@@ -98,9 +72,13 @@ public:
     }
 
 private:
+    // The lines are read as the chat reads them (fences, rules, headings, list markers); the
+    // document's one block of its own is a line that holds an image, tested before the rest.
     void take(QStringView line)
     {
-        if (line.startsWith(u"```")) {
+        using Kind = MarkdownBlockParser::Line::Kind;
+        const MarkdownBlockParser::Line kind = MarkdownBlockParser::classify(line, m_code.has_value());
+        if (kind.kind == Kind::fence) {
             if (m_code) {
                 add(Type::codeBlock, std::move(*m_code), std::move(m_language));
                 m_code.reset();
@@ -114,7 +92,7 @@ private:
             }
             return;
         }
-        if (m_code) {
+        if (kind.kind == Kind::codeLine) {
             // Blank lines right after the opening fence vanish; later ones stay.
             if (!m_code->isEmpty())
                 m_code->append(u'\n');
@@ -126,41 +104,36 @@ private:
             add(Type::image, image->alt.toString(), {}, {}, image->target.toString());
             return;
         }
-        const QStringView trimmed = textscan::trimmedHorizontally(line);
-        if (isRuleLine(trimmed)) {
+        const auto content = [&] { return line.sliced(kind.contentStart).toString(); };
+        switch (kind.kind) {
+        case Kind::rule:
             flush();
             add(Type::horizontalRule, QString());
             return;
-        }
-        if (line.startsWith(u"### ")) {
+        case Kind::heading1:
+        case Kind::heading2:
+        case Kind::heading3:
             flush();
-            add(Type::heading3, line.sliced(4).toString());
+            add(kind.kind == Kind::heading1   ? Type::heading1
+                    : kind.kind == Kind::heading2 ? Type::heading2
+                                                  : Type::heading3,
+                content());
             return;
-        }
-        if (line.startsWith(u"## ")) {
+        case Kind::listItem:
             flush();
-            add(Type::heading2, line.sliced(3).toString());
+            add(Type::listItem, content());
             return;
-        }
-        if (line.startsWith(u"# ")) {
+        case Kind::numberedListItem:
             flush();
-            add(Type::heading1, line.sliced(2).toString());
+            add(Type::numberedListItem, content(), {}, kind.number);
             return;
-        }
-        if (line.startsWith(u"- ") || line.startsWith(u"* ")) {
-            flush();
-            add(Type::listItem, line.sliced(2).toString());
-            return;
-        }
-        qint64 number = 1;
-        if (const qsizetype marker = numberedMarker(line, number)) {
-            flush();
-            add(Type::numberedListItem, line.sliced(marker).toString(), {}, number);
-            return;
-        }
-        if (trimmed.isEmpty()) {
+        case Kind::blank:
             flush();
             return;
+        case Kind::fence:
+        case Kind::codeLine:
+        case Kind::text:
+            break;
         }
         if (!m_paragraph.isEmpty())
             m_paragraph.append(u' ');

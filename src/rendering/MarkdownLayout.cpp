@@ -1,4 +1,5 @@
 #include "MarkdownLayout.h"
+#include "BreakOpportunities.h"
 #include "MarkdownBlockStyle.h"
 
 #include "platform/Catalog.h"
@@ -19,13 +20,6 @@ namespace brevanto {
 namespace {
 
 using namespace markdownstyle;
-
-// Qt's line breaking slows down sharply on a long run without a break opportunity (one
-// megabyte of letters takes many seconds), and an agent's reply can hold one. Such a run gets an
-// invisible break opportunity (a zero-width space) every so often before it is laid out; the
-// styled runs move with the text. A run this long wraps anywhere in any case.
-constexpr qsizetype longestUnbrokenRun = 200;
-constexpr qsizetype unbrokenPiece = 100;
 
 // A block's inline spans are parsed in pieces of about this many characters, each cut after a
 // space where no span is open, so that a growing block parses only its last piece again. A span
@@ -54,49 +48,6 @@ qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
     const qsizetype before = finder.toPreviousBoundary();
     // A cluster longer than the window is cut where it is: there is nothing better to do.
     return before > 0 ? from + before : at;
-}
-
-AttributedText withBreakOpportunities(AttributedText in)
-{
-    QList<qsizetype> breaks; // positions in `in.text` before which a break goes
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i <= in.text.size(); ++i) {
-        if (i < in.text.size() && !in.text.at(i).isSpace())
-            continue;
-        if (i - runStart > longestUnbrokenRun) {
-            qsizetype at = runStart + unbrokenPiece;
-            while (at < i) {
-                const qsizetype boundary = graphemeBoundaryAtOrBefore(in.text, at);
-                if (boundary > runStart && (breaks.isEmpty() || boundary > breaks.last()))
-                    breaks.append(boundary);
-                at = std::max(boundary + unbrokenPiece, at + 1);
-            }
-        }
-        runStart = i + 1;
-    }
-    if (breaks.isEmpty())
-        return in;
-    QString text;
-    text.reserve(in.text.size() + breaks.size());
-    qsizetype done = 0;
-    for (const qsizetype at : std::as_const(breaks)) {
-        text.append(QStringView(in.text).sliced(done, at - done));
-        text.append(QChar(0x200B));
-        done = at;
-    }
-    text.append(QStringView(in.text).sliced(done));
-    // A position moves by the number of breaks before it.
-    auto moved = [&](qsizetype position) {
-        return position + (std::upper_bound(breaks.cbegin(), breaks.cend(), position) - breaks.cbegin());
-    };
-    for (InlineRun &run : in.runs) {
-        const qsizetype end = run.start + run.length;
-        run.start = moved(run.start);
-        // A break right at the run's end belongs after it.
-        run.length = moved(end - 1) + 1 - run.start;
-    }
-    in.text = std::move(text);
-    return in;
 }
 
 // Whether no text that may follow `prefix` can change its spans: every opener in it is closed or
@@ -773,6 +724,12 @@ void MarkdownLayout::drawText(const Item &item, QPainter &painter, const QPointF
                 continue;
             if (position.y() > clip.bottom())
                 break;
+        }
+        // A piece that shows all its lines and lies wholly in the area is drawn in one go.
+        if (piece->lines == piece->layout.lineCount()
+            && (clip.isNull() || (position.y() >= clip.top() && position.y() + piece->height <= clip.bottom()))) {
+            piece->layout.draw(&painter, position);
+            continue;
         }
         for (int i = 0; i < piece->lines; ++i) {
             const QTextLine line = piece->layout.lineAt(i);

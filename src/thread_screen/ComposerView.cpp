@@ -20,6 +20,8 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -139,6 +141,20 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
     m_reveal->setShown(model.welcome().showInputBar());
     render();
     renderAttachments();
+}
+
+void ComposerView::paintEvent(QPaintEvent *)
+{
+    // The screen's colour fades in from the top of the dock, so the thread scrolls out under the
+    // input bar instead of being cut at a line.
+    QPainter painter(this);
+    QLinearGradient fade(0, 0, 0, height());
+    for (const auto &[at, opacity] : {std::pair{0.0, 0.0}, std::pair{0.5, 0.85}, std::pair{1.0, 1.0}}) {
+        QColor colour = AppTheme::background();
+        colour.setAlphaF(float(opacity));
+        fade.setColorAt(at, colour);
+    }
+    painter.fillRect(rect(), fade);
 }
 
 QAbstractButton *ComposerView::sendButton() const

@@ -33,6 +33,9 @@ public:
     QWidget *attachmentStrip() const { return m_attachmentStrip; }
     QList<AttachmentPreview *> attachmentChips() const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void render();
     void renderAttachments();

@@ -123,6 +123,8 @@ private Q_SLOTS:
         QTRY_VERIFY(w.save());
         QVERIFY2(!more, "the toolbar rebuilt its items for the editor");
         QVERIFY(!menu);
+        // The list's fetch ends before its store goes with the window.
+        QTRY_VERIFY(!w.store.isLoading());
     }
 
     // Every menu button of the screens opens its menu without a nested loop: an action that

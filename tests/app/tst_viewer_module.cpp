@@ -207,6 +207,19 @@ private Q_SLOTS:
         close(preview);
     }
 
+    // A process that did not prepare the shared GL context gets words, not a crash of the engine.
+    void withoutTheSharedContextWebPagesSaySo()
+    {
+        qputenv("BREVANTO_VIEWERS_DIR", BREVANTO_APP_DIR);
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+        UnifiedFilePreviewView *preview = open(QStringLiteral("page.html"), "<p>Hello</p>", QStringLiteral("html"));
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+        QVERIFY(preview);
+        expectReasonAndDownload(preview, L("viewer_web_unavailable"), QStringLiteral("page.html"));
+        QVERIFY(!childOfClass(preview, "QWebEngineView"));
+        close(preview);
+    }
+
     void asRootWithTheSandboxOnWebPagesSaySo()
     {
         if (::getuid() != 0 && ::geteuid() != 0)

@@ -28,6 +28,7 @@
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Banner.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationStack.h"
@@ -44,7 +45,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,6 +186,25 @@ private slots:
         }
         QApplication::setCursorFlashTime(flashTime);
         QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QStringLiteral(", "))));
+    }
+
+    // The dock's background fades in from transparent at its top to the screen's colour at its
+    // foot, so the thread scrolls out under it.
+    void composerDockFadesIn()
+    {
+        show(1200);
+        view->model().welcome().showAll();
+        auto *dock = view->findChild<ComposerView *>();
+        QTRY_VERIFY(!dock->graphicsEffect());
+        QImage image(dock->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            static_cast<QWidget *>(dock)->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        }
+        const int x = 2; // beside the input bar, which paints its own surface
+        QVERIFY2(image.pixelColor(x, 0).lightness() > 220, "nearly transparent at the top");
+        QCOMPARE(image.pixelColor(x, dock->height() - 1).rgb(), AppTheme::background().rgb());
     }
 
     void placeholderFollowsTheText()

@@ -111,6 +111,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("report");
     if (mentions(task, "\\b(command|shell|terminal)s?\\b"))
         return QStringLiteral("command");
+    if (mentions(task, "\\blong code\\b"))
+        return QStringLiteral("code");
     return QStringLiteral("short");
 }
 
@@ -138,6 +140,20 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
                    << RenderingScenario::searchSteps(imageBase) << fileChange({path})
                    << answer(QStringLiteral("Sodium-ion packs reached about $58 per kWh in late 2025. "
                                             "I noted the figures in `notes/sodium-ion-prices.md`."));
+        return run;
+    }
+    if (kind == QLatin1String("code")) {
+        QString code = QStringLiteral("I'll write the module now.\n\n```python\n");
+        for (int line = 0; code.size() < 200 * 1024; ++line) {
+            if (line % 12 == 0)
+                code += QStringLiteral("\ndef handler_%1(event, context):\n").arg(line);
+            code += QStringLiteral("    value_%1 = compute(event[\"field_%1\"], scale=%1)  # keep `value`\n").arg(line);
+        }
+        code += QStringLiteral("```\n\nThe module is written.");
+        for (qsizetype at = 0; at < code.size(); at += 64)
+            run.events << completed({{"type", "text"}, {"content", code.mid(at, 64)}});
+        run.events << completed({{"type", "message"}, {"role", "assistant"}, {"content", code}});
+        run.pauseMs = 10;
         return run;
     }
     if (kind == QLatin1String("image")) {

@@ -290,6 +290,7 @@ void ThreadRoutes::startRun(const QString &user, const QString &threadId, const 
         const quint16 port = m_service.serverPorts().value(0);
         ScriptedRun scripted = TaskRuns::make(TaskRuns::kindFor(task), QStringLiteral("http://127.0.0.1:%1").arg(port));
         run->events = std::move(scripted.events);
+        run->pause = std::chrono::milliseconds(scripted.pauseMs);
         // The run's files are in the workspace from its start, as an agent writes as it goes.
         const QJsonObject *thread = m_users.of(user).find(threadId);
         FileRoutes *files = m_service.routes<FileRoutes>();
@@ -360,7 +361,7 @@ void ThreadRoutes::sendNextEvent(int serial)
         m_users.of(run->user).logs[run->threadId].append(*entry);
         m_service.noteChange();
     }
-    QTimer::singleShot(m_eventPause, this, [this, serial] { sendNextEvent(serial); });
+    QTimer::singleShot(run->pause.count() >= 0 ? run->pause : m_eventPause, this, [this, serial] { sendNextEvent(serial); });
 }
 
 void ThreadRoutes::finishRun(LiveRun *run, const QString &status)

@@ -60,6 +60,7 @@ private:
         QList<QJsonObject> events;
         qsizetype next = 0;
         QString answer;
+        std::chrono::milliseconds pause{-1};
     };
 
     StandinAnswer create(const StandinRequest &request, UserThreads &data);

@@ -5,6 +5,7 @@
 #include "HtmlPageView.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QVBoxLayout>
@@ -25,6 +26,8 @@ ViewerModule::WebRefusal ViewerPlugin::webRefusal() const
     // Chromium refuses to start as root unless its sandbox is off, and it does so by ending the
     // whole process. The engine turns the sandbox off for either of these, so they are the ones
     // honoured here.
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+        return WebRefusal::noSharedContext;
     if (::getuid() != 0 && ::geteuid() != 0)
         return WebRefusal::none;
     if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))

@@ -11,6 +11,9 @@ namespace brevanto {
 Sheet::Sheet(QWidget *opener, Height height)
     : QDialog(opener)
     , m_height(height)
+    // A large sheet holds a form or a browser: it takes the window's height, so what it holds
+    // does not hide behind its own scroll bar.
+    , m_detent(height == Height::Large ? Detent::Large : Detent::Content)
 {
     // Dismissed is gone: a sheet is built anew for each presentation.
     setAttribute(Qt::WA_DeleteOnClose);

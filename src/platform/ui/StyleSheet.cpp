@@ -93,6 +93,10 @@ QToolButton[kit="iconButton"] { background: transparent; border: none; padding: 
 QToolButton[kit="sectionHeader"] { background: transparent; border: none; text-align: left; }
 QToolBar#windowToolbar QToolButton { background: transparent; border: none; border-radius: 6px; padding: 4px; color: %primary; }
 QToolBar#windowToolbar QToolButton:hover { background: %elevated; }
+QToolBar#windowToolbar QToolButton:focus, QToolButton[kit="menuButton"]:focus, QToolButton[kit="picker"]:focus,
+QToolButton[kit="accentText"]:focus, QToolButton[kit="addButton"]:focus, QToolButton[kit="iconButton"]:focus {
+    border: 1px solid %accent; border-radius: 6px;
+}
 QToolBar#windowToolbar QToolButton[bordered="true"] { background: %elevated; padding: 5px; }
 QToolBar#windowToolbar QLineEdit { padding: 4px 8px; border-radius: 8px; }
 QToolBar#windowToolbar QPushButton[toolbarRole] { background: transparent; border: none; padding: 0 8px; }

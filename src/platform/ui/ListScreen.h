@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/ListContent.h"
+#include "platform/ui/Screen.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace brevanto {
+
+class MessagePanel;
+class NavigationStack;
+class RecordRow;
+
+// A list destination (environments, agents, skills): the title bar with an optional options
+// menu, a spinner while the first load runs, one message panel for the empty, error and
+// no-results states, and rows in optional sections, over a navigation stack that pushes the
+// details. The screen that configures it fills the rows and says which state shows; the options
+// and delete dialogs of an opened row are opened here, on the screen, so they close with it.
+class ListScreen : public Screen {
+    Q_OBJECT
+public:
+    static constexpr int compactWidthLimit = 700;
+
+    NavigationStack *stack() const { return m_stack; }
+
+    // For tests: what shows.
+    QList<RecordRow *> rows() const { return m_rows; }
+    QStringList headers() const;
+    MessagePanel *messagePanel() const { return m_message; }
+    bool showsSpinner() const;
+    bool showsList() const;
+
+protected:
+    explicit ListScreen(const QString &title, QWidget *parent = nullptr);
+
+    // The "…" button at the end of the title bar; the caller adds the menu's entries.
+    QMenu *addOptionsMenu(const QString &accessibleName);
+    // A spinner page for the first load (a list that never loads has none).
+    void addSpinner();
+
+    QWidget *listPage() const { return m_listPage; }
+
+    // What a list of records says where it has no rows to show.
+    struct Messages {
+        QString loadFailed;
+        QString emptySymbol;
+        QString emptyTitle;
+        QString emptyMessage;
+        QString emptyButton;
+    };
+    // Shows the page for `content`: the spinner, the message panel (the load `error`, no records
+    // yet, or nothing matching `searchText`) or the rows. The panel's button (Retry, or the
+    // create button of an empty list) is the screen's to connect.
+    void showContent(ListContent content, const Messages &messages, const QString &error, const QString &searchText);
+    // The no-results message of a search that matches nothing.
+    void showNoResults(const QString &searchText);
+    void showList();
+
+    // The rows are built again on every change: the old ones go, new ones follow in order.
+    void clearRows();
+    void addSectionHeader(const QString &title);
+    // Takes `row`, sized for the screen's current width.
+    void addRow(RecordRow *row);
+
+    // The options of an opened row: "Edit" and "Delete" when it can be changed, "Cancel" always;
+    // "Delete" asks `deleteQuestion` first. The handlers run only while this screen lives.
+    void showRowOptions(const QString &title, const QString &name, bool changeable, std::function<void()> edit,
+                        const QString &deleteQuestion, std::function<void()> remove);
+
+    // The list came back on top of the stack; `wasCovered` when a detail or editor was pushed
+    // over it since it last showed.
+    virtual void onListOnTop(bool wasCovered) { Q_UNUSED(wasCovered); }
+
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void confirmDelete(const QString &question, std::function<void()> remove);
+
+    NavigationStack *m_stack;
+    QWidget *m_listPage;
+    QHBoxLayout *m_bar;
+    QStackedWidget *m_content;
+    QWidget *m_progress = nullptr;
+    MessagePanel *m_message;
+    QWidget *m_scroll;
+    QVBoxLayout *m_rowsLayout;
+    QList<RecordRow *> m_rows;
+    QList<QLabel *> m_headers;
+    bool m_regular = true;
+    bool m_listCovered = false;
+};
+
+} // namespace brevanto
