@@ -81,7 +81,7 @@ MessageListView::~MessageListView() = default;
 
 size_t MessageListView::fingerprintOf(const Row &row)
 {
-    // Everything a row shows except the bubble value's own identity and time, which are new at
+    // Everything a row shows except the bubble value's own identity and time, which may be new at
     // every build and change nothing on screen.
     const MessageBubble::Fields &f = row.bubble;
     size_t seed = qHashMulti(0, int(row.kind), int(f.message.role), f.showHeader, f.isStreaming);
@@ -105,6 +105,13 @@ size_t MessageListView::fingerprintOf(const Row &row)
             seed = qHashMulti(seed, file.id, file.path);
     }
     return seed;
+}
+
+size_t MessageListView::fingerprintOf(Entry &entry)
+{
+    if (!entry.fingerprint)
+        entry.fingerprint = fingerprintOf(entry.row);
+    return *entry.fingerprint;
 }
 
 int MessageListView::columnWidth() const
@@ -235,7 +242,7 @@ const MessageListView::Entry *MessageListView::entry(const QString &id) const
     return nullptr;
 }
 
-void MessageListView::setRows(const QList<Row> &rows)
+void MessageListView::setRows(QList<Row> rows)
 {
     QHash<QString, qsizetype> previous;
     previous.reserve(m_rows.size());
@@ -244,21 +251,20 @@ void MessageListView::setRows(const QList<Row> &rows)
 
     QList<Entry> next;
     next.reserve(rows.size());
-    for (const Row &row : rows) {
+    for (Row &row : rows) {
         Entry e;
-        e.row = row;
-        e.fingerprint = fingerprintOf(row);
-        const auto found = previous.constFind(row.id);
+        e.row = std::move(row);
+        const auto found = previous.constFind(e.row.id);
         if (found != previous.cend()) {
             Entry &old = m_rows[*found];
             // The row keeps its widget; only changed data refills it and asks for a new height.
             e.widget = std::exchange(old.widget, nullptr);
-            if (old.fingerprint == e.fingerprint) {
+            if (fingerprintOf(old) == fingerprintOf(e)) {
                 e.height = old.height;
                 e.heightWidth = old.heightWidth;
                 e.measured = old.measured;
             } else if (e.widget) {
-                refill(e.widget, row);
+                refill(e.widget, e.row);
             }
         }
         next.append(std::move(e));
@@ -281,7 +287,7 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
     }
     const size_t fingerprint = fingerprintOf(*row);
     if (m_trailing && m_trailing->row.id == row->id && m_trailing->row.kind == row->kind) {
-        if (m_trailing->fingerprint == fingerprint)
+        if (fingerprintOf(*m_trailing) == fingerprint)
             return;
         m_trailing->row = *row;
         m_trailing->fingerprint = fingerprint;

@@ -37,7 +37,7 @@ public:
     ~MessageListView() override;
 
     // The stored messages' rows. Rows whose id and shown data are unchanged keep their widgets.
-    void setRows(const QList<Row> &rows);
+    void setRows(QList<Row> rows);
     // The row after the stored ones while a reply arrives; none removes it.
     void setTrailingRow(const std::optional<Row> &row);
     // The trailing row with that id grew by `delta` at the end of its text: only its last blocks
@@ -65,7 +65,9 @@ protected:
 private:
     struct Entry {
         Row row;
-        size_t fingerprint = 0;
+        // Hashed only when a later update brings the same row again: opening a long thread
+        // compares nothing, so it hashes nothing.
+        std::optional<size_t> fingerprint;
         // Height at `heightWidth`: measured on the built row, or estimated while never built there.
         int height = 0;
         int heightWidth = -1;
@@ -76,6 +78,7 @@ private:
     };
 
     static size_t fingerprintOf(const Row &row);
+    static size_t fingerprintOf(Entry &entry);
     int columnWidth() const;
     int estimatedHeight(const Row &row, int width) const;
     int heightOf(Entry &entry, int width);

@@ -152,7 +152,8 @@ QList<TimelineModel::MessageRow> TimelineModel::messageRows() const
         MessageRow row;
         row.id = message.id;
         MessageBubble::Fields &fields = row.bubble;
-        fields.message.id = QUuid::createUuid();
+        // A stored row is known by its message id; a random identity per row would cost a call
+        // to the system's random source for each of a long thread's messages, and nothing reads it.
         fields.message.role = message.messageRole() == ThreadMessageRole::user ? ChatMessage::MessageRole::user
                                                                                 : ChatMessage::MessageRole::assistant;
         fields.message.content = message.content;

@@ -82,20 +82,20 @@ void TimelineView::renderMode(TimelineModel::ContentMode mode)
 
 void TimelineView::renderRows()
 {
-    const QList<TimelineModel::MessageRow> rows = m_timeline.messageRows();
+    QList<TimelineModel::MessageRow> rows = m_timeline.messageRows();
     QList<MessageListView::Row> listRows;
     listRows.reserve(rows.size());
-    for (const TimelineModel::MessageRow &row : rows) {
+    for (TimelineModel::MessageRow &row : rows) {
         MessageListView::Row listRow;
-        listRow.id = row.id;
-        listRow.bubble = row.bubble;
+        listRow.id = std::move(row.id);
+        listRow.bubble = std::move(row.bubble);
         if (row.showsCreatedFiles) {
-            listRow.createdFiles = row.createdFiles;
-            listRow.createdFilesEnvironmentId = row.createdFilesEnvironmentId;
+            listRow.createdFiles = std::move(row.createdFiles);
+            listRow.createdFilesEnvironmentId = std::move(row.createdFilesEnvironmentId);
         }
         listRows.append(std::move(listRow));
     }
-    m_messageList->setRows(listRows);
+    m_messageList->setRows(std::move(listRows));
 }
 
 void TimelineView::renderStreamingRow()

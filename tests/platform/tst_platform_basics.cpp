@@ -1,6 +1,7 @@
 #include "platform/ApiKeyProvider.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/InternetDate.h"
 #include "platform/Json.h"
 #include "platform/Uuid.h"
 
@@ -11,11 +12,48 @@
 #include <QtTest>
 
 using namespace brevanto;
+using namespace Qt::StringLiterals;
 
 class PlatformBasics : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void internetDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime none;
+        const QDateTime utc(QDate(2026, 1, 15), QTime(9, 30), Qt::UTC);
+        QTest::newRow("whole seconds") << u"2026-01-15T09:30:00Z"_s << utc;
+        QTest::newRow("milliseconds") << u"2026-01-15T09:30:00.123Z"_s << utc.addMSecs(123);
+        QTest::newRow("short fraction padded") << u"2026-01-15T09:30:00.5Z"_s << utc.addMSecs(500);
+        QTest::newRow("long fraction cut") << u"2026-01-15T09:30:00.1239999Z"_s << utc.addMSecs(123);
+        QTest::newRow("offset east") << u"2026-01-15T11:30:00+02:00"_s << utc;
+        QTest::newRow("offset west") << u"2026-01-15T04:00:00.000-05:30"_s << utc;
+        QTest::newRow("leap day") << u"2024-02-29T00:00:00Z"_s << QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC);
+        QTest::newRow("no leap day") << u"2026-02-29T00:00:00Z"_s << none;
+        QTest::newRow("month 13") << u"2026-13-01T00:00:00Z"_s << none;
+        QTest::newRow("hour 24") << u"2026-01-15T24:00:00Z"_s << none;
+        QTest::newRow("offset hour 24") << u"2026-01-15T09:30:00+24:00"_s << none;
+        QTest::newRow("offset minute 60") << u"2026-01-15T09:30:00+02:60"_s << none;
+        QTest::newRow("final line feed") << u"2026-01-15T09:30:00Z\n"_s << none;
+        QTest::newRow("empty fraction") << u"2026-01-15T09:30:00.Z"_s << none;
+        QTest::newRow("no zone") << u"2026-01-15T09:30:00"_s << none;
+        QTest::newRow("lower-case t") << u"2026-01-15t09:30:00Z"_s << none;
+        QTest::newRow("non-ASCII digit") << u"2026-01-15T09:30:0\u0663Z"_s << none;
+        QTest::newRow("space separator") << u"2026-01-15 09:30:00Z"_s << none;
+        QTest::newRow("empty") << QString() << none;
+    }
+    void internetDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const std::optional<QDateTime> parsed = internetDate::parse(text);
+        QCOMPARE(parsed.has_value(), expected.isValid());
+        if (parsed)
+            QCOMPARE(*parsed, expected);
+    }
+
     void parseBodies_data()
     {
         QTest::addColumn<QByteArray>("body");
