@@ -99,7 +99,7 @@ void IntegrationCardModel::fail(const std::exception_ptr &error)
 
 template <class Status>
 QCoro::Task<> IntegrationCardModel::readStatus(std::optional<Status> &status,
-                                               QCoro::Task<Status> (UserAPIService::*fetch)(QString))
+                                               std::function<QCoro::Task<Status>(QString)> fetch)
 {
     const std::optional<QString> token = tokenOrSignInNotice();
     if (!token)
@@ -108,7 +108,7 @@ QCoro::Task<> IntegrationCardModel::readStatus(std::optional<Status> &status,
     const quint64 generation = beginRead();
     std::optional<Status> answer;
     try {
-        answer = co_await (m_service.*fetch)(*token);
+        answer = co_await fetch(*token);
     } catch (const std::exception &) {
     }
     if (!self)
@@ -209,7 +209,7 @@ void EmailIntegrationModel::setEmailInput(const QString &text)
 
 QCoro::Task<> EmailIntegrationModel::loadStatus()
 {
-    return readStatus(m_status, &UserAPIService::fetchEmailStatus);
+    return readStatus<EmailIntegrationStatus>(m_status, [this](QString token) { return m_service.fetchEmailStatus(std::move(token)); });
 }
 
 QCoro::Task<> EmailIntegrationModel::linkEmail()
@@ -263,7 +263,7 @@ TelegramIntegrationModel::TelegramIntegrationModel(AuthManager &auth, UserAPISer
 
 QCoro::Task<> TelegramIntegrationModel::loadStatus()
 {
-    return readStatus(m_status, &UserAPIService::fetchTelegramStatus);
+    return readStatus<TelegramIntegrationStatus>(m_status, [this](QString token) { return m_service.fetchTelegramStatus(std::move(token)); });
 }
 
 QCoro::Task<> TelegramIntegrationModel::verifyCode()
@@ -300,7 +300,7 @@ QString DiscordIntegrationModel::statusText() const
 
 QCoro::Task<> DiscordIntegrationModel::loadStatus()
 {
-    return readStatus(m_status, &UserAPIService::fetchDiscordStatus);
+    return readStatus<DiscordIntegrationStatus>(m_status, [this](QString token) { return m_service.fetchDiscordStatus(std::move(token)); });
 }
 
 QCoro::Task<> DiscordIntegrationModel::connectAccount()
