@@ -164,10 +164,10 @@ QCoro::Task<> IntegrationCardModel::linkStep(bool ready, bool &busy, std::option
 
 template <class Status>
 QCoro::Task<> IntegrationCardModel::unlinkStatus(std::optional<Status> &status, bool &unlinking,
-                                                 QCoro::Task<> (UserAPIService::*unlink)(QString))
+                                                 std::function<QCoro::Task<>(QString)> unlink)
 {
     return runAction(
-        true, unlinking, [this, unlink](const QString &token) { return (m_service.*unlink)(token); },
+        true, unlinking, std::move(unlink),
         [this, &status] {
             actionSucceeded();
             status = Status{};
@@ -251,7 +251,8 @@ void EmailIntegrationModel::cancel()
 
 QCoro::Task<> EmailIntegrationModel::disconnect()
 {
-    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkEmail);
+    return unlinkStatus<EmailIntegrationStatus>(m_status, m_isUnlinking,
+                                                   [this](QString token) { return m_service.unlinkEmail(std::move(token)); });
 }
 
 // MARK: Telegram
@@ -279,7 +280,8 @@ QCoro::Task<> TelegramIntegrationModel::verifyCode()
 
 QCoro::Task<> TelegramIntegrationModel::disconnect()
 {
-    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkTelegram);
+    return unlinkStatus<TelegramIntegrationStatus>(m_status, m_isUnlinking,
+                                                   [this](QString token) { return m_service.unlinkTelegram(std::move(token)); });
 }
 
 // MARK: Discord
@@ -323,7 +325,8 @@ QCoro::Task<> DiscordIntegrationModel::openLinkPage(UserAPIService &service, QSt
 
 QCoro::Task<> DiscordIntegrationModel::disconnect()
 {
-    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkDiscord);
+    return unlinkStatus<DiscordIntegrationStatus>(m_status, m_isUnlinking,
+                                                   [this](QString token) { return m_service.unlinkDiscord(std::move(token)); });
 }
 
 } // namespace brevanto

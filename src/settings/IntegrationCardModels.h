@@ -67,9 +67,10 @@ protected:
     template <class Status, class Request, class Then>
     QCoro::Task<> linkStep(bool ready, bool &busy, std::optional<Status> &status, Request request, Then then);
     // Disconnecting a card: `unlinking` while `unlink` runs; on success the card is not linked.
+    // `unlink` is a callable for the same reason as `fetch` above.
     template <class Status>
     QCoro::Task<> unlinkStatus(std::optional<Status> &status, bool &unlinking,
-                               QCoro::Task<> (UserAPIService::*unlink)(QString));
+                               std::function<QCoro::Task<>(QString)> unlink);
 
     AuthManager &m_auth;
     UserAPIService &m_service;
