@@ -118,10 +118,12 @@ void WindowToolbar::removeItem(int index)
     const QList<QAction *> current = actions();
     if (index < 0 || index >= current.size())
         return;
-    // The item's action owns its widget.
+    // The item's action owns its widget. An item is often removed from inside its own widget's
+    // event (Back closes the screen that showed Back): the widget's event handler goes on using it
+    // after the click returns, so it is taken off the toolbar now and deleted from the event loop.
     QAction *action = current.at(index);
     removeAction(action);
-    delete action;
+    action->deleteLater();
     updateSidebarTracking();
 }
 

@@ -99,7 +99,7 @@ void IntegrationCardModel::fail(const std::exception_ptr &error)
 
 template <class Status>
 QCoro::Task<> IntegrationCardModel::readStatus(std::optional<Status> &status,
-                                               QCoro::Task<Status> (UserAPIService::*fetch)(QString))
+                                               std::function<QCoro::Task<Status>(QString)> fetch)
 {
     const std::optional<QString> token = tokenOrSignInNotice();
     if (!token)
@@ -108,7 +108,7 @@ QCoro::Task<> IntegrationCardModel::readStatus(std::optional<Status> &status,
     const quint64 generation = beginRead();
     std::optional<Status> answer;
     try {
-        answer = co_await (m_service.*fetch)(*token);
+        answer = co_await fetch(*token);
     } catch (const std::exception &) {
     }
     if (!self)
@@ -164,10 +164,10 @@ QCoro::Task<> IntegrationCardModel::linkStep(bool ready, bool &busy, std::option
 
 template <class Status>
 QCoro::Task<> IntegrationCardModel::unlinkStatus(std::optional<Status> &status, bool &unlinking,
-                                                 QCoro::Task<> (UserAPIService::*unlink)(QString))
+                                                 std::function<QCoro::Task<>(QString)> unlink)
 {
     return runAction(
-        true, unlinking, [this, unlink](const QString &token) { return (m_service.*unlink)(token); },
+        true, unlinking, std::move(unlink),
         [this, &status] {
             actionSucceeded();
             status = Status{};
@@ -209,7 +209,7 @@ void EmailIntegrationModel::setEmailInput(const QString &text)
 
 QCoro::Task<> EmailIntegrationModel::loadStatus()
 {
-    return readStatus(m_status, &UserAPIService::fetchEmailStatus);
+    return readStatus<EmailIntegrationStatus>(m_status, [this](QString token) { return m_service.fetchEmailStatus(std::move(token)); });
 }
 
 QCoro::Task<> EmailIntegrationModel::linkEmail()
@@ -251,7 +251,8 @@ void EmailIntegrationModel::cancel()
 
 QCoro::Task<> EmailIntegrationModel::disconnect()
 {
-    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkEmail);
+    return unlinkStatus<EmailIntegrationStatus>(m_status, m_isUnlinking,
+                                                   [this](QString token) { return m_service.unlinkEmail(std::move(token)); });
 }
 
 // MARK: Telegram
@@ -263,7 +264,7 @@ TelegramIntegrationModel::TelegramIntegrationModel(AuthManager &auth, UserAPISer
 
 QCoro::Task<> TelegramIntegrationModel::loadStatus()
 {
-    return readStatus(m_status, &UserAPIService::fetchTelegramStatus);
+    return readStatus<TelegramIntegrationStatus>(m_status, [this](QString token) { return m_service.fetchTelegramStatus(std::move(token)); });
 }
 
 QCoro::Task<> TelegramIntegrationModel::verifyCode()
@@ -279,7 +280,8 @@ QCoro::Task<> TelegramIntegrationModel::verifyCode()
 
 QCoro::Task<> TelegramIntegrationModel::disconnect()
 {
-    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkTelegram);
+    return unlinkStatus<TelegramIntegrationStatus>(m_status, m_isUnlinking,
+                                                   [this](QString token) { return m_service.unlinkTelegram(std::move(token)); });
 }
 
 // MARK: Discord
@@ -300,7 +302,7 @@ QString DiscordIntegrationModel::statusText() const
 
 QCoro::Task<> DiscordIntegrationModel::loadStatus()
 {
-    return readStatus(m_status, &UserAPIService::fetchDiscordStatus);
+    return readStatus<DiscordIntegrationStatus>(m_status, [this](QString token) { return m_service.fetchDiscordStatus(std::move(token)); });
 }
 
 QCoro::Task<> DiscordIntegrationModel::connectAccount()
@@ -323,7 +325,8 @@ QCoro::Task<> DiscordIntegrationModel::openLinkPage(UserAPIService &service, QSt
 
 QCoro::Task<> DiscordIntegrationModel::disconnect()
 {
-    return unlinkStatus(m_status, m_isUnlinking, &UserAPIService::unlinkDiscord);
+    return unlinkStatus<DiscordIntegrationStatus>(m_status, m_isUnlinking,
+                                                   [this](QString token) { return m_service.unlinkDiscord(std::move(token)); });
 }
 
 } // namespace brevanto

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace brevanto {
@@ -51,7 +52,10 @@ protected:
     // kept unless a newer read or a successful action came first. A failed read is silent: the
     // card keeps what it knew.
     template <class Status>
-    QCoro::Task<> readStatus(std::optional<Status> &status, QCoro::Task<Status> (UserAPIService::*fetch)(QString));
+    // `fetch` is a callable, not a pointer to a member: GCC 12 reads a pointer-to-member
+    // parameter of a coroutine from the caller's stack instead of the coroutine's frame (the
+    // address sanitizer reports a stack-buffer-underflow there).
+    QCoro::Task<> readStatus(std::optional<Status> &status, std::function<QCoro::Task<Status>(QString)> fetch);
     // A card's action (link, verify, connect, disconnect), the same steps in every card: nothing
     // without a token, before the card is `ready` or while `busy`; `busy` while `request` runs
     // with the token; the message lines cleared at the start; on success `succeeded` with the
@@ -63,9 +67,10 @@ protected:
     template <class Status, class Request, class Then>
     QCoro::Task<> linkStep(bool ready, bool &busy, std::optional<Status> &status, Request request, Then then);
     // Disconnecting a card: `unlinking` while `unlink` runs; on success the card is not linked.
+    // `unlink` is a callable for the same reason as `fetch` above.
     template <class Status>
     QCoro::Task<> unlinkStatus(std::optional<Status> &status, bool &unlinking,
-                               QCoro::Task<> (UserAPIService::*unlink)(QString));
+                               std::function<QCoro::Task<>(QString)> unlink);
 
     AuthManager &m_auth;
     UserAPIService &m_service;

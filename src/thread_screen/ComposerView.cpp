@@ -127,6 +127,7 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
     dock->addLayout(centred);
     // The dock keeps its place while hidden: the thread above it does not move when it comes in.
     m_reveal = new FadeReveal(this, false, FadeReveal::WhenHidden::keepsPlace, this);
+    m_reveal->setPlaces(QRect(QPoint(), sizeHint()), QPoint(0, 20));
 
     connect(&composer, &ComposerModel::taskInputChanged, m_taskInput, &MacTaskInputView::refresh);
     for (auto signal : {&ComposerModel::hasUsedShiftEnterChanged, &ComposerModel::inputFocusedChanged})
@@ -155,6 +156,11 @@ void ComposerView::paintEvent(QPaintEvent *)
         fade.setColorAt(at, colour);
     }
     painter.fillRect(rect(), fade);
+}
+
+void ComposerView::setDockPlace(const QRect &shown)
+{
+    m_reveal->setPlaces(shown, shown.topLeft() + QPoint(0, 20));
 }
 
 QAbstractButton *ComposerView::sendButton() const

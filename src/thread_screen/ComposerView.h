@@ -33,6 +33,10 @@ public:
     QWidget *attachmentStrip() const { return m_attachmentStrip; }
     QList<AttachmentPreview *> attachmentChips() const;
 
+    // Where the dock stands in its holder while shown; while the input bar is hidden it waits
+    // 20 points lower, and it slides up as it fades in.
+    void setDockPlace(const QRect &shown);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

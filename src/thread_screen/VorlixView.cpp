@@ -111,8 +111,13 @@ void VorlixView::build()
     page->addWidget(m_timeline, 1);
     m_banners = new ThreadBanners(m_model->composer(), m_mainPage);
     m_mainPage->installEventFilter(this);
-    m_composer = new ComposerView(*m_model, m_mainPage);
-    page->addWidget(m_composer);
+    // The dock slides within a holder that keeps its place in the page, so the thread above does
+    // not move while the dock comes in.
+    m_composerHolder = new QWidget(m_mainPage);
+    m_composer = new ComposerView(*m_model, m_composerHolder);
+    m_composerHolder->installEventFilter(this);
+    page->addWidget(m_composerHolder);
+    fitComposerHolder();
 
     m_mainStack = new NavigationStack(m_detail);
     m_mainStack->setRoot(m_mainPage);
@@ -216,6 +221,9 @@ void VorlixView::renderHeaderVisibility()
 bool VorlixView::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (watched == m_composerHolder
+        && (type == QEvent::LayoutRequest || type == QEvent::Resize || type == QEvent::Show))
+        fitComposerHolder();
     if (m_watchingSwipes
         && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -231,6 +239,19 @@ Screen *VorlixView::destinationScreen() const
     if (!m_destinationStack || m_detail->currentWidget() != m_destinationStack)
         return nullptr;
     return qobject_cast<Screen *>(m_destinationStack->top());
+}
+
+void VorlixView::fitComposerHolder()
+{
+    // The holder has no layout of its own: it takes the dock's height for its width, and the dock
+    // follows the holder's rectangle.
+    const int width = m_composerHolder->width();
+    const int height = m_composer->hasHeightForWidth() ? m_composer->heightForWidth(width)
+                                                       : m_composer->sizeHint().height();
+    m_composerHolder->setMinimumWidth(m_composer->minimumSizeHint().width());
+    if (m_composerHolder->minimumHeight() != height || m_composerHolder->maximumHeight() != height)
+        m_composerHolder->setFixedHeight(height);
+    m_composer->setDockPlace(m_composerHolder->rect());
 }
 
 void VorlixView::updateSizeClass()

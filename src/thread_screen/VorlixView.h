@@ -106,6 +106,7 @@ private:
     void renderNotificationNavigation();
     void presentSheet(NavigationModel::SheetKind kind, Screen *content);
     void updateSizeClass();
+    void fitComposerHolder();
 
     VorlixViewModel *m_model;
 
@@ -124,6 +125,7 @@ private:
     WelcomeView *m_welcome = nullptr;
     TimelineView *m_timeline = nullptr;
     ComposerView *m_composer = nullptr;
+    QWidget *m_composerHolder = nullptr;
     ThreadBanners *m_banners = nullptr;
 
     QPointer<Sheet> m_sheet;

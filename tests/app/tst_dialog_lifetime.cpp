@@ -360,9 +360,7 @@ private Q_SLOTS:
         QTest::newRow("skills") << int(Kind::skills);
         QTest::newRow("plan task") << int(Kind::planTask);
         QTest::newRow("workspace files") << int(Kind::fileBrowserForAttachment);
-        // The briefing's page is left out here: since the viewers load as a module of their own,
-        // WebEngine crashes in this process (QOpenGLContext::format under the offscreen platform)
-        // when the page is made; the viewer's own tests cover it.
+        QTest::newRow("briefing") << int(Kind::briefingPreview);
     }
 
     void sheetsOpenedAndClosedLeaveNothing()
@@ -393,6 +391,8 @@ int main(int argc, char **argv)
 {
     // The shared stores keep network managers in statics that end after main(); the application
     // object must still exist then, so it is left to the process's end.
+    // Web pages need the contexts shared before the application exists, as the application does.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     new QApplication(argc, argv);
     test::SignInFixture fixture(test::SignInFixture::Endpoints::environment);
     DialogLifetimeTest test;

@@ -101,6 +101,7 @@ private slots:
     void badgeAndMenuButton();
     void searchFieldShowsTheFilterAfterARecordCloses();
     void signOutResetsTheToolbar();
+    void itemRemovedByItsOwnClick();
 };
 
 void WindowToolbarTest::notificationSequences_data()
@@ -563,6 +564,34 @@ void WindowToolbarTest::signOutResetsTheToolbar()
     QCOMPARE(model.currentDetailView(), QString());
     for (QLabel *label : toolbar.findChildren<QLabel *>())
         QVERIFY2(!label->text().contains(QStringLiteral("secret")), qPrintable(label->text()));
+}
+
+void WindowToolbarTest::itemRemovedByItsOwnClick()
+{
+    // Back closes the folder, and the closed folder takes Back off the toolbar while the button
+    // is still inside its own mouse release: the button must outlive that event, and go once
+    // the event loop runs.
+    NotificationBus bus;
+    BillingManager billing;
+    WindowToolbarModel model(bus);
+    QMainWindow window;
+    auto &toolbar = *new WindowToolbar(model, billing, &window);
+    window.addToolBar(Qt::TopToolBarArea, &toolbar);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QObject folder;
+    bus.addObserver(MacNotification::macFolderDetailBack, &folder,
+                    [&bus](const QVariantMap &) { bus.post(MacNotification::macFolderDetailChanged, {}); });
+    bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("files")}});
+    bus.post(MacNotification::macFolderDetailChanged, {{QStringLiteral("title"), QStringLiteral("src")}});
+    QPointer<QAbstractButton> back = qobject_cast<QAbstractButton *>(toolbar.itemWidget(QStringLiteral("folderBack")));
+    QVERIFY(back);
+
+    QTest::mouseClick(back, Qt::LeftButton);
+    QCOMPARE(toolbar.identifiers(), listLayout());
+    QVERIFY(back);
+    QVERIFY(!back->isVisible());
+    QTRY_VERIFY(!back);
 }
 
 QTEST_MAIN(WindowToolbarTest)

@@ -19,6 +19,7 @@
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
 #include "app/state/AppState.h"
+#include "files/HtmlPreviewText.h"
 #include "files/UnifiedFilePreviewView.h"
 #include "platform/Catalog.h"
 #include "platform/IdentityService.h"
@@ -176,9 +177,12 @@ private Q_SLOTS:
                 QVERIFY2(viewer.endsWith(QLatin1String("HTMLPreviewView")), qPrintable(viewer));
                 auto *web = preview->findChild<QWebEngineView *>();
                 QVERIFY(web);
-                // The page's own stylesheet and picture load through the workspace.
-                QTRY_VERIFY_WITH_TIMEOUT(
-                    evaluate(web, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"), 30000);
+                // The page's own stylesheet and picture load through the workspace. Until the page
+                // is committed the view holds its first, empty document, which reads "complete" too.
+                QTRY_VERIFY_WITH_TIMEOUT(web->url().scheme() == QLatin1String(htmlPreviewText::scheme)
+                                             && evaluate(web, QStringLiteral("document.readyState")).toString()
+                                                    == QLatin1String("complete"),
+                                         30000);
                 QTRY_COMPARE_WITH_TIMEOUT(
                     evaluate(web, QStringLiteral("getComputedStyle(document.querySelector('h1')).color")).toString(),
                     QStringLiteral("rgb(179, 84, 30)"), 20000);

@@ -1,6 +1,7 @@
 #include "ApiKeyScope.h"
 #include "FileDialogs.h"
 #include "LoopbackServer.h"
+#include "ManualAnimationDriver.h"
 #include "ManualClock.h"
 #include "RunTask.h"
 
@@ -38,6 +39,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QSignalSpy>
 #include <QInputMethodEvent>
@@ -205,6 +207,44 @@ private slots:
         const int x = 2; // beside the input bar, which paints its own surface
         QVERIFY2(image.pixelColor(x, 0).lightness() > 220, "nearly transparent at the top");
         QCOMPARE(image.pixelColor(x, dock->height() - 1).rgb(), AppTheme::background().rgb());
+    }
+
+    // When the input bar comes in, the dock rises 20 points into its place as it fades in; the
+    // thread above it keeps its height all the way.
+    void composerDockSlidesUpAsItComesIn()
+    {
+        test::ManualAnimationDriver animations;
+        show(1200);
+        auto *dock = view->findChild<ComposerView *>();
+        QWidget *holder = dock->parentWidget();
+        QTRY_VERIFY(holder->height() > 0 && dock->height() == holder->height());
+        const auto opacity = [dock] {
+            const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(dock->graphicsEffect());
+            return effect ? effect->opacity() : 1.0;
+        };
+        const QRect place = holder->rect();
+        const QRect threadArea = view->messageList()->geometry();
+        QCOMPARE(dock->pos(), place.topLeft() + QPoint(0, 20));
+        QCOMPARE(opacity(), 0.0);
+
+        view->model().welcome().showAll();
+        animations.advance(80);
+        QVERIFY2(dock->y() > place.top() && dock->y() < place.top() + 20, qPrintable(QString::number(dock->y())));
+        QVERIFY(opacity() > 0.0 && opacity() < 1.0);
+        QCOMPARE(view->messageList()->geometry(), threadArea);
+
+        animations.finish();
+        QCOMPARE(dock->geometry(), place);
+        QVERIFY(!dock->graphicsEffect());
+        QCOMPARE(view->messageList()->geometry(), threadArea);
+
+        // A taller dock (a file to send) grows its holder, and the dock still fills it.
+        const int before = holder->height();
+        EnvironmentFile file;
+        file.path = QStringLiteral("docs/a.txt");
+        view->model().composer().addWorkspaceAttachments({file});
+        QTRY_VERIFY(holder->height() > before);
+        QTRY_COMPARE(dock->geometry(), holder->rect());
     }
 
     void placeholderFollowsTheText()
