@@ -1,3 +1,4 @@
+#include "WebPages.h"
 #include "../service/StoreFixture.h"
 
 #include "files/BriefingViewerSheet.h"
@@ -56,21 +57,6 @@ QByteArray pdfBytes(int pages)
     }
     painter.end();
     return bytes;
-}
-
-QVariant evaluate(QWebEngineView *view, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    // A guard against a script that never answers, not a wait of the test.
-    QDeadlineTimer guard(std::chrono::seconds(20));
-    while (!done && !guard.hasExpired())
-        QTest::qWait(5);
-    return result;
 }
 
 // The module's web view inside a preview's view.

@@ -6,6 +6,7 @@
 //
 // With BREVANTO_SCREENSHOT_DIR set, the case saves each preview it opens.
 
+#include "WebPages.h"
 #include "IdentityEmulator.h"
 #include "RunTask.h"
 #include "SignInFixture.h"
@@ -44,23 +45,9 @@
 #include <QtTest>
 
 using namespace brevanto;
+using test::evaluate;
 
 namespace {
-
-QVariant evaluate(QWebEngineView *view, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    // A guard against a script that never answers, not a wait of the test.
-    QDeadlineTimer guard(std::chrono::seconds(20));
-    while (!done && !guard.hasExpired())
-        QTest::qWait(5);
-    return result;
-}
 
 } // namespace
 

@@ -10,7 +10,7 @@ namespace brevanto {
 // chosen action is triggered only after the click that chose it has returned: an action may then
 // delete or rebuild this very button (a toolbar rebuilding its items, a list row that goes)
 // without Qt writing into a freed button or menu. Every button with a menu is one of these; a
-// QToolButton with setMenu() in InstantPopup mode runs QMenu::exec inside its own mouse handler.
+// tool button given a menu to pop up at once runs that menu's own event loop inside its mouse handler.
 class MenuButton : public QToolButton {
     Q_OBJECT
 public:
