@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <memory>
+
 namespace brevanto {
 
 namespace {
@@ -110,8 +112,15 @@ size_t MessageListView::fingerprintOf(const Row &row)
 size_t MessageListView::fingerprintOf(Entry &entry)
 {
     if (!entry.fingerprint)
-        entry.fingerprint = fingerprintOf(entry.row);
+        entry.fingerprint = fingerprintOf(rowOf(entry));
     return *entry.fingerprint;
+}
+
+const MessageListView::Row &MessageListView::rowOf(Entry &entry)
+{
+    if (!entry.row)
+        entry.row = m_source.row(entry.index);
+    return *entry.row;
 }
 
 int MessageListView::columnWidth() const
@@ -119,20 +128,39 @@ int MessageListView::columnWidth() const
     return qMax(1, qMin(maxContentWidth, viewport()->width()) - 2 * sidePadding);
 }
 
-int MessageListView::estimatedHeight(const Row &row, int width) const
+int MessageListView::estimatedHeight(const Entry &entry, int width)
 {
-    if (row.kind == Row::Kind::thinking)
+    if (entry.thinking)
         return 24;
-    // A rough guess for a row never built at this width; it is measured once it comes near.
+    // A rough guess for a row never built at this width; it is measured once it comes near. Only
+    // the text's length is read: counting a long thread's line breaks reads every message, which
+    // costs about what opening the rest of the thread does. A line break is guessed every 80
+    // characters.
     const int charsPerLine = qMax(20, width / 8);
-    const int lines = int(row.bubble.message.content.size() / charsPerLine) + 1
-        + int(row.bubble.message.content.count(QLatin1Char('\n')));
+    const int lines = int(entry.textLength / charsPerLine + entry.textLength / 80) + 1;
     int height = lines * 20 + 24;
-    if (row.bubble.showHeader)
+    if (entry.showHeader)
         height += 40;
-    if (row.bubble.workLogs && !row.bubble.workLogs->isEmpty())
+    if (entry.hasWorkLog)
         height += 44;
     return height;
+}
+
+void MessageListView::sketch(Entry &entry, RowSketch &&sketch)
+{
+    entry.id = std::move(sketch.id);
+    entry.showHeader = sketch.showHeader;
+    entry.hasWorkLog = sketch.hasWorkLog;
+    entry.textLength = sketch.textLength;
+}
+
+void MessageListView::sketch(Entry &entry, const Row &row)
+{
+    entry.id = row.id;
+    entry.thinking = row.kind == Row::Kind::thinking;
+    entry.showHeader = row.bubble.showHeader;
+    entry.hasWorkLog = row.bubble.workLogs && !row.bubble.workLogs->isEmpty();
+    entry.textLength = row.bubble.message.content.size();
 }
 
 int MessageListView::heightOf(Entry &entry, int width)
@@ -140,7 +168,7 @@ int MessageListView::heightOf(Entry &entry, int width)
     if (entry.heightWidth == width && (entry.measured || !entry.widget))
         return entry.height;
     if (!entry.widget) {
-        entry.height = estimatedHeight(entry.row, width);
+        entry.height = estimatedHeight(entry, width);
         entry.heightWidth = width;
         entry.measured = false;
         return entry.height;
@@ -211,7 +239,7 @@ void MessageListView::ensureBuilt(Entry &entry)
 {
     if (entry.widget)
         return;
-    entry.widget = build(entry.row);
+    entry.widget = build(rowOf(entry));
     entry.heightWidth = -1;
     ++m_builtCount;
 }
@@ -233,10 +261,10 @@ MessageListView::Entry *MessageListView::entry(const QString &id)
 
 const MessageListView::Entry *MessageListView::entry(const QString &id) const
 {
-    if (m_trailing && m_trailing->row.id == id)
+    if (m_trailing && m_trailing->id == id)
         return &*m_trailing;
     for (const Entry &e : m_rows) {
-        if (e.row.id == id)
+        if (e.id == id)
             return &e;
     }
     return nullptr;
@@ -244,27 +272,61 @@ const MessageListView::Entry *MessageListView::entry(const QString &id) const
 
 void MessageListView::setRows(QList<Row> rows)
 {
-    QHash<QString, qsizetype> previous;
-    previous.reserve(m_rows.size());
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        previous.insert(m_rows.at(i).row.id, i);
+    auto held = std::make_shared<const QList<Row>>(std::move(rows));
+    RowSource source;
+    source.count = held->size();
+    source.sketch = [held](qsizetype index) {
+        const Row &row = held->at(index);
+        return RowSketch{row.id, row.bubble.message.content.size(), row.bubble.showHeader,
+                         row.bubble.workLogs && !row.bubble.workLogs->isEmpty()};
+    };
+    source.row = [held](qsizetype index) { return held->at(index); };
+    setRows(std::move(source));
+}
 
+void MessageListView::setRows(RowSource source)
+{
+    // Updates mostly bring the same rows in the same order (one more at the end, a changed log):
+    // a row is looked for at its own place first, by id only when that fails.
+    QHash<QString, qsizetype> previous;
+    bool indexed = false;
+    auto previousEntry = [&](qsizetype index, const QString &id) -> Entry * {
+        if (index < m_rows.size() && m_rows.at(index).id == id)
+            return &m_rows[index];
+        if (!indexed) {
+            previous.reserve(m_rows.size());
+            for (qsizetype i = 0; i < m_rows.size(); ++i)
+                previous.insert(m_rows.at(i).id, i);
+            indexed = true;
+        }
+        const auto found = previous.constFind(id);
+        return found == previous.cend() ? nullptr : &m_rows[*found];
+    };
+
+    m_source = std::move(source);
     QList<Entry> next;
-    next.reserve(rows.size());
-    for (Row &row : rows) {
+    next.reserve(m_source.count);
+    for (qsizetype i = 0; i < m_source.count; ++i) {
+        RowSketch rowSketch = m_source.sketch(i);
         Entry e;
-        e.row = std::move(row);
-        const auto found = previous.constFind(e.row.id);
-        if (found != previous.cend()) {
-            Entry &old = m_rows[*found];
+        e.index = i;
+        Entry *old = m_rows.isEmpty() ? nullptr : previousEntry(i, rowSketch.id);
+        sketch(e, std::move(rowSketch));
+        if (old) {
             // The row keeps its widget; only changed data refills it and asks for a new height.
-            e.widget = std::exchange(old.widget, nullptr);
-            if (fingerprintOf(old) == fingerprintOf(e)) {
-                e.height = old.height;
-                e.heightWidth = old.heightWidth;
-                e.measured = old.measured;
-            } else if (e.widget) {
-                refill(e.widget, e.row);
+            // A row never read before has nothing to keep but its guess, which is made afresh.
+            e.widget = std::exchange(old->widget, nullptr);
+            // Where it was, so that the view keeps its place (its height is asked again below).
+            e.offset = old->offset;
+            e.height = old->height;
+            if (old->row) {
+                e.row = m_source.row(i);
+                if (fingerprintOf(*old) == fingerprintOf(e)) {
+                    e.heightWidth = old->heightWidth;
+                    e.measured = old->measured;
+                } else if (e.widget) {
+                    refill(e.widget, *e.row);
+                }
             }
         }
         next.append(std::move(e));
@@ -286,10 +348,11 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
         return;
     }
     const size_t fingerprint = fingerprintOf(*row);
-    if (m_trailing && m_trailing->row.id == row->id && m_trailing->row.kind == row->kind) {
+    if (m_trailing && m_trailing->id == row->id && m_trailing->row->kind == row->kind) {
         if (fingerprintOf(*m_trailing) == fingerprint)
             return;
         m_trailing->row = *row;
+        sketch(*m_trailing, *row);
         m_trailing->fingerprint = fingerprint;
         m_trailing->heightWidth = -1;
         if (m_trailing->widget) {
@@ -302,6 +365,7 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
             dropWidget(*m_trailing);
         Entry e;
         e.row = *row;
+        sketch(e, *row);
         e.fingerprint = fingerprint;
         m_trailing = std::move(e);
     }
@@ -310,9 +374,10 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
 
 bool MessageListView::appendToTrailingRow(const QString &id, const QString &delta)
 {
-    if (!m_trailing || m_trailing->row.id != id || m_trailing->row.kind != Row::Kind::bubble)
+    if (!m_trailing || m_trailing->id != id || m_trailing->row->kind != Row::Kind::bubble)
         return false;
-    m_trailing->row.bubble.message.content.append(delta);
+    m_trailing->row->bubble.message.content.append(delta);
+    m_trailing->textLength += delta.size();
     // Hashing the whole text again at every event would cost what the append saves: the next
     // full update of this row refills it instead.
     m_trailing->fingerprint = 0;
@@ -381,10 +446,15 @@ void MessageListView::scrollToBottom(const QString &id)
         ensureBuilt(*target);
         relayout();
     }
-    const int bottom = target->offset + heightOf(*target, columnWidth());
-    const int value = qMax(0, bottom + bottomPadding - viewport()->height());
-    if (verticalScrollBar()->value() != value)
+    // Its place depends on the heights of the rows above it, guessed until they come near: the
+    // rows around its new place are built by the scroll, and the place is asked again then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int bottom = target->offset + heightOf(*target, columnWidth());
+        const int value = qMax(0, bottom + bottomPadding - viewport()->height());
+        if (verticalScrollBar()->value() == value)
+            break;
         verticalScrollBar()->setValue(value);
+    }
 }
 
 bool MessageListView::eventFilter(QObject *watched, QEvent *event)
@@ -435,7 +505,26 @@ void MessageListView::relayout()
     const int viewHeight = viewport()->height();
     const bool atBottom = verticalScrollBar()->value() >= verticalScrollBar()->maximum() && verticalScrollBar()->maximum() > 0;
 
-    // Two passes: building the rows that come near may change their heights from the estimate.
+    // What the person looks at stays where it is: rows above it that are built (or measured at a
+    // new width) differ from their guessed heights, and the view moves with the first row it shows.
+    Entry *anchor = nullptr;
+    int anchorShift = 0;
+    if (!atBottom) {
+        const int scroll = verticalScrollBar()->value();
+        auto consider = [&](Entry &e) {
+            if (!anchor && e.widget && e.offset + e.height > scroll) {
+                anchor = &e;
+                anchorShift = scroll - e.offset;
+            }
+        };
+        for (Entry &e : m_rows)
+            consider(e);
+        if (m_trailing)
+            consider(*m_trailing);
+    }
+
+    // Two passes: building the rows that come near may change their heights from the guess, and
+    // the view's place with them; rows are dropped only once that place is known.
     for (int pass = 0; pass < 2; ++pass) {
         const int scroll = verticalScrollBar()->value();
         const int nearTop = scroll - viewHeight;
@@ -446,13 +535,10 @@ void MessageListView::relayout()
             const bool near = y + estimate >= nearTop && y <= nearBottom;
             if (near)
                 ensureBuilt(e);
-            else
+            else if (pass == 1)
                 dropWidget(e);
-            const int height = heightOf(e, width);
             e.offset = y;
-            if (e.widget)
-                e.widget->setGeometry(left, y - scroll, width, height);
-            y += height + rowSpacing;
+            y += heightOf(e, width) + rowSpacing;
         };
         for (Entry &e : m_rows)
             place(e);
@@ -465,7 +551,18 @@ void MessageListView::relayout()
         verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewHeight) : 0);
         if (atBottom)
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        else if (anchor && anchor->offset + anchorShift != scroll)
+            verticalScrollBar()->setValue(anchor->offset + anchorShift);
     }
+    const int scroll = verticalScrollBar()->value();
+    auto show = [&](Entry &e) {
+        if (e.widget)
+            e.widget->setGeometry(left, e.offset - scroll, width, heightOf(e, width));
+    };
+    for (Entry &e : m_rows)
+        show(e);
+    if (m_trailing)
+        show(*m_trailing);
     m_inLayout = false;
 }
 

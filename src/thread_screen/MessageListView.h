@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace brevanto {
@@ -30,13 +31,32 @@ public:
         std::optional<QString> createdFilesEnvironmentId;
     };
 
+    // What the list knows of a stored row before the row comes near: its id, and what a guess of
+    // its height needs.
+    struct RowSketch {
+        QString id;
+        qsizetype textLength = 0;
+        bool showHeader = false;
+        bool hasWorkLog = false;
+    };
+    // The stored rows, read one by one: every row's sketch when the rows are set, a row's data only
+    // when its widgets are built (or when an update has to tell whether a row seen before changed).
+    struct RowSource {
+        qsizetype count = 0;
+        std::function<RowSketch(qsizetype index)> sketch;
+        std::function<Row(qsizetype index)> row;
+    };
+
     static constexpr int maxContentWidth = 1000;
     static constexpr int rowSpacing = 16;
 
     explicit MessageListView(QWidget *parent = nullptr);
     ~MessageListView() override;
 
-    // The stored messages' rows. Rows whose id and shown data are unchanged keep their widgets.
+    // The stored messages' rows. Rows whose id and shown data are unchanged keep their widgets and
+    // heights. The source is kept and read again whenever a row comes near.
+    void setRows(RowSource source);
+    // The same with every row's data at hand.
     void setRows(QList<Row> rows);
     // The row after the stored ones while a reply arrives; none removes it.
     void setTrailingRow(const std::optional<Row> &row);
@@ -64,7 +84,16 @@ protected:
 
 private:
     struct Entry {
-        Row row;
+        QString id;
+        // Where the row is read in the source.
+        qsizetype index = 0;
+        // The row's data: read when it is first built, kept after (the trailing row always has it).
+        std::optional<Row> row;
+        // For the height guess: the text's length, read once and not per width.
+        qsizetype textLength = 0;
+        bool showHeader = false;
+        bool hasWorkLog = false;
+        bool thinking = false;
         // Hashed only when a later update brings the same row again: opening a long thread
         // compares nothing, so it hashes nothing.
         std::optional<size_t> fingerprint;
@@ -78,9 +107,12 @@ private:
     };
 
     static size_t fingerprintOf(const Row &row);
-    static size_t fingerprintOf(Entry &entry);
+    size_t fingerprintOf(Entry &entry);
     int columnWidth() const;
-    int estimatedHeight(const Row &row, int width) const;
+    static int estimatedHeight(const Entry &entry, int width);
+    static void sketch(Entry &entry, RowSketch &&sketch);
+    static void sketch(Entry &entry, const Row &row);
+    const Row &rowOf(Entry &entry);
     int heightOf(Entry &entry, int width);
     QWidget *build(const Row &row);
     void refill(QWidget *widget, const Row &row);
@@ -95,6 +127,7 @@ private:
     void placeTrailing();
 
     QList<Entry> m_rows;
+    RowSource m_source;
     std::optional<Entry> m_trailing;
     int m_builtCount = 0;
     int m_contentHeight = 0;

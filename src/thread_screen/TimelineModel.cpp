@@ -116,72 +116,100 @@ qsizetype TimelineModel::messageCount() const
     return m_stores.threads->messages().size();
 }
 
-QList<TimelineModel::MessageRow> TimelineModel::messageRows() const
+bool TimelineModel::showsHeader(qsizetype index) const
+{
+    const QList<ThreadMessage> &messages = m_stores.threads->messages();
+    return messages.at(index).role == u"assistant"_s
+        && (index == 0 || messages.at(index - 1).messageRole() == ThreadMessageRole::user);
+}
+
+TimelineModel::RowOutline TimelineModel::rowOutline(qsizetype index) const
+{
+    const ThreadsManager &threads = *m_stores.threads;
+    const ThreadMessage &message = threads.messages().at(index);
+    RowOutline out;
+    out.id = message.id;
+    out.textLength = message.content.size();
+    out.showHeader = showsHeader(index);
+    // On a stored thread only the last reply shows the log; on a new-task screen nearly every
+    // reply kept its steps.
+    if (out.showHeader) {
+        if (m_existingThread || m_showsStoredRun) {
+            const QList<ThreadMessage> &messages = threads.messages();
+            qsizetype later = index + 1;
+            while (later < messages.size() && messages.at(later).role != u"assistant"_s)
+                ++later;
+            out.hasWorkLog = later == messages.size() && !threads.currentWorkLogs().isEmpty();
+        } else {
+            out.hasWorkLog = !threads.messageWorkLogs().isEmpty();
+        }
+    }
+    return out;
+}
+
+TimelineModel::MessageRow TimelineModel::messageRow(qsizetype index) const
 {
     const ThreadsManager &threads = *m_stores.threads;
     const QList<ThreadMessage> &messages = threads.messages();
-    const MessageWorkLogs::Sources sources{messages, threads.currentWorkLogs(), threads.messageWorkLogs()};
-    const QString &agentName = m_selection.rowAgentName();
-    const QString &environmentName = m_selection.rowEnvironmentName();
-    const std::optional<QString> environmentId = m_selection.rowEnvironmentId();
-    std::optional<QString> threadId;
+    const ThreadMessage &message = messages.at(index);
+    const bool isAssistant = message.role == u"assistant"_s;
+    const bool showHeader = showsHeader(index);
+
+    MessageRow row;
+    row.id = message.id;
+    MessageBubble::Fields &fields = row.bubble;
+    // A stored row is known by its message id; a random identity per row would cost a call to
+    // the system's random source for each of a long thread's messages, and nothing reads it.
+    fields.message.role = message.messageRole() == ThreadMessageRole::user ? ChatMessage::MessageRole::user
+                                                                            : ChatMessage::MessageRole::assistant;
+    fields.message.content = message.content;
+    // The time the message was written; "now" only for a record without one.
+    std::optional<QDateTime> written;
+    if (message.createdAt)
+        written = internetDate::parse(*message.createdAt);
+    fields.message.timestamp = written ? *written : Clock::shared().now();
+    if (message.attachments && !message.attachments->isEmpty())
+        fields.message.attachments = message.attachments;
+    else if (message.logMetadata)
+        fields.message.attachments = message.logMetadata->attachments;
+    fields.agentName = m_selection.rowAgentName();
+    fields.environmentName = m_selection.rowEnvironmentName();
+    fields.environmentId = m_selection.rowEnvironmentId();
     if (m_existingThread)
-        threadId = m_existingThread->id;
+        fields.threadId = m_existingThread->id;
     else if (threads.currentThread())
-        threadId = threads.currentThread()->id;
-
-    qsizetype lastAssistant = -1;
-    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
-        if (messages.at(i).role == u"assistant"_s) {
-            lastAssistant = i;
-            break;
-        }
+        fields.threadId = threads.currentThread()->id;
+    fields.showHeader = showHeader;
+    if (showHeader) {
+        const MessageWorkLogs::Sources sources{messages, threads.currentWorkLogs(), threads.messageWorkLogs()};
+        const bool storedLogs = m_existingThread || m_showsStoredRun;
+        fields.workLogs = MessageWorkLogs::workLogs(message, index, storedLogs, sources);
+        // After a stop the new-task screen's earlier replies keep the steps kept under their ids.
+        if (!fields.workLogs && m_showsStoredRun && !m_existingThread)
+            fields.workLogs = MessageWorkLogs::workLogs(message, index, false, sources);
     }
-    const bool createdFilesShown = m_existingThread && !threads.createdFiles().isEmpty();
+    fields.isStreaming = false;
+    // The created-files strip goes under the last reply of a stored thread.
+    if (isAssistant && m_existingThread && !threads.createdFiles().isEmpty()) {
+        qsizetype later = index + 1;
+        while (later < messages.size() && messages.at(later).role != u"assistant"_s)
+            ++later;
+        row.showsCreatedFiles = later == messages.size();
+    }
+    if (row.showsCreatedFiles) {
+        row.createdFiles = threads.createdFiles();
+        row.createdFilesEnvironmentId = m_selection.selectedEnvironmentId();
+    }
+    return row;
+}
 
+QList<TimelineModel::MessageRow> TimelineModel::messageRows() const
+{
     QList<MessageRow> rows;
-    rows.reserve(messages.size());
-    const QDateTime now = Clock::shared().now();
-    const bool storedLogs = m_existingThread || m_showsStoredRun;
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        const ThreadMessage &message = messages.at(i);
-        const bool isAssistant = message.role == u"assistant"_s;
-        const bool showHeader = isAssistant
-            && (i == 0 || messages.at(i - 1).messageRole() == ThreadMessageRole::user);
-
-        MessageRow row;
-        row.id = message.id;
-        MessageBubble::Fields &fields = row.bubble;
-        // A stored row is known by its message id; a random identity per row would cost a call
-        // to the system's random source for each of a long thread's messages, and nothing reads it.
-        fields.message.role = message.messageRole() == ThreadMessageRole::user ? ChatMessage::MessageRole::user
-                                                                                : ChatMessage::MessageRole::assistant;
-        fields.message.content = message.content;
-        // The time the message was written; "now" only for a record without one.
-        fields.message.timestamp = message.createdAt ? internetDate::parse(*message.createdAt).value_or(now) : now;
-        if (message.attachments && !message.attachments->isEmpty())
-            fields.message.attachments = message.attachments;
-        else if (message.logMetadata)
-            fields.message.attachments = message.logMetadata->attachments;
-        fields.agentName = agentName;
-        fields.environmentName = environmentName;
-        fields.environmentId = environmentId;
-        fields.threadId = threadId;
-        fields.showHeader = showHeader;
-        if (showHeader) {
-            fields.workLogs = MessageWorkLogs::workLogs(message, i, storedLogs, sources);
-            // After a stop the new-task screen's earlier replies keep the steps kept under their ids.
-            if (!fields.workLogs && m_showsStoredRun && !m_existingThread)
-                fields.workLogs = MessageWorkLogs::workLogs(message, i, false, sources);
-        }
-        fields.isStreaming = false;
-        row.showsCreatedFiles = createdFilesShown && isAssistant && i == lastAssistant;
-        if (row.showsCreatedFiles) {
-            row.createdFiles = threads.createdFiles();
-            row.createdFilesEnvironmentId = m_selection.selectedEnvironmentId();
-        }
-        rows.append(std::move(row));
-    }
+    const qsizetype count = messageCount();
+    rows.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        rows.append(messageRow(i));
     return rows;
 }
 

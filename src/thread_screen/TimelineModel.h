@@ -50,9 +50,23 @@ public:
     TimelineModel(ThreadScreenStores stores, SelectionModel &selection, std::optional<Thread> existingThread,
                   QObject *parent = nullptr);
 
+    // What a stored row is known by before it is shown: cheap to read for every message of a
+    // long thread, where reading the whole row is not.
+    struct RowOutline {
+        QString id;
+        qsizetype textLength = 0;
+        bool showHeader = false;
+        // Whether the row is likely to show a work log (a guess: no log is looked up).
+        bool hasWorkLog = false;
+    };
+
     ContentMode contentMode() const;
     bool isScrollEnabled() const;
     qsizetype messageCount() const;
+    // Row `index` of the stored messages, 0 <= index < messageCount().
+    MessageRow messageRow(qsizetype index) const;
+    RowOutline rowOutline(qsizetype index) const;
+    // Every stored row at once.
     QList<MessageRow> messageRows() const;
     std::optional<StreamingRow> streamingRow() const;
 
@@ -98,6 +112,7 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
+    bool showsHeader(qsizetype index) const;
     void setLoadingThread(bool loading);
     void setPollingLogs(bool polling);
     void contentChanged();

@@ -82,20 +82,31 @@ void TimelineView::renderMode(TimelineModel::ContentMode mode)
 
 void TimelineView::renderRows()
 {
-    QList<TimelineModel::MessageRow> rows = m_timeline.messageRows();
-    QList<MessageListView::Row> listRows;
-    listRows.reserve(rows.size());
-    for (TimelineModel::MessageRow &row : rows) {
+    // The list reads a row's outline for every message, and a row's whole data only when it
+    // comes near the visible part: a long thread opens at the cost of the rows it shows.
+    MessageListView::RowSource source;
+    source.count = m_timeline.messageCount();
+    source.sketch = [this](qsizetype index) {
+        TimelineModel::RowOutline outline = m_timeline.rowOutline(index);
+        return MessageListView::RowSketch{std::move(outline.id), outline.textLength, outline.showHeader,
+                                          outline.hasWorkLog};
+    };
+    source.row = [this](qsizetype index) {
         MessageListView::Row listRow;
+        // The store announces every change of its messages at once, and the list is given the
+        // rows again then; a read in between finds nothing rather than a wrong message.
+        if (index >= m_timeline.messageCount())
+            return listRow;
+        TimelineModel::MessageRow row = m_timeline.messageRow(index);
         listRow.id = std::move(row.id);
         listRow.bubble = std::move(row.bubble);
         if (row.showsCreatedFiles) {
             listRow.createdFiles = std::move(row.createdFiles);
             listRow.createdFilesEnvironmentId = std::move(row.createdFilesEnvironmentId);
         }
-        listRows.append(std::move(listRow));
-    }
-    m_messageList->setRows(std::move(listRows));
+        return listRow;
+    };
+    m_messageList->setRows(std::move(source));
 }
 
 void TimelineView::renderStreamingRow()

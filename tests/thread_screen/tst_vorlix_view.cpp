@@ -41,6 +41,7 @@
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QInputMethodEvent>
 #include <QJsonArray>
@@ -48,6 +49,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QImage>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -812,6 +814,109 @@ private slots:
         const int before = list.builtRowCount();
         list.scrollToBottom(QStringLiteral("m-unknown"));
         QCOMPARE(list.builtRowCount(), before);
+    }
+
+    // A long thread's rows are read when they come near, not when the thread opens: the list
+    // reads what it builds, shows the right message when it scrolls far, and an update reads
+    // again only the rows it read before.
+    void messageListReadsRowsWhenTheyComeNear()
+    {
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QList<qsizetype> reads;
+        QStringList texts;
+        for (int i = 0; i < 2000; ++i)
+            texts.append(stored(i).content);
+        QStringList edited = texts;
+        edited.last() += QStringLiteral(" (edited)");
+        const auto source = [&reads](const QStringList &shown) {
+            MessageListView::RowSource source;
+            source.count = shown.size();
+            source.sketch = [&shown](qsizetype i) {
+                return MessageListView::RowSketch{stored(int(i)).id, shown.at(i).size(), i % 2 == 1, false};
+            };
+            source.row = [&reads, &shown](qsizetype i) {
+                reads.append(i);
+                MessageListView::Row row;
+                row.id = stored(int(i)).id;
+                row.bubble.message.role = i % 2 ? ChatMessage::MessageRole::assistant : ChatMessage::MessageRole::user;
+                row.bubble.message.content = shown.at(i);
+                row.bubble.showHeader = i % 2;
+                return row;
+            };
+            return source;
+        };
+        list.setRows(source(texts));
+        QCOMPARE(list.rowCount(), 2000);
+        QVERIFY(list.builtRowCount() > 0);
+        QCOMPARE(reads.size(), list.builtRowCount());
+
+        // Far down: the rows there are read then, each once, and show their own message.
+        list.scrollToBottom(QStringLiteral("m1999"));
+        QCoreApplication::processEvents();
+        MessageBubble *last = list.bubble(QStringLiteral("m1999"));
+        QVERIFY(last);
+        QCOMPARE(last->fields().message.content, stored(1999).content);
+        QVERIFY(!list.rowWidget(QStringLiteral("m0")));
+        QCOMPARE(QSet<qsizetype>(reads.cbegin(), reads.cend()).size(), reads.size());
+        QVERIFY(reads.size() < 200);
+
+        // An update: the rows read before are compared, the others stay unread. A changed row
+        // that is built shows its new text in the same widget; the others keep theirs.
+        const QSet<qsizetype> seen(reads.cbegin(), reads.cend());
+        QWidget *kept = list.rowWidget(QStringLiteral("m1998"));
+        QVERIFY(kept);
+        reads.clear();
+        list.setRows(source(edited));
+        const QSet<qsizetype> readAgain(reads.cbegin(), reads.cend());
+        QVERIFY(readAgain.contains(seen));
+        for (qsizetype i : readAgain)
+            QVERIFY2(seen.contains(i) || list.rowWidget(QStringLiteral("m%1").arg(i)), qPrintable(QString::number(i)));
+        QCOMPARE(list.rowWidget(QStringLiteral("m1998")), kept);
+        QCOMPARE(list.bubble(QStringLiteral("m1999")), last);
+        QCOMPARE(last->fields().message.content, stored(1999).content + QStringLiteral(" (edited)"));
+    }
+
+    // Rows far away have only a guessed height until they come near. Scrolling up builds the rows
+    // above, whose real heights differ from the guess: what the person looks at moves by what
+    // they scrolled, not by the guesses' error as well.
+    void scrollingUpKeepsTheShownRowsInPlace()
+    {
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QList<MessageListView::Row> rows;
+        for (int i = 0; i < 300; ++i) {
+            MessageListView::Row row;
+            row.id = QStringLiteral("m%1").arg(i);
+            row.bubble.message.role = ChatMessage::MessageRole::assistant;
+            row.bubble.showHeader = false;
+            // Short paragraphs: far taller than their length suggests.
+            for (int k = 0; k < 12; ++k)
+                row.bubble.message.content += QStringLiteral("Step %1.\n\n").arg(k);
+            rows.append(row);
+        }
+        list.setRows(rows);
+        list.scrollToBottom(QStringLiteral("m150"));
+        QCoreApplication::processEvents();
+        QWidget *shown = list.rowWidget(QStringLiteral("m150"));
+        QVERIFY(shown);
+        QCOMPARE(shown->geometry().bottom() + 1, list.viewport()->height() - 20);
+        const int before = shown->y();
+        const int heightBefore = list.contentHeight();
+        QScrollBar *bar = list.verticalScrollBar();
+        for (int step = 0; step < 3; ++step) {
+            bar->setValue(bar->value() - 300);
+            QCoreApplication::processEvents();
+        }
+        // The rows that came near were measured, and differ from their guesses...
+        QVERIFY(list.contentHeight() != heightBefore);
+        // ...yet the row shown before moved down by exactly what was scrolled.
+        QCOMPARE(list.rowWidget(QStringLiteral("m150")), shown);
+        QCOMPARE(shown->y(), before + 900);
     }
 };
 
