@@ -50,35 +50,41 @@ qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
     return before > 0 ? from + before : at;
 }
 
-// Whether no text that may follow `prefix` can change its spans: every opener in it is closed or
-// can no longer be. Each text below completes one kind of open span (a link's label, its "(", its
-// target; a bold run's inner text or its last "*"; a code span).
-bool spansSettled(const QString &prefix)
+// The spans of `prefix` when no text that may follow it can change them (every opener in it is
+// closed or can no longer be); nothing otherwise. A prefix with no opener waiting at its end is
+// settled as it is; one with such an opener is tried with each text below, which completes one
+// kind of open span (a link's label, its "(", its target; a bold run's inner text or its last
+// "*"; a code span).
+std::optional<AttributedText> settledSpans(const QString &prefix)
 {
     static const QString completions[] = {QStringLiteral("x](x)"), QStringLiteral("(x)"), QStringLiteral("x)"),
                                           QStringLiteral("x**"), QStringLiteral("*"), QStringLiteral("x`")};
-    const AttributedText alone = inlineAttributedText(prefix);
+    bool leftOpen = false;
+    AttributedText alone = inlineAttributedText(prefix, &leftOpen);
+    if (!leftOpen)
+        return alone;
     for (const QString &completion : completions) {
         const AttributedText grown = inlineAttributedText(prefix + completion);
         if (!grown.text.startsWith(alone.text))
-            return false;
+            return std::nullopt;
         qsizetype same = 0;
         for (const InlineRun &run : std::as_const(grown.runs)) {
             if (run.start >= alone.text.size())
                 break;
             if (same >= alone.runs.size() || !(run == alone.runs.at(same)))
-                return false;
+                return std::nullopt;
             ++same;
         }
         if (same != alone.runs.size())
-            return false;
+            return std::nullopt;
     }
-    return true;
+    return alone;
 }
 
-void appendSpans(AttributedText &into, const QString &source)
+// Appends the spans of one piece of a block's source, parsed already.
+void appendSpans(AttributedText &into, AttributedText parsed)
 {
-    AttributedText piece = withBreakOpportunities(inlineAttributedText(source));
+    AttributedText piece = withBreakOpportunities(std::move(parsed));
     const qsizetype shift = into.text.size();
     into.text.append(piece.text);
     // No reserve of the exact size here: called once per piece, it would copy every run so far
@@ -161,6 +167,22 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
     }
     layout.endLayout();
     return y;
+}
+
+// The line of `layout` that holds text position `at` (0 without lines). Qt's own lookup walks the
+// lines from the first, which a paragraph of thousands of lines pays for at every question.
+int lineHolding(const QTextLayout &layout, qsizetype at)
+{
+    int low = 0;
+    int high = layout.lineCount();
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (layout.lineAt(middle).textStart() <= at)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 qreal naturalWidth(const QTextLayout &layout, int lines)
@@ -393,7 +415,9 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
     for (;;) {
         // The next cut: after a space where every span is settled, tried now and then; a span
         // open for too long is given up on, and a run without spaces is cut where it must be.
+        // A settled cut keeps the parse that proved it.
         std::optional<qsizetype> cut;
+        std::optional<AttributedText> parsed;
         qsizetype c = std::max(item.scanned, item.sourceDone + spanPiece);
         for (; c < stable; ++c) {
             if (c - item.sourceDone >= longestSpanPiece) {
@@ -410,7 +434,8 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
             if (c < item.nextTry)
                 continue;
             item.nextTry = c + spanTryStep;
-            if (spansSettled(source.slice(item.sourceDone, c))) {
+            parsed = settledSpans(source.slice(item.sourceDone, c));
+            if (parsed) {
                 cut = c;
                 break;
             }
@@ -418,13 +443,13 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
         item.scanned = std::max(item.scanned, c);
         if (!cut || *cut <= item.sourceDone)
             break;
-        appendSpans(item.text, source.slice(item.sourceDone, *cut));
+        appendSpans(item.text, parsed ? *std::move(parsed) : inlineAttributedText(source.slice(item.sourceDone, *cut)));
         item.sourceDone = *cut;
         item.scanned = *cut;
         item.textDone = item.text.text.size();
         item.runsDone = item.text.runs.size();
     }
-    appendSpans(item.text, source.slice(item.sourceDone, source.size()));
+    appendSpans(item.text, inlineAttributedText(source.slice(item.sourceDone, source.size())));
     if (item.closed) {
         item.textDone = item.text.text.size();
         item.runsDone = item.text.runs.size();
@@ -601,7 +626,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         // The lines before the one holding the last final character stay as they are: later
         // text can change neither their characters nor where they break.
         if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
-            const int holding = piece->layout.lineForTextPosition(int(item.textDone - 1 - from)).lineNumber();
+            const int holding = lineHolding(piece->layout, item.textDone - 1 - from);
             if (holding > 0) {
                 piece->lines = holding;
                 const QTextLine last = piece->layout.lineAt(holding - 1);
@@ -631,8 +656,8 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         });
         if (holder != pieces.cbegin()) {
             const Piece &piece = **std::prev(holder);
-            const int line = piece.layout.lineForTextPosition(int(std::min<qsizetype>(
-                item.differsFrom - piece.start, piece.layout.text().size()))).lineNumber();
+            const int line = lineHolding(piece.layout, std::min<qsizetype>(item.differsFrom - piece.start,
+                                                                            piece.layout.text().size()));
             const int above = std::clamp(line - 1, 0, std::max(0, piece.lines - 1));
             if (line >= 0 && piece.lines > 0)
                 changedTop = std::max(changedTop, piece.top + piece.layout.lineAt(above).y());

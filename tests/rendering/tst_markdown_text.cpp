@@ -1,3 +1,4 @@
+#include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownLayout.h"
 #include "rendering/MarkdownText.h"
 
@@ -250,6 +251,44 @@ private Q_SLOTS:
                 QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
             }
         }
+    }
+
+    // A long paragraph is parsed in pieces and laid out in parts; it still shows every span with
+    // its style where it is, and breaks its lines where one layout of the whole does: as the
+    // document view, which does both in one go, shows it.
+    void longParagraphShowsItsSpansWhereTheyAre_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString paragraph;
+        for (int i = 0; paragraph.size() < 6000; ++i)
+            paragraph += QStringLiteral("Step %1 ran `make -j%1` and **passed**, see [log %1](https://example.com/%1); "
+                                        "a * star, [a] bracket and 2*3 stay as written. ").arg(i);
+        QTest::newRow("last paragraph") << paragraph;
+        QTest::newRow("paragraph before another block") << paragraph + QStringLiteral("\n\nAfter.");
+        QTest::newRow("spans back to back") << QStringLiteral("`ab` **cd** ").repeated(600);
+    }
+    void longParagraphShowsItsSpansWhereTheyAre()
+    {
+        QFETCH(QString, text);
+        constexpr int width = 500;
+        MarkdownLayout chat(text);
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        const int height = document.heightForWidth(width);
+        document.resize(width, height);
+        QCOMPARE(qCeil(chat.heightForWidth(width)), height);
+        QCOMPARE(chat.shownText(0), document.styledText(0).text);
+        QCOMPARE(chat.blockRects(), document.blockRects());
+
+        QImage shown(width, height, QImage::Format_ARGB32);
+        QImage expected(width, height, QImage::Format_ARGB32);
+        shown.fill(Qt::black);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&shown);
+            chat.paint(painter, QPointF(0, 0));
+        }
+        document.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(shown, expected);
     }
 
     void codeKeepsItsLineBreaks()
