@@ -259,18 +259,26 @@ private Q_SLOTS:
     void longParagraphShowsItsSpansWhereTheyAre_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
         QString paragraph;
-        for (int i = 0; paragraph.size() < 6000; ++i)
+        for (int i = 0; paragraph.size() < 40000; ++i)
             paragraph += QStringLiteral("Step %1 ran `make -j%1` and **passed**, see [log %1](https://example.com/%1); "
                                         "a * star, [a] bracket and 2*3 stay as written. ").arg(i);
-        QTest::newRow("last paragraph") << paragraph;
-        QTest::newRow("paragraph before another block") << paragraph + QStringLiteral("\n\nAfter.");
-        QTest::newRow("spans back to back") << QStringLiteral("`ab` **cd** ").repeated(600);
+        QString prose;
+        for (int i = 0; prose.size() < 40000; ++i)
+            prose += QStringLiteral("Plain words of a long answer wrap at the column's width, line %1 of many. ").arg(i);
+        for (const int width : {500, 173}) {
+            QTest::addRow("last paragraph, %d px", width) << paragraph << width;
+            QTest::addRow("paragraph before another block, %d px", width) << paragraph + QStringLiteral("\n\nAfter.") << width;
+            QTest::addRow("spans back to back, %d px", width) << QStringLiteral("`ab` **cd** ").repeated(3000) << width;
+            QTest::addRow("plain prose, %d px", width) << prose << width;
+            QTest::addRow("long words, %d px", width) << (QString(5000, u'w') + u' ').repeated(8) << width;
+        }
     }
     void longParagraphShowsItsSpansWhereTheyAre()
     {
         QFETCH(QString, text);
-        constexpr int width = 500;
+        QFETCH(int, width);
         MarkdownLayout chat(text);
         EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
         const int height = document.heightForWidth(width);
