@@ -1,5 +1,6 @@
 #include "MarkdownLayout.h"
 #include "BreakOpportunities.h"
+#include "LayoutWindows.h"
 #include "MarkdownBlockStyle.h"
 
 #include "platform/Catalog.h"
@@ -30,14 +31,6 @@ constexpr qsizetype longestOpenSpan = 4 * spanPiece;
 constexpr qsizetype longestSpanPiece = 8 * spanPiece;
 // Once this much final text lies in the lines laid out last, those lines are kept as they are.
 constexpr qsizetype keepLinesAfter = 512;
-// Wrapped text is laid out in windows of about this many characters, each ending a little way past
-// the lines it keeps. Qt cuts a text into items of at most 4096 characters and puts each style
-// boundary into that list, moving every item after it: in one layout, a paragraph of many spans
-// pays a term that grows with the square of its length (a tenth of the layout of 1 MB of code
-// spans). A kept line is final when the text that decides it, which reaches a little into the
-// line after it, lies wholly inside the window.
-constexpr qsizetype layoutWindow = 8192;
-constexpr qsizetype windowMargin = 64;
 
 constexpr qsizetype unchanged = std::numeric_limits<qsizetype>::max();
 
@@ -627,8 +620,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         auto piece = std::make_unique<Piece>();
         piece->start = from;
         const qsizetype rest = item.text.text.size() - from;
-        // The last window takes what is left, up to twice the size. A window holds final text only,
-        // so that the lines it keeps stay when the block grows.
+        // A window holds final text only, so that the lines it keeps stay when the block grows.
         const qsizetype length =
             windowed && rest > 2 * layoutWindow && from + layoutWindow <= item.textDone ? layoutWindow : rest;
         piece->layout.setText(item.text.text.sliced(from, length));
@@ -640,11 +632,8 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         piece->top = nextTop();
         piece->lines = piece->layout.lineCount();
         if (length < rest) {
-            // The lines whose next line ends well before the window does.
-            int keep = piece->lines - 2;
-            while (keep > 0 && piece->layout.lineAt(keep + 1).textStart() > length - windowMargin)
-                --keep;
-            if (keep <= 0) {
+            const int keep = finalLinesOfWindow(piece->layout, length);
+            if (keep == 0) {
                 // Lines this long: the rest is laid out in one go.
                 windowed = false;
                 continue;

@@ -3,10 +3,13 @@
 #include "rendering/MarkdownText.h"
 
 #include "platform/ExternalBrowser.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace brevanto;
@@ -18,6 +21,45 @@ QPoint startOfBlock(const MarkdownText &view, int index, qreal x = 4)
 {
     const QRectF rect = view.markdownLayout().blockRects().at(index);
     return QPointF(rect.left() + x, rect.top() + 6).toPoint();
+}
+
+// A paragraph's styled text laid out whole, in one layout, as a paragraph shows it: 15-point text,
+// 4 points between lines, links, bold and code as their runs say.
+std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, int width)
+{
+    auto out = std::make_unique<QTextLayout>(text.text, Fonts::system(15));
+    QTextLayout &layout = *out;
+    QList<QTextLayout::FormatRange> formats;
+    for (const InlineRun &run : text.runs) {
+        QTextCharFormat format;
+        switch (run.style) {
+        case InlineStyle::link:
+            format.setForeground(AppTheme::accent());
+            format.setFontUnderline(true);
+            break;
+        case InlineStyle::bold:
+            format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
+            break;
+        case InlineStyle::code:
+            format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
+            format.setBackground(AppTheme::codeBackground());
+            break;
+        }
+        formats.append({int(run.start), int(run.length), format});
+    }
+    layout.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height() + 4;
+    }
+    layout.endLayout();
+    return out;
 }
 
 } // namespace
@@ -253,9 +295,9 @@ private Q_SLOTS:
         }
     }
 
-    // A long paragraph is parsed in pieces and laid out in parts; it still shows every span with
-    // its style where it is, and breaks its lines where one layout of the whole does: as the
-    // document view, which does both in one go, shows it.
+    // A long paragraph is parsed in pieces and laid out in windows, in the chat view and in the
+    // document view; both still show every span with its style where it is, and break the lines
+    // where one layout of the whole text does.
     void longParagraphShowsItsSpansWhereTheyAre_data()
     {
         QTest::addColumn<QString>("text");
@@ -287,16 +329,43 @@ private Q_SLOTS:
         QCOMPARE(chat.shownText(0), document.styledText(0).text);
         QCOMPARE(chat.blockRects(), document.blockRects());
 
-        QImage shown(width, height, QImage::Format_ARGB32);
-        QImage expected(width, height, QImage::Format_ARGB32);
-        shown.fill(Qt::black);
-        expected.fill(Qt::black);
+        QImage inChat(width, height, QImage::Format_ARGB32);
+        QImage inDocument(width, height, QImage::Format_ARGB32);
+        inChat.fill(Qt::black);
+        inDocument.fill(Qt::black);
         {
-            QPainter painter(&shown);
+            QPainter painter(&inChat);
             chat.paint(painter, QPointF(0, 0));
         }
-        document.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
-        QCOMPARE(shown, expected);
+        document.render(&inDocument, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(inChat, inDocument);
+        const AttributedText styled = document.styledText(0);
+        const std::unique_ptr<QTextLayout> whole = paragraphLaidOutWhole(styled, width);
+        const QRect paragraph = chat.blockRects().constFirst().toAlignedRect();
+        QImage expected(width, paragraph.height(), QImage::Format_ARGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(AppTheme::textPrimary());
+            whole->draw(&painter, QPointF());
+        }
+        QCOMPARE(inChat.copy(paragraph), expected);
+
+        // The first and the last link answer where the whole layout puts them.
+        QList<InlineRun> links;
+        for (const InlineRun &run : styled.runs) {
+            if (run.link)
+                links.append(run);
+        }
+        if (links.isEmpty())
+            return;
+        for (const InlineRun &link : {links.constFirst(), links.constLast()}) {
+            const QTextLine line = whole->lineForTextPosition(int(link.start));
+            const QPointF at(line.cursorToX(int(link.start)) + 2, line.y() + line.height() / 2);
+            QCOMPARE(chat.linkAt(at), link.link);
+            QCOMPARE(document.linkAt(at), link.link);
+        }
     }
 
     void codeKeepsItsLineBreaks()
