@@ -10,19 +10,22 @@
 
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ExternalBrowser.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownImageView.h"
 #include "service/FilesManager.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfView>
+#include <QPdfPageRenderer>
 #include <QPdfWriter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -73,6 +76,52 @@ bool waitForLoad(QWebEngineView *view)
     if (!loaded.wait(30000))
         return false;
     return loaded.first().first().toBool();
+}
+
+// Pages covered from edge to edge with black stripes every 0.4 inch, so that any stretch of a
+// page on screen shows ink: a part of a page left unrendered shows as a long run of white.
+QByteArray stripedPdf(const QList<QPageLayout::Orientation> &pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageMargins(QMarginsF());
+    writer.setPageOrientation(pages.first());
+    QPainter painter(&writer);
+    for (int page = 0; page < pages.size(); ++page) {
+        if (page > 0) {
+            writer.setPageOrientation(pages.at(page));
+            writer.newPage();
+        }
+        const QRect area = writer.pageLayout().fullRectPixels(writer.resolution());
+        const int inch = writer.resolution();
+        for (int y = 0; y < area.height(); y += inch * 4 / 10)
+            painter.fillRect(QRect(0, y, area.width(), inch / 10), Qt::black);
+    }
+    painter.end();
+    return bytes;
+}
+
+// The longest run of white pixels down the middle of a picture of the page area, and how many
+// pixels there are ink.
+struct MiddleColumn {
+    int longestWhite = 0;
+    int ink = 0;
+};
+
+MiddleColumn middleColumn(const QImage &shot)
+{
+    MiddleColumn column;
+    int run = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const int gray = qGray(shot.pixel(shot.width() / 2, y));
+        run = gray >= 250 ? run + 1 : 0;
+        column.longestWhite = std::max(column.longestWhite, run);
+        if (gray < 100 && shot.pixel(shot.width() / 2, y) != AppTheme::background().rgb())
+            ++column.ink;
+    }
+    return column;
 }
 
 } // namespace
@@ -143,7 +192,8 @@ private Q_SLOTS:
         }
         QVERIFY(shown);
         if (viewer == QLatin1String("pdf"))
-            QVERIFY(qobject_cast<PDFPreviewView *>(shown) && shown->findChild<QPdfView *>());
+            QVERIFY(qobject_cast<PDFPreviewView *>(shown) && shown->findChild<QAbstractScrollArea *>()
+                    && shown->findChild<QPdfDocument *>());
         else if (viewer == QLatin1String("image"))
             QVERIFY(qobject_cast<ZoomableImageView *>(shown));
         else if (viewer == QLatin1String("quicklook"))
@@ -268,7 +318,7 @@ private Q_SLOTS:
     {
         const QByteArray first = pdfBytes(3);
         PDFPreviewView view(first);
-        const auto pageCount = [&view] { return view.pageView()->findChild<QPdfView *>()->document()->pageCount(); };
+        const auto pageCount = [&view] { return view.pageView()->findChild<QPdfDocument *>()->pageCount(); };
         QCOMPARE(pageCount(), 3);
         QWidget *shown = view.pageView();
         view.setData(first);
@@ -279,6 +329,82 @@ private Q_SLOTS:
         view.setData(pdfBytes(5));
         QVERIFY(view.pageView() != shown);
         QCOMPARE(pageCount(), 5);
+    }
+
+    // Wherever the person scrolls, the pages on screen show what is on them: the part on screen
+    // is rendered as it comes into view, and the same pixels stay once whole pages have been
+    // rendered behind it. The second page lies across, so its size differs from the first's.
+    void pdfPagesShowWhereverTheViewScrolls_data()
+    {
+        QTest::addColumn<double>("scrolledTo");
+        QTest::newRow("top") << 0.0;
+        QTest::newRow("inside the first page") << 0.1;
+        QTest::newRow("across the gap to the page across") << 0.2;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("end of the document") << 1.0;
+    }
+    void pdfPagesShowWhereverTheViewScrolls()
+    {
+        QFETCH(double, scrolledTo);
+        using O = QPageLayout::Orientation;
+        PDFPreviewView view(stripedPdf({O::Portrait, O::Landscape, O::Portrait, O::Portrait, O::Portrait, O::Portrait,
+                                        O::Portrait, O::Portrait}));
+        view.resize(600, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *pages = view.pageView()->findChild<QAbstractScrollArea *>();
+        QVERIFY(pages);
+        auto *document = view.pageView()->findChild<QPdfDocument *>();
+        QVERIFY(document->pagePointSize(1).width() > document->pagePointSize(1).height());
+        // The page sizes are all known once the view asks for whole pages.
+        QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
+        QScrollBar *bar = pages->verticalScrollBar();
+        bar->setValue(qRound(bar->maximum() * scrolledTo));
+        const QImage onArrival = pages->viewport()->grab().toImage();
+        const MiddleColumn column = middleColumn(onArrival);
+        QVERIFY2(column.longestWhite < 40, qPrintable(QString::number(column.longestWhite)));
+        QVERIFY(column.ink > 20);
+        if (scrolledTo == 1.0) {
+            // The last page ends a margin above the bottom, as the first starts a margin below the top.
+            const int x = onArrival.width() / 2;
+            QCOMPARE(onArrival.pixel(x, onArrival.height() - 1), AppTheme::background().rgb());
+            QCOMPARE(onArrival.pixel(x, onArrival.height() - 24), AppTheme::background().rgb());
+            QVERIFY(onArrival.pixel(x, onArrival.height() - 25) != AppTheme::background().rgb());
+        }
+
+        QSignalSpy rendered(pages->findChild<QPdfPageRenderer *>(), &QPdfPageRenderer::pageRendered);
+        QTRY_VERIFY(rendered.count() >= 2);
+        QTest::qWait(50);
+        QCOMPARE(pages->viewport()->grab().toImage(), onArrival);
+    }
+
+    // A narrower view fits the pages to its new width, and the place read stays at the top.
+    void pdfPagesFollowTheWidth()
+    {
+        using O = QPageLayout::Orientation;
+        PDFPreviewView view(stripedPdf({O::Portrait, O::Portrait, O::Portrait}));
+        view.resize(800, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *pages = view.pageView()->findChild<QAbstractScrollArea *>();
+        QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
+        QScrollBar *bar = pages->verticalScrollBar();
+        // The middle of the document (half way down the second page) at the top of the view.
+        const auto readAt = [&] { return double(bar->value()) / (bar->maximum() + pages->viewport()->height()); };
+        bar->setValue((bar->maximum() + pages->viewport()->height()) / 2);
+        const double before = readAt();
+        view.resize(500, 500);
+        QVERIFY(pages->viewport()->width() < 500);
+        const QImage shot = pages->viewport()->grab().toImage();
+        // The page fills the width between the margins.
+        const int y = shot.height() / 2;
+        QCOMPARE(shot.pixel(23, y), AppTheme::background().rgb());
+        QVERIFY(shot.pixel(24, y) != AppTheme::background().rgb());
+        QVERIFY(shot.pixel(shot.width() - 25, y) != AppTheme::background().rgb());
+        QCOMPARE(shot.pixel(shot.width() - 24, y), AppTheme::background().rgb());
+        QVERIFY(middleColumn(shot).longestWhite < 40);
+        const double after = readAt();
+        QVERIFY2(qAbs(after - before) < 0.01, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
 
     // The copy handed to the desktop's application outlives the preview (that application reads

@@ -3,11 +3,11 @@
 #include "BriefingPageView.h"
 #include "EnvironmentFileSchemeHandler.h"
 #include "HtmlPageView.h"
+#include "PdfPageView.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPdfDocument>
-#include <QPdfView>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -50,7 +50,7 @@ QWidget *ViewerPlugin::createPdfView(const QByteArray &data, const QColor &backg
     // The view, then the document, then the bytes it reads: children go in that order, and a
     // document that goes while its view still shows it signals into a view half taken down.
     auto *holder = new QWidget(parent);
-    auto *view = new QPdfView(holder);
+    auto *view = new PdfPageView(holder);
     auto *document = new QPdfDocument(holder);
     auto *buffer = new QBuffer(holder);
     buffer->setData(data);
@@ -63,8 +63,6 @@ QWidget *ViewerPlugin::createPdfView(const QByteArray &data, const QColor &backg
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    view->setPageMode(QPdfView::PageMode::MultiPage);
-    view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     view->setFrameShape(QFrame::NoFrame);
     // The view paints around its pages with the palette's dark role.
     QPalette palette = view->palette();

@@ -1,0 +1,322 @@
+#include "PdfPageView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPdfPageRenderer>
+#include <QRegion>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace brevanto {
+
+namespace {
+
+// Pages kept rendered on either side of the ones on screen: enough for a scroll to find its
+// next page ready, few enough that a long document does not fill the memory with pictures.
+constexpr int keptAround = 2;
+// Page sizes asked of the engine per idle turn; each costs tens of microseconds.
+constexpr int sizesPerTurn = 16;
+// A wheel notch scrolls three of these.
+constexpr int scrollStep = 20;
+
+// A part of a page at the page's full pixel size. QPdfDocument scales by the clip rectangle's
+// span (right minus left, one less than its width) over the image's width, so the rectangle is
+// one pixel wider and higher than the image for the part to come out at exactly the scale of
+// the whole page, pixel for pixel.
+QImage renderPart(QPdfDocument *document, int page, QSize pageSize, QRect part)
+{
+    QPdfDocumentRenderOptions options;
+    options.setScaledSize(pageSize);
+    options.setScaledClipRect(QRect(part.topLeft(), part.size() + QSize(1, 1)));
+    return document->render(page, part.size(), options);
+}
+
+} // namespace
+
+PdfPageView::PdfPageView(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(scrollStep);
+}
+
+void PdfPageView::setDocument(QPdfDocument *document)
+{
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    // A new worker for the new document: one still rendering for the old one finishes into
+    // nothing.
+    delete m_renderer;
+    m_renderer = nullptr;
+    const auto reset = [this] {
+        const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
+        m_pageCount = ready ? m_document->pageCount() : 0;
+        m_knownSizes.clear();
+        forgetPictures();
+        verticalScrollBar()->setValue(0);
+        layOut();
+        viewport()->update();
+    };
+    if (document)
+        connect(document, &QPdfDocument::statusChanged, this, reset);
+    reset();
+}
+
+void PdfPageView::setDocumentMargins(QMargins margins)
+{
+    m_margins = margins;
+    layOut();
+}
+
+void PdfPageView::setPageSpacing(int spacing)
+{
+    m_spacing = spacing;
+    layOut();
+}
+
+QSizeF PdfPageView::pointSize(int page) const
+{
+    if (page < m_knownSizes.size())
+        return m_knownSizes.at(page);
+    return m_knownSizes.isEmpty() ? QSizeF(595, 842) : m_knownSizes.last();
+}
+
+QSize PdfPageView::devicePageSize(int page) const
+{
+    return (QSizeF(m_pages.at(page).size()) * devicePixelRatioF()).toSize();
+}
+
+bool PdfPageView::layOut()
+{
+    // The place read at the top of the viewport: a page and how far down it.
+    const int scrolled = verticalScrollBar()->value();
+    int anchorPage = -1;
+    qreal anchorFraction = 0;
+    if (scrolled > 0) {
+        const auto below = std::lower_bound(m_pages.cbegin(), m_pages.cend(), scrolled,
+                                            [](const QRect &page, int y) { return page.bottom() < y; });
+        if (below != m_pages.cend()) {
+            anchorPage = int(below - m_pages.cbegin());
+            anchorFraction = qreal(scrolled - below->top()) / below->height();
+        }
+    }
+    bool moved = false;
+    // Setting the range can show or hide the scroll bar, which resizes the viewport, and setting
+    // the value scrolls: both come back here, and are settled by the rounds below instead.
+    const QScopedValueRollback<bool> layingOut(m_layingOut, true);
+    // A new width, or pages come into view whose sizes were not known, take another round.
+    for (int round = 0; round < 4; ++round) {
+        const int width = viewport()->width();
+        learnSizesThrough(verticalScrollBar()->value() + viewport()->height());
+        const int pageWidth = std::max(1, width - m_margins.left() - m_margins.right());
+        QList<QRect> pages;
+        pages.reserve(m_pageCount);
+        int top = m_margins.top();
+        for (int page = 0; page < m_pageCount; ++page) {
+            const QSizeF points = pointSize(page);
+            const int height = points.width() > 0 ? std::max(1, qRound(pageWidth * points.height() / points.width()))
+                                                  : pageWidth;
+            pages.append(QRect(m_margins.left(), top, pageWidth, height));
+            top += height + m_spacing;
+        }
+        if (pages != m_pages) {
+            m_pages = std::move(pages);
+            moved = true;
+        }
+        m_laidOutWidth = width;
+        const int documentHeight = m_pageCount > 0 ? top - m_spacing + m_margins.bottom() : 0;
+        verticalScrollBar()->setPageStep(viewport()->height());
+        verticalScrollBar()->setRange(0, std::max(0, documentHeight - viewport()->height()));
+        if (anchorPage >= 0 && anchorPage < m_pages.size()) {
+            const QRect &page = m_pages.at(anchorPage);
+            verticalScrollBar()->setValue(page.top() + qRound(anchorFraction * page.height()));
+        }
+        if (viewport()->width() == m_laidOutWidth
+            && !learnSizesThrough(verticalScrollBar()->value() + viewport()->height()))
+            break;
+    }
+    return moved;
+}
+
+bool PdfPageView::learnSizesThrough(int bottom)
+{
+    if (!m_document)
+        return false;
+    bool learned = false;
+    // Pages before `bottom` under the sizes known so far; a page taller than assumed only pushes
+    // the later ones further down, so the loop never stops short.
+    int top = m_margins.top();
+    const int pageWidth = std::max(1, viewport()->width() - m_margins.left() - m_margins.right());
+    for (int page = 0; page < m_pageCount && top <= bottom; ++page) {
+        if (page >= m_knownSizes.size()) {
+            m_knownSizes.append(m_document->pagePointSize(page));
+            learned = true;
+        }
+        const QSizeF points = m_knownSizes.at(page);
+        top += (points.width() > 0 ? qRound(pageWidth * points.height() / points.width()) : pageWidth) + m_spacing;
+    }
+    return learned;
+}
+
+void PdfPageView::learnMoreSizes()
+{
+    if (!m_document || m_knownSizes.size() >= m_pageCount)
+        return;
+    const int until = std::min(m_pageCount, int(m_knownSizes.size()) + sizesPerTurn);
+    for (int page = int(m_knownSizes.size()); page < until; ++page)
+        m_knownSizes.append(m_document->pagePointSize(page));
+    // Pages whose size turned out other than assumed moved, and so did those after them.
+    if (layOut())
+        viewport()->update();
+}
+
+void PdfPageView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_layingOut)
+        return;
+    if (viewport()->width() != m_laidOutWidth || verticalScrollBar()->pageStep() != viewport()->height())
+        layOut();
+}
+
+void PdfPageView::scrollContentsBy(int, int)
+{
+    // Pages scrolled into view need their sizes before they are painted.
+    if (!m_layingOut && learnSizesThrough(verticalScrollBar()->value() + viewport()->height()))
+        layOut();
+    viewport()->update();
+}
+
+void PdfPageView::forgetPictures()
+{
+    m_pictures.clear();
+    m_asked.clear();
+    m_firstShown = m_lastShown = -1;
+}
+
+void PdfPageView::paintEvent(QPaintEvent *event)
+{
+    if (viewport()->width() != m_laidOutWidth)
+        layOut();
+    QPainter painter(viewport());
+    QRegion ground(event->rect());
+    const int scrolled = verticalScrollBar()->value();
+    const QRect visible(0, scrolled, viewport()->width(), viewport()->height());
+    const QRect exposed = event->rect().translated(0, scrolled);
+    const qreal pixelRatio = devicePixelRatioF();
+    const auto toDevice = [pixelRatio](QRect logical) {
+        return QRectF(QPointF(logical.topLeft()) * pixelRatio, QSizeF(logical.size()) * pixelRatio).toAlignedRect();
+    };
+    m_firstShown = m_lastShown = -1;
+    const auto firstBelow = std::lower_bound(m_pages.cbegin(), m_pages.cend(), visible.top(),
+                                             [](const QRect &page, int y) { return page.bottom() < y; });
+    for (int page = int(firstBelow - m_pages.cbegin()); page < m_pages.size(); ++page) {
+        const QRect rect = m_pages.at(page);
+        if (rect.top() > visible.bottom())
+            break;
+        if (m_firstShown < 0)
+            m_firstShown = page;
+        m_lastShown = page;
+        const QRect needed = rect.intersected(exposed);
+        if (needed.isEmpty())
+            continue;
+        ground -= needed.translated(0, -scrolled);
+        // The engine draws the ink on a transparent ground.
+        painter.fillRect(needed.translated(0, -scrolled), Qt::white);
+        const QSize pageSize = devicePageSize(page);
+        const QRect pageArea(QPoint(), pageSize);
+        Picture &picture = m_pictures[page];
+        if (picture.pageSize != pageSize || !picture.part.contains(toDevice(needed.translated(-rect.topLeft())) & pageArea)) {
+            // What the person waits for: the part of this page on screen, now, at full sharpness.
+            const QRect part = toDevice(rect.intersected(visible).translated(-rect.topLeft())) & pageArea;
+            picture = Picture{pageSize, part, renderPart(m_document, page, pageSize, part), false};
+        }
+        QImage image = picture.image;
+        image.setDevicePixelRatio(pixelRatio);
+        painter.drawImage(QPointF(rect.topLeft() - visible.topLeft()) + QPointF(picture.part.topLeft()) / pixelRatio, image);
+    }
+    for (const QRect &rect : ground)
+        painter.fillRect(rect, palette().brush(QPalette::Dark));
+    scheduleIdleWork();
+}
+
+void PdfPageView::scheduleIdleWork()
+{
+    if (m_idleWorkQueued)
+        return;
+    // After this paint is on screen, so that nothing holds up the one the person waits for.
+    m_idleWorkQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_idleWorkQueued = false;
+        // Sizes first: the engine serves one caller at a time, and a size asked while the worker
+        // renders a heavy page would stall the interface for as long.
+        if (m_knownSizes.size() < m_pageCount) {
+            learnMoreSizes();
+            scheduleIdleWork();
+        } else {
+            askForWholePages();
+        }
+    });
+}
+
+void PdfPageView::askForWholePages()
+{
+    if (m_firstShown < 0 || !m_document)
+        return;
+    if (!m_renderer) {
+        // Made here, not with the view: its thread need not start before the first page shows.
+        m_renderer = new QPdfPageRenderer(this);
+        m_renderer->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
+        m_renderer->setDocument(m_document);
+        connect(m_renderer, &QPdfPageRenderer::pageRendered, this,
+                [this](int page, QSize imageSize, const QImage &image) { wholePageRendered(page, imageSize, image); });
+    }
+    const int first = std::max(0, m_firstShown - keptAround);
+    const int last = std::min(int(m_pages.size()) - 1, m_lastShown + keptAround);
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        if (it.key() < first || it.key() > last)
+            it = m_pictures.erase(it);
+        else
+            ++it;
+    }
+    // The pages on screen first, then the next ones, then those above.
+    QList<int> wanted;
+    for (int page = m_firstShown; page <= last; ++page)
+        wanted.append(page);
+    for (int page = m_firstShown - 1; page >= first; --page)
+        wanted.append(page);
+    for (int page : std::as_const(wanted)) {
+        const QSize pageSize = devicePageSize(page);
+        const auto picture = m_pictures.constFind(page);
+        if (picture != m_pictures.cend() && picture->whole && picture->pageSize == pageSize)
+            continue;
+        // One request per page and size: a request for a size gone stale is still rendered, and
+        // then dropped, so a resize asks again.
+        if (m_asked.value(page) == pageSize)
+            continue;
+        m_asked.insert(page, pageSize);
+        m_renderer->requestPage(page, pageSize);
+    }
+}
+
+void PdfPageView::wholePageRendered(int page, QSize imageSize, const QImage &image)
+{
+    if (m_asked.value(page) == imageSize)
+        m_asked.remove(page);
+    // A page rendered for an earlier width, or one scrolled far away meanwhile, is dropped.
+    if (page < 0 || page >= m_pages.size() || image.isNull() || imageSize != devicePageSize(page))
+        return;
+    if (m_firstShown < 0 || page < m_firstShown - keptAround || page > m_lastShown + keptAround)
+        return;
+    m_pictures[page] = Picture{imageSize, QRect(QPoint(), imageSize), image, true};
+    if (page >= m_firstShown && page <= m_lastShown)
+        viewport()->update();
+}
+
+} // namespace brevanto
