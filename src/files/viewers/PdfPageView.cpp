@@ -36,13 +36,24 @@ QImage renderPart(QPdfDocument *document, int page, QSize pageSize, QRect part)
     return document->render(page, part.size(), options);
 }
 
+// The engine's pictures are not premultiplied; converted once, they are drawn by the painter's
+// fast path at every paint instead of converted on the way each time.
+QImage premultiplied(QImage image)
+{
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
 } // namespace
 
 PdfPageView::PdfPageView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Pages are fitted to the width: the horizontal scroll bar never has anything to scroll.
     verticalScrollBar()->setSingleStep(scrollStep);
+    // Every paint covers the viewport with pages and ground, so neither the viewport nor the
+    // widgets behind it fill a background first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PdfPageView::setDocument(QPdfDocument *document)
@@ -235,9 +246,9 @@ void PdfPageView::paintEvent(QPaintEvent *event)
         if (picture.pageSize != pageSize || !picture.part.contains(toDevice(needed.translated(-rect.topLeft())) & pageArea)) {
             // What the person waits for: the part of this page on screen, now, at full sharpness.
             const QRect part = toDevice(rect.intersected(visible).translated(-rect.topLeft())) & pageArea;
-            picture = Picture{pageSize, part, renderPart(m_document, page, pageSize, part), false};
+            picture = Picture{pageSize, part, premultiplied(renderPart(m_document, page, pageSize, part)), false};
         }
-        QImage image = picture.image;
+        QImage &image = picture.image;
         image.setDevicePixelRatio(pixelRatio);
         painter.drawImage(QPointF(rect.topLeft() - visible.topLeft()) + QPointF(picture.part.topLeft()) / pixelRatio, image);
     }
@@ -314,7 +325,7 @@ void PdfPageView::wholePageRendered(int page, QSize imageSize, const QImage &ima
         return;
     if (m_firstShown < 0 || page < m_firstShown - keptAround || page > m_lastShown + keptAround)
         return;
-    m_pictures[page] = Picture{imageSize, QRect(QPoint(), imageSize), image, true};
+    m_pictures[page] = Picture{imageSize, QRect(QPoint(), imageSize), premultiplied(image), true};
     if (page >= m_firstShown && page <= m_lastShown)
         viewport()->update();
 }
