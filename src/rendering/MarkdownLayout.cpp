@@ -1,5 +1,6 @@
 #include "MarkdownLayout.h"
 #include "BreakOpportunities.h"
+#include "LayoutWindows.h"
 #include "MarkdownBlockStyle.h"
 
 #include "platform/Catalog.h"
@@ -133,15 +134,18 @@ QTextCharFormat formatFor(const InlineRun &run)
     return {};
 }
 
-// The formats of the runs that reach into text[from, end), as positions from `from`.
-QList<QTextLayout::FormatRange> formatsFrom(const AttributedText &text, qsizetype from)
+// The formats of the runs that reach into text[from, to), as positions from `from`.
+QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype from, qsizetype to)
 {
     QList<QTextLayout::FormatRange> out;
     auto first = std::partition_point(text.runs.cbegin(), text.runs.cend(),
                                       [&](const InlineRun &run) { return run.start + run.length <= from; });
-    for (auto it = first; it != text.runs.cend(); ++it) {
+    auto last = std::partition_point(first, text.runs.cend(), [&](const InlineRun &run) { return run.start < to; });
+    out.reserve(last - first);
+    for (auto it = first; it != last; ++it) {
         const qsizetype start = std::max(it->start, from);
-        out.append({int(start - from), int(it->start + it->length - start), formatFor(*it)});
+        const qsizetype end = std::min(it->start + it->length, to);
+        out.append({int(start - from), int(end - start), formatFor(*it)});
     }
     return out;
 }
@@ -612,17 +616,36 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     const bool whole = pieces.empty();
     const qreal redoneTop = nextTop();
     qsizetype from = shownEnd();
-    for (;;) {
+    for (bool windowed = !code;;) {
         auto piece = std::make_unique<Piece>();
         piece->start = from;
-        piece->layout.setText(item.text.text.mid(from));
+        const qsizetype rest = item.text.text.size() - from;
+        // A window holds final text only, so that the lines it keeps stay when the block grows.
+        const qsizetype length =
+            windowed && rest > 2 * layoutWindow && from + layoutWindow <= item.textDone ? layoutWindow : rest;
+        piece->layout.setText(item.text.text.sliced(from, length));
         piece->layout.setFont(item.font);
         if (!code)
-            piece->layout.setFormats(formatsFrom(item.text, from));
+            piece->layout.setFormats(formatsIn(item.text, from, from + length));
         breakLines(piece->layout, lineWidth, spacing);
-        m_shapedCharacters += item.text.text.size() - from;
+        m_shapedCharacters += length;
         piece->top = nextTop();
         piece->lines = piece->layout.lineCount();
+        if (length < rest) {
+            const int keep = finalLinesOfWindow(piece->layout, length);
+            if (keep == 0) {
+                // Lines this long: the rest is laid out in one go.
+                windowed = false;
+                continue;
+            }
+            piece->lines = keep;
+            const QTextLine last = piece->layout.lineAt(keep - 1);
+            piece->height = last.y() + last.height();
+            piece->width = naturalWidth(piece->layout, keep);
+            from += piece->layout.lineAt(keep).textStart();
+            pieces.push_back(std::move(piece));
+            continue;
+        }
         // The lines before the one holding the last final character stay as they are: later
         // text can change neither their characters nor where they break.
         if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
