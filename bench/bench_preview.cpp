@@ -9,7 +9,6 @@
 #include "files/ZoomableImageView.h"
 #include "platform/ui/StyleSheet.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -73,7 +72,7 @@ bool showsPageText(QWidget *window)
 class FirstTextPaint : public QObject {
 public:
     FirstTextPaint(QWidget *pages, QWidget *window, const QElapsedTimer &clock)
-        : m_viewport(pages->findChild<QAbstractScrollArea *>()->viewport())
+        : m_pages(pages)
         , m_window(window)
         , m_clock(clock)
     {
@@ -92,7 +91,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            if (watched == m_viewport)
+            if (watched == m_pages)
                 m_painting = true;
         } else if (std::exchange(m_painting, false)) {
             paintEnded();
@@ -112,7 +111,7 @@ private:
             m_looking += m_clock.nsecsElapsed() - end;
     }
 
-    QWidget *m_viewport;
+    QWidget *m_pages;
     QWidget *m_window;
     const QElapsedTimer &m_clock;
     bool m_painting = false;

@@ -16,7 +16,6 @@
 #include "rendering/MarkdownImageView.h"
 #include "service/FilesManager.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -27,6 +26,7 @@
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -101,6 +101,14 @@ QByteArray stripedPdf(const QList<QPageLayout::Orientation> &pages)
     }
     painter.end();
     return bytes;
+}
+
+// A picture of the page view without its scroll bar.
+QImage pageArea(QWidget *pages)
+{
+    const auto *bar = pages->findChild<QScrollBar *>();
+    const int width = pages->width() - (bar && bar->isVisible() ? bar->width() : 0);
+    return pages->grab(QRect(0, 0, width, pages->height())).toImage();
 }
 
 // The longest run of white pixels down the middle of a picture of the page area, and how many
@@ -192,7 +200,7 @@ private Q_SLOTS:
         }
         QVERIFY(shown);
         if (viewer == QLatin1String("pdf"))
-            QVERIFY(qobject_cast<PDFPreviewView *>(shown) && shown->findChild<QAbstractScrollArea *>()
+            QVERIFY(qobject_cast<PDFPreviewView *>(shown) && static_cast<PDFPreviewView *>(shown)->pageView()
                     && shown->findChild<QPdfDocument *>());
         else if (viewer == QLatin1String("image"))
             QVERIFY(qobject_cast<ZoomableImageView *>(shown));
@@ -352,15 +360,15 @@ private Q_SLOTS:
         view.resize(600, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *pages = view.pageView()->findChild<QAbstractScrollArea *>();
+        QWidget *pages = view.pageView();
         QVERIFY(pages);
-        auto *document = view.pageView()->findChild<QPdfDocument *>();
+        auto *document = pages->findChild<QPdfDocument *>();
         QVERIFY(document->pagePointSize(1).width() > document->pagePointSize(1).height());
         // The page sizes are all known once the view asks for whole pages.
         QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
-        QScrollBar *bar = pages->verticalScrollBar();
+        auto *bar = pages->findChild<QScrollBar *>();
         bar->setValue(qRound(bar->maximum() * scrolledTo));
-        const QImage onArrival = pages->viewport()->grab().toImage();
+        const QImage onArrival = pageArea(pages);
         const MiddleColumn column = middleColumn(onArrival);
         QVERIFY2(column.longestWhite < 40, qPrintable(QString::number(column.longestWhite)));
         QVERIFY(column.ink > 20);
@@ -376,7 +384,62 @@ private Q_SLOTS:
         // asked for before the scroll).
         QSignalSpy rendered(pages->findChild<QPdfPageRenderer *>(), &QPdfPageRenderer::pageRendered);
         QTRY_VERIFY(rendered.count() >= 3);
-        QCOMPARE(pages->viewport()->grab().toImage(), onArrival);
+        QCOMPARE(pageArea(pages), onArrival);
+    }
+
+    // The keys and the wheel a person reads with move the pages: from the top, or from the
+    // bottom for the rows that go up.
+    void pdfScrollsByKeysAndWheel_data()
+    {
+        QTest::addColumn<bool>("fromBottom");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("wheelDelta");
+        QTest::addColumn<QString>("expected");
+        const int none = Qt::NoModifier;
+        QTest::newRow("wheel down a notch") << false << 0 << none << -120 << "60";
+        QTest::newRow("wheel up a notch") << true << 0 << none << 120 << "max-60";
+        QTest::newRow("arrow down") << false << int(Qt::Key_Down) << none << 0 << "20";
+        QTest::newRow("page down") << false << int(Qt::Key_PageDown) << none << 0 << "height";
+        QTest::newRow("page up") << true << int(Qt::Key_PageUp) << none << 0 << "max-height";
+        QTest::newRow("end") << false << int(Qt::Key_End) << none << 0 << "max";
+        QTest::newRow("control end") << false << int(Qt::Key_End) << int(Qt::ControlModifier) << 0 << "max";
+        QTest::newRow("home") << true << int(Qt::Key_Home) << none << 0 << "0";
+    }
+    void pdfScrollsByKeysAndWheel()
+    {
+        QFETCH(bool, fromBottom);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, wheelDelta);
+        QFETCH(QString, expected);
+        using O = QPageLayout::Orientation;
+        PDFPreviewView view(stripedPdf({O::Portrait, O::Portrait, O::Portrait}));
+        view.resize(600, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *pages = view.pageView();
+        QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
+        auto *bar = pages->findChild<QScrollBar *>();
+        if (fromBottom)
+            bar->setValue(bar->maximum());
+        if (wheelDelta) {
+            const QPoint inside(pages->width() / 2, pages->height() / 2);
+            QWheelEvent wheel(inside, pages->mapToGlobal(inside), QPoint(), QPoint(0, wheelDelta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(pages, &wheel);
+        } else {
+            QTest::keyClick(pages, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
+        const QHash<QString, int> positions{{"0", 0},
+                                            {"20", 20},
+                                            {"60", 60},
+                                            {"height", pages->height()},
+                                            {"max", bar->maximum()},
+                                            {"max-60", bar->maximum() - 60},
+                                            {"max-height", bar->maximum() - pages->height()}};
+        QCOMPARE(bar->value(), positions.value(expected));
+        QVERIFY(middleColumn(pageArea(pages)).longestWhite < 40);
     }
 
     // A narrower view fits the pages to its new width, and the place read stays at the top.
@@ -387,16 +450,15 @@ private Q_SLOTS:
         view.resize(800, 500);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *pages = view.pageView()->findChild<QAbstractScrollArea *>();
+        QWidget *pages = view.pageView();
         QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
-        QScrollBar *bar = pages->verticalScrollBar();
+        auto *bar = pages->findChild<QScrollBar *>();
         // The middle of the document (half way down the second page) at the top of the view.
-        const auto readAt = [&] { return double(bar->value()) / (bar->maximum() + pages->viewport()->height()); };
-        bar->setValue((bar->maximum() + pages->viewport()->height()) / 2);
+        const auto readAt = [&] { return double(bar->value()) / (bar->maximum() + pages->height()); };
+        bar->setValue((bar->maximum() + pages->height()) / 2);
         const double before = readAt();
         view.resize(500, 500);
-        QVERIFY(pages->viewport()->width() < 500);
-        const QImage shot = pages->viewport()->grab().toImage();
+        const QImage shot = pageArea(pages);
         // The page fills the width between the margins.
         const int y = shot.height() / 2;
         QCOMPARE(shot.pixel(23, y), AppTheme::background().rgb());

@@ -1,5 +1,7 @@
 #include "PdfPageView.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPdfDocument>
@@ -9,8 +11,10 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace brevanto {
 
@@ -47,13 +51,30 @@ QImage premultiplied(QImage image)
 } // namespace
 
 PdfPageView::PdfPageView(QWidget *parent)
-    : QAbstractScrollArea(parent)
+    : QWidget(parent)
+    , m_bar(new QScrollBar(Qt::Vertical, this))
 {
-    // Pages are fitted to the width: the horizontal scroll bar never has anything to scroll.
-    verticalScrollBar()->setSingleStep(scrollStep);
-    // Every paint covers the viewport with pages and ground, so neither the viewport nor the
-    // widgets behind it fill a background first.
-    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    // Every paint covers the view with pages and ground (also behind the scroll bar, which may
+    // be see-through), so neither the view nor the widgets behind it fill a background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_bar->setSingleStep(scrollStep);
+    m_bar->hide();
+    connect(m_bar, &QScrollBar::valueChanged, this, &PdfPageView::scrolled);
+}
+
+PdfPageView::~PdfPageView()
+{
+    // The document may be one of this view's children, taken down after this: neither the
+    // worker nor its signals may reach a view half gone.
+    delete m_renderer;
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+}
+
+int PdfPageView::areaWidth() const
+{
+    return m_bar->isVisibleTo(this) ? width() - m_bar->width() : width();
 }
 
 void PdfPageView::setDocument(QPdfDocument *document)
@@ -71,9 +92,9 @@ void PdfPageView::setDocument(QPdfDocument *document)
         m_pageCount = ready ? m_document->pageCount() : 0;
         m_knownSizes.clear();
         forgetPictures();
-        verticalScrollBar()->setValue(0);
+        m_bar->setValue(0);
         layOut();
-        viewport()->update();
+        update();
     };
     if (document)
         connect(document, &QPdfDocument::statusChanged, this, reset);
@@ -107,7 +128,7 @@ QSize PdfPageView::devicePageSize(int page) const
 bool PdfPageView::layOut()
 {
     // The place read at the top of the viewport: a page and how far down it.
-    const int scrolled = verticalScrollBar()->value();
+    const int scrolled = m_bar->value();
     int anchorPage = -1;
     qreal anchorFraction = 0;
     if (scrolled > 0) {
@@ -119,13 +140,13 @@ bool PdfPageView::layOut()
         }
     }
     bool moved = false;
-    // Setting the range can show or hide the scroll bar, which resizes the viewport, and setting
-    // the value scrolls: both come back here, and are settled by the rounds below instead.
+    // Setting the value scrolls, which comes back here; the rounds below settle it instead.
     const QScopedValueRollback<bool> layingOut(m_layingOut, true);
-    // A new width, or pages come into view whose sizes were not known, take another round.
+    // A new width (the scroll bar shown or hidden), or pages come into view whose sizes were not
+    // known, take another round.
     for (int round = 0; round < 4; ++round) {
-        const int width = viewport()->width();
-        learnSizesThrough(verticalScrollBar()->value() + viewport()->height());
+        const int width = areaWidth();
+        learnSizesThrough(m_bar->value() + height());
         const int pageWidth = std::max(1, width - m_margins.left() - m_margins.right());
         QList<QRect> pages;
         pages.reserve(m_pageCount);
@@ -143,14 +164,15 @@ bool PdfPageView::layOut()
         }
         m_laidOutWidth = width;
         const int documentHeight = m_pageCount > 0 ? top - m_spacing + m_margins.bottom() : 0;
-        verticalScrollBar()->setPageStep(viewport()->height());
-        verticalScrollBar()->setRange(0, std::max(0, documentHeight - viewport()->height()));
+        m_bar->setPageStep(height());
+        m_bar->setRange(0, std::max(0, documentHeight - height()));
+        placeScrollBar(documentHeight > height());
         if (anchorPage >= 0 && anchorPage < m_pages.size()) {
             const QRect &page = m_pages.at(anchorPage);
-            verticalScrollBar()->setValue(page.top() + qRound(anchorFraction * page.height()));
+            m_bar->setValue(page.top() + qRound(anchorFraction * page.height()));
         }
-        if (viewport()->width() == m_laidOutWidth
-            && !learnSizesThrough(verticalScrollBar()->value() + viewport()->height()))
+        if (areaWidth() == m_laidOutWidth
+            && !learnSizesThrough(m_bar->value() + height()))
             break;
     }
     return moved;
@@ -164,7 +186,7 @@ bool PdfPageView::learnSizesThrough(int bottom)
     // Pages before `bottom` under the sizes known so far; a page taller than assumed only pushes
     // the later ones further down, so the loop never stops short.
     int top = m_margins.top();
-    const int pageWidth = std::max(1, viewport()->width() - m_margins.left() - m_margins.right());
+    const int pageWidth = std::max(1, areaWidth() - m_margins.left() - m_margins.right());
     for (int page = 0; page < m_pageCount && top <= bottom; ++page) {
         if (page >= m_knownSizes.size()) {
             m_knownSizes.append(m_document->pagePointSize(page));
@@ -185,24 +207,67 @@ void PdfPageView::learnMoreSizes()
         m_knownSizes.append(m_document->pagePointSize(page));
     // Pages whose size turned out other than assumed moved, and so did those after them.
     if (layOut())
-        viewport()->update();
+        update();
+}
+
+void PdfPageView::placeScrollBar(bool shown)
+{
+    const int barWidth = m_bar->sizeHint().width();
+    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
+    m_bar->setVisible(shown);
 }
 
 void PdfPageView::resizeEvent(QResizeEvent *event)
 {
-    QAbstractScrollArea::resizeEvent(event);
-    if (m_layingOut)
-        return;
-    if (viewport()->width() != m_laidOutWidth || verticalScrollBar()->pageStep() != viewport()->height())
+    QWidget::resizeEvent(event);
+    if (areaWidth() != m_laidOutWidth || m_bar->pageStep() != height())
         layOut();
+    else
+        placeScrollBar(m_bar->isVisibleTo(this));
 }
 
-void PdfPageView::scrollContentsBy(int, int)
+void PdfPageView::wheelEvent(QWheelEvent *event)
+{
+    QCoreApplication::sendEvent(m_bar, event);
+}
+
+void PdfPageView::keyPressEvent(QKeyEvent *event)
+{
+    const auto action = [event]() -> std::optional<QAbstractSlider::SliderAction> {
+        if (event->matches(QKeySequence::MoveToPreviousPage))
+            return QAbstractSlider::SliderPageStepSub;
+        if (event->matches(QKeySequence::MoveToNextPage))
+            return QAbstractSlider::SliderPageStepAdd;
+        if (event->matches(QKeySequence::MoveToStartOfDocument))
+            return QAbstractSlider::SliderToMinimum;
+        if (event->matches(QKeySequence::MoveToEndOfDocument))
+            return QAbstractSlider::SliderToMaximum;
+        switch (event->key()) {
+        case Qt::Key_Up:
+            return QAbstractSlider::SliderSingleStepSub;
+        case Qt::Key_Down:
+            return QAbstractSlider::SliderSingleStepAdd;
+        case Qt::Key_Home:
+            return QAbstractSlider::SliderToMinimum;
+        case Qt::Key_End:
+            return QAbstractSlider::SliderToMaximum;
+        default:
+            return std::nullopt;
+        }
+    }();
+    if (!action) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_bar->triggerAction(*action);
+}
+
+void PdfPageView::scrolled()
 {
     // Pages scrolled into view need their sizes before they are painted.
-    if (!m_layingOut && learnSizesThrough(verticalScrollBar()->value() + viewport()->height()))
+    if (!m_layingOut && learnSizesThrough(m_bar->value() + height()))
         layOut();
-    viewport()->update();
+    update();
 }
 
 void PdfPageView::forgetPictures()
@@ -213,12 +278,12 @@ void PdfPageView::forgetPictures()
 
 void PdfPageView::paintEvent(QPaintEvent *event)
 {
-    if (viewport()->width() != m_laidOutWidth)
+    if (areaWidth() != m_laidOutWidth)
         layOut();
-    QPainter painter(viewport());
+    QPainter painter(this);
     QRegion ground(event->rect());
-    const int scrolled = verticalScrollBar()->value();
-    const QRect visible(0, scrolled, viewport()->width(), viewport()->height());
+    const int scrolled = m_bar->value();
+    const QRect visible(0, scrolled, areaWidth(), height());
     const QRect exposed = event->rect().translated(0, scrolled);
     const qreal pixelRatio = devicePixelRatioF();
     const auto toDevice = [pixelRatio](QRect logical) {
@@ -329,7 +394,7 @@ void PdfPageView::wholePageRendered(int page, QSize imageSize, const QImage &ima
         return;
     m_pictures[page] = Picture{imageSize, QRect(QPoint(), imageSize), premultiplied(image), true};
     if (page >= m_firstShown && page <= m_lastShown)
-        viewport()->update();
+        update();
 }
 
 } // namespace brevanto

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractScrollArea>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -9,8 +8,10 @@
 #include <QPointer>
 #include <QRect>
 #include <QSizeF>
+#include <QWidget>
 
 class QPdfPageRenderer;
+class QScrollBar;
 
 namespace brevanto {
 
@@ -22,14 +23,17 @@ namespace brevanto {
 // others are taken to be like the last one known until idle turns have asked for theirs) and
 // renders, on the spot and at the screen's pixel size, only the part of each page the viewport
 // shows. Whole pages are then rendered on a worker thread while the person reads, so that
-// scrolling finds them ready; a part not yet rendered is rendered when it comes into view.
-class PdfPageView : public QAbstractScrollArea {
+// scrolling finds them ready; a part not yet rendered is rendered when it comes into view. It is
+// a widget with one scroll bar of its own rather than a scroll area, which would build six
+// widgets, each matched against the application's style sheet, where two do.
+class PdfPageView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QPdfDocument *document READ document)
 public:
     explicit PdfPageView(QWidget *parent = nullptr);
+    ~PdfPageView() override;
 
-    // The view does not own the document; it must outlive the view or be replaced first.
+    // A document the view does not own must outlive it or be replaced first.
     void setDocument(QPdfDocument *document);
     QPdfDocument *document() const { return m_document; }
     void setDocumentMargins(QMargins margins);
@@ -38,7 +42,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // A page's picture: the whole page once the worker delivered it, or the part a paint needed
@@ -54,6 +59,10 @@ private:
     // person reads at the top of the viewport where it was.
     // Whether any page moved or changed its size.
     bool layOut();
+    void placeScrollBar(bool shown);
+    // The width the pages share: the view's, less the scroll bar's while it shows.
+    int areaWidth() const;
+    void scrolled();
     QSizeF pointSize(int page) const;
     // Asks the engine for page sizes until the known pages reach past the viewport's bottom.
     bool learnSizesThrough(int bottom);
@@ -64,6 +73,7 @@ private:
     void forgetPictures();
     QSize devicePageSize(int page) const;
 
+    QScrollBar *m_bar;
     QPointer<QPdfDocument> m_document;
     QPdfPageRenderer *m_renderer = nullptr;
     QMargins m_margins;
