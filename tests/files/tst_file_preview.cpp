@@ -372,9 +372,10 @@ private Q_SLOTS:
             QVERIFY(onArrival.pixel(x, onArrival.height() - 25) != AppTheme::background().rgb());
         }
 
+        // Whole pages come one at a time, those on screen first (after one that may have been
+        // asked for before the scroll).
         QSignalSpy rendered(pages->findChild<QPdfPageRenderer *>(), &QPdfPageRenderer::pageRendered);
-        QTRY_VERIFY(rendered.count() >= 2);
-        QTest::qWait(50);
+        QTRY_VERIFY(rendered.count() >= 3);
         QCOMPARE(pages->viewport()->grab().toImage(), onArrival);
     }
 

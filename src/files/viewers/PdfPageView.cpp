@@ -65,6 +65,7 @@ void PdfPageView::setDocument(QPdfDocument *document)
     // nothing.
     delete m_renderer;
     m_renderer = nullptr;
+    m_rendering = -1;
     const auto reset = [this] {
         const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
         m_pageCount = ready ? m_document->pageCount() : 0;
@@ -207,7 +208,6 @@ void PdfPageView::scrollContentsBy(int, int)
 void PdfPageView::forgetPictures()
 {
     m_pictures.clear();
-    m_asked.clear();
     m_firstShown = m_lastShown = -1;
 }
 
@@ -302,24 +302,26 @@ void PdfPageView::askForWholePages()
         wanted.append(page);
     for (int page = m_firstShown - 1; page >= first; --page)
         wanted.append(page);
+    // One page at a time, the most wanted first: the worker cannot drop a request, so a person
+    // scrolling fast past many pages would otherwise leave it rendering pages long gone.
+    if (m_rendering >= 0)
+        return;
     for (int page : std::as_const(wanted)) {
         const QSize pageSize = devicePageSize(page);
         const auto picture = m_pictures.constFind(page);
         if (picture != m_pictures.cend() && picture->whole && picture->pageSize == pageSize)
             continue;
-        // One request per page and size: a request for a size gone stale is still rendered, and
-        // then dropped, so a resize asks again.
-        if (m_asked.value(page) == pageSize)
-            continue;
-        m_asked.insert(page, pageSize);
+        m_rendering = page;
         m_renderer->requestPage(page, pageSize);
+        return;
     }
 }
 
 void PdfPageView::wholePageRendered(int page, QSize imageSize, const QImage &image)
 {
-    if (m_asked.value(page) == imageSize)
-        m_asked.remove(page);
+    m_rendering = -1;
+    // The next page, once this event loop turn is over.
+    scheduleIdleWork();
     // A page rendered for an earlier width, or one scrolled far away meanwhile, is dropped.
     if (page < 0 || page >= m_pages.size() || image.isNull() || imageSize != devicePageSize(page))
         return;

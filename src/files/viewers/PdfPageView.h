@@ -75,8 +75,8 @@ private:
     QList<QRect> m_pages;
     int m_laidOutWidth = -1;
     QHash<int, Picture> m_pictures;
-    // The size each page was last asked of the worker in.
-    QHash<int, QSize> m_asked;
+    // The page the worker renders whole, -1 while it is idle.
+    int m_rendering = -1;
     // The pages on screen at the last paint, first to last.
     int m_firstShown = -1;
     int m_lastShown = -1;
