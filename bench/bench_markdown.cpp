@@ -10,6 +10,12 @@
 //           boundaries only, Qt's own layout of an unbroken run is quadratic).
 // Prints "ratio markdown parse: X", "ratio markdown layout: Y" and "ratio markdown worst: W"
 // (ours / reference, lower is better; the goals are 3, 2 and 5).
+//
+// The worst shapes are the paragraphs of code or bold spans (about 3.5 to 4 here). Qt shapes each
+// styled run as an item of its own, resolving its font and calling the shaper for it: 1 MB of
+// "`ab` " is some 420,000 items against a few hundred for the same text plain, and that cost,
+// about a microsecond an item, is nearly all of what remains. Ours on top of it (the parse, the
+// formats, the windows) is under a tenth.
 
 #include "rendering/AttributedText.h"
 #include "rendering/EnhancedMarkdown.h"
