@@ -87,6 +87,7 @@ void PdfPageView::setDocument(QPdfDocument *document)
     delete m_renderer;
     m_renderer = nullptr;
     m_rendering = -1;
+    ++m_documentNumber;
     const auto reset = [this] {
         const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
         m_pageCount = ready ? m_document->pageCount() : 0;
@@ -350,8 +351,12 @@ void PdfPageView::askForWholePages()
         m_renderer = new QPdfPageRenderer(this);
         m_renderer->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
         m_renderer->setDocument(m_document);
+        // A page of an earlier document may still be on its way from the worker it replaced.
         connect(m_renderer, &QPdfPageRenderer::pageRendered, this,
-                [this](int page, QSize imageSize, const QImage &image) { wholePageRendered(page, imageSize, image); });
+                [this, documentNumber = m_documentNumber](int page, QSize imageSize, const QImage &image) {
+                    if (documentNumber == m_documentNumber)
+                        wholePageRendered(page, imageSize, image);
+                });
     }
     const int first = std::max(0, m_firstShown - keptAround);
     const int last = std::min(int(m_pages.size()) - 1, m_lastShown + keptAround);

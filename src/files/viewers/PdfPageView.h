@@ -87,6 +87,8 @@ private:
     QHash<int, Picture> m_pictures;
     // The page the worker renders whole, -1 while it is idle.
     int m_rendering = -1;
+    // Counts the documents shown, so that what was rendered for one is not shown with the next.
+    int m_documentNumber = 0;
     // The pages on screen at the last paint, first to last.
     int m_firstShown = -1;
     int m_lastShown = -1;
