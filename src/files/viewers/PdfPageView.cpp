@@ -311,8 +311,15 @@ void PdfPageView::paintEvent(QPaintEvent *event)
         Picture &picture = m_pictures[page];
         if (picture.pageSize != pageSize || !picture.part.contains(toDevice(needed.translated(-rect.topLeft())) & pageArea)) {
             // What the person waits for: the part of this page on screen, now, at full sharpness.
-            const QRect part = toDevice(rect.intersected(visible).translated(-rect.topLeft())) & pageArea;
-            picture = Picture{pageSize, part, premultiplied(renderPart(m_document, page, pageSize, part)), false};
+            // A page scrolled within before the worker delivered it is rendered whole instead:
+            // each render reads the whole page anew, which on a heavy page costs more than the
+            // pixels, and scrolling would pay it at every step.
+            const bool scrolledWithin = picture.pageSize == pageSize;
+            const QRect part = scrolledWithin
+                ? pageArea
+                : toDevice(rect.intersected(visible).translated(-rect.topLeft())) & pageArea;
+            picture = Picture{pageSize, part, premultiplied(renderPart(m_document, page, pageSize, part)),
+                              scrolledWithin};
         }
         QImage &image = picture.image;
         image.setDevicePixelRatio(pixelRatio);
