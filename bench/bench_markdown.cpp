@@ -10,6 +10,12 @@
 //           boundaries only, Qt's own layout of an unbroken run is quadratic).
 // Prints "ratio markdown parse: X", "ratio markdown layout: Y" and "ratio markdown worst: W"
 // (ours / reference, lower is better; the goals are 3, 2 and 5).
+//
+// The worst shapes are the paragraphs of code or bold spans (about 3.5 to 4 here). Qt shapes each
+// styled run as an item of its own, resolving its font and calling the shaper for it: 1 MB of
+// "`ab` " is some 420,000 items against a few hundred for the same text plain, and that cost,
+// about a microsecond an item, is nearly all of what remains. Ours on top of it (the parse, the
+// formats, the windows) is under a tenth.
 
 #include "rendering/AttributedText.h"
 #include "rendering/EnhancedMarkdown.h"
@@ -194,27 +200,53 @@ int main(int argc, char **argv)
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
     double worst = 0;
     const char *worstName = "";
+    // The measures of a shape take turns round after round, each keeping its best round: a burst
+    // of load from elsewhere on the machine then falls on ours and the reference alike, instead of
+    // on whichever happened to run during it.
+    constexpr int hostileRounds = 5;
+    auto bestInTurns = [](std::initializer_list<std::function<void()>> works) {
+        QList<qint64> best(qsizetype(works.size()), std::numeric_limits<qint64>::max());
+        for (int round = 0; round < hostileRounds; ++round) {
+            qsizetype i = 0;
+            for (const std::function<void()> &work : works) {
+                QElapsedTimer timer;
+                timer.start();
+                work();
+                best[i] = std::min(best[i], timer.nsecsElapsed());
+                ++i;
+            }
+        }
+        return best;
+    };
     for (const Shape &shape : shapes) {
         const QByteArray bytes = shape.text.toUtf8();
-        const qint64 md4cShape = bestOf(3, [&] { parseMd4c(bytes); });
-        const qint64 chatParse = bestOf(3, [&] { sink = sink + parseOurs(shape.text); });
-        const qint64 documentParse = bestOf(3, [&] { sink = sink + parseDocument(shape.text); });
-        const qint64 plainShape = bestOf(3, [&] {
-            QTextDocument document;
-            document.setDocumentMargin(0);
-            document.setDefaultTextOption(anywhere);
-            document.setPlainText(shape.text);
-            document.setTextWidth(width);
-            sink = sink + int(document.documentLayout()->documentSize().height());
+        const QList<qint64> times = bestInTurns({
+            [&] { parseMd4c(bytes); },
+            [&] { sink = sink + parseOurs(shape.text); },
+            [&] { sink = sink + parseDocument(shape.text); },
+            [&] {
+                QTextDocument document;
+                document.setDocumentMargin(0);
+                document.setDefaultTextOption(anywhere);
+                document.setPlainText(shape.text);
+                document.setTextWidth(width);
+                sink = sink + int(document.documentLayout()->documentSize().height());
+            },
+            [&] {
+                MarkdownLayout layout(shape.text);
+                sink = sink + int(layout.heightForWidth(width));
+            },
+            [&] {
+                EnhancedMarkdownText view(shape.text, std::nullopt, std::nullopt);
+                sink = sink + view.heightForWidth(int(width));
+            },
         });
-        const qint64 chatLayout = bestOf(3, [&] {
-            MarkdownLayout layout(shape.text);
-            sink = sink + int(layout.heightForWidth(width));
-        });
-        const qint64 documentLayout = bestOf(3, [&] {
-            EnhancedMarkdownText view(shape.text, std::nullopt, std::nullopt);
-            sink = sink + view.heightForWidth(int(width));
-        });
+        const qint64 md4cShape = times.at(0);
+        const qint64 chatParse = times.at(1);
+        const qint64 documentParse = times.at(2);
+        const qint64 plainShape = times.at(3);
+        const qint64 chatLayout = times.at(4);
+        const qint64 documentLayout = times.at(5);
         const double ratios[] = {double(chatParse) / double(md4cShape), double(documentParse) / double(md4cShape),
                                  double(chatLayout) / double(plainShape), double(documentLayout) / double(plainShape)};
         std::printf("hostile %s (%lld bytes): md4c %.1f ms, parse chat %.1f ms (%.2f), document %.1f ms (%.2f); "

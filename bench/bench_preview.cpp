@@ -1,10 +1,13 @@
 // Prints "ratio pdf open: X" (what a person waits for: from the bytes of a 50-page document to
-// its first page painted in the PDF viewer at 900x700, against loading the same bytes with
-// QPdfDocument and rendering the first page to a 900x700 image) and "ratio image open: Y" (the
-// zoomable image view opening a 4000x3000 PNG from bytes and drawing it once, against
-// QImage::loadFromData alone). The viewer module is loaded once before the runs are timed.
+// the end of the first paint that shows its first page's text in the PDF viewer at 900x700,
+// opened inside a window already on screen and drawn in the application's style, against loading
+// the same bytes with QPdfDocument and rendering the first page to a 900x700 image; the two take
+// turns, best of 15 each) and "ratio image open: Y" (the zoomable image view opening a 4000x3000
+// PNG from bytes and drawing it once, against QImage::loadFromData alone). The viewer module is
+// loaded once before the runs are timed.
 #include "files/PDFPreviewView.h"
 #include "files/ZoomableImageView.h"
+#include "platform/ui/StyleSheet.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -13,11 +16,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfPageRenderer>
-#include <QPdfView>
 #include <QPdfWriter>
+#include <QScreen>
 
 #include <cstdio>
+#include <utility>
 
 using namespace brevanto;
 
@@ -36,33 +39,84 @@ double best(int runs, F &&work)
     return fastest;
 }
 
-// Watches a PDF viewer's page area for the first paint after its first page came back rendered.
-class FirstPagePainted : public QObject {
-public:
-    explicit FirstPagePainted(QWidget *pages)
-    {
-        auto *view = pages->findChild<QPdfView *>();
-        view->viewport()->installEventFilter(this);
-        auto *renderer = view->findChild<QPdfPageRenderer *>();
-        connect(renderer, &QPdfPageRenderer::pageRendered, this, [this](int page) {
-            if (page == 0)
-                m_rendered = true;
-        });
+// Whether the window, as last painted, shows a page with its text: dark pixels inside the white
+// of a page. A blank white page, painted while the page is still being rendered, is not it. The
+// offscreen platform grabs what the window painted, without painting again.
+bool showsPageText(QWidget *window)
+{
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QRect page;
+    for (int y = 0; y < shot.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            if (qGray(row[x]) >= 250)
+                page |= QRect(x, y, 1, 1);
+        }
     }
-    bool done() const { return m_done; }
+    int text = 0;
+    for (int y = page.top(); y <= page.bottom(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = page.left(); x <= page.right(); ++x) {
+            if (qGray(row[x]) < 160)
+                ++text;
+        }
+    }
+    return text > 500;
+}
+
+// Watches a PDF viewer's page area for the end of the first paint that shows the page's text.
+// A paint has ended at the first event of any kind after it that is not itself a paint of the
+// same frame, or when the event loop comes back, if that is sooner; what the application does
+// next (whole pages in the background) is not part of the wait. Each paint is looked at as it
+// ends, and the time spent looking is not counted.
+class FirstTextPaint : public QObject {
+public:
+    FirstTextPaint(QWidget *pages, QWidget *window, const QElapsedTimer &clock)
+        : m_pages(pages)
+        , m_window(window)
+        , m_clock(clock)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FirstTextPaint() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // Nanoseconds of the clock, less the looking; 0 until such a paint ended.
+    qint64 shownAt() const { return m_shownAt; }
+    void loopCameBack()
+    {
+        if (std::exchange(m_painting, false))
+            paintEnded();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // This paint draws the rendered page; it has happened once the event loop comes back.
-        if (event->type() == QEvent::Paint && m_rendered)
-            m_done = true;
+        if (event->type() == QEvent::Paint) {
+            if (watched == m_pages)
+                m_painting = true;
+        } else if (std::exchange(m_painting, false)) {
+            paintEnded();
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool m_rendered = false;
-    bool m_done = false;
+    void paintEnded()
+    {
+        if (m_shownAt)
+            return;
+        const qint64 end = m_clock.nsecsElapsed();
+        if (showsPageText(m_window))
+            m_shownAt = end - m_looking;
+        else
+            m_looking += m_clock.nsecsElapsed() - end;
+    }
+
+    QWidget *m_pages;
+    QWidget *m_window;
+    const QElapsedTimer &m_clock;
+    bool m_painting = false;
+    qint64 m_looking = 0;
+    qint64 m_shownAt = 0;
 };
 
 } // namespace
@@ -72,6 +126,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The viewers are drawn in the application's look, scroll bars and all.
+    StyleSheet::install(app);
     // The viewer module sits beside the application.
     if (qEnvironmentVariableIsEmpty("BREVANTO_VIEWERS_DIR"))
         qputenv("BREVANTO_VIEWERS_DIR", QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/app"))
@@ -105,7 +161,9 @@ int main(int argc, char **argv)
     }
 
     const QSize viewerSize(900, 700);
-    const double pdfReference = best(7, [&] {
+    const auto loadAndRender = [&] {
+        QElapsedTimer timer;
+        timer.start();
         QBuffer buffer;
         buffer.setData(pdf);
         buffer.open(QIODevice::ReadOnly);
@@ -114,30 +172,50 @@ int main(int argc, char **argv)
         const QImage page = document.render(0, viewerSize);
         if (page.isNull())
             std::printf("the reference rendered nothing\n");
-    });
+        return double(timer.nsecsElapsed());
+    };
     bool painted = true;
-    // Timed from the bytes to the painted page; closing the viewer is not part of the wait.
+    // The preview opens inside the application's window, which is on screen already.
+    QWidget window;
+    window.resize(viewerSize);
+    window.show();
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    // Timed from the bytes to the end of the first paint that shows the page's text; closing the
+    // viewer is not part of the wait.
     const auto openViewer = [&] {
+        // What the last viewer left to do (the window painting its ground again) is done first.
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
         QElapsedTimer timer;
         timer.start();
-        PDFPreviewView view(pdf);
-        view.resize(viewerSize);
+        PDFPreviewView view(pdf, {}, &window);
+        view.setGeometry(QRect(QPoint(), viewerSize));
         if (!view.pageView()) {
             painted = false;
             return 0.0;
         }
-        FirstPagePainted watch(view.pageView());
+        FirstTextPaint watch(view.pageView(), &window, timer);
         view.show();
-        while (!watch.done() && timer.elapsed() < 20000)
+        while (timer.elapsed() < 20000) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        painted = painted && watch.done();
+            watch.loopCameBack();
+            if (watch.shownAt())
+                return double(watch.shownAt());
+        }
+        painted = false;
         return double(timer.nsecsElapsed());
     };
     // The module loads on the first viewer; a person pays that once, not at every document.
     openViewer();
+    loadAndRender();
+    // Turn about, so that both sides meet the same machine: a busy moment slows either.
     double pdfOurs = 1e300;
-    for (int i = 0; i < 7; ++i)
+    double pdfReference = 1e300;
+    for (int i = 0; i < 15; ++i) {
+        pdfReference = std::min(pdfReference, loadAndRender());
         pdfOurs = std::min(pdfOurs, openViewer());
+    }
     if (!painted) {
         std::printf("pdf open: the viewer painted no page (is the viewer module built?)\n");
         return 1;

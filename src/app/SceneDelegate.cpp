@@ -1,5 +1,6 @@
 #include "SceneDelegate.h"
 
+#include "StartWindow.h"
 #include "WindowDropTarget.h"
 #include "WindowToolbar.h"
 #include "WindowToolbarModel.h"
@@ -16,15 +17,10 @@
 
 namespace brevanto {
 
-SceneDelegate::SceneDelegate(QObject *parent)
+SceneDelegate::SceneDelegate(QMainWindow *window, QObject *parent)
     : QObject(parent)
-    , m_window(new QMainWindow)
+    , m_window(window ? window : StartWindow::create())
 {
-    m_window->setObjectName(QStringLiteral("main"));
-    m_window->setWindowTitle(QStringLiteral("Brevanto"));
-    m_window->resize(1200, 800);
-    // Narrow enough for the compact layout (below 700 points), whose profile panel opens over it.
-    m_window->setMinimumSize(480, 520);
     m_toolbarModel = new WindowToolbarModel(NotificationBus::shared(), this);
     m_toolbar = new WindowToolbar(*m_toolbarModel, BillingManager::shared(), m_window);
     m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);

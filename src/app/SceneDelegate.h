@@ -17,7 +17,8 @@ class WindowToolbarModel;
 class SceneDelegate : public QObject {
     Q_OBJECT
 public:
-    explicit SceneDelegate(QObject *parent = nullptr);
+    // Takes over `window` (made by StartWindow and possibly on screen already), or makes one.
+    explicit SceneDelegate(QMainWindow *window = nullptr, QObject *parent = nullptr);
     ~SceneDelegate() override;
 
     QMainWindow *window() const { return m_window; }

@@ -33,10 +33,10 @@ brevantoApp::brevantoApp(AccountLink account, AppDelegate::Hooks delegateHooks, 
 
 brevantoApp::~brevantoApp() = default;
 
-void brevantoApp::start()
+void brevantoApp::start(QMainWindow *window)
 {
     m_delegate.didFinishLaunching();
-    m_scene = std::make_unique<SceneDelegate>();
+    m_scene = std::make_unique<SceneDelegate>(window);
     buildContent();
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, &brevantoApp::scenePhaseActiveHandler);

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+class QMainWindow;
+
 #include <functional>
 #include <memory>
 
@@ -29,8 +31,9 @@ public:
     brevantoApp(AccountLink account, AppDelegate::Hooks delegateHooks, QObject *parent = nullptr);
     ~brevantoApp() override;
 
-    // Launch, connect the window, build its content and show it.
-    void start();
+    // Launch, connect the window, build its content and show it. `window`: one StartWindow made
+    // (and possibly showed) already; else the scene makes it.
+    void start(QMainWindow *window = nullptr);
 
     AppDelegate &delegate() { return m_delegate; }
     SceneDelegate *scene() const { return m_scene.get(); }

@@ -1,14 +1,20 @@
-#include "brevantoApp.h"
-#include "SceneDelegate.h"
+#include "ApplicationModule.h"
+#include "SplashPicture.h"
+#include "StartWindow.h"
 
-#include "platform/DesktopEntry.h"
+#include "platform/Catalog.h"
+#include "platform/Console.h"
 #include "platform/FirstFrameProbe.h"
-#include "platform/GoogleSignIn.h"
-#include "platform/IdentityService.h"
-#include "platform/SingleInstance.h"
-#include "platform/ui/StyleSheet.h"
+#include "platform/InstanceSocket.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLibrary>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <memory>
 
 using namespace brevanto;
 
@@ -25,6 +31,19 @@ QStringList openedUrls(const QStringList &arguments)
     return urls;
 }
 
+// Without its library the application cannot go on; the window says so instead of showing the
+// splash for ever.
+void showCannotStart(QMainWindow *window, const QString &reason)
+{
+    Console::line(QStringLiteral("[Start] cannot load the application: ") + reason);
+    auto *label = new QLabel(L("app_cannot_start"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMargin(40);
+    window->setCentralWidget(label);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -38,40 +57,44 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Brevanto"));
     QApplication::setOrganizationName(QStringLiteral("Falkreth"));
     QApplication::setDesktopFileName(QStringLiteral("brevanto"));
-    const bool benchmark = qEnvironmentVariableIsSet("BREVANTO_EXIT_AFTER_FIRST_FRAME");
+    const QByteArray probeMode = qgetenv("BREVANTO_EXIT_AFTER_FIRST_FRAME");
+    const bool benchmark = !probeMode.isNull();
 
+    // A running instance takes the links and comes to the front; this launch shows nothing.
     const QStringList urls = openedUrls(QApplication::arguments());
-    SingleInstance instance;
-    if (!benchmark && !instance.claimOrHandOver(urls))
+    if (!benchmark && InstanceSocket::handOver(InstanceSocket::defaultPath(), urls))
         return 0;
 
-    StyleSheet::install(application);
-    brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
     // The start-up benchmark runs the application until its window has painted once.
     FirstFrameProbe probe;
-    if (benchmark)
+    if (benchmark && probeMode != "screen")
         application.installEventFilter(&probe);
-    // Every opened address that is not our own deep link may be Google answering a sign-in.
-    app.setOtherUrlHandler([](const QUrl &url) { return GoogleSignIn::shared().handleUrl(url); });
-    app.start();
-    QObject::connect(app.scene(), &SceneDelegate::quitRequested, &application, &QCoreApplication::quit);
-    if (!benchmark) {
-        // Registered once the identity configuration is read: Google answers on the reversed
-        // client ID as a URL scheme of its own.
-        QStringList schemes{QStringLiteral("brevanto")};
-        if (const auto &options = IdentityService::shared().options(); options && !options->clientId.isEmpty())
-            schemes.append(GoogleSignIn::redirectSchemeFor(options->clientId));
-        DesktopEntry::install(QApplication::applicationFilePath(), schemes);
-    }
-    for (const QString &url : urls)
-        app.handleOpenURL(url);
-    QObject::connect(&instance, &SingleInstance::handedOver, &app, [&app](const QStringList &handed) {
-        for (const QString &url : handed)
-            app.handleOpenURL(url);
-        QMainWindow *window = app.scene()->window();
-        window->show();
-        window->raise();
-        window->activateWindow();
-    });
-    return application.exec();
+
+    QMainWindow *window = StartWindow::create();
+    std::unique_ptr<QObject> running;
+    bool loaded = false;
+    const auto load = [&] {
+        if (std::exchange(loaded, true))
+            return;
+        QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(ApplicationModule::libraryName)));
+        const auto entry = reinterpret_cast<ApplicationModule::Entry>(library.resolve(ApplicationModule::entryName));
+        if (!entry) {
+            showCannotStart(window, library.errorString());
+            return;
+        }
+        running.reset(entry(window, urls));
+        if (!running) {
+            // Another instance started at the same moment and took the links.
+            delete window;
+            QCoreApplication::quit();
+        }
+    };
+    // Loaded once the splash is on screen, from the event loop so that the frame is out first. A
+    // window that is never exposed (started minimised, or on a hidden workspace) waits a moment.
+    QObject::connect(StartWindow::splash(window), &SplashPicture::painted, window, [&] { QTimer::singleShot(0, load); });
+    QTimer::singleShot(500, load);
+    window->show();
+    const int status = application.exec();
+    running.reset();
+    return status;
 }

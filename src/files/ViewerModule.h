@@ -36,7 +36,7 @@ public:
     // fetched through the host; nothing else loads. Never call it while webRefusal() says no.
     virtual QWidget *createHtmlView(const QByteArray &page, const QUrl &pageUrl, const QColor &background,
                                     ViewerHost host, QWidget *parent) = 0;
-    // A PDF shown page after page, fitted to the width, in a QPdfView inside the returned widget;
+    // A PDF shown page after page, fitted to the width, in a scrolling view inside the returned widget;
     // nullptr when the bytes are no PDF.
     virtual QWidget *createPdfView(const QByteArray &data, const QColor &background, QWidget *parent) = 0;
     // A web page from the internet in a view whose clicked links leave through the host; a load

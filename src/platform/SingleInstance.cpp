@@ -1,29 +1,21 @@
 #include "SingleInstance.h"
 
-#include <QDir>
+#include "InstanceSocket.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+#include <QVariant>
 
 namespace brevanto {
 
 namespace {
 // Hand-overs are a few links; anything longer is not ours.
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
-constexpr int kConnectTimeoutMs = 1000;
-
-QString defaultSocketPath()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder + QStringLiteral("/brevanto.sock");
-}
 } // namespace
 
 SingleInstance::SingleInstance(QString socketPath, QObject *parent)
     : QObject(parent)
-    , m_socketPath(socketPath.isEmpty() ? defaultSocketPath() : std::move(socketPath))
+    , m_socketPath(socketPath.isEmpty() ? InstanceSocket::defaultPath() : std::move(socketPath))
 {
 }
 
@@ -35,20 +27,8 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claimOrHandOver(const QStringList &urls)
 {
-    {
-        QLocalSocket socket;
-        socket.connectToServer(m_socketPath);
-        if (socket.waitForConnected(kConnectTimeoutMs)) {
-            QByteArray message;
-            for (const QString &url : urls)
-                message += url.toUtf8() + '\n';
-            message += '\n'; // an empty line ends the message, also when there are no URLs
-            socket.write(message);
-            socket.waitForBytesWritten(kConnectTimeoutMs);
-            socket.disconnectFromServer();
-            return false;
-        }
-    }
+    if (InstanceSocket::handOver(m_socketPath, urls))
+        return false;
     // Nobody answers: a socket file left by a crashed instance is in the way.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);

@@ -139,6 +139,18 @@ class SpanScanner {
 public:
     virtual ~SpanScanner() = default;
     virtual std::optional<SpanMatch> matchAt(QStringView text, qsizetype at) = 0;
+    // Whether an opener failed only because the text ended: more text could still close it.
+    bool leftOpen() const { return m_leftOpen; }
+
+protected:
+    std::nullopt_t open()
+    {
+        m_leftOpen = true;
+        return std::nullopt;
+    }
+
+private:
+    bool m_leftOpen = false;
 };
 
 class LinkScanner : public SpanScanner {
@@ -155,11 +167,15 @@ public:
             return std::nullopt;
         const qsizetype label = m_labelEnd.runFrom(at + 1);
         const qsizetype afterLabel = at + 1 + label;
-        if (label == 0 || afterLabel + 1 >= text.size() || text.at(afterLabel + 1) != u'(')
+        if (afterLabel + 1 >= text.size())
+            return open();
+        if (label == 0 || text.at(afterLabel + 1) != u'(')
             return std::nullopt;
         const qsizetype targetStart = afterLabel + 2;
         const qsizetype target = m_targetEnd.runFrom(targetStart);
-        if (target == 0 || targetStart + target >= text.size())
+        if (targetStart + target >= text.size())
+            return open();
+        if (target == 0)
             return std::nullopt;
         return SpanMatch{at, targetStart + target + 1 - at, at + 1, label, targetStart, target};
     }
@@ -178,10 +194,14 @@ public:
 
     std::optional<SpanMatch> matchAt(QStringView text, qsizetype at) override
     {
+        if (at + 1 == text.size())
+            return open();
         if (!text.sliced(at).startsWith(u"**"))
             return std::nullopt;
         const qsizetype inner = m_innerEnd.runFrom(at + 2);
         const qsizetype close = at + 2 + inner;
+        if (close + 1 >= text.size())
+            return open();
         if (inner == 0 || !text.sliced(close).startsWith(u"**"))
             return std::nullopt;
         return SpanMatch{at, inner + 4, at + 2, inner, 0, 0};
@@ -203,7 +223,9 @@ public:
         if (text.at(at) != u'`')
             return std::nullopt;
         const qsizetype inner = m_innerEnd.runFrom(at + 1);
-        if (inner == 0 || at + 1 + inner >= text.size())
+        if (at + 1 + inner >= text.size())
+            return open();
+        if (inner == 0)
             return std::nullopt;
         return SpanMatch{at, inner + 2, at + 1, inner, 0, 0};
     }
@@ -288,21 +310,27 @@ void applyPass(AttributedText &out, InlineStyle style, QChar opener, SpanScanner
 
 } // namespace
 
-AttributedText inlineAttributedText(const QString &text)
+AttributedText inlineAttributedText(const QString &text, bool *leftOpen)
 {
     AttributedText out{text, {}};
+    bool open = false;
     {
         LinkScanner links(out.text);
         applyPass(out, InlineStyle::link, u'[', links);
+        open = open || links.leftOpen();
     }
     {
         BoldScanner bold(out.text);
         applyPass(out, InlineStyle::bold, u'*', bold);
+        open = open || bold.leftOpen();
     }
     {
         CodeScanner code(out.text);
         applyPass(out, InlineStyle::code, u'`', code);
+        open = open || code.leftOpen();
     }
+    if (leftOpen)
+        *leftOpen = open;
     return out;
 }
 

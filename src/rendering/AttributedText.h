@@ -46,6 +46,9 @@ struct AttributedText {
 // Applies links, then bold, then code spans to the text of one block. Each pass finds its matches
 // on the text the previous pass left and rewrites them where they were found, so a span written
 // inside another one loses the inner style. Linear in the text for every input.
-AttributedText inlineAttributedText(const QString &text);
+// `leftOpen`, when given, tells whether an opener failed only because the text ended there: when
+// it did not, no text appended later can change the spans found (every opener in the text is
+// either a span or can no longer become one).
+AttributedText inlineAttributedText(const QString &text, bool *leftOpen = nullptr);
 
 } // namespace brevanto

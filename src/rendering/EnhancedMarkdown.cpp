@@ -28,18 +28,30 @@ struct ImageMatch {
     QStringView target;
 };
 
+// Where the next "![" starts at or after `from`, or -1. Looked for by its "!", which a scan for
+// one character finds several times faster than one for two: every line of a document is
+// searched whole, the ones without an image included.
+qsizetype nextImageOpener(QStringView line, qsizetype from)
+{
+    for (qsizetype at = line.indexOf(u'!', from); at >= 0; at = line.indexOf(u'!', at + 1)) {
+        if (at + 1 < line.size() && line.at(at + 1) == u'[')
+            return at;
+    }
+    return -1;
+}
+
 std::optional<ImageMatch> findImage(QStringView line)
 {
     // Every "![" before a "]" ends its text at that same "]", so when the "](" after it is missing
     // the search goes on past that "]" rather than finding it again from each "![": a line of
     // openers with one closer costs one look at each character.
-    for (qsizetype at = line.indexOf(u"!["); at >= 0;) {
+    for (qsizetype at = nextImageOpener(line, 0); at >= 0;) {
         const qsizetype altStart = at + 2;
         const qsizetype altEnd = line.indexOf(u']', altStart);
         if (altEnd < 0)
             return std::nullopt;
         if (altEnd + 1 >= line.size() || line.at(altEnd + 1) != u'(') {
-            at = line.indexOf(u"![", altEnd + 1);
+            at = nextImageOpener(line, altEnd + 1);
             continue;
         }
         const qsizetype targetStart = altEnd + 2;
@@ -47,7 +59,7 @@ std::optional<ImageMatch> findImage(QStringView line)
         if (targetEnd < 0)
             return std::nullopt;
         if (targetEnd == targetStart) {
-            at = line.indexOf(u"![", altEnd + 1);
+            at = nextImageOpener(line, altEnd + 1);
             continue;
         }
         return ImageMatch{line.sliced(altStart, altEnd - altStart), line.sliced(targetStart, targetEnd - targetStart)};

@@ -2,6 +2,7 @@
 #include "MarkdownBlockStyle.h"
 
 #include "BreakOpportunities.h"
+#include "LayoutWindows.h"
 #include "MarkdownImageView.h"
 
 #include "platform/Catalog.h"
@@ -23,13 +24,18 @@ using Type = EnhancedMarkdownBlockType;
 
 using namespace markdownstyle;
 
-QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
+// The formats of the runs that reach into text[from, to), as positions from `from`.
+QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype from, qsizetype to)
 {
     // Fonts made once: a long document has thousands of runs.
     static const QFont bold = Fonts::system(15, QFont::Bold);
     static const QFont code = Fonts::monospaced(14);
     QList<QTextLayout::FormatRange> out;
-    out.reserve(text.runs.size());
+    const auto first = std::partition_point(text.runs.cbegin(), text.runs.cend(),
+                                            [&](const InlineRun &run) { return run.start + run.length <= from; });
+    const auto last =
+        std::partition_point(first, text.runs.cend(), [&](const InlineRun &run) { return run.start < to; });
+    out.reserve(last - first);
     // One format per style, shared by its runs.
     QTextCharFormat linkFormat;
     linkFormat.setForeground(AppTheme::accent());
@@ -39,7 +45,8 @@ QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
     QTextCharFormat codeFormat;
     codeFormat.setFont(code, QTextCharFormat::FontPropertiesAll);
     codeFormat.setBackground(codeBackground());
-    for (const InlineRun &run : text.runs) {
+    for (auto it = first; it != last; ++it) {
+        const InlineRun &run = *it;
         QTextCharFormat format;
         switch (run.style) {
         case InlineStyle::link:
@@ -56,7 +63,8 @@ QList<QTextLayout::FormatRange> formatsFor(const AttributedText &text)
             format = codeFormat;
             break;
         }
-        out.append({int(run.start), int(run.length), format});
+        const qsizetype start = std::max(run.start, from);
+        out.append({int(start - from), int(std::min(run.start + run.length, to) - start), format});
     }
     return out;
 }
@@ -89,12 +97,64 @@ qreal naturalWidth(const QTextLayout &layout)
     return width;
 }
 
+// Lines of a block's text laid out from one window of it.
+struct TextPart {
+    QTextLayout layout;
+    // Where the window starts in the block's text, and how many of its lines the part shows.
+    qsizetype start = 0;
+    int lines = 0;
+    qreal top = 0;
+};
+
+// Lays out `text` at `width` in parts (one unless the text is long) and returns its height.
+qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const AttributedText &text, const QFont &font,
+                  qreal width, qreal spacing)
+{
+    parts.clear();
+    qreal top = 0;
+    qsizetype from = 0;
+    for (bool windowed = true;;) {
+        auto part = std::make_unique<TextPart>();
+        const qsizetype rest = text.text.size() - from;
+        const qsizetype length = windowed && rest > 2 * layoutWindow ? layoutWindow : rest;
+        part->start = from;
+        part->top = top;
+        part->layout.setText(text.text.sliced(from, length));
+        part->layout.setFont(font);
+        if (!text.runs.isEmpty())
+            part->layout.setFormats(formatsIn(text, from, from + length));
+        breakLines(part->layout, width, spacing);
+        if (length < rest) {
+            part->lines = finalLinesOfWindow(part->layout, length);
+            if (part->lines == 0) {
+                // Lines this long: the rest is laid out in one go.
+                windowed = false;
+                continue;
+            }
+            const QTextLine last = part->layout.lineAt(part->lines - 1);
+            top += last.y() + last.height() + spacing;
+            from += part->layout.lineAt(part->lines).textStart();
+            parts.push_back(std::move(part));
+            continue;
+        }
+        part->lines = part->layout.lineCount();
+        const qreal height = part->lines > 0
+            ? part->layout.lineAt(part->lines - 1).y() + part->layout.lineAt(part->lines - 1).height()
+            : 0;
+        parts.push_back(std::move(part));
+        return top + height;
+    }
+}
+
 } // namespace
 
 struct EnhancedMarkdownText::Item {
     Type type = Type::paragraph;
     AttributedText text;
+    // Code: its one layout. Other text: its parts, laid out per width.
     QTextLayout layout;
+    std::vector<std::unique_ptr<TextPart>> parts;
+    QFont font;
     std::unique_ptr<QTextLayout> marker;
     MarkdownImageView *image = nullptr;
     QRectF rect;
@@ -147,10 +207,7 @@ void EnhancedMarkdownText::build()
             // A long word, a row of table cells or a run of brackets would otherwise cost Qt's
             // line breaking time that grows with the square of the run.
             item->text = withBreakOpportunities(inlineAttributedText(block.content));
-            item->layout.setText(item->text.text);
-            item->layout.setFont(blockFont(block.type));
-            if (!item->text.runs.isEmpty())
-                item->layout.setFormats(formatsFor(item->text));
+            item->font = blockFont(block.type);
             break;
         }
         if (block.type == Type::listItem || block.type == Type::numberedListItem) {
@@ -221,7 +278,8 @@ qreal EnhancedMarkdownText::layoutAt(qreal width) const
         }
         default: {
             const qreal indent = item->marker ? item->markerWidth + markerSpacing : 0;
-            const qreal textHeight = breakLines(item->layout, std::max<qreal>(1, inner - indent), lineSpacing(item->type));
+            const qreal textHeight = layOutParts(item->parts, item->text, item->font, std::max<qreal>(1, inner - indent),
+                                                 lineSpacing(item->type));
             item->textOrigin = QPointF(margins.left() + indent, top);
             height = std::max(textHeight, item->marker ? item->marker->boundingRect().height() : 0);
             break;
@@ -312,7 +370,15 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
                 item.marker->draw(&painter, QPointF(markerX, rect.top()));
             }
             painter.setPen(AppTheme::textPrimary());
-            item.layout.draw(&painter, item.textOrigin);
+            for (const std::unique_ptr<TextPart> &part : item.parts) {
+                const QPointF at = item.textOrigin + QPointF(0, part->top);
+                if (part->lines == part->layout.lineCount()) {
+                    part->layout.draw(&painter, at);
+                    continue;
+                }
+                for (int i = 0; i < part->lines; ++i)
+                    part->layout.lineAt(i).draw(&painter, at);
+            }
             break;
         }
     }
@@ -325,18 +391,21 @@ std::optional<QUrl> EnhancedMarkdownText::linkAt(const QPointF &point) const
         if (!item->rect.contains(point) || item->text.runs.isEmpty())
             continue;
         const QPointF local = point - item->textOrigin;
-        for (int i = 0; i < item->layout.lineCount(); ++i) {
-            const QTextLine line = item->layout.lineAt(i);
-            if (local.y() < line.y() || local.y() >= line.y() + line.height())
-                continue;
-            if (local.x() < 0 || local.x() > line.naturalTextWidth())
+        for (const std::unique_ptr<TextPart> &part : item->parts) {
+            const qreal y = local.y() - part->top;
+            for (int i = 0; i < part->lines; ++i) {
+                const QTextLine line = part->layout.lineAt(i);
+                if (y < line.y() || y >= line.y() + line.height())
+                    continue;
+                if (local.x() < 0 || local.x() > line.naturalTextWidth())
+                    return std::nullopt;
+                const qsizetype at = part->start + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+                for (const InlineRun &run : item->text.runs) {
+                    if (run.link && at >= run.start && at < run.start + run.length)
+                        return run.link;
+                }
                 return std::nullopt;
-            const int at = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
-            for (const InlineRun &run : item->text.runs) {
-                if (run.link && at >= run.start && at < run.start + run.length)
-                    return run.link;
             }
-            return std::nullopt;
         }
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "MarkdownLayout.h"
 #include "BreakOpportunities.h"
+#include "LayoutWindows.h"
 #include "MarkdownBlockStyle.h"
 
 #include "platform/Catalog.h"
@@ -50,35 +51,41 @@ qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
     return before > 0 ? from + before : at;
 }
 
-// Whether no text that may follow `prefix` can change its spans: every opener in it is closed or
-// can no longer be. Each text below completes one kind of open span (a link's label, its "(", its
-// target; a bold run's inner text or its last "*"; a code span).
-bool spansSettled(const QString &prefix)
+// The spans of `prefix` when no text that may follow it can change them (every opener in it is
+// closed or can no longer be); nothing otherwise. A prefix with no opener waiting at its end is
+// settled as it is; one with such an opener is tried with each text below, which completes one
+// kind of open span (a link's label, its "(", its target; a bold run's inner text or its last
+// "*"; a code span).
+std::optional<AttributedText> settledSpans(const QString &prefix)
 {
     static const QString completions[] = {QStringLiteral("x](x)"), QStringLiteral("(x)"), QStringLiteral("x)"),
                                           QStringLiteral("x**"), QStringLiteral("*"), QStringLiteral("x`")};
-    const AttributedText alone = inlineAttributedText(prefix);
+    bool leftOpen = false;
+    AttributedText alone = inlineAttributedText(prefix, &leftOpen);
+    if (!leftOpen)
+        return alone;
     for (const QString &completion : completions) {
         const AttributedText grown = inlineAttributedText(prefix + completion);
         if (!grown.text.startsWith(alone.text))
-            return false;
+            return std::nullopt;
         qsizetype same = 0;
         for (const InlineRun &run : std::as_const(grown.runs)) {
             if (run.start >= alone.text.size())
                 break;
             if (same >= alone.runs.size() || !(run == alone.runs.at(same)))
-                return false;
+                return std::nullopt;
             ++same;
         }
         if (same != alone.runs.size())
-            return false;
+            return std::nullopt;
     }
-    return true;
+    return alone;
 }
 
-void appendSpans(AttributedText &into, const QString &source)
+// Appends the spans of one piece of a block's source, parsed already.
+void appendSpans(AttributedText &into, AttributedText parsed)
 {
-    AttributedText piece = withBreakOpportunities(inlineAttributedText(source));
+    AttributedText piece = withBreakOpportunities(std::move(parsed));
     const qsizetype shift = into.text.size();
     into.text.append(piece.text);
     // No reserve of the exact size here: called once per piece, it would copy every run so far
@@ -127,15 +134,18 @@ QTextCharFormat formatFor(const InlineRun &run)
     return {};
 }
 
-// The formats of the runs that reach into text[from, end), as positions from `from`.
-QList<QTextLayout::FormatRange> formatsFrom(const AttributedText &text, qsizetype from)
+// The formats of the runs that reach into text[from, to), as positions from `from`.
+QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype from, qsizetype to)
 {
     QList<QTextLayout::FormatRange> out;
     auto first = std::partition_point(text.runs.cbegin(), text.runs.cend(),
                                       [&](const InlineRun &run) { return run.start + run.length <= from; });
-    for (auto it = first; it != text.runs.cend(); ++it) {
+    auto last = std::partition_point(first, text.runs.cend(), [&](const InlineRun &run) { return run.start < to; });
+    out.reserve(last - first);
+    for (auto it = first; it != last; ++it) {
         const qsizetype start = std::max(it->start, from);
-        out.append({int(start - from), int(it->start + it->length - start), formatFor(*it)});
+        const qsizetype end = std::min(it->start + it->length, to);
+        out.append({int(start - from), int(end - start), formatFor(*it)});
     }
     return out;
 }
@@ -161,6 +171,22 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
     }
     layout.endLayout();
     return y;
+}
+
+// The line of `layout` that holds text position `at` (0 without lines). Qt's own lookup walks the
+// lines from the first, which a paragraph of thousands of lines pays for at every question.
+int lineHolding(const QTextLayout &layout, qsizetype at)
+{
+    int low = 0;
+    int high = layout.lineCount();
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (layout.lineAt(middle).textStart() <= at)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 qreal naturalWidth(const QTextLayout &layout, int lines)
@@ -393,7 +419,9 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
     for (;;) {
         // The next cut: after a space where every span is settled, tried now and then; a span
         // open for too long is given up on, and a run without spaces is cut where it must be.
+        // A settled cut keeps the parse that proved it.
         std::optional<qsizetype> cut;
+        std::optional<AttributedText> parsed;
         qsizetype c = std::max(item.scanned, item.sourceDone + spanPiece);
         for (; c < stable; ++c) {
             if (c - item.sourceDone >= longestSpanPiece) {
@@ -410,7 +438,8 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
             if (c < item.nextTry)
                 continue;
             item.nextTry = c + spanTryStep;
-            if (spansSettled(source.slice(item.sourceDone, c))) {
+            parsed = settledSpans(source.slice(item.sourceDone, c));
+            if (parsed) {
                 cut = c;
                 break;
             }
@@ -418,13 +447,13 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
         item.scanned = std::max(item.scanned, c);
         if (!cut || *cut <= item.sourceDone)
             break;
-        appendSpans(item.text, source.slice(item.sourceDone, *cut));
+        appendSpans(item.text, parsed ? *std::move(parsed) : inlineAttributedText(source.slice(item.sourceDone, *cut)));
         item.sourceDone = *cut;
         item.scanned = *cut;
         item.textDone = item.text.text.size();
         item.runsDone = item.text.runs.size();
     }
-    appendSpans(item.text, source.slice(item.sourceDone, source.size()));
+    appendSpans(item.text, inlineAttributedText(source.slice(item.sourceDone, source.size())));
     if (item.closed) {
         item.textDone = item.text.text.size();
         item.runsDone = item.text.runs.size();
@@ -587,21 +616,40 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     const bool whole = pieces.empty();
     const qreal redoneTop = nextTop();
     qsizetype from = shownEnd();
-    for (;;) {
+    for (bool windowed = !code;;) {
         auto piece = std::make_unique<Piece>();
         piece->start = from;
-        piece->layout.setText(item.text.text.mid(from));
+        const qsizetype rest = item.text.text.size() - from;
+        // A window holds final text only, so that the lines it keeps stay when the block grows.
+        const qsizetype length =
+            windowed && rest > 2 * layoutWindow && from + layoutWindow <= item.textDone ? layoutWindow : rest;
+        piece->layout.setText(item.text.text.sliced(from, length));
         piece->layout.setFont(item.font);
         if (!code)
-            piece->layout.setFormats(formatsFrom(item.text, from));
+            piece->layout.setFormats(formatsIn(item.text, from, from + length));
         breakLines(piece->layout, lineWidth, spacing);
-        m_shapedCharacters += item.text.text.size() - from;
+        m_shapedCharacters += length;
         piece->top = nextTop();
         piece->lines = piece->layout.lineCount();
+        if (length < rest) {
+            const int keep = finalLinesOfWindow(piece->layout, length);
+            if (keep == 0) {
+                // Lines this long: the rest is laid out in one go.
+                windowed = false;
+                continue;
+            }
+            piece->lines = keep;
+            const QTextLine last = piece->layout.lineAt(keep - 1);
+            piece->height = last.y() + last.height();
+            piece->width = naturalWidth(piece->layout, keep);
+            from += piece->layout.lineAt(keep).textStart();
+            pieces.push_back(std::move(piece));
+            continue;
+        }
         // The lines before the one holding the last final character stay as they are: later
         // text can change neither their characters nor where they break.
         if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
-            const int holding = piece->layout.lineForTextPosition(int(item.textDone - 1 - from)).lineNumber();
+            const int holding = lineHolding(piece->layout, item.textDone - 1 - from);
             if (holding > 0) {
                 piece->lines = holding;
                 const QTextLine last = piece->layout.lineAt(holding - 1);
@@ -631,8 +679,8 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         });
         if (holder != pieces.cbegin()) {
             const Piece &piece = **std::prev(holder);
-            const int line = piece.layout.lineForTextPosition(int(std::min<qsizetype>(
-                item.differsFrom - piece.start, piece.layout.text().size()))).lineNumber();
+            const int line = lineHolding(piece.layout, std::min<qsizetype>(item.differsFrom - piece.start,
+                                                                            piece.layout.text().size()));
             const int above = std::clamp(line - 1, 0, std::max(0, piece.lines - 1));
             if (line >= 0 && piece.lines > 0)
                 changedTop = std::max(changedTop, piece.top + piece.layout.lineAt(above).y());

@@ -257,7 +257,7 @@ private Q_SLOTS:
 
         UnifiedFilePreviewView *pdf = open(QStringLiteral("report.pdf"), pdfBytes(), QStringLiteral("pdf"));
         QVERIFY(pdf);
-        QWidget *pages = childOfClass(pdf, "QPdfView");
+        QWidget *pages = childOfClass(pdf, "brevanto::PdfPageView");
         QVERIFY(pages);
         auto *document = pages->property("document").value<QObject *>();
         QVERIFY(document);

@@ -10,6 +10,7 @@
 
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ExternalBrowser.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownImageView.h"
@@ -21,9 +22,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfView>
+#include <QPdfPageRenderer>
 #include <QPdfWriter>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -73,6 +76,60 @@ bool waitForLoad(QWebEngineView *view)
     if (!loaded.wait(30000))
         return false;
     return loaded.first().first().toBool();
+}
+
+// Pages covered from edge to edge with black stripes every 0.4 inch, so that any stretch of a
+// page on screen shows ink: a part of a page left unrendered shows as a long run of white.
+QByteArray stripedPdf(const QList<QPageLayout::Orientation> &pages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageMargins(QMarginsF());
+    writer.setPageOrientation(pages.first());
+    QPainter painter(&writer);
+    for (int page = 0; page < pages.size(); ++page) {
+        if (page > 0) {
+            writer.setPageOrientation(pages.at(page));
+            writer.newPage();
+        }
+        const QRect area = writer.pageLayout().fullRectPixels(writer.resolution());
+        const int inch = writer.resolution();
+        for (int y = 0; y < area.height(); y += inch * 4 / 10)
+            painter.fillRect(QRect(0, y, area.width(), inch / 10), Qt::black);
+    }
+    painter.end();
+    return bytes;
+}
+
+// A picture of the page view without its scroll bar.
+QImage pageArea(QWidget *pages)
+{
+    const auto *bar = pages->findChild<QScrollBar *>();
+    const int width = pages->width() - (bar && bar->isVisible() ? bar->width() : 0);
+    return pages->grab(QRect(0, 0, width, pages->height())).toImage();
+}
+
+// The longest run of white pixels down the middle of a picture of the page area, and how many
+// pixels there are ink.
+struct MiddleColumn {
+    int longestWhite = 0;
+    int ink = 0;
+};
+
+MiddleColumn middleColumn(const QImage &shot)
+{
+    MiddleColumn column;
+    int run = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const int gray = qGray(shot.pixel(shot.width() / 2, y));
+        run = gray >= 250 ? run + 1 : 0;
+        column.longestWhite = std::max(column.longestWhite, run);
+        if (gray < 100 && shot.pixel(shot.width() / 2, y) != AppTheme::background().rgb())
+            ++column.ink;
+    }
+    return column;
 }
 
 } // namespace
@@ -143,7 +200,8 @@ private Q_SLOTS:
         }
         QVERIFY(shown);
         if (viewer == QLatin1String("pdf"))
-            QVERIFY(qobject_cast<PDFPreviewView *>(shown) && shown->findChild<QPdfView *>());
+            QVERIFY(qobject_cast<PDFPreviewView *>(shown) && static_cast<PDFPreviewView *>(shown)->pageView()
+                    && shown->findChild<QPdfDocument *>());
         else if (viewer == QLatin1String("image"))
             QVERIFY(qobject_cast<ZoomableImageView *>(shown));
         else if (viewer == QLatin1String("quicklook"))
@@ -268,7 +326,7 @@ private Q_SLOTS:
     {
         const QByteArray first = pdfBytes(3);
         PDFPreviewView view(first);
-        const auto pageCount = [&view] { return view.pageView()->findChild<QPdfView *>()->document()->pageCount(); };
+        const auto pageCount = [&view] { return view.pageView()->findChild<QPdfDocument *>()->pageCount(); };
         QCOMPARE(pageCount(), 3);
         QWidget *shown = view.pageView();
         view.setData(first);
@@ -279,6 +337,137 @@ private Q_SLOTS:
         view.setData(pdfBytes(5));
         QVERIFY(view.pageView() != shown);
         QCOMPARE(pageCount(), 5);
+    }
+
+    // Wherever the person scrolls, the pages on screen show what is on them: the part on screen
+    // is rendered as it comes into view, and the same pixels stay once whole pages have been
+    // rendered behind it. The second page lies across, so its size differs from the first's.
+    void pdfPagesShowWhereverTheViewScrolls_data()
+    {
+        QTest::addColumn<double>("scrolledTo");
+        QTest::newRow("top") << 0.0;
+        QTest::newRow("inside the first page") << 0.1;
+        QTest::newRow("across the gap to the page across") << 0.2;
+        QTest::newRow("middle") << 0.5;
+        QTest::newRow("end of the document") << 1.0;
+    }
+    void pdfPagesShowWhereverTheViewScrolls()
+    {
+        QFETCH(double, scrolledTo);
+        using O = QPageLayout::Orientation;
+        PDFPreviewView view(stripedPdf({O::Portrait, O::Landscape, O::Portrait, O::Portrait, O::Portrait, O::Portrait,
+                                        O::Portrait, O::Portrait}));
+        view.resize(600, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *pages = view.pageView();
+        QVERIFY(pages);
+        auto *document = pages->findChild<QPdfDocument *>();
+        QVERIFY(document->pagePointSize(1).width() > document->pagePointSize(1).height());
+        // The page sizes are all known once the view asks for whole pages.
+        QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
+        auto *bar = pages->findChild<QScrollBar *>();
+        bar->setValue(qRound(bar->maximum() * scrolledTo));
+        const QImage onArrival = pageArea(pages);
+        const MiddleColumn column = middleColumn(onArrival);
+        QVERIFY2(column.longestWhite < 40, qPrintable(QString::number(column.longestWhite)));
+        QVERIFY(column.ink > 20);
+        if (scrolledTo == 1.0) {
+            // The last page ends a margin above the bottom, as the first starts a margin below the top.
+            const int x = onArrival.width() / 2;
+            QCOMPARE(onArrival.pixel(x, onArrival.height() - 1), AppTheme::background().rgb());
+            QCOMPARE(onArrival.pixel(x, onArrival.height() - 24), AppTheme::background().rgb());
+            QVERIFY(onArrival.pixel(x, onArrival.height() - 25) != AppTheme::background().rgb());
+        }
+
+        // Whole pages come one at a time, those on screen first (after one that may have been
+        // asked for before the scroll).
+        QSignalSpy rendered(pages->findChild<QPdfPageRenderer *>(), &QPdfPageRenderer::pageRendered);
+        QTRY_VERIFY(rendered.count() >= 3);
+        QCOMPARE(pageArea(pages), onArrival);
+    }
+
+    // The keys and the wheel a person reads with move the pages: from the top, or from the
+    // bottom for the rows that go up.
+    void pdfScrollsByKeysAndWheel_data()
+    {
+        QTest::addColumn<bool>("fromBottom");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("wheelDelta");
+        QTest::addColumn<QString>("expected");
+        const int none = Qt::NoModifier;
+        QTest::newRow("wheel down a notch") << false << 0 << none << -120 << "60";
+        QTest::newRow("wheel up a notch") << true << 0 << none << 120 << "max-60";
+        QTest::newRow("arrow down") << false << int(Qt::Key_Down) << none << 0 << "20";
+        QTest::newRow("page down") << false << int(Qt::Key_PageDown) << none << 0 << "height";
+        QTest::newRow("page up") << true << int(Qt::Key_PageUp) << none << 0 << "max-height";
+        QTest::newRow("end") << false << int(Qt::Key_End) << none << 0 << "max";
+        QTest::newRow("control end") << false << int(Qt::Key_End) << int(Qt::ControlModifier) << 0 << "max";
+        QTest::newRow("home") << true << int(Qt::Key_Home) << none << 0 << "0";
+    }
+    void pdfScrollsByKeysAndWheel()
+    {
+        QFETCH(bool, fromBottom);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, wheelDelta);
+        QFETCH(QString, expected);
+        using O = QPageLayout::Orientation;
+        PDFPreviewView view(stripedPdf({O::Portrait, O::Portrait, O::Portrait}));
+        view.resize(600, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *pages = view.pageView();
+        QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
+        auto *bar = pages->findChild<QScrollBar *>();
+        if (fromBottom)
+            bar->setValue(bar->maximum());
+        if (wheelDelta) {
+            const QPoint inside(pages->width() / 2, pages->height() / 2);
+            QWheelEvent wheel(inside, pages->mapToGlobal(inside), QPoint(), QPoint(0, wheelDelta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(pages, &wheel);
+        } else {
+            QTest::keyClick(pages, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        }
+        const QHash<QString, int> positions{{"0", 0},
+                                            {"20", 20},
+                                            {"60", 60},
+                                            {"height", pages->height()},
+                                            {"max", bar->maximum()},
+                                            {"max-60", bar->maximum() - 60},
+                                            {"max-height", bar->maximum() - pages->height()}};
+        QCOMPARE(bar->value(), positions.value(expected));
+        QVERIFY(middleColumn(pageArea(pages)).longestWhite < 40);
+    }
+
+    // A narrower view fits the pages to its new width, and the place read stays at the top.
+    void pdfPagesFollowTheWidth()
+    {
+        using O = QPageLayout::Orientation;
+        PDFPreviewView view(stripedPdf({O::Portrait, O::Portrait, O::Portrait}));
+        view.resize(800, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *pages = view.pageView();
+        QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
+        auto *bar = pages->findChild<QScrollBar *>();
+        // The middle of the document (half way down the second page) at the top of the view.
+        const auto readAt = [&] { return double(bar->value()) / (bar->maximum() + pages->height()); };
+        bar->setValue((bar->maximum() + pages->height()) / 2);
+        const double before = readAt();
+        view.resize(500, 500);
+        const QImage shot = pageArea(pages);
+        // The page fills the width between the margins.
+        const int y = shot.height() / 2;
+        QCOMPARE(shot.pixel(23, y), AppTheme::background().rgb());
+        QVERIFY(shot.pixel(24, y) != AppTheme::background().rgb());
+        QVERIFY(shot.pixel(shot.width() - 25, y) != AppTheme::background().rgb());
+        QCOMPARE(shot.pixel(shot.width() - 24, y), AppTheme::background().rgb());
+        QVERIFY(middleColumn(shot).longestWhite < 40);
+        const double after = readAt();
+        QVERIFY2(qAbs(after - before) < 0.01, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     }
 
     // The copy handed to the desktop's application outlives the preview (that application reads

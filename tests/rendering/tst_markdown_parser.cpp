@@ -184,6 +184,62 @@ private Q_SLOTS:
         QCOMPARE(describe(inlineAttributedText(text)), expected);
     }
 
+    // A text that reports no opener left open at its end keeps its spans whatever follows it: a
+    // long reply is parsed in pieces on that promise. One that reports one can really change.
+    void spansLeftOpenAtTheEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("leftOpen");
+
+        QTest::newRow("plain words") << "plain words " << false;
+        QTest::newRow("every span closed") << "a **b** `c` [d](https://e.io) " << false;
+        QTest::newRow("link opener") << "tail [" << true;
+        QTest::newRow("link label") << "tail [label" << true;
+        QTest::newRow("link label closed") << "tail [label]" << true;
+        QTest::newRow("link target opener") << "tail [label](" << true;
+        QTest::newRow("link target") << "tail [label](target" << true;
+        QTest::newRow("label not followed by a target") << "tail [label] x" << false;
+        QTest::newRow("empty label") << "tail [](x " << false;
+        QTest::newRow("image opener") << "tail ![label" << false;
+        QTest::newRow("one asterisk") << "tail *" << true;
+        QTest::newRow("bold opener") << "tail **" << true;
+        QTest::newRow("bold text") << "tail **bold" << true;
+        QTest::newRow("bold half closed") << "tail **bold*" << true;
+        QTest::newRow("single asterisks") << "tail *single* " << false;
+        QTest::newRow("code opener") << "tail `" << true;
+        QTest::newRow("code text") << "tail `code" << true;
+        QTest::newRow("empty code span then an opener") << "tail `` " << true;
+        QTest::newRow("spans inside spans") << "**`x`** and `**y**` " << false;
+        QTest::newRow("link opener inside a code span") << "`[a` b " << true;
+    }
+    void spansLeftOpenAtTheEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, leftOpen);
+        bool reported = !leftOpen;
+        const AttributedText alone = inlineAttributedText(text, &reported);
+        QCOMPARE(reported, leftOpen);
+        // What may follow: each closes one kind of span, or opens and closes new ones.
+        const QStringList continuations{QStringLiteral("x](x)"), QStringLiteral("(x)"), QStringLiteral("x)"),
+                                        QStringLiteral("x**"),   QStringLiteral("*"),   QStringLiteral("x`"),
+                                        QStringLiteral("*x**"),  QStringLiteral("]"),   QStringLiteral("`"),
+                                        QStringLiteral("](y) **z** `w`")};
+        bool changed = false;
+        for (const QString &continuation : continuations) {
+            const AttributedText grown = inlineAttributedText(text + continuation);
+            QList<InlineRun> before;
+            for (const InlineRun &run : grown.runs) {
+                if (run.start < alone.text.size())
+                    before.append(run);
+            }
+            const bool same = grown.text.startsWith(alone.text) && before == alone.runs;
+            if (!leftOpen)
+                QVERIFY2(same, qPrintable(continuation + QStringLiteral(" changes ") + describe(grown)));
+            changed = changed || !same;
+        }
+        QCOMPARE(changed, leftOpen);
+    }
+
     void summaryBlocks_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,11 +1,15 @@
+#include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownLayout.h"
 #include "rendering/MarkdownText.h"
 
 #include "platform/ExternalBrowser.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/Fonts.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace brevanto;
@@ -17,6 +21,45 @@ QPoint startOfBlock(const MarkdownText &view, int index, qreal x = 4)
 {
     const QRectF rect = view.markdownLayout().blockRects().at(index);
     return QPointF(rect.left() + x, rect.top() + 6).toPoint();
+}
+
+// A paragraph's styled text laid out whole, in one layout, as a paragraph shows it: 15-point text,
+// 4 points between lines, links, bold and code as their runs say.
+std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, int width)
+{
+    auto out = std::make_unique<QTextLayout>(text.text, Fonts::system(15));
+    QTextLayout &layout = *out;
+    QList<QTextLayout::FormatRange> formats;
+    for (const InlineRun &run : text.runs) {
+        QTextCharFormat format;
+        switch (run.style) {
+        case InlineStyle::link:
+            format.setForeground(AppTheme::accent());
+            format.setFontUnderline(true);
+            break;
+        case InlineStyle::bold:
+            format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
+            break;
+        case InlineStyle::code:
+            format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
+            format.setBackground(AppTheme::codeBackground());
+            break;
+        }
+        formats.append({int(run.start), int(run.length), format});
+    }
+    layout.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height() + 4;
+    }
+    layout.endLayout();
+    return out;
 }
 
 } // namespace
@@ -249,6 +292,79 @@ private Q_SLOTS:
                 graphemes.setPosition(at);
                 QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
             }
+        }
+    }
+
+    // A long paragraph is parsed in pieces and laid out in windows, in the chat view and in the
+    // document view; both still show every span with its style where it is, and break the lines
+    // where one layout of the whole text does.
+    void longParagraphShowsItsSpansWhereTheyAre_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QString paragraph;
+        for (int i = 0; paragraph.size() < 40000; ++i)
+            paragraph += QStringLiteral("Step %1 ran `make -j%1` and **passed**, see [log %1](https://example.com/%1); "
+                                        "a * star, [a] bracket and 2*3 stay as written. ").arg(i);
+        QString prose;
+        for (int i = 0; prose.size() < 40000; ++i)
+            prose += QStringLiteral("Plain words of a long answer wrap at the column's width, line %1 of many. ").arg(i);
+        for (const int width : {500, 173}) {
+            QTest::addRow("last paragraph, %d px", width) << paragraph << width;
+            QTest::addRow("paragraph before another block, %d px", width) << paragraph + QStringLiteral("\n\nAfter.") << width;
+            QTest::addRow("spans back to back, %d px", width) << QStringLiteral("`ab` **cd** ").repeated(3000) << width;
+            QTest::addRow("plain prose, %d px", width) << prose << width;
+            QTest::addRow("long words, %d px", width) << (QString(5000, u'w') + u' ').repeated(8) << width;
+        }
+    }
+    void longParagraphShowsItsSpansWhereTheyAre()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        MarkdownLayout chat(text);
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        const int height = document.heightForWidth(width);
+        document.resize(width, height);
+        QCOMPARE(qCeil(chat.heightForWidth(width)), height);
+        QCOMPARE(chat.shownText(0), document.styledText(0).text);
+        QCOMPARE(chat.blockRects(), document.blockRects());
+
+        QImage inChat(width, height, QImage::Format_ARGB32);
+        QImage inDocument(width, height, QImage::Format_ARGB32);
+        inChat.fill(Qt::black);
+        inDocument.fill(Qt::black);
+        {
+            QPainter painter(&inChat);
+            chat.paint(painter, QPointF(0, 0));
+        }
+        document.render(&inDocument, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(inChat, inDocument);
+        const AttributedText styled = document.styledText(0);
+        const std::unique_ptr<QTextLayout> whole = paragraphLaidOutWhole(styled, width);
+        const QRect paragraph = chat.blockRects().constFirst().toAlignedRect();
+        QImage expected(width, paragraph.height(), QImage::Format_ARGB32);
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(AppTheme::textPrimary());
+            whole->draw(&painter, QPointF());
+        }
+        QCOMPARE(inChat.copy(paragraph), expected);
+
+        // The first and the last link answer where the whole layout puts them.
+        QList<InlineRun> links;
+        for (const InlineRun &run : styled.runs) {
+            if (run.link)
+                links.append(run);
+        }
+        if (links.isEmpty())
+            return;
+        for (const InlineRun &link : {links.constFirst(), links.constLast()}) {
+            const QTextLine line = whole->lineForTextPosition(int(link.start));
+            const QPointF at(line.cursorToX(int(link.start)) + 2, line.y() + line.height() / 2);
+            QCOMPARE(chat.linkAt(at), link.link);
+            QCOMPARE(document.linkAt(at), link.link);
         }
     }
 

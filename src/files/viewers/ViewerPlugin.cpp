@@ -3,12 +3,11 @@
 #include "BriefingPageView.h"
 #include "EnvironmentFileSchemeHandler.h"
 #include "HtmlPageView.h"
+#include "PdfPageView.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPdfDocument>
-#include <QPdfView>
-#include <QVBoxLayout>
 
 #include <unistd.h>
 
@@ -47,25 +46,17 @@ QWidget *ViewerPlugin::createHtmlView(const QByteArray &page, const QUrl &pageUr
 
 QWidget *ViewerPlugin::createPdfView(const QByteArray &data, const QColor &background, QWidget *parent)
 {
-    // The view, then the document, then the bytes it reads: children go in that order, and a
-    // document that goes while its view still shows it signals into a view half taken down.
-    auto *holder = new QWidget(parent);
-    auto *view = new QPdfView(holder);
-    auto *document = new QPdfDocument(holder);
-    auto *buffer = new QBuffer(holder);
+    // The document and the bytes it reads go with the view, which lets go of them first.
+    auto *view = new PdfPageView(parent);
+    auto *document = new QPdfDocument(view);
+    auto *buffer = new QBuffer(document);
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
     document->load(buffer);
     if (document->status() != QPdfDocument::Status::Ready) {
-        delete holder;
+        delete view;
         return nullptr;
     }
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view);
-    view->setPageMode(QPdfView::PageMode::MultiPage);
-    view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    view->setFrameShape(QFrame::NoFrame);
     // The view paints around its pages with the palette's dark role.
     QPalette palette = view->palette();
     palette.setColor(QPalette::Dark, background);
@@ -73,7 +64,7 @@ QWidget *ViewerPlugin::createPdfView(const QByteArray &data, const QColor &backg
     view->setDocumentMargins(QMargins(24, 24, 24, 24));
     view->setPageSpacing(16);
     view->setDocument(document);
-    return holder;
+    return view;
 }
 
 QWidget *ViewerPlugin::createBriefingView(const QUrl &url, const QColor &background,

@@ -1,0 +1,412 @@
+#include "PdfPageView.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPdfPageRenderer>
+#include <QRegion>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <optional>
+
+namespace brevanto {
+
+namespace {
+
+// Pages kept rendered on either side of the ones on screen: enough for a scroll to find its
+// next page ready, few enough that a long document does not fill the memory with pictures.
+constexpr int keptAround = 2;
+// Page sizes asked of the engine per idle turn; each costs tens of microseconds.
+constexpr int sizesPerTurn = 16;
+// A wheel notch scrolls three of these.
+constexpr int scrollStep = 20;
+
+// A part of a page at the page's full pixel size. QPdfDocument scales by the clip rectangle's
+// span (right minus left, one less than its width) over the image's width, so the rectangle is
+// one pixel wider and higher than the image for the part to come out at exactly the scale of
+// the whole page, pixel for pixel.
+QImage renderPart(QPdfDocument *document, int page, QSize pageSize, QRect part)
+{
+    QPdfDocumentRenderOptions options;
+    options.setScaledSize(pageSize);
+    options.setScaledClipRect(QRect(part.topLeft(), part.size() + QSize(1, 1)));
+    return document->render(page, part.size(), options);
+}
+
+// The engine's pictures are not premultiplied; converted once, they are drawn by the painter's
+// fast path at every paint instead of converted on the way each time.
+QImage premultiplied(QImage image)
+{
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+} // namespace
+
+PdfPageView::PdfPageView(QWidget *parent)
+    : QWidget(parent)
+    , m_bar(new QScrollBar(Qt::Vertical, this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    // Every paint covers the view with pages and ground (also behind the scroll bar, which may
+    // be see-through), so neither the view nor the widgets behind it fill a background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_bar->setSingleStep(scrollStep);
+    m_bar->hide();
+    connect(m_bar, &QScrollBar::valueChanged, this, &PdfPageView::scrolled);
+}
+
+PdfPageView::~PdfPageView()
+{
+    // The document may be one of this view's children, taken down after this: neither the
+    // worker nor its signals may reach a view half gone.
+    delete m_renderer;
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+}
+
+int PdfPageView::areaWidth() const
+{
+    return m_bar->isVisibleTo(this) ? width() - m_bar->width() : width();
+}
+
+void PdfPageView::setDocument(QPdfDocument *document)
+{
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    // A new worker for the new document: one still rendering for the old one finishes into
+    // nothing.
+    delete m_renderer;
+    m_renderer = nullptr;
+    m_rendering = -1;
+    ++m_documentNumber;
+    const auto reset = [this] {
+        const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
+        m_pageCount = ready ? m_document->pageCount() : 0;
+        m_knownSizes.clear();
+        forgetPictures();
+        m_bar->setValue(0);
+        layOut();
+        update();
+    };
+    if (document)
+        connect(document, &QPdfDocument::statusChanged, this, reset);
+    reset();
+}
+
+void PdfPageView::setDocumentMargins(QMargins margins)
+{
+    m_margins = margins;
+    layOut();
+}
+
+void PdfPageView::setPageSpacing(int spacing)
+{
+    m_spacing = spacing;
+    layOut();
+}
+
+QSizeF PdfPageView::pointSize(int page) const
+{
+    if (page < m_knownSizes.size())
+        return m_knownSizes.at(page);
+    return m_knownSizes.isEmpty() ? QSizeF(595, 842) : m_knownSizes.last();
+}
+
+QSize PdfPageView::devicePageSize(int page) const
+{
+    return (QSizeF(m_pages.at(page).size()) * devicePixelRatioF()).toSize();
+}
+
+bool PdfPageView::layOut()
+{
+    // The place read at the top of the viewport: a page and how far down it.
+    const int scrolled = m_bar->value();
+    int anchorPage = -1;
+    qreal anchorFraction = 0;
+    if (scrolled > 0) {
+        const auto below = std::lower_bound(m_pages.cbegin(), m_pages.cend(), scrolled,
+                                            [](const QRect &page, int y) { return page.bottom() < y; });
+        if (below != m_pages.cend()) {
+            anchorPage = int(below - m_pages.cbegin());
+            anchorFraction = qreal(scrolled - below->top()) / below->height();
+        }
+    }
+    bool moved = false;
+    // Setting the value scrolls, which comes back here; the rounds below settle it instead.
+    const QScopedValueRollback<bool> layingOut(m_layingOut, true);
+    // A new width (the scroll bar shown or hidden), or pages come into view whose sizes were not
+    // known, take another round.
+    for (int round = 0; round < 4; ++round) {
+        const int width = areaWidth();
+        learnSizesThrough(m_bar->value() + height());
+        const int pageWidth = std::max(1, width - m_margins.left() - m_margins.right());
+        QList<QRect> pages;
+        pages.reserve(m_pageCount);
+        int top = m_margins.top();
+        for (int page = 0; page < m_pageCount; ++page) {
+            const QSizeF points = pointSize(page);
+            const int height = points.width() > 0 ? std::max(1, qRound(pageWidth * points.height() / points.width()))
+                                                  : pageWidth;
+            pages.append(QRect(m_margins.left(), top, pageWidth, height));
+            top += height + m_spacing;
+        }
+        if (pages != m_pages) {
+            m_pages = std::move(pages);
+            moved = true;
+        }
+        m_laidOutWidth = width;
+        const int documentHeight = m_pageCount > 0 ? top - m_spacing + m_margins.bottom() : 0;
+        m_bar->setPageStep(height());
+        m_bar->setRange(0, std::max(0, documentHeight - height()));
+        placeScrollBar(documentHeight > height());
+        if (anchorPage >= 0 && anchorPage < m_pages.size()) {
+            const QRect &page = m_pages.at(anchorPage);
+            m_bar->setValue(page.top() + qRound(anchorFraction * page.height()));
+        }
+        if (areaWidth() == m_laidOutWidth
+            && !learnSizesThrough(m_bar->value() + height()))
+            break;
+    }
+    return moved;
+}
+
+bool PdfPageView::learnSizesThrough(int bottom)
+{
+    if (!m_document)
+        return false;
+    bool learned = false;
+    // Pages before `bottom` under the sizes known so far; a page taller than assumed only pushes
+    // the later ones further down, so the loop never stops short.
+    int top = m_margins.top();
+    const int pageWidth = std::max(1, areaWidth() - m_margins.left() - m_margins.right());
+    for (int page = 0; page < m_pageCount && top <= bottom; ++page) {
+        if (page >= m_knownSizes.size()) {
+            m_knownSizes.append(m_document->pagePointSize(page));
+            learned = true;
+        }
+        const QSizeF points = m_knownSizes.at(page);
+        top += (points.width() > 0 ? qRound(pageWidth * points.height() / points.width()) : pageWidth) + m_spacing;
+    }
+    return learned;
+}
+
+void PdfPageView::learnMoreSizes()
+{
+    if (!m_document || m_knownSizes.size() >= m_pageCount)
+        return;
+    const int until = std::min(m_pageCount, int(m_knownSizes.size()) + sizesPerTurn);
+    for (int page = int(m_knownSizes.size()); page < until; ++page)
+        m_knownSizes.append(m_document->pagePointSize(page));
+    // Pages whose size turned out other than assumed moved, and so did those after them.
+    if (layOut())
+        update();
+}
+
+void PdfPageView::placeScrollBar(bool shown)
+{
+    const int barWidth = m_bar->sizeHint().width();
+    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
+    m_bar->setVisible(shown);
+}
+
+void PdfPageView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (areaWidth() != m_laidOutWidth || m_bar->pageStep() != height())
+        layOut();
+    else
+        placeScrollBar(m_bar->isVisibleTo(this));
+}
+
+void PdfPageView::wheelEvent(QWheelEvent *event)
+{
+    QCoreApplication::sendEvent(m_bar, event);
+}
+
+void PdfPageView::keyPressEvent(QKeyEvent *event)
+{
+    const auto action = [event]() -> std::optional<QAbstractSlider::SliderAction> {
+        if (event->matches(QKeySequence::MoveToPreviousPage))
+            return QAbstractSlider::SliderPageStepSub;
+        if (event->matches(QKeySequence::MoveToNextPage))
+            return QAbstractSlider::SliderPageStepAdd;
+        if (event->matches(QKeySequence::MoveToStartOfDocument))
+            return QAbstractSlider::SliderToMinimum;
+        if (event->matches(QKeySequence::MoveToEndOfDocument))
+            return QAbstractSlider::SliderToMaximum;
+        switch (event->key()) {
+        case Qt::Key_Up:
+            return QAbstractSlider::SliderSingleStepSub;
+        case Qt::Key_Down:
+            return QAbstractSlider::SliderSingleStepAdd;
+        case Qt::Key_Home:
+            return QAbstractSlider::SliderToMinimum;
+        case Qt::Key_End:
+            return QAbstractSlider::SliderToMaximum;
+        default:
+            return std::nullopt;
+        }
+    }();
+    if (!action) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_bar->triggerAction(*action);
+}
+
+void PdfPageView::scrolled()
+{
+    // Pages scrolled into view need their sizes before they are painted.
+    if (!m_layingOut && learnSizesThrough(m_bar->value() + height()))
+        layOut();
+    update();
+}
+
+void PdfPageView::forgetPictures()
+{
+    m_pictures.clear();
+    m_firstShown = m_lastShown = -1;
+}
+
+void PdfPageView::paintEvent(QPaintEvent *event)
+{
+    if (areaWidth() != m_laidOutWidth)
+        layOut();
+    QPainter painter(this);
+    QRegion ground(event->rect());
+    const int scrolled = m_bar->value();
+    const QRect visible(0, scrolled, areaWidth(), height());
+    const QRect exposed = event->rect().translated(0, scrolled);
+    const qreal pixelRatio = devicePixelRatioF();
+    const auto toDevice = [pixelRatio](QRect logical) {
+        return QRectF(QPointF(logical.topLeft()) * pixelRatio, QSizeF(logical.size()) * pixelRatio).toAlignedRect();
+    };
+    m_firstShown = m_lastShown = -1;
+    const auto firstBelow = std::lower_bound(m_pages.cbegin(), m_pages.cend(), visible.top(),
+                                             [](const QRect &page, int y) { return page.bottom() < y; });
+    for (int page = int(firstBelow - m_pages.cbegin()); page < m_pages.size(); ++page) {
+        const QRect rect = m_pages.at(page);
+        if (rect.top() > visible.bottom())
+            break;
+        if (m_firstShown < 0)
+            m_firstShown = page;
+        m_lastShown = page;
+        const QRect needed = rect.intersected(exposed);
+        if (needed.isEmpty())
+            continue;
+        ground -= needed.translated(0, -scrolled);
+        // The engine draws the ink on a transparent ground.
+        painter.fillRect(needed.translated(0, -scrolled), Qt::white);
+        const QSize pageSize = devicePageSize(page);
+        const QRect pageArea(QPoint(), pageSize);
+        Picture &picture = m_pictures[page];
+        if (picture.pageSize != pageSize || !picture.part.contains(toDevice(needed.translated(-rect.topLeft())) & pageArea)) {
+            // What the person waits for: the part of this page on screen, now, at full sharpness.
+            // A page scrolled within before the worker delivered it is rendered whole instead:
+            // each render reads the whole page anew, which on a heavy page costs more than the
+            // pixels, and scrolling would pay it at every step.
+            const bool scrolledWithin = picture.pageSize == pageSize;
+            const QRect part = scrolledWithin
+                ? pageArea
+                : toDevice(rect.intersected(visible).translated(-rect.topLeft())) & pageArea;
+            picture = Picture{pageSize, part, premultiplied(renderPart(m_document, page, pageSize, part)),
+                              scrolledWithin};
+        }
+        QImage &image = picture.image;
+        image.setDevicePixelRatio(pixelRatio);
+        painter.drawImage(QPointF(rect.topLeft() - visible.topLeft()) + QPointF(picture.part.topLeft()) / pixelRatio, image);
+    }
+    for (const QRect &rect : ground)
+        painter.fillRect(rect, palette().brush(QPalette::Dark));
+    scheduleIdleWork();
+}
+
+void PdfPageView::scheduleIdleWork()
+{
+    if (m_idleWorkQueued)
+        return;
+    // After this paint is on screen, so that nothing holds up the one the person waits for.
+    m_idleWorkQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_idleWorkQueued = false;
+        // Sizes first: the engine serves one caller at a time, and a size asked while the worker
+        // renders a heavy page would stall the interface for as long.
+        if (m_knownSizes.size() < m_pageCount) {
+            learnMoreSizes();
+            scheduleIdleWork();
+        } else {
+            askForWholePages();
+        }
+    });
+}
+
+void PdfPageView::askForWholePages()
+{
+    if (m_firstShown < 0 || !m_document)
+        return;
+    if (!m_renderer) {
+        // Made here, not with the view: its thread need not start before the first page shows.
+        m_renderer = new QPdfPageRenderer(this);
+        m_renderer->setRenderMode(QPdfPageRenderer::RenderMode::MultiThreaded);
+        m_renderer->setDocument(m_document);
+        // A page of an earlier document may still be on its way from the worker it replaced.
+        connect(m_renderer, &QPdfPageRenderer::pageRendered, this,
+                [this, documentNumber = m_documentNumber](int page, QSize imageSize, const QImage &image) {
+                    if (documentNumber == m_documentNumber)
+                        wholePageRendered(page, imageSize, image);
+                });
+    }
+    const int first = std::max(0, m_firstShown - keptAround);
+    const int last = std::min(int(m_pages.size()) - 1, m_lastShown + keptAround);
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        if (it.key() < first || it.key() > last)
+            it = m_pictures.erase(it);
+        else
+            ++it;
+    }
+    // The pages on screen first, then the next ones, then those above.
+    QList<int> wanted;
+    for (int page = m_firstShown; page <= last; ++page)
+        wanted.append(page);
+    for (int page = m_firstShown - 1; page >= first; --page)
+        wanted.append(page);
+    // One page at a time, the most wanted first: the worker cannot drop a request, so a person
+    // scrolling fast past many pages would otherwise leave it rendering pages long gone.
+    if (m_rendering >= 0)
+        return;
+    for (int page : std::as_const(wanted)) {
+        const QSize pageSize = devicePageSize(page);
+        const auto picture = m_pictures.constFind(page);
+        if (picture != m_pictures.cend() && picture->whole && picture->pageSize == pageSize)
+            continue;
+        m_rendering = page;
+        m_renderer->requestPage(page, pageSize);
+        return;
+    }
+}
+
+void PdfPageView::wholePageRendered(int page, QSize imageSize, const QImage &image)
+{
+    m_rendering = -1;
+    // The next page, once this event loop turn is over.
+    scheduleIdleWork();
+    // A page rendered for an earlier width, or one scrolled far away meanwhile, is dropped.
+    if (page < 0 || page >= m_pages.size() || image.isNull() || imageSize != devicePageSize(page))
+        return;
+    if (m_firstShown < 0 || page < m_firstShown - keptAround || page > m_lastShown + keptAround)
+        return;
+    m_pictures[page] = Picture{imageSize, QRect(QPoint(), imageSize), premultiplied(image), true};
+    if (page >= m_firstShown && page <= m_lastShown)
+        update();
+}
+
+} // namespace brevanto

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QMargins>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QRect>
+#include <QSizeF>
+#include <QWidget>
+
+class QPdfPageRenderer;
+class QScrollBar;
+
+namespace brevanto {
+
+// A PDF document's pages one under the other, each fitted to the view's width, scrolled
+// vertically; the ground around them is the palette's dark role.
+//
+// Opening a document is what a person waits for, so the view does no more before its first
+// paint than that paint needs: it asks the engine for the sizes of the pages it shows (the
+// others are taken to be like the last one known until idle turns have asked for theirs) and
+// renders, on the spot and at the screen's pixel size, only the part of each page the viewport
+// shows. Whole pages are then rendered on a worker thread while the person reads, so that
+// scrolling finds them ready; a part not yet rendered is rendered when it comes into view. It is
+// a widget with one scroll bar of its own rather than a scroll area, which would build six
+// widgets, each matched against the application's style sheet, where two do.
+class PdfPageView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QPdfDocument *document READ document)
+public:
+    explicit PdfPageView(QWidget *parent = nullptr);
+    ~PdfPageView() override;
+
+    // A document the view does not own must outlive it or be replaced first.
+    void setDocument(QPdfDocument *document);
+    QPdfDocument *document() const { return m_document; }
+    void setDocumentMargins(QMargins margins);
+    void setPageSpacing(int spacing);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // A page's picture: the whole page once the worker delivered it, or the part a paint needed
+    // before that. `part` is in the page's device pixels, from its corner, at `pageSize`.
+    struct Picture {
+        QSize pageSize;
+        QRect part;
+        QImage image;
+        bool whole = false;
+    };
+
+    // Places the pages for the current width and sets the scroll range, keeping the place the
+    // person reads at the top of the viewport where it was.
+    // Whether any page moved or changed its size.
+    bool layOut();
+    void placeScrollBar(bool shown);
+    // The width the pages share: the view's, less the scroll bar's while it shows.
+    int areaWidth() const;
+    void scrolled();
+    QSizeF pointSize(int page) const;
+    // Asks the engine for page sizes until the known pages reach past the viewport's bottom.
+    bool learnSizesThrough(int bottom);
+    void learnMoreSizes();
+    void scheduleIdleWork();
+    void askForWholePages();
+    void wholePageRendered(int page, QSize imageSize, const QImage &image);
+    void forgetPictures();
+    QSize devicePageSize(int page) const;
+
+    QScrollBar *m_bar;
+    QPointer<QPdfDocument> m_document;
+    QPdfPageRenderer *m_renderer = nullptr;
+    QMargins m_margins;
+    int m_spacing = 0;
+    int m_pageCount = 0;
+    // Page sizes in points, as far as the engine was asked; the pages after are laid out like
+    // the last of these.
+    QList<QSizeF> m_knownSizes;
+    QList<QRect> m_pages;
+    int m_laidOutWidth = -1;
+    QHash<int, Picture> m_pictures;
+    // The page the worker renders whole, -1 while it is idle.
+    int m_rendering = -1;
+    // Counts the documents shown, so that what was rendered for one is not shown with the next.
+    int m_documentNumber = 0;
+    // The pages on screen at the last paint, first to last.
+    int m_firstShown = -1;
+    int m_lastShown = -1;
+    bool m_idleWorkQueued = false;
+    bool m_layingOut = false;
+};
+
+} // namespace brevanto
