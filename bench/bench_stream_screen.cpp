@@ -4,9 +4,10 @@
 // first 100: flat is 1) and "ratio stream event: Y" (one event's median cost over appending the same
 // delta to a QString and repainting a QLabel of the screen's size with it).
 //
-// Then four replies of the shapes a reply takes stream to about 200 KB in events of 64 characters
+// Then five replies of the shapes a reply takes stream to about 200 KB in events of 64 characters
 // (the size of a typical delta): many short blocks, one long paragraph, one open code block (an
-// agent writing a file), and short blocks after an early "#include <system_error>". Each one's
+// agent writing a file), one code line without a break (a minified or generated file), and short
+// blocks after an early "#include <system_error>". Each one's
 // growth is the median cost of its last 100 events over that of its first 100; "ratio stream
 // growth worst: W" is the largest. Then a shorter reply streams once under no step and once under
 // 400 live steps (commands, results, file changes): "ratio text event with 400 steps: Z" is one
@@ -95,6 +96,20 @@ QString openCodeBlock()
         stream << "    value_" << line << " = compute(event[\"field_" << line << "\"], scale=" << line
                << ")  # keep `value`\n";
     }
+    out.truncate(shapeBytes);
+    return out;
+}
+
+// An agent writing a generated file whose content is a single line: the code block's one line
+// grows to the end, and no newline ever makes any of it final.
+QString longCodeLine()
+{
+    QString out;
+    QTextStream stream(&out);
+    stream << "I'll write the data file now.\n\n```json\n[";
+    for (int item = 0; out.size() < shapeBytes; ++item)
+        stream << "{\"id\":" << item << ",\"name\":\"item_" << item << "\",\"tags\":[\"a\",\"b\"],\"score\":0." << item % 97
+               << "},";
     out.truncate(shapeBytes);
     return out;
 }
@@ -261,7 +276,7 @@ int main(int argc, char **argv)
         return out;
     };
 
-    // The four shapes: the reply streams whole into one screen; its last 100 events are timed in
+    // The five shapes: the reply streams whole into one screen; its last 100 events are timed in
     // turn with the first 100 of the same reply on a second screen.
     struct Shape {
         const char *name;
@@ -270,6 +285,7 @@ int main(int argc, char **argv)
     const Shape shapes[] = {{"many short blocks", sampleReply(shapeBytes)},
                             {"one long paragraph", longParagraph()},
                             {"one open code block", openCodeBlock()},
+                            {"one long code line", longCodeLine()},
                             {"<system mentioned early", systemMentionedEarly()}};
     double worstGrowth = 0;
     for (const Shape &shape : shapes) {

@@ -7,6 +7,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QPainterPath>
@@ -14,6 +15,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace brevanto {
@@ -31,6 +33,10 @@ constexpr qsizetype longestOpenSpan = 4 * spanPiece;
 constexpr qsizetype longestSpanPiece = 8 * spanPiece;
 // Once this much final text lies in the lines laid out last, those lines are kept as they are.
 constexpr qsizetype keepLinesAfter = 512;
+// A code line this long is laid out in segments of `codeSegment` characters, placed side by side,
+// so that a line that keeps growing (a generated file written on one line) lays out again only its
+// last segment, which holds between one and two segments' worth of characters.
+constexpr qsizetype codeSegment = 512;
 
 constexpr qsizetype unchanged = std::numeric_limits<qsizetype>::max();
 
@@ -151,11 +157,22 @@ QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype 
 }
 
 // Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
-// returns the height of the text.
-qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
+// returns the height of the text. `startX` places the first line further right: it goes on with a
+// line that an earlier layout began, and its tabs stop where that line's would.
+qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX = 0)
 {
     QTextOption option;
     option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (startX > 0 && layout.text().contains(u'\t')) {
+        // Tab stops count from the line's start, which lies `startX` to the left of this text
+        // (every 80 pixels unless the option says otherwise, as Qt has it).
+        const qreal distance = option.tabStopDistance() > 0 ? option.tabStopDistance() : 80;
+        const qreal reach = layout.text().size() * std::max(distance, QFontMetricsF(layout.font()).maxWidth());
+        QList<qreal> stops;
+        for (qreal stop = (std::floor(startX / distance) + 1) * distance; stop - startX <= reach; stop += distance)
+            stops.append(stop - startX);
+        option.setTabArray(stops);
+    }
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -165,7 +182,7 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
         line.setLineWidth(width >= 0 ? width : unwrappedWidth);
         if (!first)
             y += spacing;
-        line.setPosition(QPointF(0, y));
+        line.setPosition(QPointF(first ? startX : 0, y));
         y += line.height();
         first = false;
     }
@@ -193,8 +210,32 @@ qreal naturalWidth(const QTextLayout &layout, int lines)
 {
     qreal width = 0;
     for (int i = 0; i < lines; ++i)
-        width = std::max(width, layout.lineAt(i).naturalTextWidth());
+        width = std::max(width, layout.lineAt(i).x() + layout.lineAt(i).naturalTextWidth());
     return width;
+}
+
+// Where the piece of code starting at `from` ends: at the text's end, or inside the first line
+// from `from` on that is too long to lay out whole, one segment in. The cut falls between two
+// characters as a reader sees them, and only where at least a segment follows it, so that the
+// characters on both sides of it are there to tell. A piece that goes on with a line begun before
+// (`continuing`) ends with that line: the lines after it start at the left edge, tabs and all.
+qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing)
+{
+    qsizetype lineStart = from;
+    for (;;) {
+        const qsizetype separator = text.indexOf(QChar::LineSeparator, lineStart);
+        const qsizetype lineEnd = separator < 0 ? text.size() : separator;
+        if (lineEnd - lineStart >= 2 * codeSegment) {
+            const qsizetype at = lineStart + codeSegment;
+            const qsizetype cut = graphemeBoundaryAtOrBefore(text, at);
+            return cut > lineStart ? cut : at;
+        }
+        if (separator < 0)
+            return text.size();
+        if (continuing)
+            return separator + 1;
+        lineStart = separator + 1;
+    }
 }
 
 } // namespace
@@ -262,6 +303,19 @@ struct MarkdownLayout::Piece {
     qsizetype start = 0;
     // How many of the layout's lines the piece shows; all of them for the last piece.
     int lines = 0;
+    // Code only: the piece ends before the text does, where later text cannot move its end:
+    // inside a long line (`cut`: the next piece goes on with that line), or after a line that
+    // went on from the piece before.
+    bool bounded = false;
+    bool cut = false;
+    // Where the piece's lines begin: after the earlier segments of its line when it has one line
+    // only, which goes on from the piece before.
+    qreal left = 0;
+    // Where the text the piece shows ends in the block's shown text.
+    qsizetype end() const
+    {
+        return start + (lines < layout.lineCount() ? layout.lineAt(lines).textStart() : layout.text().size());
+    }
     qreal top = 0;
     qreal height = 0;
     qreal width = 0;
@@ -504,12 +558,15 @@ void MarkdownLayout::syncItems(qsizetype closedBefore)
     };
     if (inCode) {
         const QStringView code = m_parser.code();
+        // The last line's characters are final once it can no longer turn into the closing fence:
+        // a line that keeps growing is then laid out again only at its end.
         if (kind.kind == Kind::fence)
             add(MarkdownBlockType::codeBlock, Source::whole(code), code.size());
         else if (code.isEmpty())
-            add(MarkdownBlockType::codeBlock, Source::whole(line), 0);
+            add(MarkdownBlockType::codeBlock, Source::whole(line), settled ? line.size() : 0);
         else
-            add(MarkdownBlockType::codeBlock, Source::of(code, line, true, u'\n', false), code.size());
+            add(MarkdownBlockType::codeBlock, Source::of(code, line, true, u'\n', false),
+                code.size() + (settled ? 1 + line.size() : 0));
         return;
     }
     const QStringView paragraph = m_parser.paragraph();
@@ -576,6 +633,16 @@ QString MarkdownLayout::shownText(qsizetype index) const
     return m_items.at(index)->text.text;
 }
 
+QStringList MarkdownLayout::laidOutPieces(qsizetype index) const
+{
+    QStringList out;
+    if (index < 0 || index >= qsizetype(m_items.size()))
+        return out;
+    for (const std::unique_ptr<Piece> &piece : m_items.at(index)->pieces)
+        out.append(piece->layout.text().first(piece->end() - piece->start));
+    return out;
+}
+
 void MarkdownLayout::layout(qreal width)
 {
     ++m_passes;
@@ -603,16 +670,28 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     } else {
         // The kept pieces show final text only; the last piece and any piece reaching the
         // changed text are laid out again.
+        // A segment cut from a long code line is final once its text is.
         while (!pieces.empty()
-               && (pieces.back()->lines == pieces.back()->layout.lineCount()
-                   || pieces.back()->start + pieces.back()->layout.lineAt(pieces.back()->lines).textStart()
-                       > item.changedFrom))
+               && ((!pieces.back()->bounded && pieces.back()->lines == pieces.back()->layout.lineCount())
+                   || pieces.back()->end() > item.changedFrom))
             pieces.pop_back();
     }
-    const auto nextTop = [&] { return pieces.empty() ? 0 : pieces.back()->top + pieces.back()->height + spacing; };
-    const auto shownEnd = [&] {
-        return pieces.empty() ? 0 : pieces.back()->start + pieces.back()->layout.lineAt(pieces.back()->lines).textStart();
+    // The piece after a cut goes on with the line the cut one ends with, on the same row.
+    const auto nextTop = [&] {
+        if (pieces.empty())
+            return qreal(0);
+        const Piece &last = *pieces.back();
+        if (last.cut)
+            return last.top + last.layout.lineAt(last.lines - 1).y();
+        return last.top + last.height + spacing;
     };
+    const auto nextX = [&] {
+        if (pieces.empty() || !pieces.back()->cut)
+            return qreal(0);
+        const QTextLine line = pieces.back()->layout.lineAt(pieces.back()->lines - 1);
+        return line.x() + line.horizontalAdvance();
+    };
+    const auto shownEnd = [&] { return pieces.empty() ? 0 : pieces.back()->end(); };
     const bool whole = pieces.empty();
     const qreal redoneTop = nextTop();
     qsizetype from = shownEnd();
@@ -621,16 +700,34 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         piece->start = from;
         const qsizetype rest = item.text.text.size() - from;
         // A window holds final text only, so that the lines it keeps stay when the block grows.
-        const qsizetype length =
-            windowed && rest > 2 * layoutWindow && from + layoutWindow <= item.textDone ? layoutWindow : rest;
+        const qreal startX = nextX();
+        const qsizetype length = code ? codePieceEnd(item.text.text, from, startX > 0) - from
+            : windowed && rest > 2 * layoutWindow && from + layoutWindow <= item.textDone ? layoutWindow
+                                                                                         : rest;
         piece->layout.setText(item.text.text.sliced(from, length));
         piece->layout.setFont(item.font);
         if (!code)
             piece->layout.setFormats(formatsIn(item.text, from, from + length));
-        breakLines(piece->layout, lineWidth, spacing);
+        breakLines(piece->layout, lineWidth, spacing, startX);
         m_shapedCharacters += length;
         piece->top = nextTop();
         piece->lines = piece->layout.lineCount();
+        piece->left = piece->lines > 1 ? 0 : startX;
+        if (code && length < rest) {
+            piece->bounded = true;
+            piece->cut = item.text.text.at(from + length - 1) != QChar::LineSeparator;
+            // A continued line ends here: the piece shows that line alone.
+            if (!piece->cut) {
+                piece->lines = 1;
+                piece->left = startX;
+            }
+            const QTextLine last = piece->layout.lineAt(piece->lines - 1);
+            piece->height = last.y() + last.height();
+            piece->width = naturalWidth(piece->layout, piece->lines);
+            from += length;
+            pieces.push_back(std::move(piece));
+            continue;
+        }
         if (length < rest) {
             const int keep = finalLinesOfWindow(piece->layout, length);
             if (keep == 0) {
@@ -772,6 +869,9 @@ void MarkdownLayout::drawText(const Item &item, QPainter &painter, const QPointF
                 continue;
             if (position.y() > clip.bottom())
                 break;
+            // The segments of a long code line lie side by side: most are out of sight.
+            if (position.x() + piece->width < clip.left() || position.x() + piece->left > clip.right())
+                continue;
         }
         // A piece that shows all its lines and lies wholly in the area is drawn in one go.
         if (piece->lines == piece->layout.lineCount()

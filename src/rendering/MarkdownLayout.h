@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -72,6 +73,9 @@ public:
     QList<QRectF> blockRects() const;
     // The text block `index` shows, with the invisible break opportunities put in for layout.
     QString shownText(qsizetype index) const;
+    // What the laid-out lines of block `index` hold, piece by piece in order, as painting shows
+    // them (a long code line is laid out in segments placed side by side).
+    QStringList laidOutPieces(qsizetype index) const;
 
 private:
     struct Piece;

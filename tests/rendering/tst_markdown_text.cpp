@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtTest>
@@ -206,6 +207,11 @@ private Q_SLOTS:
         for (int i = 0; code.size() < 30000; ++i)
             code += QStringLiteral("int value%1 = compute(%1, \"text\"); // note `%1`\n").arg(i);
         QTest::newRow("one open code block") << code;
+        QString generated = QStringLiteral("Writing the data file:\n\n```json\n[");
+        for (int i = 0; generated.size() < 30000; ++i)
+            generated += QStringLiteral("{\"id\":%1,\"name\":\"item_%1\",\"tags\":[\"a\",\"b\"]},").arg(i);
+        QTest::newRow("one long code line") << generated;
+        QTest::newRow("long code line, closed") << generated + QStringLiteral("]\n```\n\nDone.");
         QTest::newRow("closed code block") << code + QStringLiteral("```\n\nDone.");
         QTest::newRow("span left open early") << QStringLiteral("Start `open code and ") + paragraph;
         QTest::newRow("link label left open") << QStringLiteral("See [the docs ") + paragraph;
@@ -365,6 +371,104 @@ private Q_SLOTS:
             const QPointF at(line.cursorToX(int(link.start)) + 2, line.y() + line.height() / 2);
             QCOMPARE(chat.linkAt(at), link.link);
             QCOMPARE(document.linkAt(at), link.link);
+        }
+    }
+
+    // A code line too long to lay out whole is laid out in segments side by side. What the
+    // segments hold is the streamed text, character for character, cut only between characters as
+    // a reader sees them; and it looks as one layout of the whole line does, wherever the block is
+    // scrolled to, tabs included.
+    void longCodeLineLooksAsOneLine()
+    {
+        QString line;
+        for (int i = 0; line.size() < 6000; ++i) {
+            line += QStringLiteral("\tvalue_%1 = \"caf\u00e9 na\u0131\u0308ve\";").arg(i);
+            if (i % 7 == 3)
+                line += QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xE6\xBC\xA2\xF0\xA0\x80\x80 ");
+        }
+        const QString text = QStringLiteral("```\n") + line;
+        MarkdownText view;
+        view.resize(600, 100);
+        for (qsizetype at = 0; at < text.size(); at += 64)
+            view.appendContent(QStringView(text).sliced(at, std::min<qsizetype>(64, text.size() - at)));
+        view.heightForWidth(600);
+        const QStringList pieces = view.markdownLayout().laidOutPieces(0);
+        QVERIFY(pieces.size() > 5);
+        QCOMPARE(pieces.join(QString()), line);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+        qsizetype at = 0;
+        for (const QString &piece : pieces) {
+            graphemes.setPosition(at);
+            QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
+            at += piece.size();
+        }
+
+        // The same line without the signs that other fonts draw, and a line after it: segments
+        // against one layout.
+        QString plain = line;
+        plain.remove(QRegularExpression(QStringLiteral("[^\\x{0009}-\\x{007e}\\x{00e9}]")));
+        const QString after = QStringLiteral("\tnext\tline =\t1;");
+        MarkdownLayout streamed;
+        // The block is closed, so the lines after the long one are laid out with its end.
+        const QString plainText = QStringLiteral("```\n") + plain + u'\n' + after + QStringLiteral("\n```\n\nDone.");
+        for (qsizetype at = 0; at < plainText.size(); at += 64)
+            streamed.append(QStringView(plainText).sliced(at, std::min<qsizetype>(64, plainText.size() - at)));
+        constexpr int width = 600;
+        const QRectF block = [&] {
+            streamed.heightForWidth(width);
+            return streamed.blockRects().constFirst();
+        }();
+        QVERIFY(streamed.laidOutPieces(0).size() > 5);
+        QTextLayout whole(plain + QChar::LineSeparator + after, Fonts::monospaced(13));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        whole.setTextOption(option);
+        whole.beginLayout();
+        qreal y = 0;
+        for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine()) {
+            row.setLineWidth(1e6);
+            row.setPosition(QPointF(0, y));
+            y += row.height();
+        }
+        whole.endLayout();
+        QCOMPARE(whole.lineCount(), 2);
+        const QRect inside = QRectF(block.left() + 12, block.top() + 12, block.width() - 24, block.height() - 24).toAlignedRect();
+        // From the start, around the first, a middle and the last place where two segments meet,
+        // and at the end.
+        const QStringList segments = streamed.laidOutPieces(0);
+        QCOMPARE(segments.join(QString()), plain + QChar::LineSeparator + after);
+        QList<qreal> targets{0};
+        qsizetype joint = 0;
+        for (qsizetype k = 0; k + 2 < segments.size(); ++k) {
+            joint += segments.at(k).size();
+            if (k == 0 || k == segments.size() / 2 || k == segments.size() - 3)
+                targets.append(whole.lineAt(0).cursorToX(int(joint)) - inside.width() / 2.0);
+        }
+        const qreal overflow = whole.lineAt(0).naturalTextWidth() - inside.width();
+        targets.append(overflow);
+        const QPointF onCode = block.center();
+        qreal scrolled = 0;
+        for (const qreal target : std::as_const(targets)) {
+            streamed.scrollCodeBlockAt(onCode, target - scrolled);
+            scrolled = std::min(target, overflow);
+            QImage shown(width, qCeil(block.bottom()), QImage::Format_ARGB32);
+            QImage expected(shown.size(), QImage::Format_ARGB32);
+            shown.fill(Qt::black);
+            expected.fill(Qt::black);
+            {
+                QPainter painter(&shown);
+                painter.setClipRect(shown.rect());
+                streamed.paint(painter, QPointF(0, 0));
+            }
+            {
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setClipRect(inside);
+                painter.fillRect(inside, AppTheme::codeBackground());
+                painter.setPen(AppTheme::textPrimary());
+                whole.draw(&painter, QPointF(inside.left() - scrolled, inside.top()));
+            }
+            QCOMPARE(shown.copy(inside), expected.copy(inside));
         }
     }
 
