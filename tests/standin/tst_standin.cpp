@@ -114,6 +114,7 @@ private Q_SLOTS:
         QTest::newRow("document") << "Draft a document about it" << "report";
         QTest::newRow("command") << "Run a command in the workspace" << "command";
         QTest::newRow("long code") << "Write the long code module" << "code";
+        QTest::newRow("long line") << "Write the data file on one long line" << "line";
         QTest::newRow("short reply") << "Hello there" << "short";
         QTest::newRow("word inside another") << "The imagery of reportage" << "short";
     }

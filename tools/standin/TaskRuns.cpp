@@ -113,6 +113,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("command");
     if (mentions(task, "\\blong code\\b"))
         return QStringLiteral("code");
+    if (mentions(task, "\\blong line\\b"))
+        return QStringLiteral("line");
     return QStringLiteral("short");
 }
 
@@ -150,6 +152,18 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
             code += QStringLiteral("    value_%1 = compute(event[\"field_%1\"], scale=%1)  # keep `value`\n").arg(line);
         }
         code += QStringLiteral("```\n\nThe module is written.");
+        for (qsizetype at = 0; at < code.size(); at += 64)
+            run.events << completed({{"type", "text"}, {"content", code.mid(at, 64)}});
+        run.events << completed({{"type", "message"}, {"role", "assistant"}, {"content", code}});
+        run.pauseMs = 10;
+        return run;
+    }
+    if (kind == QLatin1String("line")) {
+        // A generated file written on one line: the block's one line grows to the end.
+        QString code = QStringLiteral("I'll write the data file now.\n\n```json\n[");
+        for (int item = 0; code.size() < 200 * 1024; ++item)
+            code += QStringLiteral("{\"id\":%1,\"name\":\"item_%1\",\"tags\":[\"a\",\"b\"]},").arg(item);
+        code += QStringLiteral("{}]\n```\n\nThe data file is written.");
         for (qsizetype at = 0; at < code.size(); at += 64)
             run.events << completed({{"type", "text"}, {"content", code.mid(at, 64)}});
         run.events << completed({{"type", "message"}, {"role", "assistant"}, {"content", code}});

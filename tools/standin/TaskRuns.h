@@ -11,8 +11,8 @@ namespace brevanto::standin {
 // The scripted runs of a local trial, one for each kind of work the client shows, picked by the
 // task's words: "research", "web search" (or "search"), "image" (or "picture", "photo"), "report"
 // (or "document", "pdf"), "command" (or "shell", "terminal"), "long code" (a 200 KB code block
-// in deltas of 64 characters, fast, to watch the window keep up); any other task gets the short
-// reply. A run is its streamed events and the files it leaves in the workspace.
+// in deltas of 64 characters, fast, to watch the window keep up), "long line" (the same with the
+// block's code on one line); any other task gets the short reply. A run is its streamed events and the files it leaves in the workspace.
 struct ScriptedRun {
     QString kind;
     QList<QJsonObject> events;
@@ -23,8 +23,8 @@ struct ScriptedRun {
 
 class TaskRuns {
 public:
-    // The run's kind for a task: "research", "search", "image", "report", "command", "code" or
-    // "short".
+    // The run's kind for a task: "research", "search", "image", "report", "command", "code",
+    // "line" or "short".
     static QString kindFor(const QString &task);
     // The run of `kind`; `imageBase` is the origin that serves the search results' pictures.
     static ScriptedRun make(const QString &kind, const QString &imageBase);
