@@ -511,8 +511,9 @@ void MessageListView::relayout()
     int anchorShift = 0;
     if (!atBottom) {
         const int scroll = verticalScrollBar()->value();
+        // Only a row in sight: after a jump far away, nothing shown before is kept in place.
         auto consider = [&](Entry &e) {
-            if (!anchor && e.widget && e.offset + e.height > scroll) {
+            if (!anchor && e.widget && e.offset + e.height > scroll && e.offset < scroll + viewHeight) {
                 anchor = &e;
                 anchorShift = scroll - e.offset;
             }
