@@ -9,6 +9,7 @@
 #include "platform/ui/Fonts.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -91,13 +92,15 @@ void TimelineView::renderRows()
         return MessageListView::RowSketch{std::move(outline.id), outline.textLength, outline.showHeader,
                                           outline.hasWorkLog};
     };
-    source.row = [this](qsizetype index) {
+    // The list keeps the source and reads it later; the screen's model may go first when the
+    // screen is torn down.
+    source.row = [timeline = QPointer<TimelineModel>(&m_timeline)](qsizetype index) {
         MessageListView::Row listRow;
         // The store announces every change of its messages at once, and the list is given the
         // rows again then; a read in between finds nothing rather than a wrong message.
-        if (index >= m_timeline.messageCount())
+        if (!timeline || index >= timeline->messageCount())
             return listRow;
-        TimelineModel::MessageRow row = m_timeline.messageRow(index);
+        TimelineModel::MessageRow row = timeline->messageRow(index);
         listRow.id = std::move(row.id);
         listRow.bubble = std::move(row.bubble);
         if (row.showsCreatedFiles) {
