@@ -310,6 +310,15 @@ void applyPass(AttributedText &out, InlineStyle style, QChar opener, SpanScanner
 
 } // namespace
 
+std::optional<QUrl> AttributedText::linkAt(qsizetype position) const
+{
+    for (const InlineRun &run : runs) {
+        if (run.link && position >= run.start && position < run.start + run.length)
+            return run.link;
+    }
+    return std::nullopt;
+}
+
 AttributedText inlineAttributedText(const QString &text, bool *leftOpen)
 {
     AttributedText out{text, {}};

@@ -41,6 +41,9 @@ struct AttributedText {
     // now), in one walk over the text and its runs: the result is that of replacing them one by
     // one from the last to the first.
     void replaceAll(const QList<Replacement> &replacements);
+
+    // The target of the link run holding the character at `position`, if any.
+    std::optional<QUrl> linkAt(qsizetype position) const;
 };
 
 // Applies links, then bold, then code spans to the text of one block. Each pass finds its matches

@@ -392,20 +392,8 @@ std::optional<QUrl> EnhancedMarkdownText::linkAt(const QPointF &point) const
             continue;
         const QPointF local = point - item->textOrigin;
         for (const std::unique_ptr<TextPart> &part : item->parts) {
-            const qreal y = local.y() - part->top;
-            for (int i = 0; i < part->lines; ++i) {
-                const QTextLine line = part->layout.lineAt(i);
-                if (y < line.y() || y >= line.y() + line.height())
-                    continue;
-                if (local.x() < 0 || local.x() > line.naturalTextWidth())
-                    return std::nullopt;
-                const qsizetype at = part->start + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
-                for (const InlineRun &run : item->text.runs) {
-                    if (run.link && at >= run.start && at < run.start + run.length)
-                        return run.link;
-                }
-                return std::nullopt;
-            }
+            if (const auto at = characterAt(part->layout, part->lines, local - QPointF(0, part->top)))
+                return item->text.linkAt(part->start + *at);
         }
         return std::nullopt;
     }

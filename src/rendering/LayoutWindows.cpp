@@ -22,4 +22,17 @@ int finalLinesOfWindow(const QTextLayout &window, qsizetype length)
     return std::max(lines, 0);
 }
 
+std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point)
+{
+    for (int i = 0; i < lines; ++i) {
+        const QTextLine line = window.lineAt(i);
+        if (point.y() < line.y() || point.y() >= line.y() + line.height())
+            continue;
+        if (point.x() < 0 || point.x() > line.naturalTextWidth())
+            return std::nullopt;
+        return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+    }
+    return std::nullopt;
+}
+
 } // namespace brevanto

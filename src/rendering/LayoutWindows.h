@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
+class QPointF;
 class QTextLayout;
 
 namespace brevanto {
@@ -19,5 +22,9 @@ constexpr qsizetype layoutWindow = 8192;
 // reaches a little into the line after it. 0 when there are none; the next window starts where
 // the first line not counted does.
 int finalLinesOfWindow(const QTextLayout &window, qsizetype length);
+
+// The character under `point` (in the window's own coordinates) on one of its first `lines`
+// lines, as a position in the window's text; none above, below or beside the text of a line.
+std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point);
 
 } // namespace brevanto

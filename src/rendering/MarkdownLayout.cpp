@@ -962,20 +962,8 @@ std::optional<QUrl> MarkdownLayout::linkAt(const QPointF &point) const
             const qreal y = local.y() - piece->top;
             if (y < 0 || y >= piece->height)
                 continue;
-            for (int i = 0; i < piece->lines; ++i) {
-                const QTextLine line = piece->layout.lineAt(i);
-                if (y < line.y() || y >= line.y() + line.height())
-                    continue;
-                if (local.x() < 0 || local.x() > line.naturalTextWidth())
-                    return std::nullopt;
-                const qsizetype at = piece->start + line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
-                for (const InlineRun &run : item->text.runs) {
-                    if (run.link && at >= run.start && at < run.start + run.length)
-                        return run.link;
-                }
-                return std::nullopt;
-            }
-            return std::nullopt;
+            const auto at = characterAt(piece->layout, piece->lines, QPointF(local.x(), y));
+            return at ? item->text.linkAt(piece->start + *at) : std::nullopt;
         }
         return std::nullopt;
     }

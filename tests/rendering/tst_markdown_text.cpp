@@ -26,6 +26,22 @@ QPoint startOfBlock(const MarkdownText &view, int index, qreal x = 4)
 
 // A paragraph's styled text laid out whole, in one layout, as a paragraph shows it: 15-point text,
 // 4 points between lines, links, bold and code as their runs say.
+// Lines one below the other, `spacing` apart.
+void layOutLines(QTextLayout &layout, QTextOption::WrapMode wrap, qreal width, qreal spacing)
+{
+    QTextOption option;
+    option.setWrapMode(wrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height() + spacing;
+    }
+    layout.endLayout();
+}
+
 std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, int width)
 {
     auto out = std::make_unique<QTextLayout>(text.text, Fonts::system(15));
@@ -49,17 +65,7 @@ std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, i
         formats.append({int(run.start), int(run.length), format});
     }
     layout.setFormats(formats);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height() + 4;
-    }
-    layout.endLayout();
+    layOutLines(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width, 4);
     return out;
 }
 
@@ -420,17 +426,7 @@ private Q_SLOTS:
         }();
         QVERIFY(streamed.laidOutPieces(0).size() > 5);
         QTextLayout whole(plain + QChar::LineSeparator + after, Fonts::monospaced(13));
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        whole.setTextOption(option);
-        whole.beginLayout();
-        qreal y = 0;
-        for (QTextLine row = whole.createLine(); row.isValid(); row = whole.createLine()) {
-            row.setLineWidth(1e6);
-            row.setPosition(QPointF(0, y));
-            y += row.height();
-        }
-        whole.endLayout();
+        layOutLines(whole, QTextOption::NoWrap, 1e6, 0);
         QCOMPARE(whole.lineCount(), 2);
         const QRect inside = QRectF(block.left() + 12, block.top() + 12, block.width() - 24, block.height() - 24).toAlignedRect();
         // From the start, around the first, a middle and the last place where two segments meet,
