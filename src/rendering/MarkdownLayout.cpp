@@ -319,6 +319,18 @@ struct MarkdownLayout::Piece {
     qreal top = 0;
     qreal height = 0;
     qreal width = 0;
+
+    // The piece shows the first `count` lines of its layout; its size follows.
+    void showLines(int count)
+    {
+        lines = count;
+        height = 0;
+        if (count > 0) {
+            const QTextLine last = layout.lineAt(count - 1);
+            height = last.y() + last.height();
+        }
+        width = naturalWidth(layout, count);
+    }
 };
 
 struct MarkdownLayout::Item {
@@ -717,13 +729,9 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
             piece->bounded = true;
             piece->cut = item.text.text.at(from + length - 1) != QChar::LineSeparator;
             // A continued line ends here: the piece shows that line alone.
-            if (!piece->cut) {
-                piece->lines = 1;
+            if (!piece->cut)
                 piece->left = startX;
-            }
-            const QTextLine last = piece->layout.lineAt(piece->lines - 1);
-            piece->height = last.y() + last.height();
-            piece->width = naturalWidth(piece->layout, piece->lines);
+            piece->showLines(piece->cut ? piece->lines : 1);
             from += length;
             pieces.push_back(std::move(piece));
             continue;
@@ -735,10 +743,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
                 windowed = false;
                 continue;
             }
-            piece->lines = keep;
-            const QTextLine last = piece->layout.lineAt(keep - 1);
-            piece->height = last.y() + last.height();
-            piece->width = naturalWidth(piece->layout, keep);
+            piece->showLines(keep);
             from += piece->layout.lineAt(keep).textStart();
             pieces.push_back(std::move(piece));
             continue;
@@ -748,20 +753,13 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
             const int holding = lineHolding(piece->layout, item.textDone - 1 - from);
             if (holding > 0) {
-                piece->lines = holding;
-                const QTextLine last = piece->layout.lineAt(holding - 1);
-                piece->height = last.y() + last.height();
-                piece->width = naturalWidth(piece->layout, holding);
+                piece->showLines(holding);
                 from += piece->layout.lineAt(holding).textStart();
                 pieces.push_back(std::move(piece));
                 continue;
             }
         }
-        if (piece->lines > 0) {
-            const QTextLine last = piece->layout.lineAt(piece->lines - 1);
-            piece->height = last.y() + last.height();
-        }
-        piece->width = naturalWidth(piece->layout, piece->lines);
+        piece->showLines(piece->lines);
         pieces.push_back(std::move(piece));
         break;
     }
