@@ -96,6 +96,15 @@ QByteArray reportSummary()
         "![Cover](../art/cover.png)\n");
 }
 
+// A long reply as a model streams it: 64 characters an event, 10 ms apart, then the message.
+void streamInPieces(ScriptedRun &run, const QString &reply)
+{
+    for (qsizetype at = 0; at < reply.size(); at += 64)
+        run.events << completed({{"type", "text"}, {"content", reply.mid(at, 64)}});
+    run.events << completed({{"type", "message"}, {"role", "assistant"}, {"content", reply}});
+    run.pauseMs = 10;
+}
+
 } // namespace
 
 QString TaskRuns::kindFor(const QString &task)
@@ -152,10 +161,7 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
             code += QStringLiteral("    value_%1 = compute(event[\"field_%1\"], scale=%1)  # keep `value`\n").arg(line);
         }
         code += QStringLiteral("```\n\nThe module is written.");
-        for (qsizetype at = 0; at < code.size(); at += 64)
-            run.events << completed({{"type", "text"}, {"content", code.mid(at, 64)}});
-        run.events << completed({{"type", "message"}, {"role", "assistant"}, {"content", code}});
-        run.pauseMs = 10;
+        streamInPieces(run, code);
         return run;
     }
     if (kind == QLatin1String("line")) {
@@ -164,10 +170,7 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
         for (int item = 0; code.size() < 200 * 1024; ++item)
             code += QStringLiteral("{\"id\":%1,\"name\":\"item_%1\",\"tags\":[\"a\",\"b\"]},").arg(item);
         code += QStringLiteral("{}]\n```\n\nThe data file is written.");
-        for (qsizetype at = 0; at < code.size(); at += 64)
-            run.events << completed({{"type", "text"}, {"content", code.mid(at, 64)}});
-        run.events << completed({{"type", "message"}, {"role", "assistant"}, {"content", code}});
-        run.pauseMs = 10;
+        streamInPieces(run, code);
         return run;
     }
     if (kind == QLatin1String("image")) {
