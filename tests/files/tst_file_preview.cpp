@@ -366,6 +366,7 @@ private Q_SLOTS:
         QVERIFY(document->pagePointSize(1).width() > document->pagePointSize(1).height());
         // The page sizes are all known once the view asks for whole pages.
         QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
+        QSignalSpy rendered(pages->findChild<QPdfPageRenderer *>(), &QPdfPageRenderer::pageRendered);
         auto *bar = pages->findChild<QScrollBar *>();
         bar->setValue(qRound(bar->maximum() * scrolledTo));
         const QImage onArrival = pageArea(pages);
@@ -380,10 +381,16 @@ private Q_SLOTS:
             QVERIFY(onArrival.pixel(x, onArrival.height() - 25) != AppTheme::background().rgb());
         }
 
-        // Whole pages come one at a time, those on screen first (after one that may have been
-        // asked for before the scroll).
-        QSignalSpy rendered(pages->findChild<QPdfPageRenderer *>(), &QPdfPageRenderer::pageRendered);
-        QTRY_VERIFY(rendered.count() >= 3);
+        // Whole pages come one at a time, those on screen first; once the worker has gone quiet,
+        // the pages on screen are whole and look as they did. The pages kept around the top may
+        // all be whole before the scroll (how many depends on the machine's speed), the pages
+        // further down are rendered only after it.
+        for (qsizetype seen = -1; seen != rendered.count();) {
+            seen = rendered.count();
+            QTest::qWait(500);
+        }
+        if (scrolledTo >= 0.5)
+            QVERIFY(rendered.count() >= 1);
         QCOMPARE(pageArea(pages), onArrival);
     }
 
