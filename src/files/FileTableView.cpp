@@ -9,9 +9,9 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/StyleSheet.h"
+#include "platform/ui/SystemDrag.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -157,10 +157,7 @@ void FileTableView::mouseMoveEvent(QMouseEvent *event)
     QMimeData *data = m_actions.dragData(*item);
     if (!data)
         return;
-    auto *drag = new QDrag(this);
-    drag->setMimeData(data);
-    // The desktop's drag runs until the drop; the system owns that loop, as for every drag.
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    SystemDrag::start(data, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
 void FileTableView::mouseReleaseEvent(QMouseEvent *event)

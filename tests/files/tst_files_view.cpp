@@ -673,6 +673,30 @@ private Q_SLOTS:
         QVERIFY(copy.fileName().startsWith(AppPaths::privateTempDirectory() + QLatin1Char('/')));
     }
 
+    // A row dragged out of the window: the screen may go before the desktop's drag has begun or
+    // while it runs; the drag holds nothing of it.
+    void aDragOutlivesItsScreen()
+    {
+        f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "hi"));
+        auto view = openBrowser();
+        QCOMPARE(rowKeys(view->model()), (QStringList{"docs", "src", "notes.txt"}));
+        FileTableView *table = view->table();
+        const QPoint from = table->visualRect(table->fileModel()->index(2, 0)).center();
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+        const QPoint to = from + QPoint(QApplication::startDragDistance() * 4, 0);
+        QMouseEvent move(QEvent::MouseMove, to, table->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        view.reset();
+        // The drag's data fetches its copy on demand; it is there, though its screen is gone.
+        const auto fetched = [this] {
+            return std::any_of(f.server->requests().cbegin(), f.server->requests().cend(),
+                               [](const RecordedRequest &r) { return r.path().endsWith("/files/download/notes.txt"); });
+        };
+        QTRY_VERIFY(fetched());
+        QTest::qWait(50);
+    }
+
     // Uploads from the disk go through the desktop's own file dialog: the file chosen there is
     // what is sent. Two photos in one second keep a name each.
     void uploadsThroughTheRealFileDialog_data()

@@ -7,6 +7,7 @@
 #include "platform/ui/PlainToolTips.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/SystemDrag.h"
 #include "platform/ui/StyleSheet.h"
 #include "platform/ui/TextPrompt.h"
 #include "platform/ui/ToggleSwitch.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QMessageBox>
@@ -511,8 +513,11 @@ private Q_SLOTS:
     {
         static const QRegularExpression nested(QStringLiteral(
             "QEventLoop|(?:->|\\.)exec\\(|QDialog::exec|QMenu::exec|InstantPopup|MenuButtonPopup|(?:->|\\.)setMenu\\("));
-        // The application's own loop, and a drag, whose loop is the platform's (Qt has no other).
-        static const QStringList allowed = {QStringLiteral("application.exec()"), QStringLiteral("drag->exec(")};
+        // The application's own loop, and the one drag handed to the desktop, whose loop is the
+        // platform's (Qt has no other), started apart from any handler.
+        static const QList<std::pair<QString, QString>> allowed = {
+            {QStringLiteral("/src/app/main.cpp"), QStringLiteral("application.exec()")},
+            {QStringLiteral("/src/platform/ui/SystemDrag.cpp"), QStringLiteral("drag->exec(")}};
         QStringList found;
         QDirIterator it(QStringLiteral(BREVANTO_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
@@ -526,12 +531,25 @@ private Q_SLOTS:
                 const QString code = line.section(QStringLiteral("//"), 0, 0);
                 if (!nested.match(code).hasMatch())
                     continue;
-                if (std::any_of(allowed.begin(), allowed.end(), [&](const QString &a) { return code.contains(a); }))
+                if (std::any_of(allowed.begin(), allowed.end(), [&](const auto &a) {
+                        return file.fileName().endsWith(a.first) && code.contains(a.second);
+                    }))
                     continue;
                 found << QStringLiteral("%1:%2: %3").arg(file.fileName()).arg(number).arg(line.trimmed());
             }
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // A drag handed to the desktop begins on the next turn, not inside the handler that asked for
+    // it, and leaves nothing behind once it ended.
+    void systemDragBeginsAfterItsHandler()
+    {
+        QPointer<QMimeData> data = new QMimeData;
+        data->setText(QStringLiteral("notes.txt"));
+        SystemDrag::start(data, Qt::CopyAction, Qt::CopyAction);
+        QVERIFY(data);
+        QTRY_VERIFY(!data);
     }
 
     void primaryButtonLooksDisabled()

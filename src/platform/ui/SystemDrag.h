@@ -1,0 +1,22 @@
+#pragma once
+
+#include <Qt>
+
+class QMimeData;
+
+namespace brevanto {
+
+// A drag handed to the desktop, which can carry it out of the window. Qt runs such a drag in a
+// loop of its own until the drop, on every platform, and offers no other way: so a drag never
+// starts inside the handler that asks for it (whose widget may be gone when the loop returns),
+// and the loop holds nothing of the screen that asked for it. The drag's source is an object of
+// its own, alive for the drag's length, so drops inside the window still tell it is ours.
+class SystemDrag {
+public:
+    SystemDrag() = delete;
+
+    // Takes `data`. The drag begins on the next turn of the event loop.
+    static void start(QMimeData *data, Qt::DropActions actions, Qt::DropAction defaultAction);
+};
+
+} // namespace brevanto
