@@ -11,6 +11,7 @@
 // Prints "ratio document parse: X", "ratio document open: Y", "ratio document image openers
 // growth: Z" and "ratio document layout growth: W".
 
+#include "DocumentParse.h"
 #include "LoopbackServer.h"
 
 #include "rendering/AttributedText.h"
@@ -84,18 +85,6 @@ QString sampleDocument(qsizetype targetBytes, const QString &imageBase)
     return out;
 }
 
-int parseOurs(const QString &text)
-{
-    int runs = 0;
-    for (const EnhancedMarkdownBlock &block : parseEnhancedMarkdown(text)) {
-        if (block.type == EnhancedMarkdownBlockType::codeBlock || block.type == EnhancedMarkdownBlockType::image
-            || block.type == EnhancedMarkdownBlockType::horizontalRule)
-            continue;
-        runs += int(inlineAttributedText(block.content).runs.size());
-    }
-    return runs;
-}
-
 int noBlock(MD_BLOCKTYPE, void *, void *) { return 0; }
 int noSpan(MD_SPANTYPE, void *, void *) { return 0; }
 int noText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *) { return 0; }
@@ -144,7 +133,7 @@ int main(int argc, char **argv)
                 qlonglong(parseEnhancedMarkdown(document).size()));
 
     volatile int sink = 0;
-    const qint64 ours = bestOf(10, [&] { sink = sink + parseOurs(document); });
+    const qint64 ours = bestOf(10, [&] { sink = sink + parseDocumentText(document); });
     const qint64 md4c = bestOf(10, [&] { parseMd4c(utf8); });
     std::printf("parse: ours %.3f ms, md4c %.3f ms\n", ours / 1e6, md4c / 1e6);
     std::printf("ratio document parse: %.2f\n", double(ours) / double(md4c));

@@ -17,6 +17,8 @@
 // about a microsecond an item, is nearly all of what remains. Ours on top of it (the parse, the
 // formats, the windows) is under a tenth.
 
+#include "DocumentParse.h"
+
 #include "rendering/AttributedText.h"
 #include "rendering/EnhancedMarkdown.h"
 #include "rendering/EnhancedMarkdownText.h"
@@ -182,16 +184,6 @@ int main(int argc, char **argv)
         {"nested lists", nested(QStringLiteral("- "), 200)},
         {"nested quotes", nested(QStringLiteral("> "), 200)},
     };
-    auto parseDocument = [](const QString &text) {
-        int runs = 0;
-        for (const EnhancedMarkdownBlock &block : parseEnhancedMarkdown(text)) {
-            if (block.type == EnhancedMarkdownBlockType::codeBlock || block.type == EnhancedMarkdownBlockType::image
-                || block.type == EnhancedMarkdownBlockType::horizontalRule)
-                continue;
-            runs += int(inlineAttributedText(block.content).runs.size());
-        }
-        return runs;
-    };
     // Wrapping only at word boundaries, QTextDocument itself takes time that grows with the square
     // of an unbroken run (a 200 KB word: 2.3 s, 1 MB about a minute), which would make a
     // quadratic layout of ours look cheap. The reference wraps anywhere: the same text and width,
@@ -223,7 +215,7 @@ int main(int argc, char **argv)
         const QList<qint64> times = bestInTurns({
             [&] { parseMd4c(bytes); },
             [&] { sink = sink + parseOurs(shape.text); },
-            [&] { sink = sink + parseDocument(shape.text); },
+            [&] { sink = sink + parseDocumentText(shape.text); },
             [&] {
                 QTextDocument document;
                 document.setDocumentMargin(0);
