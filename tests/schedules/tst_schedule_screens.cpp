@@ -52,6 +52,15 @@ class ScheduleScreensTest : public QObject {
 
     StoreFixture f;
 
+    // One agent ("agent-1", "Helper") and one environment ("env-1", "Sandbox") to choose from.
+    void servePickerChoices()
+    {
+        f.server->always("GET", "/v1/agents",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
+        f.server->always("GET", "/v1/environments",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -182,10 +191,7 @@ private Q_SLOTS:
         SchedulesManager schedules;
         AgentsManager agents;
         EnvironmentsManager environments;
-        f.server->always("GET", "/v1/agents",
-                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
-        f.server->always("GET", "/v1/environments",
-                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
+        servePickerChoices();
         f.server->always("POST", "/v1/schedules",
                          ScriptedAnswer::json(201, QJsonObject{{"schedule", scheduleJson("n", "N", true)}}));
         auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
@@ -234,10 +240,7 @@ private Q_SLOTS:
         SchedulesManager schedules;
         AgentsManager agents;
         EnvironmentsManager environments;
-        f.server->always("GET", "/v1/agents",
-                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
-        f.server->always("GET", "/v1/environments",
-                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
+        servePickerChoices();
         f.server->always("PATCH", "/v1/schedules/s",
                          ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("s", "Digest", true)}}));
         QJsonObject stored = scheduleJson("s", "Digest", true);
@@ -349,10 +352,7 @@ private Q_SLOTS:
         NotificationBus bus;
         f.server->always("GET", "/v1/schedules",
                          ScriptedAnswer::json(200, StoreFixture::envelope({scheduleJson("a", "Standup notes", true)})));
-        f.server->always("GET", "/v1/agents",
-                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
-        f.server->always("GET", "/v1/environments",
-                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
+        servePickerChoices();
         f.server->always("PATCH", "/v1/schedules/a",
                          ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("a", "Daily notes", true)}}));
         QStringList titles;
