@@ -8,6 +8,7 @@
 #include "platform/IdentityService.h"
 #include "platform/Keychain.h"
 
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,6 +40,14 @@ private slots:
         test::await(Keychain::remove(sessionService, sessionAccount));
         identity.resetForTesting();
         test::await(identity.configure(test::IdentityEmulator::options()));
+    }
+
+    // The emulator the test command runs writes its debug log beside its configuration in the
+    // build folder, not into the checkout, where the application's file dialogs open.
+    void emulatorLeavesTheCheckoutAlone()
+    {
+        QVERIFY(!qEnvironmentVariableIsEmpty("FIREBASE_AUTH_EMULATOR_HOST"));
+        QVERIFY(!QFileInfo::exists(QStringLiteral(BREVANTO_SOURCE_DIR "/firebase-debug.log")));
     }
 
     void plistTable_data()
