@@ -232,7 +232,8 @@ namespace {
 // A decimal whole number: an optional sign, ASCII digits and nothing else, within 64 bits.
 std::optional<qint64> parseDecimal(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    // Anchored to the very end: "$" alone would let a final line feed through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     if (!pattern.match(text).hasMatch())
         return std::nullopt;
     bool ok = false;

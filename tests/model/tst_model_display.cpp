@@ -87,6 +87,11 @@ private Q_SLOTS:
         QTest::newRow("blank") << " 9" << "0" << " 9:0";
         QTest::newRow("too large") << "99999999999999999999" << "0" << "99999999999999999999:0";
         QTest::newRow("arabic-indic digits") << QString::fromUtf8("\u0669") << "0" << QString::fromUtf8("\u0669:0");
+        // Only digits: a line break at either end is text, not a number.
+        QTest::newRow("hour with a trailing line feed") << "9\n" << "0" << "9\n:0";
+        QTest::newRow("minute with a trailing line feed") << "9" << "30\n" << "9:30\n";
+        QTest::newRow("leading line feed") << "\n9" << "0" << "\n9:0";
+        QTest::newRow("trailing carriage return") << "9\r" << "0" << "9\r:0";
     }
     void formatTime()
     {
