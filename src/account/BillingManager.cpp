@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brevanto {
 
@@ -17,11 +19,30 @@ namespace {
 
 qint64 tokensOf(std::optional<double> dollars)
 {
-    // std::round takes a half away from zero.
-    return dollars ? qint64(std::round(*dollars * BillingManager::ctPerDollar)) : 0;
+    if (!dollars)
+        return 0;
+    // std::round takes a half away from zero. A figure beyond what a 64-bit count holds (about
+    // 9.2e16 dollars) shows as the largest count rather than as whatever the conversion makes of it.
+    const double tokens = std::round(*dollars * BillingManager::ctPerDollar);
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isnan(tokens))
+        return 0;
+    if (tokens >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (tokens < -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(tokens);
 }
 
 } // namespace
+
+qint64 remainingTokens(qint64 allowance, qint64 spent)
+{
+    qint64 remaining = 0;
+    if (__builtin_sub_overflow(allowance, spent, &remaining))
+        return spent < 0 ? std::numeric_limits<qint64>::max() : 0;
+    return std::max<qint64>(0, remaining);
+}
 
 QString formatTokenCount(qint64 count)
 {

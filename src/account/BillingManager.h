@@ -13,6 +13,9 @@ namespace brevanto {
 
 // Short text of a compute-token count: 999, 1k, 1.5k, 12.3k.
 QString formatTokenCount(qint64 count);
+// What is left of an allowance after `spent` tokens, never below 0 (a credit can leave more than
+// the allowance); figures at the ends of the 64-bit range stay there instead of wrapping.
+qint64 remainingTokens(qint64 allowance, qint64 spent);
 
 // What the client knows of the user's spending: the project's budget and the current period's
 // costs, and the figures the screens show in compute tokens (CT).

@@ -105,8 +105,7 @@ qint64 WelcomeModel::remainingTokens() const
 {
     const BillingManager &billing = *m_stores.billing;
     const qint64 allowance = BillingManager::tierComputeTokens().value(billing.currentTier(), 150);
-    const qint64 remaining = allowance - billing.totalCostTokens();
-    return remaining < 1 ? 0 : remaining;
+    return brevanto::remainingTokens(allowance, billing.totalCostTokens());
 }
 
 QString WelcomeModel::remainingTokensText() const

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace brevanto;
 using test::IdentityEmulator;
 using test::ScriptedAnswer;
@@ -52,6 +54,30 @@ private slots:
         QCOMPARE(brevanto::formatTokenCount(count), text);
     }
 
+    // What is left of the allowance: never below 0, and no wrap at the ends of the range.
+    void remainingTokens_data()
+    {
+        QTest::addColumn<qint64>("allowance");
+        QTest::addColumn<qint64>("spent");
+        QTest::addColumn<qint64>("remaining");
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        QTest::newRow("some spent") << qint64(1000) << qint64(250) << qint64(750);
+        QTest::newRow("all spent") << qint64(150) << qint64(150) << qint64(0);
+        QTest::newRow("over the allowance") << qint64(150) << qint64(400) << qint64(0);
+        QTest::newRow("a credit") << qint64(150) << qint64(-50) << qint64(200);
+        QTest::newRow("the largest cost") << qint64(150) << most << qint64(0);
+        QTest::newRow("the largest credit") << qint64(150) << least << most;
+    }
+
+    void remainingTokens()
+    {
+        QFETCH(qint64, allowance);
+        QFETCH(qint64, spent);
+        QFETCH(qint64, remaining);
+        QCOMPARE(brevanto::remainingTokens(allowance, spent), remaining);
+    }
+
     void figuresBeforeAnyRefresh()
     {
         QCOMPARE(billing.currentTier(), QStringLiteral("free"));
@@ -76,6 +102,15 @@ private slots:
                                       << qint64(0) << qint64(0);
         QTest::newRow("max, no agent cost") << "max" << 25.005 << std::optional<double>() << "Max" << qint64(5000) << qint64(2501)
                                             << qint64(0);
+        // Costs beyond what a 64-bit count holds stay at its ends.
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        QTest::newRow("cost past the count's range") << "pro" << 9.3e16 << std::optional<double>(1e300) << "Pro"
+                                                     << qint64(1000) << most << most;
+        QTest::newRow("credit past the count's range") << "pro" << -9.3e16 << std::optional<double>(-1e300) << "Pro"
+                                                       << qint64(1000) << least << least;
+        QTest::newRow("just inside the range") << "pro" << 9.2e16 << std::optional<double>() << "Pro" << qint64(1000)
+                                               << qint64(9200000000000000000) << qint64(0);
     }
 
     void figures()

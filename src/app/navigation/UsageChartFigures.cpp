@@ -14,7 +14,7 @@ UsageChartFigures UsageChartFigures::make(const Billing &billing)
     const QHash<QString, qint64> &allowances = BillingManager::tierComputeTokens();
     const qint64 allowance = allowances.value(billing.currentTier, BillingManager::defaultAllowance);
     UsageChartFigures figures;
-    figures.remainingTokens = std::max<qint64>(0, allowance - billing.totalCostTokens);
+    figures.remainingTokens = brevanto::remainingTokens(allowance, billing.totalCostTokens);
     figures.remainingText = L("%@ CT", {formatTokenCount(figures.remainingTokens)});
     figures.planText = L("%@ Plan", {billing.tierDisplayName});
     figures.inferenceShare =

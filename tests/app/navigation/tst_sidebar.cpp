@@ -19,6 +19,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace brevanto;
 
 namespace {
@@ -182,6 +184,10 @@ void SidebarTest::usageFigures_data()
                                                       << "1.5k CT" << "Max Plan" << 90.0 << 120.0 << "1500 CT";
     QTest::newRow("tier outside the table counts 150") << "enterprise" << "Enterprise" << 30ll << 15ll << 15ll
                                                        << "120 CT" << "Enterprise Plan" << 30.0 << 30.0 << "15 CT";
+    // A credit at the end of the 64-bit range leaves the most there is, not a wrapped figure.
+    QTest::newRow("credit at the end of the range") << "free" << "Free" << std::numeric_limits<qint64>::min() << 0ll
+                                                    << 0ll << formatTokenCount(std::numeric_limits<qint64>::max()) + " CT"
+                                                    << "Free Plan" << 0.0 << 0.0 << "0 CT";
 }
 
 void SidebarTest::usageFigures()
