@@ -107,6 +107,7 @@ QCoro::Task<> ScheduleDetailModel::runNow()
     m_isTriggering = true;
     Q_EMIT changed();
     SchedulesManager *store = &m_store;
+    const quint64 account = store->generation();
     try {
         co_await store->triggerSchedule(m_current.id);
     } catch (const std::exception &) {
@@ -117,10 +118,20 @@ QCoro::Task<> ScheduleDetailModel::runNow()
         }
         co_return;
     }
+    // Signed out while the run was asked for: the list to read it back from is another account's.
+    if (!store->isCurrent(account)) {
+        if (self) {
+            m_isTriggering = false;
+            Q_EMIT changed();
+        }
+        co_return;
+    }
     try {
         co_await store->fetchSchedules();
     } catch (const std::exception &) {
-        store->setError(describe(std::current_exception()));
+        // Not into the next account's list screen: a sign-out came in between.
+        if (store->isCurrent(account))
+            store->setError(describe(std::current_exception()));
     }
     if (!self)
         co_return;

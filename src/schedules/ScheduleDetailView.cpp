@@ -273,7 +273,8 @@ void ScheduleDetailView::confirmDelete()
         this, L("Delete Planned Task?"), L("This action cannot be undone."),
         {{L("Delete"), AlertAction::Role::Destructive, [model] { model->deleteSchedule(); }},
          {L("Cancel"), AlertAction::Role::Cancel}});
-    connect(m_deleteConfirm, &QObject::destroyed, model, [model] { model->setShowDeleteConfirm(false); });
+    // Its answer, not its deletion: deleted with this screen, it must not redraw it.
+    connect(m_deleteConfirm, &QDialog::finished, model, [model] { model->setShowDeleteConfirm(false); });
 }
 
 void ScheduleDetailView::fitName()

@@ -6,9 +6,11 @@
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Chip.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "service/AgentsManager.h"
@@ -16,6 +18,10 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace brevanto {
 
@@ -62,6 +69,104 @@ void styleField(QWidget *field)
                              .arg(AppTheme::card().name()));
 }
 
+// A choice of the form (agent, environment). The sheet scrolls under the pointer, so a picker
+// takes the wheel only once it has the focus (a click or Tab): scrolling past never changes a
+// choice. It draws its drop-down arrow and, while focused, the kit's focus ring.
+class ChoicePicker : public QComboBox {
+public:
+    explicit ChoicePicker(QWidget *parent)
+        : QComboBox(parent)
+    {
+        // Not the combo box's own wheel focus: the wheel alone would focus it and then turn it.
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (!hasFocus()) {
+            event->ignore(); // on to the sheet's scroll area
+            return;
+        }
+        QComboBox::wheelEvent(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        constexpr int arrowSize = 14;
+        const QRect arrow(width() - 14 - arrowSize, (height() - arrowSize) / 2, arrowSize, arrowSize);
+        Icons::icon(QStringLiteral("chevron.down"), AppTheme::textSecondary(), arrowSize).paint(&painter, arrow);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
+        FocusRing::paint(painter, this, shape);
+    }
+};
+
+// The run time, typed section by section. Typing a whole hour moves on to the minutes by itself;
+// a Tab right after that jump means "on to the minutes", which the jump already did, so it is
+// taken as that step instead of skipping the minutes. On the last section a Tab leaves as usual.
+class TimeField : public QTimeEdit {
+public:
+    explicit TimeField(QWidget *parent)
+        : QTimeEdit(parent)
+    {
+        lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    // A click into a section takes that section whole, as Tab does, so that typing replaces it
+    // (the field refuses a digit put in between the digits of a section).
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && !lineEdit()->hasSelectedText()) {
+            m_jumped = false;
+            const Section at = currentSection();
+            if (at != NoSection)
+                setSelectedSection(at);
+        }
+        return QTimeEdit::eventFilter(watched, event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool forwardTab = key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier);
+            if (forwardTab && std::exchange(m_jumped, false)) {
+                key->accept();
+                return true;
+            }
+        }
+        return QTimeEdit::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const Section before = currentSection();
+        QTimeEdit::keyPressEvent(event);
+        const bool digit = !event->text().isEmpty() && event->text().at(0).isDigit();
+        m_jumped = digit && currentSection() != before && currentSectionIndex() < sectionCount() - 1;
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_jumped = false;
+        m_entered = time();
+        QTimeEdit::focusInEvent(event);
+    }
+
+public:
+    // Whether what the field holds now differs from what it held when the focus came in: a
+    // time typed in, as against a pass through.
+    bool changedSinceEntered() const { return time() != m_entered; }
+
+private:
+    bool m_jumped = false;
+    QTime m_entered;
+};
+
 } // namespace
 
 ScheduleEditView::ScheduleEditView(ScheduleEditModel::Mode mode, QWidget *parent)
@@ -73,17 +178,8 @@ ScheduleEditView::ScheduleEditView(ScheduleEditModel *model, QWidget *parent)
     : Screen(parent)
     , m_model(model)
 {
-    // The model outlives the sheet only as long as a save still runs; it deletes itself then.
+    // The model outlives the sheet only as long as a save still runs (the destructor hands it on).
     m_model->setParent(nullptr);
-    connect(this, &QObject::destroyed, m_model, [model = m_model] {
-        if (!model->isSaving())
-            model->deleteLater();
-        else
-            QObject::connect(model, &ScheduleEditModel::changed, model, [model] {
-                if (!model->isSaving())
-                    model->deleteLater();
-            });
-    });
     build();
     connect(m_model, &ScheduleEditModel::changed, this, &ScheduleEditView::render);
     connect(m_model, &ScheduleEditModel::dismissRequested, this, &ScheduleEditView::dismissRequested);
@@ -91,6 +187,26 @@ ScheduleEditView::ScheduleEditView(ScheduleEditModel *model, QWidget *parent)
     connect(m_model->stores().environments, &EnvironmentsManager::environmentsChanged, this,
             &ScheduleEditView::render);
     render();
+}
+
+ScheduleEditView::~ScheduleEditView()
+{
+    // Nothing the model says reaches this view from here on; a save still under way (the sheet
+    // went with its screen) completes, patches the store, and the model deletes itself then.
+    ScheduleEditModel *model = m_model;
+    disconnect(model, nullptr, this, nullptr);
+    // Nor what the date fields say as they go (the time field reports its editing finished when
+    // the closing window takes its focus).
+    disconnect(m_time, nullptr, this, nullptr);
+    disconnect(m_calendar, nullptr, this, nullptr);
+    if (!model->isSaving()) {
+        model->deleteLater();
+        return;
+    }
+    connect(model, &ScheduleEditModel::changed, model, [model] {
+        if (!model->isSaving())
+            model->deleteLater();
+    });
 }
 
 void ScheduleEditView::build()
@@ -156,15 +272,17 @@ void ScheduleEditView::build()
             [this] { m_model->setTask(m_task->toPlainText()); });
     column->addWidget(section(L("Task Instructions"), m_task, content));
 
-    m_agents = new QComboBox(content);
+    m_agents = new ChoicePicker(content);
     m_agents->setAccessibleName(L("Agent"));
-    m_environments = new QComboBox(content);
+    m_environments = new ChoicePicker(content);
     m_environments->setAccessibleName(L("Environment"));
     for (QComboBox *picker : {m_agents, m_environments}) {
         picker->setFont(Fonts::system(15));
         picker->setMinimumHeight(40);
+        // The picker draws its arrow itself (the style's own is not drawn on this background).
         picker->setStyleSheet(QStringLiteral("QComboBox { background: %1; border-radius: 12px; padding: 10px; }"
-                                             "QComboBox::drop-down { border: none; background: transparent; width: 28px; }")
+                                             "QComboBox::drop-down { border: none; background: transparent; width: 34px; }"
+                                             "QComboBox::down-arrow { image: none; width: 0px; height: 0px; }")
                                   .arg(AppTheme::card().name()));
     }
     connect(m_agents, &QComboBox::activated, m_model,
@@ -228,7 +346,7 @@ void ScheduleEditView::build()
     auto *timeRow = new QHBoxLayout;
     auto *timeLabel = new QLabel(L("Time"), picker);
     timeLabel->setFont(Fonts::system(15));
-    m_time = new QTimeEdit(picker);
+    m_time = new TimeField(picker);
     m_time->setDisplayFormat(QStringLiteral("h:mm AP"));
     m_time->setFont(Fonts::system(15));
     m_time->setAccessibleName(L("Time"));
@@ -250,10 +368,18 @@ void ScheduleEditView::build()
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, commitDate);
     connect(m_calendar, &QCalendarWidget::clicked, this, commitDate);
     connect(m_calendar, &QCalendarWidget::activated, this, commitDate);
-    connect(m_time, &QTimeEdit::editingFinished, this, commitDate);
+    // A time typed into the field is a choice; passing through it (in and out, nothing typed) is
+    // not, so leaving the field commits only a time that changed there (a section left half
+    // typed is completed as the field is left). Leaving it then shows what the form holds (a time
+    // in the past gives way to the earliest allowed one).
     connect(m_time, &QTimeEdit::timeChanged, this, [this, commitDate] {
         if (m_time->hasFocus())
             commitDate();
+    });
+    connect(m_time, &QTimeEdit::editingFinished, this, [this, commitDate] {
+        if (static_cast<TimeField *>(m_time)->changedSinceEntered())
+            commitDate();
+        render();
     });
     m_oneTimeSection = section(L("Run At"), picker, content);
     column->addWidget(m_oneTimeSection);
@@ -361,6 +487,20 @@ void ScheduleEditView::renderPickers()
     m_pickersShowSelection = agentShown && environmentShown;
 }
 
+void ScheduleEditView::markPastDays(QDate earliest)
+{
+    // The calendar takes no day before the earliest, and shows them as out of reach.
+    if (earliest == m_pastDaysBefore)
+        return;
+    m_pastDaysBefore = earliest;
+    m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat past;
+    past.setForeground(withOpacity(Qt::white, 0.22));
+    // Every day the pages from the earliest one on can show before it.
+    for (QDate day = earliest.addDays(-42); day < earliest; day = day.addDays(1))
+        m_calendar->setDateTextFormat(day, past);
+}
+
 void ScheduleEditView::render()
 {
     const ScheduleEditModel &model = *m_model;
@@ -389,9 +529,13 @@ void ScheduleEditView::render()
         const QSignalBlocker calendarBlocker(m_calendar);
         const QSignalBlocker timeBlocker(m_time);
         const QDateTime local = model.scheduledDate().toLocalTime();
-        m_calendar->setMinimumDate(model.minimumDate().toLocalTime().date());
+        const QDate earliest = model.minimumDate().toLocalTime().date();
+        m_calendar->setMinimumDate(earliest);
+        markPastDays(earliest);
         m_calendar->setSelectedDate(local.date());
-        m_time->setTime(local.time());
+        // Not under the person's typing: the field shows what is typed until it is left.
+        if (!m_time->hasFocus())
+            m_time->setTime(local.time());
     }
 
     // Saving sends what the pickers show, so a picker showing none holds the save back.
@@ -401,6 +545,11 @@ void ScheduleEditView::render()
     m_save->setVisible(!model.isSaving());
     m_save->setColor(valid ? AppTheme::accent() : AppTheme::textTertiary());
     m_saving->setVisible(model.isSaving());
+    // A save under way is seen through: Cancel (and Escape, and the sheet's close) wait for its
+    // outcome, so nothing is created behind a sheet the person believes cancelled.
+    m_cancel->setEnabled(!model.isSaving());
+    if (auto *sheet = qobject_cast<Sheet *>(parentWidget()))
+        sheet->setInteractiveDismissDisabled(model.isSaving());
     m_error->setVisible(model.errorMessage().has_value());
     m_error->setText(model.errorMessage().value_or(QString()));
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextButton.h"
 
+#include <QDate>
 #include <QList>
 
 class QAbstractButton;
@@ -28,6 +29,7 @@ class ScheduleEditView : public Screen {
 public:
     explicit ScheduleEditView(ScheduleEditModel::Mode mode, QWidget *parent = nullptr);
     ScheduleEditView(ScheduleEditModel *model, QWidget *parent = nullptr);
+    ~ScheduleEditView() override;
 
     ScheduleEditModel &model() const { return *m_model; }
     QAbstractButton *saveButton() const { return m_save; }
@@ -50,6 +52,7 @@ private:
     void build();
     void render();
     void renderPickers();
+    void markPastDays(QDate earliest);
 
     ScheduleEditModel *m_model;
     bool m_loaded = false;
@@ -73,6 +76,8 @@ private:
     QList<Chip *> m_chips;
     QLabel *m_timeZone = nullptr;
     QLabel *m_error = nullptr;
+    // The day before which the calendar shows days as out of reach.
+    QDate m_pastDaysBefore;
     // Both pickers show the form's selection (not the placeholder).
     bool m_pickersShowSelection = false;
 };

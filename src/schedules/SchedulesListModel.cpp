@@ -73,11 +73,33 @@ QList<Schedule> SchedulesListModel::filteredSchedules() const
     return out;
 }
 
+namespace {
+
+// Whether a task still has a run ahead, read as its detail reads it: a recurring task while it is
+// enabled; a one-time task until it has run, or while the service names a next run for it. A
+// one-time task that ran and has no next run is done, whatever its switch says (the detail then
+// shows "Not scheduled", so the list must not file it as upcoming with its old date).
+bool isUpcoming(const Schedule &s)
+{
+    if (s.scheduleType == ScheduleType::recurring)
+        return s.enabled;
+    return s.runCount == 0 || (s.enabled && s.nextRunAt.has_value());
+}
+
+bool isPast(const Schedule &s)
+{
+    if (s.scheduleType == ScheduleType::recurring)
+        return !s.enabled;
+    return s.runCount > 0 && !isUpcoming(s);
+}
+
+} // namespace
+
 QList<Schedule> SchedulesListModel::upcomingSchedules() const
 {
     QList<Schedule> out;
     for (const Schedule &s : filteredSchedules()) {
-        if (s.enabled || (s.scheduleType != ScheduleType::recurring && s.runCount == 0))
+        if (isUpcoming(s))
             out.append(s);
     }
     return out;
@@ -87,7 +109,7 @@ QList<Schedule> SchedulesListModel::pastSchedules() const
 {
     QList<Schedule> out;
     for (const Schedule &s : filteredSchedules()) {
-        if (!s.enabled && (s.scheduleType == ScheduleType::recurring || s.runCount > 0))
+        if (isPast(s))
             out.append(s);
     }
     return out;
@@ -208,10 +230,12 @@ void SchedulesListModel::handleRowTap(const Schedule &schedule)
 QCoro::Task<> SchedulesListModel::loadSchedules()
 {
     QPointer<SchedulesManager> store(&m_store);
+    const quint64 account = m_store.generation();
     try {
         co_await m_store.fetchSchedules();
     } catch (const std::exception &) {
-        if (store)
+        // A failure that arrives after a sign-out belongs to the account that left.
+        if (store && store->isCurrent(account))
             store->setError(describe(std::current_exception()));
     }
 }

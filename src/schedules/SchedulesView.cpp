@@ -332,7 +332,10 @@ void SchedulesView::renderSheets()
 
 void SchedulesView::presentCreateSheet()
 {
-    auto *editor = new ScheduleEditView(ScheduleEditModel::Mode::create());
+    // The editor writes the new task into the store this list shows.
+    ScheduleEditModel::Stores stores = ScheduleEditModel::Stores::shared();
+    stores.schedules = &m_model->store();
+    auto *editor = new ScheduleEditView(new ScheduleEditModel(ScheduleEditModel::Mode::create(), stores));
     auto *sheet = new Sheet(this, Sheet::Height::Large);
     sheet->setContent(editor);
     m_createSheet = sheet;
@@ -345,7 +348,8 @@ void SchedulesView::presentCreateSheet()
 void SchedulesView::presentOptions()
 {
     // The screen opens its dialogs (they close with it); their buttons reach the model only
-    // while it lives.
+    // while it lives. The flags follow the dialog's answer, never its deletion: a dialog deleted
+    // with its screen (a quit, the window closed) must not redraw a screen that is going.
     QPointer<SchedulesListModel> model(m_model);
     QMessageBox *box = AlertDialog::confirmation(
         this, L("Task Options"), QString(),
@@ -363,7 +367,7 @@ void SchedulesView::presentOptions()
               if (model)
                   model->setShowScheduleOptionsMenu(false);
           }}});
-    connect(box, &QObject::destroyed, m_model, [model] { model->setShowScheduleOptionsMenu(false); });
+    connect(box, &QDialog::finished, m_model, [model] { model->setShowScheduleOptionsMenu(false); });
     m_optionsDialog = box;
 }
 
@@ -377,7 +381,7 @@ void SchedulesView::presentDeleteAlert()
               if (model)
                   model->deleteSelectedSchedule();
           }}});
-    connect(box, &QObject::destroyed, m_model, [model] { model->setShowDeleteScheduleAlert(false); });
+    connect(box, &QDialog::finished, m_model, [model] { model->setShowDeleteScheduleAlert(false); });
     m_deleteAlert = box;
 }
 
@@ -391,7 +395,7 @@ void SchedulesView::presentBulkConfirmation()
                   model->deleteSelectedSchedules();
           }},
          {L("Cancel"), AlertAction::Role::Cancel, {}}});
-    connect(box, &QObject::destroyed, m_model, [model] { model->setShowBulkDeleteConfirmation(false); });
+    connect(box, &QDialog::finished, m_model, [model] { model->setShowBulkDeleteConfirmation(false); });
     m_bulkConfirmation = box;
 }
 

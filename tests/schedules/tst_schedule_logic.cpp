@@ -11,6 +11,7 @@
 #include "service/EnvironmentsManager.h"
 #include "service/SchedulesManager.h"
 
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include <limits>
@@ -153,8 +154,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("upcoming");
         QTest::addColumn<QStringList>("past");
-        QTest::newRow("no search") << QString() << QStringList{"on", "once-new", "once-ran-on"}
-                                   << QStringList{"rec-off", "once-ran-off"};
+        // A one-time task that ran is past unless the service names a next run for it, as its
+        // detail reads it ("Next Run: Not scheduled"), whatever its switch says.
+        QTest::newRow("no search") << QString() << QStringList{"on", "once-new", "once-ran-next"}
+                                   << QStringList{"rec-off", "once-ran-off", "once-ran-on"};
         QTest::newRow("name, any case") << QStringLiteral("REPORT") << QStringList{"on"} << QStringList{"rec-off"};
         QTest::newRow("instructions") << QStringLiteral("invoices") << QStringList{"once-new"} << QStringList{};
         QTest::newRow("blanks filter too") << QStringLiteral("  ") << QStringList{} << QStringList{};
@@ -171,6 +174,8 @@ private Q_SLOTS:
             schedule("once-new", "Pay", {{"scheduleType", "one-time"}, {"enabled", false}, {"task", "Pay the invoices"}}),
             schedule("once-ran-off", "Done", {{"scheduleType", "one-time"}, {"enabled", false}, {"runCount", 1}}),
             schedule("once-ran-on", "Again", {{"scheduleType", "one-time"}, {"runCount", 2}}),
+            schedule("once-ran-next", "Later", {{"scheduleType", "one-time"}, {"runCount", 1},
+                                                {"nextRunAt", "2026-02-01T08:00:00Z"}}),
             schedule("negative", "Odd", {{"scheduleType", "one-time"}, {"enabled", false}, {"runCount", -1}}),
         });
         NotificationBus bus;
@@ -401,6 +406,50 @@ private Q_SLOTS:
         QVERIFY(schedules->error().has_value());
         QCOMPARE(model.currentSchedule().runCount, 1);
         Console::setSink({});
+    }
+
+    // A list load or a Run Now's read-back that fails after a sign-out belongs to the account
+    // that left: the next account's list shows no error of it, and nothing is read back for it.
+    void lateFailureOfALeftAccountShowsNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("list load") << "load";
+        QTest::newRow("run now, signed out during the run") << "trigger";
+        QTest::newRow("run now, signed out during the read-back") << "read-back";
+    }
+
+    void lateFailureOfALeftAccountShowsNothing()
+    {
+        QFETCH(QString, operation);
+        schedules->setSchedules({schedule("a", "A")});
+        NotificationBus bus;
+        SchedulesListModel list(*schedules, bus);
+        ScheduleDetailModel detail(schedules->schedules().first(), *schedules);
+        QCoro::Task<> running;
+        if (operation == QLatin1String("load")) {
+            f.server->enqueue("GET", "/v1/schedules", ScriptedAnswer::text(404, "").pauseBeforeHead());
+            running = list.loadSchedules();
+        } else if (operation == QLatin1String("trigger")) {
+            f.server->enqueue("POST", "/v1/schedules/a/trigger",
+                              ScriptedAnswer::json(200, QJsonObject()).pauseBeforeHead());
+            f.server->always("GET", "/v1/schedules", ScriptedAnswer::text(404, ""));
+            running = detail.runNow();
+        } else {
+            f.server->enqueue("POST", "/v1/schedules/a/trigger", ScriptedAnswer::json(200, QJsonObject()));
+            f.server->enqueue("GET", "/v1/schedules", ScriptedAnswer::text(404, "").pauseBeforeHead());
+            running = detail.runNow();
+        }
+        QVERIFY(f.server->waitForPause());
+        schedules->reset(); // what a sign-out runs
+        QSignalSpy errors(schedules.get(), &SchedulesManager::errorChanged);
+        f.server->resume();
+        await(std::move(running));
+        QVERIFY(errors.isEmpty());
+        QVERIFY(!schedules->error());
+        QCOMPARE(list.content(), SchedulesListModel::Content::empty);
+        QVERIFY(!detail.isTriggering());
+        if (operation == QLatin1String("trigger"))
+            QVERIFY(!f.log().contains("GET /v1/schedules"));
     }
 
     // MARK: editor

@@ -29,8 +29,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimeEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -43,6 +49,58 @@ QJsonObject scheduleJson(const QString &id, const QString &name, bool enabled)
     return {{"id", id},          {"name", name},         {"task", "t"},
             {"environmentId", "env-1"}, {"scheduleType", "recurring"}, {"cronExpression", "0 9 * * 1-5"},
             {"timezone", "UTC"}, {"enabled", enabled}, {"createdAt", "2026-01-01T00:00:00Z"}};
+}
+
+QJsonObject oneTimeJson(const QString &id, const QString &name, QJsonObject extra = {})
+{
+    QJsonObject o = scheduleJson(id, name, true);
+    o.remove("cronExpression");
+    o.insert("scheduleType", "one-time");
+    o.insert("agentId", "agent-1");
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        o.insert(it.key(), it.value());
+    return o;
+}
+
+// One notch of the mouse wheel over `at` in `widget`, as the window system delivers it: to what
+// lies under the pointer, and on up from there when that does not take it.
+void wheelOver(QWidget *widget, QPoint at, int delta = -120)
+{
+    QWidget *window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    QWidget *under = window->childAt(inWindow);
+    QVERIFY(under);
+    const QPoint local = under->mapFrom(window, inWindow);
+    QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // From the device, as the window system hands it over (the way the test library sends its
+    // keys): to the widget under the pointer, and what that widget leaves goes on to its parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(under, &wheel);
+    QCoreApplication::processEvents();
+}
+
+// The brightest grey level inside `area` of `image`.
+int brightest(const QImage &image, QRect area)
+{
+    int best = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, qGray(image.pixel(x, y)));
+    return best;
+}
+
+// Pixels inside `area` that are clearly blue (the accent colour of the focus ring).
+int bluePixels(const QImage &image, QRect area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() > c.red() + 80 && c.blue() > 150)
+                ++count;
+        }
+    return count;
 }
 
 } // namespace
@@ -59,6 +117,36 @@ class ScheduleScreensTest : public QObject {
                          ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
         f.server->always("GET", "/v1/environments",
                          ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
+    }
+
+    // Two agents and two environments, so that a picker has somewhere to turn to.
+    void serveTwoChoicesEach()
+    {
+        f.server->always("GET", "/v1/agents",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}},
+                                                                           QJsonObject{{"id", "agent-2"}, {"name", "Writer"}}})));
+        f.server->always("GET", "/v1/environments",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}},
+                                                                           QJsonObject{{"id", "env-2"}, {"name", "Lab"}}})));
+    }
+
+    static QComboBox *environmentPicker(ScheduleEditView &editor)
+    {
+        for (QComboBox *picker : editor.findChildren<QComboBox *>())
+            if (picker->accessibleName() == QStringLiteral("Environment"))
+                return picker;
+        return nullptr;
+    }
+
+    static QTimeEdit *timeField(ScheduleEditView &editor) { return editor.findChild<QTimeEdit *>(); }
+
+    // The body of the last request of `method` the peer saw.
+    QJsonObject lastBodyOf(const QByteArray &method) const
+    {
+        for (qsizetype i = f.server->requests().size() - 1; i >= 0; --i)
+            if (f.server->requests().at(i).method == method)
+                return StoreFixture::bodyOf(f.server->requests().at(i));
+        return {};
     }
 
 private Q_SLOTS:
@@ -384,6 +472,414 @@ private Q_SLOTS:
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!view.detail()->editSheet());
         QTRY_COMPARE(titles.last(), QStringLiteral("Daily notes"));
+    }
+
+    // Scrolling the editor with the wheel passes over the pickers without turning them; a picker
+    // the person has focused (Tab, a click) takes the wheel as its own.
+    void pickersTakeTheWheelOnlyWithTheFocus_data()
+    {
+        QTest::addColumn<bool>("agent");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("agent, scrolled past") << true << false;
+        QTest::newRow("environment, scrolled past") << false << false;
+        QTest::newRow("agent, focused") << true << true;
+        QTest::newRow("environment, focused") << false << true;
+    }
+
+    void pickersTakeTheWheelOnlyWithTheFocus()
+    {
+        QFETCH(bool, agent);
+        QFETCH(bool, focused);
+        SchedulesManager schedules;
+        AgentsManager agents;
+        EnvironmentsManager environments;
+        serveTwoChoicesEach();
+        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
+        ScheduleEditView editor(model);
+        editor.resize(620, 560);
+        editor.show();
+        editor.setOnScreen(true);
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTRY_COMPARE(model->selectedEnvironmentId(), QStringLiteral("env-1"));
+        QComboBox *picker = agent ? editor.agentPicker() : environmentPicker(editor);
+        QVERIFY(picker);
+        const auto chosen = [&] { return agent ? model->selectedAgentId() : model->selectedEnvironmentId(); };
+        const QString first = chosen();
+
+        QScrollBar *bar = editor.findChild<QScrollArea *>()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 4);
+        QCoreApplication::processEvents();
+        QVERIFY(picker->visibleRegion().contains(picker->rect().center()));
+        if (focused) {
+            // Tab from the name field on, as a keyboard user reaches the picker.
+            editor.nameField()->setFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 8 && !picker->hasFocus(); ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(picker->hasFocus());
+        }
+        const int scrolled = bar->value();
+
+        wheelOver(picker, picker->rect().center());
+        if (focused) {
+            QCOMPARE(picker->currentIndex(), 1);
+            QCOMPARE(chosen(), agent ? QStringLiteral("agent-2") : QStringLiteral("env-2"));
+        } else {
+            QCOMPARE(picker->currentIndex(), 0);
+            QCOMPARE(chosen(), first);
+            QVERIFY(!picker->hasFocus());
+            QVERIFY2(bar->value() > scrolled, "the wheel scrolls the sheet");
+        }
+    }
+
+    // A picker shows its drop-down arrow, and a ring while it has the keyboard's focus.
+    void pickersShowTheirArrowAndFocusRing()
+    {
+        SchedulesManager schedules;
+        AgentsManager agents;
+        EnvironmentsManager environments;
+        serveTwoChoicesEach();
+        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
+        ScheduleEditView editor(model);
+        editor.resize(620, 900);
+        editor.show();
+        editor.setOnScreen(true);
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTRY_COMPARE(model->selectedEnvironmentId(), QStringLiteral("env-1"));
+        for (QComboBox *picker : {editor.agentPicker(), environmentPicker(editor)}) {
+            editor.nameField()->setFocus();
+            const QImage plain = picker->grab().toImage();
+            const QRect arrowArea(plain.width() - 40, 8, 36, plain.height() - 16);
+            const QRect textArea(plain.width() / 2, 8, plain.width() / 2 - 48, plain.height() - 16);
+            // Light strokes at the right end, where the short names do not reach.
+            QVERIFY2(brightest(plain, textArea) < 60, qPrintable(picker->accessibleName()));
+            QVERIFY2(brightest(plain, arrowArea) > 120, qPrintable(picker->accessibleName()));
+            const QRect edges[] = {QRect(plain.width() / 4, 0, plain.width() / 2, 3),
+                                   QRect(plain.width() / 4, plain.height() - 3, plain.width() / 2, 3)};
+            for (const QRect &edge : edges)
+                QCOMPARE(bluePixels(plain, edge), 0);
+            picker->setFocus(Qt::TabFocusReason);
+            QVERIFY(picker->hasFocus());
+            const QImage focused = picker->grab().toImage();
+            for (const QRect &edge : edges)
+                QVERIFY2(bluePixels(focused, edge) > plain.width() / 4, qPrintable(picker->accessibleName()));
+        }
+        test::keepScreenshot(&editor, QStringLiteral("schedules-editor-picker-focused"));
+    }
+
+    // Clicking into the time field and leaving it (a click elsewhere, or Tab) chooses nothing: a
+    // rename of an overdue one-time task keeps its stored run.
+    void passingThroughTheTimeFieldKeepsTheStoredRun_data()
+    {
+        QTest::addColumn<bool>("byTab");
+        QTest::newRow("left by a click") << false;
+        QTest::newRow("left by Tab") << true;
+    }
+
+    void passingThroughTheTimeFieldKeepsTheStoredRun()
+    {
+        QFETCH(bool, byTab);
+        SchedulesManager schedules;
+        AgentsManager agents;
+        EnvironmentsManager environments;
+        servePickerChoices();
+        f.server->always("PATCH", "/v1/schedules/s",
+                         ScriptedAnswer::json(200, QJsonObject{{"schedule", oneTimeJson("s", "Renamed")}}));
+        const Schedule stored = Schedule::fromJson(oneTimeJson("s", "Invoice run", {{"scheduledTime", "2025-01-15T10:30:00Z"}}));
+        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::edit(stored), {&schedules, &agents, &environments});
+        ScheduleEditView editor(model);
+        editor.resize(620, 1100);
+        editor.show();
+        editor.setOnScreen(true);
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTRY_VERIFY(editor.saveButton()->isEnabled());
+
+        QTimeEdit *time = timeField(editor);
+        QVERIFY(time);
+        auto *timeText = time->findChild<QLineEdit *>();
+        QTest::mouseClick(timeText, Qt::LeftButton, {}, QPoint(14, timeText->height() / 2));
+        QVERIFY(time->hasFocus());
+        if (byTab)
+            QTest::keyClick(time, Qt::Key_Tab);
+        QTest::mouseClick(editor.nameField(), Qt::LeftButton);
+        QVERIFY(!time->hasFocus());
+        editor.nameField()->selectAll();
+        QTest::keyClicks(editor.nameField(), "Renamed");
+
+        QTest::mouseClick(editor.saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!model->isSaving());
+        const QJsonObject sent = lastBodyOf("PATCH");
+        QCOMPARE(sent.value("name").toString(), QStringLiteral("Renamed"));
+        QVERIFY2(!sent.contains("scheduledTime"), qPrintable(sent.value("scheduledTime").toString()));
+    }
+
+    // A time typed section by section lands in those sections: a Tab after a whole hour goes on
+    // to the minutes, not past them. Days before today look out of reach, as the keys treat them.
+    void typedTimeLandsInItsSections_data()
+    {
+        QTest::addColumn<bool>("byClick"); // into the field by a click on the hour, else by Tab
+        QTest::addColumn<QStringList>("typing"); // "Tab" for the key, else text
+        QTest::addColumn<int>("hour");
+        QTest::addColumn<int>("minute");
+        for (const bool byClick : {false, true}) {
+            const QString entry = byClick ? QStringLiteral("clicked, ") : QStringLiteral("tabbed, ");
+            QTest::newRow(qPrintable(entry + "8, Tab, 45")) << byClick << QStringList{"8", "Tab", "45"} << 8 << 45;
+            QTest::newRow(qPrintable(entry + "11, Tab, 45")) << byClick << QStringList{"11", "Tab", "45"} << 11 << 45;
+            QTest::newRow(qPrintable(entry + "1145 without Tab")) << byClick << QStringList{"1145"} << 11 << 45;
+            QTest::newRow(qPrintable(entry + "1, Tab, 5: an hour that could go on"))
+                << byClick << QStringList{"1", "Tab", "5"} << 1 << 5;
+        }
+    }
+
+    void typedTimeLandsInItsSections()
+    {
+        QFETCH(bool, byClick);
+        QFETCH(QStringList, typing);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        SchedulesManager schedules;
+        AgentsManager agents;
+        EnvironmentsManager environments;
+        servePickerChoices();
+        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
+        ScheduleEditView editor(model);
+        editor.resize(620, 1100);
+        editor.show();
+        editor.setOnScreen(true);
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTRY_COMPARE(model->selectedAgentId(), QStringLiteral("agent-1"));
+
+        auto *calendar = editor.findChild<QCalendarWidget *>();
+        const QDate today = calendar->minimumDate();
+        QTextCharFormat past = calendar->dateTextFormat(today.addDays(-1));
+        QVERIFY2(past.foreground().color().alphaF() < 0.3, "yesterday is drawn faint");
+        QVERIFY(!calendar->dateTextFormat(today).hasProperty(QTextFormat::ForegroundBrush));
+        QVERIFY(!calendar->dateTextFormat(today.addDays(1)).hasProperty(QTextFormat::ForegroundBrush));
+
+        // A week ahead, so that no time of that day is in the past.
+        auto *grid = calendar->findChild<QAbstractItemView *>();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        const QDate day = calendar->selectedDate();
+        QCOMPARE(model->scheduledDate().toLocalTime().date(), day);
+
+        QTimeEdit *time = timeField(editor);
+        auto *timeText = time->findChild<QLineEdit *>();
+        if (byClick)
+            QTest::mouseClick(timeText, Qt::LeftButton, {}, QPoint(12, timeText->height() / 2));
+        else
+            time->setFocus(Qt::TabFocusReason); // as Tab from the calendar brings it
+        QVERIFY(time->hasFocus());
+        QCOMPARE(time->currentSection(), QDateTimeEdit::HourSection);
+        QCOMPARE(timeText->selectedText(), time->sectionText(QDateTimeEdit::HourSection));
+        for (const QString &step : typing) {
+            if (step == QLatin1String("Tab"))
+                QTest::keyClick(time, Qt::Key_Tab);
+            else
+                QTest::keyClicks(time, step);
+        }
+        QVERIFY(time->hasFocus());
+        // On to the next field: a section left half typed is completed on the way out.
+        QTest::mouseClick(editor.nameField(), Qt::LeftButton);
+        QVERIFY(!time->hasFocus());
+        const QTime chosen = model->scheduledDate().toLocalTime().time();
+        QCOMPARE(chosen.hour() % 12, hour % 12);
+        QCOMPARE(chosen.minute(), minute);
+        QCOMPARE(model->scheduledDate().toLocalTime().date(), day);
+        QCOMPARE(time->time().minute(), minute);
+    }
+
+    // While "Create" is on its way, Cancel (and Escape) wait for it: the outcome shows, the task
+    // created is in the list, a refusal leaves the sheet open with its text.
+    void cancelWaitsForARunningSave_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("created") << 201;
+        QTest::newRow("refused") << 404;
+    }
+
+    void cancelWaitsForARunningSave()
+    {
+        QFETCH(int, status);
+        SchedulesManager store;
+        NotificationBus bus;
+        f.server->always("GET", "/v1/schedules", ScriptedAnswer::json(200, StoreFixture::envelope({})));
+        servePickerChoices();
+        f.server->enqueue("POST", "/v1/schedules",
+                          (status == 201 ? ScriptedAnswer::json(201, QJsonObject{{"schedule", scheduleJson("n", "Nightly", true)}})
+                                         : ScriptedAnswer::text(404, "no"))
+                              .pauseBeforeHead());
+        SchedulesView view(store, bus);
+        view.resize(900, 1000);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        bus.post(macSchedulesMenu, {{"action", "newSchedule"}});
+        QTRY_VERIFY(view.createSheet() && view.createSheet()->isVisible());
+        QPointer<Sheet> sheet = view.createSheet();
+        auto *editor = qobject_cast<ScheduleEditView *>(sheet->content());
+        QVERIFY(editor);
+        QTRY_COMPARE(editor->agentPicker()->currentText(), QStringLiteral("Helper"));
+        QTest::keyClicks(editor->nameField(), "Nightly");
+        auto *task = editor->findChild<QPlainTextEdit *>();
+        QTest::keyClicks(task, "Tidy up");
+        QVERIFY(editor->saveButton()->isEnabled());
+
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QVERIFY(f.server->waitForPause());
+        QVERIFY(!editor->cancelButton()->isEnabled());
+        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY2(sheet && sheet->isVisible(), "the sheet waits for the save");
+
+        f.server->resume();
+        if (status == 201) {
+            QTRY_VERIFY(!sheet);
+            QCOMPARE(store.schedules().size(), 1);
+            QTRY_COMPARE(view.rows().size(), 1);
+            QVERIFY(view.rows().first()->isVisible());
+            return;
+        }
+        QTRY_VERIFY(editor->errorLabel()->isVisible());
+        QVERIFY(sheet && sheet->isVisible());
+        QVERIFY(store.schedules().isEmpty());
+        QVERIFY(editor->cancelButton()->isEnabled());
+        QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(f.log().filter("POST").size(), 1);
+    }
+
+    // After Run Now on a one-time task the detail reads "Next Run: Not scheduled"; the list reads
+    // the same record the same way and files the task under "Past".
+    void runNowOfAOneTimeTaskMovesItToPast()
+    {
+        SchedulesManager store;
+        NotificationBus bus;
+        const QJsonObject planned = oneTimeJson("a", "Renew the certificate",
+                                                {{"scheduledTime", "2026-02-01T08:30:00Z"}, {"nextRunAt", "2026-02-01T08:30:00Z"}});
+        QJsonObject ran = planned;
+        ran.remove("nextRunAt");
+        ran.insert("runCount", 1);
+        ran.insert("successCount", 1);
+        ran.insert("lastRunAt", "2026-01-15T09:31:00Z");
+        f.server->enqueue("GET", "/v1/schedules", ScriptedAnswer::json(200, StoreFixture::envelope({planned})));
+        f.server->enqueue("POST", "/v1/schedules/a/trigger", ScriptedAnswer::json(200, QJsonObject{{"success", true}}));
+        f.server->always("GET", "/v1/schedules", ScriptedAnswer::json(200, StoreFixture::envelope({ran})));
+        SchedulesView view(store, bus);
+        view.resize(900, 900);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 1);
+        QCOMPARE(view.model().upcomingSchedules().size(), 1);
+
+        QTest::mouseClick(view.rows().first(), Qt::LeftButton);
+        QVERIFY(view.detail());
+        ScheduleDetailView *detail = view.detail();
+        QVERIFY(detail->runNowButton()->isVisible());
+        QTest::mouseClick(detail->runNowButton(), Qt::LeftButton);
+        QTRY_VERIFY(!detail->model().isTriggering());
+        QCOMPARE(detail->model().currentSchedule().runCount, 1);
+        const auto shown = [](QWidget *in, const QString &text) {
+            for (QLabel *label : in->findChildren<QLabel *>())
+                if (label->isVisible() && label->text() == text)
+                    return true;
+            return false;
+        };
+        QVERIFY(shown(detail, QStringLiteral("Not scheduled")));
+
+        bus.post(macScheduleDetailBack);
+        QTRY_COMPARE(view.stack()->depth(), 1);
+        QVERIFY(view.model().upcomingSchedules().isEmpty());
+        QCOMPARE(view.model().pastSchedules().size(), 1);
+        QVERIFY(shown(view.listContent(), QStringLiteral("Past")));
+        QVERIFY(!shown(view.listContent(), QStringLiteral("Upcoming")));
+        QVERIFY(view.rows().first()->isVisible());
+    }
+
+    // Each of the list's dialogs open when its screen goes (a quit or a closed window deletes the
+    // screens as they are): the dialog goes too, and nothing of the screen runs meanwhile.
+    void dialogOpenWhenTheScreenIsDeleted_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("windowClosedFirst");
+        for (const char *dialog : {"Task Options", "Delete Planned Task?", "Delete 1 task?", "detail's own confirmation"}) {
+            QTest::newRow(qPrintable(QString::fromLatin1(dialog) + QStringLiteral(", deleted"))) << QString::fromLatin1(dialog) << false;
+            QTest::newRow(qPrintable(QString::fromLatin1(dialog) + QStringLiteral(", window closed, then deleted")))
+                << QString::fromLatin1(dialog) << true;
+        }
+    }
+
+    void dialogOpenWhenTheScreenIsDeleted()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, windowClosedFirst);
+        SchedulesManager store;
+        NotificationBus bus;
+        f.server->always("GET", "/v1/schedules",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({scheduleJson("a", "Standup notes", true)})));
+        auto *window = new QWidget;
+        window->resize(900, 800);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QPointer<QWidget> screen;
+        const auto findBox = [window](const QString &title) -> QMessageBox * {
+            for (QMessageBox *box : window->findChildren<QMessageBox *>())
+                if (box->isVisible() && box->text() == title)
+                    return box;
+            return nullptr;
+        };
+        QString title = dialog;
+        if (dialog == QLatin1String("detail's own confirmation")) {
+            store.setSchedules({Schedule::fromJson(scheduleJson("a", "Standup notes", true))});
+            auto *detail = new ScheduleDetailView(store.schedules().first(), store, window);
+            layout->addWidget(detail);
+            screen = detail;
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QTest::mouseClick(detail->optionsButton(), Qt::LeftButton);
+            QMenu *menu = detail->optionsMenu();
+            QTRY_VERIFY(menu->isVisible());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+            title = QStringLiteral("Delete Planned Task?");
+        } else {
+            auto *view = new SchedulesView(store, bus, window);
+            layout->addWidget(view);
+            screen = view;
+            window->show();
+            view->setOnScreen(true);
+            QTRY_COMPARE(view->rows().size(), 1);
+            if (dialog == QLatin1String("Delete 1 task?")) {
+                bus.post(macSchedulesSelectMode);
+                QTest::mouseClick(view->rows().first(), Qt::LeftButton);
+                QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(view->rows().first(), Qt::LeftButton);
+                QVERIFY(view->detail());
+                bus.post(macScheduleOptionsMenu);
+                if (dialog == QLatin1String("Delete Planned Task?")) {
+                    QTRY_VERIFY(findBox(QStringLiteral("Task Options")));
+                    for (QAbstractButton *button : findBox(QStringLiteral("Task Options"))->buttons())
+                        if (button->text() == QStringLiteral("Delete"))
+                            QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+        }
+        QTRY_VERIFY(findBox(title));
+        QPointer<QMessageBox> box = findBox(title);
+        if (windowClosedFirst) {
+            window->close();
+            QCoreApplication::processEvents();
+        }
+        delete window;
+        QVERIFY(!screen);
+        QVERIFY(!box);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!f.log().join(' ').contains("DELETE"));
     }
 
     // The screens with lifelike data, kept as pictures when BREVANTO_SCREENSHOT_DIR is set.
