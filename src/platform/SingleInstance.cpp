@@ -1,10 +1,21 @@
 #include "SingleInstance.h"
 
+#include "Console.h"
 #include "InstanceSocket.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QFile>
 #include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace brevanto {
 
@@ -27,14 +38,64 @@ SingleInstance::~SingleInstance()
 
 bool SingleInstance::claimOrHandOver(const QStringList &urls)
 {
-    if (InstanceSocket::handOver(m_socketPath, urls))
-        return false;
-    // Nobody answers: a socket file left by a crashed instance is in the way.
-    QLocalServer::removeServer(m_socketPath);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString lockPath = m_socketPath + QStringLiteral(".lock");
+    const int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (InstanceSocket::handOver(m_socketPath, urls))
+            return false;
+        m_aloneReason = QStringLiteral("cannot create the lock file %1 (%2)").arg(lockPath, why);
+        sayAlone();
+        return true;
+    }
+    // Held until the socket listens: a launch at the same moment waits here, then finds it.
+    // Closing the file releases the lock, also when the process dies holding it.
+    int locked;
+    do
+        locked = ::flock(lock, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    const bool handedOver = InstanceSocket::handOver(m_socketPath, urls);
+    if (!handedOver)
+        m_aloneReason = listen();
+    ::close(lock);
+    if (!m_aloneReason.isEmpty())
+        sayAlone();
+    return !handedOver;
+}
+
+void SingleInstance::sayAlone() const
+{
+    Console::line(QStringLiteral("[Start] Running alone: links opened by a later launch will not reach this window, ")
+                  + m_aloneReason);
+}
+
+QString SingleInstance::listen()
+{
+    const QByteArray file = QFile::encodeName(m_socketPath);
+    if (file.size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+        return QStringLiteral("the socket path %1 is longer than the system allows (%2 bytes, at most %3)")
+            .arg(m_socketPath)
+            .arg(file.size())
+            .arg(sizeof(sockaddr_un::sun_path) - 1);
+    }
+    struct stat status {};
+    if (::lstat(file.constData(), &status) == 0) {
+        // Only a socket is ours to replace: nobody answered on it, so an instance ended without
+        // removing it. Anything else there belongs to someone else and stays.
+        if (!S_ISSOCK(status.st_mode))
+            return QStringLiteral("%1 is in the way and is not a socket").arg(m_socketPath);
+        ::unlink(file.constData());
+    }
+    auto *server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(m_socketPath)) {
+        const QString why = QStringLiteral("cannot listen at %1 (%2)").arg(m_socketPath, server->errorString());
+        delete server;
+        return why;
+    }
+    m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return m_server->listen(m_socketPath);
+    return {};
 }
 
 void SingleInstance::accept()
