@@ -52,6 +52,17 @@ bool sharedDefaultsOpen(QSettings &settings)
     return settings.isWritable() && settings.status() == QSettings::NoError;
 }
 
+// The key and the default environment the extensions were given go with the account.
+void forgetSharedDefaults()
+{
+    QSettings &sharedDefaults = Defaults::shared();
+    if (sharedDefaultsOpen(sharedDefaults)) {
+        sharedDefaults.remove(sharedApiKeyDefault);
+        sharedDefaults.remove(defaultEnvironmentIdDefault);
+        sharedDefaults.sync();
+    }
+}
+
 } // namespace
 
 AuthManager &AuthManager::shared()
@@ -108,8 +119,16 @@ QCoro::Task<> AuthManager::handleAuthState(std::optional<IdentityUser> user)
         // The account went away under us (deleted, revoked, signed out elsewhere): nothing that
         // was held for it may stay behind. At start nobody was restored, so whatever an earlier
         // run left of its user (key copies, shared defaults, cached lists) goes too.
-        if (m_currentUser || m_apiKey || firstState)
+        if (m_currentUser || m_apiKey) {
             clearAccount();
+        } else if (firstState) {
+            // Nothing of an earlier run is in memory but what the stores read back from disk; a
+            // request this run took already (a link that started it) waits for whoever signs in.
+            ResetRegistry::runEarlierRunResets();
+            APICache::clear();
+            forgetSharedDefaults();
+            removeStoredKeys();
+        }
         setCurrentUser(std::nullopt);
         setAuthenticated(false);
         setIdToken(std::nullopt);
@@ -389,12 +408,7 @@ void AuthManager::forgetAccountInMemory()
     // Every store forgets this account's data, the billing figures included.
     ResetRegistry::runAll();
     APICache::clear();
-    QSettings &sharedDefaults = Defaults::shared();
-    if (sharedDefaultsOpen(sharedDefaults)) {
-        sharedDefaults.remove(sharedApiKeyDefault);
-        sharedDefaults.remove(defaultEnvironmentIdDefault);
-        sharedDefaults.sync();
-    }
+    forgetSharedDefaults();
 }
 
 QCoro::Task<bool> AuthManager::removeStoredKeys()

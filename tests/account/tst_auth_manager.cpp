@@ -7,6 +7,7 @@
 #include "account/AuthManager.h"
 #include "account/BillingManager.h"
 #include "account/NotificationManager.h"
+#include "app/state/AppState.h"
 #include "platform/ApiKeyProvider.h"
 #include "platform/Catalog.h"
 #include "platform/DomainError.h"
@@ -362,7 +363,9 @@ private slots:
         QCOMPARE(resets, 1);
     }
 
-    // What an earlier run left behind without a session to go with it is removed at start.
+    // What an earlier run left behind without a session to go with it is removed at start (the
+    // stores forget the lists they read back); a file a link handed over in this run, while the
+    // splash showed, waits for whoever signs in.
     void startRemovesCopiesLeftWithoutASession()
     {
         QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("old"))));
@@ -370,12 +373,22 @@ private slots:
         Defaults::shared().setValue("defaultEnvironmentId", "env_old");
         IdentityService::shared().resetForTesting();
         test::await(IdentityService::shared().configure(IdentityEmulator::options()));
+        QObject store;
+        int storeResets = 0;
+        ResetRegistry::add(&store, [&] { ++storeResets; });
+        AppState handOvers;
+        handOvers.setPendingAttachments(
+            {PendingAttachment{QStringLiteral("notes.txt"), "hello", PendingAttachment::AttachmentType::document, {}, {}}});
+        handOvers.setShouldNavigateToNewTask(true);
         AuthManager restarted;
         QTRY_VERIFY(!restarted.isLoading());
         QVERIFY(!restarted.isAuthenticated());
         QVERIFY(!Defaults::shared().contains("defaultEnvironmentId"));
         QVERIFY(!bed->keychainItem("apiKey"));
         QVERIFY(!bed->keychainItem("sharedApiKey"));
+        QCOMPARE(storeResets, 1);
+        QCOMPARE(handOvers.pendingAttachments().size(), 1);
+        QVERIFY(handOvers.shouldNavigateToNewTask());
     }
 
     // A token near the end of its lifetime is renewed before a web-app call goes out.

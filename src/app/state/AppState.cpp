@@ -7,12 +7,17 @@ namespace brevanto {
 AppState::AppState(QObject *parent)
     : QObject(parent)
 {
-    // Files and a thread meant for one account must not reach the next one after sign-out.
-    ResetRegistry::add(this, [this] {
-        setPendingAttachments({});
-        setShouldNavigateToNewTask(false);
-        setPendingNotificationThreadId(std::nullopt);
-    });
+    // Files and a thread meant for one account must not reach the next one after sign-out. A
+    // request made before anybody signed in (a link that started the application) waits for
+    // whoever signs in: nothing here outlives the run, so the start-up clean-up passes it by.
+    ResetRegistry::add(
+        this,
+        [this] {
+            setPendingAttachments({});
+            setShouldNavigateToNewTask(false);
+            setPendingNotificationThreadId(std::nullopt);
+        },
+        ResetRegistry::Holds::thisRunsRequests);
 }
 
 void AppState::setPendingAttachments(QList<PendingAttachment> attachments)
