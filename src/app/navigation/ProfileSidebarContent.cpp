@@ -144,12 +144,15 @@ ProfileSidebarContent::ProfileSidebarContent(BillingManager &billing, std::optio
         group->setSpacing(0);
         group->addWidget(groupHeader(header));
         for (const Item &item : items) {
+            if (!item.destination && !m_actions.requestReview)
+                continue;
             const bool active = selecting && item.destination && item.destination == m_activeSelection;
             auto *row = new ProfileMenuItemLabel(item.symbol, item.title, !selecting, active);
             const std::optional<SidebarDestination> destination = item.destination;
             connect(row, &QAbstractButton::clicked, this, [this, destination] { choose(destination); });
             group->addWidget(row);
             m_items << row;
+            m_itemDestinations << destination;
         }
         column->addLayout(group);
     };
@@ -191,7 +194,8 @@ ProfileSidebarContent::ProfileSidebarContent(BillingManager &billing, std::optio
 void ProfileSidebarContent::choose(std::optional<SidebarDestination> destination)
 {
     if (!destination) {
-        m_actions.requestReview();
+        if (m_actions.requestReview)
+            m_actions.requestReview();
         return;
     }
     if (m_actions.onItemSelected)
@@ -205,9 +209,8 @@ void ProfileSidebarContent::setActiveSelection(std::optional<SidebarDestination>
     m_activeSelection = selection;
     if (!isSelectionMode())
         return;
-    const QList<Item> all = sectionItems() + generalItems();
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        m_items.at(i)->setActive(all.at(i).destination && all.at(i).destination == selection);
+        m_items.at(i)->setActive(m_itemDestinations.at(i) && m_itemDestinations.at(i) == selection);
 }
 
 void ProfileSidebarContent::setCurrentUser(const std::optional<AppUser> &user)

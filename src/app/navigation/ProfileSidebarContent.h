@@ -33,8 +33,9 @@ public:
         std::function<void(SidebarDestination)> onItemSelected;
         // Navigation mode: opens the section's screen.
         std::function<void(SidebarDestination)> navigate = [](SidebarDestination) {};
-        // "Review App".
-        std::function<void()> requestReview = [] {};
+        // "Review App": asks the platform's review service for its prompt. Absent where there is
+        // no such service (no application store): the row is not shown.
+        std::function<void()> requestReview;
     };
 
     ProfileSidebarContent(BillingManager &billing, std::optional<SidebarDestination> activeSelection, Actions actions,
@@ -61,6 +62,8 @@ private:
     std::optional<SidebarDestination> m_activeSelection;
     Actions m_actions;
     QList<ProfileMenuItemLabel *> m_items;
+    // Where each of m_items leads, in the same order; none for "Review App".
+    QList<std::optional<SidebarDestination>> m_itemDestinations;
     QAbstractButton *m_userRow = nullptr;
     QLabel *m_avatar = nullptr;
     QLabel *m_name = nullptr;

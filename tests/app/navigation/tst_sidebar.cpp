@@ -55,6 +55,7 @@ private slots:
     void initials();
     void selectionMode();
     void navigationMode();
+    void noReviewRowWithoutAReviewService();
     void panelDrag_data();
     void panelDrag();
     void panelSpringsBack_data();
@@ -304,6 +305,31 @@ void SidebarTest::navigationMode()
     sidebar.items().at(0)->click();
     sidebar.items().at(6)->click();
     QCOMPARE(opened, (QList<SidebarDestination>{SidebarDestination::threads, SidebarDestination::integrations}));
+}
+
+// Where no store offers a review prompt the "Review App" row is left out instead of doing
+// nothing: the window's sidebar and the profile panel end the "General" group with "Settings".
+void SidebarTest::noReviewRowWithoutAReviewService()
+{
+    AppState appState;
+    ThreadsManager threads;
+    BillingManager billing;
+    NotificationBus bus;
+    ProfileMenuView panel(appState, threads, billing, bus, [] { return std::optional<QString>(); }, [](bool) {});
+    ProfileSidebarContent::Actions selecting;
+    selecting.onItemSelected = [](SidebarDestination) {};
+    ProfileSidebarContent sidebar(billing, SidebarDestination::settings, selecting);
+    for (QWidget *host : {static_cast<QWidget *>(&panel), static_cast<QWidget *>(&sidebar)}) {
+        QStringList titles;
+        for (ProfileMenuItemLabel *item : host->findChildren<ProfileMenuItemLabel *>())
+            titles << item->text();
+        QCOMPARE(titles.size(), 8);
+        QVERIFY(!titles.contains(QStringLiteral("Review App")));
+        QCOMPARE(titles.last(), QStringLiteral("Settings"));
+    }
+    sidebar.setActiveSelection(SidebarDestination::integrations);
+    QVERIFY(sidebar.items().at(6)->isActive());
+    QVERIFY(!sidebar.items().at(7)->isActive());
 }
 
 void SidebarTest::panelDrag_data()
