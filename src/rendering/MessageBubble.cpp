@@ -227,122 +227,19 @@ void MessageBubble::setFields(Fields fields)
         refreshAssistant();
 }
 
-struct MessageBubble::ShownText {
-    MarkdownText *view = nullptr;
-    QString *ready = nullptr;
-
-    const QString &text() const { return ready ? *ready : view->content(); }
-    void append(const QString &added)
-    {
-        if (ready)
-            ready->append(added);
-        else
-            view->appendContent(added);
-    }
-    void truncate(qsizetype size)
-    {
-        if (ready)
-            ready->truncate(size);
-        else
-            view->setContent(view->content().left(size));
-    }
-};
-
-void MessageBubble::resetStreamState()
-{
-    m_heldSpace.clear();
-    m_hiding = Hiding::none;
-    m_hiddenFrom = 0;
-    m_tagFloor = 0;
-    m_skipSpace = false;
-}
-
-void MessageBubble::streamClean(qsizetype from, ShownText &shown)
-{
-    static constexpr QStringView openHidden = u"<hidden>";
-    static constexpr QStringView openSystem = u"<system>";
-    static constexpr QStringView closeHidden = u"</hidden>";
-    static constexpr QStringView closeSystem = u"</system>";
-    const QStringView raw(m_fields.message.content);
-    // The shown text is the reply trimmed: white space at its end waits for what follows it.
-    const auto show = [&](QStringView text) {
-        if (text.isEmpty())
-            return;
-        QString added = m_heldSpace + text.toString();
-        if (shown.text().isEmpty()) {
-            qsizetype lead = 0;
-            while (lead < added.size() && added.at(lead).isSpace())
-                ++lead;
-            added.remove(0, lead);
-        }
-        qsizetype keep = added.size();
-        while (keep > 0 && added.at(keep - 1).isSpace())
-            --keep;
-        m_heldSpace = added.sliced(keep);
-        added.truncate(keep);
-        if (!added.isEmpty())
-            shown.append(added);
-    };
-    qsizetype at = from;
-    while (at < raw.size()) {
-        if (m_skipSpace) {
-            while (at < raw.size() && raw.at(at).isSpace())
-                ++at;
-            if (at == raw.size())
-                break;
-            m_skipSpace = false;
-        }
-        if (m_hiding == Hiding::none) {
-            // A tag may have begun in an earlier piece: its first characters are shown already.
-            const qsizetype search = std::max(m_tagFloor, at - qsizetype(openHidden.size() - 1));
-            const qsizetype hidden = raw.indexOf(openHidden, search);
-            const qsizetype system = raw.indexOf(openSystem, search);
-            const qsizetype tag = hidden < 0 ? system : system < 0 ? hidden : std::min(hidden, system);
-            if (tag < 0) {
-                show(raw.sliced(at));
-                break;
-            }
-            const qsizetype tagEnd = tag + openHidden.size();
-            show(raw.sliced(at, tagEnd - at));
-            m_hiding = tag == hidden ? Hiding::hidden : Hiding::system;
-            m_hiddenFrom = shown.text().size() - openHidden.size();
-            m_tagFloor = at = tagEnd;
-            continue;
-        }
-        const QStringView close = m_hiding == Hiding::hidden ? closeHidden : closeSystem;
-        const qsizetype end = raw.indexOf(close, std::max(m_tagFloor, at - qsizetype(close.size() - 1)));
-        if (end < 0) {
-            show(raw.sliced(at));
-            break;
-        }
-        // The block closed: it leaves the shown text, with the white space around its place
-        // trimmed as the finished reply's is.
-        QString kept = shown.text().left(m_hiddenFrom);
-        qsizetype keep = kept.size();
-        while (keep > 0 && kept.at(keep - 1).isSpace())
-            --keep;
-        m_heldSpace = kept.sliced(keep);
-        if (keep == 0)
-            m_heldSpace.clear();
-        shown.truncate(keep);
-        m_hiding = Hiding::none;
-        m_skipSpace = true;
-        m_tagFloor = at = end + close.size();
-    }
-}
-
 void MessageBubble::appendStreamedText(QStringView delta)
 {
     if (delta.isEmpty())
         return;
-    const qsizetype before = m_fields.message.content.size();
     m_fields.message.content.append(delta);
     if (isUser() || !m_reply)
         return;
     // Only the new text is looked at: a hidden or system block that opens and closes anywhere in
     // the stream leaves the shown text when it closes.
-    ShownText shown{m_reply, nullptr};
-    streamClean(before, shown);
+    const CleanedStream::Edit edit = m_streamed.take(m_fields.message.content);
+    if (edit.keep < m_reply->content().size())
+        m_reply->setContent(m_reply->content().left(edit.keep));
+    m_reply->appendContent(edit.added);
 }
 
 void MessageBubble::buildUser()
@@ -435,11 +332,9 @@ void MessageBubble::refreshAssistant()
 
     // A reply still arriving shows what its stream has shown, and goes on from there; a finished
     // one shows its cleaned text.
-    resetStreamState();
-    QString ready;
-    ShownText streamed{nullptr, &ready};
-    streamClean(0, streamed);
-    m_reply->setContent(m_fields.isStreaming ? ready : cleanContent(m_fields.message.content));
+    m_streamed.reset();
+    const CleanedStream::Edit streamed = m_streamed.take(m_fields.message.content);
+    m_reply->setContent(m_fields.isStreaming ? streamed.added : cleanContent(m_fields.message.content));
     m_reportButton->setVisible(!m_fields.isStreaming);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rendering/ChatMessage.h"
+#include "rendering/CleanedStream.h"
 
 #include "model/ContentReport.h"
 #include "threads/WorkLogEntry.h"
@@ -112,26 +113,8 @@ private:
     WorkLogPanel *m_panel = nullptr;
     MarkdownText *m_reply = nullptr;
     QAbstractButton *m_reportButton = nullptr;
-    // Where a streamed reply's text goes: the reply view, or a text being made ready for it.
-    struct ShownText;
-    // Cleans the raw reply from `from` on as it streams, keeping only the state it needs: an
-    // opening "<hidden>" or "<system>" tag seen and not closed yet, and where it began in the
-    // shown text (the block shows as written until its closing tag, as the finished reply does
-    // with a block never closed).
-    void streamClean(qsizetype from, ShownText &shown);
-    void resetStreamState();
-
-    // The white space at the end of a streamed reply, held back until more text follows it, since
-    // the shown text is trimmed.
-    QString m_heldSpace;
-    enum class Hiding { none, hidden, system };
-    Hiding m_hiding = Hiding::none;
-    // Where the open block's tag begins in the shown text.
-    qsizetype m_hiddenFrom = 0;
-    // Raw text before this was taken apart already: no tag may be found again inside it.
-    qsizetype m_tagFloor = 0;
-    // White space right after a removed block goes with it.
-    bool m_skipSpace = false;
+    // What the streamed reply shows, kept up to date from the text each piece adds.
+    CleanedStream m_streamed;
 };
 
 } // namespace brevanto

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -123,8 +124,9 @@ private Q_SLOTS:
     }
 
     // A streamed reply is cleaned piece by piece as it arrives, looking only at the new text, and
-    // shows what cleaning the whole text shows: wherever the pieces are cut, a tag split between
-    // two of them included.
+    // shows at every moment what cleaning the text so far shows, wherever the pieces are cut: a tag
+    // split between two of them, blocks inside blocks and tags that a removed block pieces
+    // together included.
     void streamedReplyIsCleanedAsItArrives_data()
     {
         QTest::addColumn<QString>("content");
@@ -136,18 +138,84 @@ private Q_SLOTS:
         QTest::newRow("tag-like words stay") << "```cpp\n#include <system_error>\n#include <hidden>\n```\nok </system>";
         QTest::newRow("only a hidden block") << "<hidden>files: a.txt</hidden>";
         QTest::newRow("closing tag first") << "a </hidden> b <hidden>c</hidden> d";
+        QTest::newRow("hidden block inside an unclosed system block") << "<system>note <hidden>secret</hidden> more";
+        QTest::newRow("hidden block across a system block's end") << "<system>a<hidden>b</system>c</hidden>d e";
+        QTest::newRow("system opener inside a hidden block") << "<hidden>a<system>b</hidden>c</system> d";
+        QTest::newRow("tag pieced together by a removed block") << "x <sys<hidden>h</hidden>tem>y</system>z";
+        QTest::newRow("closing tag pieced together") << "<system>a</sys<hidden>h</hidden>tem> b";
+        QTest::newRow("opener inside an open block") << "<hidden>a<hidden>b</hidden>c</hidden>";
+        QTest::newRow("system block closing inside a hidden block") << "<system>a <hidden>b </system> c </hidden> d";
+        QTest::newRow("other spaces after a block stay")
+            << QString::fromUtf8("a <hidden>x</hidden>\u0085b <system>y</system>\u3000c <hidden>z</hidden>\u00a0d");
+        QTest::newRow("breaks and tabs after a block go") << "a <hidden>x</hidden>\t\v\f\r\n b";
+        QTest::newRow("white space only around blocks") << QString::fromUtf8("  \n<hidden>x</hidden>  <system>y</system> \u3000 ");
+        QTest::newRow("space before a block stays") << "a   <system>y</system>b   <hidden>z</hidden>";
+
+        // Random texts of tags, pieces of tags, words, spaces of every kind and a character outside
+        // the basic plane; the seeds are fixed so that a failure shows again.
+        const QStringList tokens{"<hidden>", "</hidden>", "<system>", "</system>", "<sys", "tem>", "</hid", "den>",
+                                 "<", ">", "/", "a", "bc", " ", "  ", "\n", "\t", "\r\n", QString(QChar(0x85)),
+                                 QString(QChar(0x3000)), QString(QChar(0xa0)), QString::fromUtf8("\xF0\x9F\x98\x80")};
+        for (quint32 seed = 1; seed <= 60; ++seed) {
+            QRandomGenerator random(seed);
+            QString text;
+            const int count = 4 + int(random.bounded(20));
+            for (int i = 0; i < count; ++i)
+                text += tokens.at(random.bounded(int(tokens.size())));
+            QTest::addRow("random %u", seed) << text;
+        }
     }
     void streamedReplyIsCleanedAsItArrives()
     {
         QFETCH(QString, content);
-        for (const int piece : {1, 2, 3, 5, 8, 64}) {
+        const auto expectShown = [](const MessageBubble &bubble, const QString &received) {
+            const QString shown = bubble.replyText()->content();
+            const QString expected = MessageBubble::cleanContent(received);
+            if (shown != expected) {
+                QTest::qFail(qPrintable(QStringLiteral("after \"%1\": \"%2\", not \"%3\"").arg(received, shown, expected)),
+                             __FILE__, __LINE__);
+                return false;
+            }
+            return true;
+        };
+        // The stream never cuts a character in two.
+        const auto betweenCharacters = [&](qsizetype at) { return !content.at(at - 1).isHighSurrogate(); };
+        // One character after the other.
+        {
+            MessageBubble bubble(reply(QString(), {}, true));
+            for (qsizetype at = 0, next = 1; next <= content.size(); ++next) {
+                if (next < content.size() && !betweenCharacters(next))
+                    continue;
+                bubble.appendStreamedText(QStringView(content).sliced(at, next - at));
+                at = next;
+                if (!expectShown(bubble, content.first(at)))
+                    return;
+            }
+        }
+        // Two pieces, cut anywhere.
+        for (qsizetype cut = 1; cut < content.size(); ++cut) {
+            if (!betweenCharacters(cut))
+                continue;
+            MessageBubble bubble(reply(QString(), {}, true));
+            bubble.appendStreamedText(QStringView(content).first(cut));
+            if (!expectShown(bubble, content.first(cut)))
+                return;
+            bubble.appendStreamedText(QStringView(content).sliced(cut));
+            if (!expectShown(bubble, content))
+                return;
+        }
+        for (const int piece : {2, 3, 5, 8, 64}) {
             MessageBubble bubble(reply(QString(), {}, true));
             for (qsizetype at = 0; at < content.size(); at += piece)
                 bubble.appendStreamedText(QStringView(content).sliced(at, std::min<qsizetype>(piece, content.size() - at)));
             QCOMPARE(bubble.replyText()->content(), MessageBubble::cleanContent(content));
             // A refill in the middle of the stream (a new step) goes on where the stream was.
-            MessageBubble refilled(reply(content.first(content.size() / 2), {}, true));
-            refilled.appendStreamedText(QStringView(content).sliced(content.size() / 2));
+            qsizetype half = content.size() / 2;
+            if (half > 0 && !betweenCharacters(half))
+                ++half;
+            MessageBubble refilled(reply(content.first(half), {}, true));
+            QCOMPARE(refilled.replyText()->content(), MessageBubble::cleanContent(content.first(half)));
+            refilled.appendStreamedText(QStringView(content).sliced(half));
             QCOMPARE(refilled.replyText()->content(), MessageBubble::cleanContent(content));
         }
     }
