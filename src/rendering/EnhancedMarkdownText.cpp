@@ -24,8 +24,8 @@ using Type = EnhancedMarkdownBlockType;
 
 using namespace markdownstyle;
 
-// The formats of the runs that reach into text[from, to), as positions from `from`.
-QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype from, qsizetype to)
+// The formats of the runs that reach into text[from, to), as positions from `from`, moved by `lead`.
+QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype from, qsizetype to, qsizetype lead)
 {
     // Fonts made once: a long document has thousands of runs.
     static const QFont bold = Fonts::system(15, QFont::Bold);
@@ -64,29 +64,9 @@ QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype 
             break;
         }
         const qsizetype start = std::max(run.start, from);
-        out.append({int(start - from), int(std::min(run.start + run.length, to) - start), format});
+        out.append({int(lead + start - from), int(std::min(run.start + run.length, to) - start), format});
     }
     return out;
-}
-
-qreal breakLines(QTextLayout &layout, qreal width, qreal spacing)
-{
-    QTextOption option;
-    option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    bool first = true;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width >= 0 ? width : unwrappedWidth);
-        if (!first)
-            y += spacing;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        first = false;
-    }
-    layout.endLayout();
-    return y;
 }
 
 qreal naturalWidth(const QTextLayout &layout)
@@ -100,8 +80,11 @@ qreal naturalWidth(const QTextLayout &layout)
 // Lines of a block's text laid out from one window of it.
 struct TextPart {
     QTextLayout layout;
-    // Where the window starts in the block's text, and how many of its lines the part shows.
+    // Where the window starts in the block's text, how many characters of its layout come before
+    // it (the mark of the direction the text before it reads in), and how many of its lines the
+    // part shows.
     qsizetype start = 0;
+    qsizetype lead = 0;
     int lines = 0;
     qreal top = 0;
 };
@@ -113,19 +96,23 @@ qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const Attribute
     parts.clear();
     qreal top = 0;
     qsizetype from = 0;
+    // Every window reads in the paragraph's base direction.
+    const Qt::LayoutDirection direction = baseDirection(text.text);
     for (bool windowed = true;;) {
         auto part = std::make_unique<TextPart>();
         const qsizetype rest = text.text.size() - from;
-        const qsizetype length = windowed && rest > 2 * layoutWindow ? layoutWindow : rest;
+        const qsizetype length = windowed && rest > longestLayoutText ? layoutWindow : rest;
         part->start = from;
         part->top = top;
-        part->layout.setText(text.text.sliced(from, length));
+        const QString context = directionContext(text.text, from);
+        part->lead = context.size();
+        part->layout.setText(context + text.text.sliced(from, length));
         part->layout.setFont(font);
         if (!text.runs.isEmpty())
-            part->layout.setFormats(formatsIn(text, from, from + length));
-        breakLines(part->layout, width, spacing);
+            part->layout.setFormats(formatsIn(text, from, from + length, part->lead));
+        breakLines(part->layout, width, spacing, 0, direction);
         if (length < rest) {
-            part->lines = finalLinesOfWindow(part->layout, length);
+            part->lines = finalLinesOfWindow(part->layout, part->lead + length);
             if (part->lines == 0) {
                 // Lines this long: the rest is laid out in one go.
                 windowed = false;
@@ -133,7 +120,7 @@ qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const Attribute
             }
             const QTextLine last = part->layout.lineAt(part->lines - 1);
             top += last.y() + last.height() + spacing;
-            from += part->layout.lineAt(part->lines).textStart();
+            from += part->layout.lineAt(part->lines).textStart() - part->lead;
             parts.push_back(std::move(part));
             continue;
         }
@@ -146,13 +133,54 @@ qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const Attribute
     }
 }
 
+// Lays out code as written, unwrapped: a line too long for one layout in segments placed side by
+// side, each going on where the one before it ends. Returns the height; `width` receives how far
+// the longest line reaches.
+qreal layOutCode(std::vector<std::unique_ptr<TextPart>> &parts, const QString &text, const QFont &font, qreal &width)
+{
+    parts.clear();
+    width = 0;
+    qreal top = 0;
+    qreal x = 0;
+    qsizetype from = 0;
+    for (;;) {
+        auto part = std::make_unique<TextPart>();
+        const qsizetype end = codePieceEnd(text, from, x > 0);
+        part->start = from;
+        part->top = top;
+        part->layout.setText(text.sliced(from, end - from));
+        part->layout.setFont(font);
+        breakLines(part->layout, -1, 0, x);
+        const bool more = end < text.size();
+        const bool cut = more && text.at(end - 1) != QChar::LineSeparator;
+        // A piece that ends with a continued line shows that line alone.
+        part->lines = more && !cut && x > 0 ? 1 : part->layout.lineCount();
+        for (int i = 0; i < part->lines; ++i) {
+            const QTextLine line = part->layout.lineAt(i);
+            width = std::max(width, line.x() + line.naturalTextWidth());
+        }
+        const QTextLine last = part->layout.lineAt(part->lines - 1);
+        parts.push_back(std::move(part));
+        if (!more)
+            return top + last.y() + last.height();
+        if (cut) {
+            top += last.y();
+            x = last.x() + last.horizontalAdvance();
+        } else {
+            top += last.y() + last.height();
+            x = 0;
+        }
+        from = end;
+    }
+}
+
 } // namespace
 
 struct EnhancedMarkdownText::Item {
     Type type = Type::paragraph;
     AttributedText text;
-    // Code: its one layout. Other text: its parts, laid out per width.
-    QTextLayout layout;
+    // Code as written; other text with its spans. Either is laid out in parts, per width.
+    QString code;
     std::vector<std::unique_ptr<TextPart>> parts;
     QFont font;
     std::unique_ptr<QTextLayout> marker;
@@ -200,8 +228,8 @@ void EnhancedMarkdownText::build()
             break;
         case Type::codeBlock:
             // Code as written: no inline spans, its own line breaks kept.
-            item->layout.setText(QString(block.content).replace(u'\n', QChar::LineSeparator));
-            item->layout.setFont(blockFont(block.type));
+            item->code = QString(block.content).replace(u'\n', QChar::LineSeparator);
+            item->font = blockFont(block.type);
             break;
         default:
             // A long word, a row of table cells or a run of brackets would otherwise cost Qt's
@@ -268,9 +296,10 @@ qreal EnhancedMarkdownText::layoutAt(qreal width) const
             height = item->image->heightForWidth(int(inner));
             break;
         case Type::codeBlock: {
-            const qreal textHeight = breakLines(item->layout, -1, 0);
+            qreal textWidth = 0;
+            const qreal textHeight = layOutCode(item->parts, item->code, item->font, textWidth);
             const qreal visible = std::max<qreal>(0, inner - 2 * codeInset);
-            item->overflow = std::max<qreal>(0, naturalWidth(item->layout) - visible);
+            item->overflow = std::max<qreal>(0, textWidth - visible);
             item->scroll = std::clamp<qreal>(item->scroll, 0, item->overflow);
             item->textOrigin = QPointF(margins.left() + codeInset, top + codeInset);
             height = textHeight + 2 * codeInset;
@@ -359,7 +388,10 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
             painter.save();
             painter.setClipRect(rect.adjusted(codeInset, 0, -codeInset, 0));
             painter.setPen(AppTheme::textPrimary());
-            item.layout.draw(&painter, item.textOrigin - QPointF(item.scroll, 0));
+            for (const std::unique_ptr<TextPart> &part : item.parts) {
+                for (int i = 0; i < part->lines; ++i)
+                    part->layout.lineAt(i).draw(&painter, item.textOrigin + QPointF(-item.scroll, part->top));
+            }
             painter.restore();
             break;
         }
@@ -393,7 +425,7 @@ std::optional<QUrl> EnhancedMarkdownText::linkAt(const QPointF &point) const
         const QPointF local = point - item->textOrigin;
         for (const std::unique_ptr<TextPart> &part : item->parts) {
             if (const auto at = characterAt(part->layout, part->lines, local - QPointF(0, part->top)))
-                return item->text.linkAt(part->start + *at);
+                return item->text.linkAt(part->start + std::max<qsizetype>(0, *at - part->lead));
         }
         return std::nullopt;
     }

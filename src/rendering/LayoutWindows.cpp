@@ -1,8 +1,13 @@
 #include "LayoutWindows.h"
 
+#include "MarkdownBlockStyle.h"
+
+#include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brevanto {
 
@@ -11,6 +16,8 @@ namespace {
 // Well past anything that decides a break: a cluster, a kerning pair, the look-ahead of the line
 // breaking rules.
 constexpr qsizetype cutMargin = 64;
+// How far back the letter that sets a part's direction is looked for.
+constexpr qsizetype contextReach = 1000;
 
 } // namespace
 
@@ -28,11 +35,148 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
         const QTextLine line = window.lineAt(i);
         if (point.y() < line.y() || point.y() >= line.y() + line.height())
             continue;
-        if (point.x() < 0 || point.x() > line.naturalTextWidth())
+        // A right-to-left line stands at the right of its width.
+        const QRectF text = line.naturalTextRect();
+        if (point.x() < text.left() || point.x() > text.right())
             return std::nullopt;
         return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
     }
     return std::nullopt;
+}
+
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return at;
+    const qsizetype from = std::max<qsizetype>(0, at - 64);
+    const QString window = text.sliced(from, std::min<qsizetype>(text.size(), at + 64) - from).toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(at - from);
+    if (finder.isAtBoundary())
+        return at;
+    const qsizetype before = finder.toPreviousBoundary();
+    // A cluster longer than the window is cut where it is: there is nothing better to do.
+    return before > 0 ? from + before : at;
+}
+
+qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, Qt::LayoutDirection direction)
+{
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (startX > 0 && layout.text().contains(u'\t')) {
+        // Tab stops count from the line's start, which lies `startX` to the left of this text
+        // (every 80 pixels unless the option says otherwise, as Qt has it).
+        const qreal distance = option.tabStopDistance() > 0 ? option.tabStopDistance() : 80;
+        const qreal reach = layout.text().size() * std::max(distance, QFontMetricsF(layout.font()).maxWidth());
+        QList<qreal> stops;
+        for (qreal stop = (std::floor(startX / distance) + 1) * distance; stop - startX <= reach; stop += distance)
+            stops.append(stop - startX);
+        option.setTabArray(stops);
+    }
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    bool first = true;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // Unwrapped text still ends its lines at its own line breaks.
+        line.setLineWidth(width >= 0 ? width : markdownstyle::unwrappedWidth);
+        if (!first)
+            y += spacing;
+        line.setPosition(QPointF(first ? startX : 0, y));
+        y += line.height();
+        first = false;
+    }
+    layout.endLayout();
+    return y;
+}
+
+qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing)
+{
+    qsizetype lineStart = from;
+    for (;;) {
+        const qsizetype separator = text.indexOf(QChar::LineSeparator, lineStart);
+        const qsizetype lineEnd = separator < 0 ? text.size() : separator;
+        if (lineEnd - lineStart >= 2 * codeSegment) {
+            const qsizetype at = lineStart + codeSegment;
+            const qsizetype cut = graphemeBoundaryAtOrBefore(text, at);
+            return cut > lineStart ? cut : at;
+        }
+        if (separator < 0)
+            return text.size();
+        if (continuing)
+            return separator + 1;
+        lineStart = separator + 1;
+    }
+}
+
+std::optional<Qt::LayoutDirection> strongDirection(QStringView text, qsizetype &scanned, int &isolates)
+{
+    while (scanned < text.size()) {
+        char32_t c = text.at(scanned).unicode();
+        qsizetype size = 1;
+        if (QChar::isHighSurrogate(c)) {
+            // The other half has not come yet.
+            if (scanned + 1 == text.size())
+                return std::nullopt;
+            if (text.at(scanned + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text.at(scanned), text.at(scanned + 1));
+                size = 2;
+            }
+        }
+        scanned += size;
+        switch (QChar::direction(c)) {
+        case QChar::DirRLI:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            if (isolates > 0)
+                --isolates;
+            break;
+        case QChar::DirL:
+            if (isolates == 0)
+                return Qt::LeftToRight;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (isolates == 0)
+                return Qt::RightToLeft;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+Qt::LayoutDirection baseDirection(QStringView text)
+{
+    qsizetype scanned = 0;
+    int isolates = 0;
+    return strongDirection(text, scanned, isolates).value_or(Qt::LeftToRight);
+}
+
+QString directionContext(QStringView text, qsizetype from)
+{
+    const qsizetype stop = std::max<qsizetype>(0, from - contextReach);
+    for (qsizetype at = std::min(from, text.size()); at > stop;) {
+        char32_t c = text.at(--at).unicode();
+        if (QChar::isLowSurrogate(c) && at > stop && text.at(at - 1).isHighSurrogate())
+            c = QChar::surrogateToUcs4(text.at(--at), QChar(c));
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+            return QString(QChar(0x200E));
+        case QChar::DirR:
+            return QString(QChar(0x200F));
+        case QChar::DirAL:
+            return QString(QChar(0x061C));
+        default:
+            break;
+        }
+    }
+    return {};
 }
 
 } // namespace brevanto

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <QStringView>
 #include <QtGlobal>
+#include <Qt>
 
 #include <optional>
 
@@ -9,12 +12,22 @@ class QTextLayout;
 
 namespace brevanto {
 
-// Qt cuts a text into items of at most 4096 characters and puts every style boundary into that
-// list, moving each item after it: in one layout, a paragraph of many spans pays a term that
-// grows with the square of its length (a tenth of the layout of 1 MB of code spans). Long wrapped
-// text is therefore laid out in windows of about this many characters; the last window of a text
-// takes what is left, up to twice as much.
-constexpr qsizetype layoutWindow = 8192;
+// Qt 6.4 cuts a run of text into items of at most 4096 UTF-16 units wherever that falls: a
+// character outside the basic plane (an emoji, a rare ideograph) across the cut shows as two
+// replacement signs. No layout is therefore given a text longer than this, so that no run in it
+// is cut; a longer text is laid out in windows, or a code line in segments.
+constexpr qsizetype longestLayoutText = 4000;
+
+// Qt also puts every style boundary into its list of items, moving each item after it: in one
+// layout, a paragraph of many spans pays a term that grows with the square of its length. Long
+// wrapped text is laid out in windows of this many characters; the last window of a text takes
+// what is left, up to `longestLayoutText`.
+constexpr qsizetype layoutWindow = 3000;
+
+// A code line this long is laid out in segments of `codeSegment` characters, placed side by side,
+// so that a line that keeps growing (a generated file written on one line) lays out again only its
+// last segment, which holds between one and two segments' worth of characters.
+constexpr qsizetype codeSegment = 512;
 
 // How many of the first lines of `window`, laid out from a piece of `length` characters cut from
 // a longer text at a line start, are the lines a layout of the whole text makes there: those
@@ -26,5 +39,37 @@ int finalLinesOfWindow(const QTextLayout &window, qsizetype length);
 // The character under `point` (in the window's own coordinates) on one of its first `lines`
 // lines, as a position in the window's text; none above, below or beside the text of a line.
 std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point);
+
+// The grapheme boundary at or before `at` in `text`, looking at most a little way around it; a
+// break never splits a surrogate pair, an emoji sequence or a letter from its marks.
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at);
+
+// Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
+// returns the height of the text. `startX` places the first line further right: it goes on with a
+// line that an earlier layout began, and its tabs stop where that line's would.
+// Every line takes `direction` as the text's base direction, whichever letter comes first in the
+// part laid out: a window or a piece of a paragraph reads as the whole paragraph does.
+qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX = 0,
+                 Qt::LayoutDirection direction = Qt::LeftToRight);
+
+// The base direction of a paragraph, as Qt gives a layout of it whole: right to left when its
+// first letter of a strong direction outside an isolate is right to left. It is read from
+// `text[scanned, end)`, with `scanned` and `isolates` where an earlier call over the same text
+// left off, so that a growing text is read once; none while no such letter has come.
+std::optional<Qt::LayoutDirection> strongDirection(QStringView text, qsizetype &scanned, int &isolates);
+Qt::LayoutDirection baseDirection(QStringView text);
+
+// A part of a paragraph laid out on its own does not see the letters before it, which decide how
+// the numbers and signs at its start read. This is the invisible mark of the direction of the last
+// letter of a strong direction before `from` (looked for a little way back), to be put before the
+// part's text; empty at the paragraph's start or when no such letter is near.
+QString directionContext(QStringView text, qsizetype from);
+
+// Where the piece of code starting at `from` ends: at the text's end, or inside the first line
+// from `from` on that is too long to lay out whole, one segment in. The cut falls between two
+// characters as a reader sees them, and only where at least a segment follows it, so that the
+// characters on both sides of it are there to tell. A piece that goes on with a line begun before
+// (`continuing`) ends with that line: the lines after it start at the left edge, tabs and all.
+qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing);
 
 } // namespace brevanto

@@ -33,29 +33,7 @@ constexpr qsizetype longestOpenSpan = 4 * spanPiece;
 constexpr qsizetype longestSpanPiece = 8 * spanPiece;
 // Once this much final text lies in the lines laid out last, those lines are kept as they are.
 constexpr qsizetype keepLinesAfter = 512;
-// A code line this long is laid out in segments of `codeSegment` characters, placed side by side,
-// so that a line that keeps growing (a generated file written on one line) lays out again only its
-// last segment, which holds between one and two segments' worth of characters.
-constexpr qsizetype codeSegment = 512;
-
 constexpr qsizetype unchanged = std::numeric_limits<qsizetype>::max();
-
-// The grapheme boundary at or before `at` in `text`, looking at most a little way around it; a
-// break never splits a surrogate pair, an emoji sequence or a letter from its marks.
-qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
-{
-    if (at <= 0 || at >= text.size())
-        return at;
-    const qsizetype from = std::max<qsizetype>(0, at - 64);
-    const QString window = text.sliced(from, std::min<qsizetype>(text.size(), at + 64) - from).toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(at - from);
-    if (finder.isAtBoundary())
-        return at;
-    const qsizetype before = finder.toPreviousBoundary();
-    // A cluster longer than the window is cut where it is: there is nothing better to do.
-    return before > 0 ? from + before : at;
-}
 
 // The spans of `prefix` when no text that may follow it can change them (every opener in it is
 // closed or can no longer be); nothing otherwise. A prefix with no opener waiting at its end is
@@ -140,8 +118,8 @@ QTextCharFormat formatFor(const InlineRun &run)
     return {};
 }
 
-// The formats of the runs that reach into text[from, to), as positions from `from`.
-QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype from, qsizetype to)
+// The formats of the runs that reach into text[from, to), as positions from `from`, moved by `lead`.
+QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype from, qsizetype to, qsizetype lead)
 {
     QList<QTextLayout::FormatRange> out;
     auto first = std::partition_point(text.runs.cbegin(), text.runs.cend(),
@@ -151,43 +129,9 @@ QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype 
     for (auto it = first; it != last; ++it) {
         const qsizetype start = std::max(it->start, from);
         const qsizetype end = std::min(it->start + it->length, to);
-        out.append({int(start - from), int(end - start), formatFor(*it)});
+        out.append({int(lead + start - from), int(end - start), formatFor(*it)});
     }
     return out;
-}
-
-// Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
-// returns the height of the text. `startX` places the first line further right: it goes on with a
-// line that an earlier layout began, and its tabs stop where that line's would.
-qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX = 0)
-{
-    QTextOption option;
-    option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    if (startX > 0 && layout.text().contains(u'\t')) {
-        // Tab stops count from the line's start, which lies `startX` to the left of this text
-        // (every 80 pixels unless the option says otherwise, as Qt has it).
-        const qreal distance = option.tabStopDistance() > 0 ? option.tabStopDistance() : 80;
-        const qreal reach = layout.text().size() * std::max(distance, QFontMetricsF(layout.font()).maxWidth());
-        QList<qreal> stops;
-        for (qreal stop = (std::floor(startX / distance) + 1) * distance; stop - startX <= reach; stop += distance)
-            stops.append(stop - startX);
-        option.setTabArray(stops);
-    }
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    bool first = true;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        // Unwrapped text still ends its lines at its own line breaks.
-        line.setLineWidth(width >= 0 ? width : unwrappedWidth);
-        if (!first)
-            y += spacing;
-        line.setPosition(QPointF(first ? startX : 0, y));
-        y += line.height();
-        first = false;
-    }
-    layout.endLayout();
-    return y;
 }
 
 // The line of `layout` that holds text position `at` (0 without lines). Qt's own lookup walks the
@@ -212,30 +156,6 @@ qreal naturalWidth(const QTextLayout &layout, int lines)
     for (int i = 0; i < lines; ++i)
         width = std::max(width, layout.lineAt(i).x() + layout.lineAt(i).naturalTextWidth());
     return width;
-}
-
-// Where the piece of code starting at `from` ends: at the text's end, or inside the first line
-// from `from` on that is too long to lay out whole, one segment in. The cut falls between two
-// characters as a reader sees them, and only where at least a segment follows it, so that the
-// characters on both sides of it are there to tell. A piece that goes on with a line begun before
-// (`continuing`) ends with that line: the lines after it start at the left edge, tabs and all.
-qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing)
-{
-    qsizetype lineStart = from;
-    for (;;) {
-        const qsizetype separator = text.indexOf(QChar::LineSeparator, lineStart);
-        const qsizetype lineEnd = separator < 0 ? text.size() : separator;
-        if (lineEnd - lineStart >= 2 * codeSegment) {
-            const qsizetype at = lineStart + codeSegment;
-            const qsizetype cut = graphemeBoundaryAtOrBefore(text, at);
-            return cut > lineStart ? cut : at;
-        }
-        if (separator < 0)
-            return text.size();
-        if (continuing)
-            return separator + 1;
-        lineStart = separator + 1;
-    }
 }
 
 } // namespace
@@ -299,8 +219,10 @@ struct MarkdownLayout::Source {
 // laid out again when the text grows; the pieces before it show only lines that are final.
 struct MarkdownLayout::Piece {
     QTextLayout layout;
-    // Where the piece's text starts in the block's shown text.
+    // Where the piece's text starts in the block's shown text, and how many characters of its
+    // layout come before it: the mark of the direction the text before it reads in.
     qsizetype start = 0;
+    qsizetype lead = 0;
     // How many of the layout's lines the piece shows; all of them for the last piece.
     int lines = 0;
     // Code only: the piece ends before the text does, where later text cannot move its end:
@@ -311,10 +233,13 @@ struct MarkdownLayout::Piece {
     // Where the piece's lines begin: after the earlier segments of its line when it has one line
     // only, which goes on from the piece before.
     qreal left = 0;
+    // A window of text that may still change (a long span left open at the end of a growing
+    // block): laid out again with the block's next change.
+    bool unsettled = false;
     // Where the text the piece shows ends in the block's shown text.
     qsizetype end() const
     {
-        return start + (lines < layout.lineCount() ? layout.lineAt(lines).textStart() : layout.text().size());
+        return start - lead + (lines < layout.lineCount() ? layout.lineAt(lines).textStart() : layout.text().size());
     }
     qreal top = 0;
     qreal height = 0;
@@ -352,6 +277,11 @@ struct MarkdownLayout::Item {
     QFont font;
     std::vector<std::unique_ptr<Piece>> pieces;
     qreal piecesWidth = -2;
+    Qt::LayoutDirection piecesDirection = Qt::LeftToRight;
+    // The base direction, once the final text has decided it, and how far that text was read.
+    std::optional<Qt::LayoutDirection> direction;
+    qsizetype directionScanned = 0;
+    int directionIsolates = 0;
     // The first character of `text` that was parsed again, and the first that reads otherwise,
     // since the pieces were laid out.
     qsizetype changedFrom = 0;
@@ -651,7 +581,7 @@ QStringList MarkdownLayout::laidOutPieces(qsizetype index) const
     if (index < 0 || index >= qsizetype(m_items.size()))
         return out;
     for (const std::unique_ptr<Piece> &piece : m_items.at(index)->pieces)
-        out.append(piece->layout.text().first(piece->end() - piece->start));
+        out.append(piece->layout.text().sliced(piece->lead, piece->end() - piece->start));
     return out;
 }
 
@@ -674,8 +604,26 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     const qreal indent = item.marker ? item.markerWidth + markerSpacing : 0;
     const qreal lineWidth = code ? -1 : std::max<qreal>(1, width - indent);
     const qreal spacing = lineSpacing(item.type);
+    // Every piece of a block reads in the block's base direction; code reads left to right.
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    if (!code) {
+        if (!item.direction) {
+            item.direction = strongDirection(QStringView(item.text.text).first(item.textDone), item.directionScanned,
+                                             item.directionIsolates);
+        }
+        if (item.direction) {
+            direction = *item.direction;
+        } else {
+            // Still open to the text that may change: read it from where the final text ends.
+            qsizetype scanned = item.directionScanned;
+            int isolates = item.directionIsolates;
+            direction = strongDirection(item.text.text, scanned, isolates).value_or(Qt::LeftToRight);
+        }
+    }
     std::vector<std::unique_ptr<Piece>> &pieces = item.pieces;
-    if (item.piecesWidth != lineWidth) {
+    if (item.piecesWidth != lineWidth || item.piecesDirection != direction) {
+        // A block whose first letter came only now reads in another direction: all of it again.
+        item.piecesDirection = direction;
         pieces.clear();
     } else if (item.changedFrom == unchanged) {
         return nothing;
@@ -685,7 +633,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         // A segment cut from a long code line is final once its text is.
         while (!pieces.empty()
                && ((!pieces.back()->bounded && pieces.back()->lines == pieces.back()->layout.lineCount())
-                   || pieces.back()->end() > item.changedFrom))
+                   || pieces.back()->unsettled || pieces.back()->end() > item.changedFrom))
             pieces.pop_back();
     }
     // The piece after a cut goes on with the line the cut one ends with, on the same row.
@@ -711,16 +659,19 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         auto piece = std::make_unique<Piece>();
         piece->start = from;
         const qsizetype rest = item.text.text.size() - from;
-        // A window holds final text only, so that the lines it keeps stay when the block grows.
+        // A window of final text keeps its lines when the block grows; one that reaches into text
+        // that may still change is laid out again with it.
         const qreal startX = nextX();
         const qsizetype length = code ? codePieceEnd(item.text.text, from, startX > 0) - from
-            : windowed && rest > 2 * layoutWindow && from + layoutWindow <= item.textDone ? layoutWindow
-                                                                                         : rest;
-        piece->layout.setText(item.text.text.sliced(from, length));
+            : windowed && rest > longestLayoutText ? layoutWindow
+                                                   : rest;
+        const QString context = code ? QString() : directionContext(item.text.text, from);
+        piece->lead = context.size();
+        piece->layout.setText(context + item.text.text.sliced(from, length));
         piece->layout.setFont(item.font);
         if (!code)
-            piece->layout.setFormats(formatsIn(item.text, from, from + length));
-        breakLines(piece->layout, lineWidth, spacing, startX);
+            piece->layout.setFormats(formatsIn(item.text, from, from + length, piece->lead));
+        breakLines(piece->layout, lineWidth, spacing, startX, direction);
         m_shapedCharacters += length;
         piece->top = nextTop();
         piece->lines = piece->layout.lineCount();
@@ -737,24 +688,25 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
             continue;
         }
         if (length < rest) {
-            const int keep = finalLinesOfWindow(piece->layout, length);
+            const int keep = finalLinesOfWindow(piece->layout, piece->lead + length);
             if (keep == 0) {
                 // Lines this long: the rest is laid out in one go.
                 windowed = false;
                 continue;
             }
             piece->showLines(keep);
-            from += piece->layout.lineAt(keep).textStart();
+            piece->unsettled = !item.closed && from + length > item.textDone;
+            from += piece->layout.lineAt(keep).textStart() - piece->lead;
             pieces.push_back(std::move(piece));
             continue;
         }
         // The lines before the one holding the last final character stay as they are: later
         // text can change neither their characters nor where they break.
         if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
-            const int holding = lineHolding(piece->layout, item.textDone - 1 - from);
+            const int holding = lineHolding(piece->layout, piece->lead + item.textDone - 1 - from);
             if (holding > 0) {
                 piece->showLines(holding);
-                from += piece->layout.lineAt(holding).textStart();
+                from += piece->layout.lineAt(holding).textStart() - piece->lead;
                 pieces.push_back(std::move(piece));
                 continue;
             }
@@ -774,7 +726,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         });
         if (holder != pieces.cbegin()) {
             const Piece &piece = **std::prev(holder);
-            const int line = lineHolding(piece.layout, std::min<qsizetype>(item.differsFrom - piece.start,
+            const int line = lineHolding(piece.layout, std::min<qsizetype>(piece.lead + item.differsFrom - piece.start,
                                                                             piece.layout.text().size()));
             const int above = std::clamp(line - 1, 0, std::max(0, piece.lines - 1));
             if (line >= 0 && piece.lines > 0)
@@ -961,7 +913,7 @@ std::optional<QUrl> MarkdownLayout::linkAt(const QPointF &point) const
             if (y < 0 || y >= piece->height)
                 continue;
             const auto at = characterAt(piece->layout, piece->lines, QPointF(local.x(), y));
-            return at ? item->text.linkAt(piece->start + *at) : std::nullopt;
+            return at ? item->text.linkAt(piece->start + std::max<qsizetype>(0, *at - piece->lead)) : std::nullopt;
         }
         return std::nullopt;
     }

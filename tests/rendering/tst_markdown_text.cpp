@@ -69,6 +69,50 @@ std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, i
     return out;
 }
 
+// `text` given to a layout in deltas of `delta` characters, as a streamed reply is, and laid out
+// at `width` after each.
+void streamInto(MarkdownLayout &layout, const QString &text, qreal width, qsizetype delta = 64)
+{
+    layout.heightForWidth(width);
+    for (qsizetype at = 0; at < text.size(); at += delta) {
+        layout.append(QStringView(text).sliced(at, std::min<qsizetype>(delta, text.size() - at)));
+        layout.heightForWidth(width);
+    }
+}
+
+QImage painted(const MarkdownLayout &layout, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    layout.paint(painter, QPointF(0, 0));
+    return image;
+}
+
+QImage painted(EnhancedMarkdownText &document, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    document.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The link a layout of the whole paragraph finds under `point`, as the views look: on a line,
+// within the text it shows.
+std::optional<QUrl> linkInWhole(const QTextLayout &whole, const AttributedText &styled, const QPointF &point)
+{
+    for (int i = 0; i < whole.lineCount(); ++i) {
+        const QTextLine line = whole.lineAt(i);
+        if (point.y() < line.y() || point.y() >= line.y() + line.height())
+            continue;
+        const QRectF shown = line.naturalTextRect();
+        if (point.x() < shown.left() || point.x() > shown.right())
+            return std::nullopt;
+        return styled.linkAt(line.xToCursor(point.x(), QTextLine::CursorOnCharacter));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 class MarkdownTextTest : public QObject {
@@ -321,7 +365,34 @@ private Q_SLOTS:
         QString prose;
         for (int i = 0; prose.size() < 40000; ++i)
             prose += QStringLiteral("Plain words of a long answer wrap at the column's width, line %1 of many. ").arg(i);
+        // Right-to-left prose with English terms, code, numbers and links: windows and pieces that
+        // begin with an English word still read right to left, as the paragraph does.
+        QString hebrew;
+        for (int i = 0; hebrew.size() < 40000; ++i)
+            hebrew += QStringLiteral("Docker %1 \u05de\u05e8\u05d9\u05e5 \u05d0\u05ea `nginx -t` \u05d5\u05de\u05d7\u05d6\u05d9\u05e8 "
+                                     "\u05e9\u05d2\u05d9\u05d0\u05d4 502 \u05db\u05d0\u05e9\u05e8 **proxy_pass** \u05de\u05e6\u05d1\u05d9\u05e2 "
+                                     "\u05e2\u05dc [\u05d4\u05db\u05ea\u05d5\u05d1\u05ea %1](https://example.com/%1). ")
+                          .arg(i);
+        hebrew.prepend(QStringLiteral("\u05e9\u05dc\u05d5\u05dd: "));
+        QString arabic;
+        for (int i = 0; arabic.size() < 40000; ++i)
+            arabic += QStringLiteral("Kubernetes \u064a\u0634\u063a\u0651\u0644 \u0627\u0644\u062e\u0627\u062f\u0645 %1 "
+                                     "\u0645\u0639 `kubectl apply` \u0648 **Helm** \u062b\u0645 \u0631\u0627\u062c\u0639 "
+                                     "[\u0627\u0644\u062f\u0644\u064a\u0644](https://example.com/%1). ")
+                          .arg(i);
+        arabic.prepend(QStringLiteral("\u0645\u0631\u062d\u0628\u0627: "));
+        // Left to right at first, with long right-to-left stretches further on.
+        QString mixed;
+        for (int i = 0; mixed.size() < 40000; ++i) {
+            mixed += i % 9 < 4 ? QStringLiteral("English words of step %1 with `code` and a [link](https://example.com/%1). ").arg(i)
+                               : QStringLiteral("\u05e4\u05e1\u05e7\u05d4 %1 \u05d1\u05e2\u05d1\u05e8\u05d9\u05ea API "
+                                                "\u05e2\u05dd **JSON** \u05d5\u05e2\u05d5\u05d3. ").arg(i);
+        }
         for (const int width : {500, 173}) {
+            QTest::addRow("right to left with English terms, %d px", width) << hebrew << width;
+            QTest::addRow("right to left before another block, %d px", width) << hebrew + QStringLiteral("\n\nAfter.") << width;
+            QTest::addRow("Arabic with English terms, %d px", width) << arabic << width;
+            QTest::addRow("mixed directions, %d px", width) << mixed << width;
             QTest::addRow("last paragraph, %d px", width) << paragraph << width;
             QTest::addRow("paragraph before another block, %d px", width) << paragraph + QStringLiteral("\n\nAfter.") << width;
             QTest::addRow("spans back to back, %d px", width) << QStringLiteral("`ab` **cd** ").repeated(3000) << width;
@@ -364,6 +435,12 @@ private Q_SLOTS:
         }
         QCOMPARE(inChat.copy(paragraph), expected);
 
+        // The reply as it streamed in shows the same, piece by piece.
+        MarkdownLayout streamed;
+        streamInto(streamed, text, width);
+        QCOMPARE(streamed.blockRects(), chat.blockRects());
+        QCOMPARE(painted(streamed, inChat.size()).copy(paragraph), expected);
+
         // The first and the last link answer where the whole layout puts them.
         QList<InlineRun> links;
         for (const InlineRun &run : styled.runs) {
@@ -374,9 +451,64 @@ private Q_SLOTS:
             return;
         for (const InlineRun &link : {links.constFirst(), links.constLast()}) {
             const QTextLine line = whole->lineForTextPosition(int(link.start));
-            const QPointF at(line.cursorToX(int(link.start)) + 2, line.y() + line.height() / 2);
+            const qreal x = (line.cursorToX(int(link.start)) + line.cursorToX(int(link.start) + 1)) / 2;
+            const QPointF at(x, line.y() + line.height() / 2);
+            QCOMPARE(linkInWhole(*whole, styled, at), link.link);
             QCOMPARE(chat.linkAt(at), link.link);
             QCOMPARE(document.linkAt(at), link.link);
+            QCOMPARE(streamed.linkAt(at), link.link);
+        }
+    }
+
+    // A character outside the basic plane reads the same wherever it falls in a long paragraph or
+    // code line: streamed, finished and in the document view (Qt cuts a long run of text after
+    // 4096 units, across a surrogate pair if one lies there).
+    void charactersOutsideTheBasicPlaneStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QString words;
+        while (words.size() < 7000)
+            words += QStringLiteral("plain words of a long answer ");
+        QString line;
+        while (line.size() < 7000)
+            line += QStringLiteral("value = compute(1, 2); ");
+        for (qsizetype offset = 4088; offset <= 4100; ++offset) {
+            const QString paragraph = QString(words).insert(offset, emoji);
+            QTest::addRow("last paragraph, at %lld", qint64(offset)) << paragraph;
+            QTest::addRow("closed paragraph, at %lld", qint64(offset)) << paragraph + QStringLiteral("\n\nDone.");
+            QTest::addRow("code line, at %lld", qint64(offset))
+                << QStringLiteral("```\n") + QString(line).insert(offset, emoji) + QStringLiteral("\n```");
+        }
+    }
+    void charactersOutsideTheBasicPlaneStayWhole()
+    {
+        QFETCH(QString, text);
+        constexpr int width = 500;
+        MarkdownLayout streamed;
+        streamInto(streamed, text, width);
+        MarkdownLayout finished(text);
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        const int height = document.heightForWidth(width);
+        document.resize(width, height);
+        QCOMPARE(qCeil(finished.heightForWidth(width)), height);
+        QCOMPARE(streamed.blockRects(), finished.blockRects());
+        const QSize size(width, height);
+        const QImage shown = painted(streamed, size);
+        QCOMPARE(painted(finished, size), shown);
+        QCOMPARE(painted(document, size), shown);
+        if (text.startsWith(QStringLiteral("```"))) {
+            // The code block scrolled to its end.
+            const QPointF onCode = finished.blockRects().constFirst().center();
+            for (MarkdownLayout *layout : {&streamed, &finished})
+                layout->scrollCodeBlockAt(onCode, 1e6);
+            QWheelEvent wheel(onCode, document.mapToGlobal(onCode), QPoint(-100000, 0), QPoint(-100000, 0), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&document, &wheel);
+            const QImage scrolled = painted(streamed, size);
+            QVERIFY(scrolled != shown);
+            QCOMPARE(painted(finished, size), scrolled);
+            QCOMPARE(painted(document, size), scrolled);
         }
     }
 
