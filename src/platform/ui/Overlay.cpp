@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,7 +37,9 @@ Overlay *Overlay::host(QDialog *dialog, Placement placement, QSize maximum)
     // The dialog goes with the widget that opened it; the layer goes with the dialog. Deleted at
     // once, without a dismissal: the opener is half destroyed, nothing may call back into it.
     QPointer<QDialog> guarded(dialog);
-    connect(opener, &QObject::destroyed, overlay, [guarded] {
+    connect(opener, &QObject::destroyed, overlay, [overlay, guarded] {
+        // What had the keyboard may be going with the opener: nothing is handed back.
+        overlay->m_returnFocus = nullptr;
         if (guarded)
             delete guarded.data();
     });
@@ -157,11 +160,22 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event)
             place();
             show();
             raise();
+            rememberFocus();
             if (!m_dialog->isAncestorOf(QApplication::focusWidget()))
                 m_dialog->setFocus();
             break;
         case QEvent::HideToParent:
             hide();
+            giveFocusBack();
+            break;
+        case QEvent::ShortcutOverride:
+            // Escape belongs to the box in front: it closes this box (its own key handling), and
+            // no window-wide Escape of the screens behind it runs as well. The key reaches here
+            // from the focus inside the box, which is always the top-most one.
+            if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel)) {
+                event->accept();
+                return true;
+            }
             break;
         case QEvent::LayoutRequest:
             if (m_placement == Placement::centred)
@@ -183,6 +197,32 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+void Overlay::rememberFocus()
+{
+    // The control that had the keyboard when the box opened (the button pressed, the field
+    // typed in) gets it back when the box closes.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() == window() && !m_dialog->isAncestorOf(focus) && focus != m_dialog)
+        m_returnFocus = focus;
+}
+
+void Overlay::giveFocusBack()
+{
+    // Only to a control still there to be used: a box that closed because its screen left hands
+    // nothing back to that screen.
+    QWidget *focus = m_returnFocus;
+    m_returnFocus = nullptr;
+    if (!focus || !focus->isVisible() || !focus->isEnabled() || focus->window() != window())
+        return;
+    // A box still open behind keeps the keyboard inside itself.
+    for (const QObject *sibling : parentWidget()->children()) {
+        const auto *other = qobject_cast<const Overlay *>(sibling);
+        if (other && other != this && other->isVisible() && !other->isAncestorOf(focus))
+            return;
+    }
+    focus->setFocus(Qt::OtherFocusReason);
+}
+
 void Overlay::keepFocusInside(QWidget *now)
 {
     // Keyboard focus does not wander to the window behind an open box (Tab would reach it).
@@ -199,7 +239,9 @@ void Overlay::keepFocusInside(QWidget *now)
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (m_dialog && isVisible())
+            // Unless it came back inside meanwhile (a box over this one closed and returned it).
+            QWidget *focus = QApplication::focusWidget();
+            if (m_dialog && isVisible() && focus != m_dialog && !m_dialog->isAncestorOf(focus))
                 m_dialog->setFocus(Qt::TabFocusReason);
         },
         Qt::QueuedConnection);

@@ -20,6 +20,8 @@ namespace brevanto {
 // - It goes with its opener: when the opener is destroyed, or hidden for good (its screen taken off
 //   the screen, as a replaced screen is before it is deleted), the dialog closes and is deleted.
 // - It is deleted when it is dismissed, whichever way (a button, Escape, its screen's flag).
+// - Escape closes the box in front and nothing else; once it is closed, the keyboard goes back to
+//   the control that had it when the box opened.
 // - What it calls back runs with the dialog or the screen as the connection's context object (or
 //   checks a QPointer first), so it can never run on a freed screen or model.
 //
@@ -67,10 +69,13 @@ protected:
 private:
     Overlay(QWidget *window, QDialog *dialog, Placement placement);
     void keepFocusInside(QWidget *now);
+    void rememberFocus();
+    void giveFocusBack();
     void closeIfOpenerLeft();
 
     QPointer<QDialog> m_dialog;
     QPointer<QWidget> m_opener;
+    QPointer<QWidget> m_returnFocus;
     int m_boxHeight = 0;
     int m_minimumBoxWidth = 0;
     qreal m_boxHeightFraction = 0;

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <algorithm>
@@ -378,6 +380,230 @@ private Q_SLOTS:
             QVERIFY(!dialog);
         }
         QCOMPARE(window.findChildren<QDialog *>().size(), 0);
+    }
+
+    // Escape closes the box in front and nothing else: not a box under it, and not a window-wide
+    // Escape of the screen behind (a detail's "back"). Without a box, that Escape still works.
+    void escapeClosesOnlyTheBoxInFront_data()
+    {
+        QTest::addColumn<QString>("under");
+        QTest::addColumn<QString>("front");
+        QTest::newRow("sheet") << "" << "sheet";
+        QTest::newRow("alert") << "" << "alert";
+        QTest::newRow("prompt") << "" << "prompt";
+        QTest::newRow("alert over a sheet") << "sheet" << "alert";
+        QTest::newRow("prompt over a sheet") << "sheet" << "prompt";
+    }
+
+    void escapeClosesOnlyTheBoxInFront()
+    {
+        QFETCH(QString, under);
+        QFETCH(QString, front);
+        QWidget window;
+        window.resize(900, 700);
+        auto *screen = new Screen(&window);
+        screen->resize(window.size());
+        screen->setOnScreen(true);
+        auto *field = new QLineEdit(screen);
+        int backs = 0;
+        auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), screen);
+        connect(back, &QShortcut::activated, screen, [&backs] { ++backs; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(backs, 1);
+
+        QStringList log;
+        QPointer<QDialog> lower;
+        if (!under.isEmpty()) {
+            lower = openDialog(under, screen, &log);
+            QTRY_VERIFY(lower->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == lower);
+        }
+        QPointer<QDialog> top = openDialog(front, lower ? static_cast<QWidget *>(lower->findChild<Screen *>()) : screen, &log);
+        QTRY_VERIFY(top->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == top);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settleDeletions();
+        QVERIFY(!top);
+        QCOMPARE(backs, 1);
+        if (!under.isEmpty()) {
+            QVERIFY2(lower && lower->isVisible(), "the box under it stays");
+            QTRY_VERIFY(lower->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == lower);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settleDeletions();
+            QVERIFY(!lower);
+            QCOMPARE(backs, 1);
+        }
+        QVERIFY(shownDialogs(&window).isEmpty());
+    }
+
+    // Closed, whichever way, a box hands the keyboard back to the control that opened it, not
+    // to the first control of the window; a box over another hands it back inside that one.
+    void focusGoesBackToTheOpener_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        for (const char *kind : {"sheet", "alert", "prompt"})
+            for (const char *how : {"escape", "button"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(how))))
+                    << QString::fromLatin1(kind) << QString::fromLatin1(how);
+        QTest::newRow("alert over a sheet, escape") << "sheet+alert" << "escape";
+        QTest::newRow("prompt over a sheet, button") << "sheet+prompt" << "button";
+    }
+
+    void focusGoesBackToTheOpener()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        QWidget window;
+        window.resize(900, 700);
+        auto *screen = new Screen(&window);
+        screen->resize(window.size());
+        screen->setOnScreen(true);
+        auto *column = new QVBoxLayout(screen);
+        auto *first = new QPushButton(QStringLiteral("Toggle"), screen); // first in the focus chain
+        auto *field = new QLineEdit(screen);
+        auto *open = new QPushButton(QStringLiteral("Open"), screen);
+        column->addWidget(first);
+        column->addWidget(field);
+        column->addWidget(open);
+        QStringList log;
+        const QStringList kinds = kind.split(QLatin1Char('+'));
+        QPointer<QDialog> lower;
+        QPointer<QDialog> top;
+        // The sheet's own control that opens the box over it.
+        QPointer<QPushButton> inner;
+        connect(open, &QPushButton::clicked, screen, [&] {
+            if (kinds.size() == 1) {
+                top = openDialog(kinds.first(), screen, &log);
+                return;
+            }
+            auto *sheet = new Sheet(screen, Sheet::Height::Medium);
+            auto *content = new Screen;
+            auto *layout = new QVBoxLayout(content);
+            layout->addWidget(new QLineEdit(content));
+            inner = new QPushButton(QStringLiteral("More"), content);
+            layout->addWidget(inner);
+            connect(inner, &QPushButton::clicked, content, [&, content] { top = openDialog(kinds.last(), content, &log); });
+            sheet->setContent(content);
+            sheet->present();
+            lower = sheet;
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTest::mouseClick(open, Qt::LeftButton);
+        QWidget *expected = open;
+        if (inner) {
+            QTest::mouseClick(inner, Qt::LeftButton);
+            expected = inner;
+        }
+        QVERIFY(top && top->isVisible());
+        QTRY_VERIFY(top->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == top);
+        if (how == QLatin1String("escape")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QList<QPushButton *> buttons = top->findChildren<QPushButton *>();
+            if (buttons.isEmpty()) {
+                static_cast<Sheet *>(top.data())->dismiss();
+            } else {
+                QTest::mouseClick(buttons.first(), Qt::LeftButton);
+            }
+        }
+        settleDeletions();
+        QVERIFY(!top);
+        QCOMPARE(QApplication::focusWidget(), expected);
+        if (lower) {
+            QVERIFY(lower->isVisible());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            settleDeletions();
+            QVERIFY(!lower);
+            QCOMPARE(QApplication::focusWidget(), open);
+        }
+    }
+
+    // An alert is as wide as its text needs, within bounds: a short message stays on one line,
+    // a long one wraps at the widest box, and every line of it shows.
+    void alertTakesTheWidthItsTextNeeds_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("short") << "Your name has been updated." << true;
+        QTest::newRow("a sentence") << "This key will no longer be able to access the API." << true;
+        QTest::newRow("long") << QStringLiteral("The environment could not be started because the container it runs in "
+                                                "stopped while it was being prepared. Try again in a minute; if it keeps "
+                                                "failing, edit the environment and check its setup script.")
+                              << false;
+    }
+
+    void alertTakesTheWidthItsTextNeeds()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, oneLine);
+        Screen window;
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<QMessageBox> box = AlertDialog::alert(&window, QStringLiteral("Success"), message);
+        QCoreApplication::processEvents();
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(label && label->isVisible());
+        // Wrapped or not: the label's height at its width against its height on one line.
+        const int unwrapped = label->heightForWidth(QWIDGETSIZE_MAX);
+        const int atWidth = label->heightForWidth(label->width());
+        if (oneLine)
+            QCOMPARE(atWidth, unwrapped);
+        else
+            QVERIFY2(atWidth > unwrapped && box->width() >= 420, qPrintable(QStringLiteral("%1 px").arg(box->width())));
+        QVERIFY2(box->width() <= 480, qPrintable(QString::number(box->width())));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(window.rect().contains(box->geometry()));
+        box->done(QDialog::Rejected);
+    }
+
+    // The cancel button of a prompt stands on the same side as in an alert, whatever order the
+    // screen names the buttons in.
+    void cancelStandsOnOneSide()
+    {
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto cancelFirst = [](QDialog *box, const QString &other) {
+            QAbstractButton *cancel = nullptr;
+            QAbstractButton *action = nullptr;
+            for (QAbstractButton *button : box->findChildren<QAbstractButton *>()) {
+                if (button->text() == QLatin1String("Cancel"))
+                    cancel = button;
+                else if (button->text() == other)
+                    action = button;
+            }
+            if (!cancel || !action)
+                return -1;
+            return cancel->mapTo(box, QPoint()).x() < action->mapTo(box, QPoint()).x() ? 1 : 0;
+        };
+        QList<int> sides;
+        for (bool cancelNamedFirst : {true, false}) {
+            QList<TextPrompt::Action> promptActions{{QStringLiteral("Rename"), TextPrompt::Action::Role::Default},
+                                                    {QStringLiteral("Cancel"), TextPrompt::Action::Role::Cancel}};
+            QList<AlertAction> alertActions{{QStringLiteral("Copy"), AlertAction::Role::Default},
+                                            {QStringLiteral("Cancel"), AlertAction::Role::Cancel}};
+            if (cancelNamedFirst) {
+                std::reverse(promptActions.begin(), promptActions.end());
+                std::reverse(alertActions.begin(), alertActions.end());
+            }
+            QPointer<TextPrompt> prompt = TextPrompt::present(&window, QStringLiteral("Rename"), QString(), QString(),
+                                                              QStringLiteral("old"), promptActions);
+            QCoreApplication::processEvents();
+            sides << cancelFirst(prompt, QStringLiteral("Rename"));
+            prompt->reject();
+            QPointer<QMessageBox> alert = AlertDialog::alert(&window, QStringLiteral("Copy Thread"), QString(), alertActions);
+            QCoreApplication::processEvents();
+            sides << cancelFirst(alert, QStringLiteral("Copy"));
+            alert->done(QDialog::Rejected);
+        }
+        QVERIFY2(!sides.contains(-1), "every box shows both buttons");
+        QCOMPARE(sides, QList<int>(4, sides.first()));
     }
 
     // Each sheet takes the height it is given, within the window.
