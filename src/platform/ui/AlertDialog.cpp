@@ -5,6 +5,7 @@
 #include "platform/Catalog.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,13 +14,67 @@ namespace brevanto {
 
 namespace {
 
+// An alert as wide as its text needs, within bounds, as the desktop's own alerts are: a short
+// message stays on one line, a long one wraps at the widest. (A message box sizes itself to its
+// title and buttons, and lets the message wrap after a word or two.)
+class AlertBox : public QMessageBox {
+public:
+    static constexpr int narrowest = 280;
+    static constexpr int widest = 480;
+
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        fitText();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            fitText();
+    }
+
+private:
+    void fitText()
+    {
+        // Runs after the box has sized itself (it does on every show and style change).
+        auto *title = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        auto *message = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        QLabel *column = message && !message->text().isEmpty() ? message : title;
+        if (!column || !layout())
+            return;
+        layout()->activate();
+        const int chrome = width() - column->width();
+        int needed = 0;
+        for (QLabel *label : {title, message}) {
+            if (!label)
+                continue;
+            const QMargins margins = label->contentsMargins();
+            for (const QString &line : label->text().split(QLatin1Char('\n')))
+                needed = qMax(needed, label->fontMetrics().horizontalAdvance(line) + margins.left() + margins.right()
+                                          + 2 * label->margin() + 2);
+        }
+        const int boxWidth = qMax(width(), qBound(narrowest, needed + chrome, widest));
+        const int boxHeight = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(boxWidth)
+                                                            : layout()->totalMinimumSize().height();
+        if (size() == QSize(boxWidth, boxHeight))
+            return;
+        setFixedSize(boxWidth, boxHeight);
+        if (auto *overlay = qobject_cast<Overlay *>(parentWidget()))
+            overlay->place();
+    }
+};
+
 QMessageBox *present(QWidget *parent, const QString &title, const QString &message, QList<AlertAction> actions,
                      QMessageBox::Icon icon)
 {
     // Titles and messages carry names from the service and file names: plain text, always. The
     // box's own format reaches only its first label; the message's label is made by
     // setInformativeText with Qt's guess (and open links), so it is set to plain text right after.
-    auto *box = new QMessageBox(icon, QString(), QString(), QMessageBox::NoButton, parent);
+    auto *box = new AlertBox(icon, QString(), QString(), QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(title);
     box->setTextFormat(Qt::PlainText);

@@ -3,7 +3,7 @@
 #include "Fonts.h"
 #include "Overlay.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,16 +39,17 @@ TextPrompt::TextPrompt(QWidget *parent, const QString &title, const QString &mes
     m_field->setPlaceholderText(placeholder);
     layout->addWidget(m_field);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    // The buttons stand where the desktop puts them, as in the kit's alerts: the cancel button on
+    // the platform's side, whatever order the caller names them in.
+    auto *buttons = new QDialogButtonBox(Qt::Horizontal, this);
     for (const Action &action : m_actions) {
-        auto *button = new QPushButton(action.title);
+        QPushButton *button = buttons->addButton(
+            action.title, action.role == Action::Role::Cancel ? QDialogButtonBox::RejectRole : QDialogButtonBox::AcceptRole);
         button->setAutoDefault(false);
         button->setDefault(action.role == Action::Role::Default);
         connect(button, &QPushButton::clicked, this, [this, title = action.title] { choose(title); });
-        buttons->addWidget(button);
     }
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 }
 
 TextPrompt *TextPrompt::present(QWidget *parent, const QString &title, const QString &message,
