@@ -165,8 +165,8 @@ private Q_SLOTS:
                                       "/workspace/reports/summary.md"}));
     }
 
-    // A trial resumes where it stopped: threads, files, environments, planned tasks and the API
-    // key are read back by the next stand-in that keeps its data in the same folder.
+    // A trial resumes where it stopped: threads, files, environments, planned tasks, linked
+    // integrations and the API key are read back by the next stand-in that keeps its data in the same folder.
     void dataOutlivesTheStandin()
     {
         QTemporaryDir folder;
@@ -194,6 +194,12 @@ private Q_SLOTS:
                              {"enabled", true}})
                          .status,
                      201);
+            const QByteArray gus = identityToken(QStringLiteral("gus"));
+            QCOMPARE(callOn(origin, "POST", QStringLiteral("/api/user/email"), gus, {{"email", "gus@example.com"}}).status,
+                     202);
+            QCOMPARE(callOn(origin, "PATCH", QStringLiteral("/api/user/email"), gus, {{"verificationCode", "123456"}}).status,
+                     200);
+            QCOMPARE(callOn(origin, "POST", QStringLiteral("/api/user/telegram"), gus, {{"code", "42"}}).status, 200);
             // Written shortly after each change, without waiting for the stand-in to end.
             QTRY_VERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("standin.json"))));
             first.saveNow();
@@ -217,6 +223,16 @@ private Q_SLOTS:
         const Answer plans = callOn(origin, "GET", QStringLiteral("/v1/schedules"), key);
         QCOMPARE(plans.body.value("data").toArray().first().toObject().value("name").toString(),
                  QStringLiteral("Kept plan"));
+        // Linked channels stay linked; the unlinked one stays as it was.
+        const QByteArray gus = identityToken(QStringLiteral("gus"));
+        const QJsonObject email = callOn(origin, "GET", QStringLiteral("/api/user/email"), gus).body;
+        QCOMPARE(email.value("email").toString(), QStringLiteral("gus@example.com"));
+        QVERIFY(email.value("linked").toBool() && email.value("verified").toBool());
+        const QJsonObject telegram = callOn(origin, "GET", QStringLiteral("/api/user/telegram"), gus).body;
+        QVERIFY(telegram.value("linked").toBool() && telegram.value("verified").toBool());
+        QCOMPARE(telegram.value("telegramUsername").toString(), QStringLiteral("standin_user"));
+        QCOMPARE(callOn(origin, "GET", QStringLiteral("/api/user/discord"), gus).body,
+                 QJsonObject({{"linked", false}, {"verified", false}}));
         // New ids never repeat the old ones.
         const QString next = callOn(origin, "POST", QStringLiteral("/v1/threads"), key, {{"environmentId", "env-standin"}})
                                  .body.value("thread").toObject().value("id").toString();

@@ -12,6 +12,36 @@ const QJsonObject kUnlinked{{"linked", false}, {"verified", false}};
 
 } // namespace
 
+QJsonObject IntegrationRoutes::save() const
+{
+    QJsonObject users;
+    m_links.forEach([&users](const QString &user, const Links &links) {
+        users.insert(user, QJsonObject{{"email", links.email},
+                                       {"telegram", links.telegram},
+                                       {"discord", links.discord},
+                                       {"discordAsked", links.discordAsked}});
+    });
+    return {{"users", users}};
+}
+
+void IntegrationRoutes::restore(const QJsonObject &saved)
+{
+    const QJsonObject users = saved.value("users").toObject();
+    for (auto it = users.begin(); it != users.end(); ++it) {
+        const QJsonObject kept = it.value().toObject();
+        Links links;
+        const auto channel = [&kept](const char *name, const QJsonObject &fallback) {
+            const QJsonValue value = kept.value(QLatin1String(name));
+            return value.isObject() ? value.toObject() : fallback;
+        };
+        links.email = channel("email", kUnlinked);
+        links.telegram = channel("telegram", kUnlinked);
+        links.discord = channel("discord", kUnlinked);
+        links.discordAsked = kept.value("discordAsked").toBool();
+        m_links.set(it.key(), std::move(links));
+    }
+}
+
 Reply IntegrationRoutes::webApp(const StandinRequest &request)
 {
     const QStringList &s = request.segments;

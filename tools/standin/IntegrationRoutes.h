@@ -10,6 +10,10 @@ namespace brevanto::standin {
 class IntegrationRoutes : public StandinRoutes {
 public:
     Reply webApp(const StandinRequest &request) override;
+    // The links are kept with the rest of a trial's data: a linked channel stays linked.
+    QString storeName() const override { return QStringLiteral("integrations"); }
+    QJsonObject save() const override;
+    void restore(const QJsonObject &saved) override;
 
     static constexpr const char *emailCode = "123456";
 
