@@ -2,12 +2,12 @@
 
 #include "onboarding/FormField.h"
 #include "onboarding/ForgotPasswordView.h"
-#include "onboarding/PasswordRequirementView.h"
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/FoldingBox.h"
+#include "platform/ui/PasswordRequirementView.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NoticeBox.h"
 #include "platform/ui/Sheet.h"
@@ -87,15 +87,8 @@ void EmailAuthView::build()
     fields->addWidget(m_emailField);
     fields->addWidget(m_passwordField);
 
-    m_rules = new QWidget;
-    auto *rulesLayout = new QVBoxLayout(m_rules);
-    rulesLayout->setContentsMargins(4, 0, 4, 0);
-    rulesLayout->setSpacing(4);
-    for (const PasswordRequirement &rule : m_model->passwordRequirements()) {
-        auto *row = new PasswordRequirementView(rule, m_rules);
-        rulesLayout->addWidget(row);
-        m_ruleRows.append(row);
-    }
+    m_rules = new PasswordRulesView;
+    m_rules->setPassword(m_model->password());
     m_rulesFold = new FoldingBox(m_rules, Qt::Vertical, content);
     fields->addWidget(m_rulesFold);
 
@@ -142,6 +135,16 @@ void EmailAuthView::build()
     connect(m_modeSwitch, &QAbstractButton::clicked, m_model, &EmailAuthViewModel::toggleMode);
 }
 
+QWidget *EmailAuthView::passwordRules() const
+{
+    return m_rules;
+}
+
+const QList<PasswordRequirementView *> &EmailAuthView::passwordRuleRows() const
+{
+    return m_rules->rows();
+}
+
 void EmailAuthView::refresh()
 {
     const bool newUser = m_model->isNewUser();
@@ -178,9 +181,7 @@ void EmailAuthView::refresh()
                                                          : QStringLiteral("Enter your password"));
 
     m_rulesFold->setOpen(newUser && m_model->showPasswordRequirements(), modeSwitch);
-    const QList<PasswordRequirement> rules = m_model->passwordRequirements();
-    for (qsizetype i = 0; i < rules.size() && i < m_ruleRows.size(); ++i)
-        m_ruleRows[i]->setRequirement(rules[i]);
+    m_rules->setPassword(m_model->password());
     m_forgotFold->setOpen(!newUser, modeSwitch);
 
     m_submit->setText(newUser ? L("Create Account") : L("Sign In"));

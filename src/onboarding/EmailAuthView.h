@@ -17,6 +17,7 @@ class FoldingBox;
 class FormField;
 class NoticeBox;
 class PasswordRequirementView;
+class PasswordRulesView;
 class SheetNavigationBar;
 class TextButton;
 
@@ -36,8 +37,8 @@ public:
     FormField *nameField() const { return m_nameField; }
     FormField *emailField() const { return m_emailField; }
     FormField *passwordField() const { return m_passwordField; }
-    QWidget *passwordRules() const { return m_rules; }
-    const QList<PasswordRequirementView *> &passwordRuleRows() const { return m_ruleRows; }
+    QWidget *passwordRules() const;
+    const QList<PasswordRequirementView *> &passwordRuleRows() const;
     TextButton *forgotPasswordButton() const { return m_forgotPassword; }
     CapsuleButton *submitButton() const { return m_submit; }
     QLabel *modeQuestion() const { return m_modeQuestion; }
@@ -58,8 +59,7 @@ private:
     FormField *m_nameField = nullptr;
     FormField *m_emailField = nullptr;
     FormField *m_passwordField = nullptr;
-    QWidget *m_rules = nullptr;
-    QList<PasswordRequirementView *> m_ruleRows;
+    PasswordRulesView *m_rules = nullptr;
     QWidget *m_forgotRow = nullptr;
     TextButton *m_forgotPassword = nullptr;
     CapsuleButton *m_submit = nullptr;

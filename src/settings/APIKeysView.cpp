@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -51,10 +52,9 @@ CircleButton *iconButton(const QString &symbol, const QColor &color, const QStri
 // MARK: row
 
 APIKeyRow::APIKeyRow(const APIKey &key, const std::optional<QString> &copiedKeyId,
-                     std::function<void(QString)> onCopy, std::function<void()> onRevoke, QWidget *parent)
+                     std::function<void(QString)> onCopy, std::function<void()> onRevokeAsked, QWidget *parent)
     : QWidget(parent)
     , m_active(key.isActive)
-    , m_onRevoke(std::move(onRevoke))
 {
     const qreal fade = m_active ? 1.0 : 0.6;
     auto faded = [fade](QColor color) { return withOpacity(color, color.alphaF() * fade); };
@@ -91,7 +91,10 @@ APIKeyRow::APIKeyRow(const APIKey &key, const std::optional<QString> &copiedKeyI
         connect(m_copy, &QAbstractButton::clicked, this, [onCopy = std::move(onCopy), id] { onCopy(id); });
         m_revoke = iconButton(QStringLiteral("trash"), SystemColors::red(), L("Revoke API key"), this);
         m_revoke->setAccessibleDescription(L("Permanently revokes this API key"));
-        connect(m_revoke, &QAbstractButton::clicked, this, &APIKeyRow::confirmRevoke);
+        connect(m_revoke, &QAbstractButton::clicked, this, [onRevokeAsked = std::move(onRevokeAsked)] {
+            if (onRevokeAsked)
+                onRevokeAsked();
+        });
         prefixLine->addWidget(m_copy);
         prefixLine->addSpacing(8);
         prefixLine->addWidget(m_revoke);
@@ -105,14 +108,6 @@ APIKeyRow::APIKeyRow(const APIKey &key, const std::optional<QString> &copiedKeyI
                                faded(AppTheme::textTertiary()), this));
     dates->addStretch();
     column->addLayout(dates);
-}
-
-void APIKeyRow::confirmRevoke()
-{
-    std::function<void()> onRevoke = m_onRevoke;
-    AlertDialog::confirmation(this, L("Revoke API Key?"), L("This key will no longer be able to access the API."),
-                              {{L("Revoke"), AlertAction::Role::Destructive, [onRevoke] { onRevoke(); }},
-                               {L("Cancel"), AlertAction::Role::Cancel, {}}});
 }
 
 void APIKeyRow::paintEvent(QPaintEvent *)
@@ -281,10 +276,7 @@ void APIKeysView::render()
                     if (guard)
                         guard->copyKeyPreview(id, key);
                 },
-                [guard, key] {
-                    if (guard)
-                        guard->revokeKey(key);
-                },
+                [this, key] { confirmRevoke(key); },
                 m_newKeyCard->parentWidget());
             m_list->addWidget(row);
             m_rows.append(row);
@@ -292,6 +284,21 @@ void APIKeysView::render()
     }
     if (model.showCreateSheet() && !m_createSheet)
         presentCreateSheet();
+}
+
+void APIKeysView::confirmRevoke(const APIKey &key)
+{
+    // The screen's own: it stays until answered, whatever the list does meanwhile.
+    if (m_revokeConfirmation)
+        return;
+    QPointer<APIKeysModel> guard(m_model);
+    m_revokeConfirmation = AlertDialog::confirmation(
+        this, L("Revoke API Key?"), L("This key will no longer be able to access the API."),
+        {{L("Revoke"), AlertAction::Role::Destructive, [guard, key] {
+              if (guard)
+                  guard->revokeKey(key);
+          }},
+         {L("Cancel"), AlertAction::Role::Cancel, {}}});
 }
 
 void APIKeysView::presentCreateSheet()

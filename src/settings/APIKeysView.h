@@ -19,17 +19,17 @@ class BusyIndicator;
 
 class Sheet;
 
-// One API key: name, state, description, prefix with copy and revoke, dates. Revoking asks first.
+// One API key: name, state, description, prefix with copy and revoke, dates. Its trash asks the
+// screen to confirm the revoke: the rows are built again on every change of the list (a copy's
+// check mark clearing, a reload), and a confirmation of the row would go with it.
 class APIKeyRow : public QWidget {
     Q_OBJECT
 public:
     APIKeyRow(const APIKey &key, const std::optional<QString> &copiedKeyId, std::function<void(QString)> onCopy,
-              std::function<void()> onRevoke, QWidget *parent = nullptr);
+              std::function<void()> onRevokeAsked, QWidget *parent = nullptr);
 
     QAbstractButton *copyButton() const { return m_copy; }
     QAbstractButton *revokeButton() const { return m_revoke; }
-    // The revoke confirmation; `Revoke` runs onRevoke.
-    void confirmRevoke();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -38,7 +38,6 @@ private:
     bool m_active;
     CircleButton *m_copy = nullptr;
     CircleButton *m_revoke = nullptr;
-    std::function<void()> m_onRevoke;
 };
 
 // The API keys screen.
@@ -54,6 +53,8 @@ public:
     QAbstractButton *newKeyCopyButton() const;
     QAbstractButton *createButton() const;
     Sheet *createSheet() const { return m_createSheet; }
+    // The open revoke confirmation, if any.
+    QDialog *revokeConfirmation() const { return m_revokeConfirmation; }
 
 protected:
     void onAppear() override;
@@ -61,6 +62,8 @@ protected:
 private:
     void render();
     void presentCreateSheet();
+    // Asks whether to revoke `key`; "Revoke" revokes it, "Cancel" changes nothing.
+    void confirmRevoke(const APIKey &key);
 
     AuthManager &m_auth;
     UserAPIService &m_service;
@@ -76,6 +79,7 @@ private:
     QList<APIKeyRow *> m_rows;
     QAbstractButton *m_create;
     QPointer<Sheet> m_createSheet;
+    QPointer<QDialog> m_revokeConfirmation;
 };
 
 // The sheet that names and creates a key.

@@ -9,6 +9,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/PasswordRequirementView.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "settings/SettingsForm.h"
@@ -102,6 +103,10 @@ UpdatePasswordView::UpdatePasswordView(AuthManager &auth, NotificationBus &bus, 
     column->addLayout(fields);
     QLineEdit *current = settingsForm::addField(fields, L("Current Password"), L("Enter current password"), true);
     QLineEdit *wanted = settingsForm::addField(fields, L("New Password"), L("Enter new password"), true);
+    // The sign-up rule holds for a new password too: its rules show under the field, met or not,
+    // so a disabled button is never a riddle.
+    m_rules = new PasswordRulesView(this);
+    fields->addWidget(m_rules);
     QLineEdit *confirm = settingsForm::addField(fields, L("Confirm New Password"), L("Confirm new password"), true);
     m_error = settingsForm::addErrorLine(column);
     m_button = settingsForm::addPrimaryButton(column, L("Update Password"));
@@ -115,6 +120,7 @@ UpdatePasswordView::UpdatePasswordView(AuthManager &auth, NotificationBus &bus, 
 
 void UpdatePasswordView::render()
 {
+    m_rules->setPassword(m_model->newPassword());
     showError(m_error, m_model->errorMessage());
     m_button->setEnabled(m_model->isFormValid());
     m_button->setBusy(m_model->isLoading());

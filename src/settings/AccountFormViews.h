@@ -9,6 +9,7 @@ class QLineEdit;
 namespace brevanto {
 
 class CapsuleButton;
+class PasswordRulesView;
 
 // The display-name screen.
 class UpdateNameView : public SettingsSubScreen {
@@ -38,10 +39,12 @@ public:
     UpdatePasswordView(AuthManager &auth, NotificationBus &bus, QWidget *parent = nullptr);
     UpdatePasswordModel &model() const { return *m_model; }
     CapsuleButton *button() const { return m_button; }
+    PasswordRulesView *rules() const { return m_rules; }
 
 private:
     void render();
     UpdatePasswordModel *m_model;
+    PasswordRulesView *m_rules;
     QLabel *m_error;
     CapsuleButton *m_button;
     bool m_alertShown = false;

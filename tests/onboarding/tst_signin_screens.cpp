@@ -11,7 +11,7 @@
 #include "onboarding/ForgotPasswordView.h"
 #include "onboarding/FormField.h"
 #include "onboarding/LoginView.h"
-#include "onboarding/PasswordRequirementView.h"
+#include "platform/ui/PasswordRequirementView.h"
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/ui/Animations.h"

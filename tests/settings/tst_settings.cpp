@@ -33,6 +33,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -142,6 +143,69 @@ private slots:
         model.setNewPassword(wanted);
         model.setConfirmPassword(confirm);
         QCOMPARE(model.isFormValid(), valid);
+    }
+
+    // Typed into the real fields: the rules of a new password show under it, each met or not as
+    // the person types, and the button waits until all hold and the confirmation matches.
+    void passwordScreenSaysWhyItsButtonWaits()
+    {
+        NotificationBus bus;
+        UpdatePasswordView view(auth, bus);
+        view.resize(700, 700);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QLineEdit *current = nullptr;
+        QLineEdit *wanted = nullptr;
+        QLineEdit *confirm = nullptr;
+        for (QLineEdit *field : view.findChildren<QLineEdit *>()) {
+            if (field->accessibleName() == L("Current Password"))
+                current = field;
+            else if (field->accessibleName() == L("New Password"))
+                wanted = field;
+            else if (field->accessibleName() == L("Confirm New Password"))
+                confirm = field;
+        }
+        QVERIFY(current && wanted && confirm);
+        // The rule rows as a reader hears them, top to bottom.
+        const auto rules = [&view] {
+            QList<QWidget *> rows;
+            for (QWidget *widget : view.findChildren<QWidget *>())
+                if (widget->isVisible() && widget->accessibleName().contains(QLatin1String(", ")) &&
+                    (widget->accessibleName().endsWith(L("met"))))
+                    rows.append(widget);
+            std::sort(rows.begin(), rows.end(), [&view](QWidget *a, QWidget *b) {
+                return a->mapTo(&view, QPoint()).y() < b->mapTo(&view, QPoint()).y();
+            });
+            QStringList names;
+            for (QWidget *row : rows)
+                names.append(row->accessibleName());
+            return names;
+        };
+        QCOMPARE(rules().size(), 5);
+        QTest::keyClicks(current, QStringLiteral("secret12"));
+        QTest::keyClicks(wanted, QStringLiteral("abcdefgh"));
+        QTest::keyClicks(confirm, QStringLiteral("abcdefgh"));
+        QCOMPARE(rules(), QStringList({"8+ characters, met", "Uppercase letter, not met", "Lowercase letter, met",
+                                       "Number, not met", "Special character (!@#$%^&*), not met"}));
+        QVERIFY(!view.button()->isEnabled());
+        // The rows stand under the new password, above its confirmation.
+        for (QWidget *widget : view.findChildren<QWidget *>()) {
+            if (widget->accessibleName() == QLatin1String("Number, not met")) {
+                const int y = widget->mapTo(&view, QPoint()).y();
+                QVERIFY(y > wanted->mapTo(&view, QPoint()).y());
+                QVERIFY(y < confirm->mapTo(&view, QPoint()).y());
+            }
+        }
+
+        wanted->selectAll();
+        QTest::keyClicks(wanted, QStringLiteral("abcD3!fg"));
+        QCOMPARE(rules(), QStringList({"8+ characters, met", "Uppercase letter, met", "Lowercase letter, met",
+                                       "Number, met", "Special character (!@#$%^&*), met"}));
+        QVERIFY2(!view.button()->isEnabled(), "the confirmation still differs");
+        confirm->selectAll();
+        QTest::keyClicks(confirm, QStringLiteral("abcD3!fg"));
+        QVERIFY(view.button()->isEnabled());
     }
 
     void newPasswordWorksOldFailsAndTheSessionSurvives()
@@ -517,6 +581,45 @@ private slots:
         QCOMPARE(clock.sleeps().size(), 2);
         QTRY_VERIFY(!view.model().copiedKeyId());
         QCOMPARE(view.rows().at(1)->copyButton()->accessibleName(), QStringLiteral("Copy key preview"));
+    }
+
+    // A key copied, then its trash pressed before the check mark clears: the rows are built
+    // again when it clears, and the confirmation stays under the pointer until it is answered.
+    void revokeConfirmationOutlivesTheRows()
+    {
+        signIn();
+        bed->server->always("GET", "/api/user/api-keys",
+                            ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{keyJson("k1", true), keyJson("k2", true)}}}));
+        bed->server->always("POST", "/api/user/api-keys/k1/revoke", ScriptedAnswer::json(200, QJsonObject{}));
+        APIKeysView view(auth, UserAPIService::shared(), NotificationBus::shared());
+        view.resize(700, 600);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 2);
+        QTest::mouseClick(view.rows().at(0)->copyButton(), Qt::LeftButton);
+        QVERIFY(view.model().copiedKeyId());
+        QTest::mouseClick(view.rows().at(0)->revokeButton(), Qt::LeftButton);
+        const auto shownBoxes = [&view] {
+            QList<QMessageBox *> shown;
+            for (QMessageBox *box : view.findChildren<QMessageBox *>())
+                if (box->isVisible())
+                    shown.append(box);
+            return shown;
+        };
+        QCOMPARE(shownBoxes().size(), 1);
+        QPointer<QMessageBox> confirmation = shownBoxes().first();
+        QTRY_VERIFY(!view.model().copiedKeyId());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY2(confirmation && confirmation->isVisible(), "the confirmation stays until answered");
+        QAbstractButton *revoke = nullptr;
+        for (QAbstractButton *button : confirmation->buttons())
+            if (button->text() == L("Revoke"))
+                revoke = button;
+        QVERIFY(revoke);
+        QTest::mouseClick(revoke, Qt::LeftButton);
+        QTRY_VERIFY(userRequests().contains(QStringLiteral("POST /api/user/api-keys/k1/revoke")));
+        QTRY_VERIFY(!confirmation);
     }
 
     // The screens with lifelike data, kept as pictures when BREVANTO_SCREENSHOT_DIR is set.

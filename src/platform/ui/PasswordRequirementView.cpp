@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace brevanto {
 
@@ -37,6 +38,26 @@ void PasswordRequirementView::setRequirement(const PasswordRequirement &requirem
     m_text->setText(requirement.text);
     setTextColor(m_text, color);
     setAccessibleName(L("%@, %@", {requirement.text, requirement.isMet ? L("met") : L("not met")}));
+}
+
+PasswordRulesView::PasswordRulesView(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(4);
+    for (const PasswordRequirement &rule : PasswordRequirement::evaluate(QString())) {
+        auto *row = new PasswordRequirementView(rule, this);
+        layout->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+void PasswordRulesView::setPassword(const QString &password)
+{
+    const QList<PasswordRequirement> rules = PasswordRequirement::evaluate(password);
+    for (qsizetype i = 0; i < rules.size() && i < m_rows.size(); ++i)
+        m_rows[i]->setRequirement(rules[i]);
 }
 
 } // namespace brevanto

@@ -2,6 +2,7 @@
 
 #include "platform/PasswordRequirement.h"
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -24,6 +25,21 @@ private:
     PasswordRequirement m_requirement;
     IconView *m_symbol;
     QLabel *m_text;
+};
+
+// The rules a new password must meet, one row each, live as the person types: what the sign-up
+// form and the password change both show under the new password.
+class PasswordRulesView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PasswordRulesView(QWidget *parent = nullptr);
+
+    // Marks each rule met or not for `password`.
+    void setPassword(const QString &password);
+    const QList<PasswordRequirementView *> &rows() const { return m_rows; }
+
+private:
+    QList<PasswordRequirementView *> m_rows;
 };
 
 } // namespace brevanto
