@@ -116,7 +116,15 @@ QCoro::Task<> FileScreenModel::renameFile(EnvironmentFile file, QString newName)
     }
     QPointer<FileScreenModel> self(this);
     try {
-        co_await m_files.moveFile(*environment, file.path, joinPath(parentFolder(file.path), name));
+        const QString folder = parentFolder(file.path);
+        const QSet<QString> taken = co_await namesBeforeMove(*environment, folder);
+        if (!self)
+            co_return;
+        if (taken.contains(name)) {
+            raiseError(QStringLiteral("failed_to_rename_error"), {L("files_name_taken", {joinPath(folder, name)})});
+            co_return;
+        }
+        co_await m_files.moveFile(*environment, file.path, joinPath(folder, name));
         if (self)
             co_await reload();
     } catch (...) {
@@ -157,7 +165,8 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
         if (!self)
             co_return;
         const QString folder = parentFolder(file.path);
-        const QString name = fileLabels::firstFreeCopyName(FileTree::fileName(file.path), namesInFolder(folder));
+        const QString name =
+            fileLabels::firstFreeCopyName(FileTree::fileName(file.path), namesInFolder(folder).value_or(QSet<QString>()));
         co_await APIClient::shared().uploadFile(FilesManager::uploadPath(*environment),
                                                 folder, name, bytes);
         if (self)
@@ -354,6 +363,15 @@ QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArra
     m_dropUploadCurrentName = name;
     Q_EMIT uploadStateChanged();
     try {
+        const QSet<QString> taken = co_await namesBeforeMove(environment, target);
+        if (!self)
+            co_return;
+        if (taken.contains(name)) {
+            raiseError(QStringLiteral("failed_to_move_file_error"), {name, L("files_name_taken", {destination})});
+            // The listing shown may not have held the entry in the way: show it now.
+            co_await finishDropItem(true, false);
+            co_return;
+        }
         co_await m_files.moveFile(environment, old, destination);
     } catch (...) {
         if (self)
@@ -391,6 +409,17 @@ QCoro::Task<> FileScreenModel::handleExternalDrop(QString environment, std::opti
     }
     if (self)
         co_await finishDropItem(true, false);
+}
+
+QCoro::Task<QSet<QString>> FileScreenModel::namesBeforeMove(QString environment, QString folder)
+{
+    if (std::optional<QSet<QString>> listed = namesInFolder(folder))
+        co_return *listed;
+    const QList<EnvironmentFile> files = co_await m_files.listFiles(environment, folder, 1);
+    QSet<QString> names;
+    for (const EnvironmentFile &file : files)
+        names.insert(FileTree::fileName(file.path));
+    co_return names;
 }
 
 QCoro::Task<> FileScreenModel::finishDropItem(bool reloadAfter, bool moved)

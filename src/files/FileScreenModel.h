@@ -87,8 +87,9 @@ Q_SIGNALS:
 protected:
     // Takes an entry out of the shown listing after a delete.
     virtual void removeFromListing(const QString &path) = 0;
-    // The names already in `folder`, so a duplicate never takes one of them.
-    virtual QSet<QString> namesInFolder(const QString &folder) const = 0;
+    // The names in `folder` as this screen last listed it, or nothing when it holds no listing of
+    // that folder. A duplicate never takes one of them, and a rename or move never lands on one.
+    virtual std::optional<QSet<QString>> namesInFolder(const QString &folder) const = 0;
     // Runs once the last item of a drop that moved something has finished, before the reload.
     virtual void dropMovedItems() {}
     void setUploading(bool uploading);
@@ -104,6 +105,9 @@ private:
     QCoro::Task<> handleInternalDrop(QString environmentId, QByteArray payload, QString target);
     QCoro::Task<> handleExternalDrop(QString environmentId, std::optional<QUrl> url, QString target);
     QCoro::Task<> finishDropItem(bool reload, bool moved);
+    // The names in `folder`: the screen's listing when it holds one, else a fresh listing. A move
+    // onto a taken name would replace that entry on the service without a word.
+    QCoro::Task<QSet<QString>> namesBeforeMove(QString environmentId, QString folder);
 
     bool m_isUploading = false;
     int m_dropUploadTotal = 0;

@@ -58,6 +58,13 @@ public:
     bool isExpanded(const QString &fullPath) const { return m_expanded.contains(fullPath); }
     void setExpanded(const QString &fullPath, bool expanded);
     bool hasChildren(const QString &fullPath) const { return m_children.contains(fullPath); }
+    // What the folder with this key listed when it loaded, in the service's order; nullptr when
+    // it has not loaded (or was forgotten).
+    const QList<EnvironmentFile> *loadedChildren(const QString &fullPath) const
+    {
+        const auto found = m_children.constFind(fullPath);
+        return found == m_children.cend() ? nullptr : &found->listed;
+    }
     void setChildren(const QString &fullPath, QList<EnvironmentFile> files);
     bool isLoading(const QString &fullPath) const { return m_loading.contains(fullPath); }
     void setLoading(const QString &fullPath, bool loading);

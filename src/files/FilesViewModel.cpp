@@ -376,19 +376,16 @@ void FilesViewModel::removeFromListing(const QString &path)
     Q_EMIT contentChanged();
 }
 
-QSet<QString> FilesViewModel::namesInFolder(const QString &folder) const
+std::optional<QSet<QString>> FilesViewModel::namesInFolder(const QString &folder) const
 {
+    const QList<EnvironmentFile> *listed = !folder.isEmpty() ? m_tree.loadedChildren(folder)
+                                           : m_hasListed                ? &m_tree.files()
+                                                                        : nullptr;
+    if (!listed)
+        return std::nullopt;
     QSet<QString> names;
-    if (folder.isEmpty()) {
-        for (const EnvironmentFile &file : m_tree.files())
-            names.insert(FileTree::fileName(file.path));
-        return names;
-    }
-    // A nested folder is known by the rows it shows.
-    for (const FileListItem &item : visibleItems()) {
-        if (parentFolder(item.file.path) == folder || parentFolder(item.fullPath) == folder)
-            names.insert(FileTree::fileName(item.file.path));
-    }
+    for (const EnvironmentFile &file : *listed)
+        names.insert(FileTree::fileName(file.path));
     return names;
 }
 

@@ -86,7 +86,7 @@ Q_SIGNALS:
 
 protected:
     void removeFromListing(const QString &path) override;
-    QSet<QString> namesInFolder(const QString &folder) const override;
+    std::optional<QSet<QString>> namesInFolder(const QString &folder) const override;
     void dropMovedItems() override;
 
 private:

@@ -21,6 +21,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/TextPrompt.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
 
@@ -28,6 +29,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -476,6 +478,11 @@ private Q_SLOTS:
         QTest::newRow("rename to spaces") << "rename" << "src/a.txt" << "   " << "" << "";
         QTest::newRow("rename to dot dot") << "rename" << "src/a.txt" << ".." << "" << "";
         QTest::newRow("rename across folders") << "rename" << "src/a.txt" << "../b.txt" << "" << "";
+        // A taken name is refused before anything is sent, whether the folder's listing is at hand
+        // (the top) or has to be asked for (a closed folder).
+        QTest::newRow("rename onto a name at the top") << "rename" << "a.txt" << "notes.txt" << "" << "";
+        QTest::newRow("rename onto a folder's name") << "rename" << "a.txt" << "docs" << "" << "";
+        QTest::newRow("rename onto a name in a closed folder") << "rename" << "src/a.txt" << "main.py" << "" << "";
         QTest::newRow("new folder trimmed") << "mkdir" << "" << " docs  " << "/files/mkdir" << R"({"path":"docs"})";
         QTest::newRow("new folder of spaces") << "mkdir" << "" << "  " << "" << "";
         QTest::newRow("new folder dot dot") << "mkdir" << "" << ".." << "" << "";
@@ -499,15 +506,63 @@ private Q_SLOTS:
             await(model.renameFile(file, typed));
         else
             await(model.createFolder(typed));
+        QList<RecordedRequest> writes; // a listing may be asked for first, to check the new name
+        for (qsizetype i = before; i < f.server->requestCount(); ++i) {
+            if (f.server->requests().at(i).method != "GET")
+                writes.append(f.server->requests().at(i));
+        }
         if (request.isEmpty()) {
-            QCOMPARE(f.server->requestCount(), before);
+            QVERIFY(writes.isEmpty());
             return;
         }
-        const RecordedRequest &sent = f.server->requests().at(before);
+        QCOMPARE(writes.size(), 1);
+        const RecordedRequest &sent = writes.first();
         QCOMPARE(QString::fromUtf8(sent.target), QStringLiteral("/v1/environments/E") + request);
         QCOMPARE(QJsonDocument::fromJson(sent.body).object(), QJsonDocument::fromJson(body.toUtf8()).object());
         // A write is followed by a fresh listing.
         QCOMPARE(QString::fromUtf8(f.server->requests().last().target), QStringLiteral("/v1/environments/E/files?depth=1"));
+    }
+
+    // Renamed from the row's menu onto a name the folder holds: the alert names the entry in the
+    // way, and nothing is sent that would replace it.
+    void renameOntoATakenNameIsRefused()
+    {
+        workspace["E"][""].append(fileJson("b.txt"));
+        auto view = openBrowser();
+        f.server->always("POST", "/v1/environments/E/files/move", ScriptedAnswer::json(200, QJsonObject{}));
+        FileTableView *table = view->table();
+        const QRect row = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf("notes.txt"), 0));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(), table->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(table->viewport(), &click);
+        QMenu *menu = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *shown = qobject_cast<QMenu *>(widget); shown && shown->isVisible())
+                menu = shown;
+        }
+        QVERIFY(menu);
+        QAction *rename = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == L("files_rename"))
+                rename = action;
+        }
+        QVERIFY(rename);
+        rename->trigger();
+        menu->close();
+        TextPrompt *prompt = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (auto *shown = qobject_cast<TextPrompt *>(widget); shown && shown->isVisible())
+                    prompt = shown;
+            }
+            return prompt != nullptr;
+        }());
+        prompt->field()->selectAll();
+        QTest::keyClicks(prompt->field(), QStringLiteral("b.txt"));
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QTRY_VERIFY(shownAlert());
+        QCOMPARE(shownAlert()->informativeText(),
+                 L("failed_to_rename_error", {L("files_name_taken", {QStringLiteral("b.txt")})}));
+        QCOMPARE(requestsFor("POST /v1/environments/E/files/move"), 0);
     }
 
     void duplicateNeverOverwritesAnEarlierCopy()
@@ -584,14 +639,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("fromThisApplication");
         QTest::addColumn<QString>("moveBody"); // "" when nothing is sent
+        QTest::addColumn<QString>("alreadyThere"); // an entry put in the workspace first
+        QTest::addColumn<QString>("inTheWay"); // the entry the refusal names, if any
         QTest::newRow("file into a folder") << "notes.txt" << "src" << true
-                                            << R"({"sourcePath":"notes.txt","destPath":"src/notes.txt"})";
+                                            << R"({"sourcePath":"notes.txt","destPath":"src/notes.txt"})" << "" << "";
         QTest::newRow("folder into a nested folder") << "docs" << "src/lib" << true
-                                                     << R"({"sourcePath":"docs","destPath":"src/lib/docs"})";
-        QTest::newRow("already in place") << "src/main.py" << "src" << true << "";
-        QTest::newRow("folder onto itself") << "src" << "src" << true << "";
-        QTest::newRow("folder into its own subtree") << "src" << "src/lib" << true << "";
-        QTest::newRow("from another application") << "notes.txt" << "src" << false << "";
+                                                     << R"({"sourcePath":"docs","destPath":"src/lib/docs"})" << "" << "";
+        QTest::newRow("already in place") << "src/main.py" << "src" << true << "" << "" << "";
+        QTest::newRow("folder onto itself") << "src" << "src" << true << "" << "" << "";
+        QTest::newRow("folder into its own subtree") << "src" << "src/lib" << true << "" << "" << "";
+        QTest::newRow("from another application") << "notes.txt" << "src" << false << "" << "" << "";
+        // Nothing is replaced: the open folder's listing, or a fresh one of a closed folder, holds
+        // the name already.
+        QTest::newRow("onto a name in an open folder") << "docs/a.md" << "src" << true << "" << "src/a.md"
+                                                      << "src/a.md";
+        QTest::newRow("onto a name in a closed folder") << "notes.txt" << "docs" << true << "" << "docs/notes.txt"
+                                                       << "docs/notes.txt";
+        QTest::newRow("folder onto a folder's name") << "src/lib" << "docs" << true << "" << "docs/lib" << "docs/lib";
+        QTest::newRow("onto a name at the top") << "src/main.py" << "" << true << "" << "main.py" << "main.py";
     }
     void internalDropsMoveOrRefuse()
     {
@@ -599,11 +664,19 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, fromThisApplication);
         QFETCH(QString, moveBody);
+        QFETCH(QString, alreadyThere);
+        QFETCH(QString, inTheWay);
+        if (!alreadyThere.isEmpty()) {
+            const QString folder = alreadyThere.contains('/') ? alreadyThere.section('/', 0, -2) : QString();
+            workspace["E"][folder].append(fileJson(alreadyThere, alreadyThere.endsWith(QLatin1String("lib"))));
+        }
         auto view = openBrowser();
         FilesViewModel &model = view->model();
         model.toggleFolder(QStringLiteral("src"));
-        QTRY_COMPARE(rowKeys(model).size(), 5);
+        QTRY_VERIFY(rowKeys(model).contains(QStringLiteral("src/main.py")));
         f.server->always("POST", "/v1/environments/E/files/move", ScriptedAnswer::json(200, QJsonObject{}));
+        QStringList errors;
+        connect(&model, &FileScreenModel::errorRaised, this, [&](const QString &text) { errors.append(text); });
         const int before = f.server->requestCount();
         model.handleDrop({DropItemProvider{std::nullopt, FileScreenModel::internalFilePathType, dragged.toUtf8(),
                                            fromThisApplication}},
@@ -612,10 +685,21 @@ private Q_SLOTS:
         if (moveBody.isEmpty()) {
             for (qsizetype i = before; i < f.server->requestCount(); ++i)
                 QVERIFY(f.server->requests().at(i).method != "POST");
+            if (inTheWay.isEmpty())
+                QVERIFY(errors.isEmpty());
+            else
+                QCOMPARE(errors, QStringList{L("failed_to_move_file_error",
+                                               {dragged.section('/', -1), L("files_name_taken", {inTheWay})})});
             return;
         }
         QTRY_VERIFY(requestsFor("GET /v1/environments/E/files?depth=1") == 2);
-        const RecordedRequest &move = f.server->requests().at(before);
+        const RecordedRequest *movePointer = nullptr;
+        for (qsizetype i = before; i < f.server->requestCount() && !movePointer; ++i) {
+            if (f.server->requests().at(i).method == "POST")
+                movePointer = &f.server->requests().at(i);
+        }
+        QVERIFY(movePointer);
+        const RecordedRequest &move = *movePointer;
         QCOMPARE(move.target, QByteArray("/v1/environments/E/files/move"));
         QCOMPARE(QJsonDocument::fromJson(move.body).object(), QJsonDocument::fromJson(moveBody.toUtf8()).object());
         // A move closes the tree before the listing comes again.
