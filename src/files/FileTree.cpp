@@ -42,6 +42,12 @@ QString FileTree::fileName(const QString &path)
     return path.mid(slash + 1, end - slash - 1);
 }
 
+QList<EnvironmentFile> FileTree::namedEntries(QList<EnvironmentFile> files)
+{
+    files.removeIf([](const EnvironmentFile &file) { return fileName(file.path).isEmpty(); });
+    return files;
+}
+
 void FileTree::sortFileItems(QList<EnvironmentFile> &files, FileSortOrder order)
 {
     if (files.size() < 2)
@@ -121,7 +127,7 @@ FileTree::Listing FileTree::makeListing(const QList<EnvironmentFile> &files) con
 
 void FileTree::setFiles(QList<EnvironmentFile> files)
 {
-    m_files = std::move(files);
+    m_files = namedEntries(std::move(files));
     m_root = makeListing(m_files);
     invalidate();
 }
@@ -175,7 +181,7 @@ void FileTree::setExpanded(const QString &fullPath, bool expanded)
 
 void FileTree::setChildren(const QString &fullPath, QList<EnvironmentFile> files)
 {
-    m_children.insert(fullPath, makeListing(files));
+    m_children.insert(fullPath, makeListing(namedEntries(std::move(files))));
     invalidate();
 }
 
@@ -243,9 +249,6 @@ void FileTree::appendVisibleItems(const Listing &listing, int depth, const QStri
 {
     for (const EnvironmentFile &file : listing.sorted) {
         const QString name = fileName(file.path);
-        // "/", "" or "//" name nothing: such a row would carry its folder's own key.
-        if (name.isEmpty())
-            continue;
         QString fullPath = parentPath.isEmpty() ? name : parentPath + QLatin1Char('/') + name;
         const Listing *children = openChildren(file, fullPath, onPath);
         out.append(FileListItem{file, depth, fullPath});
@@ -264,8 +267,6 @@ bool FileTree::appendMatchingItems(const Listing &listing, int depth, const QStr
     for (qsizetype i = 0; i < listing.sorted.size(); ++i) {
         const EnvironmentFile &file = listing.sorted.at(i);
         const QString name = fileName(file.path);
-        if (name.isEmpty())
-            continue;
         QString fullPath = parentPath.isEmpty() ? name : parentPath + QLatin1Char('/') + name;
         const Listing *children = openChildren(file, fullPath, onPath);
         const bool matches = listing.lowerPaths.at(i).contains(query)

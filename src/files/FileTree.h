@@ -41,6 +41,10 @@ public:
     static void sortFileItems(QList<EnvironmentFile> &files, FileSortOrder order = {});
     // The last path component, a trailing "/" ignored.
     static QString fileName(const QString &path);
+    // A listing without its entries that name nothing ("/", "" or "//": at best the folder itself).
+    // Every listing is cut this way as it arrives, so rows, counts, bulk actions and name checks
+    // all see the same entries.
+    static QList<EnvironmentFile> namedEntries(QList<EnvironmentFile> files);
 
     void setFiles(QList<EnvironmentFile> files);
     // The root listing in the service's order.

@@ -78,7 +78,7 @@ QCoro::Task<> FolderViewModel::loadFiles()
         QList<EnvironmentFile> files = co_await FileScreenModel::m_files.listFiles(m_environmentId, folderPath(), 1);
         if (!self)
             co_return;
-        m_files = std::move(files);
+        m_files = FileTree::namedEntries(std::move(files));
     } catch (...) {
         if (!self)
             co_return;

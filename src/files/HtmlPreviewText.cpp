@@ -23,15 +23,21 @@ QString resolveRelativePath(const QString &reference, const std::optional<QStrin
         QString r = reference;
         if (r.startsWith(QLatin1String("./")))
             r.remove(0, 2);
-        QStringList list = basePath.value_or(QString()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        for (const QString &segment : r.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            if (segment == QLatin1String("..")) {
-                if (!list.isEmpty())
-                    list.removeLast();
-            } else if (segment != QLatin1String(".")) {
-                list.append(segment);
+        // The page's folder is walked as well as the reference: the scheme handler refuses an
+        // address that still holds "..", and a climb past the workspace root stops at the root.
+        QStringList list;
+        const auto walk = [&list](const QString &path) {
+            for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+                if (segment == QLatin1String("..")) {
+                    if (!list.isEmpty())
+                        list.removeLast();
+                } else if (segment != QLatin1String(".")) {
+                    list.append(segment);
+                }
             }
-        }
+        };
+        walk(basePath.value_or(QString()));
+        walk(r);
         result = list.join(QLatin1Char('/'));
     }
     if (result.startsWith(QLatin1String("workspace/")))

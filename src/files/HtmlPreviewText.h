@@ -22,7 +22,8 @@ QString environmentFileUrl(const QString &workspacePath);
 QString rewriteRelativeResources(const QString &html, const std::optional<QString> &environmentId,
                                  const std::optional<QString> &basePath);
 // A reference resolved against the page's folder: "/x" is from the workspace root, "." and ".."
-// are walked, and a leading "workspace/" is dropped.
+// of the folder and the reference are walked, never above the root, and a leading "workspace/"
+// is dropped.
 QString resolveRelativePath(const QString &reference, const std::optional<QString> &basePath);
 // Adds the dark style to the page's head, or wraps a fragment into a whole page.
 QString injectDarkStyle(const QString &html);

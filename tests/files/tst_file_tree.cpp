@@ -200,8 +200,12 @@ private Q_SLOTS:
         tree.setExpanded(QString(), true);
         tree.setChildren(QString(), listing);
         QCOMPARE(rowsOf(tree.visibleItems()), QStringList{"a.txt"});
+        // What is counted is what the rows show, with a search and without.
+        QCOMPARE(pathsOf(tree.filteredFiles()), QStringList{"a.txt"});
+        QCOMPARE(pathsOf(tree.files()), QStringList{"a.txt"});
         tree.setSearchText(QStringLiteral("a"));
         QCOMPARE(rowsOf(tree.visibleItems()), QStringList{"a.txt"});
+        QCOMPARE(pathsOf(tree.filteredFiles()), QStringList{"a.txt"});
     }
 
     void removedEntriesLeaveEveryListing()

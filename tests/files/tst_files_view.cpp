@@ -948,6 +948,28 @@ private Q_SLOTS:
         QCOMPARE(shownAlert()->text(), L("files_delete_items_title", {qint64(3)}));
     }
 
+    // Entries that name nothing ("/", "") are no rows anywhere, so they are neither counted nor
+    // acted on: a folder of only such entries is empty, and the folder screen shows none of them.
+    void entriesWithoutANameAreNoRows()
+    {
+        workspace["E"][""] = QJsonArray{fileJson("/", true), fileJson("")};
+        workspace["E"]["docs"] = QJsonArray{fileJson("docs/a.md"), fileJson("/", true), fileJson("")};
+        auto view = std::make_unique<FilesView>(appState, FilesManager::shared(), EnvironmentsManager::shared());
+        view->resize(900, 600);
+        view->show();
+        view->setOnScreen(true);
+        QTRY_VERIFY(requestsFor("GET /v1/environments/E/files?depth=1") == 1 && !view->model().isLoadingFiles());
+        QCOMPARE(view->model().content(), FilesViewModel::Content::empty);
+        QVERIFY(!view->table()->isVisible());
+
+        view->openFolder(QStringLiteral("docs"));
+        auto *folder = qobject_cast<FolderContentView *>(view->stack()->top());
+        QVERIFY(folder);
+        QTRY_COMPARE(folder->model().content(), FolderViewModel::Content::list);
+        QCOMPARE(folder->table()->fileModel()->rowCount(), 1);
+        QCOMPARE(folder->model().rows().first().fullPath, QStringLiteral("docs/a.md"));
+    }
+
     // F5 and Ctrl+R, and the toolbar menu's "Refresh", list the folder again.
     void refreshCommands()
     {

@@ -70,6 +70,9 @@ private Q_SLOTS:
         QTest::newRow("too many ups") << "reports" << "../../a.png" << "a.png";
         QTest::newRow("empty and dot segments") << "" << "a//b/./c.png" << "a/b/c.png";
         QTest::newRow("leading dot slash") << "d" << "./x.png" << "d/x.png";
+        QTest::newRow("base that climbs") << "site/pages/../css" << "../img/a.png" << "site/img/a.png";
+        QTest::newRow("base with dot segments") << "./site/./pages" << "a.css" << "site/pages/a.css";
+        QTest::newRow("base that climbs past the root") << "../../site" << "a.css" << "site/a.css";
     }
     void resolve()
     {
