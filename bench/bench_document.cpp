@@ -7,7 +7,8 @@
 // Also checks that no picture was asked for before the first frame.
 // Then the growth of the shapes that once cost more than their size: a line of image openers
 // through the parser (10 MB against ten times 1 MB), one long word, a table row and a run of
-// brackets through the view (1 MB against ten times 100 KB).
+// brackets, a line of digits, a line of dashes, trailing spaces, hidden blocks and a code block of
+// one long line through the view (1 MB against ten times 100 KB).
 // Prints "ratio document parse: X", "ratio document open: Y", "ratio document image openers
 // growth: Z" and "ratio document layout growth: W".
 
@@ -184,7 +185,8 @@ int main(int argc, char **argv)
 
     // Shapes that once cost more than their size, against ten times a tenth of them (flat cost
     // gives 1). The parser on a line of image openers with one closer; the view laying out one
-    // long word, a table row of many columns and a run of brackets.
+    // long word, a table row of many columns, a run of brackets, a line of digits or of dashes,
+    // a line ending in spaces, a line of hidden blocks and a code block of one generated line.
     auto growth = [&](const QString &unit, const QString &tail, qsizetype small,
                       const std::function<void(const QString &)> &work) {
         auto timed = [&](qsizetype bytes) {
@@ -207,11 +209,28 @@ int main(int argc, char **argv)
         EnhancedMarkdownText shown(text, std::nullopt, std::nullopt);
         sink = sink + shown.heightForWidth(width);
     };
+    struct LayoutShape {
+        const char *name;
+        QString head;
+        QString unit;
+    };
+    const QString fence = QStringLiteral("```json\n");
+    const LayoutShape layoutShapes[] = {
+        {"one word", {}, QStringLiteral("abcdefgh")},
+        {"table columns", {}, QStringLiteral("a|")},
+        {"open brackets", {}, QStringLiteral("[")},
+        {"one line of digits", {}, QStringLiteral("0123456789")},
+        {"one line of dashes", {}, QStringLiteral("-")},
+        {"trailing spaces", QStringLiteral("The table is ready."), QStringLiteral(" ")},
+        {"closed <hidden> blocks", {}, QStringLiteral("Checked a table. <hidden>context for the agent</hidden> ")},
+        {"one long code line", fence, QStringLiteral("{\"id\":1,\"name\":\"item\",\"tags\":[\"a\",\"b\"]},")},
+    };
     double worstLayout = 0;
-    for (const auto &[name, unit] : {std::pair{"one word", QStringLiteral("abcdefgh")},
-                                     std::pair{"table columns", QStringLiteral("a|")},
-                                     std::pair{"open brackets", QStringLiteral("[")}}) {
-        const auto shape = growth(unit, QString(), 100 * 1024, layOut);
+    for (const LayoutShape &layoutShape : layoutShapes) {
+        const char *name = layoutShape.name;
+        const QString &head = layoutShape.head;
+        const auto shape = growth(layoutShape.unit, QString(), 100 * 1024,
+                                  [&](const QString &text) { layOut(head + text); });
         std::printf("document view, %s: 1 MB laid out in %.3f ms (growth %.2f)\n", name, shape.second / 1e6,
                     shape.first);
         worstLayout = std::max(worstLayout, shape.first);

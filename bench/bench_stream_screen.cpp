@@ -4,10 +4,11 @@
 // first 100: flat is 1) and "ratio stream event: Y" (one event's median cost over appending the same
 // delta to a QString and repainting a QLabel of the screen's size with it).
 //
-// Then five replies of the shapes a reply takes stream to about 200 KB in events of 64 characters
+// Then replies of the shapes a reply takes stream to about 200 KB in events of 64 characters
 // (the size of a typical delta): many short blocks, one long paragraph, one open code block (an
-// agent writing a file), one code line without a break (a minified or generated file), and short
-// blocks after an early "#include <system_error>". Each one's
+// agent writing a file), one code line without a break (a minified or generated file), short
+// blocks after an early "#include <system_error>", one line of digits, one line of dashes, a reply
+// ending in a long run of spaces, and many hidden blocks that close as they come. Each one's
 // growth is the median cost of its last 100 events over that of its first 100; "ratio stream
 // growth worst: W" is the largest. Then a shorter reply streams once under no step and once under
 // 400 live steps (commands, results, file changes): "ratio text event with 400 steps: Z" is one
@@ -118,6 +119,40 @@ QString systemMentionedEarly()
 {
     return QStringLiteral("Add `#include <system_error>` at the top, then:\n\n")
         + sampleReply(shapeBytes - 64);
+}
+
+// A line that may still turn into something else as long as it grows: digits may yet end in ". "
+// and become a numbered item, dashes stay a rule.
+QString lineOfDigits()
+{
+    return QStringLiteral("0123456789").repeated(shapeBytes / 10);
+}
+
+QString lineOfDashes()
+{
+    return QString(shapeBytes, u'-');
+}
+
+// A reply that ends in a long run of spaces: the shown text is trimmed, so none of it shows.
+QString trailingSpaces()
+{
+    return QStringLiteral("The table is ready; the rest of the output is padding.") + QString(shapeBytes, u' ');
+}
+
+// Hidden blocks that open and close all through the reply: each shows as written until it closes,
+// then leaves the shown text.
+QString closedHiddenBlocks()
+{
+    QString out;
+    QTextStream stream(&out);
+    for (int step = 0; out.size() < shapeBytes; ++step) {
+        stream << "Checked table " << step << " of the export. <hidden>context for step " << step
+               << ": rows 0 to 4096 of sales.csv, for the agent only</hidden> ";
+        if (step % 8 == 7)
+            stream << "\n\n";
+    }
+    out.truncate(shapeBytes);
+    return out;
 }
 
 StreamEvent textEvent(const QString &delta)
@@ -276,7 +311,7 @@ int main(int argc, char **argv)
         return out;
     };
 
-    // The five shapes: the reply streams whole into one screen; its last 100 events are timed in
+    // The shapes: the reply streams whole into one screen; its last 100 events are timed in
     // turn with the first 100 of the same reply on a second screen.
     struct Shape {
         const char *name;
@@ -286,7 +321,11 @@ int main(int argc, char **argv)
                             {"one long paragraph", longParagraph()},
                             {"one open code block", openCodeBlock()},
                             {"one long code line", longCodeLine()},
-                            {"<system mentioned early", systemMentionedEarly()}};
+                            {"<system mentioned early", systemMentionedEarly()},
+                            {"one line of digits", lineOfDigits()},
+                            {"one line of dashes", lineOfDashes()},
+                            {"trailing spaces", trailingSpaces()},
+                            {"closed <hidden> blocks", closedHiddenBlocks()}};
     double worstGrowth = 0;
     for (const Shape &shape : shapes) {
         const std::vector<StreamEvent> events = eventsOf(shape.reply, shapeEventSize);
