@@ -11,9 +11,17 @@
 
 namespace brevanto {
 
-MacTaskInputView::Effect MacTaskInputView::effect(Chord chord)
+MacTaskInputView::Effect MacTaskInputView::effect(Chord chord, bool hasUsedShiftEnter)
 {
-    return chord == Chord::shiftReturn ? Effect::lineBreak : Effect::send;
+    switch (chord) {
+    case Chord::commandReturn:
+        return Effect::send;
+    case Chord::shiftReturn:
+        return Effect::lineBreak;
+    case Chord::plainReturn:
+        break;
+    }
+    return hasUsedShiftEnter ? Effect::lineBreak : Effect::send;
 }
 
 MacTaskInputView::MacTaskInputView(Bindings bindings, QWidget *parent)
@@ -66,7 +74,7 @@ void MacTaskInputView::handle(Chord chord)
 {
     if (chord == Chord::shiftReturn)
         m_bindings.setHasUsedShiftEnter(true);
-    if (effect(chord) == Effect::send)
+    if (effect(chord, m_bindings.hasUsedShiftEnter()) == Effect::send)
         m_bindings.onSend();
     else
         m_textView->insertLineBreak();

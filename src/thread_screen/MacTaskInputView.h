@@ -28,10 +28,10 @@ public:
     // The three Return chords.
     enum class Chord { commandReturn, shiftReturn, plainReturn };
     enum class Effect { send, lineBreak };
-    // Command-Return and Return alone send; Shift-Return breaks the line and marks Shift as used.
-    // A Shift-Return once does not turn the next Returns into line breaks: the person would have
-    // no key left that sends.
-    static Effect effect(Chord chord);
+    // Command-Return always sends; Shift-Return breaks the line and marks Shift as used; Return
+    // alone sends unless Shift-Return was used since the last send. Someone who started writing
+    // several lines keeps Return for line breaks until the task goes; Command-Return sends it.
+    static Effect effect(Chord chord, bool hasUsedShiftEnter);
 
     explicit MacTaskInputView(Bindings bindings, QWidget *parent = nullptr);
 

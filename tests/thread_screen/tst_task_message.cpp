@@ -82,17 +82,22 @@ private slots:
     void returnChords_data()
     {
         QTest::addColumn<Chord>("chord");
+        QTest::addColumn<bool>("shiftUsed");
         QTest::addColumn<Effect>("effect");
-        QTest::newRow("command-return sends") << Chord::commandReturn << Effect::send;
-        QTest::newRow("shift-return breaks the line") << Chord::shiftReturn << Effect::lineBreak;
-        QTest::newRow("return sends") << Chord::plainReturn << Effect::send;
+        QTest::newRow("command-return sends") << Chord::commandReturn << false << Effect::send;
+        QTest::newRow("command-return sends after shift-return") << Chord::commandReturn << true << Effect::send;
+        QTest::newRow("shift-return breaks the line") << Chord::shiftReturn << false << Effect::lineBreak;
+        QTest::newRow("shift-return breaks the line again") << Chord::shiftReturn << true << Effect::lineBreak;
+        QTest::newRow("return sends") << Chord::plainReturn << false << Effect::send;
+        QTest::newRow("return breaks the line once shift was used") << Chord::plainReturn << true << Effect::lineBreak;
     }
 
     void returnChords()
     {
         QFETCH(Chord, chord);
+        QFETCH(bool, shiftUsed);
         QFETCH(Effect, effect);
-        QCOMPARE(MacTaskInputView::effect(chord), effect);
+        QCOMPARE(MacTaskInputView::effect(chord, shiftUsed), effect);
     }
 
     void modelShortName_data()
