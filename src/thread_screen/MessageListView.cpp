@@ -3,12 +3,14 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "rendering/CreatedFilesPreview.h"
 #include "threads/ThreadsManager.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -77,9 +79,65 @@ MessageListView::MessageListView(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
+    const Transition entrance = Transition::easeOut(250);
+    m_entrance.setDuration(entrance.milliseconds);
+    m_entrance.setEasingCurve(entrance.curve);
+    m_entrance.setStartValue(0.0);
+    m_entrance.setEndValue(1.0);
+    connect(&m_entrance, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { applyEntrance(value.toReal()); });
+    connect(&m_entrance, &QAbstractAnimation::finished, this, [this] { applyEntrance(1.0); });
 }
 
-MessageListView::~MessageListView() = default;
+MessageListView::~MessageListView()
+{
+    m_entrance.stop();
+}
+
+int MessageListView::entranceOffset() const
+{
+    if (!m_trailing || !m_trailing->widget || m_trailing->widget != m_entering)
+        return 0;
+    return qRound((1.0 - m_entranceProgress) * entranceSlide);
+}
+
+void MessageListView::startEntrance()
+{
+    m_entrance.stop();
+    m_entering = m_trailing ? m_trailing->widget : nullptr;
+    if (!m_entering || !Animations::shouldAnimate(this)) {
+        applyEntrance(1.0);
+        return;
+    }
+    applyEntrance(0.0);
+    m_entrance.start();
+}
+
+void MessageListView::applyEntrance(qreal progress)
+{
+    m_entranceProgress = progress;
+    QWidget *widget = m_entering;
+    if (!widget || !m_trailing || m_trailing->widget != widget) {
+        m_entering = nullptr;
+        m_entranceProgress = 1.0;
+        return;
+    }
+    if (progress >= 1.0) {
+        // A row fully in carries no effect: effects inside effects do not paint, and one costs a
+        // redraw through a pixmap.
+        widget->setGraphicsEffect(nullptr);
+        m_entering = nullptr;
+    } else {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(widget);
+            widget->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(progress);
+    }
+    const int scroll = verticalScrollBar()->value();
+    widget->move(widget->x(), m_trailing->offset - scroll + qRound((1.0 - progress) * entranceSlide));
+}
 
 size_t MessageListView::fingerprintOf(const Row &row)
 {
@@ -311,6 +369,11 @@ void MessageListView::setRows(RowSource source)
         Entry e;
         e.index = i;
         Entry *old = m_rows.isEmpty() ? nullptr : previousEntry(i, rowSketch.id);
+        if (!old && i == m_source.count - 1 && takeOverTrailing(e)) {
+            sketch(e, std::move(rowSketch));
+            next.append(std::move(e));
+            continue;
+        }
         sketch(e, std::move(rowSketch));
         if (old) {
             // The row keeps its widget; only changed data refills it and asks for a new height.
@@ -337,6 +400,30 @@ void MessageListView::setRows(RowSource source)
     relayout();
 }
 
+bool MessageListView::takeOverTrailing(Entry &e)
+{
+    // The reply that arrives as a stored row (at the end of a run, or read back after a stop)
+    // takes the streamed row's place and widget: what the person was reading stays in place.
+    if (!m_trailing || !m_trailing->widget || m_trailing->thinking)
+        return false;
+    Row row = m_source.row(e.index);
+    if (row.kind != Row::Kind::bubble || row.bubble.message.role != ChatMessage::MessageRole::assistant)
+        return false;
+    if (m_entering == m_trailing->widget) {
+        m_entrance.stop();
+        m_trailing->widget->setGraphicsEffect(nullptr);
+        m_entering = nullptr;
+        m_entranceProgress = 1.0;
+    }
+    e.widget = std::exchange(m_trailing->widget, nullptr);
+    m_trailing->retired = true;
+    e.offset = m_trailing->offset;
+    e.height = m_trailing->height;
+    refill(e.widget, row);
+    e.row = std::move(row);
+    return true;
+}
+
 void MessageListView::setTrailingRow(const std::optional<Row> &row)
 {
     if (!row) {
@@ -355,6 +442,8 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
         sketch(*m_trailing, *row);
         m_trailing->fingerprint = fingerprint;
         m_trailing->heightWidth = -1;
+        if (m_trailing->retired)
+            return;
         if (m_trailing->widget) {
             refill(m_trailing->widget, *row);
             placeTrailing();
@@ -368,6 +457,9 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
         sketch(e, *row);
         e.fingerprint = fingerprint;
         m_trailing = std::move(e);
+        relayout();
+        startEntrance();
+        return;
     }
     relayout();
 }
@@ -401,7 +493,7 @@ void MessageListView::placeTrailing()
     const int left = (viewport()->width() - width) / 2;
     const bool atBottom = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     const int height = heightOf(e, width);
-    e.widget->setGeometry(left, e.offset - verticalScrollBar()->value(), width, height);
+    e.widget->setGeometry(left, e.offset - verticalScrollBar()->value() + entranceOffset(), width, height);
     m_contentHeight = e.offset + height + bottomPadding;
     m_inLayout = true;
     verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewport()->height()) : 0);
@@ -439,7 +531,7 @@ void MessageListView::wheelEvent(QWheelEvent *event)
 void MessageListView::scrollToBottom(const QString &id)
 {
     Entry *target = entry(id);
-    if (!target)
+    if (!target || target->retired)
         return;
     // Build and measure the target first, so its place is known exactly.
     if (!target->widget) {
@@ -532,6 +624,10 @@ void MessageListView::relayout()
         const int nearBottom = scroll + 2 * viewHeight;
         int y = topPadding;
         auto place = [&](Entry &e) {
+            if (e.retired) {
+                e.offset = y;
+                return;
+            }
             const int estimate = heightOf(e, width);
             const bool near = y + estimate >= nearTop && y <= nearBottom;
             if (near)
@@ -545,7 +641,7 @@ void MessageListView::relayout()
             place(e);
         if (m_trailing)
             place(*m_trailing);
-        if (!m_rows.isEmpty() || m_trailing)
+        if (!m_rows.isEmpty() || (m_trailing && !m_trailing->retired))
             y -= rowSpacing;
         m_contentHeight = y + bottomPadding;
         verticalScrollBar()->setPageStep(viewHeight);
@@ -556,14 +652,14 @@ void MessageListView::relayout()
             verticalScrollBar()->setValue(anchor->offset + anchorShift);
     }
     const int scroll = verticalScrollBar()->value();
-    auto show = [&](Entry &e) {
+    auto show = [&](Entry &e, int slide) {
         if (e.widget)
-            e.widget->setGeometry(left, e.offset - scroll, width, heightOf(e, width));
+            e.widget->setGeometry(left, e.offset - scroll + slide, width, heightOf(e, width));
     };
     for (Entry &e : m_rows)
-        show(e);
+        show(e, 0);
     if (m_trailing)
-        show(*m_trailing);
+        show(*m_trailing, entranceOffset());
     m_inLayout = false;
 }
 

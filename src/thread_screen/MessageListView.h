@@ -6,7 +6,9 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <optional>
@@ -49,6 +51,8 @@ public:
 
     static constexpr int maxContentWidth = 1000;
     static constexpr int rowSpacing = 16;
+    // The reply's row (or "Thinking...") comes in fading, from this far below its place.
+    static constexpr int entranceSlide = 20;
 
     explicit MessageListView(QWidget *parent = nullptr);
     ~MessageListView() override;
@@ -94,6 +98,9 @@ private:
         bool showHeader = false;
         bool hasWorkLog = false;
         bool thinking = false;
+        // A trailing row whose reply a stored row now shows: it takes no room and is not built
+        // until a new trailing row replaces it.
+        bool retired = false;
         // Hashed only when a later update brings the same row again: opening a long thread
         // compares nothing, so it hashes nothing.
         std::optional<size_t> fingerprint;
@@ -123,8 +130,15 @@ private:
     Entry *entry(const QString &id);
     const Entry *entry(const QString &id) const;
     Entry *entryOf(const QObject *widget);
+    // Hands the trailing row's widget and place to the new last row `e` when that row is the
+    // reply the trailing row showed. False when it is not.
+    bool takeOverTrailing(Entry &e);
     // Places the streaming row alone after a change of its own: the rows above stay where they are.
     void placeTrailing();
+    // Where the trailing row is drawn below its place while it comes in.
+    int entranceOffset() const;
+    void startEntrance();
+    void applyEntrance(qreal progress);
 
     QList<Entry> m_rows;
     RowSource m_source;
@@ -133,6 +147,9 @@ private:
     int m_contentHeight = 0;
     bool m_scrollEnabled = true;
     bool m_inLayout = false;
+    QVariantAnimation m_entrance;
+    qreal m_entranceProgress = 1.0;
+    QPointer<QWidget> m_entering;
 };
 
 } // namespace brevanto

@@ -70,8 +70,10 @@ TimelineModel::TimelineModel(ThreadScreenStores stores, SelectionModel &selectio
     });
     // A thread left is no longer a reloaded run.
     connect(&threads, &ThreadsManager::currentThreadChanged, this, [this] {
-        if (!m_stores.threads->currentThread())
+        if (!m_stores.threads->currentThread()) {
             m_showsStoredRun = false;
+            m_holdsStoppedRun = false;
+        }
     });
 }
 
@@ -216,10 +218,12 @@ QList<TimelineModel::MessageRow> TimelineModel::messageRows() const
 std::optional<TimelineModel::StreamingRow> TimelineModel::streamingRow() const
 {
     const ThreadsManager &threads = *m_stores.threads;
-    if (!threads.isStreaming())
-        return std::nullopt;
     const QList<ThreadMessage> &messages = threads.messages();
     const bool showHeader = messages.isEmpty() || messages.last().messageRole() == ThreadMessageRole::user;
+    // A stopped run without a reply of its own after it keeps its row, no longer streaming.
+    const bool stoppedRun = m_holdsStoppedRun && !threads.isStreaming() && showHeader;
+    if (!threads.isStreaming() && !stoppedRun)
+        return std::nullopt;
     if (!threads.streamingContent().isEmpty() || !threads.currentWorkLogs().isEmpty()) {
         StreamingRow row;
         row.kind = StreamingRow::Kind::bubble;
@@ -236,9 +240,11 @@ std::optional<TimelineModel::StreamingRow> TimelineModel::streamingRow() const
         fields.showHeader = showHeader;
         if (showHeader)
             fields.workLogs = threads.currentWorkLogs();
-        fields.isStreaming = true;
+        fields.isStreaming = !stoppedRun;
         return row;
     }
+    if (stoppedRun)
+        return std::nullopt;
     if (m_showThinkingIndicator) {
         StreamingRow row;
         row.kind = StreamingRow::Kind::thinking;
@@ -269,6 +275,7 @@ void TimelineModel::beginRun()
 {
     setShowThinkingIndicator(false);
     m_showsStoredRun = false;
+    m_holdsStoppedRun = false;
 }
 
 void TimelineModel::setLoadingThread(bool loading)
@@ -356,9 +363,17 @@ QCoro::Task<> TimelineModel::stopAndReload()
     QPointer<TimelineModel> self(this);
     ThreadsManager &threads = *m_stores.threads;
     const std::optional<QString> threadId = threads.currentStreamingThreadId();
+    // The row must not blink out between the acknowledgement and the read-back.
+    m_holdsStoppedRun = true;
     co_await threads.stopStreaming();
-    if (!self || !threadId || threads.isStreaming() || threads.error())
+    if (!self)
         co_return;
+    if (!threadId || threads.isStreaming() || threads.error()) {
+        // Still running (the stop failed) or already a new run: nothing was stopped here.
+        if (threads.isStreaming())
+            m_holdsStoppedRun = false;
+        co_return;
+    }
     // Only while the stopped thread is still the one shown.
     if (!threads.currentThread() || threads.currentThread()->id != *threadId)
         co_return;
@@ -371,7 +386,11 @@ QCoro::Task<> TimelineModel::stopAndReload()
         if (!self || !threads.currentThread() || threads.currentThread()->id != shown || threads.isStreaming())
             co_return;
         m_showsStoredRun = true;
-        threads.setCurrentWorkLogs(steps);
+        // A log the service has not written yet takes nothing away from what the run showed.
+        if (!steps.isEmpty())
+            threads.setCurrentWorkLogs(steps);
+        else
+            Q_EMIT rowsChanged();
     } catch (const std::exception &error) {
         Console::line(u"Failed to reload the stopped thread: "_s + errorText(error));
     }

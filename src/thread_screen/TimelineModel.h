@@ -128,6 +128,10 @@ private:
     // After a stop the screen shows the thread as the service kept it: the last reply carries
     // the reloaded run log, as on a stored thread.
     bool m_showsStoredRun = false;
+    // From a stop until the next run: the stopped run's row stays where it was, with its text and
+    // steps, until the read-back brings the reply the service kept. A run stopped before any text
+    // has no such reply, and its steps stay in that row.
+    bool m_holdsStoppedRun = false;
     bool m_streamingAppended = false;
     std::optional<ContentMode> m_contentMode;
     std::optional<bool> m_scrollEnabled;

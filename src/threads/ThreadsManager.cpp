@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace brevanto {
 
 namespace {
@@ -394,13 +396,32 @@ void ThreadsManager::takeServiceMessages(QList<ThreadMessage> messages, const QS
         if (!cut && message.messageRole() == ThreadMessageRole::assistant)
             theirReplies.append(message.id);
     }
+    // A message sent while the read was on its way (a follow-up right after a stop) may already
+    // be in the answer under the service's own id: it is that message when the role and the text
+    // agree and it comes after what the list held when the read began (the stopped task and its
+    // reply). A list cut by the limit starts elsewhere: then only its last messages can be it.
+    const qsizetype meanwhileCount = std::count_if(m_messages.cbegin(), m_messages.cend(), [&](const ThreadMessage &m) {
+        return !knownBefore.contains(m.id) && !answered.contains(m.id);
+    });
+    qsizetype nextCandidate = cut ? qMax<qsizetype>(0, messages.size() - meanwhileCount - 1)
+                                  : qMin<qsizetype>(knownBefore.size(), messages.size());
+    const auto inTheAnswer = [&](const ThreadMessage &sent) {
+        for (qsizetype i = nextCandidate; i < messages.size(); ++i) {
+            const ThreadMessage &theirs = messages.at(i);
+            if (!knownBefore.contains(theirs.id) && theirs.role == sent.role && theirs.content == sent.content) {
+                nextCandidate = i + 1;
+                return true;
+            }
+        }
+        return false;
+    };
     MessageWorkLogs logs = m_messageWorkLogs;
     bool logsMoved = false;
     qsizetype reply = 0;
     QList<ThreadMessage> addedMeanwhile;
     for (const ThreadMessage &message : std::as_const(m_messages)) {
         if (!knownBefore.contains(message.id)) {
-            if (!answered.contains(message.id))
+            if (!answered.contains(message.id) && !inTheAnswer(message))
                 addedMeanwhile.append(message);
             continue;
         }

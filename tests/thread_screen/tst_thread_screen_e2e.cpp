@@ -40,6 +40,8 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -134,6 +136,42 @@ private Q_SLOTS:
         QVERIFY(!threads.currentThread());
     }
 
+    // Someone who started a multi-line task keeps Return for line breaks until the task goes:
+    // Control+Return sends it, and after the send Return alone sends again.
+    void returnAfterShiftReturnBreaksTheLineUntilTheSend()
+    {
+        VorlixView view(appState, AuthManager::shared());
+        view.resize(1280, 820);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QTRY_VERIFY(view.model().welcome().showInputBar());
+        MacInputTextView *input = view.taskInput()->textView();
+
+        type(view, QStringLiteral("First line"));
+        QTest::keyClick(input, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(input, QStringLiteral("Second line"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(view.model().composer().taskInput(), QStringLiteral("First line\nSecond line\n"));
+        QVERIFY(threads.messages().isEmpty());
+        QVERIFY(!threads.isStreaming());
+
+        QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(view.model().composer().taskInput(), QString());
+        QTRY_COMPARE(threads.messages().size(), 2);
+        QCOMPARE(threads.messages().first().content, QStringLiteral("First line\nSecond line\n"));
+        QTRY_VERIFY(!threads.isStreaming());
+        QVERIFY(!view.model().composer().hasUsedShiftEnter());
+
+        type(view, QStringLiteral("And one more"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QCOMPARE(view.model().composer().taskInput(), QString());
+        QTRY_COMPARE(threads.messages().size(), 4);
+        QTRY_VERIFY(!threads.isStreaming());
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
     void stopARunThatIsStillGoing()
     {
         // A run that takes its time: the stand-in sends the first piece and holds the rest back.
@@ -179,6 +217,92 @@ private Q_SLOTS:
                                           [&](const Thread &t) { return t.id == threadId; });
         QVERIFY(stopped != threads.threads().cend());
         QCOMPARE(stopped->status, std::optional<QString>(QStringLiteral("cancelled")));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    // Stopped before any text: the run's steps stay where they were, also once the thread was
+    // read back (the service keeps no reply for such a run).
+    void stopBeforeAnyTextKeepsTheSteps()
+    {
+        service.setScriptedReply({QJsonObject{{"type", "response.item.completed"},
+                                              {"item", QJsonObject{{"type", "reasoning"}, {"content", "Looking at the workspace first."}}}},
+                                  QJsonObject{{"type", "response.item.completed"},
+                                              {"item", QJsonObject{{"type", "text"}, {"content", "Never sent."}}}}});
+        service.setEventPause(std::chrono::hours(1));
+        VorlixView view(appState, AuthManager::shared());
+        view.resize(1280, 820);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        type(view, QStringLiteral("Stop me early"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QTRY_COMPARE(threads.currentWorkLogs().size(), 1);
+        MessageListView *list = view.messageList();
+        QTRY_VERIFY(list->bubble(QStringLiteral("streaming")) && list->bubble(QStringLiteral("streaming"))->workLogPanel());
+
+        QSignalSpy readBack(&threads, &ThreadsManager::currentWorkLogsChanged);
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
+        QTRY_VERIFY(readBack.count() >= 1);
+        QCOMPARE(threads.messages().size(), 1);
+        MessageBubble *row = list->bubble(QStringLiteral("streaming"));
+        QVERIFY(row);
+        QVERIFY(row->workLogPanel());
+        QVERIFY(row->workLogPanel()->isVisible());
+        shoot(&view, QStringLiteral("stopped-before-text"));
+
+        // The next run starts from a clean slate: the stopped run's row makes way for it.
+        service.setScriptedReply(standin::StandinService::defaultReply());
+        service.setEventPause(std::chrono::milliseconds(0));
+        type(view, QStringLiteral("Now go on"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QTRY_COMPARE(threads.messages().size(), 3);
+        QTRY_VERIFY(!threads.isStreaming());
+        QVERIFY(!list->bubble(QStringLiteral("streaming")));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    // Stop while reading further up in a long reply: the reply the service kept takes the
+    // streamed one's place, and the view stays on the lines the person was reading.
+    void stopKeepsTheReadingPlace()
+    {
+        QString longText;
+        for (int line = 1; line <= 80; ++line)
+            longText += QStringLiteral("Line %1 of a long answer that keeps going.\n\n").arg(line);
+        service.setScriptedReply({QJsonObject{{"type", "response.item.completed"},
+                                              {"item", QJsonObject{{"type", "text"}, {"content", longText}}}},
+                                  QJsonObject{{"type", "response.item.completed"},
+                                              {"item", QJsonObject{{"type", "text"}, {"content", "The end."}}}}});
+        service.setEventPause(std::chrono::hours(1));
+        VorlixView view(appState, AuthManager::shared());
+        view.resize(1000, 700);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        type(view, QStringLiteral("Write a lot"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QTRY_COMPARE(threads.streamingContent(), longText);
+        MessageListView *list = view.messageList();
+        QTRY_VERIFY(list->bubble(QStringLiteral("streaming")));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1500);
+        // The person scrolls up into the middle of the reply.
+        bar->setValue(bar->maximum() - 900);
+        QCoreApplication::processEvents();
+        const int readingTop = list->rowWidget(QStringLiteral("streaming"))->y();
+
+        QSignalSpy readBack(&threads, &ThreadsManager::messagesChanged);
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
+        QTRY_VERIFY(readBack.count() >= 1);
+        QTRY_COMPARE(threads.messages().size(), 2);
+        const QString kept = threads.messages().last().id;
+        QTRY_VERIFY(list->rowWidget(kept));
+        QTRY_VERIFY(!list->rowWidget(QStringLiteral("streaming")));
+        QCoreApplication::processEvents();
+        QCOMPARE(list->rowWidget(kept)->y(), readingTop);
         view.setOnScreen(false);
         threads.clearCurrentThread();
     }

@@ -126,13 +126,12 @@ private slots:
         QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two"));
         QVERIFY(view->model().composer().hasUsedShiftEnter());
         QVERIFY(!view->model().composer().isShowingError());
-        // Return after a Shift-Return still sends: without an account key the send is refused
-        // with its banner and the text stays, with no line break added.
+        // Once Shift-Return was used, Return alone breaks the line too and sends nothing (a send
+        // without an account key would show its banner).
         QTest::keyClick(textView(), Qt::Key_Return);
-        QVERIFY(view->model().composer().isShowingError());
-        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two"));
-        view->model().composer().dismissError();
+        QCOMPARE(view->model().composer().taskInput(), QStringLiteral("line one\nline two\n"));
         QVERIFY(!view->model().composer().isShowingError());
+        QVERIFY(!view->errorBanner()->isVisible());
 
         // While an input method composes, Return is the input method's.
         QInputMethodEvent composing(QStringLiteral("ni"), {});
@@ -729,6 +728,48 @@ private slots:
         QTRY_VERIFY(row->height() > before);
         QCOMPARE(row->height(), row->heightForWidth(row->width()));
         QCOMPARE(list.contentHeight(), row->height() + 40);
+    }
+
+    // "Thinking..." and the reply's row come in fading, from a little below their place; a row
+    // that is fully in carries no effect (effects inside effects would not paint).
+    void theTrailingRowComesInWithASlideAndFade()
+    {
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        MessageListView::Row question;
+        question.id = QStringLiteral("m1");
+        question.bubble.message.role = ChatMessage::MessageRole::user;
+        question.bubble.message.content = QStringLiteral("What is in the workspace?");
+        list.setRows({question});
+
+        MessageListView::Row thinking;
+        thinking.id = QStringLiteral("loading");
+        thinking.kind = MessageListView::Row::Kind::thinking;
+        MessageListView::Row streaming;
+        streaming.id = QStringLiteral("streaming");
+        streaming.bubble.message.role = ChatMessage::MessageRole::assistant;
+        streaming.bubble.message.content = QStringLiteral("Looking.");
+        streaming.bubble.isStreaming = true;
+        for (const MessageListView::Row &row : {thinking, streaming}) {
+            list.setTrailingRow(row);
+            QWidget *widget = list.rowWidget(row.id);
+            QVERIFY(widget);
+            const int settledTop = list.rowWidget(QStringLiteral("m1"))->geometry().bottom() + 1 + MessageListView::rowSpacing;
+            auto *fade = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+            QVERIFY2(fade, qPrintable(row.id));
+            QVERIFY(fade->opacity() < 0.5);
+            QCOMPARE(widget->y(), settledTop + MessageListView::entranceSlide);
+            // Half-way it is still on its way: below its place, partly faded.
+            QTRY_VERIFY(widget->y() < settledTop + MessageListView::entranceSlide);
+            QTRY_VERIFY(!widget->graphicsEffect());
+            QCOMPARE(widget->y(), settledTop);
+        }
+        // An update of the same row plays nothing again.
+        streaming.bubble.message.content = QStringLiteral("Looking. Found three files.");
+        list.setTrailingRow(streaming);
+        QVERIFY(!list.rowWidget(QStringLiteral("streaming"))->graphicsEffect());
     }
 
     // A streamed reply under a long live work log grows line by line; the log above it keeps its

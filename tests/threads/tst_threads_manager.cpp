@@ -612,6 +612,72 @@ private Q_SLOTS:
         QCOMPARE(store.messages().last().content, QString("answer two"));
     }
 
+    // A follow-up sent while the read-back is on its way shows once, whether or not the answer
+    // already holds it under the service's id; an earlier message with the same text is another
+    // message.
+    void aReadBackShowsAFollowUpOnce_data()
+    {
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QStringList>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("answer holds the follow-up")
+            << QStringList{"user:one"} << QStringList{"user:one", "assistant:kept part", "user:two"}
+            << QStringList{"one", "kept part", "two"};
+        QTest::newRow("answer without the follow-up")
+            << QStringList{"user:one"} << QStringList{"user:one", "assistant:kept part"}
+            << QStringList{"one", "kept part", "two"};
+        QTest::newRow("same text earlier, not in the answer")
+            << QStringList{"user:two", "assistant:done", "user:one"}
+            << QStringList{"user:two", "assistant:done", "user:one", "assistant:kept part"}
+            << QStringList{"two", "done", "one", "kept part", "two"};
+        QTest::newRow("same text earlier and in the answer")
+            << QStringList{"user:two", "assistant:done", "user:one"}
+            << QStringList{"user:two", "assistant:done", "user:one", "assistant:kept part", "user:two"}
+            << QStringList{"two", "done", "one", "kept part", "two"};
+        QTest::newRow("answer holds the follow-up as the reply's text")
+            << QStringList{"user:one"} << QStringList{"user:one", "assistant:two"}
+            << QStringList{"one", "two", "two"};
+    }
+
+    void aReadBackShowsAFollowUpOnce()
+    {
+        QFETCH(QStringList, history);
+        QFETCH(QStringList, answer);
+        QFETCH(QStringList, expected);
+        const auto records = [](const QStringList &messages) {
+            QJsonArray out;
+            for (qsizetype i = 0; i < messages.size(); ++i) {
+                const QStringList parts = messages.at(i).split(u':');
+                out.append(QJsonObject{{"id", QStringLiteral("s%1").arg(i + 1)}, {"role", parts.at(0)}, {"content", parts.at(1)}});
+            }
+            return out;
+        };
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        server->enqueue("GET", threadsPath("/thr_1/messages"), ScriptedAnswer::json(200, listOf(records(history))));
+        await(store.fetchMessages(QStringLiteral("thr_1"), 50));
+
+        server->enqueue("GET", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(listOf(records(answer))).toJson()));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
+                            .chunk(dataLine(QJsonObject{{"type", "response.completed"},
+                                                        {"response", QJsonObject{{"content", "answer two"}}}})));
+        auto reading = store.fetchMessages(QStringLiteral("thr_1"), 50);
+        QVERIFY(server->waitForPause());
+        auto sending = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two"));
+        QTRY_COMPARE(server->pausedCount(), 2);
+        server->resume();
+        await(std::move(reading));
+        QStringList contents;
+        for (const ThreadMessage &message : store.messages())
+            contents.append(message.content);
+        QCOMPARE(contents, expected);
+        server->resume();
+        await(std::move(sending));
+        QCOMPARE(store.messages().last().content, QString("answer two"));
+    }
+
     // The service names its messages itself: steps kept under the id this store gave a reply move
     // to the service's reply at the same place, so reading the list back keeps them on screen.
     void aReadBackMovesKeptStepsToTheServiceIds()
