@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <algorithm>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
@@ -615,6 +616,41 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
         QCOMPARE(opened.first(), QUrl("https://news.example/x"));
         QCOMPARE(web(&sheet)->url(), QUrl(f.server->baseUrl() + QStringLiteral("/briefing/today")));
+    }
+
+    // The briefing sheet is dark: a page without colours of its own reads light on it, a page
+    // that colours its text dark gets a white ground, and a page with its own ground keeps it.
+    void briefingPageIsReadableOnTheSheet_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("ground"); // the page's own ground afterwards, as CSS computes it
+        QTest::newRow("no colours") << QByteArray("<h1>Today</h1><p>Nothing new.</p>") << "rgba(0, 0, 0, 0)";
+        QTest::newRow("dark text") << QByteArray("<body style=\"color:#222\"><p>Nothing new.</p></body>")
+                                   << "rgb(255, 255, 255)";
+        QTest::newRow("dark paragraph only")
+            << QByteArray("<body><h1>Today</h1><p style=\"color:#333\">Nothing new.</p></body>") << "rgb(255, 255, 255)";
+        QTest::newRow("its own dark ground")
+            << QByteArray("<body style=\"background:#102030;color:#eeeeee\"><p>Nothing new.</p></body>") << "rgba(0, 0, 0, 0)";
+        QTest::newRow("its own white ground")
+            << QByteArray("<html style=\"background:white\"><body><p>Nothing new.</p></body></html>") << "rgb(255, 255, 255)";
+    }
+
+    void briefingPageIsReadableOnTheSheet()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, ground);
+        f.server->always("GET", "/briefing/colours", ScriptedAnswer::text(200, page).header("Content-Type", "text/html"));
+        BriefingViewerSheet sheet(f.server->baseUrl() + QStringLiteral("/briefing/colours"), std::nullopt, {});
+        QVERIFY(web(&sheet));
+        sheet.resize(600, 400);
+        sheet.show();
+        QVERIFY(waitForLoad(web(&sheet)));
+        // Every text stands apart from its ground (the style settles once the page has loaded).
+        QTRY_VERIFY_WITH_TIMEOUT(test::textContrasts(web(&sheet), QStringLiteral("h1, p")).size() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::all_of(test::textContrasts(web(&sheet), QStringLiteral("h1, p")),
+                                                     [](qreal contrast) { return contrast >= 7; }),
+                                 10000);
+        QCOMPARE(evaluate(web(&sheet), "getComputedStyle(document.documentElement).backgroundColor").toString(), ground);
     }
 
     // A briefing server that never answers: the load is stopped at the time-out instead of

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QColor>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QString>
 #include <QTest>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace brevanto::test {
 
@@ -26,6 +30,50 @@ inline QVariant evaluate(QWebEngineView *view, const QString &script)
     while (!done && !guard.hasExpired())
         QTest::qWait(5);
     return result;
+}
+
+// How well each text matched by `selector` stands out from the ground it is drawn on, as the
+// contrast ratio of the two colours (1: invisible, 21: black on white). The ground is the nearest
+// painted one of the element and its ancestors, else the view's background.
+inline QList<qreal> textContrasts(QWebEngineView *view, const QString &selector)
+{
+    const QString script = QStringLiteral(
+        "(function () {"
+        "  function bare(c) { return c === 'transparent' || /^rgba\\(.*,\\s*0\\)$/.test(c); }"
+        "  var out = [];"
+        "  document.querySelectorAll('%1').forEach(function (e) {"
+        "    var ground = '';"
+        "    for (var a = e; a; a = a.parentElement) {"
+        "      var b = getComputedStyle(a).backgroundColor;"
+        "      if (!bare(b)) { ground = b; break; }"
+        "    }"
+        "    out.push(getComputedStyle(e).color + '|' + ground);"
+        "  });"
+        "  return out.join(';');"
+        "})()").arg(selector);
+    const auto parse = [](const QString &css) {
+        QList<qreal> parts;
+        static const QRegularExpression number(QStringLiteral("[\\d.]+"));
+        for (auto match = number.globalMatch(css); match.hasNext();)
+            parts.append(match.next().captured().toDouble());
+        if (parts.size() < 3)
+            return QColor();
+        return QColor(int(parts[0]), int(parts[1]), int(parts[2]));
+    };
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    QList<qreal> contrasts;
+    const QString found = evaluate(view, script).toString();
+    for (const QString &pair : found.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString text = pair.section(QLatin1Char('|'), 0, 0);
+        const QString ground = pair.section(QLatin1Char('|'), 1);
+        const qreal a = luminance(parse(text));
+        const qreal b = luminance(ground.isEmpty() ? view->page()->backgroundColor() : parse(ground));
+        contrasts.append((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+    return contrasts;
 }
 
 } // namespace brevanto::test
