@@ -204,6 +204,7 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
                 menu->addSeparator();
             const QColor ink = choice.destructive ? SystemColors::red() : AppTheme::textPrimary();
             QAction *action = menu->addAction(Icons::icon(choice.symbol, ink, 16), choice.title);
+            action->setEnabled(choice.enabled);
             connect(action, &QAction::triggered, this, [this, choice] { m_model.perform(choice); });
         }
         button->setPopupMenu(menu);

@@ -7,6 +7,8 @@
 
 #include <QMimeData>
 
+#include <utility>
+
 namespace brevanto {
 
 using namespace MacNotification;
@@ -122,6 +124,7 @@ void WindowToolbarModel::reset()
     m_isEnvironmentEditSaving = false;
     m_currentEnvironmentEditTitle.clear();
     m_currentEnvironmentName = QStringLiteral("Select Environment");
+    m_hasFilesEnvironment = false;
     m_searchText.clear();
     const QStringList defaults = defaultItemIdentifiers();
     for (int i = 0; i < defaults.size(); ++i)
@@ -283,10 +286,17 @@ void WindowToolbarModel::handleEnvironmentEditChanged(const QVariantMap &userInf
 void WindowToolbarModel::handleFilesEnvironmentChanged(const QVariantMap &userInfo)
 {
     m_currentEnvironmentName = MacUserInfo::environmentName(userInfo);
+    const bool hadEnvironment = std::exchange(m_hasFilesEnvironment, MacUserInfo::namesEnvironment(userInfo));
     // The environment button shows the name only when it is next built; build it now if it shows.
     if (m_currentDetailView == QStringLiteral("files") && !isShowing(Record::folder)) {
         removeToolbarItem(detailTitle);
         insertItem(detailTitle, indexOf(separator) + 1);
+        // The menu's choices are fixed when it is built, too.
+        const int menuAt = indexOf(detailMenu);
+        if (hadEnvironment != m_hasFilesEnvironment && menuAt >= 0) {
+            removeToolbarItem(detailMenu);
+            insertItem(detailMenu, menuAt);
+        }
     }
 }
 
@@ -392,17 +402,21 @@ QList<MoreMenuAction> WindowToolbarModel::buildMoreMenu() const
                 {QStringLiteral("Select"), checkmark, macThreadsSelectMode, {}},
                 {QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), macThreadsMenu,
                  action(QStringLiteral("refresh"))}};
-    if (detail == QStringLiteral("files"))
+    if (detail == QStringLiteral("files")) {
+        // Without an environment a folder, an upload or a selection has nowhere to go.
+        const bool chosen = m_hasFilesEnvironment;
         return {{QStringLiteral("Change Environment"), QStringLiteral("arrow.triangle.2.circlepath"),
                  macFilesChangeEnvironment, {}},
                 {QStringLiteral("New Folder"), QStringLiteral("folder.badge.plus"), macFilesMenu,
-                 action(QStringLiteral("newFolder"))},
+                 action(QStringLiteral("newFolder")), false, chosen},
                 {QStringLiteral("Upload Photo"), QStringLiteral("photo"), macFilesMenu,
-                 action(QStringLiteral("uploadPhoto"))},
-                {QStringLiteral("Upload File"), QStringLiteral("doc"), macFilesMenu, action(QStringLiteral("uploadFile"))},
-                {QStringLiteral("Select"), checkmark, macFilesMenu, action(QStringLiteral("select"))},
+                 action(QStringLiteral("uploadPhoto")), false, chosen},
+                {QStringLiteral("Upload File"), QStringLiteral("doc"), macFilesMenu, action(QStringLiteral("uploadFile")),
+                 false, chosen},
+                {QStringLiteral("Select"), checkmark, macFilesMenu, action(QStringLiteral("select")), false, chosen},
                 {QStringLiteral("Refresh"), QStringLiteral("arrow.clockwise"), macFilesMenu,
                  action(QStringLiteral("refresh"))}};
+    }
     if (detail == QStringLiteral("schedules"))
         return {{QStringLiteral("New Planned Task"), plus, macSchedulesMenu, action(QStringLiteral("newSchedule"))},
                 {QStringLiteral("Select"), checkmark, macSchedulesSelectMode, {}}};

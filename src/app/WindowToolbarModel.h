@@ -28,6 +28,8 @@ struct MoreMenuAction {
     QVariantMap userInfo;
     // Shown as a destructive choice (red), after a divider.
     bool destructive = false;
+    // Greyed out and not choosable when false.
+    bool enabled = true;
 
     bool operator==(const MoreMenuAction &) const = default;
 };
@@ -103,6 +105,8 @@ public:
     const QString &currentEnvironmentEditTitle() const { return m_currentEnvironmentEditTitle; }
     bool isEnvironmentEditSaving() const { return m_isEnvironmentEditSaving; }
     const QString &currentEnvironmentName() const { return m_currentEnvironmentName; }
+    // The file browser shows an environment, so its commands have somewhere to act.
+    bool hasFilesEnvironment() const { return m_hasFilesEnvironment; }
 
     // The notification handlers.
     void handleDetailViewChanged(const QVariantMap &userInfo);
@@ -171,6 +175,7 @@ private:
     QString m_currentEnvironmentEditTitle;
     bool m_isEnvironmentEditSaving = false;
     QString m_currentEnvironmentName = QStringLiteral("Select Environment");
+    bool m_hasFilesEnvironment = false;
     QString m_searchText;
 };
 

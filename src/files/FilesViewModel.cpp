@@ -66,7 +66,8 @@ FilesViewModel::Content FilesViewModel::content() const
 void FilesViewModel::postEnvironmentName() const
 {
     NotificationBus::shared().post(MacNotification::macFilesEnvironmentChanged,
-                                   {{MacNotificationKey::name, selectedEnvironmentName()}});
+                                   {{MacNotificationKey::name, selectedEnvironmentName()},
+                                    {MacNotificationKey::environmentId, environmentId().value_or(QString())}});
 }
 
 void FilesViewModel::appear()

@@ -1,3 +1,5 @@
+#include "StoreFixture.h"
+
 #include "app/MacToolbarCTBadge.h"
 #include "app/ToolbarMenuButton.h"
 #include "app/WindowDropTarget.h"
@@ -6,6 +8,12 @@
 #include "app/state/MacNotifications.h"
 
 #include "account/BillingManager.h"
+#include "app/state/AppState.h"
+#include "files/FilesView.h"
+#include "files/FilesViewModel.h"
+#include "platform/AppPaths.h"
+#include "service/EnvironmentsManager.h"
+#include "service/FilesManager.h"
 
 #include "platform/NotificationBus.h"
 #include "platform/ResetRegistry.h"
@@ -95,6 +103,7 @@ private slots:
     void moreMenuPerView_data();
     void moreMenuPerView();
     void moreMenuWidgetPostsItsChoice();
+    void filesCommandsWaitForAnEnvironment();
     void clicksPostTheirNotification();
     void searchPostsOncePerKeystroke();
     void windowDrops();
@@ -371,6 +380,54 @@ void WindowToolbarTest::moreMenuWidgetPostsItsChoice()
     bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("skills")}});
     button = qobject_cast<ToolbarMenuButton *>(toolbar.itemWidget(QStringLiteral("detailMenu")));
     QVERIFY(button->popupMenu()->actions().isEmpty());
+}
+
+// The file browser with no environment (none listed) and the toolbar on the app's bus: New
+// Folder, the uploads and Select have nowhere to act, so the "…" menu greys them until the
+// browser shows an environment.
+void WindowToolbarTest::filesCommandsWaitForAnEnvironment()
+{
+    test::StoreFixture::useTemporaryDataRoot();
+    test::StoreFixture f;
+    f.setUp();
+    f.server->always("GET", "/v1/environments", test::ScriptedAnswer::json(200, test::StoreFixture::envelope({})));
+    f.server->always("GET", "/v1/environments/E/files",
+                     test::ScriptedAnswer::json(200, QJsonObject{{"environmentId", "E"}, {"path", ""}, {"depth", 1},
+                                                           {"files", QJsonArray{}}, {"count", 0}}));
+    Defaults::standard().setValue(QStringLiteral("selectedEnvironmentId"), QString());
+    NotificationBus &bus = NotificationBus::shared();
+    BillingManager billing;
+    WindowToolbarModel model(bus);
+    WindowToolbar toolbar(model, billing);
+    bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("files")}});
+    AppState appState;
+    FilesView view(appState, FilesManager::shared(), EnvironmentsManager::shared());
+    view.resize(800, 500);
+    view.show();
+    view.setOnScreen(true);
+    QTRY_COMPARE(f.server->requestCount(), 1);
+    QTRY_VERIFY(!EnvironmentsManager::shared().isLoading());
+    QCOMPARE(view.model().content(), FilesViewModel::Content::environmentPrompt);
+
+    const auto choosable = [&] {
+        QStringList out;
+        auto *button = qobject_cast<ToolbarMenuButton *>(toolbar.itemWidget(QStringLiteral("detailMenu")));
+        if (!button || !button->popupMenu())
+            return QStringList{QStringLiteral("<no menu>")};
+        for (QAction *action : button->popupMenu()->actions())
+            if (!action->isSeparator() && action->isEnabled())
+                out << action->text();
+        return out;
+    };
+    QCOMPARE(choosable(), (QStringList{"Change Environment", "Refresh"}));
+
+    view.model().selectEnvironment(QStringLiteral("E"));
+    QCOMPARE(choosable(), (QStringList{"Change Environment", "New Folder", "Upload Photo", "Upload File", "Select",
+                                       "Refresh"}));
+    QTRY_COMPARE(view.model().content(), FilesViewModel::Content::empty);
+    view.model().selectEnvironment(QString());
+    QCOMPARE(choosable(), (QStringList{"Change Environment", "Refresh"}));
+    f.tearDown();
 }
 
 void WindowToolbarTest::clicksPostTheirNotification()

@@ -82,6 +82,9 @@ inline const QString text = QStringLiteral("text");
 inline const QString title = QStringLiteral("title");
 inline const QString action = QStringLiteral("action");
 inline const QString name = QStringLiteral("name");
+// macFilesEnvironmentChanged: the id of the environment the file browser shows; empty when none
+// is chosen, which leaves the browser's commands that need one greyed in the toolbar.
+inline const QString environmentId = QStringLiteral("environmentId");
 inline const QString x = QStringLiteral("x");
 inline const QString y = QStringLiteral("y");
 inline const QString providers = QStringLiteral("providers");

@@ -35,4 +35,9 @@ QString environmentName(const QVariantMap &userInfo)
     return textValue(userInfo, QStringLiteral("name")).value_or(QStringLiteral("Select Environment"));
 }
 
+bool namesEnvironment(const QVariantMap &userInfo)
+{
+    return !textValue(userInfo, QStringLiteral("environmentId")).value_or(QString()).isEmpty();
+}
+
 } // namespace brevanto::MacUserInfo

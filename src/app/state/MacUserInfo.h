@@ -22,6 +22,9 @@ std::optional<QString> title(const QVariantMap &userInfo);
 bool saving(const QVariantMap &userInfo);
 // "name" of macFilesEnvironmentChanged: missing or not text reads as "Select Environment".
 QString environmentName(const QVariantMap &userInfo);
+// "environmentId" of macFilesEnvironmentChanged: whether it names an environment (missing, empty
+// or not text: none is chosen).
+bool namesEnvironment(const QVariantMap &userInfo);
 
 } // namespace MacUserInfo
 
