@@ -330,7 +330,6 @@ void FileScreenModel::handleDrop(const QList<DropItemProvider> &providers, const
     m_dropUploadTotal = int(providers.size());
     m_dropUploadCompleted = 0;
     m_dropUploadCurrentName.clear();
-    m_dropMoved = false;
     setUploading(true);
     Q_EMIT uploadStateChanged();
     for (const DropItemProvider &provider : providers) {
@@ -350,18 +349,19 @@ QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArra
     if (payload.isEmpty() || old.toUtf8() != payload) {
         if (depth() == 0)
             Console::line(QStringLiteral("Drop: failed to load internal file path"));
-        co_await finishDropItem(true, false);
+        co_await finishDropItem(true);
         co_return;
     }
     const QString name = FileTree::fileName(old);
     const QString destination = joinPath(target, name);
     // In place already, or a folder dropped onto itself or into its own subtree: nothing to send.
     if (destination == old || target == old || target.startsWith(old + QLatin1Char('/'))) {
-        co_await finishDropItem(false, false);
+        co_await finishDropItem(false);
         co_return;
     }
     m_dropUploadCurrentName = name;
     Q_EMIT uploadStateChanged();
+    bool moved = false;
     try {
         const QSet<QString> taken = co_await namesBeforeMove(environment, target);
         if (!self)
@@ -369,16 +369,20 @@ QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArra
         if (taken.contains(name)) {
             raiseError(QStringLiteral("failed_to_move_file_error"), {name, L("files_name_taken", {destination})});
             // The listing shown may not have held the entry in the way: show it now.
-            co_await finishDropItem(true, false);
+            co_await finishDropItem(true);
             co_return;
         }
         co_await m_files.moveFile(environment, old, destination);
+        moved = true;
     } catch (...) {
         if (self)
             raiseError(QStringLiteral("failed_to_move_file_error"), {name, describe(std::current_exception())});
     }
-    if (self)
-        co_await finishDropItem(true, true);
+    if (!self)
+        co_return;
+    if (moved)
+        entryMoved(old, destination);
+    co_await finishDropItem(true);
 }
 
 QCoro::Task<> FileScreenModel::handleExternalDrop(QString environment, std::optional<QUrl> url, QString target)
@@ -386,13 +390,13 @@ QCoro::Task<> FileScreenModel::handleExternalDrop(QString environment, std::opti
     QPointer<FileScreenModel> self(this);
     if (!url || !url->isLocalFile()) {
         Console::line(QStringLiteral("Drop: failed to load file representation: unknown"));
-        co_await finishDropItem(true, false);
+        co_await finishDropItem(true);
         co_return;
     }
     QFile file(url->toLocalFile());
     if (!file.open(QIODevice::ReadOnly)) {
         Console::line(QStringLiteral("Drop: failed to read data from ") + url->toString());
-        co_await finishDropItem(true, false);
+        co_await finishDropItem(true);
         co_return;
     }
     const QByteArray bytes = file.readAll();
@@ -408,7 +412,7 @@ QCoro::Task<> FileScreenModel::handleExternalDrop(QString environment, std::opti
             raiseError(QStringLiteral("failed_to_upload_named_file_error"), {name, describe(std::current_exception())});
     }
     if (self)
-        co_await finishDropItem(true, false);
+        co_await finishDropItem(true);
 }
 
 QCoro::Task<QSet<QString>> FileScreenModel::namesBeforeMove(QString environment, QString folder)
@@ -422,16 +426,13 @@ QCoro::Task<QSet<QString>> FileScreenModel::namesBeforeMove(QString environment,
     co_return names;
 }
 
-QCoro::Task<> FileScreenModel::finishDropItem(bool reloadAfter, bool moved)
+QCoro::Task<> FileScreenModel::finishDropItem(bool reloadAfter)
 {
     m_dropUploadCompleted += 1;
-    m_dropMoved = m_dropMoved || moved;
     Q_EMIT uploadStateChanged();
     if (m_dropUploadCompleted < m_dropUploadTotal)
         co_return;
     setUploading(false);
-    if (moved)
-        dropMovedItems();
     if (reloadAfter)
         co_await reload();
 }

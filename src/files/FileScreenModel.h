@@ -90,8 +90,9 @@ protected:
     // The names in `folder` as this screen last listed it, or nothing when it holds no listing of
     // that folder. A duplicate never takes one of them, and a rename or move never lands on one.
     virtual std::optional<QSet<QString>> namesInFolder(const QString &folder) const = 0;
-    // Runs once the last item of a drop that moved something has finished, before the reload.
-    virtual void dropMovedItems() {}
+    // A dropped row was moved on the server from one path to another (the reload comes after
+    // the drop's last item).
+    virtual void entryMoved(const QString & /*from*/, const QString & /*to*/) {}
     void setUploading(bool uploading);
     void raiseError(const QString &key, const QStringList &arguments);
 
@@ -104,7 +105,7 @@ private:
                               QString errorKey);
     QCoro::Task<> handleInternalDrop(QString environmentId, QByteArray payload, QString target);
     QCoro::Task<> handleExternalDrop(QString environmentId, std::optional<QUrl> url, QString target);
-    QCoro::Task<> finishDropItem(bool reload, bool moved);
+    QCoro::Task<> finishDropItem(bool reload);
     // The names in `folder`: the screen's listing when it holds one, else a fresh listing. A move
     // onto a taken name would replace that entry on the service without a word.
     QCoro::Task<QSet<QString>> namesBeforeMove(QString environmentId, QString folder);
@@ -113,7 +114,6 @@ private:
     int m_dropUploadTotal = 0;
     int m_dropUploadCompleted = 0;
     QString m_dropUploadCurrentName;
-    bool m_dropMoved = false;
     bool m_isDropTargeted = false;
     std::optional<QString> m_dropTargetedFolder;
     std::function<std::optional<QString>(QPointF)> m_folderAt;

@@ -225,6 +225,18 @@ void FileTree::collapseAll()
     invalidate();
 }
 
+void FileTree::moveFolder(const QString &from, const QString &to)
+{
+    const QString inside = from + QLatin1Char('/');
+    const auto moves = [&](const QString &key) { return key == from || key.startsWith(inside); };
+    QSet<QString> expanded;
+    for (const QString &key : std::as_const(m_expanded))
+        expanded.insert(moves(key) ? to + key.mid(from.size()) : key);
+    m_expanded = std::move(expanded);
+    m_children.removeIf([&](const auto &entry) { return moves(entry.key()); });
+    invalidate();
+}
+
 void FileTree::clear()
 {
     m_files.clear();

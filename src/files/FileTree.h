@@ -82,6 +82,9 @@ public:
     bool removeEntry(const QString &path);
     // Closes every folder and forgets what they loaded (after a move, or another environment).
     void collapseAll();
+    // A folder moved from one key to another stays open where it went, with the open folders
+    // inside it; what they loaded named the old paths, so they load again.
+    void moveFolder(const QString &from, const QString &to);
     // Back to a fresh screen: no listing and no open folders. The search stays: it is the
     // window's search field, which keeps its text.
     void clear();

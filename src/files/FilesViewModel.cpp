@@ -172,7 +172,7 @@ QCoro::Task<> FilesViewModel::reload()
     const QSet<QString> open = m_tree.expandedFolders();
     m_tree.forgetClosedFolders();
     for (const QString &folder : open) {
-        if (m_tree.hasChildren(folder))
+        if (!m_tree.isLoading(folder))
             loadFolderChildren(folder);
     }
     Q_EMIT rowsChanged();
@@ -390,9 +390,10 @@ std::optional<QSet<QString>> FilesViewModel::namesInFolder(const QString &folder
     return names;
 }
 
-void FilesViewModel::dropMovedItems()
+void FilesViewModel::entryMoved(const QString &from, const QString &to)
 {
-    m_tree.collapseAll();
+    // The root browser's row keys are the entries' paths from the root.
+    m_tree.moveFolder(from, to);
     Q_EMIT rowsChanged();
 }
 

@@ -25,8 +25,8 @@ public:
     int depth() const override { return 0; }
     std::optional<QString> environmentId() const override;
     QString folderPath() const override { return {}; }
-    // After a write: the root listing and every open folder again; closed folders forget what
-    // they loaded, so they ask again when opened.
+    // After a write: the root listing and every open folder again (open folders stay open);
+    // closed folders forget what they loaded, so they ask again when opened.
     QCoro::Task<> reload() override;
 
     // The name of the selected environment, or the catalog's "select_environment".
@@ -87,7 +87,7 @@ Q_SIGNALS:
 protected:
     void removeFromListing(const QString &path) override;
     std::optional<QSet<QString>> namesInFolder(const QString &folder) const override;
-    void dropMovedItems() override;
+    void entryMoved(const QString &from, const QString &to) override;
 
 private:
     void observeWindow();

@@ -123,6 +123,39 @@ QMessageBox *shownAlert()
     return nullptr;
 }
 
+// Moves an entry of a workspace (folder path -> entries) as a service does: a folder takes its
+// contents with it.
+void moveInWorkspace(QHash<QString, QJsonArray> &workspace, const QString &from, const QString &to)
+{
+    const auto parentOf = [](const QString &path) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? QString() : path.left(slash);
+    };
+    QJsonArray &source = workspace[parentOf(from)];
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        QJsonObject entry = source.at(i).toObject();
+        if (entry.value("path").toString() != from)
+            continue;
+        source.removeAt(i);
+        entry["path"] = to;
+        workspace[parentOf(to)].append(entry);
+        break;
+    }
+    const QString inside = from + QLatin1Char('/');
+    const QStringList folders = workspace.keys();
+    for (const QString &folder : folders) {
+        if (folder != from && !folder.startsWith(inside))
+            continue;
+        QJsonArray entries = workspace.take(folder);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            QJsonObject entry = entries.at(i).toObject();
+            entry["path"] = to + entry.value("path").toString().mid(from.size());
+            entries[i] = entry;
+        }
+        workspace[to + folder.mid(from.size())] = entries;
+    }
+}
+
 QStringList sorted(QSet<QString> set)
 {
     QStringList list(set.cbegin(), set.cend());
@@ -160,6 +193,41 @@ class FilesViewTest : public QObject {
                                  answer.pauseBeforeHead();
                              return answer;
                          });
+    }
+
+    void serveMoves(const QString &environment)
+    {
+        f.server->handle("POST", ("/v1/environments/" + environment + "/files/move").toUtf8(),
+                         [this, environment](const RecordedRequest &request) {
+                             const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+                             moveInWorkspace(workspace[environment], body.value("sourcePath").toString(),
+                                             body.value("destPath").toString());
+                             return ScriptedAnswer::json(200, QJsonObject{});
+                         });
+    }
+
+    // A row of the browser dragged onto a folder row, as the window reports the drag: over the
+    // folder's row, then dropped there.
+    static void dropRowOnFolder(FilesView &view, const QString &dragged, const QString &folder)
+    {
+        NotificationBus &bus = NotificationBus::shared();
+        FileTableView *table = view.table();
+        const QRect row = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(folder), 0));
+        const QPoint at = table->viewport()->mapTo(view.window(), row.center());
+        bus.post(MacNotification::macFileDropEntered);
+        bus.post(MacNotification::macFileDropUpdated, {{MacNotificationKey::x, double(at.x())},
+                                                       {MacNotificationKey::y, double(at.y())}});
+        const DropItemProvider provider{std::nullopt, FileScreenModel::internalFilePathType, dragged.toUtf8(), true};
+        bus.post(MacNotification::macFileDropPerformed,
+                 {{MacNotificationKey::providers, QVariantList{QVariant::fromValue(provider)}}});
+        bus.post(MacNotification::macFileDropExited);
+    }
+
+    // Clicks a row of the table by its key, as a person does.
+    static void clickRow(FileTableView *table, const QString &key)
+    {
+        const QRect row = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, row.center());
     }
 
     void serveEnvironments(const QJsonArray &environments)
@@ -702,8 +770,33 @@ private Q_SLOTS:
         const RecordedRequest &move = *movePointer;
         QCOMPARE(move.target, QByteArray("/v1/environments/E/files/move"));
         QCOMPARE(QJsonDocument::fromJson(move.body).object(), QJsonDocument::fromJson(moveBody.toUtf8()).object());
-        // A move closes the tree before the listing comes again.
-        QVERIFY(!model.tree().isExpanded(QStringLiteral("src")));
+        // The open folder stays open across the move.
+        QVERIFY(model.tree().isExpanded(QStringLiteral("src")));
+    }
+
+    // Folders opened in the tree stay open after a row is dragged onto another folder, and an
+    // open folder that is moved stays open where it went.
+    void openFoldersStayOpenAcrossMoves()
+    {
+        serveMoves(QStringLiteral("E"));
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        FileTableView *table = view->table();
+        clickRow(table, QStringLiteral("docs"));
+        QTRY_VERIFY(rowKeys(model).contains(QStringLiteral("docs/a.md")));
+        clickRow(table, QStringLiteral("src"));
+        QTRY_VERIFY(rowKeys(model).contains(QStringLiteral("src/lib")));
+        clickRow(table, QStringLiteral("src/lib"));
+        QTRY_VERIFY(rowKeys(model).contains(QStringLiteral("src/lib/util.py")));
+
+        dropRowOnFolder(*view, QStringLiteral("notes.txt"), QStringLiteral("src"));
+        QTRY_COMPARE(rowKeys(model), (QStringList{"docs", "docs/a.md", "src", "src/lib", "src/lib/util.py",
+                                                  "src/main.py", "src/notes.txt"}));
+        QVERIFY(!model.isUploading());
+
+        dropRowOnFolder(*view, QStringLiteral("docs"), QStringLiteral("src/lib"));
+        QTRY_COMPARE(rowKeys(model), (QStringList{"src", "src/lib", "src/lib/docs", "src/lib/docs/a.md",
+                                                  "src/lib/util.py", "src/main.py", "src/notes.txt"}));
     }
 
     void windowDropTargetsTheFolderUnderThePointer()
