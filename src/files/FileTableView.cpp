@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -55,7 +56,10 @@ FileTableView::FileTableView(FileTableModel *model, Actions actions, QWidget *pa
     : QTableView(parent)
     , m_model(model)
     , m_actions(std::move(actions))
+    , m_activationTimer(new QTimer(this))
 {
+    m_activationTimer->setSingleShot(true);
+    connect(m_activationTimer, &QTimer::timeout, this, &FileTableView::activatePending);
     setModel(model);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -129,6 +133,18 @@ void FileTableView::scrollToItem(const QString &fullPath)
         scrollTo(m_model->index(row, 0));
 }
 
+void FileTableView::activatePending()
+{
+    m_activationTimer->stop();
+    const std::optional<QString> pending = std::exchange(m_pendingActivation, std::nullopt);
+    // The rows may have changed meanwhile; the click belongs to the row, wherever it is now.
+    const FileListItem *item = pending ? m_model->itemAt(m_model->rowOf(*pending)) : nullptr;
+    if (item && m_actions.activate) {
+        const FileListItem activated = *item;
+        m_actions.activate(activated);
+    }
+}
+
 void FileTableView::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
@@ -140,6 +156,10 @@ void FileTableView::mousePressEvent(QMouseEvent *event)
         const FileListItem clicked = *item;
         m_actions.click(clicked, event->modifiers());
     }
+    // A press that is no double click ends the wait of the click before it, after this press
+    // has acted on the row it was aimed at.
+    if (m_pendingActivation)
+        activatePending();
     event->accept();
 }
 
@@ -166,14 +186,21 @@ void FileTableView::mouseReleaseEvent(QMouseEvent *event)
     const std::optional<QString> pressed = std::exchange(m_pressedPath, std::nullopt);
     const FileListItem *item = itemAtPoint(event->position().toPoint());
     if (event->button() == Qt::LeftButton && pressed && item && item->fullPath == *pressed && m_actions.activate) {
-        const FileListItem released = *item;
-        m_actions.activate(released);
+        if (m_actions.doubleClick) {
+            m_pendingActivation = item->fullPath;
+            m_activationTimer->start(QApplication::doubleClickInterval());
+        } else {
+            const FileListItem released = *item;
+            m_actions.activate(released);
+        }
     }
     event->accept();
 }
 
 void FileTableView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    m_activationTimer->stop();
+    m_pendingActivation.reset();
     const FileListItem *item = itemAtPoint(event->position().toPoint());
     if (event->button() == Qt::LeftButton && item && m_actions.doubleClick) {
         const FileListItem clicked = *item;

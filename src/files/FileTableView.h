@@ -9,6 +9,7 @@
 
 class QMenu;
 class QMimeData;
+class QTimer;
 
 namespace brevanto {
 
@@ -21,9 +22,11 @@ class FileTableView : public QTableView {
     Q_OBJECT
 public:
     struct Actions {
-        // On the press: selection and opening folders in place.
+        // On the press: the selection.
         std::function<void(const FileListItem &item, Qt::KeyboardModifiers modifiers)> click;
-        // On the release over the row that was pressed, when no drag began in between.
+        // On the release over the row that was pressed, when no drag began in between. With a
+        // double click action as well, only once the time for a second click has passed
+        // without one: the double click wins.
         std::function<void(const FileListItem &item)> activate;
         std::function<void(const FileListItem &item)> doubleClick;
         std::function<void(bool down, bool extend)> move;
@@ -55,6 +58,8 @@ protected:
 
 private:
     void showLoadingRows();
+    // Runs the single click that waited for a possible second one.
+    void activatePending();
     const FileListItem *itemAtPoint(const QPoint &point) const;
     void layoutColumns();
 
@@ -62,6 +67,9 @@ private:
     Actions m_actions;
     QPoint m_pressPoint;
     std::optional<QString> m_pressedPath;
+    // The row of a click that waits out the double-click time.
+    std::optional<QString> m_pendingActivation;
+    QTimer *m_activationTimer;
 };
 
 // The column titles above the table, laid out like its columns. A click on a title sorts the

@@ -159,6 +159,7 @@ void FilesView::buildBrowser()
         actions.click = [this](const FileListItem &item, Qt::KeyboardModifiers modifiers) {
             m_model->handleRowClick(item, modifiers);
         };
+        actions.activate = [this](const FileListItem &item) { m_model->activateRow(item); };
         actions.doubleClick = [this](const FileListItem &item) { m_model->openItem(item); };
         actions.move = [this](bool down, bool extend) { m_model->moveSelection(down, extend); };
         actions.openCursor = [this] { m_model->openCursorItem(); };

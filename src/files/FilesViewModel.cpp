@@ -196,6 +196,7 @@ void FilesViewModel::environmentDidChange()
 {
     m_lastEnvironmentId = environmentId().value_or(QString());
     ++m_epoch;
+    m_foldersToToggle.clear();
     m_tree.clear();
     m_selection.clear();
     m_selectedFilePaths.clear();
@@ -278,6 +279,7 @@ void FilesViewModel::setSelectMode(bool on)
 
 void FilesViewModel::handleRowClick(const FileListItem &item, Qt::KeyboardModifiers modifiers)
 {
+    m_foldersToToggle.remove(item.fullPath);
     if (m_isSelectMode) {
         if (!m_selectedFilePaths.remove(item.file.path))
             m_selectedFilePaths.insert(item.file.path);
@@ -287,11 +289,18 @@ void FilesViewModel::handleRowClick(const FileListItem &item, Qt::KeyboardModifi
     const FileSelection::ClickResult result = m_selection.click(item, modifiers, visibleItems());
     Q_EMIT selectionChanged();
     if (result == FileSelection::ClickResult::toggleFolder)
+        m_foldersToToggle.insert(item.fullPath);
+}
+
+void FilesViewModel::activateRow(const FileListItem &item)
+{
+    if (m_foldersToToggle.remove(item.fullPath))
         toggleFolder(item.fullPath);
 }
 
 void FilesViewModel::openItem(const FileListItem &item)
 {
+    m_foldersToToggle.remove(item.fullPath);
     if (item.isFolder()) {
         Q_EMIT folderRequested(item.fullPath);
         return;

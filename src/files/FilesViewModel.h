@@ -56,7 +56,11 @@ public:
     void toggleFolder(const QString &fullPath);
 
     void setSelectMode(bool on);
+    // The press of a click: the selection, or a tick in select mode.
     void handleRowClick(const FileListItem &item, Qt::KeyboardModifiers modifiers);
+    // The click's end over the row it began on: a plain click on a folder opens or closes it in
+    // place. A press that turns into a drag or a double click never gets here.
+    void activateRow(const FileListItem &item);
     // Double click: a folder opens its screen, a file the preview.
     void openItem(const FileListItem &item);
     void moveSelection(bool down, bool extend);
@@ -99,6 +103,9 @@ private:
     FileTree m_tree;
     FileSelection m_selection;
     bool m_isSelectMode = false;
+    // Folders whose row's plain click is still to end (a quick press on another row may come
+    // before the end of the first click).
+    QSet<QString> m_foldersToToggle;
     QSet<QString> m_selectedFilePaths;
     bool m_isLoadingFiles = false;
     bool m_hasListed = false;

@@ -505,6 +505,55 @@ private Q_SLOTS:
         QCOMPARE(model.selection().selected(), before);
     }
 
+    // A folder row acts when the click ends over it, and a double click wins over the single
+    // click: a press that turns into a drag leaves the folder closed and loads nothing, and a
+    // double click opens the folder's screen without opening the folder in place first.
+    void folderRowsActWhenTheClickEnds()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        FileTableView *table = view->table();
+        QStringList opened;
+        connect(&model, &FilesViewModel::folderRequested, this, [&](const QString &path) { opened.append(path); });
+        const auto centre = [&](const QString &key) {
+            return table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0)).center();
+        };
+        // Opened in place, or asked for its entries by the tree.
+        const auto touched = [&](const QString &folder) {
+            return model.tree().isExpanded(folder) || model.tree().isLoading(folder) || model.tree().hasChildren(folder);
+        };
+
+        const QPoint src = centre(QStringLiteral("src"));
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, src);
+        QVERIFY(!touched(QStringLiteral("src")));
+        const QPoint away = src + QPoint(QApplication::startDragDistance() * 4, 0);
+        QMouseEvent move(QEvent::MouseMove, away, table->viewport()->mapToGlobal(away), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, away);
+        QTest::qWait(QApplication::doubleClickInterval() * 2);
+        QVERIFY(!touched(QStringLiteral("src")));
+        QCOMPARE(model.selection().selected(), QSet<QString>{"src"});
+
+        // A press and a release over the row: it opens in place.
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, src);
+        QVERIFY(!touched(QStringLiteral("src")));
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, src);
+        QTRY_VERIFY(model.tree().isExpanded(QStringLiteral("src")));
+        QTRY_VERIFY(model.tree().hasChildren(QStringLiteral("src")));
+
+        // A double click, as the desktop delivers it: press, release, double click, release.
+        const QPoint docs = centre(QStringLiteral("docs"));
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, docs);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, docs);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, docs);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, docs);
+        QCOMPARE(opened, QStringList{"docs"});
+        QTest::qWait(QApplication::doubleClickInterval() * 2);
+        QVERIFY(!touched(QStringLiteral("docs")));
+        QVERIFY(model.tree().isExpanded(QStringLiteral("src")));
+    }
+
     void deletesPatchTheListing()
     {
         auto view = openBrowser();
