@@ -9,6 +9,7 @@
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
 
+#include <QPointer>
 #include <QUrl>
 
 namespace brevanto {
@@ -17,49 +18,36 @@ namespace {
 
 const QString uriListType = QStringLiteral("text/uri-list");
 
+// Outlives the drag's data: the application that asked may read the copy after the drag ended.
 QCoro::Task<> fetchCopy(QPointer<FileDragData> data, FilesManager &files, QString environmentId, QString path,
-                        std::function<void(std::optional<QString>)> done)
+                        QString place, std::function<void()> done)
 {
-    std::optional<QString> copy;
     try {
         const QByteArray bytes = co_await files.downloadFile(environmentId, path);
         QString error;
-        copy = TempCopy::write(QStringLiteral("drag"), FileTree::fileName(path), bytes, &error);
-        if (!copy)
+        if (!TempCopy::fill(place, bytes, &error))
             Console::line(QStringLiteral("Failed to write dragged file: ") + error);
     } catch (...) {
         Console::line(QStringLiteral("Failed to download dragged file: ") + describe(std::current_exception()));
     }
     if (data)
-        done(copy);
+        done();
 }
 
 } // namespace
 
-FileDragData::FileDragData(FilesManager &files, QString environmentId, QString path)
+FileDragData::FileDragData(FilesManager &files, QString environmentId, QString path, bool isFolder)
     : m_files(files)
     , m_environmentId(std::move(environmentId))
     , m_path(std::move(path))
+    , m_isFolder(isFolder)
 {
-    fetch();
-}
-
-void FileDragData::fetch()
-{
-    if (m_environmentId.isEmpty()) {
-        m_finished = true;
-        return;
-    }
-    QPointer<FileDragData> self(this);
-    fetchCopy(self, m_files, m_environmentId, m_path, [self](std::optional<QString> copy) {
-        self->m_localCopy = std::move(copy);
-        self->m_finished = true;
-        Q_EMIT self->copyFinished();
-    });
 }
 
 QStringList FileDragData::formats() const
 {
+    if (m_isFolder || m_environmentId.isEmpty())
+        return {FileScreenModel::internalFilePathType};
     return {FileScreenModel::internalFilePathType, uriListType};
 }
 
@@ -68,17 +56,38 @@ bool FileDragData::hasFormat(const QString &mimeType) const
     return formats().contains(mimeType);
 }
 
+void FileDragData::promiseCopy()
+{
+    if (m_localCopy)
+        return;
+    // On X11 the application under the pointer asks for the file list from inside the desktop's
+    // drag loop and wants the answer at once; it reads the files when the drop lands, and there
+    // is no file promise to keep it waiting. Waiting here for the bytes would take a nested
+    // event loop. So the first ask names the place the copy will have, in a fresh private
+    // folder, and starts the download; the copy appears there whole when the download ends.
+    // File managers ask while the pointer hovers over them, to choose the drop's action, so the
+    // download runs while the person aims; one that reads before the end finds no file, never
+    // half of one. A drop inside the window reads the path alone and never gets here.
+    m_localCopy = TempCopy::reserve(QStringLiteral("drag"), FileTree::fileName(m_path));
+    QPointer<FileDragData> self(this);
+    fetchCopy(self, m_files, m_environmentId, m_path, *m_localCopy, [self] {
+        self->m_finished = true;
+        Q_EMIT self->copyFinished();
+    });
+}
+
 QVariant FileDragData::retrieveData(const QString &mimeType, QMetaType type) const
 {
     if (mimeType == FileScreenModel::internalFilePathType)
         return m_path.toUtf8();
-    if (mimeType == uriListType && m_localCopy) {
-        const QUrl url = QUrl::fromLocalFile(*m_localCopy);
-        if (type.id() == QMetaType::QByteArray)
-            return url.toEncoded() + "\r\n";
-        return QVariantList{url};
-    }
-    return {};
+    if (mimeType != uriListType || !hasFormat(uriListType))
+        return {};
+    // Asked by the application the row is dropped on, through Qt's const interface.
+    const_cast<FileDragData *>(this)->promiseCopy();
+    const QUrl url = QUrl::fromLocalFile(*m_localCopy);
+    if (type.id() == QMetaType::QByteArray)
+        return url.toEncoded() + "\r\n";
+    return QVariantList{url};
 }
 
 } // namespace brevanto

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMimeData>
-#include <QPointer>
 
 #include <optional>
 
@@ -9,16 +8,17 @@ namespace brevanto {
 
 class FilesManager;
 
-// What a dragged file row carries: its workspace path for drops inside the window, and for other
-// applications a file on this machine. The copy is fetched when the drag starts (the desktop's
-// drag has no lazy file promise) and offered as soon as it is written; a target that asks
-// before then finds no file yet.
+// What a dragged file row carries: its workspace path for drops inside the window, and for
+// another application a copy of the file on this machine, fetched only when that application
+// asks for it. A folder row carries its path alone: a folder is never downloaded.
 class FileDragData : public QMimeData {
     Q_OBJECT
 public:
-    FileDragData(FilesManager &files, QString environmentId, QString path);
+    FileDragData(FilesManager &files, QString environmentId, QString path, bool isFolder = false);
 
+    // Where the copy is (or will be) once another application asked for it.
     const std::optional<QString> &localCopy() const { return m_localCopy; }
+    // The download for the copy ended, with or without a copy.
     bool isFinished() const { return m_finished; }
 
     QStringList formats() const override;
@@ -31,11 +31,13 @@ protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
 
 private:
-    void fetch();
+    // Names the copy's place and starts its download, once.
+    void promiseCopy();
 
     FilesManager &m_files;
     QString m_environmentId;
     QString m_path;
+    bool m_isFolder;
     std::optional<QString> m_localCopy;
     bool m_finished = false;
 };

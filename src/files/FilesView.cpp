@@ -167,7 +167,9 @@ void FilesView::buildBrowser()
         actions.deleteSelection = [this] { deleteSelection(); };
         actions.contextMenu = [this](const FileListItem &item, QWidget *parent) { return rowMenu(item, parent); };
         actions.dragData = [this](const FileListItem &item) -> QMimeData * {
-            return new FileDragData(m_files, m_model->environmentId().value_or(QString()), item.file.path);
+            // A folder moves inside the window; it is never downloaded for another application.
+            return new FileDragData(m_files, m_model->environmentId().value_or(QString()), item.file.path,
+                                    item.isFolder());
         };
         m_table = new FileTableView(m_tableModel, actions, m_list);
         FileRowDelegate::Host host;

@@ -41,6 +41,39 @@ std::optional<QString> TempCopy::write(const QString &purpose, const QString &na
     return writeInto(AppPaths::makeTempSubdirectory(purpose), name, bytes, error);
 }
 
+QString TempCopy::reserve(const QString &purpose, const QString &name)
+{
+    return AppPaths::makeTempSubdirectory(purpose) + QLatin1Char('/') + AppPaths::safeFileName(name);
+}
+
+bool TempCopy::fill(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QString partial = QFileInfo(path).absolutePath() + QStringLiteral("/.partial-")
+        + QUuid::createUuid().toString(QUuid::Id128);
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.close();
+        QFile::remove(partial);
+        return false;
+    }
+    file.close();
+    if (!QFile::rename(partial, path)) {
+        if (error)
+            *error = QStringLiteral("Cannot create ") + path;
+        QFile::remove(partial);
+        return false;
+    }
+    return true;
+}
+
 QString TempCopy::keptDirectory()
 {
     return AppPaths::cachesDirectory() + QStringLiteral("/OpenedCopies");

@@ -15,6 +15,12 @@ struct TempCopy {
     // The absolute path of the new file, or nullopt with `error` set.
     static std::optional<QString> write(const QString &purpose, const QString &name, const QByteArray &bytes,
                                         QString *error = nullptr);
+    // The place of a copy written later: a fresh sub-folder and the safe name in it; nothing is
+    // created at that name yet.
+    static QString reserve(const QString &purpose, const QString &name);
+    // Writes a reserved copy whole: beside its place first, then renamed into it, so a reader
+    // finds either no file or every byte. Returns false with `error` set.
+    static bool fill(const QString &path, const QByteArray &bytes, QString *error = nullptr);
     // Removes a copy written by write(), with its sub-folder. Failures are ignored.
     static void remove(const QString &path);
 

@@ -21,6 +21,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/SystemDrag.h"
 #include "platform/ui/TextPrompt.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
@@ -286,6 +287,7 @@ private Q_SLOTS:
                 widget->deleteLater();
         }
         Console::setSink({});
+        SystemDrag::setTaker({});
         f.tearDown();
     }
 
@@ -876,34 +878,91 @@ private Q_SLOTS:
         QVERIFY(!model.isDropTargeted());
     }
 
+    // Another application asks the drag for the file: the copy's place is named at once and the
+    // copy appears there whole, in the private temporary folder, under the file's own name. A
+    // path the client refuses gives no file at all.
     void dragOutWritesAReadableCopy()
     {
         f.server->always("GET", "/v1/environments/E/files/download/docs/..%2Fa%20b.md", ScriptedAnswer::text(200, "# hi"));
         FileDragData data(FilesManager::shared(), QStringLiteral("E"), QStringLiteral("docs/../a b.md"));
         QCOMPARE(data.data(FileScreenModel::internalFilePathType), QByteArray("docs/../a b.md"));
+        QCOMPARE(data.urls().size(), 1);
         QTRY_VERIFY(data.isFinished());
-        // The path has a ".." segment, so the client refuses it: no copy, nothing written.
-        QVERIFY(!data.localCopy());
-        QVERIFY(!data.hasUrls() || data.urls().isEmpty());
+        QVERIFY(!QFile::exists(data.urls().first().toLocalFile()));
 
         f.server->always("GET", "/v1/environments/E/files/download/docs/a%20b.md", ScriptedAnswer::text(200, "# hi"));
         FileDragData good(FilesManager::shared(), QStringLiteral("E"), QStringLiteral("docs/a b.md"));
-        QTRY_VERIFY(good.isFinished());
-        QVERIFY(good.localCopy());
         const QList<QUrl> urls = good.urls();
         QCOMPARE(urls.size(), 1);
+        QTRY_VERIFY(good.isFinished());
+        QCOMPARE(good.urls(), urls);
         QFile copy(urls.first().toLocalFile());
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("# hi"));
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("a b.md"));
         QVERIFY(copy.fileName().startsWith(AppPaths::privateTempDirectory() + QLatin1Char('/')));
+        QCOMPARE(QDir(QFileInfo(copy).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"a b.md"});
+    }
+
+    // A row drag fetches nothing by itself: a drop inside the window reads the row's path, and
+    // the file is downloaded only when another application asks for it, once. A folder row
+    // offers no file.
+    void dragsFetchOnlyWhatLeavesTheWindow()
+    {
+        f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "hello"));
+        serveMoves(QStringLiteral("E"));
+        std::unique_ptr<QMimeData> dragged;
+        SystemDrag::setTaker([&](QMimeData *data) { dragged.reset(data); });
+        auto view = openBrowser();
+        FileTableView *table = view->table();
+        const auto dragRow = [&](const QString &key) {
+            const QPoint from = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0)).center();
+            QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+            const QPoint to = from + QPoint(QApplication::startDragDistance() * 4, 0);
+            QMouseEvent move(QEvent::MouseMove, to, table->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(table->viewport(), &move);
+            QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
+        };
+        const auto downloads = [this] {
+            int count = 0;
+            for (const RecordedRequest &request : f.server->requests())
+                count += request.path().contains("/files/download/") ? 1 : 0;
+            return count;
+        };
+
+        dragRow(QStringLiteral("notes.txt"));
+        QTRY_VERIFY(dragged);
+        QVERIFY(dragged->hasUrls());
+        QCOMPARE(dragged->data(FileScreenModel::internalFilePathType), QByteArray("notes.txt"));
+        dropRowOnFolder(*view, QStringLiteral("notes.txt"), QStringLiteral("src"));
+        QTRY_VERIFY(!rowKeys(view->model()).contains(QStringLiteral("notes.txt")));
+        QCOMPARE(downloads(), 0);
+
+        const QList<QUrl> urls = dragged->urls();
+        QCOMPARE(urls.size(), 1);
+        QTRY_COMPARE(readFile(urls.first().toLocalFile()), QByteArray("hello"));
+        dragged->urls();
+        QCOMPARE(dragged->data(QStringLiteral("text/uri-list")), urls.first().toEncoded() + "\r\n");
+        QCOMPARE(downloads(), 1);
+
+        dragged.reset();
+        dragRow(QStringLiteral("src"));
+        QTRY_VERIFY(dragged);
+        QCOMPARE(dragged->formats(), QStringList{FileScreenModel::internalFilePathType});
+        QVERIFY(dragged->urls().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(downloads(), 1);
+        SystemDrag::setTaker({});
     }
 
     // A row dragged out of the window: the screen may go before the desktop's drag has begun or
-    // while it runs; the drag holds nothing of it.
+    // while it runs; the drag holds nothing of it, and still fetches its file when asked.
     void aDragOutlivesItsScreen()
     {
         f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "hi"));
+        std::unique_ptr<QMimeData> dragged;
+        SystemDrag::setTaker([&](QMimeData *data) { dragged.reset(data); });
         auto view = openBrowser();
         QCOMPARE(rowKeys(view->model()), (QStringList{"docs", "src", "notes.txt"}));
         FileTableView *table = view->table();
@@ -914,13 +973,11 @@ private Q_SLOTS:
                          Qt::NoModifier);
         QApplication::sendEvent(table->viewport(), &move);
         view.reset();
-        // The drag's data fetches its copy on demand; it is there, though its screen is gone.
-        const auto fetched = [this] {
-            return std::any_of(f.server->requests().cbegin(), f.server->requests().cend(),
-                               [](const RecordedRequest &r) { return r.path().endsWith("/files/download/notes.txt"); });
-        };
-        QTRY_VERIFY(fetched());
-        QTest::qWait(50);
+        QTRY_VERIFY(dragged);
+        const QList<QUrl> urls = dragged->urls();
+        QCOMPARE(urls.size(), 1);
+        QTRY_COMPARE(readFile(urls.first().toLocalFile()), QByteArray("hi"));
+        SystemDrag::setTaker({});
     }
 
     // Uploads from the disk go through the desktop's own file dialog: the file chosen there is

@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+#include <functional>
+
 class QMimeData;
 
 namespace brevanto {
@@ -17,6 +19,12 @@ public:
 
     // Takes `data`. The drag begins on the next turn of the event loop.
     static void start(QMimeData *data, Qt::DropActions actions, Qt::DropAction defaultAction);
+
+    // Tests only: takes the drags in place of the desktop (which an offscreen test has not), on
+    // the same turn the drag would begin; the function owns the data it is given. Empty: the
+    // desktop again.
+    using Taker = std::function<void(QMimeData *data)>;
+    static void setTaker(Taker taker);
 };
 
 } // namespace brevanto
