@@ -2,6 +2,7 @@
 
 #include "AttachmentPreview.h"
 
+#include "MacInputTextView.h"
 #include "MacTaskInputView.h"
 #include "ScreenText.h"
 #include "VorlixViewModel.h"
@@ -201,6 +202,10 @@ void ComposerView::render()
     m_sendButton->setColors(fill, stopping         ? QColor(Qt::transparent)
                                   : state.active ? AppTheme::textPrimary()
                                                  : AppTheme::textTertiary());
+    // A stopped reply leaves nothing to send: the keyboard goes on to the text input, where the
+    // next task is typed, rather than to whatever control follows the button.
+    if (state.disabled && m_sendButton->hasFocus() && m_taskInput->textView()->isEnabled())
+        m_taskInput->textView()->setFocus(Qt::OtherFocusReason);
     m_sendButton->setEnabled(!state.disabled);
     m_sendButton->setAccessibleName(state.accessibilityLabel);
     m_sendButton->setAccessibleDescription(state.accessibilityHint);

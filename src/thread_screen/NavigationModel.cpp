@@ -39,7 +39,7 @@ void NavigationModel::setHorizontalSizeClass(std::optional<SizeClass> sizeClass)
     observeMacNotifications(layout() == Layout::split);
     Q_EMIT layoutChanged(layout());
     // The window toolbar follows what the detail column shows: narrowed, the composer takes the
-    // window and the section's list goes; widened again, the section comes back as a new list.
+    // window and the section is set aside; widened again, the section comes back as it was.
     // Without a chosen section both layouts show the composer, and nothing changes for it.
     if (resized && m_sidebarSelection && before != layout() && (before == Layout::split || layout() == Layout::split))
         postDetailChange(layout() == Layout::split ? m_sidebarSelection : std::nullopt);

@@ -18,6 +18,7 @@
 #include "platform/ui/Chip.h"
 #include "platform/ui/FadeReveal.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/Overlay.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -313,6 +314,22 @@ void VorlixView::renderDestination()
     m_destinationRendered = true;
     m_shownDestination = destination;
     if (m_destinationStack) {
+        const std::optional<SidebarDestination> selection = m_model->navigation().sidebarSelection();
+        const bool setAside = m_detail->currentWidget() != m_destinationStack;
+        if (!destination && selection == m_stackDestination && !setAside) {
+            // Narrowed past the split: the section is set aside, not closed, and an open sheet of
+            // it stays with what the person typed. Widened again, the same screens come back.
+            Overlay::keepDialogsWhileSetAside(m_destinationStack, true);
+            m_destinationStack->setActive(false);
+            m_detail->setCurrentWidget(m_mainStack);
+            return;
+        }
+        if (destination && destination == m_stackDestination && setAside) {
+            Overlay::keepDialogsWhileSetAside(m_destinationStack, false);
+            m_detail->setCurrentWidget(m_destinationStack);
+            m_destinationStack->setActive(isOnScreen());
+            return;
+        }
         m_detail->removeWidget(m_destinationStack);
         m_destinationStack->setActive(false);
         m_destinationStack->deleteLater();
@@ -324,6 +341,7 @@ void VorlixView::renderDestination()
     }
     // A fresh stack per destination: whatever the previous one had pushed goes with it.
     m_destinationStack = new NavigationStack(m_detail);
+    m_stackDestination = destination;
     VorlixViewModel *model = m_model;
     m_destinationStack->setRoot(DestinationScreens::shared().destination(
         *destination, model->appState(), model->authManager(), [model] { model->navigation().leaveDestination(); }));

@@ -117,6 +117,8 @@ private:
     NavigationStack *m_mainStack = nullptr;
     NavigationStack *m_destinationStack = nullptr;
     std::optional<SidebarDestination> m_shownDestination;
+    // The section the destination stack holds, shown or set aside by a narrowed window.
+    std::optional<SidebarDestination> m_stackDestination;
     bool m_destinationRendered = false;
     QWidget *m_mainPage = nullptr;
     bool m_headerInToolbar = false;

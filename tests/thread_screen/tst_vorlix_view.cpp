@@ -17,6 +17,7 @@
 #include "thread_screen/PlusMenuSheet.h"
 #include "thread_screen/SkillsSelectionSheet.h"
 #include "thread_screen/StoredSelection.h"
+#include "thread_screen/DestinationScreens.h"
 #include "thread_screen/VorlixView.h"
 
 #include "account/AuthManager.h"
@@ -48,6 +49,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QScrollBar>
 #include <QMouseEvent>
@@ -275,6 +280,21 @@ private slots:
         QVERIFY(!textView()->isScrollingEnabled());
     }
 
+    // Stop pressed from the keyboard, the reply ends and the button has nothing to send: the
+    // keyboard goes on to the text input, not to the next control of the window.
+    void stopHandsTheKeyboardToTheInput()
+    {
+        show(1200);
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        threads.setStreaming(true);
+        QVERIFY(view->sendButton()->isEnabled());
+        view->sendButton()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), view->sendButton());
+        threads.setStreaming(false);
+        QVERIFY(!view->sendButton()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textView()));
+    }
+
     void sendButtonFollowsTheComposer()
     {
         show(1200);
@@ -301,6 +321,63 @@ private slots:
         QCOMPARE(view->model().navigation().layout(), NavigationModel::Layout::stack);
         QVERIFY(!view->sidebarColumn()->isVisible());
         QVERIFY(view->headerBar()->isVisible());
+    }
+
+    // An editor sheet of a section, half filled in, across narrowing the window past the split
+    // and widening it again: the sheet stays open with what was typed, over the compact window
+    // too, and the section comes back as it was, sheet and all.
+    void sectionSheetStaysAcrossAWidthChange()
+    {
+        const auto realScreens = DestinationScreens::shared().destination;
+        const auto restore = qScopeGuard([&] { DestinationScreens::shared().destination = realScreens; });
+        QPointer<QLineEdit> name;
+        QPointer<Sheet> sheet;
+        DestinationScreens::shared().destination = [&](SidebarDestination, AppState &, AuthManager &, std::function<void()>) {
+            auto *screen = new Screen;
+            auto *create = new QPushButton(QStringLiteral("Create"), screen);
+            connect(create, &QPushButton::clicked, screen, [&, screen] {
+                auto *form = new Screen;
+                auto *layout = new QVBoxLayout(form);
+                name = new QLineEdit(form);
+                layout->addWidget(name);
+                sheet = new Sheet(screen, Sheet::Height::Medium);
+                sheet->setContent(form);
+                sheet->present();
+                name->setFocus();
+            });
+            return screen;
+        };
+        show(1200);
+        view->model().navigation().selectDestination(SidebarDestination::agents);
+        QPointer<Screen> section = view->destinationScreen();
+        QVERIFY(section);
+        QTest::mouseClick(section->findChild<QPushButton *>(), Qt::LeftButton);
+        QVERIFY(sheet && sheet->isVisible() && name);
+        QTest::keyClicks(name, QStringLiteral("Nightly report"));
+
+        view->resize(500, 800);
+        QCOMPARE(view->model().navigation().layout(), NavigationModel::Layout::stack);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY2(sheet && sheet->isVisible(), "the sheet stays open in the compact window");
+        QCOMPARE(name->text(), QStringLiteral("Nightly report"));
+        QVERIFY(view->rect().contains(QRect(sheet->mapTo(view.get(), QPoint()), sheet->size())));
+
+        view->resize(1200, 800);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(name->text(), QStringLiteral("Nightly report"));
+        QVERIFY2(section && view->destinationScreen() == section, "the section comes back as it was");
+        QVERIFY(section->isOnScreen());
+
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(!sheet);
+        QCOMPARE(view->destinationScreen(), section.data());
     }
 
     void compactProfileMenuSlidesOverTheScreen()
