@@ -11,6 +11,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/SystemColors.h"
 
 #include <QContextMenuEvent>
@@ -68,6 +69,14 @@ QLabel *label(qreal size, QFont::Weight weight, const QString &role)
     return label;
 }
 
+OneLineLabel *oneLine(qreal size, QFont::Weight weight, const QString &role)
+{
+    auto *label = new OneLineLabel;
+    label->setFont(Fonts::system(size, weight));
+    label->setProperty("textRole", role);
+    return label;
+}
+
 } // namespace
 
 ThreadRowView::ThreadRowView(State state, Actions actions, QWidget *parent)
@@ -79,8 +88,8 @@ ThreadRowView::ThreadRowView(State state, Actions actions, QWidget *parent)
     , m_icon(new IconPlate)
     , m_spinner(new BusyIndicator(m_icon, 18))
     , m_origin(new IconView(QStringLiteral("curlybraces"), 14, Qt::white, m_icon))
-    , m_title(label(15, QFont::Medium, QStringLiteral("primary")))
-    , m_preview(label(13, QFont::Normal, QStringLiteral("tertiary")))
+    , m_title(oneLine(15, QFont::Medium, QStringLiteral("primary")))
+    , m_preview(oneLine(13, QFont::Normal, QStringLiteral("tertiary")))
     , m_time(label(13, QFont::Normal, QStringLiteral("tertiary")))
     , m_timeFold(new FoldingBox(withGap(m_time, 12, 0), Qt::Horizontal))
 {
@@ -90,9 +99,6 @@ ThreadRowView::ThreadRowView(State state, Actions actions, QWidget *parent)
     m_spinner->setColor(Qt::white);
     m_spinner->setGeometry(9, 9, 18, 18);
     m_origin->move(11, 11);
-    // Long titles are cut at the row's edge instead of widening the list.
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -147,6 +153,16 @@ void ThreadRowView::render(const std::optional<Transition> &transition)
 QString ThreadRowView::titleText() const
 {
     return m_title->text();
+}
+
+QString ThreadRowView::shownTitle() const
+{
+    return m_title->shownText();
+}
+
+QString ThreadRowView::shownPreview() const
+{
+    return m_preview->isHidden() ? QString() : m_preview->shownText();
 }
 
 QString ThreadRowView::timeText() const

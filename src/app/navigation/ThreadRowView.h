@@ -18,6 +18,7 @@ namespace brevanto {
 class BusyIndicator;
 class FoldingBox;
 class IconView;
+class OneLineLabel;
 
 // One thread of the thread list: a selection mark in select mode, the run indicator or the symbol
 // of the application that created the thread, the title with the last message's preview, and the
@@ -49,8 +50,11 @@ public:
     // Wide rows show the preview line and a separator below.
     void setRegularWidth(bool regular);
 
-    // What the row shows now, for tests and accessibility.
+    // What the row shows now, for tests and accessibility (title and preview on one line each,
+    // whole: `shownTitle` and `shownPreview` are what fits, with "…").
     QString titleText() const;
+    QString shownTitle() const;
+    QString shownPreview() const;
     QString timeText() const;
     QString iconAccessibleName() const;
     bool showsRunIndicator() const;
@@ -85,8 +89,8 @@ private:
     QWidget *m_icon;
     BusyIndicator *m_spinner;
     IconView *m_origin;
-    QLabel *m_title;
-    QLabel *m_preview;
+    OneLineLabel *m_title;
+    OneLineLabel *m_preview;
     QLabel *m_time;
     FoldingBox *m_timeFold;
 };

@@ -17,6 +17,7 @@
 #include "ManualAnimationDriver.h"
 #include "ManualClock.h"
 
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <limits>
@@ -48,6 +49,8 @@ private slots:
     void rowIndicatorAndOrigin_data();
     void rowIndicatorAndOrigin();
     void rowInSelectMode();
+    void rowKeepsToOneLineEach_data();
+    void rowKeepsToOneLineEach();
     void usageFigures_data();
     void usageFigures();
     void usageChartOfAnEmptyStore();
@@ -155,6 +158,66 @@ void SidebarTest::rowInSelectMode()
     // Compact width: no preview line.
     row.setRegularWidth(false);
     QCOMPARE(row.previewText(), QString());
+}
+
+void SidebarTest::rowKeepsToOneLineEach_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<QString>("shownPreview");
+
+    const QString longText = QStringLiteral("A very long title that goes on and on well past the edge of the row ")
+                                 .repeated(3);
+    QTest::newRow("short text as it is") << "Plan" << "Done." << "Plan" << "Done.";
+    QTest::newRow("line feeds read as spaces") << "First\nSecond\nThird" << "one\ntwo" << "First Second Third"
+                                               << "one two";
+    QTest::newRow("CR LF is one space, CR and paragraph breaks too")
+        << QStringLiteral("a\r\nb\rc\u2029d") << QStringLiteral("x\u2028y\u0085z") << "a b c d" << "x y z";
+    QTest::newRow("five lines of a pasted task") << "1\n2\n3\n4\n5" << "" << "1 2 3 4 5" << "";
+    QTest::newRow("long text ends in an ellipsis") << longText << longText + QStringLiteral("\nmore") << "…"
+                                                   << "…";
+}
+
+void SidebarTest::rowKeepsToOneLineEach()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, preview);
+    QFETCH(QString, shownTitle);
+    QFETCH(QString, shownPreview);
+
+    test::ManualClock clock;
+    Thread thread = makeThread(QStringLiteral("t1"), title);
+    if (!preview.isEmpty())
+        thread.lastMessagePreview = preview;
+    Thread plain = makeThread(QStringLiteral("t2"), QStringLiteral("Plan"));
+    plain.lastMessagePreview = QStringLiteral("Done.");
+    QWidget list;
+    auto *layout = new QVBoxLayout(&list);
+    auto *row = new ThreadRowView(ThreadRowView::State{thread}, ThreadRowView::Actions{});
+    auto *reference = new ThreadRowView(ThreadRowView::State{plain}, ThreadRowView::Actions{});
+    layout->addWidget(row);
+    layout->addWidget(reference);
+    layout->addStretch();
+    list.resize(420, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    // As tall as a row of one-line texts (without a preview: as tall as that row without one).
+    if (preview.isEmpty())
+        reference->setState(ThreadRowView::State{makeThread(QStringLiteral("t2"), QStringLiteral("Plan"))});
+    QTRY_COMPARE(row->height(), reference->height());
+    QVERIFY(!row->shownTitle().contains(u'\n') && !row->shownPreview().contains(u'\n'));
+    if (shownTitle == QStringLiteral("…")) {
+        // Cut where the row ends, the rest of the line given way to the ellipsis.
+        QVERIFY2(row->shownTitle().endsWith(u'…') && row->shownTitle().size() > 10, qPrintable(row->shownTitle()));
+        QVERIFY2(row->shownPreview().endsWith(u'…') && row->shownPreview().size() > 10,
+                 qPrintable(row->shownPreview()));
+        QVERIFY(!row->shownPreview().contains(QStringLiteral("more")));
+    } else {
+        QCOMPARE(row->shownTitle(), shownTitle);
+        QCOMPARE(row->shownPreview(), shownPreview);
+    }
 }
 
 void SidebarTest::usageFigures_data()

@@ -1,0 +1,89 @@
+#include "OneLineLabel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace brevanto {
+
+OneLineLabel::OneLineLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    QLabel::setTextFormat(Qt::PlainText);
+    QLabel::setWordWrap(false);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QString OneLineLabel::flattened(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case u'\r':
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            out.append(u' ');
+            break;
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case 0x0085:
+        case 0x2028:
+        case 0x2029:
+            out.append(u' ');
+            break;
+        default:
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+void OneLineLabel::setText(const QString &text)
+{
+    const QString flat = flattened(text);
+    if (flat == m_text && !m_text.isEmpty())
+        return;
+    m_text = flat;
+    elide();
+    updateGeometry();
+}
+
+QSize OneLineLabel::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(m_text) + margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom()};
+}
+
+QSize OneLineLabel::minimumSizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {0, fontMetrics().height() + margins.top() + margins.bottom()};
+}
+
+void OneLineLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void OneLineLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        elide();
+}
+
+void OneLineLabel::elide()
+{
+    const int room = std::max(0, contentsRect().width());
+    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, room);
+    if (shown != QLabel::text())
+        QLabel::setText(shown);
+}
+
+} // namespace brevanto

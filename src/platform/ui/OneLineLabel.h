@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QLabel>
+
+namespace brevanto {
+
+// Text that keeps to one line whatever it holds: line breaks read as spaces, and text longer than
+// the label ends in "…" at the label's edge. The label asks for no width of its own, so a long
+// name never widens its row. Plain text only (names and previews come from data).
+class OneLineLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit OneLineLabel(QWidget *parent = nullptr);
+
+    // The whole text, line breaks already turned into spaces.
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    // What the label draws now: the text, or its start with "…".
+    QString shownText() const { return QLabel::text(); }
+
+    // `text` on one line: each line break (CR LF counting as one) becomes a space.
+    static QString flattened(const QString &text);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void elide();
+
+    QString m_text;
+};
+
+} // namespace brevanto
