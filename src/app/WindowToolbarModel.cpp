@@ -155,7 +155,10 @@ void WindowToolbarModel::removeToolbarItem(const QString &identifier)
 void WindowToolbarModel::insertListItems(int separatorIndex)
 {
     insertItem(detailTitle, separatorIndex + 1);
-    insertItem(detailMenu, int(m_items.size()));
+    // A "More" button whose menu would be empty would open nothing: a list without choices
+    // (skills, integrations, settings) has none.
+    if (!buildMoreMenu().isEmpty())
+        insertItem(detailMenu, int(m_items.size()));
     insertItem(detailSearch, int(m_items.size()));
 }
 

@@ -44,6 +44,11 @@ QStringList listLayout()
     return leading + QStringList{QStringLiteral("detailTitle"), flex, QStringLiteral("detailMenu"),
                                  QStringLiteral("detailSearch")};
 }
+// A list whose "More" menu would hold nothing has no "More" button.
+QStringList listLayoutWithoutMenu()
+{
+    return leading + QStringList{QStringLiteral("detailTitle"), flex, QStringLiteral("detailSearch")};
+}
 QStringList recordLayout(const QString &prefix, bool withMenu = true)
 {
     QStringList items = leading + QStringList{prefix + QStringLiteral("Back"), prefix + QStringLiteral("Title"), flex};
@@ -131,8 +136,9 @@ void WindowToolbarTest::notificationSequences_data()
     QTest::newRow("threads back to the task screen")
         << QStringList{threads, QStringLiteral("macDetailViewChanged detail=")} << taskLayout() << QString()
         << QString();
+    // Its title reads as threads; its "More" menu would be empty, so there is none.
     QTest::newRow("detail identifier outside the list reads as threads")
-        << QStringList{QStringLiteral("macDetailViewChanged detail=elsewhere")} << listLayout() << "detailTitle"
+        << QStringList{QStringLiteral("macDetailViewChanged detail=elsewhere")} << listLayoutWithoutMenu() << "detailTitle"
         << " Recent Threads";
     QTest::newRow("planned tasks list title")
         << QStringList{QStringLiteral("macDetailViewChanged detail=schedules")} << listLayout() << "detailTitle"
@@ -168,6 +174,19 @@ void WindowToolbarTest::notificationSequences_data()
         << QStringList{threads, QStringLiteral("macThreadDetailChanged title=Plan A"),
                        QStringLiteral("macThreadDetailChanged"), QStringLiteral("macThreadDetailChanged title=Plan C")}
         << recordLayout(QStringLiteral("thread")) << "threadTitle" << "Plan C";
+    for (const char *list : {"skills", "integrations", "settings"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 list, nothing to offer: no More button").arg(QLatin1String(list))))
+            << QStringList{QStringLiteral("macDetailViewChanged detail=") + QLatin1String(list)}
+            << listLayoutWithoutMenu() << "detailTitle"
+            << (QStringLiteral(" ") + QString::fromLatin1(list).left(1).toUpper() + QString::fromLatin1(list).mid(1));
+    QTest::newRow("settings sub-screen closed: still no More button")
+        << QStringList{QStringLiteral("macDetailViewChanged detail=settings"),
+                       QStringLiteral("macSettingsDetailChanged title=API Keys"),
+                       QStringLiteral("macSettingsDetailChanged")}
+        << listLayoutWithoutMenu() << "detailTitle" << " Settings";
+    QTest::newRow("from a list without choices to one with them")
+        << QStringList{QStringLiteral("macDetailViewChanged detail=skills"), environments} << listLayout()
+        << "detailTitle" << " Environments";
     QTest::newRow("skill open, no menu")
         << QStringList{QStringLiteral("macDetailViewChanged detail=skills"),
                        QStringLiteral("macSkillDetailChanged title=Research")}
@@ -376,10 +395,10 @@ void WindowToolbarTest::moreMenuWidgetPostsItsChoice()
     choices.first()->trigger();
     QCOMPARE(recorder.posts, QStringList{QStringLiteral("macAgentsMenu action=newAgent")});
 
-    // The menu is fixed when its item is built: a list that has none gets an empty one.
+    // A list with nothing to offer shows no "More" button that would open nothing.
     bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("skills")}});
-    button = qobject_cast<ToolbarMenuButton *>(toolbar.itemWidget(QStringLiteral("detailMenu")));
-    QVERIFY(button->popupMenu()->actions().isEmpty());
+    QVERIFY(!toolbar.itemWidget(QStringLiteral("detailMenu")));
+    QVERIFY(!model.items().contains(QStringLiteral("detailMenu")));
 }
 
 // The file browser with no environment (none listed) and the toolbar on the app's bus: New
