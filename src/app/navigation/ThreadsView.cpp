@@ -182,6 +182,10 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     connect(m_model, &ThreadListModel::selectModeChanged, this, [this](bool animated) {
         if (animated)
             m_selectModeTransition = Transition::standard();
+        // The rows clicked while marking were the keyboard's too; with the marks gone, no row
+        // stays lit as if it were open.
+        if (!m_model->isSelectMode())
+            m_currentRow = -1;
     });
     connect(m_model, &ThreadListModel::changed, this, &ThreadsView::render);
     connect(m_model, &ThreadListModel::openedThreadChanged, this, &ThreadsView::showOpenedThread);
@@ -335,8 +339,9 @@ void ThreadsView::render()
     const std::optional<Transition> transition = std::exchange(m_selectModeTransition, std::nullopt);
     m_title->setText(selecting ? L("Select Threads") : L("All Threads"));
     // Where the window's toolbar names the list and has its menu, the list's own bar shows only
-    // for select mode, whose "Done" the toolbar lacks.
+    // for select mode, whose "Done" the toolbar lacks; the toolbar's title stays the only one.
     m_bar->setVisible(m_ownBarShown || selecting);
+    m_title->setVisible(m_ownBarShown);
     m_optionsButton->setVisible(!selecting);
     m_doneButton->setVisible(selecting);
     m_selectionFold->setOpen(selecting, transition);

@@ -32,6 +32,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolButton>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -475,6 +477,59 @@ private slots:
         QTRY_COMPARE(view->rows().size(), 2);
         QTRY_VERIFY(!row);
         QVERIFY(!view->model().isHighlighted(QStringLiteral("t2")));
+    }
+
+
+    // Where the window's toolbar names the list, select mode's own bar holds only its "Done":
+    // no second title. Leaving select mode with Done leaves no row lit, whichever rows were
+    // clicked while marking.
+    void selectModeInTheWindow()
+    {
+        seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
+        QWidget window;
+        ThreadListModel::Host host;
+        auto *view = new ThreadsView(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); },
+                                     host, [](const Thread &) { return new Screen; }, &window);
+        view->setOwnBarShown(false);
+        window.resize(600, 500);
+        view->resize(600, 500);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(view->rows().size(), 2);
+        const auto visibleTexts = [view] {
+            QStringList texts;
+            for (QLabel *label : view->findChildren<QLabel *>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    texts << label->text();
+            return texts;
+        };
+        QVERIFY(!visibleTexts().contains(QStringLiteral("All Threads")));
+
+        // The toolbar's "Select".
+        bus->post(MacNotification::macThreadsSelectMode);
+        QToolButton *done = nullptr;
+        for (QToolButton *button : view->findChildren<QToolButton *>())
+            if (button->text() == QStringLiteral("Done"))
+                done = button;
+        QVERIFY(done);
+        QTRY_VERIFY(done->isVisible());
+        QVERIFY(!visibleTexts().contains(QStringLiteral("Select Threads")));
+
+        QTest::mouseClick(view->rows().at(1), Qt::LeftButton, {}, QPoint(100, 20));
+        QTest::mouseClick(view->rows().at(0), Qt::LeftButton, {}, QPoint(100, 20));
+        QTest::mouseClick(view->rows().at(0), Qt::LeftButton, {}, QPoint(100, 20));
+        QCOMPARE(view->model().selectedThreadIds(), (QSet<QString>{QStringLiteral("t2")}));
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_VERIFY(!view->model().isSelectMode());
+        for (ThreadRowView *row : view->rows()) {
+            QVERIFY2(!row->state().isSelected && !row->state().isChecked, qPrintable(row->titleText()));
+            QVERIFY(!row->showsMark());
+        }
+        // The keyboard still walks the rows from the top.
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(view->currentRow(), 0);
     }
 
     // A confirmation or prompt opened from the list goes with the list: a choice can never reach
