@@ -8,18 +8,20 @@
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/PictureView.h"
+#include "platform/ui/SidewaysScrollArea.h"
 #include "platform/ui/SystemColors.h"
 #include "service/FilesManager.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -54,6 +56,7 @@ CreatedFileCard::CreatedFileCard(const CreatedFile &file, const std::optional<QS
 {
     setFixedWidth(cardWidth);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setToolTip(file.path);
     setAccessibleName(fileName(file.path));
     auto *column = new QVBoxLayout(this);
@@ -174,6 +177,33 @@ void CreatedFileCard::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void CreatedFileCard::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            Q_EMIT tapped();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void CreatedFileCard::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CreatedFileCard::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 void CreatedFileCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -198,6 +228,9 @@ void CreatedFileCard::paintEvent(QPaintEvent *)
     painter.setClipping(false);
     painter.setPen(QPen(AppTheme::divider(), 1));
     painter.drawPath(card);
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cardRadius - 1, cardRadius - 1);
+    FocusRing::paint(painter, this, ring);
 }
 
 // ---- Strip ----
@@ -215,10 +248,10 @@ CreatedFilesPreview::CreatedFilesPreview(const QList<CreatedFile> &files, const 
     title->setContentsMargins(4, 0, 0, 0);
     column->addWidget(title);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *scroll = new SidewaysScrollArea(this);
+    m_scroll = scroll;
+    // The cards take the focus; the row between them does not.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *rowHost = new QWidget;

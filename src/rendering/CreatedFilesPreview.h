@@ -10,12 +10,15 @@
 
 #include <optional>
 
+class QScrollArea;
+
 namespace brevanto {
 
 class PictureView;
 
 // One file a run made or changed: a preview area (the picture for an image, else a coloured
-// symbol for its kind) above its name. A tap is the strip's business.
+// symbol for its kind) above its name. A tap, or Return or Space while it has the keyboard focus
+// (Tab reaches it), is the strip's business.
 class CreatedFileCard : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +40,9 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -52,7 +58,8 @@ private:
 };
 
 // The "Created Files" strip under a thread's last reply: one card per file in a row that
-// scrolls sideways; a tap opens the file's full-window preview.
+// scrolls sideways, also with a plain mouse wheel and by Tab; a tap opens the file's
+// full-window preview.
 class CreatedFilesPreview : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +69,8 @@ public:
     // The names shown, in the order of the files.
     QStringList shownNames() const;
     QList<CreatedFileCard *> cards() const { return m_cards; }
+    // The sideways row the cards sit in.
+    QScrollArea *scrollArea() const { return m_scroll; }
 
     // The path a created file is downloaded by: one leading "/" and then "workspace/" dropped.
     static QString workspacePath(const QString &path);
@@ -75,6 +84,7 @@ private:
     QList<CreatedFile> m_files;
     std::optional<QString> m_environmentId;
     QList<CreatedFileCard *> m_cards;
+    QScrollArea *m_scroll = nullptr;
     std::optional<CreatedFile> m_selectedFile;
 };
 

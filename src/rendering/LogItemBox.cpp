@@ -4,6 +4,7 @@
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/SidewaysScrollArea.h"
 #include "platform/ui/SystemColors.h"
 
 #include <QLabel>
@@ -284,10 +285,7 @@ void LogItemBox::buildDetail()
     m_detailText->setContentsMargins(0, 8, 0, 0);
     m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::gray().name()));
 
-    m_detail = new QScrollArea;
-    m_detail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_detail->setFrameShape(QFrame::NoFrame);
+    m_detail = new SidewaysScrollArea;
     m_detail->setWidget(m_detailText);
     m_detail->setWidgetResizable(false);
     m_detail->setContentsMargins(0, 0, 0, 0);

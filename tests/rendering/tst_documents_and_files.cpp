@@ -17,6 +17,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTextBoundaryFinder>
 #include <QtTest>
 
@@ -59,6 +63,28 @@ QString describe(const QList<EnhancedMarkdownBlock> &blocks)
     }
     return out.join(QStringLiteral(" | "));
 }
+
+// Notches of a mouse wheel that turns only up and down, over `widget` at `at`; whether anything
+// took them.
+bool turnWheel(QWidget *widget, QPoint at, int notches)
+{
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As the window system hands it over: what the widget leaves goes on to its parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(widget, &wheel);
+    return wheel.isAccepted();
+}
+
+// A page that scrolls up and down around what it holds: counts the wheel turns that reach it.
+struct Page : QWidget {
+    int wheelTurns = 0;
+    void wheelEvent(QWheelEvent *event) override
+    {
+        ++wheelTurns;
+        event->accept();
+    }
+};
 
 } // namespace
 
@@ -467,6 +493,57 @@ private Q_SLOTS:
         // The strip itself fetched nothing for it.
         QTest::qWait(50);
         QCOMPARE(downloadsOf("/v1/environments/env-2/files/download/reports/q3.pdf"), 0);
+    }
+
+    // A strip longer than the page is wide is reached with a plain mouse wheel and with the
+    // keyboard: the wheel moves it sideways to its end and then leaves the turn to the page; Tab
+    // walks the cards into view and Return opens the one with the focus.
+    void longStripByWheelAndKeyboard()
+    {
+        QList<CreatedFile> files;
+        for (int i = 1; i <= 12; ++i)
+            files.append({QStringLiteral("f-%1").arg(i), QStringLiteral("out/file-%1.txt").arg(i), QStringLiteral("created")});
+        Page page;
+        auto *column = new QVBoxLayout(&page);
+        auto *before = new QLineEdit(&page);
+        column->addWidget(before);
+        auto *strip = new CreatedFilesPreview(files, std::nullopt, &page);
+        column->addWidget(strip);
+        page.resize(600, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QScrollBar *bar = strip->scrollArea()->horizontalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), 0);
+
+        QWidget *first = strip->cards().first();
+        QVERIFY(turnWheel(first, first->rect().center(), 1));
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(page.wheelTurns, 0);
+        for (int i = 0; i < 50 && bar->value() < bar->maximum(); ++i)
+            turnWheel(strip->cards().at(2), QPoint(10, 10), 1);
+        QCOMPARE(bar->value(), bar->maximum());
+        // At the end the page scrolls on.
+        turnWheel(strip->cards().last(), QPoint(10, 10), 1);
+        QCOMPARE(page.wheelTurns, 1);
+        QVERIFY(turnWheel(strip->cards().last(), QPoint(10, 10), -1));
+        QVERIFY(bar->value() < bar->maximum());
+        for (int i = 0; i < 50 && bar->value() > 0; ++i)
+            turnWheel(strip->cards().at(3), QPoint(10, 10), -1);
+        QCOMPARE(bar->value(), 0);
+
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+        for (int i = 0; i < files.size(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        CreatedFileCard *last = strip->cards().last();
+        QVERIFY(last->hasFocus());
+        const QRect shown = strip->scrollArea()->viewport()->rect();
+        const QRect lastCard(last->mapTo(strip->scrollArea()->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY2(shown.contains(lastCard), "the focused card is scrolled into view");
+        QTest::keyClick(last, Qt::Key_Return);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().previewFileName(), QStringLiteral("file-12.txt"));
     }
 
     void cardThumbnails()

@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace brevanto;
@@ -316,6 +318,37 @@ private Q_SLOTS:
     }
 
     // A long result opens below its row over 0.2 s, its chevron turning with it.
+    // The opened text of a step scrolls sideways with a plain mouse wheel: wide lines are read
+    // to their end without a trackpad, and past the end the wheel goes on to the page.
+    void openedTextScrollsWithAPlainWheel()
+    {
+        LogItemBox box(step(WorkLogType::toolResult, "$ " + repeated("wide ", 200) + "\nshort"));
+        box.resize(400, 300);
+        box.show();
+        box.setExpanded(true);
+        QVERIFY(box.isShowingDetail());
+        auto *area = box.detailBox()->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QScrollBar *bar = area->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QWidget *text = area->widget();
+        const auto turn = [&](int notches) {
+            QWheelEvent wheel(QPointF(20, 10), text->mapToGlobal(QPointF(20, 10)), QPoint(), QPoint(0, -120 * notches),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&wheel); // from the device: goes on to the parents
+            QApplication::instance()->notify(text, &wheel);
+            return wheel.isAccepted();
+        };
+        QVERIFY(turn(1));
+        QVERIFY(bar->value() > 0);
+        for (int i = 0; i < 200 && bar->value() < bar->maximum(); ++i)
+            turn(1);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(!turn(1));
+        QVERIFY(turn(-1));
+        QVERIFY(bar->value() < bar->maximum());
+    }
+
     void logRowOpensWithAShortEase()
     {
         ManualAnimationDriver animations;
