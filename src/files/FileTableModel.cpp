@@ -20,8 +20,12 @@ void FileTableModel::setRows(const QList<FileListItem> &items, const QSet<QStrin
     m_expanded = expanded;
     m_rows.clear();
     m_rows.reserve(items.size());
+    m_rowByPath.clear();
+    m_rowByPath.reserve(items.size());
     for (int i = 0; i < items.size(); ++i) {
         const FileListItem &item = items.at(i);
+        if (!m_rowByPath.contains(item.fullPath))
+            m_rowByPath.insert(item.fullPath, int(m_rows.size()));
         m_rows.append(Row{i, item.depth});
         if (item.isFolder() && expanded.contains(item.fullPath) && loading.contains(item.fullPath)) {
             // The loading row stands where the folder's first entry will be.
@@ -42,12 +46,7 @@ const FileListItem *FileTableModel::itemAt(int row) const
 
 int FileTableModel::rowOf(const QString &fullPath) const
 {
-    for (int row = 0; row < m_rows.size(); ++row) {
-        const int item = m_rows.at(row).item;
-        if (item >= 0 && m_items.at(item).fullPath == fullPath)
-            return row;
-    }
-    return -1;
+    return m_rowByPath.value(fullPath, -1);
 }
 
 int FileTableModel::stripeIndex(int row) const

@@ -3,6 +3,7 @@
 #include "FileTree.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
 namespace brevanto {
 
@@ -29,7 +30,8 @@ public:
     bool isExpanded(const QString &fullPath) const { return m_expanded.contains(fullPath); }
     // The item shown on a table row, or nullptr for a loading row.
     const FileListItem *itemAt(int row) const;
-    // The table row of a visible row key, or -1.
+    // The table row of a visible row key (the first, should a key repeat), or -1. Painting asks
+    // it for every row it draws, so it is a look-up, not a scan.
     int rowOf(const QString &fullPath) const;
     // The row's index among the striped rows (loading rows are not striped).
     int stripeIndex(int row) const;
@@ -46,6 +48,7 @@ private:
     };
     QList<FileListItem> m_items;
     QList<Row> m_rows;
+    QHash<QString, int> m_rowByPath;
     QSet<QString> m_expanded;
 };
 
