@@ -52,8 +52,13 @@ FileRowForAttachment::FileRowForAttachment(const EnvironmentFile &file, bool isS
         mark->setAlignment(Qt::AlignCenter);
         line->addWidget(mark);
     } else {
-        // The tick circle is painted in the row's own paintEvent.
-        line->addSpacing(markWidth);
+        // The tick circle is painted in the row's own paintEvent, over an empty mark of the
+        // folder symbol's width: a widget and not a spacing, so the layout's spacing follows it
+        // as it follows the symbol, and file and folder names start at one x.
+        auto *mark = new QWidget(this);
+        mark->setFixedWidth(markWidth);
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(mark);
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

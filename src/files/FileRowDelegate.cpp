@@ -45,7 +45,8 @@ void FileRowDelegate::paintRowBackground(QPainter *painter, const QStyleOptionVi
     painter->setClipRect(option.rect);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    if (index.row() % 2 == 1) {
+    const auto *model = qobject_cast<const FileTableModel *>(index.model());
+    if (model && model->stripeIndex(index.row()) % 2 == 1) {
         painter->setBrush(AppTheme::stripeFill());
         painter->drawRoundedRect(row, 6, 6);
     }

@@ -26,12 +26,12 @@ void FileTableModel::setRows(const QList<FileListItem> &items, const QSet<QStrin
         const FileListItem &item = items.at(i);
         if (!m_rowByPath.contains(item.fullPath))
             m_rowByPath.insert(item.fullPath, int(m_rows.size()));
-        m_rows.append(Row{i, item.depth});
+        m_rows.append(Row{i, item.depth, i});
         if (item.isFolder() && expanded.contains(item.fullPath) && loading.contains(item.fullPath)) {
             // The loading row stands where the folder's first entry will be.
             const bool childrenShown = i + 1 < items.size() && items.at(i + 1).depth > item.depth;
             if (!childrenShown)
-                m_rows.append(Row{-1, item.depth});
+                m_rows.append(Row{-1, item.depth, -1});
         }
     }
     endResetModel();
@@ -51,7 +51,7 @@ int FileTableModel::rowOf(const QString &fullPath) const
 
 int FileTableModel::stripeIndex(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? row : 0;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).stripe : -1;
 }
 
 int FileTableModel::rowCount(const QModelIndex &parent) const

@@ -33,7 +33,8 @@ public:
     // The table row of a visible row key (the first, should a key repeat), or -1. Painting asks
     // it for every row it draws, so it is a look-up, not a scan.
     int rowOf(const QString &fullPath) const;
-    // The row's index among the striped rows (loading rows are not striped).
+    // The row's index among the rows of entries, which the zebra stripes count; -1 for a
+    // loading row, which has no stripe and does not shift the stripes after it.
     int stripeIndex(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -45,6 +46,7 @@ private:
     struct Row {
         int item; // -1: loading row
         int depth;
+        int stripe; // -1: loading row
     };
     QList<FileListItem> m_items;
     QList<Row> m_rows;

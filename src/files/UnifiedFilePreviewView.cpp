@@ -211,11 +211,11 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
     case Viewer::image: {
         QImage image;
         if (!image.loadFromData(data)) {
-            QLabel *message = nullptr;
-            QWidget *view = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48,
-                                                       AppTheme::warning(), L("preview_failed"), 16,
-                                                       L("preview_unable_to_decode_image"), QString(), {}, &message);
-            return view;
+            // Bytes this viewer cannot read may still open elsewhere: offered like every other
+            // failed preview.
+            return fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
+                                              L("preview_failed"), 16, L("preview_unable_to_decode_image"),
+                                              L("preview_download_instead"), [this] { download(); });
         }
         return new ZoomableImageView(std::move(image));
     }

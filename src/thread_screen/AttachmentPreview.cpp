@@ -26,6 +26,9 @@ constexpr int previewSide = 60;
 constexpr int overhang = 6;
 constexpr int removeDiameter = 18;
 constexpr int nameGap = 4;
+// How wide a name may make its chip: past this it is cut, so one long name cannot push the
+// other chips away.
+constexpr int maxNameWidth = 120;
 
 } // namespace
 
@@ -43,7 +46,6 @@ AttachmentPreview::AttachmentPreview(AttachmentItem attachment, std::optional<QS
     remove->setSymbolSize(removeDiameter);
     remove->setAccessibleName(L("Remove attachment"));
     remove->setToolTip(L("Remove attachment"));
-    remove->move(previewSide + overhang - removeDiameter, 0);
     connect(remove, &QAbstractButton::clicked, this, [onRemove] {
         if (onRemove)
             onRemove();
@@ -52,6 +54,17 @@ AttachmentPreview::AttachmentPreview(AttachmentItem attachment, std::optional<QS
     if (m_attachment.type == AttachmentItem::AttachmentType::image && m_attachment.imageData)
         setThumbnailBytes(*m_attachment.imageData);
     setFixedSize(sizeHint());
+    remove->move(previewLeft() + previewSide + overhang - removeDiameter, 0);
+}
+
+int AttachmentPreview::previewLeft() const
+{
+    return (width() - previewSide - overhang) / 2;
+}
+
+QString AttachmentPreview::shownName() const
+{
+    return QFontMetrics(Fonts::system(11)).elidedText(m_attachment.name, Qt::ElideMiddle, width());
 }
 
 QString AttachmentPreview::iconName() const
@@ -70,7 +83,8 @@ QString AttachmentPreview::iconName() const
 QSize AttachmentPreview::sizeHint() const
 {
     const QFontMetrics metrics(Fonts::system(11));
-    return {previewSide + overhang, overhang + previewSide + nameGap + metrics.height()};
+    const int name = std::min(metrics.horizontalAdvance(m_attachment.name) + 2, maxNameWidth);
+    return {std::max(previewSide + overhang, name), overhang + previewSide + nameGap + metrics.height()};
 }
 
 QImage AttachmentPreview::thumbnail(const QByteArray &bytes, int side)
@@ -124,7 +138,7 @@ void AttachmentPreview::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF square(0, overhang, previewSide, previewSide);
+    const QRectF square(previewLeft(), overhang, previewSide, previewSide);
     QPainterPath shape;
     shape.addRoundedRect(square, 8, 8);
     if (!m_thumbnail.isNull()) {
@@ -151,9 +165,8 @@ void AttachmentPreview::paintEvent(QPaintEvent *)
     }
     painter.setFont(Fonts::system(11));
     painter.setPen(AppTheme::textSecondary());
-    const QRectF nameRect(0, square.bottom() + nameGap, previewSide, height() - square.bottom() - nameGap);
-    const QString name = painter.fontMetrics().elidedText(m_attachment.name, Qt::ElideMiddle, previewSide);
-    painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, name);
+    const QRectF nameRect(0, square.bottom() + nameGap, width(), height() - square.bottom() - nameGap);
+    painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shownName());
 }
 
 } // namespace brevanto

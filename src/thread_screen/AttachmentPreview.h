@@ -17,7 +17,8 @@ namespace brevanto {
 class FilesManager;
 
 // One chip of the composer's strip: a thumbnail or an icon over the name, and a remove button at
-// the top right corner. An image without bytes of its own fetches its thumbnail from the
+// the top right corner. A name wider than the thumbnail widens the chip, up to a limit past
+// which the name is cut in the middle. An image without bytes of its own fetches its thumbnail from the
 // workspace once the chip is shown.
 class AttachmentPreview : public QWidget {
     Q_OBJECT
@@ -30,6 +31,8 @@ public:
     // The symbol drawn while there is no thumbnail.
     QString iconName() const;
     QAbstractButton *removeButton() const { return m_remove; }
+    // The name as it is drawn: whole when it fits the chip, else cut in the middle.
+    QString shownName() const;
 
     QCoro::Task<> loadImagePreview();
 
@@ -48,6 +51,8 @@ protected:
 
 private:
     void setThumbnailBytes(const QByteArray &bytes);
+    // The left edge of the thumbnail, centred over the name.
+    int previewLeft() const;
 
     AttachmentItem m_attachment;
     std::optional<QString> m_environmentId;

@@ -66,7 +66,15 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
     m_attachmentRow->addStretch();
     strip->setWidget(stripContent);
     m_attachmentStrip = strip;
-    dock->addWidget(m_attachmentStrip);
+    // The chips stand over the input bar, whatever the window's width: the same column, at most
+    // 1000 wide and centred.
+    strip->setMaximumWidth(1000);
+    strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *stripColumn = new QHBoxLayout;
+    stripColumn->addStretch(1);
+    stripColumn->addWidget(strip, 1000);
+    stripColumn->addStretch(1);
+    dock->addLayout(stripColumn);
 
     auto *barContent = new QWidget;
     auto *bar = new QVBoxLayout(barContent);

@@ -3,9 +3,11 @@
 #include "files/FileBrowserForAttachment.h"
 
 #include "platform/Catalog.h"
+#include "platform/ui/AppTheme.h"
 #include "service/FilesManager.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QUrlQuery>
 
 using namespace brevanto;
@@ -117,6 +119,40 @@ private Q_SLOTS:
     {
         FilesManager::shared().reset();
         f.tearDown();
+    }
+
+    // File and folder names start at one x, and a ticked file's circle keeps clear of its name.
+    void namesLineUpAndClearTheTick()
+    {
+        auto picker = open(QStringLiteral("env-1"));
+        waitForListing(*picker, "a.txt");
+        FileRowForAttachment *folder = row(*picker, "My Files");
+        FileRowForAttachment *file = row(*picker, "a.txt");
+        const auto nameOf = [](FileRowForAttachment *row) {
+            for (QLabel *label : row->findChildren<QLabel *>())
+                if (label->text() == row->accessibleName())
+                    return label;
+            return static_cast<QLabel *>(nullptr);
+        };
+        QVERIFY(nameOf(folder) && nameOf(file));
+        QCOMPARE(nameOf(file)->mapTo(picker.get(), QPoint(0, 0)).x(), nameOf(folder)->mapTo(picker.get(), QPoint(0, 0)).x());
+
+        QTest::mouseClick(file, Qt::LeftButton);
+        QTRY_VERIFY(file->isSelected());
+        const QImage shot = file->grab().toImage();
+        int circleRight = -1;
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (qAbs(pixel.red() - AppTheme::accent().red()) < 24 && qAbs(pixel.green() - AppTheme::accent().green()) < 24
+                    && qAbs(pixel.blue() - AppTheme::accent().blue()) < 24)
+                    circleRight = x;
+            }
+        }
+        QVERIFY(circleRight > 0);
+        QVERIFY2(nameOf(file)->x() - circleRight >= 8, qPrintable(QStringLiteral("circle ends at %1, name starts at %2")
+                                                                     .arg(circleRight)
+                                                                     .arg(nameOf(file)->x())));
     }
 
     void walksFoldersByTheirNames()

@@ -16,6 +16,7 @@
 #include "rendering/MarkdownImageView.h"
 #include "service/FilesManager.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <algorithm>
@@ -298,6 +299,29 @@ private Q_SLOTS:
         QVERIFY(!pending.environmentId);
         QVERIFY(appState.shouldNavigateToNewTask());
         QVERIFY(dismissed);
+    }
+
+    // A picture whose bytes do not decode offers its download, as every other failed preview does.
+    void brokenImageOffersItsDownload()
+    {
+        QStringList saved;
+        UnifiedFilePreviewView::setSaveLocationChooser(
+            [&](QWidget *, const QString &, const QString &name) { saved.append(name); });
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("pic.png"), "not a picture",
+                                                                  QStringLiteral("png")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(800, 600);
+        view.show();
+        view.setOnScreen(true);
+        QCOMPARE(view.content(), UnifiedFilePreviewView::Content::viewer);
+        QAbstractButton *offer = nullptr;
+        for (QAbstractButton *button : view.viewer()->findChildren<QAbstractButton *>())
+            if (button->text() == QLatin1String("Download Instead"))
+                offer = button;
+        QVERIFY(offer);
+        QTest::mouseClick(offer, Qt::LeftButton);
+        QTRY_COMPARE(saved, QStringList{"pic.png"});
+        UnifiedFilePreviewView::setSaveLocationChooser({});
     }
 
     void downloadSavesAPrivateCopy()

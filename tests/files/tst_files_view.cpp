@@ -556,6 +556,30 @@ private Q_SLOTS:
         QVERIFY(model.tree().isExpanded(QStringLiteral("src")));
     }
 
+    // The zebra stripes count the rows of entries: the row that says a folder is loading has
+    // no stripe and leaves the stripes below it where they were.
+    void stripesCountEntriesOnly()
+    {
+        pausedFolders.insert(QStringLiteral("src"));
+        auto view = openBrowser();
+        FileTableView *table = view->table();
+        clickRow(table, QStringLiteral("src"));
+        QTRY_COMPARE(table->fileModel()->rowCount(), 4); // docs, src, its loading row, notes.txt
+        QVERIFY(f.server->waitForPause());
+        QCOMPARE(table->fileModel()->rowOf(QStringLiteral("notes.txt")), 3);
+        view->model().setSelectMode(true); // no selection highlight in the way
+        const QImage shot = table->viewport()->grab().toImage();
+        const int x = table->viewport()->width() - 24; // past the kind text, inside the last column
+        const auto pixelOf = [&](int row) {
+            return shot.pixel(x, table->visualRect(table->fileModel()->index(row, 0)).center().y());
+        };
+        QVERIFY(pixelOf(1) != pixelOf(0));
+        QCOMPARE(pixelOf(2), pixelOf(0));
+        QCOMPARE(pixelOf(3), pixelOf(0));
+        f.server->resume();
+        QTRY_VERIFY(!view->model().tree().isLoading(QStringLiteral("src")));
+    }
+
     void deletesPatchTheListing()
     {
         auto view = openBrowser();

@@ -594,6 +594,27 @@ private slots:
         QVERIFY(skills->rows().at(0)->isEnabled());
     }
 
+    // A chip shows a short name whole and cuts a long one in the middle, and the chips stand over
+    // the input bar's text however wide the window is.
+    void chipsShowTheirNamesOverTheComposer()
+    {
+        show(1700);
+        EnvironmentFile shortName;
+        shortName.path = QStringLiteral("photos/sunset.png");
+        EnvironmentFile longName;
+        longName.path = QStringLiteral("reports/quarterly-report-final-version-2.pdf");
+        view->model().composer().addWorkspaceAttachments({shortName, longName});
+        QTRY_COMPARE(view->attachmentChips().size(), 2);
+        AttachmentPreview *first = view->attachmentChips().at(0);
+        QCOMPARE(first->shownName(), QStringLiteral("sunset.png"));
+        const QString cut = view->attachmentChips().at(1)->shownName();
+        QVERIFY2(cut.contains(QChar(0x2026)) && cut.startsWith(QStringLiteral("quar")) && cut.endsWith(QStringLiteral("pdf")),
+                 qPrintable(cut));
+        const auto chipX = [&] { return first->mapTo(view.get(), QPoint(0, 0)).x(); };
+        const auto textX = [&] { return view->taskInput()->mapTo(view.get(), QPoint(0, 0)).x(); };
+        QTRY_VERIFY2(qAbs(chipX() - textX()) <= 2, qPrintable(QStringLiteral("chip at %1, text at %2").arg(chipX()).arg(textX())));
+    }
+
     // Chips follow the composer's list: removing one keeps the others in order, the last one
     // hides the strip; a failed upload changes nothing and says why.
     void stripOfChipsAndAFailedUpload()
