@@ -3,11 +3,16 @@
 // a second launch gives its links to the running instance and shows nothing.
 #include "platform/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace brevanto;
 
@@ -98,6 +103,73 @@ private Q_SLOTS:
         QCOMPARE(handed.first().first().toStringList(), QStringList{link});
         QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 10000);
         QCOMPARE(process.exitCode(), 0);
+    }
+
+    // No socket can be listened on in the runtime folder: the application starts anyway, alone,
+    // and says on the console why a later launch's links will not reach it.
+    void withoutItsSocketTheApplicationRunsAlone()
+    {
+        QTemporaryDir data;
+        // Too deep for a socket's address, not for the folder itself.
+        const QString runtime = data.filePath(QString(70, QLatin1Char('r')) + QLatin1Char('/') + QString(40, QLatin1Char('t')));
+        QVERIFY(QDir().mkpath(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment env = environment(data);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(executable, {});
+        QVERIFY(process.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY2_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains("[Start] Running alone: "),
+                                  output.constData(), 30000);
+        QVERIFY2(output.contains("longer than the system allows"), output.constData());
+        QTest::qWait(200);
+        QCOMPARE(process.state(), QProcess::Running);
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+    }
+
+    // Launches at the same moment, each with a link: one instance stays, and it received every
+    // link, its own and those of the launches that ended.
+    void simultaneousLaunchesLeaveOneInstance()
+    {
+        constexpr int launches = 8;
+        for (int round = 0; round < 2; ++round) {
+            QTemporaryDir data;
+            std::vector<std::unique_ptr<QProcess>> processes;
+            for (int i = 0; i < launches; ++i) {
+                auto process = std::make_unique<QProcess>();
+                process->setProcessEnvironment(environment(data));
+                processes.push_back(std::move(process));
+            }
+            for (int i = 0; i < launches; ++i)
+                processes[i]->start(executable, {QStringLiteral("brevanto://startThread?attachment=f%1").arg(i)});
+            const auto running = [&] {
+                return int(std::count_if(processes.begin(), processes.end(),
+                                         [](const auto &p) { return p->state() != QProcess::NotRunning; }));
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(running(), 1, 60000);
+            // Settled: none of the others is still on its way to listening.
+            QTest::qWait(1000);
+            QCOMPARE(running(), 1);
+            QProcess *instance = nullptr;
+            for (const auto &process : processes) {
+                if (process->state() != QProcess::NotRunning)
+                    instance = process.get();
+                else
+                    QCOMPARE(process->exitCode(), 0);
+            }
+            QByteArray output;
+            for (int i = 0; i < launches; ++i) {
+                const QByteArray line = "[DeepLink] Received URL: brevanto://startThread?attachment=f" + QByteArray::number(i) + '\n';
+                QTRY_VERIFY2_WITH_TIMEOUT((output += instance->readAllStandardOutput()).contains(line), line.constData(), 30000);
+            }
+            for (const auto &process : processes) {
+                process->terminate();
+                process->waitForFinished(10000);
+            }
+        }
     }
 };
 
