@@ -5,6 +5,7 @@
 #include "HTMLPreviewView.h"
 #include "PDFPreviewView.h"
 #include "QuickLookPreviewView.h"
+#include "TextFileView.h"
 #include "TempCopy.h"
 #include "ZoomableImageView.h"
 
@@ -238,11 +239,7 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
         QStringDecoder decoder(QStringDecoder::Utf8);
         QString text = decoder.decode(data);
         // Shown as it is: never read as markup.
-        auto *label = plainLabel(decoder.hasError() ? QStringLiteral("Unable to decode text") : text,
-                                 Fonts::monospaced(14), AppTheme::textPrimary());
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return documentColumn(label);
+        return new TextFileView(decoder.hasError() ? QStringLiteral("Unable to decode text") : text);
     }
     case Viewer::unavailable:
         break;

@@ -23,6 +23,12 @@
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QFontInfo>
+#include <tuple>
+#include <QTextLayout>
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
 #include <QPdfWriter>
@@ -210,6 +216,70 @@ private Q_SLOTS:
             QVERIFY(qobject_cast<QuickLookPreviewView *>(shown));
         else
             QVERIFY(!qobject_cast<PDFPreviewView *>(shown) && !qobject_cast<ZoomableImageView *>(shown));
+    }
+
+    // A text file shows whole and as it is (never as markup), in the monospaced 14-point font,
+    // selectable by mouse and keys, in a column at most 1000 wide standing in the middle of a wide
+    // window. Only what shows is laid out, so a 100,000-line log opens and resizes at once.
+    void textFilesShowInACentredColumn()
+    {
+        QString text;
+        for (int line = 0; line < 100000; ++line)
+            text += QStringLiteral("%1 <b>request</b> served in %2 ms\n").arg(line).arg(line % 97);
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("server.log"), text.toUtf8(),
+                                                                  QStringLiteral("log")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(1400, 700);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *shown = view.viewer() ? view.viewer()->findChild<QPlainTextEdit *>() : nullptr;
+        if (!shown)
+            shown = qobject_cast<QPlainTextEdit *>(view.viewer());
+        QVERIFY(shown);
+        QCOMPARE(shown->toPlainText(), text);
+        QVERIFY(shown->isReadOnly());
+        QVERIFY(shown->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+        QVERIFY(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(shown->font().pixelSize(), 14);
+        QVERIFY(QFontInfo(shown->font()).fixedPitch());
+        // The lines on screen are laid out, not the whole file.
+        QTRY_VERIFY(shown->document()->firstBlock().layout()->lineCount() > 0);
+        int laidOut = 0;
+        for (QTextBlock block = shown->document()->firstBlock(); block.isValid(); block = block.next())
+            laidOut += block.layout()->lineCount() > 0 ? 1 : 0;
+        QVERIFY2(laidOut < 200, qPrintable(QString::number(laidOut)));
+
+        const auto column = [&] {
+            const QRect text = shown->viewport()->geometry();
+            const auto *bar = shown->verticalScrollBar();
+            const int area = shown->width() - (bar->isVisible() ? bar->width() : 0);
+            return std::tuple(text.width(), text.left(), area - text.right() - 1);
+        };
+        auto [width, left, right] = column();
+        QCOMPARE(width, 1000 + 2 * 16);
+        QVERIFY2(qAbs(left - right) <= 1, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+        view.resize(600, 700);
+        std::tie(width, left, right) = column();
+        QCOMPARE(left, 0);
+        QCOMPARE(right, 0);
+        QVERIFY(width < 1000);
+
+        // Ctrl+A takes the whole text, as the person would copy it.
+        shown->setFocus();
+        QTest::keyClick(shown, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(shown->textCursor().selectedText().size(), text.size());
+
+        // Bytes that are not UTF-8 say so, in the same view.
+        UnifiedFilePreviewView broken(FilePreviewSource::directData(QStringLiteral("bad.txt"), QByteArray("\xff\xfe\xfd"),
+                                                                    QStringLiteral("txt")),
+                                      appState, FilesManager::shared(), {});
+        broken.setOnScreen(true);
+        auto *message = broken.viewer() ? broken.viewer()->findChild<QPlainTextEdit *>() : nullptr;
+        if (!message)
+            message = qobject_cast<QPlainTextEdit *>(broken.viewer());
+        QVERIFY(message);
+        QCOMPARE(message->toPlainText(), QStringLiteral("Unable to decode text"));
     }
 
     // A markdown file is drawn by the document view, which knows where the file lives: its

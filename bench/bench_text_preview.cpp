@@ -1,0 +1,124 @@
+// Prints "ratio text preview 100k lines: X" (the file preview opening a 100,000-line log from its
+// bytes to the end of its first paint, over a bare QPlainTextEdit given the same text and painted
+// once) and "ratio text preview resize: Y" (the open preview made wider and painted, over the bare
+// view made as wide and painted). Best of five runs each; the two sides take turns.
+#include "files/FilePreviewSource.h"
+#include "files/UnifiedFilePreviewView.h"
+
+#include "app/state/AppState.h"
+#include "platform/ui/StyleSheet.h"
+#include "service/FilesManager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace brevanto;
+
+namespace {
+
+template <class F>
+double timed(F &&work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed());
+}
+
+void settle()
+{
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+}
+
+void textPreviewRatios()
+{
+    QString text;
+    for (int line = 0; line < 100000; ++line)
+        text += QStringLiteral("2026-01-01 10:%1 INFO request %2 served in %3 ms by worker %4\n")
+                    .arg(line % 60, 2, 10, QLatin1Char('0'))
+                    .arg(line)
+                    .arg(line % 97)
+                    .arg(line % 8);
+    const QByteArray bytes = text.toUtf8();
+    AppState appState;
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    settle();
+    const QRect narrow(0, 0, 900, 800);
+    const QRect wide(0, 0, 1200, 800);
+
+    double open = 1e300;
+    double bareOpen = 1e300;
+    double resize = 1e300;
+    double bareResize = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        settle();
+        {
+            std::unique_ptr<UnifiedFilePreviewView> view;
+            open = std::min(open, timed([&] {
+                view = std::make_unique<UnifiedFilePreviewView>(
+                    FilePreviewSource::directData(QStringLiteral("server.log"), bytes, QStringLiteral("log")),
+                    appState, FilesManager::shared(), std::function<void()>{}, &window);
+                view->setGeometry(narrow);
+                view->show();
+                view->setOnScreen(true);
+                view->repaint();
+            }));
+            settle();
+            resize = std::min(resize, timed([&] {
+                view->setGeometry(wide);
+                view->repaint();
+            }));
+            view->setGeometry(narrow);
+            settle();
+            resize = std::min(resize, timed([&] {
+                view->setGeometry(wide);
+                view->repaint();
+            }));
+        }
+        settle();
+        {
+            std::unique_ptr<QPlainTextEdit> bare;
+            bareOpen = std::min(bareOpen, timed([&] {
+                bare = std::make_unique<QPlainTextEdit>(&window);
+                bare->setPlainText(text);
+                bare->setGeometry(narrow);
+                bare->show();
+                bare->repaint();
+            }));
+            settle();
+            bareResize = std::min(bareResize, timed([&] {
+                bare->setGeometry(wide);
+                bare->repaint();
+            }));
+            bare->setGeometry(narrow);
+            settle();
+            bareResize = std::min(bareResize, timed([&] {
+                bare->setGeometry(wide);
+                bare->repaint();
+            }));
+        }
+    }
+    std::printf("text preview: opened in %.1f ms (bare view %.1f ms), resized in %.2f ms (bare view %.2f ms)\n",
+                open / 1e6, bareOpen / 1e6, resize / 1e6, bareResize / 1e6);
+    std::printf("ratio text preview 100k lines: %.2f\n", open / bareOpen);
+    std::printf("ratio text preview resize: %.2f\n", resize / bareResize);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    StyleSheet::install(app);
+    textPreviewRatios();
+    return 0;
+}
