@@ -111,6 +111,29 @@ QByteArray stripedPdf(const QList<QPageLayout::Orientation> &pages)
     return bytes;
 }
 
+// Blank pages with one black square, half an inch wide, in the middle of page `marked`.
+QByteArray markedPdf(int pages, int marked)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageMargins(QMarginsF());
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        const QRect area = writer.pageLayout().fullRectPixels(writer.resolution());
+        const int side = writer.resolution() / 2;
+        if (page == marked)
+            painter.fillRect(QRect(area.center() - QPoint(side / 2, side / 2), QSize(side, side)), Qt::black);
+        else
+            painter.fillRect(QRect(0, 0, 1, 1), Qt::white);
+    }
+    painter.end();
+    return bytes;
+}
+
 // A picture of the page view without its scroll bar.
 QImage pageArea(QWidget *pages)
 {
@@ -570,6 +593,112 @@ private Q_SLOTS:
         QVERIFY(middleColumn(shot).longestWhite < 40);
         const double after = readAt();
         QVERIFY2(qAbs(after - before) < 0.01, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    }
+
+    // Zoom by Ctrl+wheel about the pointer, or by Ctrl with plus, "=", minus and 0 about the view's
+    // centre: the spot of the page under that point stays there, the mark grows or shrinks with
+    // the zoom, and Ctrl+0 fits the width again.
+    void pdfZoomsAboutThePointerOrTheCentre_data()
+    {
+        QTest::addColumn<QString>("steps"); // w: Ctrl+wheel up, v: Ctrl+wheel down, or a key with Ctrl
+        QTest::addColumn<QPoint>("pointerFromMark");
+        QTest::newRow("wheel up over the mark") << "w" << QPoint(0, 0);
+        QTest::newRow("wheel up away from the mark") << "w" << QPoint(-120, 90);
+        QTest::newRow("wheel down away from the mark") << "v" << QPoint(100, -60);
+        QTest::newRow("plus") << "+" << QPoint();
+        QTest::newRow("equals, twice") << "==" << QPoint();
+        QTest::newRow("minus") << "-" << QPoint();
+        QTest::newRow("in, then fit the width") << "++0" << QPoint();
+        QTest::newRow("out, then fit the width") << "--0" << QPoint();
+    }
+    void pdfZoomsAboutThePointerOrTheCentre()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QPoint, pointerFromMark);
+        PDFPreviewView view(markedPdf(3, 1));
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *pages = view.pageView();
+        QTRY_VERIFY(pages->findChild<QPdfPageRenderer *>());
+        QScrollBar *down = nullptr;
+        QScrollBar *across = nullptr;
+        for (QScrollBar *bar : pages->findChildren<QScrollBar *>())
+            (bar->orientation() == Qt::Vertical ? down : across) = bar;
+        QVERIFY(down && across);
+        down->setValue(down->maximum() / 2);
+        QVERIFY(!across->isVisible());
+        // The area the pages show in, and the mark's middle and size in it.
+        const auto area = [&] {
+            return QRect(0, 0, pages->width() - (down->isVisible() ? down->width() : 0),
+                         pages->height() - (across->isVisible() ? across->height() : 0));
+        };
+        struct Mark {
+            QPointF middle;
+            int pixels = 0;
+        };
+        const auto mark = [&] {
+            const QImage shot = pages->grab(area()).toImage();
+            QPointF sum;
+            Mark found;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QRgb pixel = shot.pixel(x, y);
+                    if (qGray(pixel) < 60 && pixel != AppTheme::background().rgb()) {
+                        sum += QPointF(x, y);
+                        ++found.pixels;
+                    }
+                }
+            }
+            found.middle = found.pixels ? sum / found.pixels : QPointF(-1, -1);
+            return found;
+        };
+        const Mark before = mark();
+        QVERIFY(before.pixels > 100);
+        // Where the mark's middle should go: each step scales its distance from the step's fixed point.
+        QPointF expected = before.middle;
+        qreal zoom = 1;
+        for (const QChar step : steps) {
+            qreal factor = 1.25;
+            QPointF fixed = QPointF(area().width(), area().height()) / 2;
+            if (step == u'w' || step == u'v') {
+                const QPoint at = before.middle.toPoint() + pointerFromMark;
+                factor = step == u'w' ? 1.25 : 1 / 1.25;
+                // Narrower than the view, the pages stand centred: only the pointer's height holds.
+                fixed = QPointF(zoom * factor <= 1 ? fixed.x() : at.x(), at.y());
+                QWheelEvent wheel(at, pages->mapToGlobal(at), QPoint(), QPoint(0, step == u'w' ? 120 : -120), Qt::NoButton,
+                                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(pages, &wheel);
+            } else {
+                const Qt::Key key = step == u'+' ? Qt::Key_Plus : step == u'=' ? Qt::Key_Equal
+                                  : step == u'-' ? Qt::Key_Minus : Qt::Key_0;
+                factor = step == u'-' ? 1 / 1.25 : step == u'0' ? 1 / zoom : 1.25;
+                QTest::keyClick(pages, key, Qt::ControlModifier);
+            }
+            zoom *= factor;
+            expected = fixed + (expected - fixed) * factor;
+        }
+        const Mark after = mark();
+        QVERIFY2((after.middle - expected).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("mark at %1,%2, expected %3,%4")
+                                .arg(after.middle.x()).arg(after.middle.y()).arg(expected.x()).arg(expected.y())));
+        const qreal grown = qreal(after.pixels) / before.pixels;
+        QVERIFY2(qAbs(grown - zoom * zoom) < 0.15 * zoom * zoom, qPrintable(QString::number(grown)));
+        // Zoomed in, the pages scroll sideways; zoomed out, they stand centred; fitted, they fill
+        // the width between the margins again.
+        QCOMPARE(across->isVisible(), zoom > 1.01);
+        const QImage shot = pages->grab(area()).toImage();
+        const int y = shot.height() / 2;
+        int left = 0;
+        while (left < shot.width() && shot.pixel(left, y) == AppTheme::background().rgb())
+            ++left;
+        int right = 0;
+        while (right < shot.width() && shot.pixel(shot.width() - 1 - right, y) == AppTheme::background().rgb())
+            ++right;
+        if (zoom < 0.99)
+            QVERIFY2(left > 60 && qAbs(left - right) <= 1, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+        else if (zoom < 1.01)
+            QVERIFY2(left == 24 && right == 24, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
     }
 
     // The copy handed to the desktop's application outlives the preview (that application reads

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace brevanto {
@@ -27,6 +28,12 @@ constexpr int keptAround = 2;
 constexpr int sizesPerTurn = 16;
 // A wheel notch scrolls three of these.
 constexpr int scrollStep = 20;
+// One zoom key press, or one wheel notch with Ctrl, zooms by this factor.
+constexpr qreal zoomStep = 1.25;
+// Pages up to this many device pixels are rendered whole for scrolling; a page zoomed larger is
+// rendered a viewport's span around what shows, so that a few zoomed pages never take hundreds
+// of megabytes.
+constexpr qint64 maxWholePagePixels = 12'000'000;
 
 // A part of a page at the page's full pixel size. QPdfDocument scales by the clip rectangle's
 // span (right minus left, one less than its width) over the image's width, so the rectangle is
@@ -53,6 +60,7 @@ QImage premultiplied(QImage image)
 PdfPageView::PdfPageView(QWidget *parent)
     : QWidget(parent)
     , m_bar(new QScrollBar(Qt::Vertical, this))
+    , m_sideBar(new QScrollBar(Qt::Horizontal, this))
 {
     setFocusPolicy(Qt::StrongFocus);
     // Every paint covers the view with pages and ground (also behind the scroll bar, which may
@@ -61,6 +69,9 @@ PdfPageView::PdfPageView(QWidget *parent)
     m_bar->setSingleStep(scrollStep);
     m_bar->hide();
     connect(m_bar, &QScrollBar::valueChanged, this, &PdfPageView::scrolled);
+    m_sideBar->setSingleStep(scrollStep);
+    m_sideBar->hide();
+    connect(m_sideBar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 PdfPageView::~PdfPageView()
@@ -75,6 +86,45 @@ PdfPageView::~PdfPageView()
 int PdfPageView::areaWidth() const
 {
     return m_bar->isVisibleTo(this) ? width() - m_bar->width() : width();
+}
+
+int PdfPageView::areaHeight() const
+{
+    return m_sideBar->isVisibleTo(this) ? height() - m_sideBar->height() : height();
+}
+
+int PdfPageView::pageWidth() const
+{
+    const int fit = std::max(1, areaWidth() - m_margins.left() - m_margins.right());
+    return std::max(1, qRound(fit * m_zoom));
+}
+
+void PdfPageView::zoomAround(qreal zoom, QPointF at)
+{
+    zoom = std::clamp(zoom, minimumZoom, maximumZoom);
+    if (zoom == m_zoom)
+        return;
+    if (m_pages.isEmpty()) {
+        m_zoom = zoom;
+        layOut();
+        update();
+        return;
+    }
+    // The spot under `at`: a page (the nearest, between pages) and where on it, in fractions of
+    // its size, so that it is found again on the page at its new size.
+    const QPointF spot = at + QPointF(m_sideBar->value(), m_bar->value());
+    const auto below = std::lower_bound(m_pages.cbegin(), m_pages.cend(), spot.y(),
+                                        [](const QRect &page, qreal y) { return page.bottom() < y; });
+    const int page = below == m_pages.cend() ? int(m_pages.size()) - 1 : int(below - m_pages.cbegin());
+    const QRect before = m_pages.at(page);
+    const qreal across = (spot.x() - before.left()) / before.width();
+    const qreal down = (spot.y() - before.top()) / before.height();
+    m_zoom = zoom;
+    layOut();
+    const QRect after = m_pages.at(page);
+    m_sideBar->setValue(qRound(after.left() + across * after.width() - at.x()));
+    m_bar->setValue(qRound(after.top() + down * after.height() - at.y()));
+    update();
 }
 
 void PdfPageView::setDocument(QPdfDocument *document)
@@ -94,6 +144,7 @@ void PdfPageView::setDocument(QPdfDocument *document)
         m_knownSizes.clear();
         forgetPictures();
         m_bar->setValue(0);
+        m_sideBar->setValue(0);
         layOut();
         update();
     };
@@ -147,8 +198,12 @@ bool PdfPageView::layOut()
     // known, take another round.
     for (int round = 0; round < 4; ++round) {
         const int width = areaWidth();
-        learnSizesThrough(m_bar->value() + height());
-        const int pageWidth = std::max(1, width - m_margins.left() - m_margins.right());
+        const int areaHeight = this->areaHeight();
+        learnSizesThrough(m_bar->value() + areaHeight);
+        const int fit = std::max(1, width - m_margins.left() - m_margins.right());
+        const int pageWidth = this->pageWidth();
+        // Narrower than the view (zoomed out), the pages stand centred.
+        const int left = m_margins.left() + std::max(0, (fit - pageWidth) / 2);
         QList<QRect> pages;
         pages.reserve(m_pageCount);
         int top = m_margins.top();
@@ -156,7 +211,7 @@ bool PdfPageView::layOut()
             const QSizeF points = pointSize(page);
             const int height = points.width() > 0 ? std::max(1, qRound(pageWidth * points.height() / points.width()))
                                                   : pageWidth;
-            pages.append(QRect(m_margins.left(), top, pageWidth, height));
+            pages.append(QRect(left, top, pageWidth, height));
             top += height + m_spacing;
         }
         if (pages != m_pages) {
@@ -165,15 +220,18 @@ bool PdfPageView::layOut()
         }
         m_laidOutWidth = width;
         const int documentHeight = m_pageCount > 0 ? top - m_spacing + m_margins.bottom() : 0;
-        m_bar->setPageStep(height());
-        m_bar->setRange(0, std::max(0, documentHeight - height()));
-        placeScrollBar(documentHeight > height());
+        const int documentWidth = m_pageCount > 0 ? pageWidth + m_margins.left() + m_margins.right() : 0;
+        m_bar->setPageStep(areaHeight);
+        m_bar->setRange(0, std::max(0, documentHeight - areaHeight));
+        m_sideBar->setPageStep(width);
+        m_sideBar->setRange(0, std::max(0, documentWidth - width));
+        placeScrollBars(documentHeight > areaHeight, documentWidth > width);
         if (anchorPage >= 0 && anchorPage < m_pages.size()) {
             const QRect &page = m_pages.at(anchorPage);
             m_bar->setValue(page.top() + qRound(anchorFraction * page.height()));
         }
-        if (areaWidth() == m_laidOutWidth
-            && !learnSizesThrough(m_bar->value() + height()))
+        if (areaWidth() == m_laidOutWidth && this->areaHeight() == areaHeight
+            && !learnSizesThrough(m_bar->value() + this->areaHeight()))
             break;
     }
     return moved;
@@ -187,7 +245,7 @@ bool PdfPageView::learnSizesThrough(int bottom)
     // Pages before `bottom` under the sizes known so far; a page taller than assumed only pushes
     // the later ones further down, so the loop never stops short.
     int top = m_margins.top();
-    const int pageWidth = std::max(1, areaWidth() - m_margins.left() - m_margins.right());
+    const int pageWidth = this->pageWidth();
     for (int page = 0; page < m_pageCount && top <= bottom; ++page) {
         if (page >= m_knownSizes.size()) {
             m_knownSizes.append(m_document->pagePointSize(page));
@@ -211,29 +269,61 @@ void PdfPageView::learnMoreSizes()
         update();
 }
 
-void PdfPageView::placeScrollBar(bool shown)
+void PdfPageView::placeScrollBars(bool vertical, bool horizontal)
 {
     const int barWidth = m_bar->sizeHint().width();
-    m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
-    m_bar->setVisible(shown);
+    const int barHeight = m_sideBar->sizeHint().height();
+    m_bar->setGeometry(width() - barWidth, 0, barWidth, height() - (horizontal ? barHeight : 0));
+    m_sideBar->setGeometry(0, height() - barHeight, width() - (vertical ? barWidth : 0), barHeight);
+    m_bar->setVisible(vertical);
+    m_sideBar->setVisible(horizontal);
 }
 
 void PdfPageView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (areaWidth() != m_laidOutWidth || m_bar->pageStep() != height())
+    if (areaWidth() != m_laidOutWidth || m_bar->pageStep() != areaHeight())
         layOut();
     else
-        placeScrollBar(m_bar->isVisibleTo(this));
+        placeScrollBars(m_bar->isVisibleTo(this), m_sideBar->isVisibleTo(this));
 }
 
 void PdfPageView::wheelEvent(QWheelEvent *event)
 {
-    QCoreApplication::sendEvent(m_bar, event);
+    const QPoint delta = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int notches = delta.y() != 0 ? delta.y() : delta.x();
+        if (notches != 0)
+            zoomAround(m_zoom * std::pow(zoomStep, notches / 120.0), event->position());
+        event->accept();
+        return;
+    }
+    const bool sideways = std::abs(delta.x()) > std::abs(delta.y()) && m_sideBar->isVisibleTo(this);
+    QCoreApplication::sendEvent(sideways ? m_sideBar : m_bar, event);
 }
 
 void PdfPageView::keyPressEvent(QKeyEvent *event)
 {
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const QPointF centre(areaWidth() / 2.0, areaHeight() / 2.0);
+    // Ctrl with "+" or with the key that carries it on most layouts ("="), with or without Shift.
+    if (event->matches(QKeySequence::ZoomIn) || (control && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))) {
+        zoomAround(m_zoom * zoomStep, centre);
+        return;
+    }
+    if (event->matches(QKeySequence::ZoomOut) || (control && event->key() == Qt::Key_Minus)) {
+        zoomAround(m_zoom / zoomStep, centre);
+        return;
+    }
+    if (control && event->key() == Qt::Key_0) {
+        zoomAround(1, centre);
+        return;
+    }
+    if (!control && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        m_sideBar->triggerAction(event->key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                               : QAbstractSlider::SliderSingleStepAdd);
+        return;
+    }
     const auto action = [event]() -> std::optional<QAbstractSlider::SliderAction> {
         if (event->matches(QKeySequence::MoveToPreviousPage))
             return QAbstractSlider::SliderPageStepSub;
@@ -266,7 +356,7 @@ void PdfPageView::keyPressEvent(QKeyEvent *event)
 void PdfPageView::scrolled()
 {
     // Pages scrolled into view need their sizes before they are painted.
-    if (!m_layingOut && learnSizesThrough(m_bar->value() + height()))
+    if (!m_layingOut && learnSizesThrough(m_bar->value() + areaHeight()))
         layOut();
     update();
 }
@@ -284,8 +374,12 @@ void PdfPageView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     QRegion ground(event->rect());
     const int scrolled = m_bar->value();
-    const QRect visible(0, scrolled, areaWidth(), height());
-    const QRect exposed = event->rect().translated(0, scrolled);
+    const int across = m_sideBar->value();
+    const QRect area(0, 0, areaWidth(), areaHeight());
+    const QRect visible = area.translated(across, scrolled);
+    const QRect exposed = event->rect().translated(across, scrolled);
+    // A picture may reach past the area; the corner between the scroll bars stays ground.
+    painter.setClipRect(area);
     const qreal pixelRatio = devicePixelRatioF();
     const auto toDevice = [pixelRatio](QRect logical) {
         return QRectF(QPointF(logical.topLeft()) * pixelRatio, QSizeF(logical.size()) * pixelRatio).toAlignedRect();
@@ -300,12 +394,12 @@ void PdfPageView::paintEvent(QPaintEvent *event)
         if (m_firstShown < 0)
             m_firstShown = page;
         m_lastShown = page;
-        const QRect needed = rect.intersected(exposed);
+        const QRect needed = rect.intersected(exposed).intersected(visible);
         if (needed.isEmpty())
             continue;
-        ground -= needed.translated(0, -scrolled);
+        ground -= needed.translated(-across, -scrolled);
         // The engine draws the ink on a transparent ground.
-        painter.fillRect(needed.translated(0, -scrolled), Qt::white);
+        painter.fillRect(needed.translated(-across, -scrolled), Qt::white);
         const QSize pageSize = devicePageSize(page);
         const QRect pageArea(QPoint(), pageSize);
         Picture &picture = m_pictures[page];
@@ -315,16 +409,18 @@ void PdfPageView::paintEvent(QPaintEvent *event)
             // each render reads the whole page anew, which on a heavy page costs more than the
             // pixels, and scrolling would pay it at every step.
             const bool scrolledWithin = picture.pageSize == pageSize;
-            const QRect part = scrolledWithin
-                ? pageArea
-                : toDevice(rect.intersected(visible).translated(-rect.topLeft())) & pageArea;
+            const bool wholeAffordable = qint64(pageSize.width()) * pageSize.height() <= maxWholePagePixels;
+            const QRect around = visible.adjusted(-visible.width(), -visible.height(), visible.width(), visible.height());
+            const QRect part = scrolledWithin && wholeAffordable ? pageArea
+                : toDevice(rect.intersected(scrolledWithin ? around : visible).translated(-rect.topLeft())) & pageArea;
             picture = Picture{pageSize, part, premultiplied(renderPart(m_document, page, pageSize, part)),
-                              scrolledWithin};
+                              part == pageArea};
         }
         QImage &image = picture.image;
         image.setDevicePixelRatio(pixelRatio);
         painter.drawImage(QPointF(rect.topLeft() - visible.topLeft()) + QPointF(picture.part.topLeft()) / pixelRatio, image);
     }
+    painter.setClipping(false);
     for (const QRect &rect : ground)
         painter.fillRect(rect, palette().brush(QPalette::Dark));
     scheduleIdleWork();
@@ -385,6 +481,8 @@ void PdfPageView::askForWholePages()
         return;
     for (int page : std::as_const(wanted)) {
         const QSize pageSize = devicePageSize(page);
+        if (qint64(pageSize.width()) * pageSize.height() > maxWholePagePixels)
+            continue;
         const auto picture = m_pictures.constFind(page);
         if (picture != m_pictures.cend() && picture->whole && picture->pageSize == pageSize)
             continue;

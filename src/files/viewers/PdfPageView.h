@@ -16,7 +16,10 @@ class QScrollBar;
 namespace brevanto {
 
 // A PDF document's pages one under the other, each fitted to the view's width, scrolled
-// vertically; the ground around them is the palette's dark role.
+// vertically; the ground around them is the palette's dark role. Ctrl+wheel, Ctrl+plus and
+// Ctrl+minus zoom about the pointer or the view's centre, keeping the spot of the page there in
+// place; Ctrl+0 fits the width again. Zoomed in, the pages scroll sideways too; zoomed out, they
+// stand centred.
 //
 // Opening a document is what a person waits for, so the view does no more before its first
 // paint than that paint needs: it asks the engine for the sizes of the pages it shows (the
@@ -39,6 +42,14 @@ public:
     void setDocumentMargins(QMargins margins);
     void setPageSpacing(int spacing);
 
+    static constexpr qreal minimumZoom = 0.25;
+    static constexpr qreal maximumZoom = 5;
+    // The pages' width over the width that fits the view: 1 fits it.
+    qreal zoom() const { return m_zoom; }
+    // Zooms (within the limits) so that the spot of the document under `at`, in the view's
+    // coordinates, stays under it.
+    void zoomAround(qreal zoom, QPointF at);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -59,9 +70,12 @@ private:
     // person reads at the top of the viewport where it was.
     // Whether any page moved or changed its size.
     bool layOut();
-    void placeScrollBar(bool shown);
-    // The width the pages share: the view's, less the scroll bar's while it shows.
+    void placeScrollBars(bool vertical, bool horizontal);
+    // The area the pages show in: the view's, less the scroll bars' while they show.
     int areaWidth() const;
+    int areaHeight() const;
+    // A page's width at the current zoom.
+    int pageWidth() const;
     void scrolled();
     QSizeF pointSize(int page) const;
     // Asks the engine for page sizes until the known pages reach past the viewport's bottom.
@@ -74,6 +88,7 @@ private:
     QSize devicePageSize(int page) const;
 
     QScrollBar *m_bar;
+    QScrollBar *m_sideBar;
     QPointer<QPdfDocument> m_document;
     QPdfPageRenderer *m_renderer = nullptr;
     QMargins m_margins;
@@ -84,6 +99,7 @@ private:
     QList<QSizeF> m_knownSizes;
     QList<QRect> m_pages;
     int m_laidOutWidth = -1;
+    qreal m_zoom = 1;
     QHash<int, Picture> m_pictures;
     // The page the worker renders whole, -1 while it is idle.
     int m_rendering = -1;
