@@ -772,10 +772,42 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(web(&view)->title(), QStringLiteral("blocked"), 20000);
         for (const QString &request : downloads())
             QVERIFY2(!request.contains(QLatin1String("/steal")), qPrintable(request));
-        // Nor can it read through the scheme what lies outside the workspace or post to it.
-        evaluate(web(&view), "fetch('env-file:///site/../../etc/passwd').then(() => document.title = 'read', "
-                                 "() => document.title = 'refused'); 1");
+    }
+
+    // What a page loads through the scheme reaches the handler, as a picture does: a well-formed
+    // address loads, and one that climbs out of the workspace is refused before anything is asked
+    // of the service, however the browser engine spells it on the way.
+    void schemeRefusesAddressesThatClimbOut_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("climbing") << "env-file:///site/../../etc/passwd";
+        QTest::newRow("climbing through encoded slashes") << "env-file:///site/..%2F..%2Fetc/passwd";
+        QTest::newRow("encoded dots and slashes") << "env-file:///site/%2e%2e%2f%2e%2e%2fetc/passwd";
+        QTest::newRow("a dot segment behind an encoded slash") << "env-file:///site/.%2Fimg/pic.png";
+    }
+    void schemeRefusesAddressesThatClimbOut()
+    {
+        QFETCH(QString, address);
+        f.server->always("GET", "/v1/environments/E/files/download/site/img/pic.png",
+                         ScriptedAnswer::text(200, pngBytes(4, 3)));
+        const QByteArray page = "<html><body><img id=\"good\" src=\"img/pic.png\"></body></html>";
+        HTMLPreviewView view(page, QStringLiteral("E"), QStringLiteral("site"), FilesManager::shared());
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(waitForLoad(web(&view)));
+        // The well-formed address loads through the handler.
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(web(&view), "document.getElementById('good').naturalWidth").toInt(), 4, 20000);
+        // The other is loaded as a page's picture is, through the handler too, and fails.
+        evaluate(web(&view), QStringLiteral("const bad = new Image(); bad.onload = () => document.title = 'loaded';"
+                                            "bad.onerror = () => document.title = 'refused'; bad.src = '%1';"
+                                            "document.body.appendChild(bad); 1")
+                                 .arg(address));
         QTRY_COMPARE_WITH_TIMEOUT(web(&view)->title(), QStringLiteral("refused"), 20000);
+        // Nothing but the good picture was asked of the service, whatever path a climbing address
+        // would have become on its way out.
+        QStringList asked = downloads();
+        asked.removeAll(QStringLiteral("GET /v1/environments/E/files/download/site/img/pic.png"));
+        QCOMPARE(asked, QStringList());
     }
 
     void linksLeaveThroughTheOpener()
