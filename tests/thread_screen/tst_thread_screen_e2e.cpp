@@ -288,7 +288,9 @@ private Q_SLOTS:
         QTRY_VERIFY(list->bubble(QStringLiteral("streaming")));
         QScrollBar *bar = list->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 1500);
-        // The person scrolls up into the middle of the reply.
+        // The row has come in (its entrance slide is over) and the person scrolls up into the
+        // middle of the reply.
+        QTRY_VERIFY(!list->rowWidget(QStringLiteral("streaming"))->graphicsEffect());
         bar->setValue(bar->maximum() - 900);
         QCoreApplication::processEvents();
         const int readingTop = list->rowWidget(QStringLiteral("streaming"))->y();
