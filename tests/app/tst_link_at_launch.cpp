@@ -22,8 +22,10 @@
 
 #include "account/AuthManager.h"
 #include "platform/AppPaths.h"
+#include "platform/Keychain.h"
 
 #include "IdentityEmulator.h"
+#include "RunTask.h"
 #include "SignInFixture.h"
 
 #include <QApplication>
@@ -53,6 +55,9 @@ private Q_SLOTS:
     void linkWaitsForTheSignIn()
     {
         test::IdentityEmulator::wipeAccounts();
+        // Nobody remembered: a session an earlier test kept in the keyring would start signed in.
+        test::await(Keychain::remove(QStringLiteral("Falkreth.brevanto.identity"),
+                                     QStringLiteral("session.") + test::IdentityEmulator::options().projectId));
         const QString container = AppPaths::sharedContainerDirectory();
         QVERIFY(QDir().mkpath(container + QStringLiteral("/SharedFiles")));
         QFile file(container + QStringLiteral("/SharedFiles/notes.txt"));
