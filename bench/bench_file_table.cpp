@@ -1,6 +1,7 @@
 // Prints "ratio file table paint bottom/top: X": one paint of the file table's visible rows in a
 // listing of 20,000 entries, scrolled to the bottom, over the same paint scrolled to the top; the
 // two take turns, best of 30 each. The rows find their entries as the file screens' rows do.
+#include "BenchTiming.h"
 #include "files/FileRowDelegate.h"
 #include "files/FileTableModel.h"
 #include "files/FileTableView.h"
@@ -18,20 +19,8 @@ using namespace brevanto;
 
 namespace {
 
-template <class F>
-double timed(F &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed());
-}
-
-void settle()
-{
-    for (int turn = 0; turn < 10; ++turn)
-        QCoreApplication::processEvents();
-}
+using bench::settle;
+using bench::timed;
 
 double tablePaintRatio()
 {

@@ -2,6 +2,7 @@
 // bytes to the end of its first paint, over a bare QPlainTextEdit given the same text and painted
 // once) and "ratio text preview resize: Y" (the open preview made wider and painted, over the bare
 // view made as wide and painted). Best of five runs each; the two sides take turns.
+#include "BenchTiming.h"
 #include "files/FilePreviewSource.h"
 #include "files/UnifiedFilePreviewView.h"
 
@@ -21,20 +22,8 @@ using namespace brevanto;
 
 namespace {
 
-template <class F>
-double timed(F &&work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed());
-}
-
-void settle()
-{
-    for (int turn = 0; turn < 10; ++turn)
-        QCoreApplication::processEvents();
-}
+using bench::settle;
+using bench::timed;
 
 void textPreviewRatios()
 {
