@@ -133,7 +133,8 @@ class DialogLifetimeTest : public QObject {
         QTRY_COMPARE(screen->model().navigation().layout(),
                      width > VorlixView::compactWidthLimit ? NavigationModel::Layout::split : NavigationModel::Layout::stack);
         settle();
-        QVERIFY(shownDialogs(window()).isEmpty());
+        // A dismissed box fades out first; under a loaded machine that outlasts a few turns.
+        QTRY_VERIFY(shownDialogs(window()).isEmpty());
     }
 
     template<typename View>
