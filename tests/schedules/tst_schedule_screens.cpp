@@ -103,6 +103,31 @@ int bluePixels(const QImage &image, QRect area)
     return count;
 }
 
+// The editor sheet on its own, over stores of its own, shown and active as a person meets it.
+// The sheet goes before the stores it reads.
+struct EditorSheet {
+    SchedulesManager schedules;
+    AgentsManager agents;
+    EnvironmentsManager environments;
+    ScheduleEditModel *model;
+    std::unique_ptr<ScheduleEditView> view;
+
+    explicit EditorSheet(ScheduleEditModel::Mode mode)
+        : model(new ScheduleEditModel(std::move(mode), {&schedules, &agents, &environments}))
+        , view(std::make_unique<ScheduleEditView>(model))
+    {
+    }
+
+    [[nodiscard]] bool show(QSize size)
+    {
+        view->resize(size);
+        view->show();
+        view->setOnScreen(true);
+        view->activateWindow();
+        return QTest::qWaitForWindowActive(view.get());
+    }
+};
+
 } // namespace
 
 class ScheduleScreensTest : public QObject {
@@ -276,18 +301,13 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, days);
         QFETCH(int, months);
-        SchedulesManager schedules;
-        AgentsManager agents;
-        EnvironmentsManager environments;
         servePickerChoices();
         f.server->always("POST", "/v1/schedules",
                          ScriptedAnswer::json(201, QJsonObject{{"schedule", scheduleJson("n", "N", true)}}));
-        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
-        ScheduleEditView editor(model);
-        editor.resize(700, 1000);
-        editor.show();
-        editor.setOnScreen(true);
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        EditorSheet sheet(ScheduleEditModel::Mode::create());
+        QVERIFY(sheet.show({700, 1000}));
+        ScheduleEditView &editor = *sheet.view;
+        ScheduleEditModel *model = sheet.model;
         QTRY_COMPARE(editor.agentPicker()->currentText(), QStringLiteral("Helper"));
         QTest::keyClicks(editor.nameField(), "N");
         auto *task = editor.findChild<QPlainTextEdit *>();
@@ -325,24 +345,18 @@ private Q_SLOTS:
     // save waits for one; what is then chosen is what is sent.
     void unlistedStoredChoicesShowAsNone()
     {
-        SchedulesManager schedules;
-        AgentsManager agents;
-        EnvironmentsManager environments;
         servePickerChoices();
         f.server->always("PATCH", "/v1/schedules/s",
                          ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("s", "Digest", true)}}));
         QJsonObject stored = scheduleJson("s", "Digest", true);
         stored.insert("agentId", "agent-gone");
         stored.insert("environmentId", "env-gone");
-        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::edit(Schedule::fromJson(stored)),
-                                            {&schedules, &agents, &environments});
-        ScheduleEditView editor(model);
-        editor.resize(700, 1000);
-        editor.show();
-        editor.setOnScreen(true);
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
-        QTRY_COMPARE(agents.agents().size(), 1);
-        QTRY_COMPARE(environments.environments().size(), 1);
+        EditorSheet sheet(ScheduleEditModel::Mode::edit(Schedule::fromJson(stored)));
+        QVERIFY(sheet.show({700, 1000}));
+        ScheduleEditView &editor = *sheet.view;
+        ScheduleEditModel *model = sheet.model;
+        QTRY_COMPARE(sheet.agents.agents().size(), 1);
+        QTRY_COMPARE(sheet.environments.environments().size(), 1);
         QTRY_COMPARE(editor.agentPicker()->currentText(), QStringLiteral("Select an agent..."));
         auto *environmentPicker = editor.findChildren<QComboBox *>().at(1);
         QCOMPARE(environmentPicker->accessibleName(), QStringLiteral("Environment"));
@@ -490,17 +504,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, agent);
         QFETCH(bool, focused);
-        SchedulesManager schedules;
-        AgentsManager agents;
-        EnvironmentsManager environments;
         serveTwoChoicesEach();
-        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
-        ScheduleEditView editor(model);
-        editor.resize(620, 560);
-        editor.show();
-        editor.setOnScreen(true);
-        editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        EditorSheet sheet(ScheduleEditModel::Mode::create());
+        QVERIFY(sheet.show({620, 560}));
+        ScheduleEditView &editor = *sheet.view;
+        ScheduleEditModel *model = sheet.model;
         QTRY_COMPARE(model->selectedEnvironmentId(), QStringLiteral("env-1"));
         QComboBox *picker = agent ? editor.agentPicker() : environmentPicker(editor);
         QVERIFY(picker);
@@ -536,17 +544,11 @@ private Q_SLOTS:
     // A picker shows its drop-down arrow, and a ring while it has the keyboard's focus.
     void pickersShowTheirArrowAndFocusRing()
     {
-        SchedulesManager schedules;
-        AgentsManager agents;
-        EnvironmentsManager environments;
         serveTwoChoicesEach();
-        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
-        ScheduleEditView editor(model);
-        editor.resize(620, 900);
-        editor.show();
-        editor.setOnScreen(true);
-        editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        EditorSheet sheet(ScheduleEditModel::Mode::create());
+        QVERIFY(sheet.show({620, 900}));
+        ScheduleEditView &editor = *sheet.view;
+        ScheduleEditModel *model = sheet.model;
         QTRY_COMPARE(model->selectedEnvironmentId(), QStringLiteral("env-1"));
         for (QComboBox *picker : {editor.agentPicker(), environmentPicker(editor)}) {
             editor.nameField()->setFocus();
@@ -581,20 +583,14 @@ private Q_SLOTS:
     void passingThroughTheTimeFieldKeepsTheStoredRun()
     {
         QFETCH(bool, byTab);
-        SchedulesManager schedules;
-        AgentsManager agents;
-        EnvironmentsManager environments;
         servePickerChoices();
         f.server->always("PATCH", "/v1/schedules/s",
                          ScriptedAnswer::json(200, QJsonObject{{"schedule", oneTimeJson("s", "Renamed")}}));
         const Schedule stored = Schedule::fromJson(oneTimeJson("s", "Invoice run", {{"scheduledTime", "2025-01-15T10:30:00Z"}}));
-        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::edit(stored), {&schedules, &agents, &environments});
-        ScheduleEditView editor(model);
-        editor.resize(620, 1100);
-        editor.show();
-        editor.setOnScreen(true);
-        editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        EditorSheet sheet(ScheduleEditModel::Mode::edit(stored));
+        QVERIFY(sheet.show({620, 1100}));
+        ScheduleEditView &editor = *sheet.view;
+        ScheduleEditModel *model = sheet.model;
         QTRY_VERIFY(editor.saveButton()->isEnabled());
 
         QTimeEdit *time = timeField(editor);
@@ -640,17 +636,11 @@ private Q_SLOTS:
         QFETCH(QStringList, typing);
         QFETCH(int, hour);
         QFETCH(int, minute);
-        SchedulesManager schedules;
-        AgentsManager agents;
-        EnvironmentsManager environments;
         servePickerChoices();
-        auto *model = new ScheduleEditModel(ScheduleEditModel::Mode::create(), {&schedules, &agents, &environments});
-        ScheduleEditView editor(model);
-        editor.resize(620, 1100);
-        editor.show();
-        editor.setOnScreen(true);
-        editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        EditorSheet sheet(ScheduleEditModel::Mode::create());
+        QVERIFY(sheet.show({620, 1100}));
+        ScheduleEditView &editor = *sheet.view;
+        ScheduleEditModel *model = sheet.model;
         QTRY_COMPARE(model->selectedAgentId(), QStringLiteral("agent-1"));
 
         auto *calendar = editor.findChild<QCalendarWidget *>();

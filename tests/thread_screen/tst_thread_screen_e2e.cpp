@@ -63,6 +63,17 @@ class ThreadScreenEndToEndTest : public QObject {
         widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
     }
 
+    // The composer on show, its lists loaded and the stand-in's environment chosen.
+    [[nodiscard]] static bool showComposer(VorlixView &view, QSize size = {1280, 820})
+    {
+        view.resize(size);
+        view.show();
+        view.setOnScreen(true);
+        return QTest::qWaitFor([&] {
+            return view.model().selection().selectedEnvironmentId() == std::optional<QString>(QStringLiteral("env-standin"));
+        });
+    }
+
     static void type(VorlixView &view, const QString &text)
     {
         MacInputTextView *input = view.taskInput()->textView();
@@ -141,10 +152,7 @@ private Q_SLOTS:
     void returnAfterShiftReturnBreaksTheLineUntilTheSend()
     {
         VorlixView view(appState, AuthManager::shared());
-        view.resize(1280, 820);
-        view.show();
-        view.setOnScreen(true);
-        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QVERIFY(showComposer(view));
         QTRY_VERIFY(view.model().welcome().showInputBar());
         MacInputTextView *input = view.taskInput()->textView();
 
@@ -183,10 +191,7 @@ private Q_SLOTS:
         service.setEventPause(std::chrono::hours(1));
 
         VorlixView view(appState, AuthManager::shared());
-        view.resize(1280, 820);
-        view.show();
-        view.setOnScreen(true);
-        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QVERIFY(showComposer(view));
         type(view, QStringLiteral("Long task"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
         QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Working on **it**"));
@@ -231,10 +236,7 @@ private Q_SLOTS:
                                               {"item", QJsonObject{{"type", "text"}, {"content", "Never sent."}}}}});
         service.setEventPause(std::chrono::hours(1));
         VorlixView view(appState, AuthManager::shared());
-        view.resize(1280, 820);
-        view.show();
-        view.setOnScreen(true);
-        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QVERIFY(showComposer(view));
         type(view, QStringLiteral("Stop me early"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
         QTRY_COMPARE(threads.currentWorkLogs().size(), 1);
@@ -277,10 +279,7 @@ private Q_SLOTS:
                                               {"item", QJsonObject{{"type", "text"}, {"content", "The end."}}}}});
         service.setEventPause(std::chrono::hours(1));
         VorlixView view(appState, AuthManager::shared());
-        view.resize(1000, 700);
-        view.show();
-        view.setOnScreen(true);
-        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QVERIFY(showComposer(view, {1000, 700}));
         type(view, QStringLiteral("Write a lot"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
         QTRY_COMPARE(threads.streamingContent(), longText);
@@ -319,10 +318,7 @@ private Q_SLOTS:
             return new FileBrowserForAttachment(std::move(environmentId), std::move(onFilesSelected), std::move(onCancel));
         };
         VorlixView view(appState, AuthManager::shared());
-        view.resize(1280, 820);
-        view.show();
-        view.setOnScreen(true);
-        QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
+        QVERIFY(showComposer(view));
         QTRY_VERIFY(view.model().welcome().showInputBar());
 
         QTest::mouseClick(view.plusButton(), Qt::LeftButton);

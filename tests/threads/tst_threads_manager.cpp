@@ -583,43 +583,17 @@ private Q_SLOTS:
     }
 
     // A read of the list that began before a send (the read-back after a stop, and a follow-up
-    // sent at once) keeps the message that send showed.
-    void aReadBackKeepsAMessageSentMeanwhile()
-    {
-        ThreadsManager store;
-        store.setCurrentThread(threadRecord("thr_1"));
-        server->enqueue("GET", threadsPath("/thr_1/messages"),
-                        ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(listOf({
-                            QJsonObject{{"id", "m1"}, {"role", "user"}, {"content", "one"}},
-                            QJsonObject{{"id", "m2"}, {"role", "assistant"}, {"content", "kept part"}}})).toJson()));
-        server->enqueue("POST", threadsPath("/thr_1/messages"),
-                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
-                            .chunk(dataLine(QJsonObject{{"type", "response.completed"},
-                                                        {"response", QJsonObject{{"content", "answer two"}}}})));
-        auto reading = store.fetchMessages(QStringLiteral("thr_1"), 50);
-        QVERIFY(server->waitForPause());
-        auto sending = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two"));
-        QTRY_COMPARE(server->pausedCount(), 2);
-        server->resume();
-        await(std::move(reading));
-        QStringList contents;
-        for (const ThreadMessage &message : store.messages())
-            contents.append(message.content);
-        QCOMPARE(contents, (QStringList{"one", "kept part", "two"}));
-        server->resume();
-        await(std::move(sending));
-        QCOMPARE(store.messages().size(), 4);
-        QCOMPARE(store.messages().last().content, QString("answer two"));
-    }
-
-    // A follow-up sent while the read-back is on its way shows once, whether or not the answer
-    // already holds it under the service's id; an earlier message with the same text is another
-    // message.
+    // sent at once) keeps the message that send showed, and shows it once, whether or not the
+    // answer already holds it under the service's id; an earlier message with the same text is
+    // another message.
     void aReadBackShowsAFollowUpOnce_data()
     {
         QTest::addColumn<QStringList>("history");
         QTest::addColumn<QStringList>("answer");
         QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing read before")
+            << QStringList{} << QStringList{"user:one", "assistant:kept part"}
+            << QStringList{"one", "kept part", "two"};
         QTest::newRow("answer holds the follow-up")
             << QStringList{"user:one"} << QStringList{"user:one", "assistant:kept part", "user:two"}
             << QStringList{"one", "kept part", "two"};
@@ -675,6 +649,7 @@ private Q_SLOTS:
         QCOMPARE(contents, expected);
         server->resume();
         await(std::move(sending));
+        QCOMPARE(store.messages().size(), expected.size() + 1);
         QCOMPARE(store.messages().last().content, QString("answer two"));
     }
 
