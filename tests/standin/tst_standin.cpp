@@ -115,6 +115,8 @@ private Q_SLOTS:
         QTest::newRow("command") << "Run a command in the workspace" << "command";
         QTest::newRow("long code") << "Write the long code module" << "code";
         QTest::newRow("long line") << "Write the data file on one long line" << "line";
+        QTest::newRow("log") << "Build it and keep the log" << "log";
+        QTest::newRow("right to left") << "Answer in Hebrew please" << "rtl";
         QTest::newRow("short reply") << "Hello there" << "short";
         QTest::newRow("word inside another") << "The imagery of reportage" << "short";
     }
@@ -163,6 +165,33 @@ private Q_SLOTS:
         }
         QCOMPARE(logged, (QStringList{"/workspace/reports/quarterly-report.pdf", "/workspace/web/index.html",
                                       "/workspace/reports/summary.md"}));
+    }
+
+    // The files sent along with a task stay with the person's message: the thread's messages and
+    // its log both name them when read back.
+    void sentAttachmentsStayWithTheMessage()
+    {
+        const QString origin = address;
+        const QByteArray key = apiKey(QStringLiteral("gil"), origin);
+        const QString id = callOn(origin, "POST", QStringLiteral("/v1/threads"), key, {{"environmentId", "env-standin"}})
+                               .body.value("thread").toObject().value("id").toString();
+        const QJsonArray sent{QJsonObject{{"id", "att-1"}, {"filename", "Meeting notes.txt"}, {"type", "document"},
+                                          {"workspacePath", "/workspace/uploads/Meeting notes.txt"}}};
+        QCOMPARE(callOn(origin, "POST", QStringLiteral("/v1/threads/%1/messages").arg(id), key,
+                        {{"content", "Sum these up"}, {"attachments", sent}})
+                     .status,
+                 200);
+        const QJsonArray messages = callOn(origin, "GET", QStringLiteral("/v1/threads/%1/messages").arg(id), key)
+                                        .body.value("data").toArray();
+        QVERIFY(!messages.isEmpty());
+        const QJsonArray kept = messages.first().toObject().value("attachments").toArray();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().toObject().value("name").toString(), QStringLiteral("Meeting notes.txt"));
+        QCOMPARE(kept.first().toObject().value("workspacePath").toString(), QStringLiteral("/workspace/uploads/Meeting notes.txt"));
+        const QJsonArray logs = callOn(origin, "GET", QStringLiteral("/v1/threads/%1/logs").arg(id), key)
+                                    .body.value("logs").toArray();
+        QVERIFY(!logs.isEmpty());
+        QCOMPARE(logs.first().toObject().value("attachments").toArray(), sent);
     }
 
     // A trial resumes where it stopped: threads, files, environments, planned tasks, linked

@@ -1,5 +1,7 @@
 #include "ThreadRoutes.h"
 
+#include <QJsonArray>
+
 #include "EnvironmentRoutes.h"
 #include "FileRoutes.h"
 #include "StandinService.h"
@@ -210,10 +212,28 @@ Reply ThreadRoutes::agentApi(const StandinRequest &request)
         return StandinAnswer::list(data.messages.value(id));
     if (part == QLatin1String("messages") && request.is(Method::Post)) {
         const QString content = body.value("content").toString();
-        data.messages[id].append(QJsonObject{{"id", m_service.nextId(QStringLiteral("msg"))}, {"role", "user"},
-                                             {"content", content}, {"createdAt", StandinService::now()}});
-        data.logs[id].append(QJsonObject{{"time", StandinService::now()}, {"type", "info"},
-                                         {"isUserMessage", true}, {"message", content}});
+        QJsonObject message{{"id", m_service.nextId(QStringLiteral("msg"))}, {"role", "user"},
+                            {"content", content}, {"createdAt", StandinService::now()}};
+        QJsonObject entry{{"time", StandinService::now()}, {"type", "info"}, {"isUserMessage", true}, {"message", content}};
+        // The files sent along stay with the message, as the service keeps them: a thread read
+        // back shows them in the person's bubble again.
+        if (body.value("attachments").isArray()) {
+            const QJsonArray sent = body.value("attachments").toArray();
+            entry.insert("attachments", sent);
+            QJsonArray kept;
+            for (const QJsonValue &value : sent) {
+                const QJsonObject file = value.toObject();
+                QJsonObject attachment{{"id", file.value("id").toString(m_service.nextId(QStringLiteral("file")))},
+                                       {"name", file.value("filename").toString(file.value("name").toString())},
+                                       {"type", file.value("type").toString(QStringLiteral("file"))}};
+                if (file.value("workspacePath").isString())
+                    attachment.insert("workspacePath", file.value("workspacePath"));
+                kept.append(attachment);
+            }
+            message.insert("attachments", kept);
+        }
+        data.messages[id].append(message);
+        data.logs[id].append(entry);
         thread->insert("status", "running");
         thread->insert("messageCount", data.messages.value(id).size());
         thread->insert("updatedAt", StandinService::now());
