@@ -124,6 +124,10 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("code");
     if (mentions(task, "\\blong line\\b"))
         return QStringLiteral("line");
+    if (mentions(task, "\\blogs?\\b"))
+        return QStringLiteral("log");
+    if (mentions(task, "\\b(hebrew|arabic|right-to-left)\\b"))
+        return QStringLiteral("rtl");
     return QStringLiteral("short");
 }
 
@@ -171,6 +175,44 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
             code += QStringLiteral("{\"id\":%1,\"name\":\"item_%1\",\"tags\":[\"a\",\"b\"]},").arg(item);
         code += QStringLiteral("{}]\n```\n\nThe data file is written.");
         streamInPieces(run, code);
+        return run;
+    }
+    if (kind == QLatin1String("log")) {
+        // A build's long log and its many small outputs: a created-files strip longer than the
+        // window, and a text file of 100,000 lines to open.
+        QByteArray log;
+        for (int line = 1; line <= 100000; ++line)
+            log += QStringLiteral("%1 [build] step %1: compiled unit_%1.cpp in %2 ms\n").arg(line).arg(line * 37 % 900 + 20).toUtf8();
+        QStringList paths{QStringLiteral("logs/build.log")};
+        run.files.insert(paths.first(), log);
+        for (int part = 1; part <= 12; ++part) {
+            const QString path = QStringLiteral("output/part-%1.txt").arg(part, 2, 10, QLatin1Char('0'));
+            run.files.insert(path, QStringLiteral("Part %1 of the build's output.\n").arg(part).toUtf8());
+            paths << path;
+        }
+        run.events << reasoning(QStringLiteral("Running the build and keeping its log."))
+                   << command(QStringLiteral("make all 2>&1 | tee logs/build.log"),
+                              QStringLiteral("... 100000 lines ...\nbuild finished\n"))
+                   << fileChange(paths)
+                   << answer(QStringLiteral("The build finished. Its log is `logs/build.log` (100,000 lines) and "
+                                            "its twelve outputs are in `output/`."));
+        return run;
+    }
+    if (kind == QLatin1String("rtl")) {
+        // Right-to-left prose with left-to-right terms inside, one paragraph longer than a
+        // layout's piece, streamed as a model streams it.
+        const QString sentence = QStringLiteral(
+            "המערכת שומרת את "
+            "הקובץ config.json בתיקייה "
+            "/workspace/output ומריצה את "
+            "npm run build לפני כל פריסה, "
+            "والنتيجة في ملف "
+            "report.pdf جاهزة. ");
+        QString reply = QStringLiteral("## סיכום\n\n");
+        while (reply.size() < 1600)
+            reply += sentence;
+        reply += QStringLiteral("\n\nסוף הדוח (end of report).");
+        streamInPieces(run, reply);
         return run;
     }
     if (kind == QLatin1String("image")) {

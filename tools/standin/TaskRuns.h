@@ -12,7 +12,9 @@ namespace brevanto::standin {
 // task's words: "research", "web search" (or "search"), "image" (or "picture", "photo"), "report"
 // (or "document", "pdf"), "command" (or "shell", "terminal"), "long code" (a 200 KB code block
 // in deltas of 64 characters, fast, to watch the window keep up), "long line" (the same with the
-// block's code on one line); any other task gets the short reply. A run is its streamed events and the files it leaves in the workspace.
+// block's code on one line), "log" (a 100,000-line log and twelve small outputs), "hebrew" (or
+// "arabic", "right-to-left": a long right-to-left reply with English terms); any other task gets
+// the short reply. A run is its streamed events and the files it leaves in the workspace.
 struct ScriptedRun {
     QString kind;
     QList<QJsonObject> events;
