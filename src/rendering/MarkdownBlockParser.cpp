@@ -6,70 +6,113 @@ namespace brevanto {
 
 namespace {
 
-// Three or more of one of "-", "*", "_", with nothing but plain spaces between them.
-bool isRule(QStringView t)
+bool isRuleMark(QChar c)
 {
-    if (t.size() < 3)
-        return false;
-    for (const QChar mark : {u'-', u'*', u'_'}) {
-        qsizetype marks = 0;
-        bool onlyMarkAndSpace = true;
-        for (const QChar c : t) {
-            if (c == mark)
-                ++marks;
-            else if (c != u' ') {
-                onlyMarkAndSpace = false;
-                break;
-            }
-        }
-        if (onlyMarkAndSpace && marks >= 3)
-            return true;
-    }
-    return false;
+    return c == u'-' || c == u'*' || c == u'_';
+}
+
+// The trimmed line is three or more of one of "-", "*", "_", with nothing but plain spaces
+// between them.
+bool isRule(const MarkdownBlockParser::LineFacts &f)
+{
+    return f.lead < f.size && f.markRun >= f.trailStart - f.lead && f.marks >= 3;
 }
 
 // Whether the line could still become a rule: nothing but one mark and plain spaces so far.
-bool mayBecomeRule(QStringView line)
+bool mayBecomeRule(const MarkdownBlockParser::LineFacts &f)
 {
-    const QStringView t = textscan::trimmedHorizontally(line);
-    if (t.isEmpty())
-        return true;
-    const QChar mark = t.front();
-    if (mark != u'-' && mark != u'*' && mark != u'_')
-        return false;
-    for (const QChar c : t) {
-        if (c != mark && c != u' ')
-            return false;
-    }
-    return true;
-}
-
-// Matches a leading "<digits>. " where the digits are any script's decimal digits. Returns the
-// length of the marker (digits, full stop and space) or 0, and the number it shows.
-qsizetype numberedMarker(QStringView line, qint64 &number)
-{
-    bool asciiOnly = true;
-    const qsizetype i = textscan::leadingDigits(line, &asciiOnly);
-    if (i == 0 || i + 1 >= line.size() || line.at(i) != u'.' || line.at(i + 1) != u' ')
-        return 0;
-    bool ok = false;
-    const qint64 value = asciiOnly ? line.first(i).toLongLong(&ok) : 0;
-    // Digits of another script, or more than a 64-bit number holds, show as item 1.
-    number = ok ? value : 1;
-    return i + 2;
+    return f.lead == f.size || (f.markRun > 0 && f.markRun >= f.trailStart - f.lead);
 }
 
 } // namespace
 
+MarkdownBlockParser::LineFacts MarkdownBlockParser::facts(QStringView line, const LineFacts &prefix)
+{
+    LineFacts f = prefix;
+    const qsizetype before = prefix.size;
+    const qsizetype size = line.size();
+    f.size = size;
+    if (size == before)
+        return f;
+    // The digits go on when they reached the prefix's end, or stopped at a surrogate it cut.
+    const bool digitsOpen = prefix.digits == before
+        || (prefix.digits == before - 1 && line.at(prefix.digits).isHighSurrogate());
+    if (digitsOpen) {
+        bool ascii = true;
+        f.digits = prefix.digits + textscan::leadingDigits(line.sliced(prefix.digits), &ascii);
+        f.asciiDigits = prefix.asciiDigits && ascii;
+        f.number = 1;
+        if (f.digits > 0 && f.digits < size && f.asciiDigits) {
+            // Digits of another script, or more than a 64-bit number holds, show as item 1.
+            bool ok = false;
+            const qint64 value = line.first(f.digits).toLongLong(&ok);
+            f.number = ok ? value : 1;
+        }
+    }
+    const bool bodyStarted = prefix.lead < before;
+    if (!bodyStarted) {
+        while (f.lead < size && textscan::isHorizontalSpace(line.at(f.lead)))
+            ++f.lead;
+        f.markRun = 0;
+        f.marks = 0;
+    }
+    if (f.lead < size && isRuleMark(line.at(f.lead)) && f.lead + f.markRun == std::max(before, f.lead)) {
+        const QChar mark = line.at(f.lead);
+        qsizetype at = f.lead + f.markRun;
+        for (; at < size && (line.at(at) == mark || line.at(at) == u' '); ++at) {
+            if (line.at(at) == mark)
+                ++f.marks;
+        }
+        f.markRun = at - f.lead;
+    }
+    // The trailing runs: where the new characters end in white space, back to the first that is
+    // not; when all of them are, the runs begin where they began before.
+    qsizetype trail = size;
+    while (trail > before && textscan::isHorizontalSpace(line.at(trail - 1)))
+        --trail;
+    f.trailStart = trail == before ? prefix.trailStart : trail;
+    qsizetype space = size;
+    while (space > before && line.at(space - 1).isSpace())
+        --space;
+    f.spaceTrailStart = space == before ? prefix.spaceTrailStart : space;
+    return f;
+}
+
+MarkdownBlockParser::LineFacts MarkdownBlockParser::facts(QStringView line)
+{
+    return facts(line, LineFacts{});
+}
+
+MarkdownBlockParser::LineFacts MarkdownBlockParser::factsOfPrefix(QStringView line, const LineFacts &whole)
+{
+    const qsizetype size = line.size();
+    // A cut inside one of the leading runs: the prefix is read again (it is that run).
+    if (whole.digits >= size - 1 || whole.lead >= size || whole.lead + whole.markRun >= size)
+        return facts(line);
+    LineFacts f = whole;
+    f.size = size;
+    f.trailStart = size;
+    while (f.trailStart > 0 && textscan::isHorizontalSpace(line.at(f.trailStart - 1)))
+        --f.trailStart;
+    f.spaceTrailStart = size;
+    while (f.spaceTrailStart > 0 && line.at(f.spaceTrailStart - 1).isSpace())
+        --f.spaceTrailStart;
+    return f;
+}
+
 MarkdownBlockParser::Line MarkdownBlockParser::classify(QStringView line, bool inCode)
+{
+    return classify(line, inCode, inCode ? LineFacts{} : facts(line));
+}
+
+MarkdownBlockParser::Line MarkdownBlockParser::classify(QStringView line, bool inCode, const LineFacts &f)
 {
     using Kind = Line::Kind;
     if (line.startsWith(u"```"))
         return {Kind::fence, 3};
     if (inCode)
         return {Kind::codeLine, 0};
-    const QStringView t = textscan::trimmedHorizontally(line);
-    if (isRule(t))
+    if (isRule(f))
         return {Kind::rule, 0};
     // Markers are tested on the untrimmed line, so an indented marker is paragraph text.
     if (line.startsWith(u"### "))
@@ -80,25 +123,31 @@ MarkdownBlockParser::Line MarkdownBlockParser::classify(QStringView line, bool i
         return {Kind::heading1, 2};
     if (line.startsWith(u"- ") || line.startsWith(u"* "))
         return {Kind::listItem, 2};
-    qint64 number = 1;
-    if (const qsizetype marker = numberedMarker(line, number))
-        return {Kind::numberedListItem, marker, number};
-    if (t.isEmpty())
+    // A leading "<digits>. " where the digits are any script's decimal digits.
+    const qsizetype d = f.digits;
+    if (d > 0 && d + 1 < line.size() && line.at(d) == u'.' && line.at(d + 1) == u' ')
+        return {Kind::numberedListItem, d + 2, f.number};
+    if (f.lead == line.size())
         return {Kind::blank, 0};
     return {Kind::text, 0};
 }
 
 bool MarkdownBlockParser::isSettled(QStringView line, bool inCode)
 {
+    return isSettled(line, inCode, inCode ? LineFacts{} : facts(line));
+}
+
+bool MarkdownBlockParser::isSettled(QStringView line, bool inCode, const LineFacts &f)
+{
     // A fence needs three characters, a heading marker four; digits may still end in ". ".
     if (line.size() < 4)
         return false;
     if (inCode)
         return true;
-    const qsizetype digits = textscan::leadingDigits(line);
+    const qsizetype digits = f.digits;
     if (digits > 0 && (digits == line.size() || (digits == line.size() - 1 && line.at(digits) == u'.')))
         return false;
-    return !mayBecomeRule(line);
+    return !mayBecomeRule(f);
 }
 
 MarkdownBlockParser::MarkdownBlockParser(int firstId)
@@ -163,6 +212,15 @@ void MarkdownBlockParser::takeLine(QStringView line)
         m_paragraph.append(line);
         return;
     }
+}
+
+void MarkdownBlockParser::rewind(qsizetype blocks, int nextId)
+{
+    m_blocks.resize(std::min(blocks, m_blocks.size()));
+    m_paragraph.clear();
+    m_code.reset();
+    m_language.reset();
+    m_nextId = nextId;
 }
 
 void MarkdownBlockParser::finish()

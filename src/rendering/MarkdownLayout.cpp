@@ -7,11 +7,9 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QPainterPath>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -170,13 +168,20 @@ struct MarkdownLayout::Source {
     qsizetype lo = 0;
     qsizetype hi = 0;
 
-    static Source of(QStringView head, QStringView tail, bool joined, QChar joiner, bool trimmed)
+    // `spaceFrom` tells where the white space at the raw text's end begins when that is known
+    // (the last line's facts know it), and `leadAtLeast` how many of its first characters are
+    // known to be white space: a line that grows inside a long run of either is not walked again.
+    static Source of(QStringView head, QStringView tail, bool joined, QChar joiner, bool trimmed,
+                     std::optional<qsizetype> spaceFrom = std::nullopt, qsizetype leadAtLeast = 0)
     {
         Source out{head, tail, joined, joiner, 0, 0};
         out.hi = out.rawSize();
         if (trimmed) {
+            out.lo = std::min(leadAtLeast, out.hi);
             while (out.lo < out.hi && out.rawAt(out.lo).isSpace())
                 ++out.lo;
+            if (spaceFrom)
+                out.hi = std::max(out.lo, *spaceFrom);
             while (out.hi > out.lo && out.rawAt(out.hi - 1).isSpace())
                 --out.hi;
         }
@@ -271,8 +276,38 @@ struct MarkdownLayout::Item {
     // Where to look for the next cut of the source, and where the next try may be.
     qsizetype scanned = 0;
     qsizetype nextTry = 0;
-    // A block the parser closed: it will not grow.
+    // Every cut made so far, to go back to when the source is cut shorter.
+    struct Cut {
+        qsizetype source = 0;
+        qsizetype text = 0;
+        qsizetype runs = 0;
+    };
+    std::vector<Cut> cuts;
+    // A block the parser closed: it will not grow (unless the text is cut back into it).
     bool closed = false;
+
+    // Forgets the parse after the last cut at or before `source` (code: after `source`).
+    void rollBack(qsizetype source)
+    {
+        if (type == MarkdownBlockType::codeBlock) {
+            sourceDone = textDone = std::min(sourceDone, source);
+        } else {
+            while (!cuts.empty() && cuts.back().source > source)
+                cuts.pop_back();
+            const Cut last = cuts.empty() ? Cut{} : cuts.back();
+            sourceDone = last.source;
+            textDone = last.text;
+            runsDone = last.runs;
+        }
+        scanned = nextTry = sourceDone;
+        // The letter that decided the direction may have gone with the text (the name in a
+        // hidden block's tag): it is looked for again in what is left.
+        if (directionScanned > textDone) {
+            direction.reset();
+            directionScanned = 0;
+            directionIsolates = 0;
+        }
+    }
 
     QFont font;
     std::vector<std::unique_ptr<Piece>> pieces;
@@ -308,6 +343,8 @@ void MarkdownLayout::reset()
     m_content.clear();
     m_parser = MarkdownBlockParser();
     m_lineStart = 0;
+    m_lineFacts = {};
+    m_idle.assign(1, IdlePoint{});
     m_items.clear();
     m_blocksStale = true;
     m_width = -1;
@@ -321,11 +358,52 @@ void MarkdownLayout::setContent(const QString &content)
     m_content = content;
     qsizetype from = 0;
     for (qsizetype end = m_content.indexOf(u'\n'); end >= 0; end = m_content.indexOf(u'\n', from)) {
-        m_parser.takeLine(QStringView(m_content).sliced(from, end - from));
+        takeLine(from, end);
         from = end + 1;
     }
     m_lineStart = from;
     syncItems(0);
+}
+
+void MarkdownLayout::takeLine(qsizetype from, qsizetype end)
+{
+    m_parser.takeLine(QStringView(m_content).sliced(from, end - from));
+    if (!m_parser.inCode() && m_parser.paragraph().isEmpty())
+        m_idle.push_back({end + 1, m_parser.blocks().size(), m_parser.nextId()});
+}
+
+void MarkdownLayout::truncate(qsizetype size)
+{
+    size = std::max<qsizetype>(size, 0);
+    if (size >= m_content.size())
+        return;
+    qsizetype closedBefore = m_parser.blocks().size();
+    if (size < m_lineStart) {
+        // The cut falls in a line the parser took already: it goes back to the last line where it
+        // stood idle before the cut's line and takes the lines from there to it once more.
+        const qsizetype lineStart = size == 0 ? 0 : m_content.lastIndexOf(u'\n', size - 1) + 1;
+        auto idle = std::prev(std::upper_bound(m_idle.begin(), m_idle.end(), lineStart,
+                                               [](qsizetype at, const IdlePoint &point) { return at < point.position; }));
+        const IdlePoint from = *idle;
+        m_idle.erase(std::next(idle), m_idle.end());
+        m_parser.rewind(from.blocks, from.nextId);
+        closedBefore = from.blocks;
+        qsizetype start = from.position;
+        for (qsizetype end = m_content.indexOf(u'\n', start); end >= 0 && end < lineStart;
+             end = m_content.indexOf(u'\n', start)) {
+            takeLine(start, end);
+            start = end + 1;
+        }
+        m_lineStart = lineStart;
+        m_lineFacts = {};
+    } else {
+        m_lineFacts = MarkdownBlockParser::factsOfPrefix(QStringView(m_content).sliced(m_lineStart, size - m_lineStart),
+                                                         m_lineFacts);
+    }
+    m_content.truncate(size);
+    m_blocksStale = true;
+    syncItems(closedBefore);
+    m_dirtyFrom = std::min({m_dirtyFrom, closedBefore, qsizetype(m_items.size())});
 }
 
 qsizetype MarkdownLayout::append(QStringView text)
@@ -339,8 +417,9 @@ qsizetype MarkdownLayout::append(QStringView text)
     const qsizetype searchFrom = m_content.size() - text.size();
     qsizetype end = m_content.indexOf(u'\n', searchFrom);
     while (end >= 0) {
-        m_parser.takeLine(QStringView(m_content).sliced(m_lineStart, end - m_lineStart));
+        takeLine(m_lineStart, end);
         m_lineStart = end + 1;
+        m_lineFacts = {};
         end = m_content.indexOf(u'\n', m_lineStart);
     }
     syncItems(closedBefore);
@@ -375,6 +454,9 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
 {
     if (item.type == MarkdownBlockType::horizontalRule)
         return;
+    // Text cut shorter (or no longer final) is parsed again from the last cut before it.
+    if (item.sourceDone > std::min(stable, source.size()))
+        item.rollBack(std::min(stable, source.size()));
     // What the text read from its last cut on, to tell how much of it reads the same again.
     const qsizetype before = item.textDone;
     const qsizetype runsBefore = item.runsDone;
@@ -448,6 +530,7 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
         item.scanned = *cut;
         item.textDone = item.text.text.size();
         item.runsDone = item.text.runs.size();
+        item.cuts.push_back({item.sourceDone, item.textDone, item.runsDone});
     }
     appendSpans(item.text, inlineAttributedText(source.slice(item.sourceDone, source.size())));
     if (item.closed) {
@@ -488,12 +571,17 @@ void MarkdownLayout::syncItems(qsizetype closedBefore)
     // incomplete line.
     const QStringView line = QStringView(m_content).sliced(m_lineStart);
     const bool inCode = m_parser.inCode();
-    const MarkdownBlockParser::Line kind = MarkdownBlockParser::classify(line, inCode);
-    const bool settled = MarkdownBlockParser::isSettled(line, inCode);
+    // Only the characters added since the last look are read to classify the line.
+    m_lineFacts = MarkdownBlockParser::facts(line, m_lineFacts);
+    const MarkdownBlockParser::Line kind = MarkdownBlockParser::classify(line, inCode, m_lineFacts);
+    const bool settled = MarkdownBlockParser::isSettled(line, inCode, m_lineFacts);
     int id = m_parser.nextId();
     auto add = [&](MarkdownBlockType type, const Source &source, qsizetype stable,
                    const std::optional<qint64> &number = {}) {
         std::unique_ptr<Item> item = reuse(type, id++, number);
+        // A block the text was cut back into is open again: its end may still change.
+        if (std::exchange(item->closed, false) && type != MarkdownBlockType::codeBlock)
+            item->rollBack(item->cuts.empty() ? 0 : item->cuts.back().source);
         setItemSource(*item, source, stable);
         ++m_parsedBlocks;
         m_items.push_back(std::move(item));
@@ -515,14 +603,16 @@ void MarkdownLayout::syncItems(qsizetype closedBefore)
     const bool lineInParagraph = kind.kind == Kind::text;
     if (!paragraph.isEmpty() || lineInParagraph) {
         const Source source = paragraph.isEmpty()
-            ? Source::of(line, {}, false, QChar(), true)
-            : Source::of(paragraph, lineInParagraph ? line : QStringView(), lineInParagraph, u' ', true);
-        // The last line's text may still turn into a marker of its own until it is settled.
-        const qsizetype stable = !lineInParagraph || settled
-            ? source.size()
-            : std::clamp<qsizetype>(paragraph.size() - source.lo, 0, source.size());
+            ? Source::of(line, {}, false, QChar(), true, m_lineFacts.spaceTrailStart, m_lineFacts.lead)
+            : Source::of(paragraph, lineInParagraph ? line : QStringView(), lineInParagraph, u' ', true,
+                         lineInParagraph && m_lineFacts.spaceTrailStart > 0
+                             ? std::optional(paragraph.size() + 1 + m_lineFacts.spaceTrailStart)
+                             : std::nullopt);
+        // The last line's text may still turn into a marker of its own until it is settled; when
+        // it does, a paragraph of that line alone goes away, and one it went on is cut back to
+        // the lines before it (parsed again from the last cut there).
         if (source.size() > 0)
-            add(MarkdownBlockType::paragraph, source, stable);
+            add(MarkdownBlockType::paragraph, source, source.size());
     }
     const qsizetype stable = settled ? line.size() : 0;
     switch (kind.kind) {
@@ -790,14 +880,14 @@ void MarkdownLayout::layoutFrom(qsizetype index)
     }
     m_height = y;
     m_changedTop = std::min({changedTop, oldHeight, m_height});
-    m_dirtyFrom = qsizetype(m_items.size());
+    m_dirtyFrom = unchanged;
 }
 
 qreal MarkdownLayout::heightForWidth(qreal width)
 {
     if (width != m_width)
         layout(width);
-    else if (m_dirtyFrom != qsizetype(m_items.size()))
+    else if (m_dirtyFrom != unchanged)
         layoutFrom(std::min<qsizetype>(m_dirtyFrom, m_items.size()));
     return m_height;
 }

@@ -41,6 +41,10 @@ public:
     // the open one is parsed and, at the next height or paint, laid out again only where the new
     // text can change it. Returns the index of the first block that changed.
     qsizetype append(QStringView text);
+    // Cuts the text to its first `size` characters, as setContent with that prefix would, at the
+    // cost of what it removes and of the block it cuts into: a streamed reply takes a hidden block
+    // out again when the block closes.
+    void truncate(qsizetype size);
     // The blocks as a parse of the whole text gives them (built when asked).
     const QList<MarkdownBlock> &blocks() const;
 
@@ -83,6 +87,8 @@ private:
     struct Source;
 
     void reset();
+    // Gives the parser one complete line, and notes where it stands idle after it.
+    void takeLine(qsizetype from, qsizetype end);
     // Brings the items after the closed blocks in line with the parser and the last line.
     void syncItems(qsizetype closedBefore);
     std::unique_ptr<Item> makeItem(MarkdownBlockType type, int id, const std::optional<qint64> &number) const;
@@ -96,8 +102,17 @@ private:
 
     QString m_content;
     MarkdownBlockParser m_parser;
-    // Where the last, incomplete line starts.
+    // Where the last, incomplete line starts, and what is known of it so far.
     qsizetype m_lineStart = 0;
+    MarkdownBlockParser::LineFacts m_lineFacts;
+    // Line starts where the parser held no open paragraph or code block, with its closed blocks
+    // and next id there: the text can be cut back to any line after one and parsed again from it.
+    struct IdlePoint {
+        qsizetype position = 0;
+        qsizetype blocks = 0;
+        int nextId = 0;
+    };
+    std::vector<IdlePoint> m_idle;
     // One item per closed block of the parser, then those of the open end (at most two).
     std::vector<std::unique_ptr<Item>> m_items;
     mutable QList<MarkdownBlock> m_blocks;
@@ -106,7 +121,8 @@ private:
     qreal m_height = 0;
     qreal m_changedTop = 0;
     int m_passes = 0;
-    // The first item whose layout is out of date.
+    // The first item whose layout is out of date (the item count when only the height is: the
+    // last items went away); none when the layout is current.
     qsizetype m_dirtyFrom = 0;
     qint64 m_parsedBlocks = 0;
     qint64 m_laidOutBlocks = 0;

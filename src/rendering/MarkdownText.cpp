@@ -37,9 +37,28 @@ void MarkdownText::appendContent(QStringView text)
 {
     if (text.isEmpty())
         return;
-    // The height laid out last is kept: asking for it again costs nothing.
-    const int oldHeight = width() > 0 && m_layout.laidOutWidth() == width() ? heightForWidth(width()) : -1;
+    const int oldHeight = laidOutHeight();
     m_layout.append(text);
+    showChange(oldHeight);
+}
+
+void MarkdownText::truncateContent(qsizetype size)
+{
+    if (size >= content().size())
+        return;
+    const int oldHeight = laidOutHeight();
+    m_layout.truncate(size);
+    showChange(oldHeight);
+}
+
+int MarkdownText::laidOutHeight() const
+{
+    // The height laid out last is kept: asking for it again costs nothing.
+    return width() > 0 && m_layout.laidOutWidth() == width() ? heightForWidth(width()) : -1;
+}
+
+void MarkdownText::showChange(int oldHeight)
+{
     if (width() > 0) {
         const int newHeight = qCeil(m_layout.heightForWidth(width()));
         // Only what the new text changed is painted again: the last lines of its block.

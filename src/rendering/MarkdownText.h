@@ -17,6 +17,9 @@ public:
     void setContent(const QString &content);
     // Grows the text at its end: only the last blocks are parsed, laid out and repainted again.
     void appendContent(QStringView text);
+    // Cuts the text to its first `size` characters: what follows the cut is laid out and
+    // repainted again, nothing before the block it falls in.
+    void truncateContent(qsizetype size);
     const MarkdownLayout &markdownLayout() const { return m_layout; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -33,6 +36,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Repaints what the last change of the text changed, and asks for a new size when the height
+    // is not `oldHeight` any more.
+    void showChange(int oldHeight);
+    // The height laid out last, or -1 when none is at the current width.
+    int laidOutHeight() const;
+
     // Height questions come through const functions; the layout only caches.
     mutable MarkdownLayout m_layout;
     std::optional<QUrl> m_pressedLink;

@@ -1,5 +1,6 @@
 #include "rendering/AttributedText.h"
 #include "rendering/MarkdownBlock.h"
+#include "rendering/MarkdownBlockParser.h"
 #include "rendering/WebSearchSummaryText.h"
 
 #include <QtTest>
@@ -149,6 +150,49 @@ private Q_SLOTS:
         QCOMPARE(blocks.size(), 5);
         for (int i = 0; i < blocks.size(); ++i)
             QCOMPARE(blocks.at(i).id, i);
+    }
+
+    // The last line of a streamed text is classified from facts gathered as it grows, or kept
+    // from the longer line when the text is cut back: they must be the facts of the line read
+    // whole, wherever the pieces or the cut end (inside a run of digits, marks or spaces, or
+    // between the halves of a surrogate pair).
+    void lineFactsFollowAGrowingLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        const QString boldDigit = QString::fromUtf8("\xF0\x9D\x9F\x8F"); // a digit outside the basic plane
+        QTest::newRow("digits") << QStringLiteral("0123456789").repeated(30);
+        QTest::newRow("digits, then a marker") << QStringLiteral("0123456789").repeated(3) + QStringLiteral(". item");
+        QTest::newRow("number that fits, then a marker") << QStringLiteral("42. answer");
+        QTest::newRow("digits and a full stop only") << QStringLiteral("1234.");
+        QTest::newRow("digits then words") << QStringLiteral("1.5 is not a marker");
+        QTest::newRow("another script's digits") << QString::fromUtf8("\xD9\xA3\xD9\xA4. arabic");
+        QTest::newRow("digits outside the basic plane") << boldDigit.repeated(5) + QStringLiteral(". x");
+        QTest::newRow("dashes") << QString(300, u'-');
+        QTest::newRow("dashes, then a word") << QString(40, u'-') + QStringLiteral(" x");
+        QTest::newRow("spaced marks with indent") << QStringLiteral("   * * *  \t ");
+        QTest::newRow("mixed marks") << QStringLiteral("-*-*-");
+        QTest::newRow("words, then spaces") << QStringLiteral("words") + QString(300, u' ');
+        QTest::newRow("spaces, then words") << QString(40, u' ') + QStringLiteral("words  ");
+        QTest::newRow("only spaces and tabs") << QStringLiteral(" \t\u00a0 ").repeated(20);
+        QTest::newRow("vertical tabs at the end") << QStringLiteral("text \v\v\u2028");
+        QTest::newRow("heading") << QStringLiteral("## a heading");
+    }
+    void lineFactsFollowAGrowingLine()
+    {
+        QFETCH(QString, line);
+        for (const int piece : {1, 2, 3, 64}) {
+            MarkdownBlockParser::LineFacts grown;
+            for (qsizetype end = std::min<qsizetype>(piece, line.size());; end = std::min<qsizetype>(end + piece, line.size())) {
+                const QStringView prefix = QStringView(line).first(end);
+                grown = MarkdownBlockParser::facts(prefix, grown);
+                QVERIFY2(grown == MarkdownBlockParser::facts(prefix), qPrintable(QStringLiteral("pieces of %1, at %2").arg(piece).arg(end)));
+                // What a cut leaves of the line at this place reads as the prefix does.
+                QVERIFY2(MarkdownBlockParser::factsOfPrefix(prefix, MarkdownBlockParser::facts(line)) == grown,
+                         qPrintable(QStringLiteral("cut at %1").arg(end)));
+                if (end == line.size())
+                    break;
+            }
+        }
     }
 
     void inlineSpans_data()

@@ -267,6 +267,12 @@ private Q_SLOTS:
         QTest::newRow("link label left open") << QStringLiteral("See [the docs ") + paragraph;
         QTest::newRow("one long word") << QString(30000, u'x');
         QTest::newRow("list item line") << QStringLiteral("- ") + paragraph;
+        // Lines that may still turn into a numbered item or a rule while they grow.
+        const QString digits = QStringLiteral("0123456789").repeated(3000);
+        QTest::newRow("one line of digits") << digits;
+        QTest::newRow("digits after a line, then a marker") << QStringLiteral("An intro line\n") + digits + QStringLiteral(". item");
+        QTest::newRow("one line of dashes") << QString(30000, u'-');
+        QTest::newRow("words, then a long run of spaces") << QStringLiteral("Some words") + QString(30000, u' ') + QStringLiteral("end");
     }
     void longBlocksGrowByTheirEnd()
     {
@@ -302,6 +308,79 @@ private Q_SLOTS:
             layout->paint(painter, QPointF(0, -1000));
         }
         QCOMPARE(first, second);
+    }
+
+    // A streamed reply takes a hidden block out again when the block closes: the text is cut back
+    // to where the block began and goes on from there. Cut back anywhere (in the last line, into
+    // lines the parser took, through a blank line into a closed paragraph, into a closed code
+    // block, to nothing), it shows what the prefix set at once shows, and what follows the cut
+    // then grows as it would have from the start.
+    void cutBackShowsThePrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("then");
+        QString paragraph;
+        for (int i = 0; paragraph.size() < 20000; ++i)
+            paragraph += QStringLiteral("Step %1 ran `make` and **passed**, see [log %1](https://example.com/%1). ").arg(i);
+        QTest::newRow("in the last line") << paragraph << 12345 << QStringLiteral(" and [the rest](https://a.io) follows.");
+        QTest::newRow("to a span's opener") << paragraph << int(paragraph.indexOf(u'`', 15000) + 1)
+                                            << QStringLiteral("code` closes");
+        const QString lines = QString(paragraph).replace(QStringLiteral(". "), QStringLiteral(".\n"));
+        QTest::newRow("into lines the parser took") << lines << 9000 << QStringLiteral("more\nand more");
+        QTest::newRow("through a blank line") << QStringLiteral("First paragraph with [a link\n\nSecond paragraph\n\n# Head")
+                                              << 27 << QStringLiteral("](https://a.io) after all.\n\nNext.");
+        QTest::newRow("into a closed code block") << QStringLiteral("Intro\n\n```cpp\nint a;\nint b;\n```\n\nAfter the code.")
+                                                  << 23 << QStringLiteral("1;\n```\nDone.");
+        QTest::newRow("into a list item") << QStringLiteral("- item one\n- item two\n\nText") << 14 << QStringLiteral(" two **bold**");
+        QTest::newRow("into a digits line turned item") << QStringLiteral("12345. item\nnext") << 3 << QStringLiteral("45678");
+        // The letters cut away decided the direction: what is left reads as its own letters say.
+        QTest::newRow("away from the letters that set the direction")
+            << QStringLiteral("1 ").repeated(600) + QStringLiteral("<hidden>") + QStringLiteral("ctx ").repeated(300) << 1200
+            << QString::fromUtf8("\u0645\u0631\u062d\u0628\u0627 ").repeated(40);
+        QTest::newRow("to nothing") << paragraph.first(3000) + QStringLiteral("\n\n---\n") << 0 << QStringLiteral("Fresh start.");
+    }
+    void cutBackShowsThePrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cut);
+        QFETCH(QString, then);
+        constexpr qreal width = 520;
+        const auto sameAs = [&](MarkdownLayout &grown, const QString &expected) {
+            MarkdownLayout whole(expected);
+            QCOMPARE(grown.content(), expected);
+            QCOMPARE(grown.blocks(), whole.blocks());
+            QCOMPARE(grown.heightForWidth(width), whole.heightForWidth(width));
+            QCOMPARE(grown.blockRects(), whole.blockRects());
+            for (qsizetype i = 0; i < whole.blocks().size(); ++i)
+                QCOMPARE(grown.shownText(i), whole.shownText(i));
+            QImage first(int(width), 400, QImage::Format_ARGB32);
+            QImage second(int(width), 400, QImage::Format_ARGB32);
+            first.fill(Qt::black);
+            second.fill(Qt::black);
+            const qreal top = std::max<qreal>(0, whole.heightForWidth(width) - 400);
+            for (auto [layout, image] : {std::pair{&grown, &first}, std::pair{&whole, &second}}) {
+                QPainter painter(image);
+                painter.setClipRect(image->rect());
+                layout->paint(painter, QPointF(0, -top));
+            }
+            QCOMPARE(first, second);
+        };
+        for (const int piece : {7, 64}) {
+            MarkdownLayout grown;
+            grown.heightForWidth(width);
+            const auto stream = [&](QStringView more) {
+                for (qsizetype at = 0; at < more.size(); at += piece) {
+                    grown.append(more.sliced(at, std::min<qsizetype>(piece, more.size() - at)));
+                    grown.heightForWidth(width);
+                }
+            };
+            stream(text);
+            grown.truncate(cut);
+            sameAs(grown, text.first(cut));
+            stream(then);
+            sameAs(grown, text.first(cut) + then);
+        }
     }
 
     // The invisible break opportunities in a long run without spaces never split a character as
