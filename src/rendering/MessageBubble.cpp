@@ -237,8 +237,9 @@ void MessageBubble::appendStreamedText(QStringView delta)
     // Only the new text is looked at: a hidden or system block that opens and closes anywhere in
     // the stream leaves the shown text when it closes.
     const CleanedStream::Edit edit = m_streamed.take(m_fields.message.content);
-    if (edit.keep < m_reply->content().size())
-        m_reply->setContent(m_reply->content().left(edit.keep));
+    // A block that closed is cut out where it began: what comes before it keeps its parse and
+    // its lines.
+    m_reply->truncateContent(edit.keep);
     m_reply->appendContent(edit.added);
 }
 

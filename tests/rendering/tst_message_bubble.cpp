@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QtMath>
 #include <QtTest>
 
 using namespace brevanto;
@@ -150,6 +151,10 @@ private Q_SLOTS:
         QTest::newRow("breaks and tabs after a block go") << "a <hidden>x</hidden>\t\v\f\r\n b";
         QTest::newRow("white space only around blocks") << QString::fromUtf8("  \n<hidden>x</hidden>  <system>y</system> \u3000 ");
         QTest::newRow("space before a block stays") << "a   <system>y</system>b   <hidden>z</hidden>";
+        QTest::newRow("blocks across lines and paragraphs")
+            << "Intro **bold** [a link <hidden>a\n\nb\n- c</hidden>](https://a.io) after\n\nnext <hidden>c\n```\nd"
+               "</hidden>\n```\ncode\n```\n1. <hidden>x</hidden>item";
+        QTest::newRow("a long run of spaces") << "Answer" + QString(300, u' ') + "\n\t more " + QString(100, u' ');
 
         // Random texts of tags, pieces of tags, words, spaces of every kind and a character outside
         // the basic plane; the seeds are fixed so that a failure shows again.
@@ -206,9 +211,20 @@ private Q_SLOTS:
         }
         for (const int piece : {2, 3, 5, 8, 64}) {
             MessageBubble bubble(reply(QString(), {}, true));
-            for (qsizetype at = 0; at < content.size(); at += piece)
+            for (qsizetype at = 0; at < content.size(); at += piece) {
                 bubble.appendStreamedText(QStringView(content).sliced(at, std::min<qsizetype>(piece, content.size() - at)));
+                bubble.replyText()->heightForWidth(bubble.replyText()->width());
+            }
             QCOMPARE(bubble.replyText()->content(), MessageBubble::cleanContent(content));
+            // What the reply shows is what the cleaned text shows, block for block and line for line.
+            const MarkdownLayout &streamed = bubble.replyText()->markdownLayout();
+            MarkdownLayout whole(MessageBubble::cleanContent(content));
+            const int width = bubble.replyText()->width();
+            QCOMPARE(bubble.replyText()->heightForWidth(width), qCeil(whole.heightForWidth(width)));
+            QCOMPARE(streamed.blocks(), whole.blocks());
+            QCOMPARE(streamed.blockRects(), whole.blockRects());
+            for (qsizetype i = 0; i < whole.blocks().size(); ++i)
+                QCOMPARE(streamed.shownText(i), whole.shownText(i));
             // A refill in the middle of the stream (a new step) goes on where the stream was.
             qsizetype half = content.size() / 2;
             if (half > 0 && !betweenCharacters(half))
@@ -218,6 +234,31 @@ private Q_SLOTS:
             refilled.appendStreamedText(QStringView(content).sliced(half));
             QCOMPARE(refilled.replyText()->content(), MessageBubble::cleanContent(content));
         }
+    }
+
+    // A reply whose hidden blocks close as they come: each block leaves the reply where it began,
+    // and what came before it keeps its lines, so the whole stream lays out about what it shows
+    // (laying the reply out again at every close would shape several hundred times what it shows
+    // here).
+    void closedHiddenBlocksCostWhatTheyShow()
+    {
+        QString content;
+        for (int step = 0; step < 1200; ++step)
+            content += QStringLiteral("Checked table %1 of the export. <hidden>context for step %1: rows 0 to 4096 of "
+                                      "sales.csv, for the agent only</hidden> ").arg(step);
+        MessageBubble bubble(reply(QString(), {}, true));
+        MarkdownText *view = bubble.replyText();
+        view->resize(500, 100);
+        view->heightForWidth(view->width());
+        const qint64 shapedBefore = view->markdownLayout().shapedCharacters();
+        for (qsizetype at = 0; at < content.size(); at += 64) {
+            bubble.appendStreamedText(QStringView(content).sliced(at, std::min<qsizetype>(64, content.size() - at)));
+            view->heightForWidth(view->width());
+        }
+        const QString shown = MessageBubble::cleanContent(content);
+        QCOMPARE(view->content(), shown);
+        const qint64 shaped = view->markdownLayout().shapedCharacters() - shapedBefore;
+        QVERIFY2(shaped < 100 * shown.size(), qPrintable(QString::number(shaped)));
     }
 
     void workLogFilter()
