@@ -143,9 +143,10 @@ qreal layOutCode(std::vector<std::unique_ptr<TextPart>> &parts, const QString &t
     qreal top = 0;
     qreal x = 0;
     qsizetype from = 0;
+    qsizetype separatorAhead = -1;
     for (;;) {
         auto part = std::make_unique<TextPart>();
-        const qsizetype end = codePieceEnd(text, from, x > 0);
+        const qsizetype end = codePieceEnd(text, from, x > 0, &separatorAhead);
         part->start = from;
         part->top = top;
         part->layout.setText(text.sliced(from, end - from));

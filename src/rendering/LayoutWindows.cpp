@@ -91,18 +91,26 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, 
     return y;
 }
 
-qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing)
+qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing, qsizetype *separatorAhead)
 {
     qsizetype lineStart = from;
     for (;;) {
-        const qsizetype separator = text.indexOf(QChar::LineSeparator, lineStart);
-        const qsizetype lineEnd = separator < 0 ? text.size() : separator;
+        // A separator found ahead of an earlier piece is the next one as long as it lies ahead.
+        qsizetype separator = separatorAhead ? *separatorAhead : -1;
+        if (separator < lineStart) {
+            separator = text.indexOf(QChar::LineSeparator, lineStart);
+            if (separator < 0)
+                separator = text.size();
+            if (separatorAhead)
+                *separatorAhead = separator;
+        }
+        const qsizetype lineEnd = separator;
         if (lineEnd - lineStart >= 2 * codeSegment) {
             const qsizetype at = lineStart + codeSegment;
             const qsizetype cut = graphemeBoundaryAtOrBefore(text, at);
             return cut > lineStart ? cut : at;
         }
-        if (separator < 0)
+        if (separator == text.size())
             return text.size();
         if (continuing)
             return separator + 1;

@@ -70,6 +70,9 @@ QString directionContext(QStringView text, qsizetype from);
 // characters as a reader sees them, and only where at least a segment follows it, so that the
 // characters on both sides of it are there to tell. A piece that goes on with a line begun before
 // (`continuing`) ends with that line: the lines after it start at the left edge, tabs and all.
-qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing);
+// A caller that cuts one text into pieces from its start on passes `separatorAhead` (-1 at
+// first) to every call: where the next line separator lies is remembered from piece to piece, so
+// that a long line is searched once, not once per piece.
+qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing, qsizetype *separatorAhead = nullptr);
 
 } // namespace brevanto

@@ -745,6 +745,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     const bool whole = pieces.empty();
     const qreal redoneTop = nextTop();
     qsizetype from = shownEnd();
+    qsizetype separatorAhead = -1;
     for (bool windowed = !code;;) {
         auto piece = std::make_unique<Piece>();
         piece->start = from;
@@ -752,7 +753,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         // A window of final text keeps its lines when the block grows; one that reaches into text
         // that may still change is laid out again with it.
         const qreal startX = nextX();
-        const qsizetype length = code ? codePieceEnd(item.text.text, from, startX > 0) - from
+        const qsizetype length = code ? codePieceEnd(item.text.text, from, startX > 0, &separatorAhead) - from
             : windowed && rest > longestLayoutText ? layoutWindow
                                                    : rest;
         const QString context = code ? QString() : directionContext(item.text.text, from);

@@ -679,6 +679,50 @@ private Q_SLOTS:
         }
     }
 
+    // The document view lays out a long code line in segments side by side as well, and the line
+    // after it from the left edge: the block looks as one layout of its lines does, wherever it is
+    // scrolled to, tabs included.
+    void documentCodeLineLooksAsOneLine()
+    {
+        QString line;
+        for (int i = 0; line.size() < 8000; ++i)
+            line += QStringLiteral("\tvalue_%1 = \"caf\u00e9\";").arg(i);
+        const QString after = QStringLiteral("\tnext\tline =\t1;");
+        EnhancedMarkdownText view(QStringLiteral("Intro.\n\n```json\n") + line + u'\n' + after + QStringLiteral("\n```\n\nDone."),
+                                  std::nullopt, std::nullopt);
+        constexpr int width = 600;
+        view.resize(width, view.heightForWidth(width));
+        const QRectF block = view.blockRects().at(1);
+        QTextLayout whole(line + QChar::LineSeparator + after, Fonts::monospaced(13));
+        layOutLines(whole, QTextOption::NoWrap, 1e6, 0);
+        const QRect inside = QRectF(block.left() + 12, block.top() + 12, block.width() - 24, block.height() - 24).toAlignedRect();
+        QCOMPARE(qCeil(block.height() - 24), qCeil(whole.lineAt(1).y() + whole.lineAt(1).height()));
+        const QPointF onCode = block.center();
+        qreal scrolled = 0;
+        const qreal overflow = whole.lineAt(0).naturalTextWidth() - inside.width();
+        for (const qsizetype at : {qsizetype(0), qsizetype(512), qsizetype(5 * 512 + 3), qsizetype(10 * 512), line.size()}) {
+            const int target = int(whole.lineAt(0).cursorToX(int(at)) - (at > 0 ? inside.width() / 2.0 : 0));
+            QWheelEvent wheel(onCode, view.mapToGlobal(onCode), QPoint(int(scrolled) - target, 0), QPoint(), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&view, &wheel);
+            scrolled = std::clamp<qreal>(target, 0, overflow);
+            QImage shown(view.size(), QImage::Format_ARGB32);
+            QImage expected(view.size(), QImage::Format_ARGB32);
+            shown.fill(Qt::black);
+            expected.fill(Qt::black);
+            view.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+            {
+                QPainter painter(&expected);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setClipRect(inside);
+                painter.fillRect(inside, AppTheme::codeBackground());
+                painter.setPen(AppTheme::textPrimary());
+                whole.draw(&painter, QPointF(inside.left() - scrolled, inside.top()));
+            }
+            QVERIFY2(shown.copy(inside) == expected.copy(inside), qPrintable(QStringLiteral("at %1").arg(at)));
+        }
+    }
+
     void codeKeepsItsLineBreaks()
     {
         MarkdownLayout one(QStringLiteral("```\nx = 1\n```"));
