@@ -2,9 +2,12 @@
 
 #include "platform/Uuid.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <array>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -112,40 +115,225 @@ QString RunLogFiles::cleanedText(const QString &text)
     return out.trimmed();
 }
 
+namespace {
+
+// A text taking part in the matching: cleaned, with the hash of the whole of it.
+struct Cleaned {
+    qsizetype index = 0;
+    QString text;
+    quint64 hash = 0;
+};
+
+// Polynomial hashes (modulo 2^64) of every prefix of a text, so that the hash of any window of it
+// costs one step. Equal hashes only point at a match: the texts are compared before one counts.
+constexpr quint64 hashBase = 0x100000001b3ull;
+
+quint64 hashOf(QStringView text)
+{
+    quint64 h = 0;
+    for (const QChar c : text)
+        h = h * hashBase + c.unicode() + 1;
+    return h;
+}
+
+class WindowHashes {
+public:
+    // `powers` holds the powers of the base, kept from one text to the next.
+    WindowHashes(QStringView text, std::vector<quint64> &powers)
+        : m_powers(powers)
+    {
+        m_prefix.reserve(size_t(text.size()) + 1);
+        m_prefix.push_back(0);
+        for (const QChar c : text)
+            m_prefix.push_back(m_prefix.back() * hashBase + c.unicode() + 1);
+        while (powers.size() <= size_t(text.size()))
+            powers.push_back(powers.empty() ? 1 : powers.back() * hashBase);
+    }
+    quint64 of(qsizetype from, qsizetype length) const
+    {
+        return m_prefix[size_t(from + length)] - m_prefix[size_t(from)] * m_powers[size_t(length)];
+    }
+
+private:
+    std::vector<quint64> m_prefix;
+    const std::vector<quint64> &m_powers;
+};
+
+// A text is found inside a longer one through its first characters (its anchor): every window of
+// the longer text of the anchor's length is looked up among the anchors of the shorter texts.
+constexpr qsizetype anchorSize = 16;
+
+// The texts by the hash of their anchor, one table per anchor length (texts shorter than
+// `anchorSize` are their own anchor).
+struct Anchors {
+    std::array<QHash<quint64, std::vector<qsizetype>>, anchorSize + 1> byLength;
+
+    void add(const Cleaned &text, qsizetype id)
+    {
+        const qsizetype length = std::min(anchorSize, text.text.size());
+        byLength[size_t(length)][hashOf(QStringView(text.text).first(length))].push_back(id);
+    }
+};
+
+constexpr qsizetype noMatch = std::numeric_limits<qsizetype>::max();
+
+} // namespace
+
 bool RunLogFiles::restoreMessageAttachments(const QList<LogEntry> &logs, QList<ThreadMessage> &messages)
 {
-    bool changed = false;
-    // A message's cleaned text is the same for every entry: each is made once, when first needed.
-    std::vector<std::optional<QString>> cleaned(size_t(messages.size()));
-    for (const LogEntry &entry : logs) {
-        const QList<MessageAttachment> *attachments = attachmentsOf(entry);
+    // The first user message (in thread order) whose cleaned text equals an entry's, contains it
+    // or is contained in it takes the entry's attachments; a later entry for the same message
+    // wins. Comparing every entry with every message costs their product: each relation is looked
+    // up instead, an equal text by its whole text and a contained one by its first characters at
+    // every place of the containing text, so the work follows the length of all texts together.
+    std::vector<Cleaned> users;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (messages.at(i).role != u"user")
+            continue;
+        // A message that cleans to nothing matches nothing.
+        QString text = cleanedText(messages.at(i).content);
+        if (!text.isEmpty())
+            users.push_back({i, text, hashOf(text)});
+    }
+    std::vector<Cleaned> entries;
+    for (qsizetype j = 0; j < logs.size(); ++j) {
+        const QList<MessageAttachment> *attachments = attachmentsOf(logs.at(j));
         if (!attachments || attachments->isEmpty())
             continue;
-        const QString logText = cleanedText(entry.message);
         // An empty text is contained in every message: it would hand these files to the first
-        // one. Such an entry matches nothing, and so does a message that cleans to nothing.
-        if (logText.isEmpty())
-            continue;
-        for (qsizetype i = 0; i < messages.size(); ++i) {
-            ThreadMessage &message = messages[i];
-            if (message.role != u"user")
+        // one. Such an entry matches nothing.
+        QString text = cleanedText(logs.at(j).message);
+        if (!text.isEmpty())
+            entries.push_back({j, text, hashOf(text)});
+    }
+    if (users.empty() || entries.empty())
+        return false;
+
+    // For each entry, the position in `users` of the first message it matches.
+    std::vector<qsizetype> first(entries.size(), noMatch);
+    // Equal texts.
+    QHash<QString, qsizetype> firstWithText;
+    for (size_t u = 0; u < users.size(); ++u) {
+        if (!firstWithText.contains(users[u].text))
+            firstWithText.insert(users[u].text, qsizetype(u));
+    }
+    for (size_t e = 0; e < entries.size(); ++e)
+        first[e] = firstWithText.value(entries[e].text, noMatch);
+
+    // Texts built to make many windows share an anchor could make the lookups cost as much as the
+    // comparisons of every pair: past a budget proportional to all the text, every pair is
+    // compared as it comes.
+    qsizetype totalText = 0;
+    for (const Cleaned &user : users)
+        totalText += user.text.size();
+    for (const Cleaned &entry : entries)
+        totalText += entry.text.size();
+    qint64 work = 0;
+    const qint64 budget = 64 * qint64(totalText) + 65536;
+    std::vector<quint64> powers;
+
+    // A message found inside an entry's text.
+    Anchors userAnchors;
+    for (size_t u = 0; u < users.size(); ++u)
+        userAnchors.add(users[u], qsizetype(u));
+    for (size_t e = 0; e < entries.size() && work <= budget; ++e) {
+        const QString &text = entries[e].text;
+        const WindowHashes windows(text, powers);
+        for (qsizetype length = 1; length <= anchorSize && length < text.size(); ++length) {
+            const QHash<quint64, std::vector<qsizetype>> &table = userAnchors.byLength[size_t(length)];
+            if (table.isEmpty())
                 continue;
-            std::optional<QString> &known = cleaned[size_t(i)];
-            if (!known)
-                known = cleanedText(message.content);
-            const QString &messageText = *known;
-            if (messageText.isEmpty())
-                continue;
-            // Of two texts of one length, each contains the other only when they are equal.
-            const bool matches = messageText.size() == logText.size() ? messageText == logText
-                : messageText.size() > logText.size()                 ? messageText.contains(logText)
-                                                                      : logText.contains(messageText);
-            if (matches) {
-                message.attachments = *attachments;
-                changed = true;
-                break;
+            for (qsizetype at = 0; at + length <= text.size(); ++at) {
+                const auto found = table.constFind(windows.of(at, length));
+                if (found == table.cend())
+                    continue;
+                // In thread order: only a message before the best one so far can do better.
+                for (const qsizetype u : *found) {
+                    if (u >= first[e])
+                        break;
+                    ++work;
+                    const Cleaned &user = users[size_t(u)];
+                    const qsizetype size = user.text.size();
+                    if (size >= text.size() || at + size > text.size() || windows.of(at, size) != user.hash)
+                        continue;
+                    work += size;
+                    if (QStringView(text).sliced(at, size) == user.text) {
+                        first[e] = u;
+                        break;
+                    }
+                }
             }
         }
+    }
+
+    // An entry's text found inside a message: messages in thread order, so that the first one to
+    // hold an entry is the first it matches this way.
+    Anchors entryAnchors;
+    for (size_t e = 0; e < entries.size(); ++e)
+        entryAnchors.add(entries[e], qsizetype(e));
+    for (size_t u = 0; u < users.size() && work <= budget; ++u) {
+        const QString &text = users[u].text;
+        const WindowHashes windows(text, powers);
+        for (qsizetype length = 1; length <= anchorSize && length < text.size(); ++length) {
+            QHash<quint64, std::vector<qsizetype>> &table = entryAnchors.byLength[size_t(length)];
+            if (table.isEmpty())
+                continue;
+            for (qsizetype at = 0; at + length <= text.size(); ++at) {
+                const auto found = table.find(windows.of(at, length));
+                if (found == table.end())
+                    continue;
+                std::vector<qsizetype> &candidates = *found;
+                for (size_t k = 0; k < candidates.size();) {
+                    ++work;
+                    const qsizetype e = candidates[k];
+                    // An entry that matched this message or an earlier one is done with.
+                    if (first[size_t(e)] <= qsizetype(u)) {
+                        candidates[k] = candidates.back();
+                        candidates.pop_back();
+                        continue;
+                    }
+                    const Cleaned &entry = entries[size_t(e)];
+                    const qsizetype size = entry.text.size();
+                    if (size < text.size() && at + size <= text.size() && windows.of(at, size) == entry.hash) {
+                        work += size;
+                        if (QStringView(text).sliced(at, size) == entry.text) {
+                            first[size_t(e)] = qsizetype(u);
+                            candidates[k] = candidates.back();
+                            candidates.pop_back();
+                            continue;
+                        }
+                    }
+                    ++k;
+                }
+            }
+        }
+    }
+
+    if (work > budget) {
+        // Every pair as it comes, each message's text at hand already.
+        for (size_t e = 0; e < entries.size(); ++e) {
+            const QString &logText = entries[e].text;
+            first[e] = noMatch;
+            for (size_t u = 0; u < users.size(); ++u) {
+                const QString &messageText = users[u].text;
+                // Of two texts of one length, each contains the other only when they are equal.
+                const bool matches = messageText.size() == logText.size() ? messageText == logText
+                    : messageText.size() > logText.size()                 ? messageText.contains(logText)
+                                                                          : logText.contains(messageText);
+                if (matches) {
+                    first[e] = qsizetype(u);
+                    break;
+                }
+            }
+        }
+    }
+
+    bool changed = false;
+    for (size_t e = 0; e < entries.size(); ++e) {
+        if (first[e] == noMatch)
+            continue;
+        messages[users[size_t(first[e])].index].attachments = *attachmentsOf(logs.at(entries[e].index));
+        changed = true;
     }
     return changed;
 }

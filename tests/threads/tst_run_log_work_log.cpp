@@ -222,6 +222,89 @@ private Q_SLOTS:
         QCOMPARE(messages[0].attachments->constFirst().name, QString("second.png"));
     }
 
+    // Threads whose texts equal, hold or sit inside one another in many ways (short and long
+    // texts, shared beginnings, repeats, hidden context, runs of one letter): each entry's files
+    // go to the first user message that matches it, as comparing the entry with every message in
+    // turn finds, and a later entry for the same message wins.
+    void attachmentsGoToTheFirstMessageThatMatches_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("few short words") << QStringList{"a", "b", "ab", " "};
+        QTest::newRow("sentences sharing beginnings")
+            << QStringList{"Please summarise ", "the quarterly figures ", "and chart them", ". ", "Please ", "chart "};
+        QTest::newRow("runs of one letter") << QStringList{"a", "aaaa", "aaaaaaaaaaaaaaaaaaaa", "b"};
+        QTest::newRow("with hidden context")
+            << QStringList{"<hidden>ctx</hidden>", "<system>s</system>", "plot", " it", "\n", "sales.csv "};
+    }
+    void attachmentsGoToTheFirstMessageThatMatches()
+    {
+        QFETCH(QStringList, words);
+        const auto walk = [](const QList<LogEntry> &logs, QList<ThreadMessage> &messages) {
+            for (const LogEntry &entry : logs) {
+                const QString logText = RunLogFiles::cleanedText(entry.message);
+                if (logText.isEmpty())
+                    continue;
+                for (ThreadMessage &message : messages) {
+                    const QString text = RunLogFiles::cleanedText(message.content);
+                    if (message.role != u"user" || text.isEmpty())
+                        continue;
+                    if (text.contains(logText) || logText.contains(text)) {
+                        message.attachments = entry.metadata->attachments;
+                        break;
+                    }
+                }
+            }
+        };
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            QRandomGenerator random(seed);
+            const auto text = [&] {
+                QString out;
+                const int count = 1 + int(random.bounded(seed % 4 == 0 ? 60 : 8));
+                for (int i = 0; i < count; ++i)
+                    out += words.at(random.bounded(int(words.size())));
+                return out;
+            };
+            QList<ThreadMessage> messages;
+            const int count = 1 + int(random.bounded(30));
+            for (int i = 0; i < count; ++i)
+                messages.append(message(random.bounded(4) == 0 ? "assistant" : "user", text()));
+            QList<LogEntry> logs;
+            for (int j = 0; j < 2 * count; ++j) {
+                // Mostly a message's own text, a part of it or more around it; now and then another.
+                QString logText = text();
+                const QString &some = messages.at(random.bounded(int(messages.size()))).content;
+                switch (random.bounded(4)) {
+                case 0:
+                    logText = some;
+                    break;
+                case 1:
+                    logText = some.sliced(random.bounded(int(some.size())));
+                    break;
+                case 2:
+                    logText = text() + some + text();
+                    break;
+                default:
+                    break;
+                }
+                logs.append(LogEntry::fromJson(QJsonObject{
+                    {"time", "t"}, {"type", "i"}, {"message", logText}, {"isUserMessage", true},
+                    {"metadata", QJsonObject{{"attachments", QJsonArray{QJsonObject{{"name", QString("%1.png").arg(j)}}}}}}}));
+            }
+            QList<ThreadMessage> expected = messages;
+            walk(logs, expected);
+            QList<ThreadMessage> restored = messages;
+            RunLogFiles::restoreMessageAttachments(logs, restored);
+            for (qsizetype i = 0; i < messages.size(); ++i) {
+                const auto names = [](const ThreadMessage &m) {
+                    return m.attachments ? m.attachments->constFirst().name : QString();
+                };
+                QVERIFY2(names(restored.at(i)) == names(expected.at(i)),
+                         qPrintable(QString("seed %1, message %2: %3 instead of %4")
+                                        .arg(seed).arg(i).arg(names(restored.at(i)), names(expected.at(i)))));
+            }
+        }
+    }
+
     // A thread followed live and the same thread read back later show the same kind and title.
     void liveAndStoredAgree_data()
     {
