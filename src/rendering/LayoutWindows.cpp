@@ -64,6 +64,10 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, 
     QTextOption option;
     option.setTextDirection(direction);
     option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A paragraph that reads from right to left starts its lines at the right edge (the text
+    // layout takes "left" literally, whatever the direction).
+    if (direction == Qt::RightToLeft && width >= 0)
+        option.setAlignment(Qt::AlignRight);
     if (startX > 0 && layout.text().contains(u'\t')) {
         // Tab stops count from the line's start, which lies `startX` to the left of this text
         // (every 80 pixels unless the option says otherwise, as Qt has it).

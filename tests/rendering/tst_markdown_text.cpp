@@ -31,6 +31,9 @@ void layOutLines(QTextLayout &layout, QTextOption::WrapMode wrap, qreal width, q
 {
     QTextOption option;
     option.setWrapMode(wrap);
+    // A right-to-left paragraph's lines start at the right edge.
+    if (layout.text().isRightToLeft())
+        option.setAlignment(Qt::AlignRight);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -537,6 +540,63 @@ private Q_SLOTS:
             QCOMPARE(document.linkAt(at), link.link);
             QCOMPARE(streamed.linkAt(at), link.link);
         }
+    }
+
+    // A paragraph, heading or quote that reads from right to left starts at the right edge, in
+    // the chat, streamed, and in the document view; left-to-right text and code start at the left.
+    void rightToLeftTextStartsAtTheRight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fromTheRight");
+        const QString hebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
+        const QString arabic = QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+        QTest::newRow("hebrew paragraph") << hebrew << true;
+        QTest::newRow("arabic paragraph") << arabic << true;
+        QTest::newRow("hebrew with an english term") << hebrew + QStringLiteral(" config.json") << true;
+        QTest::newRow("hebrew heading") << QStringLiteral("## ") + hebrew << true;
+        QTest::newRow("hebrew quote") << QStringLiteral("> ") + hebrew << true;
+        QTest::newRow("english paragraph") << QStringLiteral("Hello world") << false;
+        QTest::newRow("english with a hebrew word") << QStringLiteral("Hello ") + hebrew << false;
+        QTest::newRow("code of hebrew") << QStringLiteral("```\n") + hebrew + QStringLiteral("\n```") << false;
+    }
+
+    void rightToLeftTextStartsAtTheRight()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fromTheRight);
+        const int width = 600;
+        // Where the ink of the first block lies, left and right, in an image of the text.
+        const auto inkSpan = [](const QImage &image, const QRectF &block) {
+            int left = image.width();
+            int right = -1;
+            const QRect area = block.toAlignedRect().intersected(image.rect());
+            const QRgb ground = image.pixel(area.right(), area.bottom());
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (qGray(image.pixel(x, y)) > qGray(ground) + 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return std::pair{left, right};
+        };
+        const auto check = [&](const QImage &image, const QRectF &block, const char *where) {
+            const auto [left, right] = inkSpan(image, block);
+            QVERIFY2(right > left, where);
+            if (fromTheRight)
+                QVERIFY2(right > width - 40 && left > width / 2, where);
+            else
+                QVERIFY2(left < 40 && right < width / 2, where);
+        };
+
+        MarkdownLayout chat(text);
+        const int height = qCeil(chat.heightForWidth(width));
+        check(painted(chat, QSize(width, height)), chat.blockRects().constFirst(), "chat");
+        MarkdownLayout streamed;
+        streamInto(streamed, text, width, 3);
+        check(painted(streamed, QSize(width, height)), streamed.blockRects().constFirst(), "streamed");
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        document.resize(width, document.heightForWidth(width));
+        check(painted(document, document.size()), document.blockRects().constFirst(), "document");
     }
 
     // A character outside the basic plane reads the same wherever it falls in a long paragraph or
