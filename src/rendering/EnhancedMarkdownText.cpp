@@ -417,20 +417,27 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
     }
 }
 
-std::optional<QUrl> EnhancedMarkdownText::linkAt(const QPointF &point) const
+std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const QPointF &point) const
 {
     layoutAt(width());
-    for (const std::unique_ptr<Item> &item : m_items) {
-        if (!item->rect.contains(point) || item->text.runs.isEmpty())
+    for (int i = 0; i < int(m_items.size()); ++i) {
+        const Item &item = *m_items.at(i);
+        if (!item.rect.contains(point) || item.type == Type::codeBlock)
             continue;
-        const QPointF local = point - item->textOrigin;
-        for (const std::unique_ptr<TextPart> &part : item->parts) {
-            if (const auto at = characterAt(part->layout, part->lines, local - QPointF(0, part->top)))
-                return item->text.linkAt(part->start + std::max<qsizetype>(0, *at - part->lead));
+        const QPointF local = point - item.textOrigin;
+        for (const std::unique_ptr<TextPart> &part : item.parts) {
+            if (const auto at = brevanto::characterAt(part->layout, part->lines, local - QPointF(0, part->top)))
+                return std::pair{i, part->start + std::max<qsizetype>(0, *at - part->lead)};
         }
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<QUrl> EnhancedMarkdownText::linkAt(const QPointF &point) const
+{
+    const auto place = characterAt(point);
+    return place ? m_items.at(place->first)->text.linkAt(place->second) : std::nullopt;
 }
 
 bool EnhancedMarkdownText::openLink(const QUrl &url)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace brevanto {
@@ -33,6 +34,9 @@ public:
     // opportunities put into long unbroken runs), in block order (images, rules and code blocks
     // give an empty entry).
     AttributedText styledText(int blockIndex) const;
+    // The block under a point and the character of its styled text there, if the point lies on
+    // the text of one of its lines (code blocks are not asked).
+    std::optional<std::pair<int, qsizetype>> characterAt(const QPointF &point) const;
     // The link under a point, if any.
     std::optional<QUrl> linkAt(const QPointF &point) const;
     // Opens a link through the browser opener; false when it is refused.

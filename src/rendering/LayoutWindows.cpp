@@ -21,10 +21,37 @@ constexpr qsizetype contextReach = 1000;
 
 } // namespace
 
+bool joinsAcross(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return false;
+    const auto joining = [&](qsizetype i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i - 1), text.at(i));
+        else if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        return QChar::joiningType(c);
+    };
+    // Marks between the letters do not stop them joining.
+    qsizetype before = at - 1;
+    while (before > 0 && joining(before) == QChar::Joining_Transparent)
+        --before;
+    qsizetype after = at;
+    while (after + 1 < text.size() && joining(after) == QChar::Joining_Transparent)
+        ++after;
+    const QChar::JoiningType left = joining(before);
+    const QChar::JoiningType right = joining(after);
+    return (left == QChar::Joining_Dual || left == QChar::Joining_Left || left == QChar::Joining_Causing)
+        && (right == QChar::Joining_Dual || right == QChar::Joining_Right || right == QChar::Joining_Causing);
+}
+
 int finalLinesOfWindow(const QTextLayout &window, qsizetype length)
 {
     int lines = window.lineCount() - 2;
-    while (lines > 0 && window.lineAt(lines + 1).textStart() > length - cutMargin)
+    while (lines > 0
+           && (window.lineAt(lines + 1).textStart() > length - cutMargin
+               || joinsAcross(window.text(), window.lineAt(lines).textStart())))
         --lines;
     return std::max(lines, 0);
 }
@@ -111,7 +138,10 @@ qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing, qsi
         const qsizetype lineEnd = separator;
         if (lineEnd - lineStart >= 2 * codeSegment) {
             const qsizetype at = lineStart + codeSegment;
-            const qsizetype cut = graphemeBoundaryAtOrBefore(text, at);
+            qsizetype cut = graphemeBoundaryAtOrBefore(text, at);
+            // Nor between letters that join: each would be drawn in its shape standing alone.
+            for (int tries = 0; tries < int(cutMargin) && cut > lineStart && joinsAcross(text, cut); ++tries)
+                cut = graphemeBoundaryAtOrBefore(text, cut - 1);
             return cut > lineStart ? cut : at;
         }
         if (separator == text.size())

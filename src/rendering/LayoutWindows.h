@@ -29,11 +29,16 @@ constexpr qsizetype layoutWindow = 3000;
 // last segment, which holds between one and two segments' worth of characters.
 constexpr qsizetype codeSegment = 512;
 
+// Whether the letters on both sides of `at` join (Arabic and other joined scripts): each takes its
+// shape from the other, so text laid out from `at` on its own would draw the first otherwise.
+bool joinsAcross(QStringView text, qsizetype at);
+
 // How many of the first lines of `window`, laid out from a piece of `length` characters cut from
 // a longer text at a line start, are the lines a layout of the whole text makes there: those
 // whose following line ends well before the cut, since the text that decides where a line breaks
-// reaches a little into the line after it. 0 when there are none; the next window starts where
-// the first line not counted does.
+// reaches a little into the line after it, and after which the next line does not start inside
+// joined letters. 0 when there are none; the next window starts where the first line not counted
+// does.
 int finalLinesOfWindow(const QTextLayout &window, qsizetype length);
 
 // The character under `point` (in the window's own coordinates) on one of its first `lines`

@@ -156,6 +156,40 @@ qreal naturalWidth(const QTextLayout &layout, int lines)
     return width;
 }
 
+// A line as painting shows it: the characters of the block's text it holds and where it stands.
+struct ShownLine {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qreal x = 0;
+    qreal y = 0;
+    qreal height = 0;
+    bool operator==(const ShownLine &) const = default;
+};
+
+// Where the characters begin that a change of the text at `from` can show otherwise: numbers and
+// signs before it take their direction from the next letter, joined letters and letters before a
+// mark take their shape from what follows.
+qsizetype affectedFrom(QStringView text, qsizetype from)
+{
+    const qsizetype stop = std::max<qsizetype>(0, from - 1000);
+    qsizetype at = std::min(from, text.size());
+    while (at > stop) {
+        qsizetype start = at - 1;
+        char32_t c = text.at(start).unicode();
+        if (QChar::isLowSurrogate(c) && start > 0 && text.at(start - 1).isHighSurrogate()) {
+            --start;
+            c = QChar::surrogateToUcs4(text.at(start), text.at(start + 1));
+        }
+        const QChar::Direction direction = QChar::direction(c);
+        const bool strong = direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL;
+        const bool markAfter = at < text.size() && text.at(at).isMark();
+        if (strong && !markAfter && !joinsAcross(text, at))
+            break;
+        at = start;
+    }
+    return at;
+}
+
 } // namespace
 
 // The text a block shows, read in place from the parser's state and the last line: `head`, then
@@ -249,6 +283,17 @@ struct MarkdownLayout::Piece {
     qreal top = 0;
     qreal height = 0;
     qreal width = 0;
+
+    // The lines the piece shows, in the block's text and its place.
+    void appendShownLines(std::vector<ShownLine> &into) const
+    {
+        for (int i = 0; i < lines; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            into.push_back({start + std::max<qsizetype>(0, line.textStart() - lead),
+                            start - lead + line.textStart() + line.textLength(), line.x(), top + line.y(),
+                            line.height()});
+        }
+    }
 
     // The piece shows the first `count` lines of its layout; its size follows.
     void showLines(int count)
@@ -711,6 +756,8 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         }
     }
     std::vector<std::unique_ptr<Piece>> &pieces = item.pieces;
+    // The lines of the pieces laid out again, as they were shown; none when all is laid out anew.
+    std::optional<std::vector<ShownLine>> before;
     if (item.piecesWidth != lineWidth || item.piecesDirection != direction) {
         // A block whose first letter came only now reads in another direction: all of it again.
         item.piecesDirection = direction;
@@ -721,11 +768,18 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         // The kept pieces show final text only; the last piece and any piece reaching the
         // changed text are laid out again.
         // A segment cut from a long code line is final once its text is.
+        std::vector<std::unique_ptr<Piece>> redone;
         while (!pieces.empty()
                && ((!pieces.back()->bounded && pieces.back()->lines == pieces.back()->layout.lineCount())
-                   || pieces.back()->unsettled || pieces.back()->end() > item.changedFrom))
+                   || pieces.back()->unsettled || pieces.back()->end() > item.changedFrom)) {
+            redone.push_back(std::move(pieces.back()));
             pieces.pop_back();
+        }
+        before.emplace();
+        for (auto it = redone.crbegin(); it != redone.crend(); ++it)
+            (*it)->appendShownLines(*before);
     }
+    const size_t kept = pieces.size();
     // The piece after a cut goes on with the line the cut one ends with, on the same row.
     const auto nextTop = [&] {
         if (pieces.empty())
@@ -742,7 +796,6 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         return line.x() + line.horizontalAdvance();
     };
     const auto shownEnd = [&] { return pieces.empty() ? 0 : pieces.back()->end(); };
-    const bool whole = pieces.empty();
     const qreal redoneTop = nextTop();
     qsizetype from = shownEnd();
     qsizetype separatorAhead = -1;
@@ -794,7 +847,10 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         // The lines before the one holding the last final character stay as they are: later
         // text can change neither their characters nor where they break.
         if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
-            const int holding = lineHolding(piece->layout, piece->lead + item.textDone - 1 - from);
+            int holding = lineHolding(piece->layout, piece->lead + item.textDone - 1 - from);
+            // The next piece starts where no letters join across its start.
+            while (holding > 0 && joinsAcross(piece->layout.text(), piece->layout.lineAt(holding).textStart()))
+                --holding;
             if (holding > 0) {
                 piece->showLines(holding);
                 from += piece->layout.lineAt(holding).textStart() - piece->lead;
@@ -808,24 +864,23 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     }
     item.piecesWidth = lineWidth;
     item.changedFrom = unchanged;
-    // Lines before the one above the first character that reads otherwise look as they did: the
-    // break at the end of that line above may move, nothing before it.
-    qreal changedTop = redoneTop;
-    if (!whole && item.differsFrom != unchanged) {
-        auto holder = std::partition_point(pieces.cbegin(), pieces.cend(), [&](const std::unique_ptr<Piece> &piece) {
-            return piece->start <= item.differsFrom;
-        });
-        if (holder != pieces.cbegin()) {
-            const Piece &piece = **std::prev(holder);
-            const int line = lineHolding(piece.layout, std::min<qsizetype>(piece.lead + item.differsFrom - piece.start,
-                                                                            piece.layout.text().size()));
-            const int above = std::clamp(line - 1, 0, std::max(0, piece.lines - 1));
-            if (line >= 0 && piece.lines > 0)
-                changedTop = std::max(changedTop, piece.top + piece.layout.lineAt(above).y());
-        }
+    if (!before) {
+        item.differsFrom = unchanged;
+        return redoneTop;
     }
+    // What is painted again starts at the first line laid out again that stands elsewhere, holds
+    // other characters or reaches text that may read otherwise now than before.
+    const qsizetype reach = item.differsFrom == unchanged ? unchanged : affectedFrom(item.text.text, item.differsFrom);
     item.differsFrom = unchanged;
-    return changedTop;
+    std::vector<ShownLine> after;
+    for (size_t i = kept; i < pieces.size(); ++i)
+        pieces.at(i)->appendShownLines(after);
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i >= before->size() || !(after.at(i) == before->at(i)) || after.at(i).end > reach)
+            return after.at(i).y;
+    }
+    // Lines that were there and are gone: from the first of them.
+    return after.size() < before->size() ? before->at(after.size()).y : nothing;
 }
 
 void MarkdownLayout::layoutFrom(qsizetype index)
@@ -993,22 +1048,31 @@ void MarkdownLayout::paint(QPainter &painter, const QPointF &origin) const
     painter.restore();
 }
 
-std::optional<QUrl> MarkdownLayout::linkAt(const QPointF &point) const
+std::optional<MarkdownLayout::TextPlace> MarkdownLayout::characterAt(const QPointF &point) const
 {
-    for (const std::unique_ptr<Item> &item : m_items) {
-        if (!item->rect.contains(point) || item->text.runs.isEmpty())
+    for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i) {
+        const Item &item = *m_items.at(i);
+        if (!item.rect.contains(point))
             continue;
-        const QPointF local = point - item->textOrigin;
-        for (const std::unique_ptr<Piece> &piece : item->pieces) {
+        const QPointF local = point - item.textOrigin + QPointF(item.scroll, 0);
+        for (const std::unique_ptr<Piece> &piece : item.pieces) {
             const qreal y = local.y() - piece->top;
             if (y < 0 || y >= piece->height)
                 continue;
-            const auto at = characterAt(piece->layout, piece->lines, QPointF(local.x(), y));
-            return at ? item->text.linkAt(piece->start + std::max<qsizetype>(0, *at - piece->lead)) : std::nullopt;
+            const auto at = brevanto::characterAt(piece->layout, piece->lines, QPointF(local.x(), y));
+            if (!at)
+                continue;
+            return TextPlace{i, piece->start + std::max<qsizetype>(0, *at - piece->lead)};
         }
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<QUrl> MarkdownLayout::linkAt(const QPointF &point) const
+{
+    const std::optional<TextPlace> place = characterAt(point);
+    return place ? m_items.at(place->block)->text.linkAt(place->position) : std::nullopt;
 }
 
 bool MarkdownLayout::scrollCodeBlockAt(const QPointF &point, qreal dx)

@@ -68,6 +68,14 @@ public:
     // Paints the layout of the last width asked for, its top-left corner at `origin`.
     void paint(QPainter &painter, const QPointF &origin) const;
 
+    // The block under `point` (layout coordinates) and the character of its shown text there, if
+    // the point lies on the text of a line.
+    struct TextPlace {
+        qsizetype block = 0;
+        qsizetype position = 0;
+        bool operator==(const TextPlace &) const = default;
+    };
+    std::optional<TextPlace> characterAt(const QPointF &point) const;
     // The target of the linked text under `point` (layout coordinates), if any.
     std::optional<QUrl> linkAt(const QPointF &point) const;
     // Scrolls the code block under `point` sideways by `dx` within its overflow; false when there

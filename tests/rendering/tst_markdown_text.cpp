@@ -8,10 +8,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtTest>
+
+#include <cstring>
 
 using namespace brevanto;
 
@@ -83,6 +86,19 @@ void streamInto(MarkdownLayout &layout, const QString &text, qreal width, qsizet
     }
 }
 
+// Where two paintings differ first, as a message; empty when they are the same.
+QString firstDifference(const QImage &shown, const QImage &expected)
+{
+    if (shown.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(shown.width()).arg(shown.height()).arg(expected.width()).arg(expected.height());
+    for (int y = 0; y < shown.height(); ++y) {
+        if (std::memcmp(shown.constScanLine(y), expected.constScanLine(y), size_t(shown.bytesPerLine())) != 0)
+            return QStringLiteral("row %1 of %2 differs").arg(y).arg(shown.height());
+    }
+    return {};
+}
+
 QImage painted(const MarkdownLayout &layout, const QSize &size)
 {
     QImage image(size, QImage::Format_ARGB32);
@@ -100,9 +116,70 @@ QImage painted(EnhancedMarkdownText &document, const QSize &size)
     return image;
 }
 
-// The link a layout of the whole paragraph finds under `point`, as the views look: on a line,
-// within the text it shows.
-std::optional<QUrl> linkInWhole(const QTextLayout &whole, const AttributedText &styled, const QPointF &point)
+// A reply of about `size` characters drawn from `seed`: one paragraph mixing Latin, Hebrew, Arabic
+// and CJK words, an emoji the fonts have and one none has, numbers, spans and links,
+// tabs, control characters, runs of zero-width spaces and long runs without spaces: the text
+// whose pieces, windows and segments must still look as one layout of it does.
+QString randomReply(quint32 seed, qsizetype size)
+{
+    QRandomGenerator random(seed);
+    static const QStringList latin{QStringLiteral("value"), QStringLiteral("the"), QStringLiteral("Docker"),
+                                   QStringLiteral("na\u0131\u0308ve"), QStringLiteral("caf\u00e9"),
+                                   QStringLiteral("wrapping"), QStringLiteral("x")};
+    static const QStringList others{
+        QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), QStringLiteral("\u05de\u05e8\u05d9\u05e5"),
+        QStringLiteral("\u0645\u0631\u062d\u0628\u0627"), QStringLiteral("\u0627\u0644\u062e\u0627\u062f\u0645"),
+        QStringLiteral("\u6f22\u5b57\u30c6\u30b9\u30c8"), QStringLiteral("\u4e2d\u6587"),
+        QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("502"), QStringLiteral("3.14"),
+        QStringLiteral("\u00a0"), QStringLiteral("(a)"), QStringLiteral("-")};
+    const auto word = [&] {
+        return random.bounded(3) ? latin.at(random.bounded(int(latin.size()))) : others.at(random.bounded(int(others.size())));
+    };
+    QString out;
+    while (out.size() < size) {
+        switch (random.bounded(24)) {
+        case 0:
+            out += u'\t';
+            break;
+        case 1:
+            out += QChar(0x0001);
+            break;
+        case 2:
+            out += QString(1 + random.bounded(6), QChar(0x200B));
+            break;
+        case 3: {
+            // A long run without spaces, of one script or of several.
+            const int length = 50 + random.bounded(300);
+            QString run;
+            while (run.size() < length)
+                run += random.bounded(4) ? word() : QStringLiteral("\u200B");
+            out += run.remove(u' ');
+            break;
+        }
+        case 4:
+            out += QStringLiteral("`") + word() + u' ' + word() + QStringLiteral("` ");
+            break;
+        case 5:
+            out += QStringLiteral("**") + word() + u' ' + word() + QStringLiteral("** ");
+            break;
+        case 6:
+            out += QStringLiteral("[") + word() + u' ' + word() + QStringLiteral("](https://example.com/") +
+                   QString::number(random.bounded(1000)) + QStringLiteral(") ");
+            break;
+        case 7:
+            out += word() + u'\t' + word();
+            break;
+        default:
+            out += word() + u' ';
+            break;
+        }
+    }
+    return out;
+}
+
+// The character a layout of the whole paragraph finds under `point`, as the views look: on a
+// line, within the text it shows.
+std::optional<qsizetype> characterInWhole(const QTextLayout &whole, const QPointF &point)
 {
     for (int i = 0; i < whole.lineCount(); ++i) {
         const QTextLine line = whole.lineAt(i);
@@ -111,9 +188,15 @@ std::optional<QUrl> linkInWhole(const QTextLayout &whole, const AttributedText &
         const QRectF shown = line.naturalTextRect();
         if (point.x() < shown.left() || point.x() > shown.right())
             return std::nullopt;
-        return styled.linkAt(line.xToCursor(point.x(), QTextLine::CursorOnCharacter));
+        return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
     }
     return std::nullopt;
+}
+
+std::optional<QUrl> linkInWhole(const QTextLayout &whole, const AttributedText &styled, const QPointF &point)
+{
+    const std::optional<qsizetype> at = characterInWhole(whole, point);
+    return at ? styled.linkAt(*at) : std::nullopt;
 }
 
 } // namespace
@@ -471,6 +554,8 @@ private Q_SLOTS:
                                                 "\u05e2\u05dd **JSON** \u05d5\u05e2\u05d5\u05d3. ").arg(i);
         }
         for (const int width : {500, 173}) {
+            for (quint32 seed = 1; seed <= 5; ++seed)
+                QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(seed, 9000) << width;
             QTest::addRow("right to left with English terms, %d px", width) << hebrew << width;
             QTest::addRow("right to left before another block, %d px", width) << hebrew + QStringLiteral("\n\nAfter.") << width;
             QTest::addRow("Arabic with English terms, %d px", width) << arabic << width;
@@ -503,7 +588,7 @@ private Q_SLOTS:
             chat.paint(painter, QPointF(0, 0));
         }
         document.render(&inDocument, QPoint(), QRegion(), QWidget::DrawChildren);
-        QCOMPARE(inChat, inDocument);
+        QVERIFY2(firstDifference(inChat, inDocument).isEmpty(), qPrintable(firstDifference(inChat, inDocument)));
         const AttributedText styled = document.styledText(0);
         const std::unique_ptr<QTextLayout> whole = paragraphLaidOutWhole(styled, width);
         const QRect paragraph = chat.blockRects().constFirst().toAlignedRect();
@@ -515,13 +600,32 @@ private Q_SLOTS:
             painter.setPen(AppTheme::textPrimary());
             whole->draw(&painter, QPointF());
         }
-        QCOMPARE(inChat.copy(paragraph), expected);
+        QVERIFY2(firstDifference(inChat.copy(paragraph), expected).isEmpty(),
+                 qPrintable(firstDifference(inChat.copy(paragraph), expected)));
 
         // The reply as it streamed in shows the same, piece by piece.
         MarkdownLayout streamed;
         streamInto(streamed, text, width);
         QCOMPARE(streamed.blockRects(), chat.blockRects());
-        QCOMPARE(painted(streamed, inChat.size()).copy(paragraph), expected);
+        const QImage inStream = painted(streamed, inChat.size()).copy(paragraph);
+        QVERIFY2(firstDifference(inStream, expected).isEmpty(), qPrintable(firstDifference(inStream, expected)));
+
+        // Every line answers, across its width, with the character the whole layout finds there.
+        for (int i = 0; i < whole->lineCount(); ++i) {
+            const QTextLine line = whole->lineAt(i);
+            for (int k = 0; k < 16; ++k) {
+                const QPointF at(width * (k + 0.5) / 16, line.y() + line.height() / 2);
+                const std::optional<qsizetype> expected = characterInWhole(*whole, at);
+                const auto place = [](const auto &found) {
+                    return found ? std::optional<qsizetype>(found->position) : std::nullopt;
+                };
+                const QByteArray where = QByteArray::number(at.x()) + ", " + QByteArray::number(at.y());
+                QVERIFY2(place(chat.characterAt(at)) == expected, where);
+                QVERIFY2(place(streamed.characterAt(at)) == expected, where);
+                const auto inDocumentAt = document.characterAt(at);
+                QVERIFY2((inDocumentAt ? std::optional<qsizetype>(inDocumentAt->second) : std::nullopt) == expected, where);
+            }
+        }
 
         // The first and the last link answer where the whole layout puts them.
         QList<InlineRun> links;
@@ -532,9 +636,12 @@ private Q_SLOTS:
         if (links.isEmpty())
             return;
         for (const InlineRun &link : {links.constFirst(), links.constLast()}) {
+            // A place on the link's first line where the whole layout finds it (a link in
+            // right-to-left text starts at the right).
             const QTextLine line = whole->lineForTextPosition(int(link.start));
-            const qreal x = (line.cursorToX(int(link.start)) + line.cursorToX(int(link.start) + 1)) / 2;
-            const QPointF at(x, line.y() + line.height() / 2);
+            QPointF at(0, line.y() + line.height() / 2);
+            while (at.x() < width && linkInWhole(*whole, styled, at) != link.link)
+                at.rx() += 1;
             QCOMPARE(linkInWhole(*whole, styled, at), link.link);
             QCOMPARE(chat.linkAt(at), link.link);
             QCOMPARE(document.linkAt(at), link.link);
@@ -597,6 +704,50 @@ private Q_SLOTS:
         EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
         document.resize(width, document.heightForWidth(width));
         check(painted(document, document.size()), document.blockRects().constFirst(), "document");
+    }
+
+    // A streamed reply is painted again, after each delta, only from the top its layout reports
+    // as changed (the row repaints no more than that): every pixel above it must look as it did.
+    void streamedTextChangesNothingAboveItsChangedTop_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        for (const int width : {500, 173}) {
+            for (quint32 seed = 1; seed <= 6; ++seed)
+                QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(100 + seed, 6000) << width;
+        }
+    }
+    void streamedTextChangesNothingAboveItsChangedTop()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        // The rows above the end that a delta may change: painting all of a long text at every
+        // delta would take long. What is painted again begins within them.
+        constexpr int band = 1200;
+        MarkdownLayout layout;
+        layout.heightForWidth(width);
+        QImage before(width, 0, QImage::Format_ARGB32);
+        QRandomGenerator random(quint32(text.size()));
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype delta = std::min<qsizetype>(text.size() - at, 1 + random.bounded(128));
+            layout.append(QStringView(text).sliced(at, delta));
+            at += delta;
+            const int height = qCeil(layout.heightForWidth(width));
+            const int top = qFloor(layout.changedTop());
+            QVERIFY2(top >= before.height() - band, qPrintable(QStringLiteral("%1 after %2").arg(top).arg(at)));
+            QImage after(width, std::max(height, before.height()), QImage::Format_ARGB32);
+            after.fill(Qt::black);
+            {
+                QPainter painter(&after);
+                painter.setClipRect(QRect(0, std::max(0, after.height() - 2 * band), width, 2 * band));
+                layout.paint(painter, QPointF(0, 0));
+            }
+            for (int y = std::max(0, before.height() - band); y < std::min(top, before.height()); ++y) {
+                QVERIFY2(std::memcmp(before.constScanLine(y), after.constScanLine(y), size_t(width) * 4) == 0,
+                         qPrintable(QStringLiteral("row %1 changed above %2 after %3 characters").arg(y).arg(top).arg(at)));
+            }
+            before = after;
+        }
     }
 
     // A character outside the basic plane reads the same wherever it falls in a long paragraph or
