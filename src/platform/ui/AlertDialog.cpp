@@ -31,6 +31,15 @@ protected:
         QMessageBox::showEvent(event);
         fitText();
     }
+    bool event(QEvent *event) override
+    {
+        const bool handled = QMessageBox::event(event);
+        // The box sizes itself again each time it lays itself out (the pointer over a button
+        // restyles it, and that asks for a new layout): the text keeps the width it needs.
+        if (event->type() == QEvent::LayoutRequest)
+            fitText();
+        return handled;
+    }
     void changeEvent(QEvent *event) override
     {
         QMessageBox::changeEvent(event);

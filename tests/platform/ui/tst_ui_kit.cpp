@@ -546,6 +546,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QPointer<QMessageBox> box = AlertDialog::alert(&window, QStringLiteral("Success"), message);
         QCoreApplication::processEvents();
+        // The pointer over its button (a hover restyles it, which asks the box to lay itself out
+        // again) leaves the width as it was.
+        for (QPushButton *button : box->findChildren<QPushButton *>())
+            QTest::mouseMove(button);
+        QCoreApplication::processEvents();
         auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
         QVERIFY(label && label->isVisible());
         // Wrapped or not: the label's height at its width against its height on one line.
