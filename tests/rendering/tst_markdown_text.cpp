@@ -770,6 +770,11 @@ private Q_SLOTS:
             QTest::addRow("code line, at %lld", qint64(offset))
                 << QStringLiteral("```\n") + QString(line).insert(offset, emoji) + QStringLiteral("\n```");
         }
+        // A random code line in segments, with tabs after glyphs of other fonts.
+        for (quint32 seed = 1; seed <= 3; ++seed) {
+            QTest::addRow("random code line, seed %u", seed)
+                << QStringLiteral("```\n") + randomReply(200 + seed, 7000) + QStringLiteral("\n```");
+        }
     }
     void charactersOutsideTheBasicPlaneStayWhole()
     {
@@ -785,8 +790,8 @@ private Q_SLOTS:
         QCOMPARE(streamed.blockRects(), finished.blockRects());
         const QSize size(width, height);
         const QImage shown = painted(streamed, size);
-        QCOMPARE(painted(finished, size), shown);
-        QCOMPARE(painted(document, size), shown);
+        QVERIFY2(firstDifference(painted(finished, size), shown).isEmpty(), qPrintable(firstDifference(painted(finished, size), shown)));
+        QVERIFY2(firstDifference(painted(document, size), shown).isEmpty(), qPrintable(firstDifference(painted(document, size), shown)));
         if (text.startsWith(QStringLiteral("```"))) {
             // The code block scrolled to its end.
             const QPointF onCode = finished.blockRects().constFirst().center();
