@@ -28,6 +28,16 @@ TextFileView::TextFileView(const QString &text, QWidget *parent)
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TextFileView::centreColumn, Qt::QueuedConnection);
 }
 
+bool TextFileView::event(QEvent *event)
+{
+    // The column is placed for the new width before the scroll area lays out its viewport, so the
+    // viewport takes its final width at once and the text is laid out once for it (placed after,
+    // the viewport would first take the whole width, and every line would be laid out twice).
+    if (event->type() == QEvent::Resize)
+        centreColumn();
+    return QPlainTextEdit::event(event);
+}
+
 void TextFileView::resizeEvent(QResizeEvent *event)
 {
     centreColumn();

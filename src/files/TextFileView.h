@@ -20,6 +20,7 @@ public:
     QRect textColumn() const { return viewport()->geometry(); }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
