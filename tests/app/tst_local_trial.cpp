@@ -14,6 +14,7 @@
 #include "platform/ui/Sheet.h"
 #include "thread_screen/VorlixView.h"
 #include "thread_screen/VorlixViewModel.h"
+#include "thread_screen/WelcomeView.h"
 #include "threads/ThreadsManager.h"
 #include "app/MainAppView.h"
 #include "app/RootView.h"
@@ -30,6 +31,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
+#include <QImage>
 #include <QMainWindow>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -37,7 +40,54 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace brevanto;
+
+namespace {
+
+// The contrast ratio of two colours (1: the same, 21: black on white).
+qreal contrast(QRgb a, QRgb b)
+{
+    const auto luminance = [](QRgb rgb) {
+        const auto channel = [](int value) {
+            const qreal c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    const qreal x = luminance(a);
+    const qreal y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// How many pixels of the picture (every other one of every other row) stand out from its ground
+// (its commonest colour) as readable text does, with a contrast of at least 4.5.
+int readablePixels(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); y += 2) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 2)
+            ++counts[row[x] | 0xff000000u];
+    }
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    int readable = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (contrast(it.key(), ground) >= 4.5)
+            readable += it.value();
+    return readable;
+}
+
+} // namespace
 
 class LocalTrialTest : public QObject {
     Q_OBJECT
@@ -204,12 +254,63 @@ private Q_SLOTS:
         AuthManager::shared().signOut();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
     }
+
+    // The daily briefing: "Read" on the welcome card opens the stand-in's page (which sets no
+    // colours of its own) on the briefing sheet, and its text paints readable on the sheet's
+    // ground, not black on black.
+    void briefingReadsOnItsSheet()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        app.scene()->window()->resize(1200, 800);
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        test::IdentityEmulator::createAccount(QStringLiteral("dana@example.com"), test::SignInFixture::password());
+        MainAppView *main = nullptr;
+        test::SignedInWindow::signIn(app, QStringLiteral("dana@example.com"), main);
+        QVERIFY(main);
+        WelcomeView *welcome = nullptr;
+        QTRY_VERIFY((welcome = main->findChild<WelcomeView *>()) && welcome->isVisible());
+        CapsuleButton *read = nullptr;
+        for (CapsuleButton *button : welcome->briefingCard()->findChildren<CapsuleButton *>())
+            if (button->text() == QStringLiteral("Read"))
+                read = button;
+        QVERIFY(read);
+        // The card comes in once the stand-in has named today's briefing.
+        QTRY_VERIFY_WITH_TIMEOUT(read->isVisible() && !welcome->briefingCard()->testAttribute(Qt::WA_TransparentForMouseEvents),
+                                 15000);
+        QTest::mouseClick(read, Qt::LeftButton);
+        // The sheet that holds the briefing's page (a web view, found by its class's name: this
+        // test does not link the engine).
+        Sheet *sheet = nullptr;
+        QWidget *page = nullptr;
+        const auto findPage = [&] {
+            for (Sheet *shown : app.scene()->window()->findChildren<Sheet *>())
+                for (QWidget *widget : shown->findChildren<QWidget *>())
+                    if (shown->isVisible() && widget->inherits("QWebEngineView")) {
+                        sheet = shown;
+                        page = widget;
+                    }
+            return page != nullptr;
+        };
+        QTRY_VERIFY2(findPage(), "the sheet shows the briefing's page");
+        // The page paints a heading and a line of text: a good many pixels stand out from the
+        // ground as readable text does.
+        QTRY_VERIFY_WITH_TIMEOUT(readablePixels(page->grab().toImage()) > 100, 20000);
+        shoot(app.scene()->window(), QStringLiteral("briefing"));
+
+        sheet->dismiss();
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
 };
 
 int main(int argc, char **argv)
 {
     // The shared stores keep network managers in statics that end after main(); the application
     // object must still exist then, so it is left to the process's end.
+    // Web pages need the contexts shared before the application exists, as the application does.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     new QApplication(argc, argv);
     test::SignInFixture fixture(test::SignInFixture::Endpoints::environment);
     LocalTrialTest test;
