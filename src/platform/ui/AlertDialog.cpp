@@ -111,6 +111,10 @@ QMessageBox *present(QWidget *parent, const QString &title, const QString &messa
         button->setProperty("destructive", action.role == AlertAction::Role::Destructive);
         if (action.role == AlertAction::Role::Cancel)
             box->setEscapeButton(button);
+        // An alert that only tells something is answered by Return too; one that asks leaves the
+        // choice to a click or the button's own key.
+        if (actions.size() == 1)
+            box->setDefaultButton(button);
         const auto handler = action.handler;
         // The box is the context: a button of a box already gone calls nothing.
         QObject::connect(button, &QPushButton::clicked, box, [handler] {

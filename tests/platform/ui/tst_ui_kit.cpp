@@ -265,6 +265,32 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
     }
 
+    // An alert that only tells something is answered by Return as by its button, wherever the
+    // keyboard is inside it; an alert that asks keeps Return from choosing for the person.
+    void returnAnswersAnAlertThatOnlyTells()
+    {
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QPointer<QMessageBox> told = AlertDialog::alert(&window, QStringLiteral("Error"), QStringLiteral("It failed."));
+        QTRY_VERIFY(told->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == told);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(told.isNull());
+
+        QStringList chosen;
+        QPointer<QMessageBox> asked = AlertDialog::confirmation(
+            &window, QStringLiteral("Delete Thread"), QString(),
+            {{QStringLiteral("Delete"), AlertAction::Role::Destructive, [&] { chosen << QStringLiteral("delete"); }},
+             {QStringLiteral("Cancel"), AlertAction::Role::Cancel, [&] { chosen << QStringLiteral("cancel"); }}});
+        QTRY_VERIFY(asked->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == asked);
+        asked->setFocus();
+        QTest::keyClick(asked, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY(chosen.isEmpty());
+        asked->done(QDialog::Rejected);
+    }
+
     // A dialog lives and dies with the screen that opened it: replaced (taken off a stack, which
     // hides it and deletes it later), deleted outright, or moved under another screen that the
     // person now sees, it closes and is deleted, and none of its buttons runs.
