@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace brevanto {
 
@@ -46,13 +47,60 @@ bool joinsAcross(QStringView text, qsizetype at)
         && (right == QChar::Joining_Dual || right == QChar::Joining_Right || right == QChar::Joining_Causing);
 }
 
+bool scriptChangesAcross(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return false;
+    const auto scriptAt = [&](qsizetype i, qsizetype &size) {
+        char32_t c = text.at(i).unicode();
+        size = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            size = 2;
+        }
+        return QChar::script(c);
+    };
+    const auto neutral = [](QChar::Script script) {
+        return script == QChar::Script_Common || script == QChar::Script_Inherited || script == QChar::Script_Unknown;
+    };
+    qsizetype size = 1;
+    if (!neutral(scriptAt(at, size)))
+        return false;
+    // The script the characters at `at` take alone: that of the next letter (looked for a little
+    // way only: a long line of digits is read at every window).
+    std::optional<QChar::Script> after;
+    for (qsizetype i = at; i < std::min(text.size(), at + cutMargin); i += size) {
+        const QChar::Script script = scriptAt(i, size);
+        if (!neutral(script)) {
+            after = script;
+            break;
+        }
+    }
+    if (!after)
+        return false;
+    // And the one they take in the whole text: that of the letter before.
+    const qsizetype stop = std::max<qsizetype>(0, at - cutMargin);
+    for (qsizetype i = at - 1; i >= stop; --i) {
+        if (text.at(i).isLowSurrogate() && i > stop && text.at(i - 1).isHighSurrogate())
+            --i;
+        const QChar::Script script = scriptAt(i, size);
+        if (!neutral(script))
+            return script != *after;
+    }
+    return false;
+}
+
 int finalLinesOfWindow(const QTextLayout &window, qsizetype length)
 {
     int lines = window.lineCount() - 2;
-    while (lines > 0
-           && (window.lineAt(lines + 1).textStart() > length - cutMargin
-               || joinsAcross(window.text(), window.lineAt(lines).textStart())))
+    while (lines > 0 && window.lineAt(lines + 1).textStart() > length - cutMargin)
         --lines;
+    // A few lines back at most: text whose every line starts so is rare, and giving up windows
+    // for it would lay out all the rest in one go.
+    for (int back = 0; back < cleanStartReach && lines - back > 0; ++back) {
+        if (startsCleanly(window.text(), window.lineAt(lines - back).textStart()))
+            return lines - back;
+    }
     return std::max(lines, 0);
 }
 
@@ -140,7 +188,7 @@ qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing, qsi
             const qsizetype at = lineStart + codeSegment;
             qsizetype cut = graphemeBoundaryAtOrBefore(text, at);
             // Nor between letters that join: each would be drawn in its shape standing alone.
-            for (int tries = 0; tries < int(cutMargin) && cut > lineStart && joinsAcross(text, cut); ++tries)
+            for (int tries = 0; tries < int(cutMargin) && cut > lineStart && !startsCleanly(text, cut); ++tries)
                 cut = graphemeBoundaryAtOrBefore(text, cut - 1);
             return cut > lineStart ? cut : at;
         }

@@ -33,6 +33,20 @@ constexpr qsizetype codeSegment = 512;
 // shape from the other, so text laid out from `at` on its own would draw the first otherwise.
 bool joinsAcross(QStringView text, qsizetype at);
 
+// Whether text laid out from `at` on its own would shape its first characters in another script
+// than a layout of the whole text: digits, signs and spaces take the script of the letter before
+// them (across line breaks too), and at a layout's start that of the letter after them.
+bool scriptChangesAcross(QStringView text, qsizetype at);
+
+// How many lines back a window or piece looks for a clean start before it takes the line it has.
+constexpr int cleanStartReach = 8;
+
+// Whether a layout may start at `at` and draw what a layout of the whole text draws there.
+inline bool startsCleanly(QStringView text, qsizetype at)
+{
+    return !joinsAcross(text, at) && !scriptChangesAcross(text, at);
+}
+
 // How many of the first lines of `window`, laid out from a piece of `length` characters cut from
 // a longer text at a line start, are the lines a layout of the whole text makes there: those
 // whose following line ends well before the cut, since the text that decides where a line breaks

@@ -848,9 +848,18 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         // text can change neither their characters nor where they break.
         if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
             int holding = lineHolding(piece->layout, piece->lead + item.textDone - 1 - from);
-            // The next piece starts where no letters join across its start.
-            while (holding > 0 && joinsAcross(piece->layout.text(), piece->layout.lineAt(holding).textStart()))
-                --holding;
+            // The next piece starts where it draws as the whole text does: not inside joined
+            // letters, nor before signs that take their script from the letters before them.
+            // Without such a start near, a text short enough is laid out whole until one comes.
+            int clean = 0;
+            for (int back = 0; back < cleanStartReach && holding - back > 0; ++back) {
+                if (startsCleanly(piece->layout.text(), piece->layout.lineAt(holding - back).textStart())) {
+                    clean = holding - back;
+                    break;
+                }
+            }
+            if (clean > 0 || length <= longestLayoutText)
+                holding = clean;
             if (holding > 0) {
                 piece->showLines(holding);
                 from += piece->layout.lineAt(holding).textStart() - piece->lead;

@@ -770,10 +770,13 @@ private Q_SLOTS:
             QTest::addRow("code line, at %lld", qint64(offset))
                 << QStringLiteral("```\n") + QString(line).insert(offset, emoji) + QStringLiteral("\n```");
         }
-        // A random code line in segments, with tabs after glyphs of other fonts.
+        // Random code: one long line in segments, and many lines, with tabs after glyphs of
+        // other fonts and lines that start with digits after a line of another script.
         for (quint32 seed = 1; seed <= 3; ++seed) {
-            QTest::addRow("random code line, seed %u", seed)
-                << QStringLiteral("```\n") + randomReply(200 + seed, 7000) + QStringLiteral("\n```");
+            const QString code = randomReply(200 + seed, 7000);
+            QTest::addRow("random code line, seed %u", seed) << QStringLiteral("```\n") + code + QStringLiteral("\n```");
+            QTest::addRow("random code lines, seed %u", seed)
+                << QStringLiteral("```\n") + QString(code).replace(QChar(0x0001), u'\n') + QStringLiteral("\n```");
         }
     }
     void charactersOutsideTheBasicPlaneStayWhole()
