@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <utility>
+
 using namespace brevanto;
 using namespace brevanto::test;
 using Content = ThreadListModel::Content;
@@ -697,6 +699,36 @@ private slots:
         QCOMPARE(store->threads().at(0).title, std::optional<QString>(QStringLiteral("Renamed")));
         QTest::qWait(50);
         QCOMPARE(server->requestCount(), 2);
+    }
+
+    // The store's loading state may change twice before the list hears of the first change (a
+    // load ends and the next begins in one go): the list's wait goes on once, and the second
+    // change does not reach it again where it went on to (the list's own fetch, under way).
+    void refreshWaitingOnTheStoreHearsOneChange()
+    {
+        auto model = makeModel();
+        server->enqueue("GET", "/v1/threads", list({threadJson("t1", "Old")}).pauseBeforeHead());
+        server->enqueue("GET", "/v1/threads", list({threadJson("t1", "Renamed")}).pauseBeforeHead());
+        auto first = store->fetchThreads(std::nullopt, std::nullopt, 50);
+        QVERIFY(server->waitForPause());
+        bool echoed = false;
+        connect(store.get(), &ThreadsManager::isLoadingChanged, this, [&] {
+            if (!store->isLoading() && !std::exchange(echoed, true))
+                Q_EMIT store->isLoadingChanged();
+        });
+        QCoro::Task<> refresh = model->reload();
+        QCoreApplication::processEvents();
+        server->resume();
+        await(std::move(first));
+        QVERIFY(echoed);
+        // The list's own fetch is asked for and held: a second resume would land in the middle of it.
+        QVERIFY(server->waitForPause());
+        QCOMPARE(server->requestCount(), 2);
+        QCoreApplication::processEvents();
+        server->resume();
+        await(std::move(refresh));
+        QCOMPARE(store->threads().at(0).title, std::optional<QString>(QStringLiteral("Renamed")));
+        disconnect(store.get(), nullptr, this, nullptr);
     }
 
     void failedRenameFromTheListIsShown()
