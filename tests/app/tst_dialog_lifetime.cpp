@@ -7,12 +7,14 @@
 #include "app/NamePromptSheet.h"
 #include "app/RootView.h"
 #include "app/SceneDelegate.h"
+#include "app/WindowToolbar.h"
 #include "app/brevantoApp.h"
 #include "app/navigation/ThreadRowView.h"
 #include "app/navigation/ThreadsView.h"
 #include "app/state/MacNotifications.h"
 #include "environments/EnvironmentsView.h"
 #include "agents/AgentsView.h"
+#include "schedules/ScheduleRowView.h"
 #include "schedules/SchedulesView.h"
 #include "settings/SettingsView.h"
 #include "files/FilesView.h"
@@ -21,8 +23,11 @@
 #include "threads/ThreadsManager.h"
 
 #include "account/AuthManager.h"
+#include "model/Responses.h"
+#include "service/APIClient.h"
 #include "service/AgentsManager.h"
 #include "service/EnvironmentsManager.h"
+#include "service/SchedulesManager.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/MenuButton.h"
@@ -41,6 +46,8 @@
 #include <QHostAddress>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,6 +111,19 @@ class DialogLifetimeTest : public QObject {
         return nullptr;
     }
 
+    // The application as the executable starts it; the account may still be signed in from
+    // before (the previous application was ended with a quit).
+    void startApp()
+    {
+        app = std::make_unique<brevantoApp>(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app->start();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_VERIFY(app->rootContent()->state() == RootState::SignIn
+                    || (app->rootContent()->state() == RootState::Main && mainView()));
+        if (MainAppView *main = mainView())
+            test::SignedInWindow::passTheFirstRunScreens(*app, main);
+    }
+
     void signIn()
     {
         if (app->rootContent()->state() == RootState::Main && AuthManager::shared().apiKey())
@@ -118,6 +138,8 @@ class DialogLifetimeTest : public QObject {
     // Back to the new-task screen of a wide window, no dialog open.
     void reset(int width = 1200)
     {
+        if (!app)
+            startApp();
         for (QDialog *dialog : shownDialogs(window())) {
             if (auto *sheet = qobject_cast<Sheet *>(dialog))
                 sheet->dismiss();
@@ -176,6 +198,92 @@ class DialogLifetimeTest : public QObject {
         return pushed;
     }
 
+    // The planned-task list showing its tasks, outside select mode.
+    SchedulesView *openPlannedTasks()
+    {
+        auto *view = openDestination<SchedulesView>(SidebarDestination::schedules);
+        if (!view || !QTest::qWaitFor([view] { return !view->rows().isEmpty() && view->rows().first()->isVisible(); }))
+            return nullptr;
+        if (view->model().isSelectMode())
+            view->model().exitSelectMode();
+        return view;
+    }
+
+    // The planned-task list with its first task's detail opened by a click on its row.
+    SchedulesView *openPlannedTask()
+    {
+        SchedulesView *view = openPlannedTasks();
+        if (!view)
+            return nullptr;
+        QTest::mouseClick(view->rows().first(), Qt::LeftButton);
+        if (!QTest::qWaitFor([view] { return view->detail() && view->detail()->isVisible(); }))
+            return nullptr;
+        return view;
+    }
+
+    // The window toolbar's button with `identifier`, once it is shown.
+    QAbstractButton *toolbarButton(const QString &identifier) const
+    {
+        QAbstractButton *button = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            button = qobject_cast<QAbstractButton *>(app->scene()->toolbar()->itemWidget(identifier));
+            return button && button->isVisible();
+        });
+        return shown ? button : nullptr;
+    }
+
+    // Clicks the entry `text` of the menu `button` opens.
+    static bool chooseFromMenu(MenuButton *button, const QString &text)
+    {
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu *menu = button->popupMenu();
+        if (!menu || !QTest::qWaitFor([menu] { return menu->isVisible(); }))
+            return false;
+        for (QAction *action : menu->actions())
+            if (action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return true;
+            }
+        return false;
+    }
+
+    // The shown alert whose title is `title`, once it is there.
+    QMessageBox *shownBox(const QString &title) const
+    {
+        QMessageBox *box = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            for (QMessageBox *candidate : window()->findChildren<QMessageBox *>())
+                if (candidate->isVisible() && candidate->text() == title)
+                    box = candidate;
+            return box != nullptr;
+        });
+        return shown ? box : nullptr;
+    }
+
+    static bool pressButton(QMessageBox *box, const QString &text)
+    {
+        if (!box)
+            return false;
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == text) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
+
+    // Every screen's dialog the rows open, by the name `open` knows it by.
+    static QStringList allOpeners()
+    {
+        return {"task screen: agent picker", "task screen: plus menu", "opened thread: plus menu",
+                "pushed thread: skills", "thread list: rename prompt", "environments: options",
+                "agents: options", "planned tasks: new task sheet", "planned tasks: task options",
+                "planned tasks: delete alert", "planned tasks: bulk delete", "settings: log out alert",
+                "files: environment picker"};
+    }
+
     // Opens the dialog a row names, the way a person reaches it. Returns false when it could not.
     bool open(const QString &opener)
     {
@@ -225,6 +333,36 @@ class DialogLifetimeTest : public QObject {
             if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
                 return false;
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().first()).center());
+        } else if (opener == QLatin1String("planned tasks: task options")) {
+            if (!openPlannedTask())
+                return false;
+            QAbstractButton *options = toolbarButton(QStringLiteral("scheduleMenu"));
+            if (!options)
+                return false;
+            QTest::mouseClick(options, Qt::LeftButton);
+            return shownBox(QStringLiteral("Task Options")) != nullptr;
+        } else if (opener == QLatin1String("planned tasks: delete alert")) {
+            if (!openPlannedTask())
+                return false;
+            QAbstractButton *options = toolbarButton(QStringLiteral("scheduleMenu"));
+            if (!options)
+                return false;
+            QTest::mouseClick(options, Qt::LeftButton);
+            if (!pressButton(shownBox(QStringLiteral("Task Options")), QStringLiteral("Delete")))
+                return false;
+            return shownBox(QStringLiteral("Delete Planned Task?")) != nullptr;
+        } else if (opener == QLatin1String("planned tasks: bulk delete")) {
+            SchedulesView *view = openPlannedTasks();
+            if (!view
+                || !chooseFromMenu(qobject_cast<MenuButton *>(toolbarButton(QStringLiteral("detailMenu"))),
+                                   QStringLiteral("Select"))
+                || !QTest::qWaitFor([view] { return view->model().isSelectMode(); }))
+                return false;
+            QTest::mouseClick(view->rows().first(), Qt::LeftButton);
+            if (!QTest::qWaitFor([view] { return view->deleteButton()->isVisible(); }))
+                return false;
+            QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+            return shownBox(QStringLiteral("Delete 1 task?")) != nullptr;
         } else if (opener == QLatin1String("settings: log out alert")) {
             auto *view = openDestination<SettingsView>(SidebarDestination::settings);
             if (!view)
@@ -263,8 +401,7 @@ private Q_SLOTS:
     {
         test::IdentityEmulator::wipeAccounts();
         test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
-        app = std::make_unique<brevantoApp>(AccountLink::fromStores(), AppDelegate::storeHooks());
-        app->start();
+        startApp();
         QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
         signIn();
         threadA = test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
@@ -273,6 +410,20 @@ private Q_SLOTS:
         threadB = test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
                                                                      QStringLiteral("Second plan")))
                       .id;
+        // A planned task for the planned-task dialogs.
+        CreateScheduleRequest planned;
+        planned.name = QStringLiteral("Nightly digest");
+        planned.task = QStringLiteral("Summarise the day");
+        planned.agentId = QStringLiteral("agent-standin");
+        planned.agentName = QStringLiteral("Helper");
+        planned.environmentId = QStringLiteral("env-standin");
+        planned.scheduleType = ScheduleType::recurring;
+        planned.cronExpression = QStringLiteral("0 9 * * *");
+        planned.timezone = QStringLiteral("UTC");
+        test::await(APIClient::shared().request<ScheduleResponse>(QStringLiteral("/schedules"), QStringLiteral("POST"),
+                                                                   planned, 1));
+        test::await(SchedulesManager::shared().fetchSchedules());
+        QVERIFY(!SchedulesManager::shared().schedules().isEmpty());
     }
 
     void cleanupTestCase()
@@ -291,11 +442,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("screenStays");
-        const QStringList openers = {
-            "task screen: agent picker", "task screen: plus menu", "opened thread: plus menu",
-            "pushed thread: skills", "thread list: rename prompt", "environments: options",
-            "agents: options", "planned tasks: new task sheet", "settings: log out alert",
-            "files: environment picker"};
+        const QStringList openers = allOpeners();
         for (const QString &opener : openers) {
             const bool onTaskScreen = opener.startsWith(QLatin1String("task screen"));
             QTest::newRow(qPrintable(opener + QStringLiteral(" / notification, split")))
@@ -346,6 +493,46 @@ private Q_SLOTS:
         }
         if (replacement == QLatin1String("sign-out"))
             QCOMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    // Quitting (Ctrl+Q) or closing the window with a dialog open: the application ends as the
+    // executable ends it (its event loop returns, then the application is deleted with its
+    // window, its screens and their dialogs), and nothing of a screen runs while it is destroyed.
+    void dialogOpenWhenTheApplicationEnds_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("byQuitKeys");
+        const QStringList openers = allOpeners();
+        for (const QString &opener : openers) {
+            QTest::newRow(qPrintable(opener + QStringLiteral(" / Ctrl+Q"))) << opener << true;
+            QTest::newRow(qPrintable(opener + QStringLiteral(" / window closed"))) << opener << false;
+        }
+    }
+
+    void dialogOpenWhenTheApplicationEnds()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, byQuitKeys);
+        reset();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(open(opener), "the dialog opens");
+        QPointer<QDialog> opened(shownDialogs(window()).last());
+        QSignalSpy quit(app->scene(), &SceneDelegate::quitRequested);
+        if (byQuitKeys) {
+            // The keys go to the window in front, as a person's do; the quit shortcut is the
+            // application's, from whatever has the keyboard (the dialog).
+            window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window()));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : opened.data(), Qt::Key_Q,
+                            Qt::ControlModifier);
+        } else {
+            window()->close();
+        }
+        QTRY_COMPARE(quit.size(), 1);
+        app.reset();
+        settle();
+        QVERIFY(!opened);
     }
 
     // Opened and closed ten times, each sheet leaves nothing behind: the live sheets and web pages

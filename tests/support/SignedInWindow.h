@@ -9,6 +9,8 @@
 #include "app/RootView.h"
 #include "app/SceneDelegate.h"
 #include "app/brevantoApp.h"
+#include "onboarding/OnboardingView.h"
+#include "platform/ui/TextButton.h"
 #include "platform/ui/Sheet.h"
 
 #include <QMainWindow>
@@ -30,8 +32,21 @@ public:
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
         QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
         QTRY_VERIFY((main = qobject_cast<MainAppView *>(app.rootContent()->current())));
-        if (main->onboardingCover())
-            main->onboardingCover()->dismiss();
+        passTheFirstRunScreens(app, main);
+    }
+
+    // The first run's tour and name prompt, where they stand over the window, are skipped with
+    // their own Skip buttons, as a person passes them (the tour's end is what lets the screens
+    // under it appear).
+    static void passTheFirstRunScreens(brevantoApp &app, MainAppView *main)
+    {
+        if (Sheet *cover = main->onboardingCover()) {
+            auto *tour = qobject_cast<OnboardingView *>(cover->content());
+            QVERIFY(tour);
+            QTRY_VERIFY(tour->skipButton()->isVisible());
+            QTest::mouseClick(tour->skipButton(), Qt::LeftButton);
+            QTRY_VERIFY(!main->onboardingCover());
+        }
         // A name prompt, if one is open, is skipped.
         if (auto *prompt = app.scene()->window()->findChild<NamePromptSheet *>(); prompt && prompt->isVisible())
             prompt->skipButton()->click();
