@@ -143,6 +143,8 @@ void FilesView::buildBrowser()
         auto *noResults = new QVBoxLayout(m_noResults);
         noResults->setContentsMargins(0, 60, 0, 60);
         noResults->setSpacing(12);
+        // The message keeps together in the middle of the room the rows would take, however tall.
+        noResults->addStretch(1);
         noResults->addWidget(new IconView(QStringLiteral("magnifyingglass"), 36, AppTheme::textTertiary()), 0,
                              Qt::AlignHCenter);
         m_noResultsTitle = new QLabel;
@@ -153,7 +155,9 @@ void FilesView::buildBrowser()
         hint->setFont(Fonts::system(14));
         hint->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textSecondary())));
         noResults->addWidget(hint, 0, Qt::AlignHCenter);
-        column->addWidget(m_noResults);
+        noResults->addStretch(1);
+        // In the table's place (the two never show together), so it takes the room the rows would.
+        column->addWidget(m_noResults, 1);
         m_tableModel = new FileTableModel(this);
         FileTableView::Actions actions;
         actions.click = [this](const FileListItem &item, Qt::KeyboardModifiers modifiers) {

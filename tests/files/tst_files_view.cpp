@@ -20,11 +20,14 @@
 #include "platform/Console.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/IconView.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/SystemDrag.h"
 #include "platform/ui/TextPrompt.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
+
+#include "Screenshot.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -1151,6 +1154,62 @@ private Q_SLOTS:
         QCOMPARE(rowKeys(model), (QStringList{"notes.txt", "other.txt"}));
         NotificationBus::shared().post(MacNotification::macSearchTextChanged, {{MacNotificationKey::text, "other"}});
         QCOMPARE(rowKeys(model), QStringList{"other.txt"});
+    }
+
+    // A search that finds nothing says so in one block in the middle of the space below the
+    // column titles: the magnifier, the words and the hint together, whatever the window's height.
+    void noResultsKeepsTogether_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::newRow("short window") << 420;
+        QTest::newRow("tall window") << 1100;
+    }
+    void noResultsKeepsTogether()
+    {
+        QFETCH(int, height);
+        auto view = openBrowser();
+        view->resize(900, height);
+        NotificationBus::shared().post(MacNotification::macSearchTextChanged, {{MacNotificationKey::text, "zzz"}});
+        QTRY_VERIFY(!view->table()->isVisible());
+        QLabel *words = nullptr;
+        QLabel *hint = nullptr;
+        for (QLabel *label : view->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == L("files_no_results", {QStringLiteral("zzz")}))
+                words = label;
+            if (label->isVisible() && label->text() == L("files_no_results_hint"))
+                hint = label;
+        }
+        QVERIFY(words && hint);
+        IconView *icon = nullptr;
+        for (IconView *candidate : view->findChildren<IconView *>())
+            if (candidate->isVisible() && candidate->symbolName() == QStringLiteral("magnifyingglass"))
+                icon = candidate;
+        QVERIFY(icon);
+        auto *header = view->findChild<FileTableHeader *>();
+        QVERIFY(header && header->isVisible());
+        // The browser's list: the column titles, and below them the room the rows would take.
+        QWidget *list = header->parentWidget();
+        const auto place = [list](QWidget *w) { return w->mapTo(list, QPoint(0, 0)).y(); };
+        // What is wrong with the block as laid out now; empty when it keeps together in the middle.
+        const auto fault = [&]() -> QString {
+            // Each piece as tall as what it shows (a stretched label draws its text in its middle,
+            // far from the others), one after the other, 12 points apart.
+            for (QWidget *piece : std::initializer_list<QWidget *>{icon, words, hint})
+                if (piece->height() != piece->sizeHint().height())
+                    return QStringLiteral("a piece %1 tall shows %2").arg(piece->height()).arg(piece->sizeHint().height());
+            const int gaps[] = {place(words) - (place(icon) + icon->height()), place(hint) - (place(words) + words->height())};
+            if (gaps[0] != 12 || gaps[1] != 12)
+                return QStringLiteral("gaps of %1 and %2").arg(gaps[0]).arg(gaps[1]);
+            // In the middle of the room below the column titles.
+            const int above = place(icon) - (place(header) + header->height());
+            const int below = list->height() - (place(hint) + hint->height());
+            if (std::abs(above - below) > 2)
+                return QStringLiteral("%1 above, %2 below").arg(above).arg(below);
+            return {};
+        };
+        // (Laid out once the window has handled the change.)
+        QTRY_VERIFY2(fault().isEmpty(), qPrintable(fault()));
+        keepScreenshot(view.get(), QStringLiteral("files-no-results-%1").arg(height));
     }
 
     // The bulk delete names only the rows it will delete: a selected row hidden under a closed
