@@ -32,7 +32,12 @@ AppScreens &AppScreens::shared()
     static AppScreens screens{
         [] { return new LoginView; },
         [](std::function<void(bool)> setPresented) { return new OnboardingView(std::move(setPresented)); },
-        [](AppState &state) -> Screen * { return new VorlixView(state, AuthManager::shared()); },
+        [](AppState &state) -> Screen * {
+            // The window's toolbar always has the credits badge beside the header.
+            auto *screen = new VorlixView(state, AuthManager::shared());
+            screen->setCreditsInToolbar(true);
+            return screen;
+        },
     };
     return screens;
 }
@@ -42,10 +47,40 @@ void AppScreens::installNavigationScreens(AppState &appState)
     NavigationScreens &navigation = NavigationScreens::shared();
     // A stored thread opened from the thread list gets a thread screen of its own.
     navigation.threadScreen = [&appState](const Thread &thread) -> Screen * {
-        return new VorlixView(thread, appState, AuthManager::shared());
+        auto *screen = new VorlixView(thread, appState, AuthManager::shared());
+        screen->setCreditsInToolbar(true);
+        return screen;
     };
-    // Sections whose screens are not part of the build yet show a screen that names them.
-    navigation.section = [&appState](SidebarDestination destination) -> Screen * {
+    navigation.threadList = [](ThreadListModel::Host host) { return threadList(std::move(host)); };
+    navigation.section = [&appState](SidebarDestination destination) { return section(appState, destination); };
+
+    installFilePreview(appState);
+    DestinationScreens &destinations = DestinationScreens::shared();
+    destinations.planTaskEditor = [](std::function<void()> close) { return ScheduleScreens::newTaskEditor(std::move(close)); };
+    destinations.briefingViewer = [](std::optional<QString> url, std::optional<QString> date,
+                                     std::function<void()> close) -> Screen * {
+        return new BriefingViewerSheet(std::move(url), std::move(date), std::move(close));
+    };
+    destinations.fileBrowserForAttachment = [](std::optional<QString> environmentId,
+                                               std::function<void(const QList<EnvironmentFile> &)> onFilesSelected,
+                                               std::function<void()> onCancel) -> Screen * {
+        return new FileBrowserForAttachment(std::move(environmentId), std::move(onFilesSelected), std::move(onCancel));
+    };
+    destinations.destination = [](SidebarDestination destination, AppState &, AuthManager &,
+                                  std::function<void()> leave) -> Screen * {
+        if (destination == SidebarDestination::threads) {
+            ThreadListModel::Host host;
+            host.closeProfileMenu = std::move(leave);
+            return threadList(std::move(host));
+        }
+        return NavigationScreens::shared().section(destination);
+    };
+}
+
+Screen *AppScreens::section(AppState &appState, SidebarDestination destination)
+{
+    Screen *screen = [&appState, destination]() -> Screen * {
+        // Sections whose screens are not part of the build yet show a screen that names them.
         if (destination == SidebarDestination::threads)
             return threadList({});
         if (destination == SidebarDestination::environments)
@@ -63,32 +98,17 @@ void AppScreens::installNavigationScreens(AppState &appState)
         if (destination == SidebarDestination::files)
             return new FilesView(appState);
         return new PlaceholderScreen(DestinationScreens::title(destination), L("placeholder_section_message"));
-    };
-
-    installFilePreview(appState);
-    DestinationScreens &destinations = DestinationScreens::shared();
-    destinations.planTaskEditor = [](std::function<void()> close) { return ScheduleScreens::newTaskEditor(std::move(close)); };
-    destinations.briefingViewer = [](std::optional<QString> url, std::optional<QString> date,
-                                     std::function<void()> close) -> Screen * {
-        return new BriefingViewerSheet(std::move(url), std::move(date), std::move(close));
-    };
-    destinations.fileBrowserForAttachment = [](std::optional<QString> environmentId,
-                                               std::function<void(const QList<EnvironmentFile> &)> onFilesSelected,
-                                               std::function<void()> onCancel) -> Screen * {
-        return new FileBrowserForAttachment(std::move(environmentId), std::move(onFilesSelected), std::move(onCancel));
-    };
-    destinations.destination = [](SidebarDestination destination, AppState &, AuthManager &,
-                                  std::function<void()> leave) -> Screen * {
-        if (destination == SidebarDestination::threads)
-            return threadList(std::move(leave));
-        return NavigationScreens::shared().section(destination);
-    };
+    }();
+    // On a wide window and in the compact window's panel alike, the window's toolbar names the
+    // section and carries its menu and search.
+    screen->setOwnBarShown(false);
+    return screen;
 }
 
-Screen *AppScreens::threadList(std::function<void()> leave)
+Screen *AppScreens::threadList(ThreadListModel::Host host)
 {
-    ThreadListModel::Host host;
-    host.closeProfileMenu = leave ? std::move(leave) : [] {};
+    if (!host.closeProfileMenu)
+        host.closeProfileMenu = [] {};
     // A thread opened here has its title and options in the toolbar, not twice.
     const auto threadScreen = [](const Thread &thread) -> Screen * {
         Screen *screen = NavigationScreens::shared().threadScreen(thread);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/navigation/SidebarDestination.h"
+#include "app/navigation/ThreadListModel.h"
+
 #include <functional>
 
 namespace brevanto {
@@ -24,7 +27,9 @@ struct AppScreens {
     static void installNavigationScreens(AppState &appState);
 
 private:
-    static Screen *threadList(std::function<void()> leave);
+    static Screen *threadList(ThreadListModel::Host host);
+    // The screen of a section as the window shows it: its title bar is the toolbar's.
+    static Screen *section(AppState &appState, SidebarDestination destination);
 };
 
 } // namespace brevanto

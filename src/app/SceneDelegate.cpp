@@ -9,6 +9,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
+#include "platform/ui/BackKeys.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@ SceneDelegate::SceneDelegate(QMainWindow *window, QObject *parent)
     m_window->addToolBar(Qt::TopToolBarArea, m_toolbar);
     m_window->setUnifiedTitleAndToolBarOnMac(true);
     new WindowDropTarget(m_window, *m_toolbarModel);
+    BackKeys::install(m_window);
 
     m_quit = new QAction(L("Quit Brevanto"), m_window);
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);

@@ -6,6 +6,7 @@
 #include "app/navigation/ProfileSidebarContent.h"
 
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/BackKeys.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
@@ -153,6 +154,9 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
         button->setProperty("bordered", item.bordered);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QToolButton::clicked, button, item.action);
+        // A record's "Back" is what Escape and Alt+Left press.
+        if (item.symbol == QStringLiteral("chevron.left"))
+            BackKeys::markBackControl(button);
         return button;
     }
     case Kind::creditsBadge: {

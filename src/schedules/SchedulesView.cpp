@@ -80,7 +80,8 @@ SchedulesView::SchedulesView(SchedulesManager &store, NotificationBus &bus, QWid
     rootLayout->setSpacing(0);
 
     // Top bar: the title and one trailing item.
-    auto *bar = new QHBoxLayout;
+    m_bar = new QWidget(m_root);
+    auto *bar = new QHBoxLayout(m_bar);
     bar->setContentsMargins(16, 10, 12, 10);
     m_title->setFont(Fonts::system(17, QFont::DemiBold));
     m_title->setProperty("textRole", QStringLiteral("primary"));
@@ -105,7 +106,7 @@ SchedulesView::SchedulesView(SchedulesManager &store, NotificationBus &bus, QWid
     connect(m_done, &QToolButton::clicked, m_model, &SchedulesListModel::exitSelectMode);
     bar->addWidget(m_options);
     bar->addWidget(m_done);
-    rootLayout->addLayout(bar);
+    rootLayout->addWidget(m_bar);
 
     // Loading.
     auto *progressLayout = new QVBoxLayout(m_progress);
@@ -213,10 +214,20 @@ void SchedulesView::resizeEvent(QResizeEvent *event)
     renderRows();
 }
 
+void SchedulesView::setOwnBarShown(bool shown)
+{
+    m_ownBarShown = shown;
+    render();
+}
+
 void SchedulesView::render()
 {
     const SchedulesListModel &model = *m_model;
     m_title->setText(model.title());
+    // Where the window's toolbar names the list and has its menu, only select mode's "Done",
+    // which the toolbar lacks, stays here.
+    m_bar->setVisible(m_ownBarShown || model.isSelectMode());
+    m_title->setVisible(m_ownBarShown);
     m_options->setVisible(!model.isSelectMode());
     m_done->setVisible(model.isSelectMode());
     m_selectionBar->setVisible(model.isSelectMode());

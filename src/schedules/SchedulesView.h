@@ -34,6 +34,8 @@ public:
     SchedulesListModel &model() const { return *m_model; }
     NavigationStack *stack() const { return m_stack; }
     QString title() const;
+    void setOwnBarShown(bool shown) override;
+    bool isOwnBarShown() const { return m_ownBarShown; }
     QWidget *currentContent() const;
     QWidget *listContent() const { return m_listPage; }
     const QList<ScheduleRowView *> &rows() const { return m_rows; }
@@ -63,6 +65,8 @@ private:
     SchedulesListModel *m_model;
     NavigationStack *m_stack;
     QWidget *m_root;
+    QWidget *m_bar;
+    bool m_ownBarShown = true;
     QLabel *m_title;
     MenuButton *m_options;
     QToolButton *m_done;

@@ -367,11 +367,11 @@ IntegrationsView::IntegrationsView(AuthManager &auth, UserAPIService &service, N
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *title = new QLabel(L("Integrations"), this);
-    title->setFont(Fonts::system(17, QFont::DemiBold));
-    title->setAlignment(Qt::AlignCenter);
-    title->setContentsMargins(16, 10, 16, 10);
-    outer->addWidget(title);
+    m_heading = new QLabel(L("Integrations"), this);
+    m_heading->setFont(Fonts::system(17, QFont::DemiBold));
+    m_heading->setAlignment(Qt::AlignCenter);
+    m_heading->setContentsMargins(16, 10, 16, 10);
+    outer->addWidget(m_heading);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -394,6 +394,16 @@ IntegrationsView::IntegrationsView(AuthManager &auth, UserAPIService &service, N
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
+}
+
+void IntegrationsView::setOwnBarShown(bool shown)
+{
+    m_heading->setVisible(shown);
+}
+
+bool IntegrationsView::isOwnBarShown() const
+{
+    return !m_heading->isHidden();
 }
 
 void IntegrationsView::onAppear()

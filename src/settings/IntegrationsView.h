@@ -121,6 +121,8 @@ public:
     EmailIntegrationCard *emailCard() const { return m_email; }
     TelegramIntegrationCard *telegramCard() const { return m_telegram; }
     DiscordIntegrationCard *discordCard() const { return m_discord; }
+    void setOwnBarShown(bool shown) override;
+    bool isOwnBarShown() const;
 
 protected:
     void onAppear() override;
@@ -129,6 +131,7 @@ private:
     EmailIntegrationCard *m_email;
     TelegramIntegrationCard *m_telegram;
     DiscordIntegrationCard *m_discord;
+    QLabel *m_heading;
 };
 
 } // namespace brevanto

@@ -64,11 +64,11 @@ SettingsView::SettingsView(AuthManager &auth, UserAPIService &service, Notificat
     auto *rootLayout = new QVBoxLayout(m_root);
     rootLayout->setContentsMargins(0, 0, 0, 0);
     rootLayout->setSpacing(0);
-    auto *title = new QLabel(L("Settings"), m_root);
-    title->setFont(Fonts::system(17, QFont::DemiBold));
-    title->setAlignment(Qt::AlignCenter);
-    title->setContentsMargins(16, 10, 16, 10);
-    rootLayout->addWidget(title);
+    m_heading = new QLabel(L("Settings"), m_root);
+    m_heading->setFont(Fonts::system(17, QFont::DemiBold));
+    m_heading->setAlignment(Qt::AlignCenter);
+    m_heading->setContentsMargins(16, 10, 16, 10);
+    rootLayout->addWidget(m_heading);
 
     auto *scroll = new QScrollArea(m_root);
     scroll->setWidgetResizable(true);
@@ -155,6 +155,16 @@ SettingsView::SettingsView(AuthManager &auth, UserAPIService &service, Notificat
 QList<SettingsRowLabel *> SettingsView::rows() const
 {
     return m_root->findChildren<SettingsRowLabel *>();
+}
+
+void SettingsView::setOwnBarShown(bool shown)
+{
+    m_heading->setVisible(shown);
+}
+
+bool SettingsView::isOwnBarShown() const
+{
+    return !m_heading->isHidden();
 }
 
 SettingsRowLabel *SettingsView::row(const QString &title) const

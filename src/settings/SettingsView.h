@@ -43,6 +43,8 @@ public:
     void showLogoutAlert();
     // Opens the sub-screen behind a row; the same as clicking it.
     void open(const QString &title);
+    void setOwnBarShown(bool shown) override;
+    bool isOwnBarShown() const;
 
 private:
     void renderUser();
@@ -58,6 +60,7 @@ private:
     QLabel *m_email;
     QAbstractButton *m_logOut;
     QWidget *m_root;
+    QLabel *m_heading = nullptr;
     QPointer<Sheet> m_tutorialSheet;
 };
 

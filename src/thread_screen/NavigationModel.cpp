@@ -36,7 +36,9 @@ void NavigationModel::setHorizontalSizeClass(std::optional<SizeClass> sizeClass)
     const bool resized = m_sizeClass.has_value();
     const Layout before = layout();
     m_sizeClass = sizeClass;
-    observeMacNotifications(layout() == Layout::split);
+    // The window's sidebar toggle and new-chat buttons work in both layouts; only a stored
+    // thread's screen leaves them to the screen it lies on.
+    observeMacNotifications(layout() != Layout::threadOnly);
     Q_EMIT layoutChanged(layout());
     // The window toolbar follows what the detail column shows: narrowed, the composer takes the
     // window and the section is set aside; widened again, the section comes back as it was.
@@ -63,7 +65,7 @@ void NavigationModel::observeMacNotifications(bool observe)
         bus.removeObserver(this, MacNotification::macNewChat);
         return;
     }
-    bus.addObserver(MacNotification::macToggleSidebar, this, [this](const QVariantMap &) { toggleSidebarColumn(); });
+    bus.addObserver(MacNotification::macToggleSidebar, this, [this](const QVariantMap &) { toggleSidebar(); });
     bus.addObserver(MacNotification::macNewChat, this, [this](const QVariantMap &) { Q_EMIT newChatRequested(); });
 }
 
@@ -74,6 +76,16 @@ void NavigationModel::setSidebarVisibility(ColumnVisibility visibility)
     m_sidebarVisibility = visibility;
     Q_EMIT sidebarVisibilityChanged(visibility);
     Q_EMIT layoutChanged(layout());
+}
+
+void NavigationModel::toggleSidebar()
+{
+    // In a compact window the sidebar is the profile panel over the screen.
+    if (m_sizeClass == SizeClass::compact) {
+        setSheetShown(SheetKind::profileMenu, !isSheetShown(SheetKind::profileMenu));
+        return;
+    }
+    toggleSidebarColumn();
 }
 
 void NavigationModel::toggleSidebarColumn()

@@ -51,6 +51,8 @@ public:
     ColumnVisibility sidebarVisibility() const { return m_sidebarVisibility; }
     std::optional<SidebarDestination> sidebarSelection() const { return m_sidebarSelection; }
     void toggleSidebarColumn();
+    // The window's sidebar button: the sidebar column, or the profile panel in a compact window.
+    void toggleSidebar();
     void collapseSidebar();
     void selectDestination(SidebarDestination destination);
     void leaveDestination();

@@ -5,6 +5,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/BackKeys.h"
 #include "platform/ui/Chip.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
@@ -35,6 +36,7 @@ ThreadHeaderView::ThreadHeaderView(VorlixViewModel &model, QWidget *parent)
     back->setColors(Qt::transparent, AppTheme::textSecondary());
     back->setAccessibleName(L("Back"));
     connect(back, &QAbstractButton::clicked, &navigation, &NavigationModel::goBack);
+    BackKeys::markBackControl(back);
     m_backButton = back;
     row->addWidget(back);
     row->addStretch();
@@ -65,6 +67,12 @@ ThreadHeaderView::ThreadHeaderView(VorlixViewModel &model, QWidget *parent)
     render();
 }
 
+void ThreadHeaderView::setTokensShown(bool shown)
+{
+    m_tokensShown = shown;
+    render();
+}
+
 void ThreadHeaderView::render()
 {
     const bool newTask = m_model.isNewTaskScreen();
@@ -79,6 +87,7 @@ void ThreadHeaderView::render()
     const QString tokens = m_model.welcome().remainingTokensText();
     m_tokens->setText(tokens);
     m_tokensBox->setAccessibleName(L("Remaining tokens: %@", {tokens}));
+    m_tokensBox->setVisible(m_tokensShown);
 }
 
 } // namespace brevanto

@@ -20,6 +20,9 @@ public:
     QAbstractButton *profileButton() const { return m_profileButton; }
     QAbstractButton *backButton() const { return m_backButton; }
     QLabel *title() const { return m_title; }
+    QWidget *tokensBox() const { return m_tokensBox; }
+    // Off where the window's toolbar shows the remaining tokens already.
+    void setTokensShown(bool shown);
 
 private:
     void render();
@@ -31,6 +34,7 @@ private:
     Chip *m_chip = nullptr;
     QWidget *m_tokensBox = nullptr;
     QLabel *m_tokens = nullptr;
+    bool m_tokensShown = true;
 };
 
 } // namespace brevanto

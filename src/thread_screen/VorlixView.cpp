@@ -165,6 +165,12 @@ QWidget *VorlixView::headerBar() const
     return m_header;
 }
 
+void VorlixView::setCreditsInToolbar(bool inToolbar)
+{
+    m_creditsInToolbar = inToolbar;
+    m_header->setTokensShown(!inToolbar);
+}
+
 QAbstractButton *VorlixView::profileButton() const
 {
     return m_header->profileButton();
@@ -593,6 +599,7 @@ void VorlixView::renderNotificationNavigation()
         m_filePicker->reject();
     auto *screen = new VorlixView(*thread, m_model->appState(), m_model->authManager());
     screen->model().navigation().setCanGoBack(true);
+    screen->setCreditsInToolbar(m_creditsInToolbar);
     m_pushedThread = screen;
     VorlixViewModel *model = m_model;
     connect(&screen->model().navigation(), &NavigationModel::backRequested, &model->navigation(),

@@ -65,6 +65,9 @@ public:
         m_headerInToolbar = inToolbar;
         renderLayout();
     }
+    // Set where the window's toolbar shows the remaining tokens: the header then leaves them out,
+    // so the count shows once.
+    void setCreditsInToolbar(bool inToolbar);
     QAbstractButton *profileButton() const;
     // The pushed stored-thread screen's way back.
     QAbstractButton *backButton() const;
@@ -122,6 +125,7 @@ private:
     bool m_destinationRendered = false;
     QWidget *m_mainPage = nullptr;
     bool m_headerInToolbar = false;
+    bool m_creditsInToolbar = false;
 
     ThreadHeaderView *m_header = nullptr;
     WelcomeView *m_welcome = nullptr;

@@ -131,6 +131,8 @@ void VorlixViewModel::startNewChat()
     m_stores.threads->clearCurrentThread();
     m_composer->clear();
     m_navigation->showComposerColumn();
+    // A compact window's panel goes too: the new chat is what shows.
+    m_navigation->setSheetShown(NavigationModel::SheetKind::profileMenu, false);
 }
 
 void VorlixViewModel::handleNewTaskRequest(bool requested)

@@ -322,10 +322,8 @@ class DialogLifetimeTest : public QObject {
             auto *view = openDestination<SchedulesView>(SidebarDestination::schedules);
             if (!view)
                 return false;
-            MenuButton *button = nullptr;
-            for (MenuButton *candidate : view->findChildren<MenuButton *>())
-                if (candidate->isVisible())
-                    button = candidate;
+            // The list's "More" menu is the window toolbar's.
+            auto *button = qobject_cast<MenuButton *>(toolbarButton(QStringLiteral("detailMenu")));
             if (!button)
                 return false;
             QTest::mouseClick(button, Qt::LeftButton);

@@ -12,6 +12,13 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
+#include "app/ToolbarMenuButton.h"
+#include "files/FilesView.h"
+#include "files/FilesViewModel.h"
+#include "platform/ui/ListScreen.h"
+#include "platform/ui/MenuButton.h"
+#include "platform/ui/RecordRow.h"
+#include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/VorlixView.h"
 #include "thread_screen/VorlixViewModel.h"
 #include "thread_screen/WelcomeView.h"
@@ -39,9 +46,12 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace brevanto;
 
@@ -115,6 +125,63 @@ class LocalTrialTest : public QObject {
         screen->model().navigation().selectDestination(SidebarDestination::threads);
         QTRY_VERIFY((list = window->findChild<ThreadsView *>()) && list->isVisible());
         QTRY_VERIFY(!ThreadsManager::shared().isLoading());
+    }
+
+    // A key as the person presses it: to whatever has the keyboard in the window.
+    static void press(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused && focused->window() == window ? focused : window, key, modifiers);
+    }
+
+    // The row of the sidebar or panel titled `title` under `root`.
+    static ProfileMenuItemLabel *menuItem(QWidget *root, const QString &title)
+    {
+        for (ProfileMenuItemLabel *item : root->findChildren<ProfileMenuItemLabel *>())
+            if (item->text() == title && item->isVisible())
+                return item;
+        return nullptr;
+    }
+
+    static QAbstractButton *toolbarButton(brevantoApp &app, const QString &identifier)
+    {
+        return qobject_cast<QAbstractButton *>(app.scene()->toolbar()->itemWidget(identifier));
+    }
+
+    // Signs a new account in, makes one thread, and narrows the window to the compact layout.
+    VorlixView *signInCompact(brevantoApp &app, const QString &email)
+    {
+        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
+        MainAppView *main = nullptr;
+        test::SignedInWindow::signIn(app, email, main);
+        if (!main)
+            return nullptr;
+        test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
+                                                          QStringLiteral("Line one\nline two")));
+        QMainWindow *window = app.scene()->window();
+        window->resize(600, 800);
+        window->activateWindow();
+        auto *screen = main->findChild<VorlixView *>();
+        [&] { QTRY_VERIFY(screen && screen->profileButton()->isVisible()); }();
+        return screen;
+    }
+
+    // Opens the panel with the toolbar's sidebar button and picks `section` in it.
+    ProfileMenuView *openSection(brevantoApp &app, VorlixView *screen, const QString &section)
+    {
+        if (!screen->profileMenu())
+            toolbarButton(app, QStringLiteral("sidebarToggle"))->click();
+        [&] { QTRY_VERIFY(screen->profileMenu()); }();
+        auto *panel = qobject_cast<ProfileMenuView *>(screen->profileMenu());
+        if (!panel)
+            return nullptr;
+        ProfileMenuItemLabel *item = nullptr;
+        [&] { QTRY_VERIFY((item = menuItem(panel, section))); }();
+        if (!item)
+            return nullptr;
+        QTest::mouseClick(item, Qt::LeftButton);
+        [&] { QTRY_COMPARE(panel->stack()->depth(), 2); }();
+        return panel;
     }
 
 private Q_SLOTS:
@@ -300,6 +367,255 @@ private Q_SLOTS:
         shoot(app.scene()->window(), QStringLiteral("briefing"));
 
         sheet->dismiss();
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    // A compact window has a way back from every screen, and Escape and Alt+Left take it: a thread
+    // opened from the panel's list, the list, the panel. The toolbar's sidebar and new-chat buttons
+    // work there too, and the remaining tokens show once.
+    void compactWindowWaysBack()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QMainWindow *window = app.scene()->window();
+        window->resize(1200, 800);
+        VorlixView *screen = signInCompact(app, QStringLiteral("dora@example.com"));
+        QVERIFY(screen);
+        WindowToolbarModel &toolbar = app.scene()->toolbarModel();
+
+        // The count of tokens: the toolbar's badge, not a second one in the header.
+        QTRY_VERIFY(app.scene()->toolbar()->itemWidget(QStringLiteral("ctBadge"))->isVisible());
+        QWidget *header = screen->headerBar();
+        QVERIFY(header && header->isVisible());
+        QWidget *tokens = nullptr;
+        for (QWidget *widget : header->findChildren<QWidget *>())
+            if (widget->accessibleName().startsWith(QStringLiteral("Remaining tokens")))
+                tokens = widget;
+        QVERIFY(tokens);
+        QVERIFY(!tokens->isVisible());
+
+        // The toolbar's sidebar button opens and closes the panel.
+        toolbarButton(app, QStringLiteral("sidebarToggle"))->click();
+        QTRY_VERIFY(screen->profileMenu());
+        toolbarButton(app, QStringLiteral("sidebarToggle"))->click();
+        QTRY_VERIFY(!screen->profileMenu());
+
+        ProfileMenuView *panel = openSection(app, screen, QStringLiteral("Threads"));
+        QVERIFY(panel);
+        QTRY_COMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
+        ThreadsView *list = nullptr;
+        QTRY_VERIFY((list = panel->stack()->top()->findChild<ThreadsView *>()) && list->isVisible());
+        QTRY_COMPARE(list->rows().size(), 1);
+        shoot(window, QStringLiteral("compact-thread-list"));
+
+        // Back from an opened thread: by Escape, by Alt+Left, and by the toolbar's own button.
+        const auto openThread = [&] {
+            QTest::mouseClick(list->rows().first(), Qt::LeftButton, {}, QPoint(60, 20));
+            QTRY_VERIFY(toolbar.isShowing(WindowToolbarModel::Record::thread));
+            QTRY_VERIFY(qobject_cast<VorlixView *>(list->stack()->top())
+                        && list->stack()->top()->isVisible());
+            QTRY_VERIFY(toolbarButton(app, QStringLiteral("threadBack"))
+                        && toolbarButton(app, QStringLiteral("threadBack"))->isVisible());
+        };
+        const std::vector<std::function<void()>> ways = {
+            [&] { press(window, Qt::Key_Escape); },
+            [&] { press(window, Qt::Key_Left, Qt::AltModifier); },
+            [&] { toolbarButton(app, QStringLiteral("threadBack"))->click(); },
+        };
+        for (const auto &goBack : ways) {
+            openThread();
+            if (QTest::currentTestFailed())
+                return;
+            goBack();
+            QTRY_COMPARE(list->stack()->depth(), 1);
+            QTRY_VERIFY(!toolbar.isShowing(WindowToolbarModel::Record::thread));
+            QCOMPARE(panel->stack()->depth(), 2);
+        }
+        shoot(window, QStringLiteral("compact-thread-back"));
+
+        // New Chat from an opened thread: the panel goes, the composer shows.
+        openThread();
+        toolbarButton(app, QStringLiteral("newChat"))->click();
+        QTRY_VERIFY(!screen->profileMenu());
+        QTRY_COMPARE(toolbar.currentDetailView(), QString());
+        QTRY_VERIFY(screen->taskInput()->isVisible());
+
+        // Escape leaves the list for the panel's menu, and the menu for the composer.
+        panel = openSection(app, screen, QStringLiteral("Threads"));
+        QVERIFY(panel);
+        QTRY_COMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
+        press(window, Qt::Key_Escape);
+        QTRY_COMPARE(panel->stack()->depth(), 1);
+        QTRY_COMPARE(toolbar.currentDetailView(), QString());
+        press(window, Qt::Key_Escape);
+        QTRY_VERIFY(!screen->profileMenu());
+
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    // What the wide window offers on a screen is there in the compact one, in the toolbar: the
+    // file browser's environment switch, "…" menu and search; an environment's Edit and Delete.
+    void compactWindowOffersWhatTheWideOneDoes()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QMainWindow *window = app.scene()->window();
+        window->resize(1200, 800);
+        VorlixView *screen = signInCompact(app, QStringLiteral("emil@example.com"));
+        QVERIFY(screen);
+        WindowToolbarModel &toolbar = app.scene()->toolbarModel();
+
+        ProfileMenuView *panel = openSection(app, screen, QStringLiteral("Files"));
+        QVERIFY(panel);
+        QTRY_COMPARE(toolbar.currentDetailView(), QStringLiteral("files"));
+        QToolButton *environment = nullptr;
+        QTRY_VERIFY((environment = qobject_cast<QToolButton *>(
+                         app.scene()->toolbar()->itemWidget(QStringLiteral("detailTitle"))))
+                    && environment->isVisible());
+        QTRY_COMPARE(environment->text(), QStringLiteral("Sandbox"));
+        auto *more = qobject_cast<ToolbarMenuButton *>(app.scene()->toolbar()->itemWidget(QStringLiteral("detailMenu")));
+        QVERIFY(more && more->isVisible());
+        QStringList choices;
+        for (QAction *action : more->popupMenu()->actions())
+            choices << action->text();
+        for (const char *choice : {"Change Environment", "New Folder", "Upload Photo", "Upload File", "Select", "Refresh"})
+            QVERIFY2(choices.contains(QLatin1String(choice)), choice);
+        auto *search = qobject_cast<QLineEdit *>(app.scene()->toolbar()->itemWidget(QStringLiteral("detailSearch")));
+        QVERIFY(search && search->isVisible());
+        // The search filters the browser in the panel.
+        auto *files = panel->stack()->top()->findChild<FilesView *>();
+        QVERIFY(files);
+        QTest::keyClicks(search, "zz");
+        QTRY_COMPARE(files->model().tree().searchText(), QStringLiteral("zz"));
+        // The switch opens the environment picker over the browser.
+        QTest::mouseClick(environment, Qt::LeftButton);
+        Sheet *picker = nullptr;
+        QTRY_VERIFY((picker = window->findChild<Sheet *>()) && picker->isVisible());
+        shoot(window, QStringLiteral("compact-files-picker"));
+        picker->dismiss();
+        QTRY_VERIFY(!window->findChild<Sheet *>() || !window->findChild<Sheet *>()->isVisible());
+        shoot(window, QStringLiteral("compact-files"));
+        press(window, Qt::Key_Escape);
+        QTRY_COMPARE(panel->stack()->depth(), 1);
+
+        // An environment's detail: its options in the toolbar, with Edit and Delete.
+        panel = openSection(app, screen, QStringLiteral("Environments"));
+        QVERIFY(panel);
+        auto *environments = panel->stack()->top()->findChild<ListScreen *>();
+        QVERIFY(environments);
+        QTRY_VERIFY(!environments->rows().isEmpty() && environments->rows().first()->isVisible());
+        QTest::mouseClick(environments->rows().first(), Qt::LeftButton);
+        QTRY_VERIFY(toolbar.isShowing(WindowToolbarModel::Record::environment));
+        QAbstractButton *options = nullptr;
+        QTRY_VERIFY((options = toolbarButton(app, QStringLiteral("environmentMenu"))) && options->isVisible());
+        // One way back on show: the toolbar's, not a second one of the panel under it.
+        auto *panelBack = panel->stack()->top()->findChild<QToolButton *>(QStringLiteral("sectionBack"));
+        QVERIFY(panelBack);
+        QTRY_VERIFY(!panelBack->isVisible());
+        options->click();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = window->findChild<QMessageBox *>()) && box->isVisible());
+        QStringList buttons;
+        for (QAbstractButton *button : box->buttons())
+            buttons << button->text();
+        QVERIFY2(buttons.contains(QStringLiteral("Edit")) && buttons.contains(QStringLiteral("Delete")),
+                 qPrintable(buttons.join(u',')));
+        shoot(window, QStringLiteral("compact-environment-options"));
+        // Escape closes the dialog only; the next one leaves the detail.
+        press(box, Qt::Key_Escape);
+        QTRY_VERIFY(!window->findChild<QMessageBox *>() || !window->findChild<QMessageBox *>()->isVisible());
+        QVERIFY(toolbar.isShowing(WindowToolbarModel::Record::environment));
+        // Edit: the editor's Cancel and Save are the toolbar's; Cancel returns to the detail.
+        options->click();
+        QTRY_VERIFY((box = window->findChild<QMessageBox *>()) && box->isVisible());
+        QAbstractButton *edit = nullptr;
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == QStringLiteral("Edit"))
+                edit = button;
+        QVERIFY(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(toolbar.isShowingEnvironmentEdit());
+        QAbstractButton *cancel = nullptr;
+        QTRY_VERIFY((cancel = toolbarButton(app, QStringLiteral("environmentEditCancel"))) && cancel->isVisible());
+        QVERIFY(toolbarButton(app, QStringLiteral("environmentEditSave"))
+                && toolbarButton(app, QStringLiteral("environmentEditSave"))->isVisible());
+        shoot(window, QStringLiteral("compact-environment-editor"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY(!toolbar.isShowingEnvironmentEdit());
+        QTRY_VERIFY(toolbar.isShowing(WindowToolbarModel::Record::environment));
+        QTRY_VERIFY(toolbarButton(app, QStringLiteral("environmentBack"))
+                    && toolbarButton(app, QStringLiteral("environmentBack"))->isVisible());
+        press(window, Qt::Key_Escape);
+        QTRY_VERIFY(!toolbar.isShowing(WindowToolbarModel::Record::environment));
+        QCOMPARE(panel->stack()->depth(), 2);
+        QTRY_VERIFY(panelBack->isVisible());
+
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    // Each section's name and "…" show once: in the toolbar, on a wide window and in the compact
+    // window's panel alike.
+    void sectionTitlesShowOnce_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("compact");
+        const QList<QPair<QString, QString>> sections = {
+            {"Threads", "All Threads"}, {"Planned Tasks", "Planned Tasks"}, {"Agents", "Agents"},
+            {"Environments", "Environments"}, {"Skills", "Skills"}, {"Integrations", "Integrations"},
+            {"Settings", "Settings"}};
+        for (bool compact : {false, true})
+            for (const auto &[section, title] : sections)
+                QTest::newRow(qPrintable(section + (compact ? QStringLiteral(", compact") : QStringLiteral(", wide"))))
+                    << section << title << compact;
+    }
+    void sectionTitlesShowOnce()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, title);
+        QFETCH(bool, compact);
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QMainWindow *window = app.scene()->window();
+        window->resize(1200, 800);
+        VorlixView *screen = nullptr;
+        QWidget *shown = nullptr;
+        if (compact) {
+            screen = signInCompact(app, QStringLiteral("fay@example.com"));
+            QVERIFY(screen);
+            ProfileMenuView *panel = openSection(app, screen, section);
+            QVERIFY(panel);
+            shown = panel->stack()->top();
+        } else {
+            test::IdentityEmulator::createAccount(QStringLiteral("fay@example.com"), test::SignInFixture::password());
+            MainAppView *main = nullptr;
+            test::SignedInWindow::signIn(app, QStringLiteral("fay@example.com"), main);
+            QVERIFY(main);
+            screen = main->findChild<VorlixView *>();
+            ProfileMenuItemLabel *item = nullptr;
+            QTRY_VERIFY((item = menuItem(screen->sidebarColumn(), section)));
+            QTest::mouseClick(item, Qt::LeftButton);
+            QTRY_VERIFY((shown = screen->destinationScreen()) && shown->isVisible());
+        }
+        QTRY_VERIFY(!app.scene()->toolbarModel().currentDetailView().isEmpty());
+        // The toolbar names the section; nothing in the section names it again or has a "…".
+        // (The toolbar shows an item it inserted once it has laid it out.)
+        QLabel *toolbarTitle = nullptr;
+        QTRY_VERIFY((toolbarTitle = qobject_cast<QLabel *>(app.scene()->toolbar()->itemWidget(QStringLiteral("detailTitle"))))
+                    && toolbarTitle->isVisible());
+        for (QLabel *label : shown->findChildren<QLabel *>())
+            QVERIFY2(!label->isVisible() || (label->text() != title && label->text() != toolbarTitle->text().trimmed()),
+                     qPrintable(label->text()));
+        for (MenuButton *button : shown->findChildren<MenuButton *>())
+            QVERIFY2(!button->isVisible(), qPrintable(button->accessibleName()));
+        shoot(window, QStringLiteral("title-") + section + (compact ? QStringLiteral("-compact") : QString()));
+
         AuthManager::shared().signOut();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
     }

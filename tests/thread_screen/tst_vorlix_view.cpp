@@ -394,7 +394,7 @@ private slots:
         QVERIFY(!view->headerBar()->isVisible());
         // Its sections open on its own stack.
         panel->open(SidebarDestination::threads);
-        QVERIFY(qobject_cast<ThreadsView *>(panel->stack()->top()));
+        QVERIFY(panel->stack()->top()->findChild<ThreadsView *>());
         // Closing hands the flag back to the screen: the panel leaves, the bar returns.
         panel->close();
         QVERIFY(!view->profileMenu());

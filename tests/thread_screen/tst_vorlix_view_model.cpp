@@ -635,7 +635,7 @@ private slots:
         QCOMPARE(screen->selection().selectedEnvironmentName(), L("environment"));
     }
 
-    void detailNamesAndNewChatInTheSplitLayout()
+    void detailNamesSidebarAndNewChat()
     {
         auto screen = newTaskScreen();
         QStringList details;
@@ -661,10 +661,22 @@ private slots:
         NotificationBus::shared().post(MacNotification::macToggleSidebar);
         QCOMPARE(screen->navigation().sidebarVisibility(), NavigationModel::ColumnVisibility::doubleColumn);
 
-        // A compact window and a stored thread neither listen nor post.
+        // In a compact window the sidebar is the profile panel: the toolbar's button opens and
+        // closes it, and New Chat takes it away too.
         screen->navigation().setHorizontalSizeClass(NavigationModel::SizeClass::compact);
+        const auto panelShown = [&] { return screen->navigation().isSheetShown(NavigationModel::SheetKind::profileMenu); };
         NotificationBus::shared().post(MacNotification::macToggleSidebar);
+        QVERIFY(panelShown());
         QCOMPARE(screen->navigation().sidebarVisibility(), NavigationModel::ColumnVisibility::doubleColumn);
+        NotificationBus::shared().post(MacNotification::macToggleSidebar);
+        QVERIFY(!panelShown());
+        NotificationBus::shared().post(MacNotification::macToggleSidebar);
+        screen->composer().setTaskInput(QStringLiteral("draft"));
+        NotificationBus::shared().post(MacNotification::macNewChat);
+        QVERIFY(!panelShown());
+        QCOMPARE(screen->composer().taskInput(), QString());
+
+        // A stored thread neither listens nor posts.
         auto stored = storedScreen(threadJson("t_8"));
         stored->navigation().setHorizontalSizeClass(NavigationModel::SizeClass::regular);
         stored->navigation().selectDestination(SidebarDestination::files);

@@ -9,6 +9,7 @@ NavigationScreens &NavigationScreens::shared()
     static NavigationScreens screens{
         [](const Thread &) { return new Screen; },
         [](SidebarDestination) { return new Screen; },
+        {},
     };
     return screens;
 }

@@ -5,11 +5,14 @@
 #include "ThreadsView.h"
 
 #include "app/state/AppState.h"
+#include "app/state/MacNotifications.h"
 
 #include "threads/ThreadsManager.h"
 
 #include "platform/Catalog.h"
+#include "platform/NotificationBus.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/BackKeys.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NavigationStack.h"
@@ -57,6 +60,9 @@ ProfileMenuView::ProfileMenuView(AppState &appState, ThreadsManager &threads, Bi
     auto *closeButton = new QToolButton;
     closeButton->setIcon(Icons::icon(QStringLiteral("chevron.right"), AppTheme::textSecondary(), 16));
     closeButton->setAutoRaise(true);
+    closeButton->setObjectName(QStringLiteral("panelClose"));
+    closeButton->setAccessibleName(L("Close"));
+    BackKeys::markBackControl(closeButton);
     connect(closeButton, &QToolButton::clicked, this, &ProfileMenuView::close);
     m_title->setFont(Fonts::system(15, QFont::DemiBold));
     m_title->setProperty("textRole", QStringLiteral("primary"));
@@ -75,6 +81,7 @@ ProfileMenuView::ProfileMenuView(AppState &appState, ThreadsManager &threads, Bi
     page->addWidget(m_sidebar, 1);
     m_stack->setRoot(root);
     m_stack->bindTo(this);
+    connect(m_stack, &NavigationStack::topChanged, this, [this] { announceSection(); });
     setCurrentUser(std::nullopt);
 
     connect(&m_shift, &AnimatedValue::valueChanged, this, [this](qreal shift) { m_stack->move(qRound(shift), 0); });
@@ -92,6 +99,26 @@ ProfileMenuView::ProfileMenuView(AppState &appState, ThreadsManager &threads, Bi
 ProfileMenuView::~ProfileMenuView()
 {
     qApp->removeEventFilter(this);
+}
+
+void ProfileMenuView::onAppear()
+{
+    announceSection();
+}
+
+void ProfileMenuView::onDisappear()
+{
+    announceSection();
+}
+
+void ProfileMenuView::announceSection()
+{
+    const QString detail = isOnScreen() && m_stack->depth() > 1 ? sidebarDestination::detailIdentifier(m_section)
+                                                                 : QString();
+    if (detail == m_announcedDetail)
+        return;
+    m_announcedDetail = detail;
+    m_bus.post(MacNotification::macDetailViewChanged, {{MacNotificationKey::detail, detail}});
 }
 
 void ProfileMenuView::setCurrentUser(const std::optional<AppUser> &user)
@@ -123,43 +150,54 @@ void ProfileMenuView::close()
 
 void ProfileMenuView::open(SidebarDestination destination)
 {
+    Screen *section = nullptr;
     if (destination == SidebarDestination::threads) {
         ThreadListModel::Host host;
         host.closeProfileMenu = [this] { close(); };
         host.dismiss = [this] { m_stack->pop(); };
-        m_stack->push(new ThreadsView(m_threads, m_bus, m_apiKey, host, NavigationScreens::shared().threadScreen));
-        return;
+        const NavigationScreens &screens = NavigationScreens::shared();
+        section = screens.threadList ? screens.threadList(host)
+                                     : new ThreadsView(m_threads, m_bus, m_apiKey, host, screens.threadScreen);
+    } else if (NavigationScreens::shared().section) {
+        section = NavigationScreens::shared().section(destination);
     }
-    Screen *section = NavigationScreens::shared().section(destination);
     if (!section)
         return;
+    m_section = destination;
     m_stack->push(withBackBar(section));
 }
 
 Screen *ProfileMenuView::withBackBar(Screen *section)
 {
-    // In the compact window the toolbar has no items while the panel is open, so the panel gives
-    // its sections their way back: first out of what the section pushed, then to the menu.
+    // The window's toolbar names the section and has the back of a record it opened, but nothing
+    // that leads back to the panel's menu: the panel gives its sections that way back (first out
+    // of what the section pushed, then to the menu).
     auto *page = new Screen;
     page->setProperty("surface", QStringLiteral("background"));
     page->setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *bar = new QHBoxLayout;
+    auto *barHost = new QWidget(page);
+    auto *bar = new QHBoxLayout(barHost);
     bar->setContentsMargins(8, 6, 8, 0);
-    auto *back = new QToolButton(page);
+    auto *back = new QToolButton(barHost);
     back->setObjectName(QStringLiteral("sectionBack"));
     back->setIcon(Icons::icon(QStringLiteral("chevron.left"), AppTheme::textSecondary(), 16));
     back->setText(L("Back"));
     back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     back->setAutoRaise(true);
     back->setAccessibleName(L("Back"));
+    BackKeys::markBackControl(back);
     bar->addWidget(back);
     bar->addStretch();
-    layout->addLayout(bar);
+    layout->addWidget(barHost);
     section->setParent(page);
     layout->addWidget(section, 1);
+    // While the section shows a record it opened, the toolbar's back leads out of it: a second
+    // back under it would only repeat it.
+    if (auto *inner = section->findChild<NavigationStack *>(QString(), Qt::FindDirectChildrenOnly))
+        connect(inner, &NavigationStack::topChanged, barHost, [barHost, inner] { barHost->setVisible(inner->depth() <= 1); });
     connect(page, &Screen::appeared, section, [section] { section->setOnScreen(true); });
     connect(page, &Screen::disappeared, section, [section] { section->setOnScreen(false); });
     QPointer<NavigationStack> panelStack = m_stack;

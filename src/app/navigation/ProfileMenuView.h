@@ -50,10 +50,15 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void onAppear() override;
+    void onDisappear() override;
 
 private:
     // A section pushed by the panel, under a bar with its back control.
     Screen *withBackBar(Screen *section);
+    // The window's toolbar follows the section on show (its title, menu and search, and the
+    // records it opens), as it follows the sidebar's choice on a wide window.
+    void announceSection();
     AppState &m_appState;
     ThreadsManager &m_threads;
     NotificationBus &m_bus;
@@ -63,6 +68,8 @@ private:
     ProfileSidebarContent *m_sidebar;
     QLabel *m_title;
     PanelDrag m_drag;
+    std::optional<SidebarDestination> m_section;
+    QString m_announcedDetail;
     // The content's shift on screen, which eases back to 0 when a drag ends.
     AnimatedValue m_shift;
     std::optional<QPoint> m_pressAt;

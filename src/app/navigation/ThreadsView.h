@@ -53,7 +53,7 @@ public:
     // The row the keyboard is on, -1 for none.
     int currentRow() const { return m_currentRow; }
     // The list's own bar (title and menu); off where the window's toolbar shows them.
-    void setOwnBarShown(bool shown);
+    void setOwnBarShown(bool shown) override;
     bool isOwnBarShown() const { return !m_bar->isHidden(); }
 
 protected:

@@ -28,7 +28,8 @@ ListScreen::ListScreen(const QString &title, QWidget *parent)
     : Screen(parent)
     , m_stack(new NavigationStack(this))
     , m_listPage(new QWidget)
-    , m_bar(new QHBoxLayout)
+    , m_barHost(new QWidget)
+    , m_bar(new QHBoxLayout(m_barHost))
     , m_content(new QStackedWidget)
     , m_message(new MessagePanel)
 {
@@ -65,7 +66,7 @@ ListScreen::ListScreen(const QString &title, QWidget *parent)
     auto *page = new QVBoxLayout(m_listPage);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addLayout(m_bar);
+    page->addWidget(m_barHost);
     page->addWidget(m_content, 1);
 
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
@@ -117,6 +118,16 @@ QStringList ListScreen::headers() const
 bool ListScreen::showsSpinner() const
 {
     return m_progress && m_content->currentWidget() == m_progress;
+}
+
+bool ListScreen::isOwnBarShown() const
+{
+    return !m_barHost->isHidden();
+}
+
+void ListScreen::setOwnBarShown(bool shown)
+{
+    m_barHost->setVisible(shown);
 }
 
 bool ListScreen::showsList() const

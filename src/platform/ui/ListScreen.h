@@ -38,6 +38,9 @@ public:
     MessagePanel *messagePanel() const { return m_message; }
     bool showsSpinner() const;
     bool showsList() const;
+    bool isOwnBarShown() const;
+
+    void setOwnBarShown(bool shown) override;
 
 protected:
     explicit ListScreen(const QString &title, QWidget *parent = nullptr);
@@ -87,6 +90,7 @@ private:
 
     NavigationStack *m_stack;
     QWidget *m_listPage;
+    QWidget *m_barHost;
     QHBoxLayout *m_bar;
     QStackedWidget *m_content;
     QWidget *m_progress = nullptr;

@@ -17,6 +17,11 @@ public:
     static QWidget *containing(QWidget *widget);
 
     bool isOnScreen() const { return m_onScreen; }
+
+    // A screen with a title bar of its own (its name, its "…" menu) drops it where the window's
+    // toolbar names the screen and carries its menu, so nothing shows twice. What the toolbar
+    // lacks (a select mode's "Done") stays in the screen.
+    virtual void setOwnBarShown(bool shown) { Q_UNUSED(shown); }
     // Called by the hosts (navigation stack, sheet, window): appear or disappear once per change.
     void setOnScreen(bool onScreen);
 
