@@ -25,9 +25,10 @@ SchedulesListModel::SchedulesListModel(SchedulesManager &store, NotificationBus 
         const QVariant text = info.value(QStringLiteral("text"));
         setSearchText(text.typeId() == QMetaType::QString ? text.toString() : QString());
     });
-    bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &) {
+    bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &info) {
         setSelectedSchedule(std::nullopt);
-        setShowCreateSchedule(false);
+        if (!info.value(MacNotificationKey::widthChange).toBool())
+            setShowCreateSchedule(false);
     });
     bus.addObserver(macSchedulesMenu, this, [this](const QVariantMap &info) {
         const QVariant action = info.value(QStringLiteral("action"));

@@ -44,7 +44,7 @@ void NavigationModel::setHorizontalSizeClass(std::optional<SizeClass> sizeClass)
     // window and the section is set aside; widened again, the section comes back as it was.
     // Without a chosen section both layouts show the composer, and nothing changes for it.
     if (resized && m_sidebarSelection && before != layout() && (before == Layout::split || layout() == Layout::split))
-        postDetailChange(layout() == Layout::split ? m_sidebarSelection : std::nullopt);
+        postDetailChange(layout() == Layout::split ? m_sidebarSelection : std::nullopt, true);
 }
 
 NavigationModel::Layout NavigationModel::layout() const
@@ -125,9 +125,11 @@ void NavigationModel::showComposerColumn()
     collapseSidebar();
 }
 
-void NavigationModel::postDetailChange(std::optional<SidebarDestination> selection)
+void NavigationModel::postDetailChange(std::optional<SidebarDestination> selection, bool widthChange)
 {
-    const QVariantMap userInfo{{MacNotificationKey::detail, sidebarDestination::detailIdentifier(selection)}};
+    QVariantMap userInfo{{MacNotificationKey::detail, sidebarDestination::detailIdentifier(selection)}};
+    if (widthChange)
+        userInfo.insert(MacNotificationKey::widthChange, true);
     m_stores.bus->post(MacNotification::macDetailViewChanged, userInfo);
 }
 

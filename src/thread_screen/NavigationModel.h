@@ -58,7 +58,9 @@ public:
     void leaveDestination();
     // The composer's column comes to the front, the sidebar folded away.
     void showComposerColumn();
-    void postDetailChange(std::optional<SidebarDestination> selection);
+    // `widthChange`: the window only narrowed or widened past the split, the section set aside or
+    // back as it was.
+    void postDetailChange(std::optional<SidebarDestination> selection, bool widthChange = false);
     // The profile button: the sidebar on a wide window, the profile panel on a compact one.
     void pressProfileButton();
     // The profile panel lies over the screen: only in a compact window, while its flag is set.

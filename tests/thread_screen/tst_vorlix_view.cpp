@@ -18,6 +18,9 @@
 #include "thread_screen/SkillsSelectionSheet.h"
 #include "thread_screen/StoredSelection.h"
 #include "thread_screen/DestinationScreens.h"
+#include "schedules/ScheduleEditView.h"
+#include "schedules/ScheduleScreens.h"
+#include "schedules/SchedulesView.h"
 #include "thread_screen/VorlixView.h"
 
 #include "account/AuthManager.h"
@@ -35,6 +38,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
+#include "platform/NotificationBus.h"
+#include "app/state/MacNotifications.h"
 #include "threads/ThreadsManager.h"
 
 #include <QAbstractButton>
@@ -378,6 +383,45 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!sheet);
         QCOMPARE(view->destinationScreen(), section.data());
+    }
+
+    // The planned tasks' own editor sheet, half filled in, across narrowing the window past the
+    // split and widening it again: the width change is not a change of section, so the list
+    // keeps its sheet open with what was typed.
+    void plannedTaskSheetStaysAcrossAWidthChange()
+    {
+        const auto realScreens = DestinationScreens::shared().destination;
+        const auto restore = qScopeGuard([&] { DestinationScreens::shared().destination = realScreens; });
+        DestinationScreens::shared().destination = [](SidebarDestination, AppState &, AuthManager &, std::function<void()>) {
+            return ScheduleScreens::list();
+        };
+        server->always("GET", "/v1/schedules", test::ScriptedAnswer::json(200, QJsonObject{{"data", QJsonArray()}}));
+        show(1200);
+        view->model().navigation().selectDestination(SidebarDestination::schedules);
+        QPointer<Screen> section = view->destinationScreen();
+        QVERIFY(qobject_cast<SchedulesView *>(section));
+        // The toolbar's "New Planned Task".
+        NotificationBus::shared().post(MacNotification::macSchedulesMenu, {{MacNotificationKey::action, "newSchedule"}});
+        QPointer<Sheet> sheet = static_cast<SchedulesView *>(section.data())->createSheet();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+        auto *editor = qobject_cast<ScheduleEditView *>(sheet->content());
+        QVERIFY(editor);
+        QTest::keyClicks(editor->nameField(), "Morning digest");
+
+        for (int width : {500, 1200}) {
+            view->resize(width, 800);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            QVERIFY2(sheet && sheet->isVisible(), qPrintable(QStringLiteral("at %1 px").arg(width)));
+            QCOMPARE(editor->nameField()->text(), QStringLiteral("Morning digest"));
+        }
+        QCOMPARE(view->destinationScreen(), section.data());
+        // Choosing another section still closes it.
+        view->model().navigation().selectDestination(SidebarDestination::agents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!sheet);
     }
 
     void compactProfileMenuSlidesOverTheScreen()
