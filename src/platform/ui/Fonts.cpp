@@ -1,6 +1,7 @@
 #include "Fonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 
 namespace brevanto {
@@ -18,6 +19,15 @@ QFont Fonts::monospaced(qreal size, QFont::Weight weight)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(qRound(size));
     font.setWeight(weight);
+    if (!QFontInfo(font).fixedPitch()) {
+        // The desktop's fixed font can resolve to a proportional one (no desktop settings, a font
+        // set that maps "monospace" elsewhere): code and logs then lose their columns. Ask by the
+        // common fixed-width families instead, and for any fixed-pitch font after them.
+        font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
+                          QStringLiteral("Liberation Mono"), QStringLiteral("Menlo"), QStringLiteral("monospace")});
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
+    }
     return font;
 }
 
