@@ -5,6 +5,8 @@
 #include "ComposerView.h"
 #include "DestinationScreens.h"
 #include "pickers/EnvironmentPickerSheet.h"
+#include "MacInputTextView.h"
+#include "MacTaskInputView.h"
 #include "MessageListView.h"
 #include "PlusMenuSheet.h"
 #include "SkillsSelectionSheet.h"
@@ -379,10 +381,18 @@ void VorlixView::renderProfileMenu()
         slide->show();
         panel->raise();
         panel->setOnScreen(isOnScreen());
+        // The keyboard goes with the person into the panel: typing must not land in the composer
+        // hidden behind it. Tab goes on to the panel's controls.
+        if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused) && !panel->isAncestorOf(focused))
+            panel->setFocus(Qt::OtherFocusReason);
         return;
     }
     Screen *closing = m_profileMenu;
     m_profileMenu = nullptr;
+    // Closed with the keyboard inside it: the keyboard comes back to the composer's text.
+    if (QWidget *focused = QApplication::focusWidget(); focused && (focused == closing || closing->isAncestorOf(focused))
+        && taskInput() && taskInput()->isVisible())
+        taskInput()->textView()->setFocus(Qt::OtherFocusReason);
     closing->setOnScreen(false);
     closing->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_profileSlide)

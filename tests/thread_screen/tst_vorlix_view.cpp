@@ -429,9 +429,16 @@ private slots:
         show(500);
         QVERIFY(view->headerBar()->isVisible());
         QVERIFY(!view->profileMenu());
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        textView()->setFocus();
         QTest::mouseClick(view->profileButton(), Qt::LeftButton);
         auto *panel = qobject_cast<ProfileMenuView *>(view->profileMenu());
         QVERIFY(panel);
+        // Typing while the panel is open does not write into the composer hidden behind it.
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        QCOMPARE(textView()->toPlainText(), QString());
         QVERIFY(panel->isOnScreen());
         QCOMPARE(panel->size(), view->size());
         // While the panel is open the navigation bar has no items.
@@ -439,9 +446,12 @@ private slots:
         // Its sections open on its own stack.
         panel->open(SidebarDestination::threads);
         QVERIFY(panel->stack()->top()->findChild<ThreadsView *>());
-        // Closing hands the flag back to the screen: the panel leaves, the bar returns.
+        // Closing hands the flag back to the screen: the panel leaves, the bar returns, and the
+        // keyboard is back in the composer.
+        panel->setFocus();
         panel->close();
         QVERIFY(!view->profileMenu());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(textView()));
         QVERIFY(!panel->isOnScreen());
         QVERIFY(view->headerBar()->isVisible());
 
