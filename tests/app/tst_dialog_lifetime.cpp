@@ -221,6 +221,18 @@ class DialogLifetimeTest : public QObject {
         return view;
     }
 
+    // "Task Options" of the first planned task, opened by its row and the toolbar's options button.
+    QMessageBox *openTaskOptions()
+    {
+        if (!openPlannedTask())
+            return nullptr;
+        QAbstractButton *options = toolbarButton(QStringLiteral("scheduleMenu"));
+        if (!options)
+            return nullptr;
+        QTest::mouseClick(options, Qt::LeftButton);
+        return shownBox(QStringLiteral("Task Options"));
+    }
+
     // The window toolbar's button with `identifier`, once it is shown.
     QAbstractButton *toolbarButton(const QString &identifier) const
     {
@@ -332,21 +344,9 @@ class DialogLifetimeTest : public QObject {
                 return false;
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().first()).center());
         } else if (opener == QLatin1String("planned tasks: task options")) {
-            if (!openPlannedTask())
-                return false;
-            QAbstractButton *options = toolbarButton(QStringLiteral("scheduleMenu"));
-            if (!options)
-                return false;
-            QTest::mouseClick(options, Qt::LeftButton);
-            return shownBox(QStringLiteral("Task Options")) != nullptr;
+            return openTaskOptions() != nullptr;
         } else if (opener == QLatin1String("planned tasks: delete alert")) {
-            if (!openPlannedTask())
-                return false;
-            QAbstractButton *options = toolbarButton(QStringLiteral("scheduleMenu"));
-            if (!options)
-                return false;
-            QTest::mouseClick(options, Qt::LeftButton);
-            if (!pressButton(shownBox(QStringLiteral("Task Options")), QStringLiteral("Delete")))
+            if (!pressButton(openTaskOptions(), QStringLiteral("Delete")))
                 return false;
             return shownBox(QStringLiteral("Delete Planned Task?")) != nullptr;
         } else if (opener == QLatin1String("planned tasks: bulk delete")) {

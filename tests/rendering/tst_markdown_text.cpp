@@ -75,6 +75,18 @@ std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, i
     return out;
 }
 
+// A code block's lines drawn as one layout inside `inside` of `image`, scrolled `scrolled` to the
+// left, on the code background: what a code block must show there.
+void drawCodeAsOneLayout(QImage &image, const QRect &inside, const QTextLayout &whole, qreal scrolled)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(inside);
+    painter.fillRect(inside, AppTheme::codeBackground());
+    painter.setPen(AppTheme::textPrimary());
+    whole.draw(&painter, QPointF(inside.left() - scrolled, inside.top()));
+}
+
 // `text` given to a layout in deltas of `delta` characters, as a streamed reply is, and laid out
 // at `width` after each.
 void streamInto(MarkdownLayout &layout, const QString &text, qreal width, qsizetype delta = 64)
@@ -886,14 +898,7 @@ private Q_SLOTS:
                 painter.setClipRect(shown.rect());
                 streamed.paint(painter, QPointF(0, 0));
             }
-            {
-                QPainter painter(&expected);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setClipRect(inside);
-                painter.fillRect(inside, AppTheme::codeBackground());
-                painter.setPen(AppTheme::textPrimary());
-                whole.draw(&painter, QPointF(inside.left() - scrolled, inside.top()));
-            }
+            drawCodeAsOneLayout(expected, inside, whole, scrolled);
             QCOMPARE(shown.copy(inside), expected.copy(inside));
         }
     }
@@ -930,14 +935,7 @@ private Q_SLOTS:
             shown.fill(Qt::black);
             expected.fill(Qt::black);
             view.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
-            {
-                QPainter painter(&expected);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setClipRect(inside);
-                painter.fillRect(inside, AppTheme::codeBackground());
-                painter.setPen(AppTheme::textPrimary());
-                whole.draw(&painter, QPointF(inside.left() - scrolled, inside.top()));
-            }
+            drawCodeAsOneLayout(expected, inside, whole, scrolled);
             QVERIFY2(shown.copy(inside) == expected.copy(inside), qPrintable(QStringLiteral("at %1").arg(at)));
         }
     }
