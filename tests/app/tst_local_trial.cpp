@@ -40,6 +40,7 @@
 #include <QDir>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QHostAddress>
 #include <QLineEdit>
