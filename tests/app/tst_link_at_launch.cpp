@@ -28,6 +28,8 @@
 #include "RunTask.h"
 #include "SignInFixture.h"
 
+#include "Screenshot.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -39,16 +41,6 @@ using namespace brevanto;
 
 class LinkAtLaunchTest : public QObject {
     Q_OBJECT
-
-    // With BREVANTO_SCREENSHOT_DIR set, the window at each step, for a look.
-    static void shoot(QWidget *widget, const QString &name)
-    {
-        const QByteArray dir = qgetenv("BREVANTO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(50);
-        widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
-    }
 
 private Q_SLOTS:
     // Launched by the link, no remembered session: the splash, then the sign-in screen, then a
@@ -81,7 +73,7 @@ private Q_SLOTS:
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
         QCOMPARE(app.appState()->pendingAttachments().size(), 1);
         QVERIFY(app.appState()->shouldNavigateToNewTask());
-        shoot(app.scene()->window(), QStringLiteral("link-signed-out"));
+        test::keepScreenshot(app.scene()->window(), QStringLiteral("link-signed-out"));
 
         const QString email = QStringLiteral("linked@example.com");
         test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
@@ -114,7 +106,7 @@ private Q_SLOTS:
         QTRY_COMPARE(composer->attachmentChips().size(), 1);
         QCOMPARE(composer->attachmentChips().first()->attachment().name, QStringLiteral("Meeting notes.txt"));
         QTRY_VERIFY(composer->attachmentChips().first()->isVisible());
-        shoot(app.scene()->window(), QStringLiteral("link-after-sign-in"));
+        test::keepScreenshot(app.scene()->window(), QStringLiteral("link-after-sign-in"));
         // Taken: nothing waits any more.
         QVERIFY(app.appState()->pendingAttachments().isEmpty());
         QVERIFY(!app.appState()->shouldNavigateToNewTask());

@@ -36,6 +36,8 @@
 #include "SignedInWindow.h"
 #include "StandinService.h"
 
+#include "Screenshot.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QHash>
@@ -102,15 +104,6 @@ int readablePixels(const QImage &picture)
 
 class LocalTrialTest : public QObject {
     Q_OBJECT
-
-    static void shoot(QWidget *widget, const QString &name)
-    {
-        const QByteArray dir = qgetenv("BREVANTO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(50);
-        widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
-    }
 
     // Signs a new account in through the window, past the first-run screens, and opens the thread
     // list beside the sidebar.
@@ -224,7 +217,7 @@ private Q_SLOTS:
         QMainWindow *window = app.scene()->window();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
         QVERIFY(app.scene()->toolbar()->isHidden());
-        shoot(window, QStringLiteral("sign-in"));
+        test::keepScreenshot(window, QStringLiteral("sign-in"));
 
         ThreadsView *list = nullptr;
         signInAndOpenTheList(app, QStringLiteral("ada@example.com"), list);
@@ -238,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(list->rows().first()->titleText(), QStringLiteral("Ada's plan"));
         // One title over the list: the toolbar's.
         QVERIFY(!list->isOwnBarShown());
-        shoot(window, QStringLiteral("thread-list"));
+        test::keepScreenshot(window, QStringLiteral("thread-list"));
 
         QTest::mouseClick(list->rows().first(), Qt::LeftButton, {}, QPoint(60, 20));
         QTRY_VERIFY(app.scene()->toolbarModel().isShowing(WindowToolbarModel::Record::thread));
@@ -247,7 +240,7 @@ private Q_SLOTS:
         auto *opened = qobject_cast<VorlixView *>(list->stack()->top());
         QTRY_VERIFY(opened->isVisible());
         QVERIFY2(!opened->headerBar()->isVisible(), "the toolbar already shows the thread's title");
-        shoot(window, QStringLiteral("open-thread"));
+        test::keepScreenshot(window, QStringLiteral("open-thread"));
 
         // The next account starts clean: the toolbar forgot the thread, the list shows none.
         AuthManager::shared().signOut();
@@ -365,7 +358,7 @@ private Q_SLOTS:
         // The page paints a heading and a line of text: a good many pixels stand out from the
         // ground as readable text does.
         QTRY_VERIFY_WITH_TIMEOUT(readablePixels(page->grab().toImage()) > 100, 20000);
-        shoot(app.scene()->window(), QStringLiteral("briefing"));
+        test::keepScreenshot(app.scene()->window(), QStringLiteral("briefing"));
 
         sheet->dismiss();
         AuthManager::shared().signOut();
@@ -409,7 +402,7 @@ private Q_SLOTS:
         ThreadsView *list = nullptr;
         QTRY_VERIFY((list = panel->stack()->top()->findChild<ThreadsView *>()) && list->isVisible());
         QTRY_COMPARE(list->rows().size(), 1);
-        shoot(window, QStringLiteral("compact-thread-list"));
+        test::keepScreenshot(window, QStringLiteral("compact-thread-list"));
 
         // Back from an opened thread: by Escape, by Alt+Left, and by the toolbar's own button.
         const auto openThread = [&] {
@@ -434,7 +427,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!toolbar.isShowing(WindowToolbarModel::Record::thread));
             QCOMPARE(panel->stack()->depth(), 2);
         }
-        shoot(window, QStringLiteral("compact-thread-back"));
+        test::keepScreenshot(window, QStringLiteral("compact-thread-back"));
 
         // New Chat from an opened thread: the panel goes, the composer shows.
         openThread();
@@ -496,10 +489,10 @@ private Q_SLOTS:
         QTest::mouseClick(environment, Qt::LeftButton);
         Sheet *picker = nullptr;
         QTRY_VERIFY((picker = window->findChild<Sheet *>()) && picker->isVisible());
-        shoot(window, QStringLiteral("compact-files-picker"));
+        test::keepScreenshot(window, QStringLiteral("compact-files-picker"));
         picker->dismiss();
         QTRY_VERIFY(!window->findChild<Sheet *>() || !window->findChild<Sheet *>()->isVisible());
-        shoot(window, QStringLiteral("compact-files"));
+        test::keepScreenshot(window, QStringLiteral("compact-files"));
         press(window, Qt::Key_Escape);
         QTRY_COMPARE(panel->stack()->depth(), 1);
 
@@ -525,7 +518,7 @@ private Q_SLOTS:
             buttons << button->text();
         QVERIFY2(buttons.contains(QStringLiteral("Edit")) && buttons.contains(QStringLiteral("Delete")),
                  qPrintable(buttons.join(u',')));
-        shoot(window, QStringLiteral("compact-environment-options"));
+        test::keepScreenshot(window, QStringLiteral("compact-environment-options"));
         // Escape closes the dialog only; the next one leaves the detail.
         press(box, Qt::Key_Escape);
         QTRY_VERIFY(!window->findChild<QMessageBox *>() || !window->findChild<QMessageBox *>()->isVisible());
@@ -544,7 +537,7 @@ private Q_SLOTS:
         QTRY_VERIFY((cancel = toolbarButton(app, QStringLiteral("environmentEditCancel"))) && cancel->isVisible());
         QVERIFY(toolbarButton(app, QStringLiteral("environmentEditSave"))
                 && toolbarButton(app, QStringLiteral("environmentEditSave"))->isVisible());
-        shoot(window, QStringLiteral("compact-environment-editor"));
+        test::keepScreenshot(window, QStringLiteral("compact-environment-editor"));
         QTest::mouseClick(cancel, Qt::LeftButton);
         QTRY_VERIFY(!toolbar.isShowingEnvironmentEdit());
         QTRY_VERIFY(toolbar.isShowing(WindowToolbarModel::Record::environment));
@@ -615,7 +608,7 @@ private Q_SLOTS:
                      qPrintable(label->text()));
         for (MenuButton *button : shown->findChildren<MenuButton *>())
             QVERIFY2(!button->isVisible(), qPrintable(button->accessibleName()));
-        shoot(window, QStringLiteral("title-") + section + (compact ? QStringLiteral("-compact") : QString()));
+        test::keepScreenshot(window, QStringLiteral("title-") + section + (compact ? QStringLiteral("-compact") : QString()));
 
         AuthManager::shared().signOut();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));

@@ -127,6 +127,27 @@ QMessageBox *shownAlert()
     return nullptr;
 }
 
+// The entry `text` of the menu a right click on the row `name` of `table` opens, or null; the
+// menu is left open in `menu`.
+QAction *rowMenuEntry(FileTableView *table, const QString &name, const QString &text, QMenu **menu)
+{
+    const QRect row = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(name), 0));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(), table->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(table->viewport(), &click);
+    *menu = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *shown = qobject_cast<QMenu *>(widget); shown && shown->isVisible())
+            *menu = shown;
+    }
+    if (!*menu)
+        return nullptr;
+    for (QAction *action : (*menu)->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
 // Moves an entry of a workspace (folder path -> entries) as a service does: a folder takes its
 // contents with it.
 void moveInWorkspace(QHash<QString, QJsonArray> &workspace, const QString &from, const QString &to)
@@ -676,21 +697,9 @@ private Q_SLOTS:
         workspace["E"][""].append(fileJson("b.txt"));
         auto view = openBrowser();
         f.server->always("POST", "/v1/environments/E/files/move", ScriptedAnswer::json(200, QJsonObject{}));
-        FileTableView *table = view->table();
-        const QRect row = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf("notes.txt"), 0));
-        QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(), table->viewport()->mapToGlobal(row.center()));
-        QApplication::sendEvent(table->viewport(), &click);
         QMenu *menu = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *shown = qobject_cast<QMenu *>(widget); shown && shown->isVisible())
-                menu = shown;
-        }
+        QAction *rename = rowMenuEntry(view->table(), QStringLiteral("notes.txt"), L("files_rename"), &menu);
         QVERIFY(menu);
-        QAction *rename = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == L("files_rename"))
-                rename = action;
-        }
         QVERIFY(rename);
         rename->trigger();
         menu->close();
@@ -1060,21 +1069,9 @@ private Q_SLOTS:
         const QString target = dir.filePath(QStringLiteral("notes.txt"));
 
         // The row's menu, as a right click opens it.
-        FileTableView *table = view->table();
-        const QRect row = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf("notes.txt"), 0));
-        QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(), table->viewport()->mapToGlobal(row.center()));
-        QApplication::sendEvent(table->viewport(), &click);
         QMenu *menu = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *shown = qobject_cast<QMenu *>(widget); shown && shown->isVisible())
-                menu = shown;
-        }
+        QAction *download = rowMenuEntry(view->table(), QStringLiteral("notes.txt"), L("files_download"), &menu);
         QVERIFY(menu);
-        QAction *download = nullptr;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == L("files_download"))
-                download = action;
-        }
         QVERIFY(download);
         QVERIFY(!download->icon().isNull());
         download->trigger();

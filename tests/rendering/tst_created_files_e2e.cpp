@@ -32,6 +32,8 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
+#include "Screenshot.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -56,15 +58,6 @@ class CreatedFilesEndToEndTest : public QObject {
 
     AppState appState;
     ThreadsManager &threads = ThreadsManager::shared();
-
-    static void shoot(QWidget *widget, const QString &name)
-    {
-        const QByteArray dir = qgetenv("BREVANTO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QCoreApplication::processEvents();
-        widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
-    }
 
     static QToolButton *button(QWidget *in, const QString &name)
     {
@@ -140,7 +133,7 @@ private Q_SLOTS:
         QStringList names = strip->shownNames();
         names.sort();
         QCOMPARE(names, (QStringList{"cover.png", "index.html", "quarterly-report.pdf", "summary.md"}));
-        shoot(view.window(), QStringLiteral("created-files-reply"));
+        test::keepScreenshot(view.window(), QStringLiteral("created-files-reply"));
 
         QString savedCopy;
         UnifiedFilePreviewView::setSaveLocationChooser(
@@ -190,7 +183,7 @@ private Q_SLOTS:
                 QCOMPARE(name, QStringLiteral("cover.png"));
                 QVERIFY2(viewer.endsWith(QLatin1String("ZoomableImageView")), qPrintable(viewer));
             }
-            shoot(view.window(), QStringLiteral("created-files-preview-") + name);
+            test::keepScreenshot(view.window(), QStringLiteral("created-files-preview-") + name);
 
             if (name == QLatin1String("summary.md")) {
                 // Download gives a copy of the file's bytes.

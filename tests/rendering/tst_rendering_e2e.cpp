@@ -37,6 +37,8 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
+#include "Screenshot.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QHostAddress>
@@ -55,15 +57,6 @@ class RenderingEndToEndTest : public QObject {
     QString address;
     AppState appState;
     ThreadsManager &threads = ThreadsManager::shared();
-
-    static void shoot(QWidget *widget, const QString &name)
-    {
-        const QByteArray dir = qgetenv("BREVANTO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QCoreApplication::processEvents();
-        widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
-    }
 
     // Closes an open file preview the way a person does, with its close button.
     static void closePreview(UnifiedFilePreviewView *preview)
@@ -127,7 +120,7 @@ private Q_SLOTS:
         QVERIFY(reply);
         WorkLogPanel *panel = reply->workLogPanel();
         QVERIFY(panel);
-        shoot(&view, QStringLiteral("rendering-reply-folded"));
+        test::keepScreenshot(&view, QStringLiteral("rendering-reply-folded"));
 
         panel->toggleExpanded();
         QTRY_VERIFY(panel->isExpanded());
@@ -146,14 +139,14 @@ private Q_SLOTS:
         QTRY_VERIFY(search->imageButtons().at(0)->isLoaded() && search->imageButtons().at(1)->isLoaded());
         QTRY_VERIFY(image->showsImage());
         list->scrollToBottom(replyId);
-        shoot(&view, QStringLiteral("rendering-boxes-unfolded"));
-        shoot(panel, QStringLiteral("rendering-work-log-unfolded"));
+        test::keepScreenshot(&view, QStringLiteral("rendering-boxes-unfolded"));
+        test::keepScreenshot(panel, QStringLiteral("rendering-work-log-unfolded"));
 
         search->toggleCollapsed();
         research->toggleCollapsed();
         QVERIFY(search->isCollapsed() && research->isCollapsed());
         QTRY_VERIFY(panel->stepsContainer()->height() < 400);
-        shoot(panel, QStringLiteral("rendering-work-log-boxes-folded"));
+        test::keepScreenshot(panel, QStringLiteral("rendering-work-log-boxes-folded"));
 
         // A thumbnail opens the picture full-window.
         search->toggleCollapsed();
@@ -165,7 +158,7 @@ private Q_SLOTS:
         auto *picture = view.window()->findChild<UnifiedFilePreviewView *>();
         QVERIFY(picture);
         QTRY_COMPARE(picture->content(), UnifiedFilePreviewView::Content::viewer);
-        shoot(&view, QStringLiteral("rendering-search-image-preview"));
+        test::keepScreenshot(&view, QStringLiteral("rendering-search-image-preview"));
         closePreview(picture);
 
         view.setOnScreen(false);
@@ -215,7 +208,7 @@ private Q_SLOTS:
         const auto attachments = bubble->findChildren<AttachmentBubblePreview *>();
         QCOMPARE(attachments.size(), 2);
         QTRY_VERIFY(attachments.at(0)->showsThumbnail());
-        shoot(&window, QStringLiteral("rendering-attachments-and-created-files"));
+        test::keepScreenshot(&window, QStringLiteral("rendering-attachments-and-created-files"));
 
         // The report opens as a document with its picture; the images it must not reach stay
         // placeholders.
@@ -232,7 +225,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!images.at(1)->isLoading() && !images.at(2)->isLoading());
         QVERIFY(images.at(1)->showsPlaceholder());
         QVERIFY(images.at(2)->showsPlaceholder());
-        shoot(&window, QStringLiteral("rendering-document-preview"));
+        test::keepScreenshot(&window, QStringLiteral("rendering-document-preview"));
         closePreview(preview);
     }
 };

@@ -31,6 +31,8 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
+#include "Screenshot.h"
+
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLabel>
@@ -53,15 +55,6 @@ class ThreadScreenEndToEndTest : public QObject {
     standin::StandinService &service;
     AppState appState;
     ThreadsManager &threads = ThreadsManager::shared();
-
-    static void shoot(QWidget *widget, const QString &name)
-    {
-        const QByteArray dir = qgetenv("BREVANTO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QCoreApplication::processEvents();
-        widget->grab().save(QDir(QString::fromUtf8(dir)).filePath(name + QStringLiteral(".png")));
-    }
 
     // The composer on show, its lists loaded and the stand-in's environment chosen.
     [[nodiscard]] static bool showComposer(VorlixView &view, QSize size = {1280, 820})
@@ -103,7 +96,7 @@ private Q_SLOTS:
         // The lists load and the stand-in's environment becomes the selection.
         QTRY_COMPARE(view.model().selection().selectedEnvironmentId(), std::optional<QString>(QStringLiteral("env-standin")));
         QTRY_VERIFY(view.model().welcome().showInputBar());
-        shoot(&view, QStringLiteral("new-task"));
+        test::keepScreenshot(&view, QStringLiteral("new-task"));
 
         type(view, QStringLiteral("Say hello"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
@@ -121,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(reply->replyText()->content().contains(QStringLiteral("Hello from the stand-in")));
         // The finished run keeps its steps under the reply.
         QVERIFY(reply->workLogPanel());
-        shoot(&view, QStringLiteral("finished-reply"));
+        test::keepScreenshot(&view, QStringLiteral("finished-reply"));
         view.setOnScreen(false);
         threads.clearCurrentThread();
     }
@@ -142,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(!view.model().composer().isShowingError());
         QCOMPARE(threads.currentWorkLogs().size(), 2);
         QCOMPARE(threads.currentWorkLogs().at(1).type, WorkLogType::toolCall);
-        shoot(&view, QStringLiteral("stored-thread"));
+        test::keepScreenshot(&view, QStringLiteral("stored-thread"));
         view.setOnScreen(false);
         QVERIFY(!threads.currentThread());
     }
@@ -197,7 +190,7 @@ private Q_SLOTS:
         QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Working on **it**"));
         QVERIFY(view.messageList()->bubble(QStringLiteral("streaming")));
         QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
-        shoot(&view, QStringLiteral("streaming-run"));
+        test::keepScreenshot(&view, QStringLiteral("streaming-run"));
         const QString threadId = threads.currentThread()->id;
 
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
@@ -206,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(!view.sendButton()->isEnabled());
         QVERIFY(view.stoppingIndicator()->isVisible());
         QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stopping"));
-        shoot(&view, QStringLiteral("stopping-run"));
+        test::keepScreenshot(&view, QStringLiteral("stopping-run"));
         QTRY_VERIFY(!threads.isStopping());
         QTRY_VERIFY(!threads.isStreaming());
         QVERIFY(!view.stoppingIndicator()->isVisible());
@@ -252,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(row);
         QVERIFY(row->workLogPanel());
         QVERIFY(row->workLogPanel()->isVisible());
-        shoot(&view, QStringLiteral("stopped-before-text"));
+        test::keepScreenshot(&view, QStringLiteral("stopped-before-text"));
 
         // The next run starts from a clean slate: the stopped run's row makes way for it.
         service.setScriptedReply(standin::StandinService::defaultReply());
@@ -324,11 +317,11 @@ private Q_SLOTS:
         QTest::mouseClick(view.plusButton(), Qt::LeftButton);
         auto *plus = qobject_cast<PlusMenuSheet *>(view.presentedSheet()->content());
         QVERIFY(plus);
-        shoot(view.window(), QStringLiteral("plus-menu"));
+        test::keepScreenshot(view.window(), QStringLiteral("plus-menu"));
         QTest::mouseClick(plus->rows().at(0), Qt::LeftButton);
         QTRY_VERIFY(view.presentedSheet() && qobject_cast<AttachFilesSheet *>(view.presentedSheet()->content()));
         auto *attach = qobject_cast<AttachFilesSheet *>(view.presentedSheet()->content());
-        shoot(view.window(), QStringLiteral("attach-sheet"));
+        test::keepScreenshot(view.window(), QStringLiteral("attach-sheet"));
         QTest::mouseClick(attach->rows().at(0), Qt::LeftButton);
         QTRY_VERIFY(view.presentedSheet() && qobject_cast<FileBrowserForAttachment *>(view.presentedSheet()->content()));
         auto *picker = qobject_cast<FileBrowserForAttachment *>(view.presentedSheet()->content());
@@ -344,7 +337,7 @@ private Q_SLOTS:
         QTRY_VERIFY(rowFor(QStringLiteral("docs/guide.md")));
         QTest::mouseClick(rowFor(QStringLiteral("docs/guide.md")), Qt::LeftButton);
         QTest::mouseClick(rowFor(QStringLiteral("docs/meeting notes 2.txt")), Qt::LeftButton);
-        shoot(view.window(), QStringLiteral("workspace-picker"));
+        test::keepScreenshot(view.window(), QStringLiteral("workspace-picker"));
         QTest::mouseClick(picker->attachButton(), Qt::LeftButton);
         QTRY_VERIFY(!view.presentedSheet());
         QCOMPARE(view.attachmentChips().size(), 2);
@@ -361,7 +354,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view.attachmentChips().size(), 2);
         QCOMPARE(view.attachmentChips().at(1)->attachment().name, QStringLiteral("budget 2026.csv"));
         QVERIFY(!view.model().composer().isShowingError());
-        shoot(view.window(), QStringLiteral("attachment-strip"));
+        test::keepScreenshot(view.window(), QStringLiteral("attachment-strip"));
         // The upload landed at the top of the stand-in's workspace.
         const QList<EnvironmentFile> top =
             test::await(FilesManager::shared().listFiles(QStringLiteral("env-standin"), QString(), 1));
@@ -379,7 +372,7 @@ private Q_SLOTS:
         MessageBubble *bubble = view.messageList()->bubble(sent.id);
         QVERIFY(bubble);
         QCOMPARE(bubble->attachmentPreviews().size(), 2);
-        shoot(view.window(), QStringLiteral("sent-with-attachments"));
+        test::keepScreenshot(view.window(), QStringLiteral("sent-with-attachments"));
         view.setOnScreen(false);
         threads.clearCurrentThread();
         DestinationScreens::shared().fileBrowserForAttachment = {};
