@@ -16,18 +16,23 @@ QFont Fonts::system(qreal size, QFont::Weight weight)
 
 QFont Fonts::monospaced(qreal size, QFont::Weight weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Resolved once: inline code asks for this font for every run it formats.
+    static const QFont fixed = [] {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        if (!QFontInfo(font).fixedPitch()) {
+            // The desktop's fixed font can resolve to a proportional one (no desktop settings, a
+            // font set that maps "monospace" elsewhere): code and logs then lose their columns.
+            // Ask by the common fixed-width families instead, and for any fixed-pitch font after.
+            font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
+                              QStringLiteral("Liberation Mono"), QStringLiteral("Menlo"), QStringLiteral("monospace")});
+            font.setStyleHint(QFont::Monospace);
+            font.setFixedPitch(true);
+        }
+        return font;
+    }();
+    QFont font = fixed;
     font.setPixelSize(qRound(size));
     font.setWeight(weight);
-    if (!QFontInfo(font).fixedPitch()) {
-        // The desktop's fixed font can resolve to a proportional one (no desktop settings, a font
-        // set that maps "monospace" elsewhere): code and logs then lose their columns. Ask by the
-        // common fixed-width families instead, and for any fixed-pitch font after them.
-        font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono"),
-                          QStringLiteral("Liberation Mono"), QStringLiteral("Menlo"), QStringLiteral("monospace")});
-        font.setStyleHint(QFont::Monospace);
-        font.setFixedPitch(true);
-    }
     return font;
 }
 
