@@ -24,6 +24,10 @@ ManualAnimationDriver::ManualAnimationDriver()
     m_keepRunning.setLoopCount(-1);
     m_keepRunning.start();
     settle();
+    // One frame at the present moment: animations that ran on the real clock until now take the
+    // time since their last frame here, so none of it reaches what the test starts next.
+    QAnimationDriver::advance();
+    settle();
 }
 
 ManualAnimationDriver::~ManualAnimationDriver()

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -92,6 +93,33 @@ class KitAnimations : public QObject {
 
 private Q_SLOTS:
     void cleanup() { Animations::setEnabled(true); }
+
+    // Stepped time starts where it is made: an animation the test starts sees only the time the
+    // test lets pass, even when animations on the real clock ran until just before (an earlier
+    // test's leftovers on a loaded machine, their last frame a few dozen milliseconds old).
+    void steppedTimeHoldsNothingFromTheRealClock()
+    {
+        QVariantAnimation realClock;
+        realClock.setStartValue(0.0);
+        realClock.setEndValue(1.0);
+        realClock.setDuration(1000);
+        realClock.setLoopCount(-1);
+        realClock.start();
+        QTRY_VERIFY(realClock.currentTime() > 0);
+        QThread::msleep(40); // frames late: the machine was busy
+
+        ManualAnimationDriver animations;
+        QVariantAnimation ease;
+        ease.setStartValue(0.0);
+        ease.setEndValue(1.0);
+        ease.setDuration(200);
+        ease.start();
+        animations.advance(176);
+        QCOMPARE(ease.currentTime(), 176);
+        animations.advance(48);
+        QCOMPARE(ease.state(), QAbstractAnimation::Stopped);
+        realClock.stop();
+    }
 
     void curvesRunFromStartToEnd_data()
     {
