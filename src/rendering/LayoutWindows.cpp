@@ -134,6 +134,25 @@ qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
     return before > 0 ? from + before : at;
 }
 
+void keepTabsOnTheirStops(QStringView text, QList<QTextLayout::FormatRange> &formats)
+{
+    if (!text.contains(u'\t'))
+        return;
+    static const QTextCharFormat unchanged;
+    for (qsizetype at = 0; at + 1 < text.size(); ++at) {
+        if (!text.at(at).isHighSurrogate() || !text.at(at + 1).isLowSurrogate())
+            continue;
+        // The whole cluster: an emoji with its modifier or joined to the next keeps its shape.
+        const QString window = text.sliced(at, std::min<qsizetype>(text.size() - at, cutMargin)).toString();
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+        finder.setPosition(1);
+        const qsizetype next = finder.toNextBoundary();
+        const qsizetype length = next > 0 ? next : window.size();
+        formats.append({int(at), int(length), unchanged});
+        at += length - 1;
+    }
+}
+
 qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, Qt::LayoutDirection direction)
 {
     QTextOption option;

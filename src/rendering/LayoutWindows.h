@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QTextLayout>
 #include <QStringView>
 #include <QtGlobal>
 #include <Qt>
@@ -8,7 +10,6 @@
 #include <optional>
 
 class QPointF;
-class QTextLayout;
 
 namespace brevanto {
 
@@ -62,6 +63,14 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
 // The grapheme boundary at or before `at` in `text`, looking at most a little way around it; a
 // break never splits a surrogate pair, an emoji sequence or a letter from its marks.
 qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at);
+
+// Qt 6.4 misplaces a tab on a line that starts inside a run of text (one script, one format)
+// which holds a character outside the basic plane (an emoji) before that line: the tab stops
+// short of or past its stop, and the rest of the line moves with it, past the line's edge in
+// right-to-left text. A format range around each such character ends the run after it, which
+// changes nothing else that is drawn. Adds those ranges to `formats` (positions in `text`, the
+// layout's text) when the text holds a tab.
+void keepTabsOnTheirStops(QStringView text, QList<QTextLayout::FormatRange> &formats);
 
 // Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
 // returns the height of the text. `startX` places the first line further right: it goes on with a

@@ -813,8 +813,11 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         piece->lead = context.size();
         piece->layout.setText(context + item.text.text.sliced(from, length));
         piece->layout.setFont(item.font);
-        if (!code)
-            piece->layout.setFormats(formatsIn(item.text, from, from + length, piece->lead));
+        if (!code) {
+            QList<QTextLayout::FormatRange> formats = formatsIn(item.text, from, from + length, piece->lead);
+            keepTabsOnTheirStops(piece->layout.text(), formats);
+            piece->layout.setFormats(formats);
+        }
         breakLines(piece->layout, lineWidth, spacing, startX, direction);
         m_shapedCharacters += length;
         piece->top = nextTop();

@@ -70,6 +70,12 @@ std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, i
         }
         formats.append({int(run.start), int(run.length), format});
     }
+    // Qt 6.4 draws a tab on a line wrongly when the line starts inside a run of text that holds a
+    // character outside the basic plane: a run ended after each such character draws it right.
+    for (qsizetype at = 0; at + 1 < text.text.size(); ++at) {
+        if (text.text.at(at).isHighSurrogate())
+            formats.append({int(at), 2, QTextCharFormat()});
+    }
     layout.setFormats(formats);
     layOutLines(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width, 4);
     return out;
@@ -566,7 +572,8 @@ private Q_SLOTS:
                                                 "\u05e2\u05dd **JSON** \u05d5\u05e2\u05d5\u05d3. ").arg(i);
         }
         for (const int width : {500, 173}) {
-            for (quint32 seed = 1; seed <= 5; ++seed)
+            // Seeds 12 and 17 hold tabs on lines that start after an emoji.
+            for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 12u, 17u})
                 QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(seed, 9000) << width;
             QTest::addRow("right to left with English terms, %d px", width) << hebrew << width;
             QTest::addRow("right to left before another block, %d px", width) << hebrew + QStringLiteral("\n\nAfter.") << width;
@@ -658,6 +665,48 @@ private Q_SLOTS:
             QCOMPARE(chat.linkAt(at), link.link);
             QCOMPARE(document.linkAt(at), link.link);
             QCOMPARE(streamed.linkAt(at), link.link);
+        }
+    }
+
+    // A tab on a line that begins after an emoji earlier in the paragraph stops at its tab stop,
+    // as it does without the emoji: in the chat, streamed and in the document view.
+    void tabsStopOnTheirStopsAfterAnEmoji_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        // Enough words that the tab's line starts two or three lines further on, the tab well
+        // before the line's end.
+        const QString words = QStringLiteral("thexnaivewrapping").repeated(7);
+        QTest::newRow("emoji in the first line") << QStringLiteral("value") + emoji + words + QStringLiteral(" x\tDocker");
+        QTest::newRow("two emoji") << emoji + QStringLiteral("value") + emoji + words + QStringLiteral(" x\tDocker");
+        QTest::newRow("emoji in bold") << QStringLiteral("**value") + emoji + words.first(6 * 17) +
+                QStringLiteral("** x\tDocker");
+    }
+    void tabsStopOnTheirStopsAfterAnEmoji()
+    {
+        QFETCH(QString, text);
+        const int width = 300;
+        MarkdownLayout chat(text);
+        chat.heightForWidth(width);
+        MarkdownLayout streamed;
+        streamInto(streamed, text, width, 5);
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        document.resize(width, document.heightForWidth(width));
+        const AttributedText styled = document.styledText(0);
+        const std::unique_ptr<QTextLayout> whole = paragraphLaidOutWhole(styled, width);
+        const int tab = int(styled.text.indexOf(u'\t'));
+        const QTextLine line = whole->lineForTextPosition(tab);
+        QVERIFY(line.lineNumber() > 0);
+        // Tab stops every 80 pixels from the line's start.
+        const qreal stop = (std::floor(line.cursorToX(tab) / 80) + 1) * 80;
+        QCOMPARE(line.cursorToX(tab + 1), stop);
+        const qreal y = line.y() + line.height() / 2;
+        for (const QPointF at : {QPointF(stop - 2, y), QPointF(stop + 2, y)}) {
+            const qsizetype expected = at.x() < stop ? tab : tab + 1;
+            const QByteArray where = QByteArray::number(at.x());
+            QVERIFY2(chat.characterAt(at) && chat.characterAt(at)->position == expected, where + " in the chat");
+            QVERIFY2(streamed.characterAt(at) && streamed.characterAt(at)->position == expected, where + " streamed");
+            QVERIFY2(document.characterAt(at) && document.characterAt(at)->second == expected, where + " in the document");
         }
     }
 
