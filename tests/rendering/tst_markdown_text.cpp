@@ -572,8 +572,9 @@ private Q_SLOTS:
                                                 "\u05e2\u05dd **JSON** \u05d5\u05e2\u05d5\u05d3. ").arg(i);
         }
         for (const int width : {500, 173}) {
-            // Seeds 12 and 17 hold tabs on lines that start after an emoji.
-            for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 12u, 17u})
+            // Seeds 10, 12, 17, 25, 30, 39 and 46 hold tabs on lines that start after an emoji (in
+            // seed 10 the chat and the document view started their pieces on different such lines).
+            for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 10u, 12u, 17u, 25u, 30u, 39u, 46u})
                 QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(seed, 9000) << width;
             QTest::addRow("right to left with English terms, %d px", width) << hebrew << width;
             QTest::addRow("right to left before another block, %d px", width) << hebrew + QStringLiteral("\n\nAfter.") << width;
