@@ -190,6 +190,119 @@ qsizetype affectedFrom(QStringView text, qsizetype from)
     return at;
 }
 
+// A bracket pairs with none.
+constexpr qsizetype unpaired = -1;
+// A bracket, or an embedding or isolate control, in a layout holding such controls: those split the
+// text into runs whose pairs are not followed here, so it counts as changed at every change.
+constexpr qsizetype unfollowed = -2;
+
+// A bracket a layout shows and the one it pairs with there.
+struct ShownBracket {
+    qsizetype at = 0;
+    qsizetype pairedWith = unpaired;
+    bool operator==(const ShownBracket &) const = default;
+};
+
+// The brackets among the characters [showFrom, showTo) of a layout's `text` (its first character
+// at `offset` in the block), each with the bracket the layout pairs it with. A pair reads in the
+// direction of the text it holds: a closing bracket that comes later changes how the opening one
+// reads, however far before it stands. Pairs are found as the bidirectional algorithm finds them:
+// a closing bracket takes the nearest open one of its kind and closes those opened after it; with
+// more than 63 open at once the text pairs no brackets at all. Text laid out left to right with
+// no right-to-left character reads so whatever pairs its brackets make: none are given for it.
+void appendShownBrackets(QStringView text, qsizetype offset, qsizetype showFrom, qsizetype showTo,
+                         bool rightToLeft, std::vector<ShownBracket> &into)
+{
+    struct Open {
+        char16_t closing;
+        size_t found;
+    };
+    std::vector<Open> open;
+    std::vector<ShownBracket> found;
+    bool overflow = false;
+    bool controls = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x0590) {
+            // No character below U+0590 reads right to left, and ( [ { are the only brackets there.
+            if (c != u'(' && c != u')' && c != u'[' && c != u']' && c != u'{' && c != u'}')
+                continue;
+        } else {
+            if (!rightToLeft) {
+                char32_t code = c;
+                if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                    code = QChar::surrogateToUcs4(c, text.at(i + 1).unicode());
+                const QChar::Direction direction = QChar::direction(code);
+                rightToLeft = direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirAN;
+            }
+            if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+                // Embeddings and isolates split the text into runs paired on their own.
+                controls = true;
+                found.push_back({offset + i, unfollowed});
+                continue;
+            }
+        }
+        if (QChar::direction(c) != QChar::DirON)
+            continue;
+        const char16_t mirrored = char16_t(QChar::mirroredChar(c));
+        if (mirrored == c)
+            continue;
+        if (QChar::category(c) == QChar::Punctuation_Open && QChar::category(mirrored) == QChar::Punctuation_Close) {
+            found.push_back({offset + i, unpaired});
+            if (overflow)
+                continue;
+            open.push_back({mirrored, found.size() - 1});
+            overflow = open.size() > 63;
+        } else if (QChar::category(c) == QChar::Punctuation_Close) {
+            found.push_back({offset + i, unpaired});
+            if (overflow)
+                continue;
+            // U+2329 and U+3008 close with each other's closing bracket too (canonical equivalents).
+            const auto matches = [c](char16_t closing) {
+                return closing == c || (closing == 0x3009 && c == 0x232A) || (closing == 0x232A && c == 0x3009);
+            };
+            for (size_t k = open.size(); k-- > 0;) {
+                if (matches(open.at(k).closing)) {
+                    found.at(open.at(k).found).pairedWith = offset + i;
+                    found.back().pairedWith = found.at(open.at(k).found).at;
+                    open.resize(k);
+                    break;
+                }
+            }
+        }
+    }
+    if (!rightToLeft && !controls)
+        return;
+    for (ShownBracket bracket : found) {
+        if (bracket.at < showFrom || bracket.at >= showTo)
+            continue;
+        if (controls)
+            bracket.pairedWith = unfollowed;
+        else if (overflow)
+            bracket.pairedWith = unpaired;
+        into.push_back(bracket);
+    }
+}
+
+// Where the first bracket on the lines laid out again stands that pairs otherwise than before, or
+// whose pair holds text that changed (from `differsFrom` on), with the characters before it that
+// take their direction from it; `unchanged` when there is none.
+qsizetype bracketsChangedFrom(QStringView text, const std::vector<ShownBracket> &before,
+                              const std::vector<ShownBracket> &after, qsizetype differsFrom)
+{
+    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (i >= before.size() || i >= after.size())
+            return affectedFrom(text, i < before.size() ? before.at(i).at : after.at(i).at);
+        const ShownBracket &was = before.at(i);
+        const ShownBracket &is = after.at(i);
+        if (was.at != is.at)
+            return affectedFrom(text, std::min(was.at, is.at));
+        if (was.pairedWith != is.pairedWith || was.pairedWith == unfollowed || was.pairedWith >= differsFrom)
+            return affectedFrom(text, was.at);
+    }
+    return unchanged;
+}
+
 } // namespace
 
 // The text a block shows, read in place from the parser's state and the last line: `head`, then
@@ -293,6 +406,13 @@ struct MarkdownLayout::Piece {
                             start - lead + line.textStart() + line.textLength(), line.x(), top + line.y(),
                             line.height()});
         }
+    }
+
+    // The brackets on the lines shown, with those they pair with in this layout.
+    void appendShownBrackets(std::vector<ShownBracket> &into) const
+    {
+        brevanto::appendShownBrackets(layout.text(), start - lead, start, end(),
+                                      layout.textOption().textDirection() == Qt::RightToLeft, into);
     }
 
     // The piece shows the first `count` lines of its layout; its size follows.
@@ -758,6 +878,8 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     std::vector<std::unique_ptr<Piece>> &pieces = item.pieces;
     // The lines of the pieces laid out again, as they were shown; none when all is laid out anew.
     std::optional<std::vector<ShownLine>> before;
+    // And the brackets on those lines.
+    std::vector<ShownBracket> bracketsBefore;
     if (item.piecesWidth != lineWidth || item.piecesDirection != direction) {
         // A block whose first letter came only now reads in another direction: all of it again.
         item.piecesDirection = direction;
@@ -776,8 +898,10 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
             pieces.pop_back();
         }
         before.emplace();
-        for (auto it = redone.crbegin(); it != redone.crend(); ++it)
+        for (auto it = redone.crbegin(); it != redone.crend(); ++it) {
             (*it)->appendShownLines(*before);
+            (*it)->appendShownBrackets(bracketsBefore);
+        }
     }
     const size_t kept = pieces.size();
     // The piece after a cut goes on with the line the cut one ends with, on the same row.
@@ -881,12 +1005,18 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         return redoneTop;
     }
     // What is painted again starts at the first line laid out again that stands elsewhere, holds
-    // other characters or reaches text that may read otherwise now than before.
-    const qsizetype reach = item.differsFrom == unchanged ? unchanged : affectedFrom(item.text.text, item.differsFrom);
-    item.differsFrom = unchanged;
+    // other characters or reaches text that may read otherwise now than before: text that changed
+    // and what takes its direction or shape from it, and a bracket paired otherwise.
     std::vector<ShownLine> after;
-    for (size_t i = kept; i < pieces.size(); ++i)
+    std::vector<ShownBracket> bracketsAfter;
+    for (size_t i = kept; i < pieces.size(); ++i) {
         pieces.at(i)->appendShownLines(after);
+        pieces.at(i)->appendShownBrackets(bracketsAfter);
+    }
+    const qsizetype reach
+        = std::min(item.differsFrom == unchanged ? unchanged : affectedFrom(item.text.text, item.differsFrom),
+                   bracketsChangedFrom(item.text.text, bracketsBefore, bracketsAfter, item.differsFrom));
+    item.differsFrom = unchanged;
     for (size_t i = 0; i < after.size(); ++i) {
         if (i >= before->size() || !(after.at(i) == before->at(i)) || after.at(i).end > reach)
             return after.at(i).y;

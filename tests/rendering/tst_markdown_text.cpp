@@ -778,6 +778,26 @@ private Q_SLOTS:
             for (quint32 seed = 1; seed <= 6; ++seed)
                 QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(100 + seed, 6000) << width;
         }
+        QTest::addRow("random text, seed 23, 173 px") << randomReply(123, 6000) << 173;
+        // A pair of brackets reads in the direction of what it holds: the opening one, lines
+        // before, reads otherwise once the closing one comes.
+        QString words;
+        for (int i = 0; i < 40; ++i)
+            words += QStringLiteral("value ");
+        const QString arabic = QStringLiteral("\u0627\u0644\u062e\u0627\u062f\u0645");
+        QString bracketed = randomReply(101, 6000);
+        QRandomGenerator random(7);
+        for (qsizetype at = bracketed.size() - 1; at >= 0; --at) {
+            if (bracketed.at(at) == u' ' && random.bounded(4) == 0)
+                bracketed.insert(at + 1, QStringLiteral("()[]{}\u300c\u300d").at(random.bounded(8)));
+        }
+        bracketed.prepend(QStringLiteral("\u05e9\u05dc\u05d5\u05dd "));
+        for (const int width : {500, 173}) {
+            QTest::addRow("bracket closed lines after it opens, %d px", width)
+                << QStringLiteral("value ") + arabic + QStringLiteral(" [502 ") + words + QStringLiteral("] ") + arabic
+                    + u' ' + words << width;
+            QTest::addRow("random text with brackets, right to left, %d px", width) << bracketed << width;
+        }
     }
     void streamedTextChangesNothingAboveItsChangedTop()
     {
