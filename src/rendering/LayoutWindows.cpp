@@ -136,18 +136,37 @@ qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
 
 void keepTabsOnTheirStops(QStringView text, QList<QTextLayout::FormatRange> &formats)
 {
-    if (!text.contains(u'\t'))
-        return;
     static const QTextCharFormat unchanged;
+    // Letters of these scripts take no shape from their neighbours: a run ended beside one
+    // changes at most the kerning of the pair.
+    const auto standsAlone = [](char32_t c) {
+        switch (QChar::script(c)) {
+        case QChar::Script_Common:
+        case QChar::Script_Latin:
+        case QChar::Script_Greek:
+        case QChar::Script_Cyrillic:
+            return true;
+        default:
+            return false;
+        }
+    };
     for (qsizetype at = 0; at + 1 < text.size(); ++at) {
-        if (!text.at(at).isHighSurrogate() || !text.at(at + 1).isLowSurrogate())
+        qsizetype length = 0;
+        if (text.at(at).isHighSurrogate() && text.at(at + 1).isLowSurrogate()) {
+            // The whole cluster: an emoji with its modifier or joined to the next keeps its shape.
+            const QString window = text.sliced(at, std::min<qsizetype>(text.size() - at, cutMargin)).toString();
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+            finder.setPosition(1);
+            const qsizetype next = finder.toNextBoundary();
+            length = next > 0 ? next : window.size();
+        } else if (text.at(at + 1).isMark() && standsAlone(text.at(at).unicode())) {
+            // A letter or sign with the marks or variation selectors after it.
+            length = 1;
+            while (at + length < text.size() && text.at(at + length).isMark())
+                ++length;
+        } else {
             continue;
-        // The whole cluster: an emoji with its modifier or joined to the next keeps its shape.
-        const QString window = text.sliced(at, std::min<qsizetype>(text.size() - at, cutMargin)).toString();
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-        finder.setPosition(1);
-        const qsizetype next = finder.toNextBoundary();
-        const qsizetype length = next > 0 ? next : window.size();
+        }
         formats.append({int(at), int(length), unchanged});
         at += length - 1;
     }

@@ -65,11 +65,14 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
 qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at);
 
 // Qt 6.4 misplaces a tab on a line that starts inside a run of text (one script, one format)
-// which holds a character outside the basic plane (an emoji) before that line: the tab stops
-// short of or past its stop, and the rest of the line moves with it, past the line's edge in
-// right-to-left text. A format range around each such character ends the run after it, which
-// changes nothing else that is drawn. Adds those ranges to `formats` (positions in `text`, the
-// layout's text) when the text holds a tab.
+// which holds, before that line, characters the font draws as fewer glyphs (an emoji outside the
+// basic plane, a letter with an accent written as a mark after it, a sign with a variation
+// selector): the tab stops short of or past its stop, and the rest of the line moves with it,
+// past the line's edge in right-to-left text. A format range around each such cluster ends the
+// run after it (marks on letters of scripts whose letters join are left as they are). Adds those
+// ranges to `formats` (positions in `text`, the layout's text), whether or not the text holds a
+// tab: a window of a paragraph without one then cuts its runs where a layout of the whole does,
+// and ends its lines at the same widths.
 void keepTabsOnTheirStops(QStringView text, QList<QTextLayout::FormatRange> &formats);
 
 // Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and

@@ -1,4 +1,5 @@
 #include "rendering/EnhancedMarkdownText.h"
+#include "rendering/LayoutWindows.h"
 #include "rendering/MarkdownLayout.h"
 #include "rendering/MarkdownText.h"
 
@@ -70,12 +71,10 @@ std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, i
         }
         formats.append({int(run.start), int(run.length), format});
     }
-    // Qt 6.4 draws a tab on a line wrongly when the line starts inside a run of text that holds a
-    // character outside the basic plane: a run ended after each such character draws it right.
-    for (qsizetype at = 0; at + 1 < text.text.size(); ++at) {
-        if (text.text.at(at).isHighSurrogate())
-            formats.append({int(at), 2, QTextCharFormat()});
-    }
+    // Qt 6.4 draws a tab on a line wrongly when the line starts inside a run of text that holds
+    // characters drawn as fewer glyphs (an emoji, an accent written as a mark): the views end a run
+    // after each such cluster, which draws it right, and so does this layout.
+    keepTabsOnTheirStops(text.text, formats);
     layout.setFormats(formats);
     layOutLines(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width, 4);
     return out;
@@ -573,8 +572,9 @@ private Q_SLOTS:
         }
         for (const int width : {500, 173}) {
             // Seeds 10, 12, 17, 25, 30, 39 and 46 hold tabs on lines that start after an emoji (in
-            // seed 10 the chat and the document view started their pieces on different such lines).
-            for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 10u, 12u, 17u, 25u, 30u, 39u, 46u})
+            // seed 10 the chat and the document view started their pieces on different such lines);
+            // in seed 82 a window without a tab follows windows with one.
+            for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 10u, 12u, 17u, 25u, 30u, 39u, 46u, 82u})
                 QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(seed, 9000) << width;
             QTest::addRow("right to left with English terms, %d px", width) << hebrew << width;
             QTest::addRow("right to left before another block, %d px", width) << hebrew + QStringLiteral("\n\nAfter.") << width;
@@ -680,6 +680,9 @@ private Q_SLOTS:
         const QString words = QStringLiteral("thexnaivewrapping").repeated(7);
         QTest::newRow("emoji in the first line") << QStringLiteral("value") + emoji + words + QStringLiteral(" x\tDocker");
         QTest::newRow("two emoji") << emoji + QStringLiteral("value") + emoji + words + QStringLiteral(" x\tDocker");
+        QTest::newRow("accent written as a mark") << QStringLiteral("cafe\u0301") + words + QStringLiteral(" x\tDocker");
+        QTest::newRow("emoji asked for by a variation selector")
+            << QStringLiteral("value\u263a\ufe0f") + words + QStringLiteral(" x\tDocker");
         QTest::newRow("emoji in bold") << QStringLiteral("**value") + emoji + words.first(6 * 17) +
                 QStringLiteral("** x\tDocker");
     }
