@@ -293,13 +293,16 @@ QString directionContext(QStringView text, qsizetype from)
         char32_t c = text.at(--at).unicode();
         if (QChar::isLowSurrogate(c) && at > stop && text.at(at - 1).isHighSurrogate())
             c = QChar::surrogateToUcs4(text.at(--at), QChar(c));
+        // A word joiner after the mark: the mark may break from a sign or ideograph after it,
+        // and where the part's first line is a word too long for the line, Qt would end that
+        // line after the mark instead of cutting the word.
         switch (QChar::direction(c)) {
         case QChar::DirL:
-            return QString(QChar(0x200E));
+            return QStringLiteral("\u200E\u2060");
         case QChar::DirR:
-            return QString(QChar(0x200F));
+            return QStringLiteral("\u200F\u2060");
         case QChar::DirAL:
-            return QString(QChar(0x061C));
+            return QStringLiteral("\u061C\u2060");
         default:
             break;
         }

@@ -92,8 +92,9 @@ Qt::LayoutDirection baseDirection(QStringView text);
 
 // A part of a paragraph laid out on its own does not see the letters before it, which decide how
 // the numbers and signs at its start read. This is the invisible mark of the direction of the last
-// letter of a strong direction before `from` (looked for a little way back), to be put before the
-// part's text; empty at the paragraph's start or when no such letter is near.
+// letter of a strong direction before `from` (looked for a little way back), joined to what follows
+// it, to be put before the part's text; empty at the paragraph's start or when no such letter is
+// near.
 QString directionContext(QStringView text, qsizetype from);
 
 // Where the piece of code starting at `from` ends: at the text's end, or inside the first line

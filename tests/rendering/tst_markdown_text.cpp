@@ -576,6 +576,13 @@ private Q_SLOTS:
             // in seed 82 a window without a tab follows windows with one.
             for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 10u, 12u, 17u, 25u, 30u, 39u, 46u, 82u})
                 QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(seed, 9000) << width;
+            // Accents written as marks, and a sign asked for as an emoji by a variation selector
+            // (after which Qt sees no place to break until well past a space): a streamed piece
+            // starting with "☺️ Docker502valueمرحباvaluethe" breaks that word where the whole does.
+            QString marked = randomReply(23, 9000);
+            marked.replace(QStringLiteral("caf\u00e9"), QStringLiteral("cafe\u0301"))
+                .replace(QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("\u263a\ufe0f"));
+            QTest::addRow("random text with marks, seed 23, %d px", width) << marked << width;
             QTest::addRow("right to left with English terms, %d px", width) << hebrew << width;
             QTest::addRow("right to left before another block, %d px", width) << hebrew + QStringLiteral("\n\nAfter.") << width;
             QTest::addRow("Arabic with English terms, %d px", width) << arabic << width;
