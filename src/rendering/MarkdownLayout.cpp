@@ -168,7 +168,8 @@ struct ShownLine {
 
 // Where the characters begin that a change of the text at `from` can show otherwise: numbers and
 // signs before it take their direction from the next letter, joined letters and letters before a
-// mark take their shape from what follows.
+// mark take their shape from what follows, and the character just before it takes its advance
+// from the next one (a kerned pair: a line aligned right, or a right-to-left run, moves with it).
 qsizetype affectedFrom(QStringView text, qsizetype from)
 {
     const qsizetype stop = std::max<qsizetype>(0, from - 1000);
@@ -187,6 +188,8 @@ qsizetype affectedFrom(QStringView text, qsizetype from)
             break;
         at = start;
     }
+    if (at == std::min(from, text.size()) && at > 0)
+        at -= text.at(at - 1).isLowSurrogate() && at > 1 && text.at(at - 2).isHighSurrogate() ? 2 : 1;
     return at;
 }
 

@@ -789,6 +789,7 @@ private Q_SLOTS:
                 QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(100 + seed, 6000) << width;
         }
         QTest::addRow("random text, seed 23, 173 px") << randomReply(123, 6000) << 173;
+        QTest::addRow("random text, seed 266, 173 px") << randomReply(366, 6000) << 173;
         // A pair of brackets reads in the direction of what it holds: the opening one, lines
         // before, reads otherwise once the closing one comes.
         QString words;
