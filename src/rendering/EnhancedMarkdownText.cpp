@@ -108,12 +108,8 @@ qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const Attribute
         part->lead = context.size();
         part->layout.setText(context + text.text.sliced(from, length));
         part->layout.setFont(font);
-        QList<QTextLayout::FormatRange> formats;
         if (!text.runs.isEmpty())
-            formats = formatsIn(text, from, from + length, part->lead);
-        keepTabsOnTheirStops(part->layout.text(), formats);
-        if (!formats.isEmpty())
-            part->layout.setFormats(formats);
+            part->layout.setFormats(formatsIn(text, from, from + length, part->lead));
         breakLines(part->layout, width, spacing, 0, direction);
         if (length < rest) {
             part->lines = finalLinesOfWindow(part->layout, part->lead + length);

@@ -134,44 +134,6 @@ qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
     return before > 0 ? from + before : at;
 }
 
-void keepTabsOnTheirStops(QStringView text, QList<QTextLayout::FormatRange> &formats)
-{
-    static const QTextCharFormat unchanged;
-    // Letters of these scripts take no shape from their neighbours: a run ended beside one
-    // changes at most the kerning of the pair.
-    const auto standsAlone = [](char32_t c) {
-        switch (QChar::script(c)) {
-        case QChar::Script_Common:
-        case QChar::Script_Latin:
-        case QChar::Script_Greek:
-        case QChar::Script_Cyrillic:
-            return true;
-        default:
-            return false;
-        }
-    };
-    for (qsizetype at = 0; at + 1 < text.size(); ++at) {
-        qsizetype length = 0;
-        if (text.at(at).isHighSurrogate() && text.at(at + 1).isLowSurrogate()) {
-            // The whole cluster: an emoji with its modifier or joined to the next keeps its shape.
-            const QString window = text.sliced(at, std::min<qsizetype>(text.size() - at, cutMargin)).toString();
-            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-            finder.setPosition(1);
-            const qsizetype next = finder.toNextBoundary();
-            length = next > 0 ? next : window.size();
-        } else if (text.at(at + 1).isMark() && standsAlone(text.at(at).unicode())) {
-            // A letter or sign with the marks or variation selectors after it.
-            length = 1;
-            while (at + length < text.size() && text.at(at + length).isMark())
-                ++length;
-        } else {
-            continue;
-        }
-        formats.append({int(at), int(length), unchanged});
-        at += length - 1;
-    }
-}
-
 qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, Qt::LayoutDirection direction)
 {
     QTextOption option;
@@ -192,20 +154,52 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, 
         option.setTabArray(stops);
     }
     layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    bool first = true;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        // Unwrapped text still ends its lines at its own line breaks.
-        line.setLineWidth(width >= 0 ? width : markdownstyle::unwrappedWidth);
-        if (!first)
-            y += spacing;
-        line.setPosition(QPointF(first ? startX : 0, y));
-        y += line.height();
-        first = false;
+    const auto layOut = [&] {
+        layout.beginLayout();
+        qreal y = 0;
+        bool first = true;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            // Unwrapped text still ends its lines at its own line breaks.
+            line.setLineWidth(width >= 0 ? width : markdownstyle::unwrappedWidth);
+            if (!first)
+                y += spacing;
+            line.setPosition(QPointF(first ? startX : 0, y));
+            y += line.height();
+            first = false;
+        }
+        layout.endLayout();
+        return y;
+    };
+    qreal height = layOut();
+    if (width < 0 || !layout.text().contains(u'\t'))
+        return height;
+    // When Qt draws a line that starts inside a run of text, it finds where the line's tabs stop by
+    // taking the advances of the run's first glyphs off, one glyph per character before the line:
+    // after a ligature ("ffi"), an emoji or a letter with its accent as a mark, more characters
+    // than glyphs, it takes too much, and the tab and the rest of the line land elsewhere than
+    // the line's width was measured with (past the edge in right-to-left text). So every line
+    // holding a tab begins a run: a format range that changes nothing drawn starts there, and the
+    // text is laid out again, which breaks it where it broke before (unwrapped lines already begin
+    // a run after their line separator). Not where the line starts inside joined letters: a run
+    // begun there would draw both letters standing alone.
+    const QString &text = layout.text();
+    QList<int> starts;
+    for (int i = 1; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (QStringView(text).sliced(line.textStart(), line.textLength()).contains(u'\t')
+            && !joinsAcross(text, line.textStart()))
+            starts.append(line.textStart());
     }
-    layout.endLayout();
-    return y;
+    if (starts.isEmpty())
+        return height;
+    QList<QTextLayout::FormatRange> formats = layout.formats();
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const int end = i + 1 < starts.size() ? starts.at(i + 1) : int(text.size());
+        formats.append({starts.at(i), end - starts.at(i), QTextCharFormat()});
+    }
+    layout.setFormats(formats);
+    height = layOut();
+    return height;
 }
 
 qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing, qsizetype *separatorAhead)

@@ -64,22 +64,13 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
 // break never splits a surrogate pair, an emoji sequence or a letter from its marks.
 qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at);
 
-// Qt 6.4 misplaces a tab on a line that starts inside a run of text (one script, one format)
-// which holds, before that line, characters the font draws as fewer glyphs (an emoji outside the
-// basic plane, a letter with an accent written as a mark after it, a sign with a variation
-// selector): the tab stops short of or past its stop, and the rest of the line moves with it,
-// past the line's edge in right-to-left text. A format range around each such cluster ends the
-// run after it (marks on letters of scripts whose letters join are left as they are). Adds those
-// ranges to `formats` (positions in `text`, the layout's text), whether or not the text holds a
-// tab: a window of a paragraph without one then cuts its runs where a layout of the whole does,
-// and ends its lines at the same widths.
-void keepTabsOnTheirStops(QStringView text, QList<QTextLayout::FormatRange> &formats);
-
 // Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
 // returns the height of the text. `startX` places the first line further right: it goes on with a
 // line that an earlier layout began, and its tabs stop where that line's would.
 // Every line takes `direction` as the text's base direction, whichever letter comes first in the
 // part laid out: a window or a piece of a paragraph reads as the whole paragraph does.
+// A wrapped line that holds a tab begins a run of text (Qt's unit of shaping) of its own, so that
+// the tab stops where the line's width was measured with (see the definition).
 qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX = 0,
                  Qt::LayoutDirection direction = Qt::LeftToRight);
 

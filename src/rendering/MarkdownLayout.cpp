@@ -160,6 +160,8 @@ qreal naturalWidth(const QTextLayout &layout, int lines)
 struct ShownLine {
     qsizetype start = 0;
     qsizetype end = 0;
+    // Where its text begins, after the alignment: a right-aligned line whose width changed by a
+    // fraction of a pixel (its last glyph now ends a run of text) moves.
     qreal x = 0;
     qreal y = 0;
     qreal height = 0;
@@ -406,7 +408,7 @@ struct MarkdownLayout::Piece {
         for (int i = 0; i < lines; ++i) {
             const QTextLine line = layout.lineAt(i);
             into.push_back({start + std::max<qsizetype>(0, line.textStart() - lead),
-                            start - lead + line.textStart() + line.textLength(), line.x(), top + line.y(),
+                            start - lead + line.textStart() + line.textLength(), line.naturalTextRect().left(), top + line.y(),
                             line.height()});
         }
     }
@@ -940,11 +942,8 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         piece->lead = context.size();
         piece->layout.setText(context + item.text.text.sliced(from, length));
         piece->layout.setFont(item.font);
-        if (!code) {
-            QList<QTextLayout::FormatRange> formats = formatsIn(item.text, from, from + length, piece->lead);
-            keepTabsOnTheirStops(piece->layout.text(), formats);
-            piece->layout.setFormats(formats);
-        }
+        if (!code)
+            piece->layout.setFormats(formatsIn(item.text, from, from + length, piece->lead));
         breakLines(piece->layout, lineWidth, spacing, startX, direction);
         m_shapedCharacters += length;
         piece->top = nextTop();

@@ -71,12 +71,22 @@ std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, i
         }
         formats.append({int(run.start), int(run.length), format});
     }
-    // Qt 6.4 draws a tab on a line wrongly when the line starts inside a run of text that holds
-    // characters drawn as fewer glyphs (an emoji, an accent written as a mark): the views end a run
-    // after each such cluster, which draws it right, and so does this layout.
-    keepTabsOnTheirStops(text.text, formats);
     layout.setFormats(formats);
     layOutLines(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width, 4);
+    // Qt 6.4 draws a tab wrongly on a line that starts inside a run of text holding characters
+    // drawn as fewer glyphs before the line (a ligature, an emoji, an accent written as a mark).
+    // It draws it right when the line begins a run of its own, as the views make it (unless the
+    // line starts inside joined letters, which a run begun there would draw apart).
+    const qsizetype plain = formats.size();
+    for (int i = 1; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (text.text.mid(line.textStart(), line.textLength()).contains(u'\t') && !joinsAcross(text.text, line.textStart()))
+            formats.append({line.textStart(), int(text.text.size()) - line.textStart(), QTextCharFormat()});
+    }
+    if (formats.size() > plain) {
+        layout.setFormats(formats);
+        layOutLines(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width, 4);
+    }
     return out;
 }
 
@@ -133,22 +143,30 @@ QImage painted(EnhancedMarkdownText &document, const QSize &size)
     return image;
 }
 
+// How many characters a random reply holds that its font draws as fewer glyphs.
+enum class Clusters { some, many };
+
 // A reply of about `size` characters drawn from `seed`: one paragraph mixing Latin, Hebrew, Arabic
 // and CJK words, an emoji the fonts have and one none has, numbers, spans and links,
 // tabs, control characters, runs of zero-width spaces and long runs without spaces: the text
 // whose pieces, windows and segments must still look as one layout of it does.
-QString randomReply(quint32 seed, qsizetype size)
+QString randomReply(quint32 seed, qsizetype size, Clusters clusters = Clusters::some)
 {
     QRandomGenerator random(seed);
-    static const QStringList latin{QStringLiteral("value"), QStringLiteral("the"), QStringLiteral("Docker"),
-                                   QStringLiteral("na\u0131\u0308ve"), QStringLiteral("caf\u00e9"),
-                                   QStringLiteral("wrapping"), QStringLiteral("x")};
-    static const QStringList others{
+    QStringList latin{QStringLiteral("value"), QStringLiteral("the"), QStringLiteral("Docker"),
+                      QStringLiteral("na\u0131\u0308ve"), QStringLiteral("caf\u00e9"), QStringLiteral("wrapping"),
+                      QStringLiteral("x")};
+    QStringList others{
         QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), QStringLiteral("\u05de\u05e8\u05d9\u05e5"),
         QStringLiteral("\u0645\u0631\u062d\u0628\u0627"), QStringLiteral("\u0627\u0644\u062e\u0627\u062f\u0645"),
         QStringLiteral("\u6f22\u5b57\u30c6\u30b9\u30c8"), QStringLiteral("\u4e2d\u6587"),
         QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("502"), QStringLiteral("3.14"),
         QStringLiteral("\u00a0"), QStringLiteral("(a)"), QStringLiteral("-")};
+    if (clusters == Clusters::many) {
+        // Ligatures, an accent written as a mark and an emoji asked for by a variation selector.
+        latin << QStringLiteral("office") << QStringLiteral("cafe\u0301") << QStringLiteral("fluffy");
+        others.insert(7, QStringLiteral("\u263a\ufe0f"));
+    }
     const auto word = [&] {
         return random.bounded(3) ? latin.at(random.bounded(int(latin.size()))) : others.at(random.bounded(int(others.size())));
     };
@@ -583,6 +601,9 @@ private Q_SLOTS:
             marked.replace(QStringLiteral("caf\u00e9"), QStringLiteral("cafe\u0301"))
                 .replace(QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("\u263a\ufe0f"));
             QTest::addRow("random text with marks, seed 23, %d px", width) << marked << width;
+            for (const quint32 seed : {1u, 8u, 37u})
+                QTest::addRow("random text with ligatures, seed %u, %d px", seed, width)
+                    << randomReply(seed, 9000, Clusters::many) << width;
             QTest::addRow("right to left with English terms, %d px", width) << hebrew << width;
             QTest::addRow("right to left before another block, %d px", width) << hebrew + QStringLiteral("\n\nAfter.") << width;
             QTest::addRow("Arabic with English terms, %d px", width) << arabic << width;
@@ -676,9 +697,9 @@ private Q_SLOTS:
         }
     }
 
-    // A tab on a line that begins after an emoji earlier in the paragraph stops at its tab stop,
-    // as it does without the emoji: in the chat, streamed and in the document view.
-    void tabsStopOnTheirStopsAfterAnEmoji_data()
+    // A tab on a line that begins after an emoji or a ligature earlier in the paragraph stops at
+    // its tab stop, as it does without them: in the chat, streamed and in the document view.
+    void tabsStopOnTheirStopsOnWrappedLines_data()
     {
         QTest::addColumn<QString>("text");
         const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -692,8 +713,11 @@ private Q_SLOTS:
             << QStringLiteral("value\u263a\ufe0f") + words + QStringLiteral(" x\tDocker");
         QTest::newRow("emoji in bold") << QStringLiteral("**value") + emoji + words.first(6 * 17) +
                 QStringLiteral("** x\tDocker");
+        QTest::newRow("ligature") << QStringLiteral("office") + words + QStringLiteral(" x\tDocker");
+        QTest::newRow("ligatures, two tabs") << QStringLiteral("office fluffy ") + words +
+                QStringLiteral(" x\tDocker ") + words + QStringLiteral(" x\tDocker");
     }
-    void tabsStopOnTheirStopsAfterAnEmoji()
+    void tabsStopOnTheirStopsOnWrappedLines()
     {
         QFETCH(QString, text);
         const int width = 300;
@@ -705,19 +729,21 @@ private Q_SLOTS:
         document.resize(width, document.heightForWidth(width));
         const AttributedText styled = document.styledText(0);
         const std::unique_ptr<QTextLayout> whole = paragraphLaidOutWhole(styled, width);
-        const int tab = int(styled.text.indexOf(u'\t'));
-        const QTextLine line = whole->lineForTextPosition(tab);
-        QVERIFY(line.lineNumber() > 0);
-        // Tab stops every 80 pixels from the line's start.
-        const qreal stop = (std::floor(line.cursorToX(tab) / 80) + 1) * 80;
-        QCOMPARE(line.cursorToX(tab + 1), stop);
-        const qreal y = line.y() + line.height() / 2;
-        for (const QPointF at : {QPointF(stop - 2, y), QPointF(stop + 2, y)}) {
-            const qsizetype expected = at.x() < stop ? tab : tab + 1;
-            const QByteArray where = QByteArray::number(at.x());
-            QVERIFY2(chat.characterAt(at) && chat.characterAt(at)->position == expected, where + " in the chat");
-            QVERIFY2(streamed.characterAt(at) && streamed.characterAt(at)->position == expected, where + " streamed");
-            QVERIFY2(document.characterAt(at) && document.characterAt(at)->second == expected, where + " in the document");
+        for (int tab = int(styled.text.indexOf(u'\t')); tab >= 0; tab = int(styled.text.indexOf(u'\t', tab + 1))) {
+            const QTextLine line = whole->lineForTextPosition(tab);
+            QVERIFY(line.lineNumber() > 0);
+            // Tab stops every 80 pixels from the line's start.
+            const qreal stop = (std::floor(line.cursorToX(tab) / 80) + 1) * 80;
+            QCOMPARE(line.cursorToX(tab + 1), stop);
+            const qreal y = line.y() + line.height() / 2;
+            for (const QPointF at : {QPointF(stop - 2, y), QPointF(stop + 2, y)}) {
+                const qsizetype expected = at.x() < stop ? tab : tab + 1;
+                const QByteArray where = QByteArray::number(at.x()) + ", " + QByteArray::number(at.y());
+                QVERIFY2(chat.characterAt(at) && chat.characterAt(at)->position == expected, where + " in the chat");
+                QVERIFY2(streamed.characterAt(at) && streamed.characterAt(at)->position == expected, where + " streamed");
+                QVERIFY2(document.characterAt(at) && document.characterAt(at)->second == expected,
+                         where + " in the document");
+            }
         }
     }
 
@@ -789,6 +815,10 @@ private Q_SLOTS:
                 QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(100 + seed, 6000) << width;
         }
         QTest::addRow("random text, seed 23, 173 px") << randomReply(123, 6000) << 173;
+        // A line that holds a tab begins a run of its own: the right-aligned line above it may
+        // move by a fraction of a pixel when the tab comes.
+        for (const quint32 seed : {4u, 14u, 15u})
+            QTest::addRow("random text with ligatures, seed %u, 500 px", seed) << randomReply(100 + seed, 6000, Clusters::many) << 500;
         QTest::addRow("random text, seed 266, 173 px") << randomReply(366, 6000) << 173;
         // A pair of brackets reads in the direction of what it holds: the opening one, lines
         // before, reads otherwise once the closing one comes.
