@@ -211,6 +211,10 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
         QString reply = QStringLiteral("## סיכום\n\n");
         while (reply.size() < 1600)
             reply += sentence;
+        // A left-to-right paragraph with a ligature, an emoji and tabs on a later wrapped line.
+        reply += QStringLiteral("\n\nThe office build \U0001F600 ") +
+                 QStringLiteral("staged, verified and signed every file; ").repeated(5) +
+                 QStringLiteral("totals:\t12 files\t3 MB\tdone");
         reply += QStringLiteral("\n\nסוף הדוח (end of report).");
         streamInPieces(run, reply);
         return run;
