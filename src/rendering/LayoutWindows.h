@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <QTextLayout>
 #include <QStringView>
 #include <QtGlobal>
 #include <Qt>
@@ -10,6 +8,7 @@
 #include <optional>
 
 class QPointF;
+class QTextLayout;
 
 namespace brevanto {
 
