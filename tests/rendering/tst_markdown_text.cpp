@@ -80,7 +80,8 @@ std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, i
     const qsizetype plain = formats.size();
     for (int i = 1; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        if (text.text.mid(line.textStart(), line.textLength()).contains(u'\t') && !joinsAcross(text.text, line.textStart()))
+        const bool holdsTab = text.text.mid(line.textStart(), line.textLength()).contains(u'\t');
+        if (holdsTab && !joinsAcross(text.text, line.textStart()))
             formats.append({line.textStart(), int(text.text.size()) - line.textStart(), QTextCharFormat()});
     }
     if (formats.size() > plain) {
