@@ -175,6 +175,34 @@ struct Anchors {
     }
 };
 
+// Calls `visit(at, ids)` for every place `at` of `text` where a window starts that is the anchor of
+// some of `anchors`' texts (`ids`, which the visit may shorten).
+template <typename Visit>
+void forEachAnchorIn(const QString &text, const WindowHashes &windows, Anchors &anchors, Visit visit)
+{
+    for (qsizetype length = 1; length <= anchorSize && length < text.size(); ++length) {
+        QHash<quint64, std::vector<qsizetype>> &table = anchors.byLength[size_t(length)];
+        if (table.isEmpty())
+            continue;
+        for (qsizetype at = 0; at + length <= text.size(); ++at) {
+            const auto found = table.find(windows.of(at, length));
+            if (found != table.end())
+                visit(at, *found);
+        }
+    }
+}
+
+// Whether the shorter `inner` stands in `text` at `at`: its hash first, then its characters, which
+// count into `work`.
+bool standsAt(const QString &text, const WindowHashes &windows, qsizetype at, const Cleaned &inner, qint64 &work)
+{
+    const qsizetype size = inner.text.size();
+    if (size >= text.size() || at + size > text.size() || windows.of(at, size) != inner.hash)
+        return false;
+    work += size;
+    return QStringView(text).sliced(at, size) == inner.text;
+}
+
 constexpr qsizetype noMatch = std::numeric_limits<qsizetype>::max();
 
 } // namespace
@@ -239,31 +267,18 @@ bool RunLogFiles::restoreMessageAttachments(const QList<LogEntry> &logs, QList<T
     for (size_t e = 0; e < entries.size() && work <= budget; ++e) {
         const QString &text = entries[e].text;
         const WindowHashes windows(text, powers);
-        for (qsizetype length = 1; length <= anchorSize && length < text.size(); ++length) {
-            const QHash<quint64, std::vector<qsizetype>> &table = userAnchors.byLength[size_t(length)];
-            if (table.isEmpty())
-                continue;
-            for (qsizetype at = 0; at + length <= text.size(); ++at) {
-                const auto found = table.constFind(windows.of(at, length));
-                if (found == table.cend())
-                    continue;
-                // In thread order: only a message before the best one so far can do better.
-                for (const qsizetype u : *found) {
-                    if (u >= first[e])
-                        break;
-                    ++work;
-                    const Cleaned &user = users[size_t(u)];
-                    const qsizetype size = user.text.size();
-                    if (size >= text.size() || at + size > text.size() || windows.of(at, size) != user.hash)
-                        continue;
-                    work += size;
-                    if (QStringView(text).sliced(at, size) == user.text) {
-                        first[e] = u;
-                        break;
-                    }
+        forEachAnchorIn(text, windows, userAnchors, [&](qsizetype at, const std::vector<qsizetype> &candidates) {
+            // In thread order: only a message before the best one so far can do better.
+            for (const qsizetype u : candidates) {
+                if (u >= first[e])
+                    break;
+                ++work;
+                if (standsAt(text, windows, at, users[size_t(u)], work)) {
+                    first[e] = u;
+                    break;
                 }
             }
-        }
+        });
     }
 
     // An entry's text found inside a message: messages in thread order, so that the first one to
@@ -274,39 +289,20 @@ bool RunLogFiles::restoreMessageAttachments(const QList<LogEntry> &logs, QList<T
     for (size_t u = 0; u < users.size() && work <= budget; ++u) {
         const QString &text = users[u].text;
         const WindowHashes windows(text, powers);
-        for (qsizetype length = 1; length <= anchorSize && length < text.size(); ++length) {
-            QHash<quint64, std::vector<qsizetype>> &table = entryAnchors.byLength[size_t(length)];
-            if (table.isEmpty())
-                continue;
-            for (qsizetype at = 0; at + length <= text.size(); ++at) {
-                const auto found = table.find(windows.of(at, length));
-                if (found == table.end())
-                    continue;
-                std::vector<qsizetype> &candidates = *found;
-                for (size_t k = 0; k < candidates.size();) {
-                    ++work;
-                    const qsizetype e = candidates[k];
-                    // An entry that matched this message or an earlier one is done with.
-                    if (first[size_t(e)] <= qsizetype(u)) {
-                        candidates[k] = candidates.back();
-                        candidates.pop_back();
-                        continue;
-                    }
-                    const Cleaned &entry = entries[size_t(e)];
-                    const qsizetype size = entry.text.size();
-                    if (size < text.size() && at + size <= text.size() && windows.of(at, size) == entry.hash) {
-                        work += size;
-                        if (QStringView(text).sliced(at, size) == entry.text) {
-                            first[size_t(e)] = qsizetype(u);
-                            candidates[k] = candidates.back();
-                            candidates.pop_back();
-                            continue;
-                        }
-                    }
+        forEachAnchorIn(text, windows, entryAnchors, [&](qsizetype at, std::vector<qsizetype> &candidates) {
+            for (size_t k = 0; k < candidates.size();) {
+                ++work;
+                const qsizetype e = candidates[k];
+                // An entry that matched this message or an earlier one is done with.
+                if (first[size_t(e)] > qsizetype(u) && !standsAt(text, windows, at, entries[size_t(e)], work)) {
                     ++k;
+                    continue;
                 }
+                first[size_t(e)] = std::min(first[size_t(e)], qsizetype(u));
+                candidates[k] = candidates.back();
+                candidates.pop_back();
             }
-        }
+        });
     }
 
     if (work > budget) {
