@@ -97,11 +97,17 @@ int finalLinesOfWindow(const QTextLayout &window, qsizetype length)
         --lines;
     // A few lines back at most: text whose every line starts so is rare, and giving up windows
     // for it would lay out all the rest in one go.
-    for (int back = 0; back < cleanStartReach && lines - back > 0; ++back) {
-        if (startsCleanly(window.text(), window.lineAt(lines - back).textStart()))
-            return lines - back;
+    const int clean = cleanLineAtOrBefore(window, lines);
+    return clean > 0 ? clean : std::max(lines, 0);
+}
+
+int cleanLineAtOrBefore(const QTextLayout &layout, int line)
+{
+    for (int back = 0; back < cleanStartReach && line - back > 0; ++back) {
+        if (startsCleanly(layout.text(), layout.lineAt(line - back).textStart()))
+            return line - back;
     }
-    return std::max(lines, 0);
+    return 0;
 }
 
 std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point)

@@ -47,6 +47,10 @@ inline bool startsCleanly(QStringView text, qsizetype at)
     return !joinsAcross(text, at) && !scriptChangesAcross(text, at);
 }
 
+// The line at or at most `cleanStartReach` lines before `line` (from line 1 on) where a layout of
+// the rest of the text may start cleanly; 0 when there is none.
+int cleanLineAtOrBefore(const QTextLayout &layout, int line);
+
 // How many of the first lines of `window`, laid out from a piece of `length` characters cut from
 // a longer text at a line start, are the lines a layout of the whole text makes there: those
 // whose following line ends well before the cut, since the text that decides where a line breaks

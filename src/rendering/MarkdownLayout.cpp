@@ -980,13 +980,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
             // The next piece starts where it draws as the whole text does: not inside joined
             // letters, nor before signs that take their script from the letters before them.
             // Without such a start near, a text short enough is laid out whole until one comes.
-            int clean = 0;
-            for (int back = 0; back < cleanStartReach && holding - back > 0; ++back) {
-                if (startsCleanly(piece->layout.text(), piece->layout.lineAt(holding - back).textStart())) {
-                    clean = holding - back;
-                    break;
-                }
-            }
+            const int clean = cleanLineAtOrBefore(piece->layout, holding);
             if (clean > 0 || length <= longestLayoutText)
                 holding = clean;
             if (holding > 0) {
