@@ -408,8 +408,8 @@ struct MarkdownLayout::Piece {
         for (int i = 0; i < lines; ++i) {
             const QTextLine line = layout.lineAt(i);
             into.push_back({start + std::max<qsizetype>(0, line.textStart() - lead),
-                            start - lead + line.textStart() + line.textLength(), line.naturalTextRect().left(), top + line.y(),
-                            line.height()});
+                            start - lead + line.textStart() + line.textLength(), line.naturalTextRect().left(),
+                            top + line.y(), line.height()});
         }
     }
 
