@@ -780,7 +780,8 @@ private Q_SLOTS:
                     return true;
             return false;
         };
-        QVERIFY(shown(detail, QStringLiteral("Not scheduled")));
+        // The detail rebuilds its rows when the run ends; a new row shows in the next turn.
+        QTRY_VERIFY(shown(detail, QStringLiteral("Not scheduled")));
 
         bus.post(macScheduleDetailBack);
         QTRY_COMPARE(view.stack()->depth(), 1);
