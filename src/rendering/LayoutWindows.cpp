@@ -3,6 +3,8 @@
 #include "MarkdownBlockStyle.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -110,6 +112,59 @@ int cleanLineAtOrBefore(const QTextLayout &layout, int line)
     return 0;
 }
 
+namespace {
+
+// The left edge of the glyph of text[from, to) drawn under `x` on `line` that starts furthest
+// right (where glyphs overlap, as kerned ones do, it is drawn over the other); none where no glyph
+// of that text is.
+std::optional<qreal> glyphUnder(const QTextLine &line, int from, int to, qreal x)
+{
+    std::optional<qreal> found;
+    for (const QGlyphRun &run : line.glyphRuns(from, to - from)) {
+        const QList<QPointF> positions = run.positions();
+        const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        for (qsizetype k = 0; k < positions.size() && k < advances.size(); ++k) {
+            const qreal left = positions.at(k).x();
+            if (left <= x && x < left + advances.at(k).x() && (!found || left > *found))
+                found = left;
+        }
+    }
+    return found;
+}
+
+// The character whose glyph is drawn under `x` on `line`, from the glyphs' positions and
+// advances; none where no glyph is (over a tab's blank). The characters are searched by halves of
+// the line, cut between characters as a reader sees them: a line of code holds hundreds, and
+// every move of the pointer asks.
+std::optional<qsizetype> characterDrawnAt(const QTextLayout &layout, const QTextLine &line, qreal x)
+{
+    QList<int> starts;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, layout.text().mid(line.textStart(), line.textLength()));
+    for (qsizetype at = 0; at >= 0; at = clusters.toNextBoundary())
+        starts.append(line.textStart() + int(at));
+    // The cluster of starts[lo, hi) under x, with its glyph's left edge; the one that starts
+    // further right wins, the first in the text where two start alike.
+    const auto search = [&](const auto &self, qsizetype lo, qsizetype hi) -> std::optional<std::pair<qreal, qsizetype>> {
+        const std::optional<qreal> left = glyphUnder(line, starts.at(lo), starts.at(hi), x);
+        if (!left)
+            return std::nullopt;
+        if (hi - lo == 1)
+            return std::pair{*left, lo};
+        const qsizetype middle = (lo + hi) / 2;
+        const auto before = self(self, lo, middle);
+        const auto after = self(self, middle, hi);
+        if (before && after)
+            return before->first >= after->first ? before : after;
+        return before ? before : after;
+    };
+    if (starts.size() < 2)
+        return std::nullopt;
+    const auto found = search(search, 0, starts.size() - 1);
+    return found ? std::optional<qsizetype>(starts.at(found->second)) : std::nullopt;
+}
+
+} // namespace
+
 std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point)
 {
     for (int i = 0; i < lines; ++i) {
@@ -120,6 +175,16 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
         const QRectF text = line.naturalTextRect();
         if (point.x() < text.left() || point.x() > text.right())
             return std::nullopt;
+        // Qt 6.4 hit-tests a line of right-to-left text that holds tabs wrongly: much of the line,
+        // at times all of it, answers as its tabs or as characters drawn elsewhere, while the line
+        // draws its letters where their glyphs are (a link at the right end of a line that ends in
+        // tabs could not be clicked). On a line that holds a tab, the glyphs drawn under the point
+        // tell the character; over a tab's blank, where none is, Qt's answer stands.
+        const QString &all = window.text();
+        if (QStringView(all).sliced(line.textStart(), line.textLength()).contains(u'\t')) {
+            if (const std::optional<qsizetype> drawn = characterDrawnAt(window, line, point.x()))
+                return drawn;
+        }
         return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
     }
     return std::nullopt;

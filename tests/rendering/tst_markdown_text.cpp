@@ -214,19 +214,11 @@ QString randomReply(quint32 seed, qsizetype size, Clusters clusters = Clusters::
 }
 
 // The character a layout of the whole paragraph finds under `point`, as the views look: on a
-// line, within the text it shows.
+// line, within the text it shows (whether that is the character drawn there is
+// `linksAnswerOnTheirDrawnLetters`'s question).
 std::optional<qsizetype> characterInWhole(const QTextLayout &whole, const QPointF &point)
 {
-    for (int i = 0; i < whole.lineCount(); ++i) {
-        const QTextLine line = whole.lineAt(i);
-        if (point.y() < line.y() || point.y() >= line.y() + line.height())
-            continue;
-        const QRectF shown = line.naturalTextRect();
-        if (point.x() < shown.left() || point.x() > shown.right())
-            return std::nullopt;
-        return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
-    }
-    return std::nullopt;
+    return characterAt(whole, whole.lineCount(), point);
 }
 
 std::optional<QUrl> linkInWhole(const QTextLayout &whole, const AttributedText &styled, const QPointF &point)
@@ -276,6 +268,79 @@ private Q_SLOTS:
         for (const QUrl &url : std::as_const(opened))
             urls.append(url.toString());
         QCOMPARE(urls, expected);
+    }
+
+    // A link answers a click on its drawn letters, in the chat and in the document view, also on a
+    // right-to-left line that holds tabs, where Qt's own hit test answers with the tabs (on a line
+    // that ends in tabs, at every x). Where the link is drawn is read from the pixels: the accent
+    // colour of its letters and underline.
+    void linksAnswerOnTheirDrawnLetters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        const QString link = QStringLiteral("[na\u0131\u0308ve \u05de\u05e8\u05d9\u05e5](https://example.com/25)");
+        const QString hebrew = QStringLiteral("\u05e9\u05dc\u05d5\u05dd");
+        QTest::newRow("right-to-left line ending in two tabs") << hebrew + u' ' + link + QStringLiteral(" \t\tvalue the") << 173;
+        QTest::newRow("link starting a right-to-left line that ends in a tab")
+            << hebrew + QStringLiteral(" \u05e2\u05d5\u05dc\u05dd ") + link + QStringLiteral(" \t\t\u05de\u05e8\u05d9\u05e5") << 100;
+        QTest::newRow("link after a tab on a right-to-left line")
+            << hebrew + QStringLiteral("\t[value](https://example.com/25) ") + hebrew << 300;
+        QTest::newRow("left to right, with tabs") << QStringLiteral("Docker\t[na\u0131\u0308ve value](https://example.com/25)\t\tmore") << 300;
+    }
+    void linksAnswerOnTheirDrawnLetters()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        const QStringList link{QStringLiteral("https://example.com/25")};
+        MarkdownText chat(text);
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        for (QWidget *view : {static_cast<QWidget *>(&chat), static_cast<QWidget *>(&document)}) {
+            const char *where = view == &chat ? "in the chat" : "in the document";
+            view->resize(width, view->heightForWidth(width));
+            view->show();
+            QImage image(view->size(), QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            // The columns that show the link's ink, and how far down it reaches; the other text
+            // is white.
+            QList<bool> ink(image.width(), false);
+            int top = image.height();
+            int bottom = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (qBlue(pixel) > qRed(pixel) + 60) {
+                        ink[x] = true;
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+            QVERIFY2(bottom >= 0, where);
+            // The link stands on one line here, its underline joining its letters: a point at its
+            // middle height answers with the link in every column that shows it, and in no column
+            // beside it (the columns where its ink begins and ends, partly covered, aside).
+            const int y = (top + bottom) / 2;
+            const auto inkedAt = [&](int x) { return x >= 0 && x < image.width() && ink[x]; };
+            int onLink = 0;
+            for (int x = 0; x < image.width(); ++x) {
+                const bool inked = inkedAt(x);
+                if (inked != inkedAt(x - 1) || inked != inkedAt(x + 1))
+                    continue;
+                opened.clear();
+                QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, y));
+                QStringList urls;
+                for (const QUrl &url : std::as_const(opened))
+                    urls.append(url.toString());
+                QVERIFY2(urls == (inked ? link : QStringList()),
+                         qPrintable(QStringLiteral("%1 at %2, %3 %4 (link drawn from %5 to %6 px down)")
+                                        .arg(QLatin1String(where)).arg(x).arg(y)
+                                        .arg(inked ? QStringLiteral("on the link") : QStringLiteral("beside it"))
+                                        .arg(top).arg(bottom)));
+                onLink += inked ? 1 : 0;
+            }
+            QVERIFY2(onLink > 20, where);
+        }
     }
 
     void plainTextIsNotALink()
