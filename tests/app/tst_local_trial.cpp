@@ -50,6 +50,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QMessageBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +104,69 @@ int readablePixels(const QImage &picture)
         if (contrast(it.key(), ground) >= 4.5)
             readable += it.value();
     return readable;
+}
+
+// A local trial's identity emulator, started and stopped as ./dev run does it, with `buildDir` as
+// the trial's build folder, keeping its accounts in `data`.
+class TrialEmulator {
+public:
+    TrialEmulator(const QString &buildDir, const QString &data)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("root=$0; build_dir=$1; source \"$root/tools/emulator/emulator.bash\"\n"
+                                      "start_trial_emulator \"$2\"\n"
+                                      "echo \"host $FIREBASE_AUTH_EMULATOR_HOST\"\n"
+                                      "read -r _ || true\n"
+                                      "stop_emulator\n"),
+                       QStringLiteral(BREVANTO_SOURCE_DIR), buildDir, data});
+    }
+    ~TrialEmulator() { stop(); }
+
+    // Where it listens, once it has started; empty until then.
+    QString host()
+    {
+        output += process.readAllStandardOutput();
+        const qsizetype at = output.indexOf("host ");
+        const qsizetype end = output.indexOf('\n', at);
+        return at >= 0 && end > at ? QString::fromUtf8(output.mid(at + 5, end - at - 5)) : QString();
+    }
+    bool isRunning() const { return process.state() != QProcess::NotRunning; }
+
+    // Ends the trial as closing it does: the emulator writes its accounts out.
+    bool stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return process.exitCode() == 0;
+        process.closeWriteChannel();
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    }
+
+private:
+    QProcess process;
+    QByteArray output;
+};
+
+// Sends `body` to the identity service's REST method `method` at `host`; the answer's status.
+int identityCall(const QString &host, const QString &method, const QJsonObject &body)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1/identitytoolkit.googleapis.com/v1/accounts:%2?key=demo-api-key")
+                                     .arg(host, method)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished())
+        finished.wait(20000);
+    reply->deleteLater();
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QJsonObject credentials(const QString &email)
+{
+    return {{QStringLiteral("email"), email}, {QStringLiteral("password"), QStringLiteral("secret123")},
+            {QStringLiteral("returnSecureToken"), true}};
 }
 
 } // namespace
@@ -612,6 +681,45 @@ private Q_SLOTS:
 
         AuthManager::shared().signOut();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    // Two local trials on one machine at the same time, each with its own data folder (another
+    // checkout, another build folder): each keeps its own account from one run to the next, also
+    // the one that ends while the other still runs.
+    void twoTrialsAtOnceKeepTheirOwnAccounts()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QStringList trials{QStringLiteral("first"), QStringLiteral("second")};
+        const QStringList emails{QStringLiteral("ada@example.com"), QStringLiteral("bob@example.com")};
+        std::vector<std::unique_ptr<TrialEmulator>> running;
+        const auto start = [&] {
+            for (const QString &trial : trials)
+                running.push_back(std::make_unique<TrialEmulator>(folder.filePath(trial + QStringLiteral("-build")),
+                                                                  folder.filePath(trial + QStringLiteral("-identity"))));
+            for (auto &emulator : running) {
+                QTRY_VERIFY_WITH_TIMEOUT(!emulator->host().isEmpty() || !emulator->isRunning(), 120000);
+                QVERIFY2(!emulator->host().isEmpty(), "the trial's emulator started");
+            }
+        };
+
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(identityCall(running[i]->host(), QStringLiteral("signUp"), credentials(emails[i])), 200);
+        // The second ends first, while the first still runs.
+        QVERIFY(running[1]->stop());
+        QVERIFY(running[0]->stop());
+        running.clear();
+
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(identityCall(running[i]->host(), QStringLiteral("signInWithPassword"), credentials(emails[i])), 200);
+            QCOMPARE(identityCall(running[i]->host(), QStringLiteral("signInWithPassword"), credentials(emails[1 - i])), 400);
+        }
     }
 };
 

@@ -1,0 +1,108 @@
+# The identity service's emulator (npm firebase-tools, pinned here) for the tests and the local
+# trial. Sourced by ./dev, which sets `root` and `build_dir`; the tests source it too.
+emulator_dir=$root/tools/emulator
+emulator_project=demo-brevanto
+
+ensure_emulator() {
+    if [ ! -d "$emulator_dir/node_modules/firebase-tools" ]; then
+        echo "Installing the identity emulator (npm ci)"
+        (cd "$emulator_dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+}
+
+free_port() {
+    local port=$1
+    while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+    echo "$port"
+}
+
+# Starts the emulator on a free port with the UI off (it runs offline then), writes the
+# configuration resource for its project, and points the tests at both. With a folder as
+# argument the accounts are read from it at start and written back to it at the end.
+start_emulator() {
+    ensure_emulator
+    local port resources data_dir=${1:-} keep=()
+    if [ -n "$data_dir" ]; then
+        mkdir -p "$data_dir"
+        keep=(--export-on-exit "$data_dir")
+        if [ -f "$data_dir/firebase-export-metadata.json" ]; then keep+=(--import "$data_dir"); fi
+    fi
+    # Every port of its own, the hub's and the logging one's too: two runs on one machine that
+    # shared a hub would share one emulator and delete each other's accounts. A random start keeps
+    # two runs that begin together from settling on the same free port.
+    port=$(free_port $((9100 + RANDOM % 800)))
+    local hub_port logging_port
+    hub_port=$(free_port $((port + 1)))
+    logging_port=$(free_port $((hub_port + 1)))
+    # A folder of this run for the emulator's configuration, log and temporary files. The emulator
+    # finds the hub it exports from at exit through a file named after the project in its temporary
+    # folder: in a shared one, a run that ended while another of the same project ran exported the
+    # other's accounts over its own.
+    emulator_run_dir=$(mktemp -d "${TMPDIR:-/tmp}/brevanto-emulator.XXXXXX")
+    mkdir -p "$emulator_run_dir/tmp"
+    resources=$build_dir/test-resources
+    mkdir -p "$resources"
+    sed -e "s/\"port\":9099/\"port\":$port/" \
+        -e "s/\"ui\":/\"hub\":{\"host\":\"127.0.0.1\",\"port\":$hub_port},\"logging\":{\"host\":\"127.0.0.1\",\"port\":$logging_port},\"ui\":/" \
+        "$emulator_dir/firebase.json" > "$emulator_run_dir/firebase.json"
+    cat > "$resources/GoogleService-Info.plist" <<PLIST
+<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0">
+<dict>
+	<key>API_KEY</key>
+	<string>demo-api-key</string>
+	<key>PROJECT_ID</key>
+	<string>$emulator_project</string>
+	<key>BUNDLE_ID</key>
+	<string>Falkreth.brevanto</string>
+	<key>GOOGLE_APP_ID</key>
+	<string>1:000000000000:ios:0000000000000000</string>
+</dict>
+</plist>
+PLIST
+    # CI=1 keeps the CLI from calling home (update check, message of the day). setsid gives the
+    # emulator and its node children a process group of their own, ended as one at the end. It
+    # runs in the run's folder: the CLI writes its debug log into its working folder, which must not
+    # be the checkout (the application's file dialogs open there).
+    (cd "$emulator_run_dir" && TMPDIR=$emulator_run_dir/tmp CI=1 NO_UPDATE_NOTIFIER=1 \
+        exec setsid "$emulator_dir/node_modules/.bin/firebase" emulators:start --only auth \
+        --project "$emulator_project" --config "$emulator_run_dir/firebase.json" ${keep[@]+"${keep[@]}"}) \
+        > "$emulator_run_dir/emulator.log" 2>&1 < /dev/null &
+    emulator_pid=$!
+    trap stop_emulator EXIT
+    local waited=0
+    until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
+        sleep 1
+        waited=$((waited + 1))
+        if [ $waited -ge 90 ] || ! kill -0 "$emulator_pid" 2>/dev/null; then
+            echo "The identity emulator did not start:" >&2
+            cat "$emulator_run_dir/emulator.log" >&2
+            exit 1
+        fi
+    done
+    export FIREBASE_AUTH_EMULATOR_HOST=127.0.0.1:$port
+    export BREVANTO_RESOURCES_DIR=$resources
+}
+
+# The local trial's emulator, keeping its accounts in the folder given, in a project of its own
+# apart from the test runs' demo project.
+start_trial_emulator() {
+    emulator_project=demo-brevanto-trial
+    start_emulator "$1"
+}
+
+stop_emulator() {
+    if [ -n "${emulator_pid:-}" ]; then
+        # A clean shutdown first, in which the emulator writes its accounts out when asked to.
+        kill -INT "$emulator_pid" 2>/dev/null || true
+        local waited=0
+        while kill -0 "$emulator_pid" 2>/dev/null && [ $waited -lt 100 ]; do sleep 0.1; waited=$((waited + 1)); done
+        kill -TERM -- "-$emulator_pid" 2>/dev/null || true
+        wait "$emulator_pid" 2>/dev/null || true
+        emulator_pid=
+    fi
+    if [ -n "${emulator_run_dir:-}" ]; then
+        rm -rf "$emulator_run_dir"
+        emulator_run_dir=
+    fi
+}
