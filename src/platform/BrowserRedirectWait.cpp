@@ -1,6 +1,8 @@
 #include "BrowserRedirectWait.h"
 
-#include <QCoroSignal>
+#include "SignalWait.h"
+
+#include <QPointer>
 
 namespace brevanto {
 
@@ -28,8 +30,12 @@ void BrowserRedirectWait::cancel()
 
 QCoro::Task<std::optional<QUrl>> BrowserRedirectWait::wait()
 {
-    if (!m_settled)
-        co_await qCoro(this, &BrowserRedirectWait::settled);
+    if (!m_settled) {
+        QPointer<BrowserRedirectWait> self(this);
+        // Gone while the browser was away: nobody is left to answer.
+        if (!co_await SignalWait(this, &BrowserRedirectWait::settled) || !self)
+            co_return std::nullopt;
+    }
     co_return m_url;
 }
 

@@ -4,10 +4,10 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "platform/Keychain.h"
+#include "platform/SignalWait.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -395,7 +395,8 @@ QCoro::Task<QString> IdentityService::idToken(bool forceRefresh)
     if (const std::shared_ptr<TokenRefresh> running = m_tokenRefresh) {
         // Another caller's refresh is on its way; its answer serves this one too. When it failed,
         // so does this call: the old token would only be refused once more.
-        co_await qCoro(this, &IdentityService::tokenRefreshEnded);
+        if (!co_await SignalWait(this, &IdentityService::tokenRefreshEnded))
+            throw identityError(IdentityErrorCode::noSignedInUser, Catalog::text(u"identity_error_no_user"_s));
         if (running->failure)
             std::rethrow_exception(running->failure);
         co_return requireSession().idToken;

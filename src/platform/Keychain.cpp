@@ -1,6 +1,7 @@
 #include "Keychain.h"
 
-#include <QCoroSignal>
+#include "SignalWait.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
@@ -37,11 +38,11 @@ QCoro::Task<bool> secretServiceReachable()
         co_return false;
     const QString name = QString::fromLatin1(secretServiceName);
     QDBusPendingCallWatcher owned(bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), name));
-    co_await qCoro(&owned, &QDBusPendingCallWatcher::finished);
+    co_await SignalWait(&owned, &QDBusPendingCallWatcher::finished);
     if (QDBusPendingReply<bool>(owned).value())
         co_return true;
     QDBusPendingCallWatcher activatable(bus.interface()->asyncCall(QStringLiteral("ListActivatableNames")));
-    co_await qCoro(&activatable, &QDBusPendingCallWatcher::finished);
+    co_await SignalWait(&activatable, &QDBusPendingCallWatcher::finished);
     co_return QDBusPendingReply<QStringList>(activatable).value().contains(name);
 #else
     co_return true;
@@ -71,21 +72,21 @@ QCoro::Task<Keychain::Status> Keychain::write(QString service, QString account, 
     addition->setTextData(value);
     // The keychain runs jobs one at a time in the order they were started: started together, no
     // other operation of this process can come between the delete and the add.
-    auto removed = qCoro(removal.get(), &QKeychain::Job::finished);
-    auto added = qCoro(addition.get(), &QKeychain::Job::finished);
+    SignalWait removed(removal.get(), &QKeychain::Job::finished);
+    SignalWait added(addition.get(), &QKeychain::Job::finished);
     removal->start();
     addition->start();
-    co_await std::move(removed);
-    co_await std::move(added);
+    co_await removed;
+    co_await added;
     co_return co_await statusOf(*addition);
 }
 
 QCoro::Task<Keychain::Status> Keychain::remove(QString service, QString account)
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>(service, account);
-    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+    SignalWait finished(job.get(), &QKeychain::Job::finished);
     job->start();
-    co_await std::move(finished);
+    co_await finished;
     const Status status = co_await statusOf(*job);
     co_return status == Status::NotFound ? Status::Ok : status;
 }
@@ -93,9 +94,9 @@ QCoro::Task<Keychain::Status> Keychain::remove(QString service, QString account)
 QCoro::Task<Keychain::ReadResult> Keychain::read(QString service, QString account)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(service, account);
-    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+    SignalWait finished(job.get(), &QKeychain::Job::finished);
     job->start();
-    co_await std::move(finished);
+    co_await finished;
     ReadResult result;
     result.status = co_await statusOf(*job);
     if (result.status == Status::Ok)

@@ -2,12 +2,11 @@
 
 #include "model/Responses.h"
 #include "platform/AppError.h"
+#include "platform/SignalWait.h"
 #include "platform/UrlEncoding.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"
 #include "service/DefaultAgents.h"
-
-#include <QCoroSignal>
 
 namespace brevanto {
 
@@ -77,8 +76,10 @@ QCoro::Task<> AgentsManager::ensureDefaultAgents()
     const quint64 started = generation();
     if (m_creatingDefaults) {
         // Two screens opening at once must not give a new account four built-in agents.
-        while (m_creatingDefaults && isCurrent(started))
-            co_await qCoro(this, &AgentsManager::defaultAgentsCreationEnded);
+        while (m_creatingDefaults && isCurrent(started)) {
+            if (!co_await SignalWait(this, &AgentsManager::defaultAgentsCreationEnded))
+                co_return;
+        }
         co_return;
     }
     m_creatingDefaults = true;

@@ -171,6 +171,42 @@ private Q_SLOTS:
         QVERIFY(!store.isLoading());
     }
 
+    // Two ends of a creation heard in one turn (one of the account signed out, one of the next)
+    // while another fetch waits: the fetch looks once, finds the creation still running and waits
+    // for its real end; it is not resumed a second time in the middle of its wait.
+    void waitingFetchGoesOnOnceForTwoEndsInOneTurn()
+    {
+        AgentsManager store;
+        answerList({});
+        f.server->enqueue("POST", agentsPath,
+                          ScriptedAnswer::json(201, QJsonObject{{"agent", agentJson("dev", "dev")}}).pauseBeforeHead());
+        answerCreated(QStringLiteral("cu"));
+        QCoro::Task<> creating = store.fetchAgents(50);
+        QVERIFY(f.server->waitForPause());
+        answerList({});
+        QCoro::Task<> waiting = store.fetchAgents(50);
+        QVERIFY(f.server->waitForRequests(3));
+        QTest::qWait(0);
+
+        Q_EMIT store.defaultAgentsCreationEnded();
+        Q_EMIT store.defaultAgentsCreationEnded();
+        QTest::qWait(0);
+        QTest::qWait(0);
+        QCOMPARE(f.server->requestCount(), 3);
+
+        const QJsonArray both = {agentJson(QStringLiteral("dev"), QStringLiteral("Developer")),
+                                 agentJson(QStringLiteral("cu"), QStringLiteral("Computer Use"))};
+        answerList(both);
+        answerList(both);
+        f.server->resume();
+        await(std::move(creating));
+        await(std::move(waiting));
+        QCOMPARE(f.log(), QStringList({"GET /v1/agents?limit=50", "POST /v1/agents", "GET /v1/agents?limit=50",
+                                       "POST /v1/agents", "GET /v1/agents?limit=50", "GET /v1/agents?limit=50"}));
+        QCOMPARE(idsOf(store.agents()), QStringList({"dev", "cu"}));
+        QVERIFY(!store.isLoading());
+    }
+
     void failedFetchKeepsTheListAndOnlyRefreshSetsError()
     {
         AgentsManager store;

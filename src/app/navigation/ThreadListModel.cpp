@@ -10,12 +10,9 @@
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/NotificationBus.h"
+#include "platform/SignalWait.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-
-#include <coroutine>
-#include <memory>
 
 namespace brevanto {
 
@@ -29,43 +26,6 @@ QString textualForm(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
 }
-
-// The store's next change of its loading state, awaited. The connection is queued, and the store
-// may flip the state twice before the first call is delivered; the second call must not reach a
-// coroutine that went on (and may have ended) after the first. So the connection's context lives
-// with the wait, and its calls still queued go with it.
-class NextLoadingChange {
-public:
-    explicit NextLoadingChange(ThreadsManager *threads)
-        : m_threads(threads)
-    {
-    }
-
-    bool await_ready() const noexcept { return m_threads.isNull(); }
-
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        m_context = std::make_unique<QObject>();
-        QObject::connect(
-            m_threads, &ThreadsManager::isLoadingChanged, m_context.get(),
-            [this, waiting] {
-                // Taken from the wait before it goes on: the coroutine may end in the resume,
-                // and the context must outlive this call.
-                QObject *context = m_context.release();
-                m_threads->disconnect(context);
-                QCoreApplication::removePostedEvents(context, QEvent::MetaCall);
-                context->deleteLater();
-                waiting.resume();
-            },
-            Qt::QueuedConnection);
-    }
-
-    void await_resume() const noexcept {}
-
-private:
-    QPointer<ThreadsManager> m_threads;
-    std::unique_ptr<QObject> m_context;
-};
 
 } // namespace
 
@@ -174,8 +134,7 @@ QCoro::Task<> ThreadListModel::load(bool mayWaitForKey)
     ThreadsManager *threads = &m_threads;
     // A create, list or message fetch of the store is under way: load after it, not never.
     while (threads->isLoading()) {
-        co_await NextLoadingChange(threads);
-        if (!self)
+        if (!co_await SignalWait(threads, &ThreadsManager::isLoadingChanged) || !self)
             co_return;
     }
     if (mayWaitForKey) {
@@ -221,8 +180,7 @@ QCoro::Task<> ThreadListModel::reload()
             co_return;
         m_reloadQueued = true;
         while (threads->isLoading()) {
-            co_await NextLoadingChange(threads);
-            if (!self)
+            if (!co_await SignalWait(threads, &ThreadsManager::isLoadingChanged) || !self)
                 co_return;
         }
         m_reloadQueued = false;
