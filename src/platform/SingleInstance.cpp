@@ -6,7 +6,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QFile>
-#include <QVariant>
 
 #include <cerrno>
 #include <cstring>
@@ -103,35 +102,37 @@ void SingleInstance::accept()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         auto buffer = std::make_shared<QByteArray>();
-        auto finish = [this, socket, buffer] {
-            if (socket->property("brevantoDone").toBool())
-                return;
-            socket->setProperty("brevantoDone", true);
+        // Everything the socket had to say is read before it goes: closing it (its destructor
+        // does) tells of the disconnection once more, on a device no longer open for reading.
+        auto drop = [this, socket] {
+            QObject::disconnect(socket, nullptr, this, nullptr);
+            socket->deleteLater();
+        };
+        auto finish = [this, buffer, drop] {
             QStringList urls;
             for (const QByteArray &line : buffer->split('\n')) {
                 if (!line.isEmpty())
                     urls << QString::fromUtf8(line);
             }
-            socket->deleteLater();
+            drop();
             Q_EMIT handedOver(urls);
         };
-        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer, finish] {
+        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer, finish, drop] {
             buffer->append(socket->readAll());
             if (buffer->size() > kMaxMessageBytes) {
-                socket->setProperty("brevantoDone", true);
+                drop();
                 socket->abort();
-                socket->deleteLater();
                 return;
             }
             if (buffer->endsWith("\n\n") || *buffer == "\n")
                 finish();
         });
-        connect(socket, &QLocalSocket::disconnected, this, [socket, buffer, finish] {
+        connect(socket, &QLocalSocket::disconnected, this, [socket, buffer, finish, drop] {
             buffer->append(socket->readAll());
             if (buffer->size() <= kMaxMessageBytes && buffer->endsWith('\n'))
                 finish();
             else
-                socket->deleteLater();
+                drop();
         });
     }
 }

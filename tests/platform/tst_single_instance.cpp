@@ -47,6 +47,30 @@ private Q_SLOTS:
         QVERIFY(received.last().first().toStringList().isEmpty());
     }
 
+    // A hand-over ends quietly: the links are read before the socket goes, and nothing reads the
+    // socket while it closes.
+    void handOverPrintsNoWarning()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("app.sock"));
+        SingleInstance first(path);
+        QVERIFY(first.claimOrHandOver({}));
+        QSignalSpy received(&first, &SingleInstance::handedOver);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        for (int i = 0; i < 3; ++i) {
+            SingleInstance later(path);
+            QVERIFY(!later.claimOrHandOver({QStringLiteral("brevanto://startThread?attachment=%1").arg(i)}));
+            QTRY_COMPARE(received.count(), i + 1);
+            // The hand-over's socket goes, and with it whatever it still had to say.
+            for (int turn = 0; turn < 5; ++turn) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QTest::qWait(5);
+            }
+        }
+        QCOMPARE(received.last().first().toStringList(), QStringList{QStringLiteral("brevanto://startThread?attachment=2")});
+        QVERIFY(first.findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly).size() <= 1);
+    }
+
     // An instance that crashed left its socket behind: nobody answers on it, the next launch
     // replaces it and listens.
     void socketLeftByAnEndedInstanceIsReplaced()
