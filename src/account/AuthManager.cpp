@@ -40,6 +40,11 @@ const QString sharedApiKeyAccount = u"sharedApiKey"_s;
 const QString sharedApiKeyDefault = u"apiKey"_s;
 const QString defaultEnvironmentIdDefault = u"defaultEnvironmentId"_s;
 
+bool sameUser(const std::optional<IdentityUser> &a, const std::optional<IdentityUser> &b)
+{
+    return a.has_value() == b.has_value() && (!a || a->uid == b->uid);
+}
+
 bool isRateLimited(const QString &description)
 {
     return description.contains(QLatin1String("429")) || description.contains(QLatin1String("rate"))
@@ -116,18 +121,16 @@ QCoro::Task<> AuthManager::handleAuthState(std::optional<IdentityUser> user)
     QPointer<AuthManager> self(this);
     const bool firstState = std::exchange(m_awaitingFirstState, false);
     if (!user) {
-        // The account went away under us (deleted, revoked, signed out elsewhere): nothing that
-        // was held for it may stay behind. At start nobody was restored, so whatever an earlier
-        // run left of its user (key copies, shared defaults, cached lists) goes too.
-        if (m_currentUser || m_apiKey) {
+        if (m_sessionConfirmed || m_apiKey) {
+            // The account went away under us (deleted, revoked, signed out elsewhere): nothing
+            // that was held for it may stay behind.
             clearAccount();
-        } else if (firstState) {
-            // Nothing of an earlier run is in memory but what the stores read back from disk; a
-            // request this run took already (a link that started it) waits for whoever signs in.
-            ResetRegistry::runEarlierRunResets();
-            APICache::clear();
-            forgetSharedDefaults();
-            removeStoredKeys();
+        } else if (firstState || m_currentUser) {
+            // Nobody signed in in this run: at start nobody was restored, or the remembered
+            // session was refused before the service ever confirmed it. Whatever an earlier run
+            // left of its user goes (key copies, shared defaults, cached lists); a request this
+            // run took (a link that started it) waits for whoever signs in.
+            forgetEarlierRuns();
         }
         setCurrentUser(std::nullopt);
         setAuthenticated(false);
@@ -141,8 +144,14 @@ QCoro::Task<> AuthManager::handleAuthState(std::optional<IdentityUser> user)
     setCurrentUser(makeAppUser(*user));
     setAuthenticated(true);
     co_await refreshIDToken();
-    if (self)
-        setLoading(false);
+    if (!self)
+        co_return;
+    // The session ended while its token was asked for (a remembered session of an account that
+    // was deleted, disabled or signed out elsewhere): the notice of its end is on its way, and the
+    // splash stays until it comes. No main screen is shown for a session that is already over.
+    if (!sameUser(IdentityService::shared().currentUser(), user))
+        co_return;
+    setLoading(false);
 }
 
 QCoro::Task<> AuthManager::signIn(QString email, QString password)
@@ -160,6 +169,7 @@ QCoro::Task<> AuthManager::completeSignIn(IdentityUser user)
 {
     if (m_apiKeyUid && *m_apiKeyUid != user.uid)
         clearAccount();
+    m_sessionConfirmed = true;
     setCurrentUser(makeAppUser(user));
     setAuthenticated(true);
     co_await refreshIDToken();
@@ -397,6 +407,7 @@ void AuthManager::forgetAccountInMemory()
     });
 
     ++m_generation;
+    m_sessionConfirmed = false;
     m_isFetchingAPIKey = false;
     m_apiKeyUid.reset();
     setCurrentUser(std::nullopt);
@@ -409,6 +420,18 @@ void AuthManager::forgetAccountInMemory()
     ResetRegistry::runAll();
     APICache::clear();
     forgetSharedDefaults();
+}
+
+void AuthManager::forgetEarlierRuns()
+{
+    // A token asked for the refused session answers nobody.
+    ++m_generation;
+    m_sessionConfirmed = false;
+    // Nothing of an earlier run is in memory but what the stores read back from disk.
+    ResetRegistry::runEarlierRunResets();
+    APICache::clear();
+    forgetSharedDefaults();
+    removeStoredKeys();
 }
 
 QCoro::Task<bool> AuthManager::removeStoredKeys()
@@ -435,6 +458,8 @@ QCoro::Task<> AuthManager::refreshIDToken()
     }
     if (!token || !self || generation != m_generation)
         co_return;
+    // The service took the session: from here on, its end is the end of a signed-in account.
+    m_sessionConfirmed = true;
     setIdToken(token);
     co_await fetchAPIKey(0);
 }

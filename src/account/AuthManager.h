@@ -95,6 +95,9 @@ private:
     // keychain copies of the key. The task's result: whether the keychain kept none of them.
     QCoro::Task<bool> clearAccount();
     void forgetAccountInMemory();
+    // What a start without a session clears: an earlier run's key copies, shared defaults and
+    // the lists the stores read back. This run's requests (a link's files) stay.
+    void forgetEarlierRuns();
     QCoro::Task<bool> removeStoredKeys();
     void warnAboutKeychain(const QString &warning);
     // The identity token for a web-app call: the caller's own while it is fresh, a refreshed one
@@ -126,6 +129,9 @@ private:
     bool m_awaitingFirstState = true;
     bool m_authStateListenerInstalled = false;
     bool m_isFetchingAPIKey = false;
+    // The identity service confirmed the session in this run: a sign-in, or a token issued for
+    // the remembered session. Until then its end takes only what earlier runs left.
+    bool m_sessionConfirmed = false;
     std::optional<QString> m_currentNonce;
     // The user the API key was issued for: a key never outlives its user.
     std::optional<QString> m_apiKeyUid;

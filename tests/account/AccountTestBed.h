@@ -80,7 +80,11 @@ public:
 
     static std::optional<QString> keychainItem(const QString &account)
     {
-        return test::await(Keychain::read(QString::fromLatin1(KeychainHelper::service), account)).value;
+        return keychainItem(QString::fromLatin1(KeychainHelper::service), account);
+    }
+    static std::optional<QString> keychainItem(const QString &service, const QString &account)
+    {
+        return test::await(Keychain::read(service, account)).value;
     }
 
     QTemporaryDir dataRoot;

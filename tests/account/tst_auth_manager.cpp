@@ -365,9 +365,31 @@ private slots:
 
     // What an earlier run left behind without a session to go with it is removed at start (the
     // stores forget the lists they read back); a file a link handed over in this run, while the
-    // splash showed, waits for whoever signs in.
-    void startRemovesCopiesLeftWithoutASession()
+    // splash showed, waits for whoever signs in. The same when the earlier run's session is still
+    // remembered but the service refuses it (the account was deleted meanwhile): the store never
+    // reports it signed in and done loading, so no main screen shows for it.
+    void startWithoutAnHonouredSession_data()
     {
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("nobody remembered") << false;
+        QTest::newRow("remembered session refused") << true;
+    }
+    void startWithoutAnHonouredSession()
+    {
+        QFETCH(bool, remembered);
+        const QString identityKeychain = QStringLiteral("Falkreth.brevanto.identity");
+        const QString sessionAccount = QStringLiteral("session.") + IdentityEmulator::options().projectId;
+        if (remembered) {
+            bed->scriptExchange(QStringLiteral("key-1"));
+            signIn();
+            const QString uid = auth.currentUser()->uid;
+            std::optional<QString> session;
+            QTRY_VERIFY((session = bed->keychainItem(identityKeychain, sessionAccount)));
+            // The earlier run ends signed in: its session stays in the keychain.
+            test::await(auth.signOut());
+            QVERIFY(test::await(Keychain::write(identityKeychain, sessionAccount, *session)) == Keychain::Status::Ok);
+            IdentityEmulator::deleteAccount(uid);
+        }
         QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("apiKey"), QStringLiteral("old"))));
         QVERIFY(test::await(KeychainHelper::saveToKeychain(QStringLiteral("sharedApiKey"), QStringLiteral("old"))));
         Defaults::shared().setValue("defaultEnvironmentId", "env_old");
@@ -381,11 +403,19 @@ private slots:
             {PendingAttachment{QStringLiteral("notes.txt"), "hello", PendingAttachment::AttachmentType::document, {}, {}}});
         handOvers.setShouldNavigateToNewTask(true);
         AuthManager restarted;
+        bool mainScreenShown = false;
+        for (auto signal : {&AuthManager::isLoadingChanged, &AuthManager::isAuthenticatedChanged}) {
+            connect(&restarted, signal, &store, [&] {
+                mainScreenShown = mainScreenShown || (!restarted.isLoading() && restarted.isAuthenticated());
+            });
+        }
         QTRY_VERIFY(!restarted.isLoading());
         QVERIFY(!restarted.isAuthenticated());
+        QVERIFY(!mainScreenShown);
         QVERIFY(!Defaults::shared().contains("defaultEnvironmentId"));
-        QVERIFY(!bed->keychainItem("apiKey"));
+        QTRY_VERIFY(!bed->keychainItem("apiKey"));
         QVERIFY(!bed->keychainItem("sharedApiKey"));
+        QVERIFY(!bed->keychainItem(identityKeychain, sessionAccount));
         QCOMPARE(storeResets, 1);
         QCOMPARE(handOvers.pendingAttachments().size(), 1);
         QVERIFY(handOvers.shouldNavigateToNewTask());
