@@ -120,15 +120,15 @@ class DialogLifetimeTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(window()));
         QTRY_VERIFY(app->rootContent()->state() == RootState::SignIn
                     || (app->rootContent()->state() == RootState::Main && mainView()));
-        if (MainAppView *main = mainView())
-            test::SignedInWindow::passTheFirstRunScreens(*app, main);
+        if (mainView())
+            test::SignedInWindow::passTheFirstRunScreens(*app);
     }
 
     void signIn()
     {
         if (app->rootContent()->state() == RootState::Main && AuthManager::shared().apiKey())
             return;
-        MainAppView *main = nullptr;
+        QPointer<MainAppView> main;
         test::SignedInWindow::signIn(*app, email, main);
         QVERIFY(main);
         QTRY_VERIFY(taskScreen());

@@ -179,7 +179,7 @@ class LocalTrialTest : public QObject {
     void signInAndOpenTheList(brevantoApp &app, const QString &email, ThreadsView *&list)
     {
         test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
-        MainAppView *main = nullptr;
+        QPointer<MainAppView> main;
         test::SignedInWindow::signIn(app, email, main);
         QVERIFY(main);
         QWidget *window = app.scene()->window();
@@ -215,7 +215,7 @@ class LocalTrialTest : public QObject {
     VorlixView *signInCompact(brevantoApp &app, const QString &email)
     {
         test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
-        MainAppView *main = nullptr;
+        QPointer<MainAppView> main;
         test::SignedInWindow::signIn(app, email, main);
         if (!main)
             return nullptr;
@@ -396,7 +396,7 @@ private Q_SLOTS:
         app.scene()->window()->resize(1200, 800);
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
         test::IdentityEmulator::createAccount(QStringLiteral("dana@example.com"), test::SignInFixture::password());
-        MainAppView *main = nullptr;
+        QPointer<MainAppView> main;
         test::SignedInWindow::signIn(app, QStringLiteral("dana@example.com"), main);
         QVERIFY(main);
         WelcomeView *welcome = nullptr;
@@ -657,7 +657,7 @@ private Q_SLOTS:
             shown = panel->stack()->top();
         } else {
             test::IdentityEmulator::createAccount(QStringLiteral("fay@example.com"), test::SignInFixture::password());
-            MainAppView *main = nullptr;
+            QPointer<MainAppView> main;
             test::SignedInWindow::signIn(app, QStringLiteral("fay@example.com"), main);
             QVERIFY(main);
             screen = main->findChild<VorlixView *>();

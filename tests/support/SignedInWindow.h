@@ -10,10 +10,12 @@
 #include "app/SceneDelegate.h"
 #include "app/brevantoApp.h"
 #include "onboarding/OnboardingView.h"
+#include "platform/ui/CapsuleButton.h"
 #include "platform/ui/TextButton.h"
 #include "platform/ui/Sheet.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QtTest>
 
 namespace brevanto::test {
@@ -24,28 +26,39 @@ namespace brevanto::test {
 class SignedInWindow {
 public:
     // `email` names an account that exists. `main` is the window's main view, or null (and the
-    // test failed) when the window never gets there.
-    static void signIn(brevantoApp &app, const QString &email, MainAppView *&main)
+    // test failed) when the window never gets there; it is watched, not owned: the root may
+    // replace its screen at any moment.
+    static void signIn(brevantoApp &app, const QString &email, QPointer<MainAppView> &main)
     {
         main = nullptr;
         await(AuthManager::shared().signIn(email, SignInFixture::password()));
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
         QTRY_VERIFY(AuthManager::shared().apiKey().has_value());
-        QTRY_VERIFY((main = qobject_cast<MainAppView *>(app.rootContent()->current())));
-        passTheFirstRunScreens(app, main);
+        QTRY_VERIFY((main = mainView(app)));
+        passTheFirstRunScreens(app);
     }
 
-    // The first run's tour and name prompt, where they stand over the window, are skipped with
-    // their own Skip buttons, as a person passes them (the tour's end is what lets the screens
-    // under it appear).
-    static void passTheFirstRunScreens(brevantoApp &app, MainAppView *main)
+    // The window's main view while it shows one.
+    static MainAppView *mainView(brevantoApp &app)
     {
+        return qobject_cast<MainAppView *>(app.rootContent()->current());
+    }
+
+    // The first run's tour and name prompt, where they stand over the window's main view, are
+    // skipped with their own Skip buttons, as a person passes them (the tour's end is what lets
+    // the screens under it appear). The main view is looked up afresh at every step.
+    static void passTheFirstRunScreens(brevantoApp &app)
+    {
+        const QPointer<MainAppView> main = mainView(app);
+        QVERIFY(main);
         if (Sheet *cover = main->onboardingCover()) {
-            auto *tour = qobject_cast<OnboardingView *>(cover->content());
+            const QPointer<OnboardingView> tour = qobject_cast<OnboardingView *>(cover->content());
             QVERIFY(tour);
-            QTRY_VERIFY(tour->skipButton()->isVisible());
+            QTRY_VERIFY(!tour || tour->skipButton()->isVisible());
+            QVERIFY2(tour && main, "the main view was replaced while its tour showed");
             QTest::mouseClick(tour->skipButton(), Qt::LeftButton);
-            QTRY_VERIFY(!main->onboardingCover());
+            QTRY_VERIFY(!main || !main->onboardingCover());
+            QVERIFY2(main, "the main view was replaced while its tour closed");
         }
         // A name prompt, if one is open, is skipped.
         if (auto *prompt = app.scene()->window()->findChild<NamePromptSheet *>(); prompt && prompt->isVisible())
