@@ -27,6 +27,29 @@ namespace brevanto::standin {
 
 namespace {
 
+QString methodName(QHttpServerRequest::Method method)
+{
+    using Method = QHttpServerRequest::Method;
+    switch (method) {
+    case Method::Get:
+        return QStringLiteral("GET");
+    case Method::Put:
+        return QStringLiteral("PUT");
+    case Method::Delete:
+        return QStringLiteral("DELETE");
+    case Method::Post:
+        return QStringLiteral("POST");
+    case Method::Head:
+        return QStringLiteral("HEAD");
+    case Method::Options:
+        return QStringLiteral("OPTIONS");
+    case Method::Patch:
+        return QStringLiteral("PATCH");
+    default:
+        return QStringLiteral("OTHER");
+    }
+}
+
 QByteArray bearer(const QHttpServerRequest &request)
 {
     const QByteArray header = request.value("Authorization");
@@ -234,6 +257,7 @@ QString StandinService::identityUser(const QByteArray &token) const
 
 bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    m_requestLog.append(methodName(request.method()) + QLatin1Char(' ') + request.url().path());
     const StandinAnswer answer = route(request);
     if (request.method() != QHttpServerRequest::Method::Get)
         noteChange();

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -75,6 +76,10 @@ public:
     // Writes the data out now.
     void saveNow();
 
+    // Every request received, as "METHOD path" in arrival order: what a test checks was sent, or
+    // that nothing was.
+    const QStringList &requestLog() const { return m_requestLog; }
+
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -90,6 +95,7 @@ private:
     QHash<QString, QString> m_keysByUser; // user id -> API key
     std::vector<std::unique_ptr<StandinRoutes>> m_routes;
     int m_nextId = 1;
+    QStringList m_requestLog;
 };
 
 } // namespace brevanto::standin
