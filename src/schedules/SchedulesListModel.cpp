@@ -25,10 +25,9 @@ SchedulesListModel::SchedulesListModel(SchedulesManager &store, NotificationBus 
         const QVariant text = info.value(QStringLiteral("text"));
         setSearchText(text.typeId() == QMetaType::QString ? text.toString() : QString());
     });
-    bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &info) {
+    bus.addObserver(macDetailViewChanged, this, [this](const QVariantMap &) {
         setSelectedSchedule(std::nullopt);
-        if (!info.value(MacNotificationKey::widthChange).toBool())
-            setShowCreateSchedule(false);
+        setShowCreateSchedule(false);
     });
     bus.addObserver(macSchedulesMenu, this, [this](const QVariantMap &info) {
         const QVariant action = info.value(QStringLiteral("action"));

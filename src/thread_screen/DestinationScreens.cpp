@@ -69,6 +69,9 @@ Screen *profilePanel(VorlixViewModel &model)
     auto *panel = new ProfileMenuView(
         model.appState(), *stores.threads, *stores.billing, *stores.bus, [client] { return client->apiKey(); },
         [&model](bool shown) { model.navigation().setSheetShown(NavigationModel::SheetKind::profileMenu, shown); });
+    // A thread list opened here may move on to the split of a widened window: its new thread
+    // leaves it there, not through the panel it came from.
+    panel->setLeaveSection([&model] { model.navigation().leaveSection(); });
     panel->setCurrentUser(model.authManager().currentUser());
     QObject::connect(&model.authManager(), &AuthManager::currentUserChanged, panel,
                      [panel, &model] { panel->setCurrentUser(model.authManager().currentUser()); });

@@ -33,18 +33,13 @@ void NavigationModel::setHorizontalSizeClass(std::optional<SizeClass> sizeClass)
 {
     if (m_sizeClass == sizeClass)
         return;
-    const bool resized = m_sizeClass.has_value();
-    const Layout before = layout();
     m_sizeClass = sizeClass;
     // The window's sidebar toggle and new-chat buttons work in both layouts; only a stored
     // thread's screen leaves them to the screen it lies on.
     observeMacNotifications(layout() != Layout::threadOnly);
+    // A width change is layout, not navigation: the screen carries an open section over to the
+    // other layout (carrySectionToPanel, carrySectionToSplit), and the toolbar hears nothing.
     Q_EMIT layoutChanged(layout());
-    // The window toolbar follows what the detail column shows: narrowed, the composer takes the
-    // window and the section is set aside; widened again, the section comes back as it was.
-    // Without a chosen section both layouts show the composer, and nothing changes for it.
-    if (resized && m_sidebarSelection && before != layout() && (before == Layout::split || layout() == Layout::split))
-        postDetailChange(layout() == Layout::split ? m_sidebarSelection : std::nullopt, true);
 }
 
 NavigationModel::Layout NavigationModel::layout() const
@@ -119,18 +114,43 @@ void NavigationModel::leaveDestination()
     showComposerColumn();
 }
 
+void NavigationModel::leaveSection()
+{
+    if (m_sizeClass == SizeClass::compact && isSheetShown(SheetKind::profileMenu)) {
+        setSheetShown(SheetKind::profileMenu, false);
+        return;
+    }
+    leaveDestination();
+}
+
+void NavigationModel::carrySectionToPanel()
+{
+    if (m_sidebarSelection) {
+        m_sidebarSelection.reset();
+        Q_EMIT destinationChanged(std::nullopt);
+    }
+    setSheetShown(SheetKind::profileMenu, true);
+}
+
+void NavigationModel::carrySectionToSplit(SidebarDestination destination)
+{
+    if (m_sidebarSelection != destination) {
+        m_sidebarSelection = destination;
+        Q_EMIT destinationChanged(destination);
+    }
+    setSheetShown(SheetKind::profileMenu, false);
+}
+
 void NavigationModel::showComposerColumn()
 {
     setSidebarSelection(std::nullopt);
     collapseSidebar();
 }
 
-void NavigationModel::postDetailChange(std::optional<SidebarDestination> selection, bool widthChange)
+void NavigationModel::postDetailChange(std::optional<SidebarDestination> selection)
 {
-    QVariantMap userInfo{{MacNotificationKey::detail, sidebarDestination::detailIdentifier(selection)}};
-    if (widthChange)
-        userInfo.insert(MacNotificationKey::widthChange, true);
-    m_stores.bus->post(MacNotification::macDetailViewChanged, userInfo);
+    m_stores.bus->post(MacNotification::macDetailViewChanged,
+                       {{MacNotificationKey::detail, sidebarDestination::detailIdentifier(selection)}});
 }
 
 void NavigationModel::pressProfileButton()

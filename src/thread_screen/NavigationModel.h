@@ -56,11 +56,18 @@ public:
     void collapseSidebar();
     void selectDestination(SidebarDestination destination);
     void leaveDestination();
+    // The open section goes and the composer shows, wherever the section is: beside the sidebar,
+    // or in the compact window's profile panel.
+    void leaveSection();
+    // A width change carries the open section between the split and the compact window's panel
+    // without closing anything in it, and without a word to the toolbar, which goes on naming it.
+    // Narrowed: the split holds no section any more and the panel opens over the screen with it.
+    void carrySectionToPanel();
+    // Widened: the section the panel showed is the split's again and the panel closes.
+    void carrySectionToSplit(SidebarDestination destination);
     // The composer's column comes to the front, the sidebar folded away.
     void showComposerColumn();
-    // `widthChange`: the window only narrowed or widened past the split, the section set aside or
-    // back as it was.
-    void postDetailChange(std::optional<SidebarDestination> selection, bool widthChange = false);
+    void postDetailChange(std::optional<SidebarDestination> selection);
     // The profile button: the sidebar on a wide window, the profile panel on a compact one.
     void pressProfileButton();
     // The profile panel lies over the screen: only in a compact window, while its flag is set.

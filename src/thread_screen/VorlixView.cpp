@@ -1,6 +1,7 @@
 #include "VorlixView.h"
 
 #include "pickers/AgentPickerSheet.h"
+#include "app/navigation/ProfileMenuView.h"
 #include "AttachFilesSheet.h"
 #include "ComposerView.h"
 #include "DestinationScreens.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/Chip.h"
 #include "platform/ui/FadeReveal.h"
 #include "platform/ui/NavigationStack.h"
-#include "platform/ui/Overlay.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -302,6 +302,10 @@ void VorlixView::renderLayout()
         m_sidebar = DestinationScreens::shared().sidebar(*m_model);
         m_sidebarHost->layout()->addWidget(m_sidebar);
     }
+    // The keyboard stays where it was in a section carried across: taking the section out of
+    // one layout and into the other moves the focus on.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    const bool carried = carrySectionAcross(split);
     const bool sidebarShown = split && m_model->navigation().sidebarVisibility() == NavigationModel::ColumnVisibility::doubleColumn;
     m_sidebarHost->setVisible(sidebarShown);
     if (m_sidebar)
@@ -310,6 +314,45 @@ void VorlixView::renderLayout()
     renderDestination();
     renderProfileMenu();
     watchEdgeSwipes(m_model->navigation().horizontalSizeClass() == NavigationModel::SizeClass::compact);
+    if (carried && focus && focus != QApplication::focusWidget() && focus->isVisible() && isAncestorOf(focus))
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+bool VorlixView::carrySectionAcross(bool split)
+{
+    if (m_model->navigation().layout() == NavigationModel::Layout::threadOnly)
+        return false;
+    // Once per change between the two layouts, not for every redraw of one.
+    if (m_sectionsInSplit == split)
+        return false;
+    const bool first = !m_sectionsInSplit.has_value();
+    m_sectionsInSplit = split;
+    if (first)
+        return false;
+    NavigationModel &navigation = m_model->navigation();
+    if (!split) {
+        // Narrowed: the section of the split goes into the panel, still on screen, with what it
+        // has open (a record, an editor, a sheet or dialog, a sub-screen) and what was typed.
+        if (!m_destinationStack || !m_stackDestination)
+            return false;
+        auto *section = qobject_cast<Screen *>(m_destinationStack->top());
+        if (!section)
+            return false;
+        m_destinationStack->release(section);
+        m_carried = ProfileMenuView::CarriedSection{*m_stackDestination, section};
+        navigation.carrySectionToPanel();
+        return true;
+    }
+    // Widened: the section the panel shows comes into the split, the same way.
+    auto *panel = qobject_cast<ProfileMenuView *>(m_profileMenu.data());
+    if (!panel)
+        return false;
+    const std::optional<ProfileMenuView::CarriedSection> section = panel->releaseSection();
+    if (!section)
+        return false;
+    m_carried = section;
+    navigation.carrySectionToSplit(section->destination);
+    return true;
 }
 
 void VorlixView::renderDestination()
@@ -317,45 +360,40 @@ void VorlixView::renderDestination()
     std::optional<SidebarDestination> destination = m_model->navigation().sidebarSelection();
     if (m_model->navigation().layout() != NavigationModel::Layout::split)
         destination.reset();
-    if (m_destinationRendered && destination == m_shownDestination)
+    if (m_destinationRendered && destination == m_shownDestination && (m_destinationStack || !destination))
         return;
     m_destinationRendered = true;
     m_shownDestination = destination;
     if (m_destinationStack) {
-        const std::optional<SidebarDestination> selection = m_model->navigation().sidebarSelection();
-        const bool setAside = m_detail->currentWidget() != m_destinationStack;
-        if (!destination && selection == m_stackDestination && !setAside) {
-            // Narrowed past the split: the section is set aside, not closed, and an open sheet of
-            // it stays with what the person typed. Widened again, the same screens come back.
-            Overlay::keepDialogsWhileSetAside(m_destinationStack, true);
-            m_destinationStack->setActive(false);
-            m_detail->setCurrentWidget(m_mainStack);
-            return;
-        }
-        if (destination && destination == m_stackDestination && setAside) {
-            Overlay::keepDialogsWhileSetAside(m_destinationStack, false);
-            m_detail->setCurrentWidget(m_destinationStack);
-            m_destinationStack->setActive(isOnScreen());
-            return;
-        }
         m_detail->removeWidget(m_destinationStack);
+        // A section on its way to the panel is no longer in it: only what is left goes.
         m_destinationStack->setActive(false);
         m_destinationStack->deleteLater();
         m_destinationStack = nullptr;
+        m_stackDestination.reset();
     }
     if (!destination) {
         m_detail->setCurrentWidget(m_mainStack);
         return;
     }
-    // A fresh stack per destination: whatever the previous one had pushed goes with it.
+    // A fresh stack per destination: whatever the previous one had pushed goes with it. A section
+    // carried over from the panel keeps its own.
     m_destinationStack = new NavigationStack(m_detail);
     m_stackDestination = destination;
-    VorlixViewModel *model = m_model;
-    m_destinationStack->setRoot(DestinationScreens::shared().destination(
-        *destination, model->appState(), model->authManager(), [model] { model->navigation().leaveDestination(); }));
+    Screen *root = nullptr;
+    if (m_carried && m_carried->destination == *destination) {
+        root = m_carried->screen;
+        m_carried.reset();
+    } else {
+        VorlixViewModel *model = m_model;
+        root = DestinationScreens::shared().destination(*destination, model->appState(), model->authManager(),
+                                                        [model] { model->navigation().leaveSection(); });
+    }
+    // Active before it takes its root: a carried section, on screen all along, stays so.
+    m_destinationStack->setActive(isOnScreen());
+    m_destinationStack->setRoot(root);
     m_detail->addWidget(m_destinationStack);
     m_detail->setCurrentWidget(m_destinationStack);
-    m_destinationStack->setActive(isOnScreen());
 }
 
 void VorlixView::renderProfileMenu()
@@ -364,7 +402,9 @@ void VorlixView::renderProfileMenu()
     if (shown == !m_profileMenu.isNull())
         return;
     if (shown) {
-        // A full-height panel that slides in from the leading edge over everything else.
+        // A full-height panel that slides in from the leading edge over everything else. With a
+        // section carried over from the split of a narrowed window it is there at once, the
+        // section in it: the window only changed its width.
         Screen *panel = DestinationScreens::shared().profileMenu(*m_model);
         panel->setParent(this);
         auto *slide = new FadeReveal(panel, false, FadeReveal::WhenHidden::hides, panel);
@@ -378,9 +418,21 @@ void VorlixView::renderProfileMenu()
         });
         m_profileMenu = panel;
         m_profileSlide = slide;
-        slide->show();
+        std::optional<ProfileMenuView::CarriedSection> carried = std::exchange(m_carried, std::nullopt);
+        auto *profilePanel = qobject_cast<ProfileMenuView *>(panel);
+        slide->show(!carried);
         panel->raise();
         panel->setOnScreen(isOnScreen());
+        if (carried && profilePanel) {
+            profilePanel->adoptSection(*carried);
+            return;
+        }
+        if (carried) {
+            // No panel to carry it into: the section closes, as a change of section would.
+            carried->screen->setOnScreen(false);
+            carried->screen->deleteLater();
+            m_model->navigation().postDetailChange(std::nullopt);
+        }
         // The keyboard goes with the person into the panel: typing must not land in the composer
         // hidden behind it. Tab goes on to the panel's controls.
         if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused) && !panel->isAncestorOf(focused))
@@ -395,8 +447,10 @@ void VorlixView::renderProfileMenu()
         taskInput()->textView()->setFocus(Qt::OtherFocusReason);
     closing->setOnScreen(false);
     closing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Widened past the split, the panel gives way at once to the split it made room for.
+    const bool widened = m_model->navigation().layout() == NavigationModel::Layout::split;
     if (m_profileSlide)
-        m_profileSlide->hide();
+        m_profileSlide->hide(!widened);
     else
         closing->deleteLater();
 }

@@ -2,6 +2,8 @@
 
 #include "VorlixViewModel.h"
 
+#include "app/navigation/ProfileMenuView.h"
+
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 
@@ -100,6 +102,9 @@ private:
     void renderLayout();
     void renderHeaderVisibility();
     void renderDestination();
+    // Between the split and the compact window's panel, once per change of layout; true when
+    // a section was carried.
+    bool carrySectionAcross(bool split);
     void renderProfileMenu();
     void watchEdgeSwipes(bool watch);
     // A press, drag and release over the composer and thread, for the edge swipe.
@@ -120,8 +125,12 @@ private:
     NavigationStack *m_mainStack = nullptr;
     NavigationStack *m_destinationStack = nullptr;
     std::optional<SidebarDestination> m_shownDestination;
-    // The section the destination stack holds, shown or set aside by a narrowed window.
+    // The section the destination stack holds.
     std::optional<SidebarDestination> m_stackDestination;
+    // A section on its way between the split and the panel, and which of the two held sections
+    // at the last layout.
+    std::optional<ProfileMenuView::CarriedSection> m_carried;
+    std::optional<bool> m_sectionsInSplit;
     bool m_destinationRendered = false;
     QWidget *m_mainPage = nullptr;
     bool m_headerInToolbar = false;

@@ -328,9 +328,9 @@ private Q_SLOTS:
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
     }
 
-    // The window narrows to the compact layout and widens again: the toolbar follows what shows
-    // (no list title over the composer), its search field and the list it filters agree, and a
-    // section opened from the profile panel has a way back.
+    // The window narrows to the compact layout and widens again: the section goes with it into the
+    // profile panel and back into the split, the toolbar naming it all along; its search field and
+    // the list it filters agree; and a section of the profile panel has a way back.
     void compactAndBack()
     {
         test::IdentityEmulator::wipeAccounts();
@@ -349,37 +349,46 @@ private Q_SLOTS:
         QTest::keyClicks(search, "plan");
         QTRY_COMPARE(list->model().searchText(), QStringLiteral("plan"));
 
-        window->resize(600, 800);
-        QTRY_COMPARE(toolbar.currentDetailView(), QString());
-        window->resize(1200, 800);
-        QTRY_COMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
-        ThreadsView *again = nullptr;
-        QTRY_VERIFY((again = window->findChild<ThreadsView *>()) && again->isVisible());
-        QTRY_VERIFY((search = app.scene()->toolbar()->findChild<QLineEdit *>()) && search->isVisible());
-        QCOMPARE(search->text(), again->model().searchText());
-
-        // Compact: the profile panel's Environments section, and Back out of it.
-        window->resize(600, 800);
         auto *main = qobject_cast<MainAppView *>(app.rootContent()->current());
         auto *screen = main->findChild<VorlixView *>();
-        QTRY_VERIFY(screen->profileButton()->isVisible());
-        QTest::mouseClick(screen->profileButton(), Qt::LeftButton);
-        QTRY_VERIFY(screen->profileMenu());
-        auto *panel = qobject_cast<ProfileMenuView *>(screen->profileMenu());
-        QVERIFY(panel);
+        const auto panel = [screen] { return qobject_cast<ProfileMenuView *>(screen->profileMenu()); };
+        window->resize(600, 800);
+        QTRY_VERIFY(panel() && panel()->isVisible());
+        QCOMPARE(panel()->findChild<ThreadsView *>(), list);
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
+        QCOMPARE(search->text(), list->model().searchText());
+        window->resize(1200, 800);
+        QTRY_VERIFY(!panel());
+        QCOMPARE(toolbar.currentDetailView(), QStringLiteral("threads"));
+        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY((search = app.scene()->toolbar()->findChild<QLineEdit *>()) && search->isVisible());
+        QCOMPARE(search->text(), list->model().searchText());
+
+        // Compact: the carried list's back leads to the panel's menu; its Environments section,
+        // and Back out of it.
+        window->resize(600, 800);
+        QTRY_VERIFY(panel() && panel()->isVisible());
+        QTRY_COMPARE(panel()->stack()->depth(), 2);
+        auto *back = panel()->stack()->top()->findChild<QToolButton *>(QStringLiteral("sectionBack"));
+        QVERIFY(back);
+        QTRY_VERIFY(back->isVisible());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_COMPARE(panel()->stack()->depth(), 1);
+        QTRY_COMPARE(toolbar.currentDetailView(), QString());
         ProfileMenuItemLabel *environments = nullptr;
-        for (ProfileMenuItemLabel *item : panel->findChildren<ProfileMenuItemLabel *>())
+        for (ProfileMenuItemLabel *item : panel()->findChildren<ProfileMenuItemLabel *>())
             if (item->text() == QStringLiteral("Environments"))
                 environments = item;
         QVERIFY(environments);
         QTRY_VERIFY(environments->isVisible());
         QTest::mouseClick(environments, Qt::LeftButton);
-        QTRY_COMPARE(panel->stack()->depth(), 2);
-        auto *back = panel->stack()->top()->findChild<QToolButton *>(QStringLiteral("sectionBack"));
+        QTRY_COMPARE(panel()->stack()->depth(), 2);
+        back = panel()->stack()->top()->findChild<QToolButton *>(QStringLiteral("sectionBack"));
         QVERIFY(back);
         QTRY_VERIFY(back->isVisible());
         QTest::mouseClick(back, Qt::LeftButton);
-        QTRY_COMPARE(panel->stack()->depth(), 1);
+        QTRY_COMPARE(panel()->stack()->depth(), 1);
 
         AuthManager::shared().signOut();
         QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));

@@ -113,6 +113,9 @@ void ProfileMenuView::onDisappear()
 
 void ProfileMenuView::announceSection()
 {
+    // A section carried in or out across a width change: the toolbar goes on naming it.
+    if (m_carrying)
+        return;
     const QString detail = isOnScreen() && m_stack->depth() > 1 ? sidebarDestination::detailIdentifier(m_section)
                                                                  : QString();
     if (detail == m_announcedDetail)
@@ -153,8 +156,14 @@ void ProfileMenuView::open(SidebarDestination destination)
     Screen *section = nullptr;
     if (destination == SidebarDestination::threads) {
         ThreadListModel::Host host;
-        host.closeProfileMenu = [this] { close(); };
-        host.dismiss = [this] { m_stack->pop(); };
+        if (m_leaveSection) {
+            // The list may move on to a widened window's split: what it calls must not be this
+            // panel, which stays behind.
+            host.closeProfileMenu = m_leaveSection;
+        } else {
+            host.closeProfileMenu = [this] { close(); };
+            host.dismiss = [this] { m_stack->pop(); };
+        }
         const NavigationScreens &screens = NavigationScreens::shared();
         section = screens.threadList ? screens.threadList(host)
                                      : new ThreadsView(m_threads, m_bus, m_apiKey, host, screens.threadScreen);
@@ -163,8 +172,43 @@ void ProfileMenuView::open(SidebarDestination destination)
     }
     if (!section)
         return;
+    pushSection(destination, section);
+}
+
+void ProfileMenuView::pushSection(SidebarDestination destination, Screen *section)
+{
     m_section = destination;
-    m_stack->push(withBackBar(section));
+    m_sectionScreen = section;
+    m_sectionPage = withBackBar(section);
+    m_stack->push(m_sectionPage);
+}
+
+void ProfileMenuView::adoptSection(const CarriedSection &section)
+{
+    m_announcedDetail = sidebarDestination::detailIdentifier(section.destination);
+    m_carrying = true;
+    pushSection(section.destination, section.screen);
+    m_carrying = false;
+    // Taken out of the split's stack, it was hidden there.
+    section.screen->show();
+}
+
+std::optional<ProfileMenuView::CarriedSection> ProfileMenuView::releaseSection()
+{
+    if (!m_section || !m_sectionScreen || !m_sectionPage || m_stack->top() != m_sectionPage)
+        return std::nullopt;
+    const CarriedSection section{*m_section, m_sectionScreen};
+    // The page's appearing and disappearing no longer reach the section, which stays on screen;
+    // the menu under it does not come on screen on its way out either.
+    disconnect(m_sectionPage, nullptr, section.screen, nullptr);
+    section.screen->setParent(nullptr);
+    m_stack->setActive(false);
+    m_announcedDetail.clear();
+    m_section.reset();
+    m_carrying = true;
+    m_stack->pop();
+    m_carrying = false;
+    return section;
 }
 
 Screen *ProfileMenuView::withBackBar(Screen *section)
@@ -196,8 +240,11 @@ Screen *ProfileMenuView::withBackBar(Screen *section)
     layout->addWidget(section, 1);
     // While the section shows a record it opened, the toolbar's back leads out of it: a second
     // back under it would only repeat it.
-    if (auto *inner = section->findChild<NavigationStack *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *inner = section->findChild<NavigationStack *>(QString(), Qt::FindDirectChildrenOnly)) {
         connect(inner, &NavigationStack::topChanged, barHost, [barHost, inner] { barHost->setVisible(inner->depth() <= 1); });
+        // A section carried over from a wide window may have a record open already.
+        barHost->setVisible(inner->depth() <= 1);
+    }
     connect(page, &Screen::appeared, section, [section] { section->setOnScreen(true); });
     connect(page, &Screen::disappeared, section, [section] { section->setOnScreen(false); });
     QPointer<NavigationStack> panelStack = m_stack;

@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,13 @@ class ProfileMenuView : public Screen {
 public:
     using ApiKey = std::function<std::optional<QString>()>;
 
+    // A section's screen on its way between a wide window's split and this panel: it stays on
+    // screen all the way, with whatever it has open and typed.
+    struct CarriedSection {
+        SidebarDestination destination;
+        Screen *screen;
+    };
+
     ProfileMenuView(AppState &appState, ThreadsManager &threads, BillingManager &billing, NotificationBus &bus,
                     ApiKey apiKey, std::function<void(bool)> setShowProfileMenu, QWidget *parent = nullptr);
     ~ProfileMenuView() override;
@@ -47,6 +55,16 @@ public:
     void newChat();
     void close();
     void open(SidebarDestination destination);
+    // What takes a section away wherever it is shown (the thread list's new thread): without
+    // one, closing the panel. A section may move on to the split of a widened window, where the
+    // panel is no longer there to close.
+    void setLeaveSection(std::function<void()> leave) { m_leaveSection = std::move(leave); }
+    // The section a narrowed window carries over from its split: shown as if chosen here. The
+    // window's toolbar already names it, so nothing is announced again.
+    void adoptSection(const CarriedSection &section);
+    // The section shown here, taken out for the split of a widened window; the panel goes back to
+    // its menu without announcing it. None while the menu shows.
+    std::optional<CarriedSection> releaseSection();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,6 +74,7 @@ protected:
 private:
     // A section pushed by the panel, under a bar with its back control.
     Screen *withBackBar(Screen *section);
+    void pushSection(SidebarDestination destination, Screen *section);
     // The window's toolbar follows the section on show (its title, menu and search, and the
     // records it opens), as it follows the sidebar's choice on a wide window.
     void announceSection();
@@ -69,6 +88,11 @@ private:
     QLabel *m_title;
     PanelDrag m_drag;
     std::optional<SidebarDestination> m_section;
+    // The section's screen and the page that holds it under the back bar, while pushed.
+    QPointer<Screen> m_sectionScreen;
+    QPointer<Screen> m_sectionPage;
+    std::function<void()> m_leaveSection;
+    bool m_carrying = false;
     QString m_announcedDetail;
     // The content's shift on screen, which eases back to 0 when a drag ends.
     AnimatedValue m_shift;

@@ -90,9 +90,6 @@ inline const QString y = QStringLiteral("y");
 inline const QString providers = QStringLiteral("providers");
 // macEnvironmentEditChanged: true while the editor's save is on its way.
 inline const QString saving = QStringLiteral("saving");
-// macDetailViewChanged: true when the window only narrowed or widened past the split. The section
-// was set aside or comes back as it was, so what it had open (an editor sheet) stays.
-inline const QString widthChange = QStringLiteral("widthChange");
 } // namespace MacNotificationKey
 
 } // namespace brevanto

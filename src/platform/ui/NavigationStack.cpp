@@ -71,6 +71,21 @@ void NavigationStack::setRoot(QWidget *widget)
     Q_EMIT topChanged(widget);
 }
 
+void NavigationStack::release(QWidget *widget)
+{
+    const int at = indexOf(widget);
+    if (at < 0)
+        return;
+    const bool wasTop = widget == top();
+    removeWidget(widget);
+    widget->setParent(nullptr);
+    if (!wasTop || count() == 0)
+        return;
+    setCurrentWidget(top());
+    setTopOnScreen(true);
+    Q_EMIT topChanged(top());
+}
+
 void NavigationStack::setActive(bool active)
 {
     if (m_active == active)

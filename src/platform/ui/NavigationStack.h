@@ -22,6 +22,10 @@ public:
     void popToRoot();
     // Replaces the whole stack with `widget`.
     void setRoot(QWidget *widget);
+    // Takes `widget` out without it disappearing and without deleting it: it goes on to another
+    // host just as it is (a section carried between a wide window's split and a compact
+    // window's panel). The caller owns it from here on.
+    void release(QWidget *widget);
 
     QWidget *top() const;
     int depth() const { return count(); }

@@ -16,7 +16,6 @@ namespace brevanto {
 namespace {
 
 constexpr int windowMargin = 24;
-constexpr const char *setAsideProperty = "brevantoKeepsDialogsSetAside";
 constexpr qreal cornerRadius = 12;
 
 } // namespace
@@ -59,11 +58,6 @@ void Overlay::checkOpener(const QWidget *opener)
     Q_UNUSED(opener);
 }
 
-void Overlay::keepDialogsWhileSetAside(QWidget *container, bool keep)
-{
-    container->setProperty(setAsideProperty, keep);
-}
-
 void Overlay::closeIfOpenerLeft()
 {
     // Hidden for good: the opener is no longer shown in a window that still is, and the screen it
@@ -74,9 +68,6 @@ void Overlay::closeIfOpenerLeft()
         return;
     if (!m_opener->window()->isVisible())
         return;
-    for (QWidget *widget = m_opener; widget; widget = widget->parentWidget())
-        if (widget->property(setAsideProperty).toBool())
-            return;
     for (QWidget *widget = m_opener; widget; widget = widget->parentWidget()) {
         if (auto *screen = qobject_cast<Screen *>(widget)) {
             if (screen->isOnScreen())

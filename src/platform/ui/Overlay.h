@@ -47,10 +47,6 @@ public:
     // Fails (in builds with assertions) for an opener that is a window holding screens: dialogs are
     // opened by the screen they belong to. A widget shown as a window of its own may open one.
     static void checkOpener(const QWidget *opener);
-    // While `container` is set aside (hidden, its screens off the screen, kept to come back as it
-    // was: the column a narrowed window folds away), the dialogs opened inside it stay open, with
-    // what they hold. Destroyed, it still takes them along.
-    static void keepDialogsWhileSetAside(QWidget *container, bool keep);
 
     QDialog *dialog() const { return m_dialog; }
     // The box's largest size; the window's size less a margin bounds it too.
