@@ -13,6 +13,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
+#include "platform/ui/WheelScrollsPage.h"
 #include "service/AgentsManager.h"
 #include "service/EnvironmentsManager.h"
 
@@ -21,7 +22,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QWheelEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,28 +69,19 @@ void styleField(QWidget *field)
                              .arg(AppTheme::card().name()));
 }
 
-// A choice of the form (agent, environment). The sheet scrolls under the pointer, so a picker
-// takes the wheel only once it has the focus (a click or Tab): scrolling past never changes a
-// choice. It draws its drop-down arrow and, while focused, the kit's focus ring.
+// A choice of the form (agent, environment). It draws its drop-down arrow and, while focused,
+// the kit's focus ring.
 class ChoicePicker : public QComboBox {
 public:
     explicit ChoicePicker(QWidget *parent)
         : QComboBox(parent)
     {
-        // Not the combo box's own wheel focus: the wheel alone would focus it and then turn it.
-        setFocusPolicy(Qt::StrongFocus);
+        // The sheet scrolls under the pointer: the wheel turns a choice only for a person plainly
+        // at it with the keyboard, not one just made with a click (which leaves the keyboard here).
+        WheelScrollsPage::apply(this);
     }
 
 protected:
-    void wheelEvent(QWheelEvent *event) override
-    {
-        if (!hasFocus()) {
-            event->ignore(); // on to the sheet's scroll area
-            return;
-        }
-        QComboBox::wheelEvent(event);
-    }
-
     void paintEvent(QPaintEvent *event) override
     {
         QComboBox::paintEvent(event);
@@ -357,6 +348,9 @@ void ScheduleEditView::build()
     timeRow->addStretch();
     timeRow->addWidget(m_time);
     pickerLayout->addLayout(timeRow);
+    // Nor does it change the day or the time.
+    WheelScrollsPage::apply(m_calendar);
+    WheelScrollsPage::apply(m_time);
     // Only the person's own picks reach the model; a value the pickers adjust by themselves
     // (a minimum moving past it) never does.
     auto commitDate = [this] {

@@ -488,56 +488,111 @@ private Q_SLOTS:
         QTRY_COMPARE(titles.last(), QStringLiteral("Daily notes"));
     }
 
-    // Scrolling the editor with the wheel passes over the pickers without turning them; a picker
-    // the person has focused (Tab, a click) takes the wheel as its own.
-    void pickersTakeTheWheelOnlyWithTheFocus_data()
+    // Scrolling the editor with the wheel passes over its pickers without changing them, also one
+    // whose choice was just made with a click (which leaves the keyboard on it). Only a picker the
+    // person is plainly using with the keyboard (reached with Tab) takes the wheel as its own.
+    void wheelTurnsAPickerOnlyForTheKeyboard_data()
     {
-        QTest::addColumn<bool>("agent");
-        QTest::addColumn<bool>("focused");
-        QTest::newRow("agent, scrolled past") << true << false;
-        QTest::newRow("environment, scrolled past") << false << false;
-        QTest::newRow("agent, focused") << true << true;
-        QTest::newRow("environment, focused") << false << true;
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("reached");
+        for (const char *picker : {"agent", "environment", "calendar", "time"})
+            for (const char *reached : {"scrolled past", "click choice"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(picker), QLatin1String(reached))))
+                    << QString::fromLatin1(picker) << QString::fromLatin1(reached);
+        QTest::newRow("agent, Tab") << "agent" << "Tab";
+        QTest::newRow("environment, Tab") << "environment" << "Tab";
+        QTest::newRow("time, Tab") << "time" << "Tab";
     }
 
-    void pickersTakeTheWheelOnlyWithTheFocus()
+    void wheelTurnsAPickerOnlyForTheKeyboard()
     {
-        QFETCH(bool, agent);
-        QFETCH(bool, focused);
+        QFETCH(QString, picker);
+        QFETCH(QString, reached);
         serveTwoChoicesEach();
         EditorSheet sheet(ScheduleEditModel::Mode::create());
         QVERIFY(sheet.show({620, 560}));
         ScheduleEditView &editor = *sheet.view;
         ScheduleEditModel *model = sheet.model;
         QTRY_COMPARE(model->selectedEnvironmentId(), QStringLiteral("env-1"));
-        QComboBox *picker = agent ? editor.agentPicker() : environmentPicker(editor);
-        QVERIFY(picker);
-        const auto chosen = [&] { return agent ? model->selectedAgentId() : model->selectedEnvironmentId(); };
-        const QString first = chosen();
+        auto *calendar = editor.findChild<QCalendarWidget *>();
+        QTimeEdit *time = timeField(editor);
+        QComboBox *combo = picker == QLatin1String("agent") ? editor.agentPicker()
+                           : picker == QLatin1String("environment") ? environmentPicker(editor)
+                                                                    : nullptr;
+        QWidget *control = combo ? static_cast<QWidget *>(combo)
+                           : picker == QLatin1String("calendar") ? static_cast<QWidget *>(calendar)
+                                                                 : static_cast<QWidget *>(time);
+        QVERIFY(control);
+        // What the picker holds, as the form reads it.
+        const auto value = [&]() -> QString {
+            if (picker == QLatin1String("agent"))
+                return model->selectedAgentId();
+            if (picker == QLatin1String("environment"))
+                return model->selectedEnvironmentId();
+            if (picker == QLatin1String("calendar"))
+                return calendar->selectedDate().toString(Qt::ISODate);
+            return time->time().toString();
+        };
 
-        QScrollBar *bar = editor.findChild<QScrollArea *>()->verticalScrollBar();
+        auto *scroll = editor.findChild<QScrollArea *>();
+        QScrollBar *bar = scroll->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
-        bar->setValue(bar->maximum() / 4);
+        scroll->ensureWidgetVisible(control, 0, 0);
         QCoreApplication::processEvents();
-        QVERIFY(picker->visibleRegion().contains(picker->rect().center()));
-        if (focused) {
+
+        if (reached == QLatin1String("Tab")) {
             // Tab from the name field on, as a keyboard user reaches the picker.
             editor.nameField()->setFocus(Qt::TabFocusReason);
-            for (int i = 0; i < 8 && !picker->hasFocus(); ++i)
+            for (int i = 0; i < 12 && !(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget())); ++i)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QVERIFY(picker->hasFocus());
+            QVERIFY(control->hasFocus() || control->isAncestorOf(QApplication::focusWidget()));
+        } else if (reached == QLatin1String("click choice") && combo) {
+            // The list opens under a click, and the second entry is clicked.
+            QTest::mouseClick(combo, Qt::LeftButton);
+            QAbstractItemView *list = combo->view();
+            QTRY_VERIFY(list->isVisible());
+            // A release right after the list opened is taken for the end of the opening click.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+            QTRY_VERIFY(!list->isVisible());
+            QCOMPARE(value(), picker == QLatin1String("agent") ? QStringLiteral("agent-2") : QStringLiteral("env-2"));
+            QVERIFY(combo->hasFocus());
+        } else if (reached == QLatin1String("click choice") && picker == QLatin1String("calendar")) {
+            // A day a week on, clicked in the grid.
+            auto *grid = calendar->findChild<QAbstractItemView *>();
+            QVERIFY(grid);
+            const QDate target = calendar->selectedDate().addDays(7);
+            QModelIndex cell;
+            for (int row = 0; row < grid->model()->rowCount() && !cell.isValid(); ++row)
+                for (int column = 0; column < grid->model()->columnCount(); ++column) {
+                    const QModelIndex index = grid->model()->index(row, column);
+                    if (index.data(Qt::DisplayRole).toInt() == target.day() && (index.flags() & Qt::ItemIsEnabled)
+                        && row > 0) {
+                        cell = index;
+                        break;
+                    }
+                }
+            QVERIFY(cell.isValid());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            QCOMPARE(calendar->selectedDate().day(), target.day());
+            scroll->ensureWidgetVisible(control, 0, 0);
+        } else if (reached == QLatin1String("click choice")) {
+            QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(12, time->height() / 2));
+            QVERIFY(time->hasFocus());
         }
+        QCoreApplication::processEvents();
+        // Room to scroll on in the wheel's direction.
+        const int delta = bar->value() < bar->maximum() ? -120 : 120;
+        const QString before = value();
         const int scrolled = bar->value();
 
-        wheelOver(picker, picker->rect().center());
-        if (focused) {
-            QCOMPARE(picker->currentIndex(), 1);
-            QCOMPARE(chosen(), agent ? QStringLiteral("agent-2") : QStringLiteral("env-2"));
+        wheelOver(control, control->rect().center(), delta);
+        if (reached == QLatin1String("Tab")) {
+            QVERIFY2(value() != before, "the keyboard's picker takes the wheel");
+            QCOMPARE(bar->value(), scrolled);
         } else {
-            QCOMPARE(picker->currentIndex(), 0);
-            QCOMPARE(chosen(), first);
-            QVERIFY(!picker->hasFocus());
-            QVERIFY2(bar->value() > scrolled, "the wheel scrolls the sheet");
+            QCOMPARE(value(), before);
+            QVERIFY2(bar->value() != scrolled, "the wheel scrolls the sheet");
         }
     }
 
