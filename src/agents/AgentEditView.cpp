@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brevanto {
 
 namespace {
@@ -163,6 +165,9 @@ Sheet *AgentEditView::present(QWidget *parent, AgentsManager &store, std::option
 void AgentEditView::onAppear()
 {
     m_model->load();
+    // The form opens with the keyboard in its first field.
+    if (!std::exchange(m_focusedOnce, true))
+        m_name->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *AgentEditView::optionList(const QList<AgentEditorModel::Choice> &choices, QString AgentEditorModel::*field,

@@ -61,6 +61,7 @@ private:
     BusyIndicator *m_spinner;
     QLabel *m_title;
     QLineEdit *m_name;
+    bool m_focusedOnce = false;
     QLineEdit *m_description;
     QPlainTextEdit *m_instructions;
     QLabel *m_error;

@@ -10,6 +10,7 @@
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/BackKeys.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@ SceneDelegate::SceneDelegate(QMainWindow *window, QObject *parent)
     m_window->setUnifiedTitleAndToolBarOnMac(true);
     new WindowDropTarget(m_window, *m_toolbarModel);
     BackKeys::install(m_window);
+    ButtonKeys::install();
 
     m_quit = new QAction(L("Quit Brevanto"), m_window);
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brevanto {
 
 namespace {
@@ -288,6 +290,9 @@ void EnvironmentEditView::announceOnToolbar(NotificationBus &bus, const QString 
 void EnvironmentEditView::onAppear()
 {
     m_model->load();
+    // The form opens with the keyboard in its first field.
+    if (!std::exchange(m_focusedOnce, true))
+        m_name->setFocus(Qt::OtherFocusReason);
 }
 
 void EnvironmentEditView::buildSection(Section section, const QString &icon, const QString &title,

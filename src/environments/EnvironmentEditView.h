@@ -77,6 +77,7 @@ private:
     EnvironmentEditorModel *m_model;
     std::function<void()> m_dismiss;
     QLineEdit *m_name;
+    bool m_focusedOnce = false;
     QLineEdit *m_description;
     ToggleSwitch *m_internet;
     QLabel *m_error;

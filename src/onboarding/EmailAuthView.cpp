@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brevanto {
 
 EmailAuthView::EmailAuthView(QWidget *parent)
@@ -133,6 +135,14 @@ void EmailAuthView::build()
     connect(m_forgotPassword, &QAbstractButton::clicked, m_model, [this] { m_model->setShowForgotPassword(true); });
     connect(m_submit, &QAbstractButton::clicked, m_model, &EmailAuthViewModel::submit);
     connect(m_modeSwitch, &QAbstractButton::clicked, m_model, &EmailAuthViewModel::toggleMode);
+}
+
+void EmailAuthView::onAppear()
+{
+    // The sheet opens with the keyboard in its first field: the name for a new account, else
+    // the e-mail address.
+    if (!std::exchange(m_focusedOnce, true))
+        (m_model->isNewUser() ? m_nameField : m_emailField)->entry()->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *EmailAuthView::passwordRules() const

@@ -46,6 +46,9 @@ public:
     // The reset sheet while it is presented.
     Sheet *forgotPasswordSheet() const { return m_forgotSheet; }
 
+protected:
+    void onAppear() override;
+
 private:
     void build();
     void refresh();
@@ -73,6 +76,7 @@ private:
     FoldingBox *m_nameFold = nullptr;
     FoldingBox *m_rulesFold = nullptr;
     FoldingBox *m_forgotFold = nullptr;
+    bool m_focusedOnce = false;
     std::optional<bool> m_shownNewUser;
 };
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QAbstractButton;
+class QKeyEvent;
+
+namespace brevanto {
+
+// Return and Enter press the button that has the keyboard, as Space does: the kit's buttons and
+// links, the toolbar's and every other button of the application. Qt's own buttons answer Space
+// alone (a push button in a dialog aside), so a person who moves with Tab could reach a button
+// and not press it with the key that presses everything else.
+class ButtonKeys : public QObject {
+    Q_OBJECT
+public:
+    // Watches the application's keys from now on, once however often it is called.
+    static void install();
+    // Whether `event` presses `button` (a Return or Enter without modifiers, not repeated).
+    static bool presses(const QAbstractButton *button, const QKeyEvent &event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace brevanto

@@ -1,0 +1,462 @@
+// The whole client against the identity emulator and the service's stand-in, used as a person
+// uses it: with the keyboard alone on the sign-in screens, and into the forms the sheets and
+// editors open.
+#include "app/AccountLink.h"
+#include "app/MainAppView.h"
+#include "app/RootView.h"
+#include "app/SceneDelegate.h"
+#include "app/WindowToolbar.h"
+#include "app/brevantoApp.h"
+#include "app/navigation/ProfileMenuItemLabel.h"
+#include "app/navigation/ProfileMenuView.h"
+#include "app/navigation/ProfileSidebarContent.h"
+#include "app/navigation/ThreadRowView.h"
+#include "app/navigation/ThreadsView.h"
+#include "agents/AgentDetailView.h"
+#include "agents/AgentEditView.h"
+#include "agents/AgentsView.h"
+#include "environments/EnvironmentDetailView.h"
+#include "environments/EnvironmentEditView.h"
+#include "environments/EnvironmentsView.h"
+#include "onboarding/EmailAuthView.h"
+#include "onboarding/ForgotPasswordView.h"
+#include "onboarding/FormField.h"
+#include "onboarding/LoginView.h"
+#include "schedules/ScheduleDetailView.h"
+#include "schedules/ScheduleEditView.h"
+#include "schedules/ScheduleRowView.h"
+#include "schedules/SchedulesView.h"
+#include "settings/IntegrationsView.h"
+#include "thread_screen/VorlixView.h"
+#include "thread_screen/VorlixViewModel.h"
+#include "threads/ThreadsManager.h"
+
+#include "account/AuthManager.h"
+#include "model/Responses.h"
+#include "platform/ui/CapsuleButton.h"
+#include "platform/ui/LeadingIconButton.h"
+#include "platform/ui/MenuButton.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/RecordRow.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/TextButton.h"
+#include "service/APIClient.h"
+
+#include "IdentityEmulator.h"
+#include "RunTask.h"
+#include "SignedInWindow.h"
+#include "StandinService.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QtTest>
+
+using namespace brevanto;
+
+namespace {
+
+const QString email = QStringLiteral("keys@example.com");
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QTest::qWait(20);
+}
+
+QList<QDialog *> shownDialogs(QWidget *window)
+{
+    QList<QDialog *> shown;
+    for (QDialog *dialog : window->findChildren<QDialog *>())
+        if (dialog->isVisible())
+            shown << dialog;
+    return shown;
+}
+
+// Where the keyboard is, for a failure's message.
+QString keyboardAt()
+{
+    QStringList chain;
+    for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        chain << QString::fromLatin1(widget->metaObject()->className());
+    return chain.isEmpty() ? QStringLiteral("nowhere") : chain.mid(0, 6).join(QStringLiteral(" < "));
+}
+
+} // namespace
+
+class WindowUseTest : public QObject {
+    Q_OBJECT
+
+    test::SignInFixture &fixture;
+    std::unique_ptr<brevantoApp> app;
+
+    QMainWindow *window() const { return app->scene()->window(); }
+    WindowToolbar *toolbar() const { return app->scene()->toolbar(); }
+
+    VorlixView *taskScreen() const
+    {
+        for (VorlixView *screen : window()->findChildren<VorlixView *>())
+            if (!screen->model().existingThread())
+                return screen;
+        return nullptr;
+    }
+
+    LoginView *loginView() const { return qobject_cast<LoginView *>(app->rootContent()->current()); }
+
+    void closeDialogs()
+    {
+        for (QDialog *dialog : shownDialogs(window())) {
+            if (auto *sheet = qobject_cast<Sheet *>(dialog))
+                sheet->dismiss();
+            else
+                dialog->reject();
+        }
+        settle();
+        QTRY_VERIFY(shownDialogs(window()).isEmpty());
+    }
+
+    // The sign-in screen, nothing over it, and the keyboard in the window.
+    void toSignIn()
+    {
+        closeDialogs();
+        if (app->rootContent()->state() == RootState::Main)
+            AuthManager::shared().signOut();
+        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        QTRY_VERIFY(loginView() && loginView()->isVisible());
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    // Signed in, on the new-task screen of a window `width` wide, nothing open.
+    void toTaskScreen(int width = 1200)
+    {
+        closeDialogs();
+        // The account of these tests, not one a sign-up row made.
+        const std::optional<AppUser> user = AuthManager::shared().currentUser();
+        if (app->rootContent()->state() == RootState::Main && (!user || user->email != std::optional<QString>(email))) {
+            AuthManager::shared().signOut();
+            QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        }
+        if (app->rootContent()->state() != RootState::Main || !AuthManager::shared().apiKey()) {
+            QPointer<MainAppView> main;
+            test::SignedInWindow::signIn(*app, email, main);
+            QVERIFY(main);
+        }
+        QTRY_VERIFY(taskScreen());
+        window()->resize(width, 820);
+        VorlixView *screen = taskScreen();
+        QTRY_COMPARE(screen->model().navigation().layout(), width >= VorlixView::compactWidthLimit
+                                                                ? NavigationModel::Layout::split
+                                                                : NavigationModel::Layout::stack);
+        screen->model().navigation().setSheetShown(NavigationModel::SheetKind::profileMenu, false);
+        screen->model().navigation().leaveDestination();
+        if (screen->model().navigation().sidebarVisibility() != NavigationModel::ColumnVisibility::doubleColumn)
+            screen->model().navigation().toggleSidebarColumn();
+        settle();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    // Tab from wherever the keyboard is until `target` has it; false when it never does.
+    static bool tabTo(QWidget *target)
+    {
+        for (int i = 0; i < 60; ++i) {
+            if (target->hasFocus())
+                return true;
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
+        }
+        return target->hasFocus();
+    }
+
+    template <class View>
+    View *openSection(const QString &title)
+    {
+        ProfileSidebarContent *sidebar = nullptr;
+        if (!QTest::qWaitFor([&] {
+                for (ProfileSidebarContent *candidate : taskScreen()->findChildren<ProfileSidebarContent *>())
+                    if (candidate->isSelectionMode() && candidate->isVisible())
+                        sidebar = candidate;
+                return sidebar != nullptr;
+            }))
+            return nullptr;
+        for (ProfileMenuItemLabel *item : sidebar->items())
+            if (item->text() == title)
+                QTest::mouseClick(item, Qt::LeftButton);
+        View *view = nullptr;
+        (void)QTest::qWaitFor([&] {
+            view = qobject_cast<View *>(taskScreen()->destinationScreen());
+            return view && view->isVisible();
+        });
+        return view;
+    }
+
+    QAbstractButton *toolbarButton(const QString &identifier) const
+    {
+        QAbstractButton *button = nullptr;
+        (void)QTest::qWaitFor([&] {
+            button = qobject_cast<QAbstractButton *>(toolbar()->itemWidget(identifier));
+            return button && button->isVisible();
+        });
+        return button;
+    }
+
+    // The entry `text` of the menu a toolbar button (the list's "More" unless said) opens, clicked.
+    bool chooseFromMore(const QString &text, const QString &identifier = QStringLiteral("detailMenu"))
+    {
+        auto *button = qobject_cast<MenuButton *>(toolbarButton(identifier));
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QMenu *menu = button->popupMenu();
+        if (!menu || !QTest::qWaitFor([menu] { return menu->isVisible(); }))
+            return false;
+        for (QAction *action : menu->actions())
+            if (action->text() == text) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                // The closed menu hands the window back as a desktop does; the offscreen
+                // platform leaves it inactive, with the keyboard nowhere.
+                window()->activateWindow();
+                return QTest::qWaitForWindowActive(window());
+            }
+        return false;
+    }
+
+    QMessageBox *shownBox(const QString &title) const
+    {
+        QMessageBox *box = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QMessageBox *candidate : window()->findChildren<QMessageBox *>())
+                if (candidate->isVisible() && candidate->text() == title)
+                    box = candidate;
+            return box != nullptr;
+        });
+        return box;
+    }
+
+    static bool press(QMessageBox *box, const QString &text)
+    {
+        if (!box)
+            return false;
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == text) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return true;
+            }
+        return false;
+    }
+
+    template <class Content>
+    Content *shownSheet() const
+    {
+        Content *content = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (Sheet *sheet : window()->findChildren<Sheet *>())
+                if (sheet->isVisible() && (content = qobject_cast<Content *>(sheet->content())))
+                    return true;
+            return false;
+        });
+        return content;
+    }
+
+    template <class List>
+    static RecordRow *rowTitled(List *list, const QString &title)
+    {
+        RecordRow *found = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (RecordRow *row : list->rows())
+                if (row->title() == title && row->isVisible())
+                    found = row;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // A planned task of the signed-in account, for the screens that open one.
+    static void addPlannedTask(const QString &name)
+    {
+        CreateScheduleRequest planned;
+        planned.name = name;
+        planned.task = QStringLiteral("Summarise the day");
+        planned.agentId = QStringLiteral("agent-standin");
+        planned.environmentId = QStringLiteral("env-standin");
+        planned.scheduleType = ScheduleType::recurring;
+        planned.cronExpression = QStringLiteral("0 9 * * *");
+        planned.timezone = QStringLiteral("UTC");
+        test::await(APIClient::shared().request<ScheduleResponse>(QStringLiteral("/schedules"), QStringLiteral("POST"),
+                                                                   planned, 1));
+    }
+
+    // The e-mail sheet over the sign-in screen, opened with the keyboard.
+    EmailAuthView *openEmailSheet(Qt::Key key)
+    {
+        LoginView *login = loginView();
+        if (!login || !tabTo(login->emailButton()))
+            return nullptr;
+        QTest::keyClick(QApplication::focusWidget(), key);
+        return shownSheet<EmailAuthView>();
+    }
+
+public:
+    explicit WindowUseTest(test::SignInFixture &signIn)
+        : fixture(signIn)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
+        app = std::make_unique<brevantoApp>(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app->start();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    void cleanupTestCase()
+    {
+        if (app && app->rootContent()->state() == RootState::Main)
+            AuthManager::shared().signOut();
+        settle();
+    }
+
+    // With the keyboard alone: Return and Enter press the sign-in screens' buttons and links as
+    // Space does, and the e-mail sheet opens with the keyboard in its first field.
+    void signInScreensAnswerReturnAndEnter_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        for (const char *control : {"Continue with Email", "Forgot password?", "Sign up", "Create Account"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, Return").arg(QLatin1String(control))))
+                << QString::fromLatin1(control) << int(Qt::Key_Return);
+            QTest::newRow(qPrintable(QStringLiteral("%1, Enter").arg(QLatin1String(control))))
+                << QString::fromLatin1(control) << int(Qt::Key_Enter);
+        }
+    }
+
+    void signInScreensAnswerReturnAndEnter()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        toSignIn();
+        if (QTest::currentTestFailed())
+            return;
+        EmailAuthView *sheet = openEmailSheet(Qt::Key(key));
+        QVERIFY2(sheet, "the e-mail sheet opens");
+        QTRY_VERIFY2(sheet->emailField()->entry()->hasFocus(), "the keyboard is in the e-mail field");
+        if (control == QLatin1String("Continue with Email"))
+            return;
+        if (control == QLatin1String("Forgot password?")) {
+            QVERIFY(tabTo(sheet->forgotPasswordButton()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QVERIFY2(shownSheet<ForgotPasswordView>(), "the reset sheet opens");
+            return;
+        }
+        QVERIFY(tabTo(sheet->modeSwitch()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_VERIFY2(sheet->model().isNewUser(), "the sheet turns to sign-up");
+        if (control == QLatin1String("Sign up"))
+            return;
+        // A new account, typed in and created with the key alone.
+        const QString address = QStringLiteral("new-%1@example.com").arg(key);
+        QVERIFY(tabTo(sheet->nameField()->entry()));
+        QTest::keyClicks(QApplication::focusWidget(), "Kim Keys");
+        QVERIFY(tabTo(sheet->emailField()->entry()));
+        QTest::keyClicks(QApplication::focusWidget(), address);
+        QVERIFY(tabTo(sheet->passwordField()->entry()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Sunny-Days-42!"));
+        QTRY_VERIFY(sheet->submitButton()->isEnabled());
+        QCOMPARE(sheet->submitButton()->text(), QStringLiteral("Create Account"));
+        QVERIFY(tabTo(sheet->submitButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_COMPARE_WITH_TIMEOUT(app->rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
+        QTRY_VERIFY(AuthManager::shared().currentUser() && AuthManager::shared().currentUser()->email == address);
+    }
+
+    // Every sheet and editor with a form opens with the keyboard in its first field.
+    void formsOpenWithTheKeyboardInTheirFirstField_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"Create Agent", "Edit Agent", "Create Environment", "Edit Environment",
+                                 "New Planned Task", "Edit Planned Task"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+
+    void formsOpenWithTheKeyboardInTheirFirstField()
+    {
+        QFETCH(QString, form);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QLineEdit *first = nullptr;
+        if (form.endsWith(QLatin1String("Agent"))) {
+            auto *list = openSection<AgentsView>(QStringLiteral("Agents"));
+            QVERIFY(list);
+            if (form.startsWith(QLatin1String("Create"))) {
+                QVERIFY(chooseFromMore(QStringLiteral("New Agent")));
+            } else {
+                QTest::mouseClick(rowTitled(list, QStringLiteral("Helper")), Qt::LeftButton);
+                QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+                QTest::mouseClick(toolbarButton(QStringLiteral("agentMenu")), Qt::LeftButton);
+                QVERIFY(press(shownBox(QStringLiteral("Agent Options")), QStringLiteral("Edit")));
+            }
+            auto *editor = shownSheet<AgentEditView>();
+            QVERIFY(editor);
+            first = editor->nameField();
+        } else if (form.endsWith(QLatin1String("Environment"))) {
+            auto *list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
+            QVERIFY(list);
+            if (form.startsWith(QLatin1String("Create"))) {
+                QVERIFY(chooseFromMore(QStringLiteral("New Environment")));
+            } else {
+                QTest::mouseClick(rowTitled(list, QStringLiteral("Sandbox")), Qt::LeftButton);
+                QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+                QTest::mouseClick(toolbarButton(QStringLiteral("environmentMenu")), Qt::LeftButton);
+                QVERIFY(press(shownBox(QStringLiteral("Environment Options")), QStringLiteral("Edit")));
+            }
+            EnvironmentEditView *editor = nullptr;
+            QTRY_VERIFY((editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())));
+            first = editor->nameField();
+        } else {
+            addPlannedTask(QStringLiteral("Weekly review"));
+            auto *list = openSection<SchedulesView>(QStringLiteral("Planned Tasks"));
+            QVERIFY(list);
+            if (form.startsWith(QLatin1String("New"))) {
+                QVERIFY(chooseFromMore(QStringLiteral("New Planned Task")));
+            } else {
+                QTRY_VERIFY(!list->rows().isEmpty() && list->rows().first()->isVisible());
+                QTest::mouseClick(list->rows().first(), Qt::LeftButton);
+                QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+                QTest::mouseClick(toolbarButton(QStringLiteral("scheduleMenu")), Qt::LeftButton);
+                QVERIFY(press(shownBox(QStringLiteral("Task Options")), QStringLiteral("Edit")));
+            }
+            auto *editor = shownSheet<ScheduleEditView>();
+            QVERIFY(editor);
+            first = editor->nameField();
+        }
+        QTRY_VERIFY2(first->hasFocus(), qPrintable(form + QStringLiteral(": the keyboard is in the name field, not at ") + keyboardAt()));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The shared stores keep network managers in statics that end after main(); the application
+    // object must still exist then, so it is left to the process's end.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    new QApplication(argc, argv);
+    test::SignInFixture fixture(test::SignInFixture::Endpoints::environment);
+    WindowUseTest test(fixture);
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_window_use.moc"
