@@ -45,6 +45,9 @@ QPushButton *textButton(const ToolbarItem &item, QFont::Weight weight, const QSt
     button->setFlat(true);
     button->setProperty("toolbarRole", role);
     button->setCursor(Qt::PointingHandCursor);
+    // A click leaves the keyboard in the form the button acts on (Tab still reaches it): the item
+    // is built anew while its save is on its way, and the keyboard would go with it.
+    button->setFocusPolicy(Qt::TabFocus);
     QObject::connect(button, &QPushButton::clicked, button, item.action);
     return button;
 }

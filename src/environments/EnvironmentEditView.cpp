@@ -12,6 +12,7 @@
 #include "platform/ui/ToggleSwitch.h"
 #include "platform/ui/MenuButton.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -168,6 +169,7 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
@@ -189,6 +191,13 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
         box->addWidget(field);
         form->addLayout(box);
     };
+    // The service's answer to a save that failed stands first, where the person looks for it
+    // after pressing Save in the toolbar above, whatever section the form was scrolled to.
+    m_error->setObjectName(QStringLiteral("saveError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::red().name()));
+    m_error->hide();
+    form->addWidget(m_error);
     addField(L("Name"), m_name);
     addField(L("Description"), m_description);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->name = text; });
@@ -232,13 +241,6 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
     form->addLayout(network);
     connect(m_internet, &ToggleSwitch::toggled, this, [this](bool on) { m_model->internetAccess = on; });
 
-    m_error->setWordWrap(true);
-    QPalette red = m_error->palette();
-    red.setColor(QPalette::WindowText, SystemColors::red());
-    m_error->setPalette(red);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::red().name()));
-    m_error->hide();
-    form->addWidget(m_error);
     form->addSpacing(40);
     form->addStretch();
 
@@ -363,6 +365,23 @@ void EnvironmentEditView::renderError()
     const std::optional<QString> &message = m_model->errorMessage();
     m_error->setText(message.value_or(QString()));
     m_error->setVisible(message.has_value());
+    if (!message)
+        return;
+    // The answer comes into view once it has its place, and the keyboard is in the form to mend
+    // what it says: a Save pressed in the toolbar left it there, or sent it on while the save
+    // was on its way.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_error->isVisible())
+                m_scroll->ensureWidgetVisible(m_error, 0, 16);
+        },
+        Qt::QueuedConnection);
+    if (isOnScreen()) {
+        const QWidget *focus = QApplication::focusWidget();
+        if (!focus || !isAncestorOf(focus))
+            m_name->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QString EnvironmentEditView::sectionSignature(Section section) const

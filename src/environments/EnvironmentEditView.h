@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace brevanto {
@@ -81,6 +82,7 @@ private:
     QLineEdit *m_description;
     ToggleSwitch *m_internet;
     QLabel *m_error;
+    QScrollArea *m_scroll = nullptr;
     std::array<SectionFrame, EnvironmentEditorModel::sectionCount> m_sections{};
     // The value fields of secret rows and the token fields of servers, by row identity, so a
     // change of form restyles the same field and the caret stays where it is.

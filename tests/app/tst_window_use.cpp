@@ -1,6 +1,6 @@
 // The whole client against the identity emulator and the service's stand-in, used as a person
-// uses it: with the keyboard alone on the sign-in screens, and into the forms the sheets and
-// editors open.
+// uses it: with the keyboard alone on the sign-in screens, into the forms the sheets and editors
+// open, and a save the service refuses.
 #include "app/AccountLink.h"
 #include "app/MainAppView.h"
 #include "app/RootView.h"
@@ -90,6 +90,12 @@ QString keyboardAt()
     for (QWidget *widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
         chain << QString::fromLatin1(widget->metaObject()->className());
     return chain.isEmpty() ? QStringLiteral("nowhere") : chain.mid(0, 6).join(QStringLiteral(" < "));
+}
+
+bool hasKeyboard(const QWidget *widget)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return widget && focus && (focus == widget || widget->isAncestorOf(focus));
 }
 
 } // namespace
@@ -446,6 +452,53 @@ private Q_SLOTS:
             first = editor->nameField();
         }
         QTRY_VERIFY2(first->hasFocus(), qPrintable(form + QStringLiteral(": the keyboard is in the name field, not at ") + keyboardAt()));
+    }
+
+    // A new environment saved without a name: the save goes out, and the service's refusal
+    // stands at the top of the form, in view, with the keyboard still in the form.
+    void saveWithoutANameShowsTheServicesAnswer_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("Save clicked") << false;
+        QTest::newRow("Save pressed with Return") << true;
+    }
+
+    void saveWithoutANameShowsTheServicesAnswer()
+    {
+        QFETCH(bool, byKeyboard);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        auto *list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
+        QVERIFY(list);
+        QVERIFY(chooseFromMore(QStringLiteral("New Environment")));
+        EnvironmentEditView *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())));
+        QTRY_VERIFY(editor->nameField()->hasFocus());
+        const qsizetype sentBefore = fixture.standin().requestLog().size();
+        QAbstractButton *save = toolbarButton(QStringLiteral("environmentEditSave"));
+        QVERIFY(save);
+        if (byKeyboard) {
+            QVERIFY(tabTo(save));
+            QTest::keyClick(save, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(save, Qt::LeftButton);
+        }
+        QTRY_VERIFY2(!editor->errorText().isEmpty(), "the service's answer is shown");
+        QVERIFY(fixture.standin().requestLog().mid(sentBefore).contains(QStringLiteral("POST /v1/environments")));
+        QCOMPARE(list->stack()->top(), editor);
+        // In view at the top of the form, and the keyboard stays in the form.
+        auto *error = editor->findChild<QLabel *>(QStringLiteral("saveError"));
+        QVERIFY(error && error->isVisible());
+        QVERIFY(!error->visibleRegion().isEmpty());
+        QTRY_VERIFY2(hasKeyboard(editor), "the keyboard stays in the form");
+
+        // Named, the same form creates the environment and closes.
+        editor->nameField()->setFocus();
+        QTest::keyClicks(editor->nameField(), "Named at last");
+        QTest::mouseClick(toolbarButton(QStringLiteral("environmentEditSave")), Qt::LeftButton);
+        QTRY_VERIFY(list->stack()->top() != editor);
+        QTRY_VERIFY(rowTitled(list, QStringLiteral("Named at last")));
     }
 };
 
