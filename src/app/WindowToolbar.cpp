@@ -12,6 +12,7 @@
 #include "platform/ui/SystemColors.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
@@ -51,6 +52,34 @@ QPushButton *textButton(const ToolbarItem &item, QFont::Weight weight, const QSt
     QObject::connect(button, &QPushButton::clicked, button, item.action);
     return button;
 }
+
+// The list's search. Escape first clears what was typed (the list shows whole again); only in an
+// empty field does it go on to the window, which goes back where there is a way back.
+class SearchField : public QLineEdit {
+public:
+    SearchField(const QString &text, std::function<void(const QString &)> edited)
+        : QLineEdit(text)
+        , m_edited(std::move(edited))
+    {
+        // Typing and the clear button post; text set by the program does not.
+        connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) { m_edited(typed); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && !text().isEmpty()) {
+            clear();
+            m_edited(QString());
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    std::function<void(const QString &)> m_edited;
+};
 
 } // namespace
 
@@ -190,14 +219,12 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
         return button;
     }
     case Kind::searchField: {
-        auto *field = new QLineEdit(item.value);
+        auto *field = new SearchField(item.value, [this](const QString &text) { m_model.searchTextDidChange(text); });
         field->setPlaceholderText(item.text);
         field->setClearButtonEnabled(true);
         field->setFixedWidth(220);
         field->setProperty("toolbarRole", QStringLiteral("search"));
         field->addAction(Icons::icon(item.symbol, AppTheme::textTertiary(), 14), QLineEdit::LeadingPosition);
-        // Typing and the clear button post; text set by the program does not.
-        connect(field, &QLineEdit::textEdited, this, [this](const QString &text) { m_model.searchTextDidChange(text); });
         return field;
     }
     case Kind::moreMenu: {

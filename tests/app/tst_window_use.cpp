@@ -1,6 +1,6 @@
 // The whole client against the identity emulator and the service's stand-in, used as a person
 // uses it: with the keyboard alone on the sign-in screens, into the forms the sheets and editors
-// open, and a save the service refuses.
+// open, a save the service refuses, the toolbar's search and the lists' select mode.
 #include "app/AccountLink.h"
 #include "app/MainAppView.h"
 #include "app/RootView.h"
@@ -499,6 +499,39 @@ private Q_SLOTS:
         QTest::mouseClick(toolbarButton(QStringLiteral("environmentEditSave")), Qt::LeftButton);
         QTRY_VERIFY(list->stack()->top() != editor);
         QTRY_VERIFY(rowTitled(list, QStringLiteral("Named at last")));
+    }
+
+    // In the compact window's panel: Escape in the toolbar's search field first clears it, and
+    // only in the empty field goes back.
+    void escapeInTheSearchFieldClearsItFirst()
+    {
+        toTaskScreen(600);
+        if (QTest::currentTestFailed())
+            return;
+        VorlixView *screen = taskScreen();
+        QTest::mouseClick(toolbarButton(QStringLiteral("sidebarToggle")), Qt::LeftButton);
+        ProfileMenuView *panel = nullptr;
+        QTRY_VERIFY((panel = qobject_cast<ProfileMenuView *>(screen->profileMenu())) && panel->isVisible());
+        for (ProfileMenuItemLabel *item : panel->sidebar()->items())
+            if (item->text() == QLatin1String("Environments"))
+                QTest::mouseClick(item, Qt::LeftButton);
+        QTRY_COMPARE(panel->stack()->depth(), 2);
+        EnvironmentsView *list = panel->findChild<EnvironmentsView *>();
+        QVERIFY(list);
+        QTRY_VERIFY(rowTitled(list, QStringLiteral("Sandbox")));
+        auto *search = qobject_cast<QLineEdit *>(toolbar()->itemWidget(QStringLiteral("detailSearch")));
+        QVERIFY(search);
+        search->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(search, "zz");
+        QTRY_VERIFY(list->rows().isEmpty());
+
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+        QTRY_VERIFY(rowTitled(list, QStringLiteral("Sandbox")));
+        QCOMPARE(panel->stack()->depth(), 2);
+
+        QTest::keyClick(search, Qt::Key_Escape);
+        QTRY_COMPARE(panel->stack()->depth(), 1);
     }
 };
 
