@@ -12,6 +12,7 @@
 #include "platform/ui/TextButton.h"
 #include "settings/IntegrationRows.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,9 +78,29 @@ void ModeStack::addWidget(QWidget *page)
 
 void ModeStack::setCurrentIndex(int index)
 {
+    // A step of the card that the keyboard was in (the "Link" pressed, a code verified) hands it
+    // on to the next step's first control, or keeps it here while a step has none (the spinner);
+    // hidden with its page, it would go on to another card.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool hadKeyboard = focus && (focus == this || isAncestorOf(focus));
     m_current = index;
+    QWidget *shown = m_pages.value(index);
+    if (shown)
+        shown->setVisible(true);
+    if (hadKeyboard && !(shown && shown->isAncestorOf(QApplication::focusWidget()))) {
+        QWidget *first = nullptr;
+        for (QWidget *widget = shown ? shown->nextInFocusChain() : nullptr; widget && shown->isAncestorOf(widget);
+             widget = widget->nextInFocusChain()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(shown)) {
+                first = widget;
+                break;
+            }
+        }
+        (first ? first : static_cast<QWidget *>(this))->setFocus(Qt::OtherFocusReason);
+    }
     for (int i = 0; i < m_pages.size(); ++i)
-        m_pages.at(i)->setVisible(i == index);
+        if (i != index)
+            m_pages.at(i)->setVisible(false);
 }
 
 // MARK: frame

@@ -533,6 +533,26 @@ private Q_SLOTS:
         QTest::keyClick(search, Qt::Key_Escape);
         QTRY_COMPARE(panel->stack()->depth(), 1);
     }
+
+    // The e-mail card's "Link" pressed with the keyboard: the keyboard stays in the card, at the
+    // code the next step asks for.
+    void linkKeepsTheKeyboardInTheEmailCard()
+    {
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        auto *view = openSection<IntegrationsView>(QStringLiteral("Integrations"));
+        QVERIFY(view);
+        EmailIntegrationCard *card = view->emailCard();
+        QTRY_VERIFY(card->emailField()->isVisible());
+        card->emailField()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(card->emailField(), "me@work.example");
+        QVERIFY(tabTo(card->linkButton()));
+        QTest::keyClick(card->linkButton(), Qt::Key_Return);
+        QTRY_VERIFY(card->codeField()->isVisible());
+        QTRY_VERIFY2(hasKeyboard(card), "the keyboard stays in the card");
+        QVERIFY(card->codeField()->hasFocus());
+    }
 };
 
 int main(int argc, char **argv)
