@@ -107,6 +107,7 @@ WindowToolbarModel::WindowToolbarModel(NotificationBus &bus, QObject *parent)
     observeRecord(macAgentDetailChanged, Record::agent);
     observeRecord(macEnvironmentDetailChanged, Record::environment);
     observe(macEnvironmentEditChanged, &WindowToolbarModel::handleEnvironmentEditChanged);
+    observe(macListTitleChanged, &WindowToolbarModel::handleListTitleChanged);
     observeRecord(macSkillDetailChanged, Record::skill);
     observeRecord(macSettingsDetailChanged, Record::settings);
     // A sign-out forgets the toolbar's state with the account's: no title or back button of the
@@ -126,6 +127,7 @@ void WindowToolbarModel::reset()
     m_currentEnvironmentName = QStringLiteral("Select Environment");
     m_hasFilesEnvironment = false;
     m_searchText.clear();
+    m_listTitle.reset();
     const QStringList defaults = defaultItemIdentifiers();
     for (int i = 0; i < defaults.size(); ++i)
         insertItem(defaults.at(i), i);
@@ -182,8 +184,9 @@ void WindowToolbarModel::handleDetailViewChanged(const QVariantMap &userInfo)
     m_isShowingEnvironmentEdit = false;
     m_isEnvironmentEditSaving = false;
     m_currentDetailView = detail;
-    // A new list starts unfiltered, its field empty.
+    // A new list starts unfiltered, its field empty, and out of select mode.
     m_searchText.clear();
+    m_listTitle.reset();
     if (!detail.isEmpty()) {
         insertListItems(indexOf(separator));
         return;
@@ -286,6 +289,21 @@ void WindowToolbarModel::handleEnvironmentEditChanged(const QVariantMap &userInf
     }
 }
 
+void WindowToolbarModel::handleListTitleChanged(const QVariantMap &userInfo)
+{
+    if (MacUserInfo::text(userInfo, MacNotificationKey::detail) != m_currentDetailView)
+        return;
+    const std::optional<QString> title = MacUserInfo::title(userInfo);
+    if (title == m_listTitle)
+        return;
+    m_listTitle = title;
+    const int at = indexOf(detailTitle);
+    if (at >= 0) {
+        removeToolbarItem(detailTitle);
+        insertItem(detailTitle, at);
+    }
+}
+
 void WindowToolbarModel::handleFilesEnvironmentChanged(const QVariantMap &userInfo)
 {
     m_currentEnvironmentName = MacUserInfo::environmentName(userInfo);
@@ -348,7 +366,9 @@ std::optional<ToolbarItem> WindowToolbarModel::itemForItemIdentifier(const QStri
             return item(Kind::environmentButton, QStringLiteral("chevron.down"),
                         m_currentEnvironmentName, QStringLiteral("Environment"),
                         QStringLiteral("Change Environment"), false, poster(macFilesChangeEnvironment));
-        return item(Kind::listTitle, {}, listTitle(m_currentDetailView), QStringLiteral("Title"));
+        // A list in select mode is named by its select mode's title.
+        return item(Kind::listTitle, {}, m_listTitle ? QLatin1Char(' ') + *m_listTitle : listTitle(m_currentDetailView),
+                    QStringLiteral("Title"));
     }
     if (identifier == detailSearch) {
         // A field built again (after an opened record closes) shows the filter the list still has.

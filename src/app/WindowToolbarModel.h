@@ -92,7 +92,8 @@ public:
     static QStringList defaultItemIdentifiers();
     static QStringList allowedItemIdentifiers();
 
-    // Starts with the default items and observes the ten notifications on `bus` for its lifetime.
+    // Starts with the default items and observes the ten notifications on `bus` for its lifetime,
+    // and the lists' select-mode titles.
     explicit WindowToolbarModel(NotificationBus &bus, QObject *parent = nullptr);
 
     const QStringList &items() const { return m_items; }
@@ -112,6 +113,7 @@ public:
     void handleDetailViewChanged(const QVariantMap &userInfo);
     void handleRecordDetailChanged(Record record, const QVariantMap &userInfo);
     void handleEnvironmentEditChanged(const QVariantMap &userInfo);
+    void handleListTitleChanged(const QVariantMap &userInfo);
     void handleFilesEnvironmentChanged(const QVariantMap &userInfo);
 
     void removeToolbarItem(const QString &identifier);
@@ -177,6 +179,8 @@ private:
     QString m_currentEnvironmentName = QStringLiteral("Select Environment");
     bool m_hasFilesEnvironment = false;
     QString m_searchText;
+    // The title the shown list asks to be named by (its select mode's), if any.
+    std::optional<QString> m_listTitle;
 };
 
 } // namespace brevanto

@@ -206,6 +206,7 @@ void SchedulesListModel::enterSelectMode()
     if (m_isSelectMode)
         return;
     m_isSelectMode = true;
+    announceTitle();
     Q_EMIT changed();
 }
 
@@ -213,7 +214,17 @@ void SchedulesListModel::exitSelectMode()
 {
     m_isSelectMode = false;
     m_selectedIds.clear();
+    announceTitle();
     Q_EMIT changed();
+}
+
+void SchedulesListModel::announceTitle()
+{
+    // Where the window's toolbar names the list, select mode's title shows there.
+    QVariantMap info{{MacNotificationKey::detail, QStringLiteral("schedules")}};
+    if (m_isSelectMode)
+        info.insert(MacNotificationKey::title, title());
+    m_bus.post(macListTitleChanged, info);
 }
 
 void SchedulesListModel::handleRowTap(const Schedule &schedule)
@@ -262,6 +273,7 @@ QCoro::Task<> SchedulesListModel::deleteSelectedSchedules()
         co_return;
     m_selectedIds.clear();
     m_isSelectMode = false;
+    announceTitle();
     Q_EMIT changed();
 }
 

@@ -77,6 +77,7 @@ Q_SIGNALS:
     void editRequested();
 
 private:
+    void announceTitle();
     SchedulesManager &m_store;
     NotificationBus &m_bus;
     QString m_searchText;

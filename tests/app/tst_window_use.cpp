@@ -553,6 +553,43 @@ private Q_SLOTS:
         QTRY_VERIFY2(hasKeyboard(card), "the keyboard stays in the card");
         QVERIFY(card->codeField()->hasFocus());
     }
+
+    // In select mode the toolbar names the list by select mode's title, and by its own again
+    // after.
+    void selectModeTitleNamesTheList_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("selectTitle");
+        QTest::newRow("threads") << "Threads" << " Recent Threads" << " Select Threads";
+        QTest::newRow("planned tasks") << "Planned Tasks" << " Planned Tasks" << " Select Tasks";
+    }
+
+    void selectModeTitleNamesTheList()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, title);
+        QFETCH(QString, selectTitle);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(openSection<Screen>(section));
+        const auto toolbarTitle = [this] {
+            auto *label = qobject_cast<QLabel *>(toolbar()->itemWidget(QStringLiteral("detailTitle")));
+            return label ? label->text() : QString();
+        };
+        QTRY_COMPARE(toolbarTitle(), title);
+        QVERIFY(chooseFromMore(QStringLiteral("Select")));
+        QTRY_COMPARE(toolbarTitle(), selectTitle);
+        // "Done", the list's own while it selects.
+        QAbstractButton *done = nullptr;
+        for (QAbstractButton *button : taskScreen()->destinationScreen()->findChildren<QAbstractButton *>())
+            if (button->text() == QLatin1String("Done") && button->isVisible())
+                done = button;
+        QVERIFY(done);
+        QTest::mouseClick(done, Qt::LeftButton);
+        QTRY_COMPARE(toolbarTitle(), title);
+    }
 };
 
 int main(int argc, char **argv)

@@ -291,6 +291,7 @@ void ThreadListModel::enterSelectMode()
     if (m_isSelectMode)
         return;
     m_isSelectMode = true;
+    announceTitle();
     Q_EMIT selectModeChanged(true);
     Q_EMIT changed();
 }
@@ -299,8 +300,18 @@ void ThreadListModel::exitSelectMode()
 {
     m_isSelectMode = false;
     m_selectedThreadIds.clear();
+    announceTitle();
     Q_EMIT selectModeChanged(true);
     Q_EMIT changed();
+}
+
+void ThreadListModel::announceTitle()
+{
+    // Where the window's toolbar names the list, select mode's title shows there.
+    QVariantMap info{{MacNotificationKey::detail, QStringLiteral("threads")}};
+    if (m_isSelectMode)
+        info.insert(MacNotificationKey::title, L("Select Threads"));
+    m_bus.post(MacNotification::macListTitleChanged, info);
 }
 
 QCoro::Task<> ThreadListModel::deleteSelectedThreads()
@@ -319,6 +330,7 @@ QCoro::Task<> ThreadListModel::deleteSelectedThreads()
         co_return;
     m_selectedThreadIds.clear();
     m_isSelectMode = false;
+    announceTitle();
     Q_EMIT selectModeChanged(false);
     Q_EMIT changed();
 }

@@ -108,6 +108,7 @@ Q_SIGNALS:
     void errorAlert(const QString &message);
 
 private:
+    void announceTitle();
     QCoro::Task<> load(bool mayWaitForKey);
     void setNavigateToThread(bool navigate);
     void observeOpenedThread(bool observe);

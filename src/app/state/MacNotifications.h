@@ -38,6 +38,10 @@ inline const QString macAgentOptionsMenu = QStringLiteral("macAgentOptionsMenu")
 // The agent list's "Edit" asks the opened agent detail to open its editor. Between screens only:
 // the window toolbar neither posts nor observes it, so it is not in `all` below.
 inline const QString macAgentEditRequested = QStringLiteral("macAgentEditRequested");
+// A list in select mode ("detail": the list, "title": "Select Threads", "Select Tasks") or back
+// out of it (no "title"): the toolbar names the list by that title while it is shown. Posted by
+// the lists only; not in `all` below either.
+inline const QString macListTitleChanged = QStringLiteral("macListTitleChanged");
 inline const QString macEnvironmentsMenu = QStringLiteral("macEnvironmentsMenu");
 inline const QString macEnvironmentDetailChanged = QStringLiteral("macEnvironmentDetailChanged");
 inline const QString macEnvironmentDetailBack = QStringLiteral("macEnvironmentDetailBack");
