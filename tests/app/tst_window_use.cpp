@@ -590,6 +590,74 @@ private Q_SLOTS:
         QTest::mouseClick(done, Qt::LeftButton);
         QTRY_COMPARE(toolbarTitle(), title);
     }
+
+    // Only the row under a right-click is lit, also after a thread was opened from the list and
+    // left again; and the row of the thread just left is not lit as if it were still open.
+    void rowsLightOnlyWhereThePersonIs_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide window") << 1200;
+        QTest::newRow("compact window") << 600;
+    }
+
+    void rowsLightOnlyWhereThePersonIs()
+    {
+        QFETCH(int, width);
+        toTaskScreen(width);
+        if (QTest::currentTestFailed())
+            return;
+        if (ThreadsManager::shared().threads().size() < 3)
+            for (const char *title : {"Alpha plan", "Beta plan", "Gamma plan"})
+                test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
+                                                                  QString::fromLatin1(title)));
+        ThreadsView *list = nullptr;
+        if (width >= VorlixView::compactWidthLimit) {
+            list = openSection<ThreadsView>(QStringLiteral("Threads"));
+        } else {
+            QTest::mouseClick(toolbarButton(QStringLiteral("sidebarToggle")), Qt::LeftButton);
+            ProfileMenuView *panel = nullptr;
+            QTRY_VERIFY((panel = qobject_cast<ProfileMenuView *>(taskScreen()->profileMenu())) && panel->isVisible());
+            for (ProfileMenuItemLabel *item : panel->sidebar()->items())
+                if (item->text() == QLatin1String("Threads"))
+                    QTest::mouseClick(item, Qt::LeftButton);
+            QTRY_VERIFY((list = panel->findChild<ThreadsView *>()) && list->isVisible());
+        }
+        QVERIFY(list);
+        list->model().reload();
+        QTRY_VERIFY(list->rows().size() >= 3 && list->rows().last()->isVisible());
+        const auto lit = [list] {
+            QStringList titles;
+            for (ThreadRowView *row : list->rows())
+                if (row->state().isSelected)
+                    titles << row->state().thread.title.value_or(QString());
+            return titles;
+        };
+
+        // Opened with a click, then left by the toolbar's back: no row stays lit.
+        ThreadRowView *opened = list->rows().first();
+        const QString openedTitle = opened->state().thread.title.value_or(QString());
+        QTest::mouseClick(opened, Qt::LeftButton, {}, QPoint(60, 20));
+        QTRY_VERIFY(qobject_cast<VorlixView *>(list->stack()->top()));
+        QTest::mouseClick(toolbarButton(QStringLiteral("threadBack")), Qt::LeftButton);
+        QTRY_VERIFY(!qobject_cast<VorlixView *>(list->stack()->top()));
+        settle();
+        QCOMPARE(lit(), QStringList());
+
+        // A right-click on another row lights that row alone.
+        ThreadRowView *other = list->rows().last();
+        const QString otherTitle = other->state().thread.title.value_or(QString());
+        QVERIFY(otherTitle != openedTitle);
+        const QPoint at(60, 20);
+        QTest::mousePress(other, Qt::RightButton, {}, at);
+        QTest::mouseRelease(other, Qt::RightButton, {}, at);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, other->mapToGlobal(at));
+        QApplication::sendEvent(other, &menuEvent);
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = other->findChild<QMenu *>(QStringLiteral("threadRowMenu"))) && menu->isVisible());
+        QCOMPARE(lit(), QStringList{otherTitle});
+        menu->close();
+        QTRY_COMPARE(lit(), QStringList());
+    }
 };
 
 int main(int argc, char **argv)

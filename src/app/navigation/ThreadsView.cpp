@@ -20,6 +20,7 @@
 #include "platform/ui/TextPrompt.h"
 
 #include <QCursor>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -235,7 +236,7 @@ void ThreadsView::onAppear()
 
 QString ThreadsView::currentThreadId() const
 {
-    if (m_currentRow < 0 || m_currentRow >= m_rows.size() || !m_rowsHost->hasFocus())
+    if (!m_keyboardRow || m_currentRow < 0 || m_currentRow >= m_rows.size() || !m_rowsHost->hasFocus())
         return QString();
     return m_rows.at(m_currentRow)->state().thread.id;
 }
@@ -268,16 +269,28 @@ bool ThreadsView::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_rowsHost)
         return Screen::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::FocusIn:
+    case QEvent::FocusIn: {
+        // Reached with Tab, the list shows where the keyboard is; given back after a click or an
+        // opened thread, it does not light a row until a key moves in it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            m_keyboardRow = true;
         if (m_currentRow < 0 && !m_rows.isEmpty())
             m_currentRow = 0;
         render();
         break;
+    }
     case QEvent::FocusOut:
         render();
         break;
-    case QEvent::KeyPress:
-        return handleKey(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyPress: {
+        const bool handled = handleKey(static_cast<QKeyEvent *>(event));
+        if (handled && !m_keyboardRow && !m_model->navigateToThread()) {
+            m_keyboardRow = true;
+            render();
+        }
+        return handled;
+    }
     default:
         break;
     }
@@ -404,6 +417,8 @@ ThreadRowView *ThreadsView::makeRow(const Thread &thread)
     };
     ThreadRowView::Actions actions;
     actions.onTap = [this, model, id] {
+        // The keyboard goes on from the row clicked, without lighting it as its own.
+        m_keyboardRow = false;
         if (model)
             model->tap(id);
         setCurrentRow(indexOfRow(id));
@@ -412,7 +427,10 @@ ThreadRowView *ThreadsView::makeRow(const Thread &thread)
         if (model)
             model->deleteThread(id);
     };
-    actions.onSelect = [model, id] {
+    actions.onSelect = [this, model, id] {
+        // A right-click lights the row under the pointer alone: the keyboard's row moves there.
+        m_keyboardRow = false;
+        setCurrentRow(indexOfRow(id));
         if (model)
             model->contextMenuShown(id);
     };
@@ -473,6 +491,8 @@ void ThreadsView::renderRows(const QList<Thread> &threads, const std::optional<T
 
 void ThreadsView::showOpenedThread()
 {
+    // The row of a thread opened, and left again, is not lit as if it were still open.
+    m_keyboardRow = false;
     if (!m_model->navigateToThread()) {
         if (m_stack->top() != m_listPage)
             m_stack->popToRoot();

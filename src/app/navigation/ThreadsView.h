@@ -84,6 +84,9 @@ private:
     QWidget *m_bar;
     bool m_ownBarShown = true;
     int m_currentRow = -1;
+    // The keyboard is plainly at the current row (it moved there, or reached the list with Tab):
+    // only then is the row lit as the keyboard's.
+    bool m_keyboardRow = false;
     QLabel *m_title;
     MenuButton *m_optionsButton;
     QToolButton *m_doneButton;
