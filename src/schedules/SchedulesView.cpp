@@ -385,7 +385,7 @@ void SchedulesView::presentOptions()
 void SchedulesView::presentDeleteAlert()
 {
     QPointer<SchedulesListModel> model(m_model);
-    QMessageBox *box = AlertDialog::alert(
+    QMessageBox *box = AlertDialog::confirmation(
         this, L("Delete Planned Task?"), L("This action cannot be undone."),
         {{L("Cancel"), AlertAction::Role::Cancel, {}},
          {L("Delete"), AlertAction::Role::Destructive, [model] {

@@ -658,6 +658,50 @@ private Q_SLOTS:
         menu->close();
         QTRY_COMPARE(lit(), QStringList());
     }
+
+    // The delete questions of an opened planned task and an opened thread ask with the question
+    // mark, as the other delete questions do.
+    void deleteQuestionsShowTheQuestionMark_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::newRow("planned task") << "planned task";
+        QTest::newRow("thread") << "thread";
+    }
+
+    void deleteQuestionsShowTheQuestionMark()
+    {
+        QFETCH(QString, record);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QMessageBox *question = nullptr;
+        if (record == QLatin1String("planned task")) {
+            addPlannedTask(QStringLiteral("To be asked about"));
+            auto *list = openSection<SchedulesView>(QStringLiteral("Planned Tasks"));
+            QVERIFY(list);
+            QTRY_VERIFY(!list->rows().isEmpty() && list->rows().first()->isVisible());
+            QTest::mouseClick(list->rows().first(), Qt::LeftButton);
+            QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+            QTest::mouseClick(toolbarButton(QStringLiteral("scheduleMenu")), Qt::LeftButton);
+            QVERIFY(press(shownBox(QStringLiteral("Task Options")), QStringLiteral("Delete")));
+            question = shownBox(QStringLiteral("Delete Planned Task?"));
+        } else {
+            if (ThreadsManager::shared().threads().isEmpty())
+                test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
+                                                                  QStringLiteral("Asked about")));
+            auto *list = openSection<ThreadsView>(QStringLiteral("Threads"));
+            QVERIFY(list);
+            list->model().reload();
+            QTRY_VERIFY(!list->rows().isEmpty() && list->rows().first()->isVisible());
+            QTest::mouseClick(list->rows().first(), Qt::LeftButton, {}, QPoint(60, 20));
+            QTRY_VERIFY(qobject_cast<VorlixView *>(list->stack()->top()));
+            QVERIFY(chooseFromMore(QStringLiteral("Delete"), QStringLiteral("threadMenu")));
+            question = shownBox(QStringLiteral("Delete Thread?"));
+        }
+        QVERIFY(question);
+        QCOMPARE(question->icon(), QMessageBox::Question);
+        press(question, QStringLiteral("Cancel"));
+    }
 };
 
 int main(int argc, char **argv)

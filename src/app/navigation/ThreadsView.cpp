@@ -561,9 +561,9 @@ void ThreadsView::showThreadOptions()
 
 void ThreadsView::confirmOpenThreadDelete()
 {
-    AlertDialog::alert(this, L("Delete Thread?"), L("This action cannot be undone."),
-                       {{L("Cancel"), AlertAction::Role::Cancel},
-                        {L("Delete"), AlertAction::Role::Destructive, [this] { m_model->deleteOpenThread(); }}});
+    AlertDialog::confirmation(this, L("Delete Thread?"), L("This action cannot be undone."),
+                              {{L("Cancel"), AlertAction::Role::Cancel},
+                               {L("Delete"), AlertAction::Role::Destructive, [this] { m_model->deleteOpenThread(); }}});
 }
 
 QList<ThreadRowView *> ThreadsView::rows() const
