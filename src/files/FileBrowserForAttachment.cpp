@@ -318,7 +318,10 @@ QList<EnvironmentFile> FileBrowserForAttachment::chosenFiles() const
     QList<EnvironmentFile> chosen;
     QSet<QString> taken;
     if (m_files) {
-        for (const EnvironmentFile &file : m_files->files()) {
+        // In the order the rows show them.
+        QList<EnvironmentFile> listed = m_files->files();
+        FileTree::sortFileItems(listed);
+        for (const EnvironmentFile &file : std::as_const(listed)) {
             if (m_selected.contains(file.path) && !taken.contains(file.path)) {
                 chosen.append(file);
                 taken.insert(file.path);
@@ -382,7 +385,9 @@ void FileBrowserForAttachment::renderPathBar()
 
 void FileBrowserForAttachment::renderListing()
 {
-    const QList<EnvironmentFile> files = m_files ? m_files->files() : QList<EnvironmentFile>();
+    // In the order of the Files screen: folders first, each group by name without regard to case.
+    QList<EnvironmentFile> files = m_files ? m_files->files() : QList<EnvironmentFile>();
+    FileTree::sortFileItems(files);
     const bool loading = m_files && m_files->isLoading();
     for (FileRowForAttachment *row : std::as_const(m_rows)) {
         m_rowsLayout->removeWidget(row);

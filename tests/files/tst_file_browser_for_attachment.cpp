@@ -191,6 +191,26 @@ private Q_SLOTS:
             QVERIFY(QUrlQuery(QString::fromUtf8(request.query())).queryItemValue("depth") == "1");
     }
 
+    // Whatever order the service lists them in, the rows show as the Files screen shows them:
+    // folders first, each group by name without regard to case; what is handed back follows them.
+    void listsFoldersFirstByNameWithoutCase()
+    {
+        workspace[""] = QJsonArray{fileJson("zeta.txt"), fileJson("Beta", true), fileJson("alpha.md"),
+                                   fileJson("delta", true), fileJson("Gamma.txt")};
+        QList<QList<EnvironmentFile>> handed;
+        auto picker = open(QStringLiteral("env-1"), &handed);
+        waitForListing(*picker, "zeta.txt");
+        QStringList shown;
+        for (FileRowForAttachment *row : picker->rows())
+            shown << row->file().path;
+        QCOMPARE(shown, QStringList({"Beta", "delta", "alpha.md", "Gamma.txt", "zeta.txt"}));
+        QTest::mouseClick(row(*picker, "zeta.txt"), Qt::LeftButton);
+        QTest::mouseClick(row(*picker, "alpha.md"), Qt::LeftButton);
+        QTest::mouseClick(picker->attachButton(), Qt::LeftButton);
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(paths(handed.first()), QStringList({"alpha.md", "zeta.txt"}));
+    }
+
     void ticksAcrossFoldersAndHandsThemAllBack()
     {
         QList<QList<EnvironmentFile>> handed;
