@@ -35,7 +35,9 @@ QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype 
                                             [&](const InlineRun &run) { return run.start + run.length <= from; });
     const auto last =
         std::partition_point(first, text.runs.cend(), [&](const InlineRun &run) { return run.start < to; });
-    out.reserve(last - first);
+    out.reserve(last - first + 1);
+    if (lead > 0)
+        out.append({0, int(lead), directionContextFormat()});
     // One format per style, shared by its runs.
     QTextCharFormat linkFormat;
     linkFormat.setForeground(AppTheme::accent());
@@ -108,7 +110,7 @@ qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const Attribute
         part->lead = context.size();
         part->layout.setText(context + text.text.sliced(from, length));
         part->layout.setFont(font);
-        if (!text.runs.isEmpty())
+        if (!text.runs.isEmpty() || part->lead > 0)
             part->layout.setFormats(formatsIn(text, from, from + length, part->lead));
         breakLines(part->layout, width, spacing, 0, direction);
         if (length < rest) {

@@ -375,4 +375,13 @@ QString directionContext(QStringView text, qsizetype from)
     return {};
 }
 
+QTextCharFormat directionContextFormat()
+{
+    QFont tiny;
+    tiny.setPixelSize(1);
+    QTextCharFormat format;
+    format.setFont(tiny, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    return format;
+}
+
 } // namespace brevanto

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QPointF;
+class QTextCharFormat;
 class QTextLayout;
 
 namespace brevanto {
@@ -90,6 +91,13 @@ Qt::LayoutDirection baseDirection(QStringView text);
 // it, to be put before the part's text; empty at the paragraph's start or when no such letter is
 // near.
 QString directionContext(QStringView text, qsizetype from);
+
+// The format of that mark in the part's layout. It draws nothing, yet a line is as tall as the
+// tallest font drawing on it, and the mark takes a font of its own where the text's font lacks it
+// (an Arabic font, half again as tall, for the Arabic letter mark), or the paragraph's font on a
+// line of a smaller one (a line of a code span): the part's first line would stand taller than the
+// paragraph's line. In a font too small to count it adds no height.
+QTextCharFormat directionContextFormat();
 
 // Where the piece of code starting at `from` ends: at the text's end, or inside the first line
 // from `from` on that is too long to lay out whole, one segment in. The cut falls between two

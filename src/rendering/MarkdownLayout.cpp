@@ -123,7 +123,9 @@ QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype 
     auto first = std::partition_point(text.runs.cbegin(), text.runs.cend(),
                                       [&](const InlineRun &run) { return run.start + run.length <= from; });
     auto last = std::partition_point(first, text.runs.cend(), [&](const InlineRun &run) { return run.start < to; });
-    out.reserve(last - first);
+    out.reserve(last - first + 1);
+    if (lead > 0)
+        out.append({0, int(lead), directionContextFormat()});
     for (auto it = first; it != last; ++it) {
         const qsizetype start = std::max(it->start, from);
         const qsizetype end = std::min(it->start + it->length, to);
