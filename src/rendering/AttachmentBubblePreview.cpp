@@ -10,6 +10,7 @@
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/TextButton.h"
@@ -22,6 +23,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedLayout>
+
+#include <algorithm>
 
 namespace brevanto {
 
@@ -110,8 +113,15 @@ AttachmentBubblePreview::AttachmentBubblePreview(const MessageAttachment &attach
         chipRow->setContentsMargins(10, 6, 10, 6);
         chipRow->setSpacing(6);
         chipRow->addWidget(new IconView(QStringLiteral("doc.fill"), 12, withOpacity(Qt::white, 0.8), chip));
-        QLabel *name = plainLabel(QString(), Fonts::system(12), withOpacity(Qt::white, 0.9), chip);
-        name->setText(QFontMetrics(name->font()).elidedText(attachment.name, Qt::ElideRight, 220));
+        // The whole name while the bubble has room for it, else its start and "…" at the edge of
+        // the room there is.
+        auto *name = new OneLineLabel(chip);
+        name->setFont(Fonts::system(12));
+        setLabelColor(name, withOpacity(Qt::white, 0.9));
+        name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        name->setText(attachment.name);
+        // A chip beside a long one keeps a short name whole; a long name gives way down to this.
+        name->setMinimumWidth(std::min(name->sizeHint().width(), 120));
         chipRow->addWidget(name);
         row->addWidget(chip);
         return;

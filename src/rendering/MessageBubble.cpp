@@ -249,7 +249,9 @@ void MessageBubble::buildUser()
     auto *row = new QHBoxLayout(m_attachmentRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_column->addWidget(m_attachmentRow);
+    // As wide as the bubble below may grow, so that a chip's long name ends where the bubble does.
+    m_attachmentRow->setMaximumWidth(userBubbleMaxWidth);
+    m_column->addWidget(m_attachmentRow, 0, Qt::AlignRight);
 
     m_userText = new UserTextBubble(this);
     m_column->addWidget(m_userText, 0, Qt::AlignRight);

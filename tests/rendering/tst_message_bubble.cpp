@@ -350,6 +350,49 @@ private Q_SLOTS:
                  QStringLiteral("shot.png"));
     }
 
+    // A document chip shows its whole name while the bubble has room for it; a longer name ends
+    // in "…" at the edge of the room the bubble has, never past the width a person's bubble takes.
+    void attachmentChipNamesFollowTheBubble_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow window") << 500;
+        QTest::newRow("wide window") << 1600;
+    }
+    void attachmentChipNamesFollowTheBubble()
+    {
+        QFETCH(int, width);
+        MessageBubble::Fields fields;
+        fields.message = message(ChatMessage::MessageRole::user, QStringLiteral("The two files"));
+        const QString longName = QStringLiteral("quarterly-report-") + QStringLiteral("final-version-").repeated(20)
+            + QStringLiteral("2.pdf");
+        fields.message.attachments = QList<MessageAttachment>{{"a1", "notes.txt", "file", {}, {}},
+                                                              {"a2", longName, "file", {}, {}}};
+        MessageBubble bubble(fields);
+        bubble.resize(width, 400);
+        bubble.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        const auto shownName = [](QWidget *chip) {
+            for (QLabel *label : chip->findChildren<QLabel *>()) {
+                if (!label->text().isEmpty())
+                    return label;
+            }
+            return static_cast<QLabel *>(nullptr);
+        };
+        QLabel *shortName = shownName(bubble.attachmentPreviews().at(0));
+        QLabel *cutName = shownName(bubble.attachmentPreviews().at(1));
+        QVERIFY(shortName && cutName);
+        QCOMPARE(shortName->text(), QStringLiteral("notes.txt"));
+        QVERIFY(cutName->text().endsWith(QChar(0x2026)));
+        QVERIFY(longName.startsWith(cutName->text().chopped(1)));
+        // The chips end inside the bubble's room, and the long name takes what is left of it.
+        const int room = std::min(width, 800);
+        QWidget *last = bubble.attachmentPreviews().at(1);
+        const int left = bubble.attachmentPreviews().at(0)->mapTo(&bubble, QPoint(0, 0)).x();
+        const int right = last->mapTo(&bubble, QPoint(last->width(), 0)).x();
+        QVERIFY2(right <= width && right - left <= room, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+        QVERIFY2(right - left > room - 120, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
+    }
+
     void assistantShowsNoAttachments()
     {
         MessageBubble::Fields fields = reply(QStringLiteral("Here"));
