@@ -16,6 +16,7 @@
 #include "threads/ThreadsManager.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -544,6 +545,37 @@ private Q_SLOTS:
         QTest::keyClick(last, Qt::Key_Return);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened.first().previewFileName(), QStringLiteral("file-12.txt"));
+    }
+
+    // A click on the part of a card that shows at the strip's edge opens that card: the strip
+    // stays where it is under the pointer, so the release falls on the card it was pressed on.
+    void aClickOnAPartlyShownCardOpensIt()
+    {
+        QList<CreatedFile> files;
+        for (int i = 1; i <= 12; ++i)
+            files.append({QStringLiteral("f-%1").arg(i), QStringLiteral("out/file-%1.txt").arg(i), QStringLiteral("created")});
+        Page page;
+        auto *column = new QVBoxLayout(&page);
+        auto *strip = new CreatedFilesPreview(files, std::nullopt, &page);
+        column->addWidget(strip);
+        page.resize(600, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QWidget *viewport = strip->scrollArea()->viewport();
+        QScrollBar *bar = strip->scrollArea()->horizontalScrollBar();
+        CreatedFileCard *partly = nullptr;
+        for (CreatedFileCard *card : strip->cards()) {
+            const int left = card->mapTo(viewport, QPoint(0, 0)).x();
+            if (left < viewport->width() && left + card->width() > viewport->width())
+                partly = card;
+        }
+        QVERIFY(partly);
+        // The last column of the card that shows.
+        const QPoint at(viewport->width() - 2 - partly->mapTo(viewport, QPoint(0, 0)).x(), partly->height() / 2);
+        QTest::mouseClick(partly, Qt::LeftButton, {}, at);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.first().previewFileName(), QFileInfo(partly->file().path).fileName());
     }
 
     void cardThumbnails()

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
@@ -347,6 +348,33 @@ private Q_SLOTS:
         QVERIFY(!turn(1));
         QVERIFY(turn(-1));
         QVERIFY(bar->value() < bar->maximum());
+    }
+
+    // A press on the opened text leaves it where it is, so that a drag selects from the place
+    // pressed, not from wherever the text was moved to under the pointer.
+    void aPressOnOpenedTextLeavesItInPlace()
+    {
+        LogItemBox box(step(WorkLogType::toolResult, "$ " + repeated("wide ", 200) + "\nshort"));
+        box.resize(400, 300);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.setExpanded(true);
+        auto *area = box.detailBox()->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QScrollBar *bar = area->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        auto *text = qobject_cast<QLabel *>(area->widget());
+        QVERIFY(text);
+        const int y = text->contentsRect().top() + 6;
+        QTest::mousePress(text, Qt::LeftButton, {}, QPoint(20, y));
+        QCOMPARE(bar->value(), 0);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(120, y), text->mapToGlobal(QPointF(120, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(text, &drag);
+        QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(120, y));
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(text->hasSelectedText());
+        QVERIFY2(text->selectionStart() < 5, qPrintable(QString::number(text->selectionStart())));
     }
 
     void logRowOpensWithAShortEase()

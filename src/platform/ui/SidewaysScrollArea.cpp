@@ -1,10 +1,57 @@
 #include "SidewaysScrollArea.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 namespace brevanto {
+
+namespace {
+
+// Brings a widget that the keyboard moved the focus onto into view in every strip around it.
+// Only the keyboard: a click lands on what is under the pointer, and moving the strip under it
+// would carry a drag-selection over other text, or take a card away before the release.
+class KeyboardFocusFollower : public QObject {
+public:
+    using QObject::QObject;
+
+    // One for the whole application: Tab into a strip from outside never passes through the
+    // strip's own widgets, so the focus is watched where it arrives.
+    static void ensureInstalled()
+    {
+        static QPointer<KeyboardFocusFollower> follower;
+        if (!follower && qApp) {
+            follower = new KeyboardFocusFollower(qApp);
+            qApp->installEventFilter(follower);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+            return false;
+        switch (static_cast<QFocusEvent *>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            break;
+        default:
+            return false;
+        }
+        auto *focused = static_cast<QWidget *>(watched);
+        for (QWidget *around = focused->parentWidget(); around; around = around->parentWidget()) {
+            auto *strip = qobject_cast<SidewaysScrollArea *>(around);
+            if (strip && strip->widget() && strip->widget()->isAncestorOf(focused))
+                strip->ensureWidgetVisible(focused, 8, 0);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 SidewaysScrollArea::SidewaysScrollArea(QWidget *parent)
     : QScrollArea(parent)
@@ -12,12 +59,7 @@ SidewaysScrollArea::SidewaysScrollArea(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    // Focus moving onto a child anywhere in the window, whatever moved it there (Tab from
-    // outside the strip never passes through the strip's own focus chain).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && widget() && widget()->isAncestorOf(now))
-            ensureWidgetVisible(now, 8, 0);
-    });
+    KeyboardFocusFollower::ensureInstalled();
 }
 
 void SidewaysScrollArea::wheelEvent(QWheelEvent *event)
