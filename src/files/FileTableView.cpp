@@ -151,6 +151,8 @@ void FileTableView::mousePressEvent(QMouseEvent *event)
     const FileListItem *item = itemAtPoint(event->position().toPoint());
     m_pressPoint = event->position().toPoint();
     m_pressedPath = item ? std::optional<QString>(item->fullPath) : std::nullopt;
+    const int pressedRow = rowAt(m_pressPoint.y());
+    m_pressedRowRect = item ? QRect(0, rowViewportPosition(pressedRow), viewport()->width(), rowHeight(pressedRow)) : QRect();
     if (event->button() == Qt::LeftButton && item && m_actions.click) {
         // Copy: the click may rebuild the rows the pointer points into.
         const FileListItem clicked = *item;
@@ -184,8 +186,12 @@ void FileTableView::mouseReleaseEvent(QMouseEvent *event)
 {
     // A drag that began clears the pressed row, so only a click ends here with one.
     const std::optional<QString> pressed = std::exchange(m_pressedPath, std::nullopt);
-    const FileListItem *item = itemAtPoint(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && pressed && item && item->fullPath == *pressed && m_actions.activate) {
+    // The click belongs to the row it was pressed on. Rows can move under a still pointer
+    // between the press and the release (the press ends the wait of an earlier click on a
+    // folder above, which opens it), so the release is measured against where that row stood.
+    const FileListItem *item = pressed ? m_model->itemAt(m_model->rowOf(*pressed)) : nullptr;
+    if (event->button() == Qt::LeftButton && item && m_pressedRowRect.contains(event->position().toPoint())
+        && m_actions.activate) {
         if (m_actions.doubleClick) {
             m_pendingActivation = item->fullPath;
             m_activationTimer->start(QApplication::doubleClickInterval());

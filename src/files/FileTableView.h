@@ -24,9 +24,10 @@ public:
     struct Actions {
         // On the press: the selection.
         std::function<void(const FileListItem &item, Qt::KeyboardModifiers modifiers)> click;
-        // On the release over the row that was pressed, when no drag began in between. With a
-        // double click action as well, only once the time for a second click has passed
-        // without one: the double click wins.
+        // On the release over the place where the row was pressed, when no drag began in
+        // between; always for the row that was pressed, even when rows moved under the pointer
+        // meanwhile. With a double click action as well, only once the time for a second click
+        // has passed without one: the double click wins.
         std::function<void(const FileListItem &item)> activate;
         std::function<void(const FileListItem &item)> doubleClick;
         std::function<void(bool down, bool extend)> move;
@@ -67,6 +68,8 @@ private:
     Actions m_actions;
     QPoint m_pressPoint;
     std::optional<QString> m_pressedPath;
+    // Where the pressed row stood when it was pressed, in the viewport.
+    QRect m_pressedRowRect;
     // The row of a click that waits out the double-click time.
     std::optional<QString> m_pendingActivation;
     QTimer *m_activationTimer;

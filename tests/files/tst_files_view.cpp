@@ -580,6 +580,26 @@ private Q_SLOTS:
         QVERIFY(model.tree().isExpanded(QStringLiteral("src")));
     }
 
+    // Two folder rows clicked one quickly after the other, the upper first: each click opens the
+    // row it was pressed on, though the second press lets the first click open its folder above,
+    // which moves the lower row down under the pointer before the release.
+    void aQuickSecondClickOpensItsOwnRow()
+    {
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        FileTableView *table = view->table();
+        const auto centre = [&](const QString &key) {
+            return table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0)).center();
+        };
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre(QStringLiteral("docs")));
+        QTest::qWait(100);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre(QStringLiteral("src")));
+        QTRY_VERIFY(model.tree().isExpanded(QStringLiteral("docs")));
+        QTRY_VERIFY(model.tree().isExpanded(QStringLiteral("src")));
+        QTRY_COMPARE(rowKeys(model), (QStringList{"docs", "docs/a.md", "src", "src/lib", "src/main.py", "notes.txt"}));
+        QCOMPARE(model.selection().selected(), QSet<QString>{"src"});
+    }
+
     // The zebra stripes count the rows of entries: the row that says a folder is loading has
     // no stripe and leaves the stripes below it where they were.
     void stripesCountEntriesOnly()
