@@ -117,7 +117,7 @@ QCoro::Task<> FileScreenModel::renameFile(EnvironmentFile file, QString newName)
     QPointer<FileScreenModel> self(this);
     try {
         const QString folder = parentFolder(file.path);
-        const QSet<QString> taken = co_await namesBeforeMove(*environment, folder);
+        const QSet<QString> taken = co_await namesInFolderNow(*environment, folder);
         if (!self)
             co_return;
         if (taken.contains(name)) {
@@ -165,8 +165,10 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
         if (!self)
             co_return;
         const QString folder = parentFolder(file.path);
-        const QString name =
-            fileLabels::firstFreeCopyName(FileTree::fileName(file.path), namesInFolder(folder).value_or(QSet<QString>()));
+        const QSet<QString> taken = co_await namesInFolderNow(*environment, folder);
+        if (!self)
+            co_return;
+        const QString name = fileLabels::firstFreeCopyName(FileTree::fileName(file.path), taken);
         co_await APIClient::shared().uploadFile(FilesManager::uploadPath(*environment),
                                                 folder, name, bytes);
         if (self)
@@ -363,7 +365,7 @@ QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArra
     Q_EMIT uploadStateChanged();
     bool moved = false;
     try {
-        const QSet<QString> taken = co_await namesBeforeMove(environment, target);
+        const QSet<QString> taken = co_await namesInFolderNow(environment, target);
         if (!self)
             co_return;
         if (taken.contains(name)) {
@@ -415,10 +417,8 @@ QCoro::Task<> FileScreenModel::handleExternalDrop(QString environment, std::opti
         co_await finishDropItem(true);
 }
 
-QCoro::Task<QSet<QString>> FileScreenModel::namesBeforeMove(QString environment, QString folder)
+QCoro::Task<QSet<QString>> FileScreenModel::namesInFolderNow(QString environment, QString folder)
 {
-    if (std::optional<QSet<QString>> listed = namesInFolder(folder))
-        co_return *listed;
     const QList<EnvironmentFile> files = co_await m_files.listFiles(environment, folder, 1);
     QSet<QString> names;
     for (const EnvironmentFile &file : files)

@@ -87,9 +87,6 @@ Q_SIGNALS:
 protected:
     // Takes an entry out of the shown listing after a delete.
     virtual void removeFromListing(const QString &path) = 0;
-    // The names in `folder` as this screen last listed it, or nothing when it holds no listing of
-    // that folder. A duplicate never takes one of them, and a rename or move never lands on one.
-    virtual std::optional<QSet<QString>> namesInFolder(const QString &folder) const = 0;
     // A dropped row was moved on the server from one path to another (the reload comes after
     // the drop's last item).
     virtual void entryMoved(const QString & /*from*/, const QString & /*to*/) {}
@@ -106,9 +103,10 @@ private:
     QCoro::Task<> handleInternalDrop(QString environmentId, QByteArray payload, QString target);
     QCoro::Task<> handleExternalDrop(QString environmentId, std::optional<QUrl> url, QString target);
     QCoro::Task<> finishDropItem(bool reload);
-    // The names in `folder`: the screen's listing when it holds one, else a fresh listing. A move
-    // onto a taken name would replace that entry on the service without a word.
-    QCoro::Task<QSet<QString>> namesBeforeMove(QString environmentId, QString folder);
+    // The names `folder` holds now, asked of the service. A move onto a taken name would replace
+    // that entry without a word, and what the screen shows may be older than the folder: an
+    // upload from another screen, or a run of an agent, may have added the name since.
+    QCoro::Task<QSet<QString>> namesInFolderNow(QString environmentId, QString folder);
 
     bool m_isUploading = false;
     int m_dropUploadTotal = 0;

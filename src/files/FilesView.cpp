@@ -35,6 +35,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brevanto {
 
 using namespace fileScreenParts;
@@ -89,10 +91,16 @@ FilesView::FilesView(AppState &appState, FilesManager &files, EnvironmentsManage
             m_stack->popToRoot();
     });
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
-        if (top == m_browser) {
-            FileScreenModel::setCurrentDropDepth(0);
-            NotificationBus::shared().post(MacNotification::macFolderDetailChanged, {});
+        if (top != m_browser) {
+            m_folderScreenShown = true;
+            return;
         }
+        FileScreenModel::setCurrentDropDepth(0);
+        NotificationBus::shared().post(MacNotification::macFolderDetailChanged, {});
+        // The folder screens may have changed what the tree shows (an upload, a rename, a new
+        // folder): the root and the open folders are listed again.
+        if (std::exchange(m_folderScreenShown, false))
+            m_model->reload();
     });
     m_table->setFocus();
     refreshContent();

@@ -77,6 +77,8 @@ private:
     CapsuleButton *m_deleteSelected;
     fileScreenParts::DropOutline *m_outline;
     UploadOverlay *m_overlay;
+    // A folder screen stands on the browser.
+    bool m_folderScreenShown = false;
 };
 
 } // namespace brevanto

@@ -11,6 +11,7 @@
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
+#include "threads/ThreadsManager.h"
 
 #include <QPointer>
 
@@ -29,6 +30,12 @@ FilesViewModel::FilesViewModel(AppState &appState, FilesManager &files, Environm
 {
     m_lastEnvironmentId = environmentId().value_or(QString());
     observeWindow();
+    // A run of an agent may have written anywhere in the workspace: when one ends, what the tree
+    // shows is listed again.
+    connect(&ThreadsManager::shared(), &ThreadsManager::isStreamingChanged, this, [this] {
+        if (!ThreadsManager::shared().isStreaming() && m_hasListed)
+            reload();
+    });
 }
 
 std::optional<QString> FilesViewModel::environmentId() const
@@ -108,7 +115,8 @@ QCoro::Task<> FilesViewModel::loadEnvironments()
         return e.id == *current;
     });
     if (listed) {
-        co_await reloadFiles();
+        // Folders left open when the screen was last shown are listed again with the root.
+        co_await reload();
         if (self)
             postEnvironmentName();
         co_return;
@@ -384,19 +392,6 @@ void FilesViewModel::removeFromListing(const QString &path)
         return;
     Q_EMIT rowsChanged();
     Q_EMIT contentChanged();
-}
-
-std::optional<QSet<QString>> FilesViewModel::namesInFolder(const QString &folder) const
-{
-    const QList<EnvironmentFile> *listed = !folder.isEmpty() ? m_tree.loadedChildren(folder)
-                                           : m_hasListed                ? &m_tree.files()
-                                                                        : nullptr;
-    if (!listed)
-        return std::nullopt;
-    QSet<QString> names;
-    for (const EnvironmentFile &file : *listed)
-        names.insert(FileTree::fileName(file.path));
-    return names;
 }
 
 void FilesViewModel::entryMoved(const QString &from, const QString &to)

@@ -90,7 +90,6 @@ Q_SIGNALS:
 
 protected:
     void removeFromListing(const QString &path) override;
-    std::optional<QSet<QString>> namesInFolder(const QString &folder) const override;
     void entryMoved(const QString &from, const QString &to) override;
 
 private:

@@ -99,17 +99,6 @@ void FolderViewModel::removeFromListing(const QString &path)
         Q_EMIT contentChanged();
 }
 
-std::optional<QSet<QString>> FolderViewModel::namesInFolder(const QString &folder) const
-{
-    // Only this screen's own folder is listed here, and only once its listing has arrived.
-    if (folder != folderPath() || m_isLoading || m_error)
-        return std::nullopt;
-    QSet<QString> names;
-    for (const EnvironmentFile &file : m_files)
-        names.insert(FileTree::fileName(file.path));
-    return names;
-}
-
 FolderContentView::FolderContentView(AppState &appState, FilesManager &files, QString environmentId,
                                      QStringList folderPath, QWidget *parent)
     : Screen(parent)

@@ -52,7 +52,6 @@ Q_SIGNALS:
 
 protected:
     void removeFromListing(const QString &path) override;
-    std::optional<QSet<QString>> namesInFolder(const QString &folder) const override;
 
 private:
     QString m_environmentId;

@@ -20,6 +20,7 @@
 #include "app/state/MacNotifications.h"
 #include "app/state/MacUserInfo.h"
 #include "platform/ApiKeyProvider.h"
+#include "platform/Catalog.h"
 #include "platform/AppPaths.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/NavigationStack.h"
@@ -27,6 +28,7 @@
 #include "service/APIClient.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
+#include "threads/ThreadsManager.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,6 +107,91 @@ private Q_SLOTS:
         APIClient::shared().setEndpoint(baseUrl);
         ApiKeyProvider::setSource([key] { return std::optional<QString>(key); });
         Defaults::standard().setValue(QStringLiteral("selectedEnvironmentId"), QString());
+    }
+
+    // Nothing is replaced that the screen has not shown. "site" is open in the tree; its own
+    // screen takes a file named notes.txt from the desktop; back in the tree, the root's
+    // notes.txt dropped on the "site" row is refused, and site/notes.txt keeps what was uploaded.
+    // The tree shows the upload once it is on top again.
+    void aDropNeverReplacesWhatAnotherScreenAdded()
+    {
+        FilesView view(appState);
+        prepare(view);
+        view.setOnScreen(true);
+        FilesViewModel &model = view.model();
+        QTRY_COMPARE_WITH_TIMEOUT(model.content(), FilesViewModel::Content::list, 20000);
+        NotificationBus &bus = NotificationBus::shared();
+        BillingManager billing;
+        WindowToolbarModel toolbarModel(bus);
+        QMainWindow window;
+        auto &toolbar = *new WindowToolbar(toolbarModel, billing, &window);
+        window.addToolBar(Qt::TopToolBarArea, &toolbar);
+        window.show();
+        bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("files")}});
+        QStringList errors;
+        connect(&model, &FileScreenModel::errorRaised, this, [&](const QString &text) { errors.append(text); });
+
+        FileTableView *table = view.table();
+        const auto site = [&] {
+            return table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(QStringLiteral("site")), 0)).center();
+        };
+        // Opened in place with a click, then as a screen of its own with a double click.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, site());
+        QTRY_VERIFY_WITH_TIMEOUT(model.tree().hasChildren(QStringLiteral("site")), 20000);
+        QVERIFY(!rowKeys(model.visibleItems()).contains(QStringLiteral("site/notes.txt")));
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, site());
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, site());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, site());
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, site());
+        auto *folder = qobject_cast<FolderContentView *>(view.stack()->top());
+        QVERIFY(folder);
+        QCOMPARE(folder->model().folderPath(), QStringLiteral("site"));
+        QTRY_COMPARE_WITH_TIMEOUT(folder->model().content(), FolderViewModel::Content::list, 20000);
+
+        // A file from the desktop dropped on the folder's screen.
+        QTemporaryDir desktop;
+        QFile dropped(desktop.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(dropped.open(QIODevice::WriteOnly));
+        dropped.write("uploaded into site");
+        dropped.close();
+        bus.post(MacNotification::macFileDropEntered);
+        bus.post(MacNotification::macFileDropPerformed,
+                 {{MacNotificationKey::providers,
+                   QVariantList{QVariant::fromValue(DropItemProvider{QUrl::fromLocalFile(dropped.fileName()), {}, {}, false})}}});
+        bus.post(MacNotification::macFileDropExited);
+        QTRY_VERIFY_WITH_TIMEOUT(!folder->model().isUploading(), 20000);
+        QTRY_VERIFY(rowKeys(folder->model().rows()).contains(QStringLiteral("site/notes.txt")));
+
+        // Back in the tree, the root's notes.txt dropped on the "site" row.
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(toolbar.itemWidget(QStringLiteral("folderBack"))), Qt::LeftButton);
+        QCOMPARE(view.stack()->top(), view.stack()->widget(0));
+        bus.post(MacNotification::macFileDropEntered);
+        const QPoint at = table->viewport()->mapTo(view.window(), site());
+        bus.post(MacNotification::macFileDropUpdated, {{MacNotificationKey::x, double(at.x())},
+                                                       {MacNotificationKey::y, double(at.y())}});
+        QCOMPARE(model.dropTargetPath(), QStringLiteral("site"));
+        bus.post(MacNotification::macFileDropPerformed,
+                 {{MacNotificationKey::providers,
+                   QVariantList{QVariant::fromValue(
+                       DropItemProvider{std::nullopt, FileScreenModel::internalFilePathType, "notes.txt", true})}}});
+        bus.post(MacNotification::macFileDropExited);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isUploading(), 20000);
+        QCOMPARE(errors, QStringList{L("failed_to_move_file_error",
+                                       {QStringLiteral("notes.txt"), L("files_name_taken", {QStringLiteral("site/notes.txt")})})});
+        QCOMPARE(test::await(FilesManager::shared().downloadFile(QStringLiteral("env-standin"), QStringLiteral("site/notes.txt"))),
+                 QByteArray("uploaded into site"));
+        QTRY_VERIFY(rowKeys(model.visibleItems()).contains(QStringLiteral("site/notes.txt")));
+        QVERIFY(rowKeys(model.visibleItems()).contains(QStringLiteral("notes.txt")));
+        test::keepScreenshot(&view, QStringLiteral("files-drop-refused"));
+
+        // A rename onto that name is refused the same way.
+        EnvironmentFile page;
+        page.path = QStringLiteral("site/index.html");
+        test::await(model.renameFile(page, QStringLiteral("notes.txt")));
+        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors.last(), L("failed_to_rename_error", {L("files_name_taken", {QStringLiteral("site/notes.txt")})}));
+        QCOMPARE(test::await(FilesManager::shared().downloadFile(QStringLiteral("env-standin"), QStringLiteral("site/notes.txt"))),
+                 QByteArray("uploaded into site"));
     }
 
     void browsesAndChangesTheWorkspace()
@@ -224,6 +311,29 @@ private Q_SLOTS:
         QTest::mouseClick(qobject_cast<QAbstractButton *>(toolbar.itemWidget(QStringLiteral("folderBack"))), Qt::LeftButton);
         QCOMPARE(view.stack()->top(), view.stack()->widget(0));
         QCOMPARE(FileScreenModel::currentDropDepth(), 0);
+    }
+
+    // When a run of an agent ends, the folders open in the tree are listed again: what it wrote
+    // there shows without a refresh.
+    void whatARunWroteShowsWhenItEnds()
+    {
+        FilesView view(appState);
+        prepare(view);
+        view.setOnScreen(true);
+        FilesViewModel &model = view.model();
+        QTRY_COMPARE_WITH_TIMEOUT(model.content(), FilesViewModel::Content::list, 20000);
+        model.toggleFolder(QStringLiteral("reports"));
+        QTRY_VERIFY_WITH_TIMEOUT(model.tree().hasChildren(QStringLiteral("reports")), 20000);
+        const QString written = QStringLiteral("reports/battery-storage-2026.md");
+        QVERIFY(!rowKeys(model.visibleItems()).contains(written));
+        // The stand-in's runs write what their task's words ask for, as the local trial's do.
+        service.setRunsByTaskWords(true);
+        ThreadsManager &threads = ThreadsManager::shared();
+        const Thread thread = test::await(threads.createThread(QStringLiteral("env-standin")));
+        test::await(threads.sendMessage(thread.id, QStringLiteral("Research the prices of grid storage")));
+        service.setRunsByTaskWords(false);
+        QVERIFY(!threads.isStreaming());
+        QTRY_VERIFY_WITH_TIMEOUT(rowKeys(model.visibleItems()).contains(written), 20000);
     }
 
     void previewsFromTheWorkspace_data()

@@ -738,6 +738,30 @@ private Q_SLOTS:
         QCOMPARE(shownAlert()->informativeText(),
                  L("failed_to_rename_error", {L("files_name_taken", {QStringLiteral("b.txt")})}));
         QCOMPARE(requestsFor("POST /v1/environments/E/files/move"), 0);
+        shownAlert()->close();
+        QTRY_VERIFY(!shownAlert());
+
+        // The same for a name the folder got after the browser listed it.
+        workspace["E"][""].append(fileJson("c.txt"));
+        rename = rowMenuEntry(view->table(), QStringLiteral("notes.txt"), L("files_rename"), &menu);
+        QVERIFY(rename);
+        rename->trigger();
+        menu->close();
+        prompt = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (auto *shown = qobject_cast<TextPrompt *>(widget); shown && shown->isVisible())
+                    prompt = shown;
+            }
+            return prompt != nullptr;
+        }());
+        prompt->field()->selectAll();
+        QTest::keyClicks(prompt->field(), QStringLiteral("c.txt"));
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QTRY_VERIFY(shownAlert());
+        QCOMPARE(shownAlert()->informativeText(),
+                 L("failed_to_rename_error", {L("files_name_taken", {QStringLiteral("c.txt")})}));
+        QCOMPARE(requestsFor("POST /v1/environments/E/files/move"), 0);
     }
 
     void duplicateNeverOverwritesAnEarlierCopy()
@@ -747,12 +771,15 @@ private Q_SLOTS:
         FilesViewModel &model = view->model();
         f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "hello"));
         f.server->always("POST", "/v1/environments/E/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
+        // A copy made since the browser listed the folder (by another window, or a run) is not
+        // replaced either.
+        workspace["E"][""].append(fileJson("notes copy 2.txt"));
         EnvironmentFile notes = model.tree().files().at(1);
         QCOMPARE(notes.path, QStringLiteral("notes.txt"));
         await(model.duplicateFile(notes));
         const RecordedRequest &upload = f.server->requests().at(f.server->requestCount() - 2);
         QCOMPARE(upload.target, QByteArray("/v1/environments/E/files/upload"));
-        QVERIFY(upload.body.contains("filename=\"notes copy 2.txt\""));
+        QVERIFY(upload.body.contains("filename=\"notes copy 3.txt\""));
         QVERIFY(upload.body.contains("hello"));
     }
 
@@ -816,22 +843,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("moveBody"); // "" when nothing is sent
         QTest::addColumn<QString>("alreadyThere"); // an entry put in the workspace first
         QTest::addColumn<QString>("inTheWay"); // the entry the refusal names, if any
+        QTest::addColumn<bool>("addedLater"); // the entry came after the browser listed its folder
         QTest::newRow("file into a folder") << "notes.txt" << "src" << true
-                                            << R"({"sourcePath":"notes.txt","destPath":"src/notes.txt"})" << "" << "";
+                                            << R"({"sourcePath":"notes.txt","destPath":"src/notes.txt"})" << "" << "" << false;
         QTest::newRow("folder into a nested folder") << "docs" << "src/lib" << true
-                                                     << R"({"sourcePath":"docs","destPath":"src/lib/docs"})" << "" << "";
-        QTest::newRow("already in place") << "src/main.py" << "src" << true << "" << "" << "";
-        QTest::newRow("folder onto itself") << "src" << "src" << true << "" << "" << "";
-        QTest::newRow("folder into its own subtree") << "src" << "src/lib" << true << "" << "" << "";
-        QTest::newRow("from another application") << "notes.txt" << "src" << false << "" << "" << "";
-        // Nothing is replaced: the open folder's listing, or a fresh one of a closed folder, holds
-        // the name already.
+                                                     << R"({"sourcePath":"docs","destPath":"src/lib/docs"})" << "" << "" << false;
+        QTest::newRow("already in place") << "src/main.py" << "src" << true << "" << "" << "" << false;
+        QTest::newRow("folder onto itself") << "src" << "src" << true << "" << "" << "" << false;
+        QTest::newRow("folder into its own subtree") << "src" << "src/lib" << true << "" << "" << "" << false;
+        QTest::newRow("from another application") << "notes.txt" << "src" << false << "" << "" << "" << false;
+        // Nothing is replaced: the folder, open or closed, holds the name already.
         QTest::newRow("onto a name in an open folder") << "docs/a.md" << "src" << true << "" << "src/a.md"
-                                                      << "src/a.md";
+                                                      << "src/a.md" << false;
         QTest::newRow("onto a name in a closed folder") << "notes.txt" << "docs" << true << "" << "docs/notes.txt"
-                                                       << "docs/notes.txt";
-        QTest::newRow("folder onto a folder's name") << "src/lib" << "docs" << true << "" << "docs/lib" << "docs/lib";
-        QTest::newRow("onto a name at the top") << "src/main.py" << "" << true << "" << "main.py" << "main.py";
+                                                       << "docs/notes.txt" << false;
+        QTest::newRow("folder onto a folder's name") << "src/lib" << "docs" << true << "" << "docs/lib" << "docs/lib" << false;
+        QTest::newRow("onto a name at the top") << "src/main.py" << "" << true << "" << "main.py" << "main.py" << false;
+        // What the browser shows may be older than the folder: an upload from a folder screen or a
+        // run of an agent may have added the name since. The folder is asked, not the screen.
+        QTest::newRow("onto a name added to an open folder since it was listed")
+            << "docs/a.md" << "src" << true << "" << "src/a.md" << "src/a.md" << true;
+        QTest::newRow("onto a name added at the top since it was listed")
+            << "src/main.py" << "" << true << "" << "main.py" << "main.py" << true;
     }
     void internalDropsMoveOrRefuse()
     {
@@ -841,14 +874,21 @@ private Q_SLOTS:
         QFETCH(QString, moveBody);
         QFETCH(QString, alreadyThere);
         QFETCH(QString, inTheWay);
-        if (!alreadyThere.isEmpty()) {
+        QFETCH(bool, addedLater);
+        const auto putInPlace = [&] {
             const QString folder = alreadyThere.contains('/') ? alreadyThere.section('/', 0, -2) : QString();
             workspace["E"][folder].append(fileJson(alreadyThere, alreadyThere.endsWith(QLatin1String("lib"))));
-        }
+        };
+        if (!alreadyThere.isEmpty() && !addedLater)
+            putInPlace();
         auto view = openBrowser();
         FilesViewModel &model = view->model();
         model.toggleFolder(QStringLiteral("src"));
         QTRY_VERIFY(rowKeys(model).contains(QStringLiteral("src/main.py")));
+        if (addedLater) {
+            putInPlace();
+            QVERIFY(!rowKeys(model).contains(alreadyThere));
+        }
         f.server->always("POST", "/v1/environments/E/files/move", ScriptedAnswer::json(200, QJsonObject{}));
         QStringList errors;
         connect(&model, &FileScreenModel::errorRaised, this, [&](const QString &text) { errors.append(text); });
