@@ -124,9 +124,14 @@ QCoro::Task<> FileScreenModel::renameFile(EnvironmentFile file, QString newName)
             raiseError(QStringLiteral("failed_to_rename_error"), {L("files_name_taken", {joinPath(folder, name)})});
             co_return;
         }
-        co_await m_files.moveFile(*environment, file.path, joinPath(folder, name));
-        if (self)
-            co_await reload();
+        const QString destination = joinPath(folder, name);
+        co_await m_files.moveFile(*environment, file.path, destination);
+        if (!self)
+            co_return;
+        // A renamed folder that was open stays open under its new name.
+        if (environmentId() == environment)
+            entryMoved(file.path, destination);
+        co_await reload();
     } catch (...) {
         if (self)
             raiseError(QStringLiteral("failed_to_rename_error"), {describe(std::current_exception())});

@@ -87,8 +87,8 @@ Q_SIGNALS:
 protected:
     // Takes an entry out of the shown listing after a delete.
     virtual void removeFromListing(const QString &path) = 0;
-    // A dropped row was moved on the server from one path to another (the reload comes after
-    // the drop's last item).
+    // An entry was moved on the server from one path to another, by a drop or a rename (the
+    // reload comes after).
     virtual void entryMoved(const QString & /*from*/, const QString & /*to*/) {}
     void setUploading(bool uploading);
     void raiseError(const QString &key, const QStringList &arguments);

@@ -600,6 +600,42 @@ private Q_SLOTS:
         QCOMPARE(model.selection().selected(), QSet<QString>{"src"});
     }
 
+    // A folder open in the tree and renamed from its row's menu stays open under its new name,
+    // and later writes list it by that name, never by the old one.
+    void aRenamedOpenFolderStaysOpen()
+    {
+        serveMoves(QStringLiteral("E"));
+        f.server->always("POST", "/v1/environments/E/files/mkdir", ScriptedAnswer::json(200, QJsonObject{}));
+        auto view = openBrowser();
+        FilesViewModel &model = view->model();
+        clickRow(view->table(), QStringLiteral("docs"));
+        QTRY_VERIFY(rowKeys(model).contains(QStringLiteral("docs/a.md")));
+        QMenu *menu = nullptr;
+        QAction *rename = rowMenuEntry(view->table(), QStringLiteral("docs"), L("files_rename"), &menu);
+        QVERIFY(rename);
+        rename->trigger();
+        menu->close();
+        TextPrompt *prompt = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (auto *shown = qobject_cast<TextPrompt *>(widget); shown && shown->isVisible())
+                    prompt = shown;
+            }
+            return prompt != nullptr;
+        }());
+        prompt->field()->selectAll();
+        QTest::keyClicks(prompt->field(), QStringLiteral("papers"));
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QTRY_COMPARE(rowKeys(model), (QStringList{"papers", "papers/a.md", "src", "notes.txt"}));
+        QVERIFY(model.tree().isExpanded(QStringLiteral("papers")));
+        const int oldListings = requestsFor("GET /v1/environments/E/files?depth=1&path=docs");
+        await(model.createFolder(QStringLiteral("drafts")));
+        QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1&path=docs"), oldListings);
+        QTRY_VERIFY(requestsFor("GET /v1/environments/E/files?depth=1&path=papers") >= 2);
+        QVERIFY(!consoleLines.join('\n').contains(QStringLiteral("Failed to load folder")));
+        QVERIFY(!shownAlert());
+    }
+
     // The zebra stripes count the rows of entries: the row that says a folder is loading has
     // no stripe and leaves the stripes below it where they were.
     void stripesCountEntriesOnly()
