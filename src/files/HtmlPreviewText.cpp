@@ -16,30 +16,24 @@ QString environmentFileUrl(const QString &workspacePath)
 
 QString resolveRelativePath(const QString &reference, const std::optional<QString> &basePath)
 {
-    QString result;
-    if (reference.startsWith(QLatin1Char('/'))) {
-        result = reference.mid(1);
-    } else {
-        QString r = reference;
-        if (r.startsWith(QLatin1String("./")))
-            r.remove(0, 2);
-        // The page's folder is walked as well as the reference: the scheme handler refuses an
-        // address that still holds "..", and a climb past the workspace root stops at the root.
-        QStringList list;
-        const auto walk = [&list](const QString &path) {
-            for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-                if (segment == QLatin1String("..")) {
-                    if (!list.isEmpty())
-                        list.removeLast();
-                } else if (segment != QLatin1String(".")) {
-                    list.append(segment);
-                }
+    // The segments are walked as a browser walks them: the scheme handler refuses an address
+    // that still holds "." or "..", and a climb past the workspace root stops at the root.
+    QStringList list;
+    const auto walk = [&list](const QString &path) {
+        for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (segment == QLatin1String("..")) {
+                if (!list.isEmpty())
+                    list.removeLast();
+            } else if (segment != QLatin1String(".")) {
+                list.append(segment);
             }
-        };
+        }
+    };
+    // A reference from the root starts there; any other from the page's folder.
+    if (!reference.startsWith(QLatin1Char('/')))
         walk(basePath.value_or(QString()));
-        walk(r);
-        result = list.join(QLatin1Char('/'));
-    }
+    walk(reference);
+    QString result = list.join(QLatin1Char('/'));
     if (result.startsWith(QLatin1String("workspace/")))
         result.remove(0, 10);
     return result;

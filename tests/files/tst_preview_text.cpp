@@ -45,6 +45,8 @@ private Q_SLOTS:
         QTest::newRow("no name before .css") << "-" << R"(<link href=".css">)" << R"(<link href=".css">)";
         QTest::newRow("empty and unquoted values") << "-" << R"(<img src=""><img src=a.png>)"
                                                    << R"(<img src=""><img src=a.png>)";
+        QTest::newRow("from the root with dot segments") << "site" << R"(<img src="/./img/../logo.png">)"
+                                                         << R"(<img src="env-file:///logo.png">)";
         QTest::newRow("many on one page") << "p" << R"(<img src="a.png"><link href="s.css"><img SRC='b.png'>)"
                                           << R"(<img src="env-file:///p/a.png"><link href="env-file:///p/s.css"><img SRC='env-file:///p/b.png'>)";
     }
@@ -73,6 +75,11 @@ private Q_SLOTS:
         QTest::newRow("base that climbs") << "site/pages/../css" << "../img/a.png" << "site/img/a.png";
         QTest::newRow("base with dot segments") << "./site/./pages" << "a.css" << "site/pages/a.css";
         QTest::newRow("base that climbs past the root") << "../../site" << "a.css" << "site/a.css";
+        // From the root, "." and ".." are walked as a browser walks them, never above the root.
+        QTest::newRow("root with a dot segment") << "docs" << "/./p/x.png" << "p/x.png";
+        QTest::newRow("root that climbs") << "docs" << "/../x.png" << "x.png";
+        QTest::newRow("root that climbs in the middle") << "" << "/a/b/../../c/./d.png" << "c/d.png";
+        QTest::newRow("root climbing into the workspace folder") << "docs" << "/../workspace/a.png" << "a.png";
     }
     void resolve()
     {
