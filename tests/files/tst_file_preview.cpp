@@ -5,6 +5,8 @@
 #include "files/HTMLPreviewView.h"
 #include "files/PDFPreviewView.h"
 #include "files/QuickLookPreviewView.h"
+#include "files/ViewerModule.h"
+#include "files/ViewerModuleLoader.h"
 #include "files/UnifiedFilePreviewView.h"
 #include "files/ZoomableImageView.h"
 
@@ -27,6 +29,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QFontInfo>
+#include <memory>
 #include <tuple>
 #include <QTextLayout>
 #include <QPdfDocument>
@@ -34,6 +37,8 @@
 #include <QPdfWriter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -777,7 +782,7 @@ private Q_SLOTS:
     // What a page loads through the scheme reaches the handler, as a picture does: a well-formed
     // address loads, and one that climbs out of the workspace is refused before anything is asked
     // of the service, however the browser engine spells it on the way.
-    void schemeRefusesAddressesThatClimbOut_data()
+    static void climbingAddresses()
     {
         QTest::addColumn<QString>("address");
         QTest::newRow("climbing") << "env-file:///site/../../etc/passwd";
@@ -785,6 +790,7 @@ private Q_SLOTS:
         QTest::newRow("encoded dots and slashes") << "env-file:///site/%2e%2e%2f%2e%2e%2fetc/passwd";
         QTest::newRow("a dot segment behind an encoded slash") << "env-file:///site/.%2Fimg/pic.png";
     }
+    void schemeRefusesAddressesThatClimbOut_data() { climbingAddresses(); }
     void schemeRefusesAddressesThatClimbOut()
     {
         QFETCH(QString, address);
@@ -808,6 +814,43 @@ private Q_SLOTS:
         QStringList asked = downloads();
         asked.removeAll(QStringLiteral("GET /v1/environments/E/files/download/site/img/pic.png"));
         QCOMPARE(asked, QStringList());
+    }
+
+    // The scheme handler itself refuses a "." or ".." segment before it asks for anything: the
+    // host here serves whatever path it is given, as no later check stands behind the handler.
+    void schemeHandlerRefusesDotSegmentsItself_data() { climbingAddresses(); }
+    void schemeHandlerRefusesDotSegmentsItself()
+    {
+        QFETCH(QString, address);
+        QString unavailable;
+        ViewerModule *viewers = ViewerModuleLoader::moduleFor(ViewerModuleLoader::Use::web, &unavailable);
+        QVERIFY2(viewers, qPrintable(unavailable));
+        auto asked = std::make_shared<QStringList>();
+        ViewerHost host;
+        host.fetchFile = [asked, picture = pngBytes(4, 3)](const QString &path,
+                                                         std::function<void(const ViewerHost::File &)> done) {
+            asked->append(path);
+            ViewerHost::File file;
+            file.bytes = picture;
+            file.mimeType = "image/png";
+            QTimer::singleShot(0, qApp, [done, file] { done(file); });
+        };
+        QWidget holder;
+        auto *layout = new QVBoxLayout(&holder);
+        layout->addWidget(viewers->createHtmlView("<html><body><img id=\"good\" src=\"img/pic.png\"></body></html>",
+                                                  QUrl(QStringLiteral("env-file:///site/page.html")),
+                                                  AppTheme::background(), host, &holder));
+        holder.resize(600, 400);
+        holder.show();
+        QWebEngineView *page = web(&holder);
+        QVERIFY(waitForLoad(page));
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, "document.getElementById('good').naturalWidth").toInt(), 4, 20000);
+        evaluate(page, QStringLiteral("const bad = new Image(); bad.onload = () => document.title = 'loaded';"
+                                      "bad.onerror = () => document.title = 'refused'; bad.src = '%1';"
+                                      "document.body.appendChild(bad); 1")
+                           .arg(address));
+        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("refused"), 20000);
+        QCOMPARE(*asked, QStringList{QStringLiteral("site/img/pic.png")});
     }
 
     void linksLeaveThroughTheOpener()
