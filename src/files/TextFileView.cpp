@@ -4,12 +4,121 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/StyleSheet.h"
 
+#include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace brevanto {
 
+namespace {
+
+// What a block of the view holds beside its text (QTextBlock::userState; -1 when unset).
+enum PieceState {
+    // The block goes on with the line of the block before it: no line break between them.
+    continuesLine = 1,
+    // The block begins with a direction mark of the view's own, which sets the direction the
+    // block reads in to its line's.
+    beginsWithMark = 2,
+};
+
+constexpr char16_t leftToRightMark = 0x200E;
+constexpr char16_t rightToLeftMark = 0x200F;
+
+bool hasState(const QTextBlock &block, PieceState state)
+{
+    return block.userState() > 0 && (block.userState() & state);
+}
+
+// The characters QTextDocument begins a new block at when it is given plain text.
+bool endsBlock(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == 0xFDD0 || c == 0xFDD1;
+}
+
+char32_t codePointBefore(QStringView text, qsizetype at)
+{
+    if (at >= 2 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(at - 2), text.at(at - 1));
+    return text.at(at - 1).unicode();
+}
+
+char32_t codePointAt(QStringView text, qsizetype at)
+{
+    if (at + 1 < text.size() && text.at(at).isHighSurrogate() && text.at(at + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(at), text.at(at + 1));
+    return text.at(at).unicode();
+}
+
+// Whether a piece may begin at `at`: between two characters as the reader sees them, and not
+// between two letters that take their shapes from each other.
+bool mayCut(QStringView line, qsizetype at)
+{
+    if (at <= 0 || at >= line.size() || line.at(at).isLowSurrogate())
+        return false;
+    const QChar::JoiningType before = QChar::joiningType(codePointBefore(line, at));
+    const QChar::JoiningType after = QChar::joiningType(codePointAt(line, at));
+    const bool joinsForward = before == QChar::Joining_Dual || before == QChar::Joining_Left
+        || before == QChar::Joining_Causing;
+    const bool joinsBack = after == QChar::Joining_Dual || after == QChar::Joining_Right
+        || after == QChar::Joining_Causing;
+    if (joinsForward && joinsBack)
+        return false;
+    // A little text on either side is enough to tell a cluster's edge.
+    const qsizetype from = std::max<qsizetype>(0, at - 32);
+    const qsizetype to = std::min(line.size(), at + 32);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.constData() + from, int(to - from));
+    graphemes.setPosition(int(at - from));
+    return graphemes.isAtBoundary();
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate();
+}
+
+// Where the piece that starts at `start` ends: at the latest place between `start + shortest` and
+// `start + longest` where a row may end anyway (after a space), else beside a sign between words
+// or numbers, else between any two characters a cut may fall between.
+qsizetype pieceEnd(QStringView line, qsizetype start, qsizetype shortest, qsizetype longest)
+{
+    const qsizetype high = start + longest;
+    const qsizetype low = start + shortest;
+    for (qsizetype at = high; at > low; --at) {
+        if (line.at(at - 1).isSpace() && !line.at(at).isSpace() && mayCut(line, at))
+            return at;
+    }
+    for (qsizetype at = high; at > low; --at) {
+        if ((!isWordCharacter(line.at(at - 1)) || !isWordCharacter(line.at(at))) && mayCut(line, at))
+            return at;
+    }
+    for (qsizetype at = high; at > low; --at) {
+        if (mayCut(line, at))
+            return at;
+    }
+    // Nowhere to cut cleanly (a single cluster thousands of characters long): never inside a
+    // pair of surrogates at least.
+    return line.at(high).isLowSurrogate() ? high - 1 : high;
+}
+
+} // namespace
+
+QList<qsizetype> TextFileView::pieceCuts(QStringView line)
+{
+    QList<qsizetype> cuts;
+    qsizetype start = 0;
+    while (line.size() - start > longestPiece) {
+        start = pieceEnd(line, start, longestPiece / 2, longestPiece);
+        cuts.append(start);
+    }
+    return cuts;
+}
+
 TextFileView::TextFileView(const QString &text, QWidget *parent)
     : QPlainTextEdit(parent)
+    , m_text(text)
 {
     setFrameShape(QFrame::NoFrame);
     setFont(Fonts::monospaced(14));
@@ -22,10 +131,109 @@ TextFileView::TextFileView(const QString &text, QWidget *parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     document()->setDocumentMargin(margin);
-    setPlainText(text);
+
+    // The lines as the document will hold them, with the long ones in pieces. A text without a
+    // long line goes in as it is, without a copy.
+    struct Marked {
+        int block;
+        int state;
+    };
+    QList<Marked> marked;
+    QString shown;
+    bool pieced = false;
+    qsizetype copied = 0;
+    int block = 0;
+    const QStringView all(text);
+    qsizetype lineStart = 0;
+    for (qsizetype at = 0; at <= all.size(); ++at) {
+        if (at < all.size() && !endsBlock(all.at(at).unicode()))
+            continue;
+        const QStringView line = all.sliced(lineStart, at - lineStart);
+        if (line.size() > longestPiece) {
+            if (!pieced) {
+                shown.reserve(text.size() + text.size() / (longestPiece / 2) * 2 + 16);
+                pieced = true;
+            }
+            shown.append(all.sliced(copied, lineStart - copied));
+            // Each piece is a paragraph of its own for the layout, which takes the direction of
+            // a paragraph from its first letter: a piece whose first letter reads the other way
+            // than its line's begins with a mark of the line's direction.
+            const bool lineReadsRightToLeft = line.isRightToLeft();
+            const QList<qsizetype> cuts = pieceCuts(line);
+            qsizetype from = 0;
+            for (qsizetype piece = 0; piece <= cuts.size(); ++piece) {
+                const qsizetype to = piece < cuts.size() ? cuts.at(piece) : line.size();
+                const QStringView part = line.sliced(from, to - from);
+                int state = 0;
+                if (piece > 0) {
+                    shown.append(QChar(QChar::ParagraphSeparator));
+                    ++block;
+                    state |= continuesLine;
+                }
+                if (part.isRightToLeft() != lineReadsRightToLeft) {
+                    shown.append(QChar(lineReadsRightToLeft ? rightToLeftMark : leftToRightMark));
+                    state |= beginsWithMark;
+                }
+                shown.append(part);
+                if (state)
+                    marked.append({block, state});
+                from = to;
+            }
+            copied = at;
+        }
+        if (at < all.size()) {
+            // "\r\n" ends one block.
+            if (all.at(at) == u'\r' && at + 1 < all.size() && all.at(at + 1) == u'\n')
+                ++at;
+            ++block;
+            lineStart = at + 1;
+        }
+    }
+    if (pieced) {
+        shown.append(all.sliced(copied));
+        setPlainText(shown);
+    } else {
+        setPlainText(text);
+    }
+    for (const Marked &mark : std::as_const(marked))
+        document()->findBlockByNumber(mark.block).setUserState(mark.state);
+
     // The scroll area shows or hides its bar once the range has settled (queued); the column is
     // centred again after it.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TextFileView::centreColumn, Qt::QueuedConnection);
+}
+
+QString TextFileView::selectedFileText() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return {};
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    QString out;
+    bool first = true;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (!first && !hasState(block, continuesLine))
+            out.append(u'\n');
+        first = false;
+        int begin = std::max(from, block.position()) - block.position();
+        const int end = std::min(to, block.position() + block.length() - 1) - block.position();
+        if (hasState(block, beginsWithMark))
+            begin = std::max(begin, 1);
+        if (end > begin)
+            out.append(QStringView(block.text()).sliced(begin, end - begin));
+    }
+    return out;
+}
+
+QMimeData *TextFileView::createMimeDataFromSelection() const
+{
+    // The file's own text: without the view's cuts and marks, and with every character as the
+    // file has it.
+    auto *data = new QMimeData;
+    data->setText(selectedFileText());
+    return data;
 }
 
 bool TextFileView::event(QEvent *event)

@@ -5,6 +5,7 @@
 #include "files/HTMLPreviewView.h"
 #include "files/PDFPreviewView.h"
 #include "files/QuickLookPreviewView.h"
+#include "files/TextFileView.h"
 #include "files/ViewerModule.h"
 #include "files/ViewerModuleLoader.h"
 #include "files/UnifiedFilePreviewView.h"
@@ -21,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <algorithm>
 #include <QDeadlineTimer>
 #include <QImage>
@@ -308,6 +310,91 @@ private Q_SLOTS:
             message = qobject_cast<QPlainTextEdit *>(broken.viewer());
         QVERIFY(message);
         QCOMPARE(message->toPlainText(), QStringLiteral("Unable to decode text"));
+    }
+
+    // A file of one very long line (minified JSON) opens, and follows a resize, laying out what
+    // shows rather than the whole line. The line shows in pieces: none splits a character as the
+    // reader sees it (emoji sequences, flags) or a word of joined letters, each reads in its
+    // line's direction (left to right for the JSON, right to left for the Hebrew line, whatever
+    // the piece itself begins with), and a copy gives the file's text without the cuts.
+    void oneLongLineLaysOutWhatShows()
+    {
+        const QString family = QStringLiteral("\U0001F469\u200D\U0001F469\u200D\U0001F467");
+        const QString flag = QStringLiteral("\U0001F1E9\U0001F1EA");
+        const QString arabic = QStringLiteral("\u0633\u0644\u0627\u0645\u0639\u0644\u064A\u0643\u0645");
+        const QString wide = QStringLiteral("\u4E2D\u6587");
+        QString json;
+        for (int item = 0; json.size() < 1000000; ++item)
+            json += QStringLiteral(R"({"id":%1,"note":"%2 %2","tag":"%3%4%3%5"},)")
+                        .arg(item)
+                        .arg(arabic, family, flag, wide);
+        QString hebrew;
+        for (int word = 0; hebrew.size() < 20000; ++word)
+            hebrew += word % 7 == 3 ? QStringLiteral("English words here ") : QStringLiteral("\u05E9\u05DC\u05D5\u05DD ");
+        const QString text = json + QLatin1Char('\n') + hebrew + QStringLiteral("\nlast line\n");
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("data.json"), text.toUtf8(),
+                                                                  QStringLiteral("json")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(1100, 700);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *shown = view.viewer() ? view.viewer()->findChild<TextFileView *>() : nullptr;
+        if (!shown)
+            shown = qobject_cast<TextFileView *>(view.viewer());
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), text);
+
+        const auto laidOutCharacters = [&] {
+            qsizetype count = 0;
+            for (QTextBlock block = shown->document()->firstBlock(); block.isValid(); block = block.next())
+                count += block.layout()->lineCount() > 0 ? block.length() : 0;
+            return count;
+        };
+        QTRY_VERIFY(laidOutCharacters() > 0);
+        QVERIFY2(laidOutCharacters() < 4 * TextFileView::longestPiece, qPrintable(QString::number(laidOutCharacters())));
+        view.resize(700, 700);
+        QTest::qWait(20);
+        shown->viewport()->repaint();
+        QVERIFY2(laidOutCharacters() < 4 * TextFileView::longestPiece, qPrintable(QString::number(laidOutCharacters())));
+
+        // Every piece is whole and reads as its line does.
+        QStringList pieces;
+        QList<bool> rightToLeft;
+        const int hebrewLine = int(text.left(text.indexOf(hebrew)).count(QLatin1Char('\n')));
+        int line = 0;
+        for (QTextBlock block = shown->document()->firstBlock(); block.isValid(); block = block.next()) {
+            if (block.blockNumber() > 0 && !(block.userState() > 0 && (block.userState() & 1)))
+                ++line;
+            QVERIFY(block.length() <= TextFileView::longestPiece + 2);
+            const QString own = block.text();
+            QCOMPARE(QStringView(own).isRightToLeft(), line == hebrewLine);
+            pieces.append(own);
+        }
+        QVERIFY(pieces.size() > 250);
+        const auto occurrences = [](const QStringList &texts, const QString &what) {
+            qsizetype count = 0;
+            for (const QString &piece : texts)
+                count += piece.count(what);
+            return count;
+        };
+        for (const QString &whole : {family, flag, arabic, wide, QStringLiteral("English")}) {
+            QVERIFY(occurrences({text}, whole) > 0);
+            QCOMPARE(occurrences(pieces, whole), occurrences({text}, whole));
+        }
+
+        // Copying gives the file's text: all of it, or from the start across the first cut.
+        shown->setFocus();
+        QTest::keyClick(shown, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QTest::keyClick(shown, Qt::Key_Home, Qt::ControlModifier);
+        for (int row = 0; row < 80; ++row)
+            QTest::keyClick(shown, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QGuiApplication::clipboard()->text();
+        QVERIFY2(copied.size() > TextFileView::longestPiece, qPrintable(QString::number(copied.size())));
+        QVERIFY(text.startsWith(copied));
     }
 
     // A markdown file is drawn by the document view, which knows where the file lives: its
