@@ -26,8 +26,11 @@ MarkdownText::MarkdownText(const QString &content, QWidget *parent)
 
 void MarkdownText::setContent(const QString &content)
 {
-    if (content == m_layout.content())
+    // A text that grew piece by piece is laid out as its pieces came; set whole (a streamed reply
+    // that ended) it shows what the whole text lays out, even when it is the same text.
+    if (content == m_layout.content() && !m_grown)
         return;
+    m_grown = false;
     m_layout.setContent(content);
     updateGeometry();
     update();
@@ -38,6 +41,7 @@ void MarkdownText::appendContent(QStringView text)
     if (text.isEmpty())
         return;
     const int oldHeight = laidOutHeight();
+    m_grown = true;
     m_layout.append(text);
     showChange(oldHeight);
 }
@@ -47,6 +51,7 @@ void MarkdownText::truncateContent(qsizetype size)
     if (size >= content().size())
         return;
     const int oldHeight = laidOutHeight();
+    m_grown = true;
     m_layout.truncate(size);
     showChange(oldHeight);
 }

@@ -14,6 +14,8 @@ public:
     explicit MarkdownText(const QString &content = {}, QWidget *parent = nullptr);
 
     const QString &content() const { return m_layout.content(); }
+    // Lays the text out anew, also when it equals the text shown but that text was grown by
+    // appendContent or cut by truncateContent.
     void setContent(const QString &content);
     // Grows the text at its end: only the last blocks are parsed, laid out and repainted again.
     void appendContent(QStringView text);
@@ -44,6 +46,8 @@ private:
 
     // Height questions come through const functions; the layout only caches.
     mutable MarkdownLayout m_layout;
+    // The text was grown or cut in place since it was last set whole.
+    bool m_grown = false;
     std::optional<QUrl> m_pressedLink;
 };
 

@@ -854,6 +854,63 @@ private slots:
         test::await(std::move(second));
     }
 
+    // A reply streams in piece by piece, laid out after each; once it ends, its row shows what
+    // the whole text lays out (the same text set at once), not the pieces it came in. Here a code
+    // block whose lines mix "#" with Arabic words: a piece kept at one of those lines read the
+    // "#" left to right, where the whole block reads it right to left after the line before.
+    void endedReplyShowsWhatItsWholeTextLaysOut()
+    {
+        test::ApiKeyScope apiKey(QStringLiteral("key"));
+        show(1000);
+        Thread thread;
+        thread.id = QStringLiteral("t_w");
+        threads.setCurrentThread(thread);
+        QString reply = QStringLiteral("The script, with its comments:\n\n```\n");
+        for (int i = 0; i < 40; ++i)
+            reply += QStringLiteral("step_%1 = run() \u0645\u0631\u062d\u0628\u0627\n**# \u0645\u0631\u062d\u0628\u0627 value** x\n").arg(i);
+        reply += QStringLiteral("```\n\nDone.");
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        test::ScriptedAnswer answer(200);
+        answer.header("Content-Type", "text/event-stream");
+        int pauses = 0;
+        for (qsizetype at = 0; at < reply.size(); at += 48, ++pauses) {
+            answer.chunk(event({{"type", "response.item.completed"},
+                                {"item", QJsonObject{{"type", "text"}, {"content", reply.mid(at, 48)}}}}))
+                .pause();
+        }
+        answer.chunk(event({{"type", "response.completed"}, {"response", QJsonObject{{"content", reply}}}}));
+        server->enqueue("POST", "/v1/threads/t_w/messages", answer);
+        auto sent = threads.sendMessage(thread.id, QStringLiteral("write the script"));
+        MessageListView *list = view->messageList();
+        for (int i = 0; i < pauses; ++i) {
+            QVERIFY(server->waitForPause());
+            // The streamed row lays its text out as it grows.
+            if (MessageBubble *streaming = list->bubble(QStringLiteral("streaming")))
+                streaming->replyText()->heightForWidth(streaming->replyText()->width());
+            server->resume();
+        }
+        test::await(std::move(sent));
+        QTRY_VERIFY(!threads.isStreaming());
+        const QString id = threads.messages().constLast().id;
+        QTRY_VERIFY(list->bubble(id));
+        MarkdownText *shown = list->bubble(id)->replyText();
+        QCOMPARE(shown->content(), reply);
+        MarkdownText whole(reply);
+        whole.resize(shown->width(), whole.heightForWidth(shown->width()));
+        QCOMPARE(shown->height(), whole.height());
+        for (qsizetype block = 0; block < whole.markdownLayout().blocks().size(); ++block)
+            QCOMPARE(shown->markdownLayout().laidOutPieces(block), whole.markdownLayout().laidOutPieces(block));
+        QImage expected(whole.size(), QImage::Format_ARGB32);
+        QImage painted(whole.size(), QImage::Format_ARGB32);
+        expected.fill(Qt::black);
+        painted.fill(Qt::black);
+        whole.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+        shown->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        QVERIFY(painted == expected);
+    }
+
     void messageListFollowsARowThatGrows()
     {
         MessageListView list;
