@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/FittedItem.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 
@@ -46,14 +47,20 @@ public:
     }
 
     // As wide as the text needs, up to the bubble's limit, so that short messages stay small
-    // and long ones wrap.
+    // and long ones wrap. The row asks often while it is laid out; a long message is measured
+    // once.
     QSize sizeHint() const override
     {
-        const QMargins margins = contentsMargins();
-        const int textLimit = userBubbleMaxWidth - margins.left() - margins.right();
-        const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textLimit, 100000), Qt::TextWordWrap, text());
-        const int width = bounds.width() + margins.left() + margins.right() + 1;
-        return QSize(width, heightForWidth(width));
+        if (!m_isMeasured || !m_measured.isSharedWith(text()) || m_measuredFont != font()) {
+            const QMargins margins = contentsMargins();
+            const int textLimit = userBubbleMaxWidth - margins.left() - margins.right();
+            const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textLimit, 100000), Qt::TextWordWrap, text());
+            m_isMeasured = true;
+            m_measured = text();
+            m_measuredFont = font();
+            m_naturalWidth = bounds.width() + margins.left() + margins.right() + 1;
+        }
+        return QSize(m_naturalWidth, heightForWidth(m_naturalWidth));
     }
 
 protected:
@@ -79,6 +86,12 @@ protected:
         }
         QLabel::paintEvent(event);
     }
+
+private:
+    mutable bool m_isMeasured = false;
+    mutable QString m_measured;
+    mutable QFont m_measuredFont;
+    mutable int m_naturalWidth = 0;
 };
 
 QString removeBlocks(const QString &text, const QRegularExpression &expression)
@@ -254,7 +267,9 @@ void MessageBubble::buildUser()
     m_column->addWidget(m_attachmentRow, 0, Qt::AlignRight);
 
     m_userText = new UserTextBubble(this);
-    m_column->addWidget(m_userText, 0, Qt::AlignRight);
+    // Narrower than the column, on its trailing side: the row is measured at the width the text
+    // is painted at.
+    FittedItem::add(m_column, m_userText, Qt::AlignRight);
 
     m_time = new QLabel(this);
     m_time->setTextFormat(Qt::PlainText);

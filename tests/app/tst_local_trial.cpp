@@ -18,7 +18,9 @@
 #include "platform/ui/ListScreen.h"
 #include "platform/ui/MenuButton.h"
 #include "platform/ui/RecordRow.h"
+#include "thread_screen/MacInputTextView.h"
 #include "thread_screen/MacTaskInputView.h"
+#include "thread_screen/MessageListView.h"
 #include "thread_screen/VorlixView.h"
 #include "thread_screen/VorlixViewModel.h"
 #include "thread_screen/WelcomeView.h"
@@ -37,8 +39,10 @@
 #include "StandinService.h"
 
 #include "Screenshot.h"
+#include "WholeText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QHash>
 #include <QImage>
@@ -56,6 +60,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +174,18 @@ QJsonObject credentials(const QString &email)
             {QStringLiteral("returnSecureToken"), true}};
 }
 
+// Prose of about `length` characters, words of every length, the last one `lastWord`.
+QString prose(qsizetype length, const QString &lastWord)
+{
+    static const QStringList words{"a", "an", "the", "lorem", "ipsum", "dolor", "consectetur", "adipiscing",
+                                   "extraordinarily", "well-established", "x", "pneumonoultramicroscopic", "42,"};
+    QRandomGenerator random{quint32(length)};
+    QString text;
+    while (text.size() < length - lastWord.size())
+        text += words.at(random.bounded(int(words.size()))) + QLatin1Char(' ');
+    return text + lastWord;
+}
+
 } // namespace
 
 class LocalTrialTest : public QObject {
@@ -245,6 +262,22 @@ class LocalTrialTest : public QObject {
         QTest::mouseClick(item, Qt::LeftButton);
         [&] { QTRY_COMPARE(panel->stack()->depth(), 2); }();
         return panel;
+    }
+
+    // The person's message `id` in `list`, brought into view: its text has every line it needs
+    // where it is painted, inside its row, and its end is on screen.
+    static void expectWholeMessage(MessageListView *list, const QString &id, const QString &where)
+    {
+        list->scrollToBottom(id);
+        QCoreApplication::processEvents();
+        QWidget *row = list->rowWidget(id);
+        MessageBubble *bubble = list->bubble(id);
+        QVERIFY2(row && bubble && bubble->userText(), qPrintable(where));
+        const QString cut = test::cutOffPart(row);
+        QVERIFY2(cut.isEmpty(), qPrintable(where + QStringLiteral(": ") + cut));
+        QLabel *text = bubble->userText();
+        const QRect shown = QRect(text->mapTo(list->viewport(), QPoint(0, 0)), text->size());
+        QVERIFY2(shown.bottom() < list->viewport()->height(), qPrintable(where));
     }
 
 private Q_SLOTS:
@@ -729,6 +762,89 @@ private Q_SLOTS:
             QCOMPARE(identityCall(running[i]->host(), QStringLiteral("signInWithPassword"), credentials(emails[i])), 200);
             QCOMPARE(identityCall(running[i]->host(), QStringLiteral("signInWithPassword"), credentials(emails[1 - i])), 400);
         }
+    }
+
+    // A person's own message shows whole at every width of the window: from one line to 6,000
+    // characters and a pasted text of 100,000, as sent and as the thread list opens it again.
+    void ownMessagesShowWholeAtEveryWidth()
+    {
+        test::IdentityEmulator::wipeAccounts();
+        brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app.start();
+        QMainWindow *window = app.scene()->window();
+        window->resize(1280, 800);
+        const QString email = QStringLiteral("lena@example.com");
+        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
+        QPointer<MainAppView> main;
+        test::SignedInWindow::signIn(app, email, main);
+        QVERIFY(main);
+        auto *screen = main->findChild<VorlixView *>();
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->model().selection().selectedEnvironmentId());
+        QTRY_VERIFY(screen->model().welcome().showInputBar());
+        ThreadsManager &threads = ThreadsManager::shared();
+
+        const QStringList texts{QStringLiteral("Hi"), prose(110, "secondLine"), prose(1500, "end1500"),
+                                prose(6000, "end6000"), prose(100000, "end100000")};
+        MacInputTextView *input = screen->taskInput()->textView();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QString &text = texts.at(i);
+            // Pasted, as a long text is.
+            QGuiApplication::clipboard()->setText(text);
+            input->setFocus();
+            QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+            QTRY_COMPARE(screen->model().composer().taskInput().size(), text.size());
+            QTest::keyClick(input, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(threads.messages().size() == 2 * (i + 1) && !threads.isStreaming(), 30000);
+        }
+        QCOMPARE(threads.messages().size(), 2 * texts.size());
+        QStringList sent;
+        for (const ThreadMessage &message : threads.messages()) {
+            if (message.role == u"user")
+                sent.append(message.id);
+        }
+        const QString threadId = threads.currentThread()->id;
+        for (const int width : {600, 700, 850, 1000, 1100, 1280, 1440, 1600}) {
+            window->resize(width, 800);
+            QTRY_VERIFY(screen->messageList()->isVisible());
+            for (const QString &id : std::as_const(sent)) {
+                expectWholeMessage(screen->messageList(), id, QStringLiteral("sent, %1 wide").arg(width));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        test::keepScreenshot(window, QStringLiteral("long-message-1600"));
+
+        // Opened again from the thread list beside the sidebar.
+        window->resize(1280, 800);
+        screen->model().navigation().selectDestination(SidebarDestination::threads);
+        ThreadsView *list = nullptr;
+        QTRY_VERIFY((list = window->findChild<ThreadsView *>()) && list->isVisible());
+        QTRY_COMPARE(list->rows().size(), 1);
+        QTest::mouseClick(list->rows().first(), Qt::LeftButton, {}, QPoint(60, 20));
+        VorlixView *opened = nullptr;
+        QTRY_VERIFY((opened = qobject_cast<VorlixView *>(list->stack()->top())) && opened->isVisible());
+        QTRY_VERIFY(!opened->model().timeline().isLoadingThread());
+        QTRY_COMPARE(threads.messages().size(), 2 * texts.size());
+        QCOMPARE(threads.currentThread()->id, threadId);
+        QStringList stored;
+        for (const ThreadMessage &message : threads.messages()) {
+            if (message.role == u"user")
+                stored.append(message.id);
+        }
+        QCOMPARE(threads.messages().at(8).content.size(), texts.last().size());
+        for (const int width : {800, 1000, 1280, 1440, 1600}) {
+            window->resize(width, 800);
+            QTRY_VERIFY(opened->messageList()->isVisible());
+            for (const QString &id : std::as_const(stored)) {
+                expectWholeMessage(opened->messageList(), id, QStringLiteral("opened again, %1 wide").arg(width));
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        test::keepScreenshot(window, QStringLiteral("long-message-opened-1600"));
+        AuthManager::shared().signOut();
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::SignIn));
     }
 };
 

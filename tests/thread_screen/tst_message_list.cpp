@@ -1,21 +1,65 @@
 #include "ApiKeyScope.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
+#include "WholeText.h"
 
 #include "thread_screen/MessageListView.h"
 
 #include "platform/Console.h"
+#include "platform/ui/Animations.h"
 #include "service/APIClient.h"
 
 #include <QAbstractButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace brevanto;
 using namespace brevanto::test;
+
+namespace {
+
+// Prose of about `length` characters, words of every length, the last one `lastWord`.
+QString prose(qsizetype length, const QString &lastWord)
+{
+    static const QStringList words{"a", "an", "the", "lorem", "ipsum", "dolor", "consectetur", "adipiscing",
+                                   "extraordinarily", "well-established", "x", "pneumonoultramicroscopic", "42,"};
+    QRandomGenerator random{quint32(length)};
+    QString text;
+    while (text.size() < length - lastWord.size())
+        text += words.at(random.bounded(int(words.size()))) + QLatin1Char(' ');
+    return text + lastWord;
+}
+
+MessageListView::Row personRow(const QString &id, const QString &content)
+{
+    MessageListView::Row row;
+    row.id = id;
+    row.bubble.message.role = ChatMessage::MessageRole::user;
+    row.bubble.message.content = content;
+    return row;
+}
+
+MessageListView::Row replyRow(const QString &id, const QString &content, std::optional<QList<WorkLogEntry>> steps = {},
+                              bool streaming = false)
+{
+    MessageListView::Row row;
+    row.id = id;
+    row.bubble.message.role = ChatMessage::MessageRole::assistant;
+    row.bubble.message.content = content;
+    row.bubble.showHeader = true;
+    row.bubble.agentName = QStringLiteral("Research agent");
+    row.bubble.environmentName = QStringLiteral("Default environment");
+    row.bubble.workLogs = std::move(steps);
+    row.bubble.isStreaming = streaming;
+    return row;
+}
+
+} // namespace
 
 // The thread's list is where a reply's report leaves the bubble: the threads store sends it to
 // the service, and the bubble thanks the person only when the service took it.
@@ -46,6 +90,67 @@ private Q_SLOTS:
         apiKey.reset();
         clock.reset();
         server.reset();
+    }
+
+    // Whatever a row shows, the list measures it at the width it is painted at: from a one-line
+    // message to one of 100,000 characters, with files, a reply with its work log open or
+    // folded, and "Thinking...", in lists from a compact window's width to a wide one's. No text
+    // is cut off: every part has the height its lines need, inside its row.
+    void everyRowShowsWholeAtEveryWidth()
+    {
+        const bool animations = Animations::isEnabled();
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        QList<WorkLogEntry> steps;
+        for (int i = 0; i < 6; ++i) {
+            steps.append(WorkLogEntry::make(i % 2 ? WorkLogType::toolCall : WorkLogType::reasoning,
+                                            i % 2 ? QStringLiteral("ls -la /workspace/src/%1").arg(i) : prose(300 + 40 * i, "plan")));
+        }
+        MessageListView::Row withFiles = personRow(QStringLiteral("files"), prose(1500, "attachedEnd"));
+        withFiles.bubble.message.attachments = QList<MessageAttachment>{{"a1", "plan.pdf", "file", {}, {}},
+                                                                        {"a2", "notes.txt", "file", {}, {}}};
+        const QString markdown = "# Findings\n\n" + prose(900, "first.") + "\n\n- " + prose(200, "item") + "\n- two\n\n```\n"
+            + prose(300, "code") + "\n```\n\n" + prose(1200, "replyEnd");
+        const QList<MessageListView::Row> rows{
+            personRow(QStringLiteral("one line"), QStringLiteral("Hi")),
+            personRow(QStringLiteral("110"), prose(110, "secondLine")),
+            personRow(QStringLiteral("1500"), prose(1500, "end1500")),
+            personRow(QStringLiteral("6000"), prose(6000, "end6000")),
+            personRow(QStringLiteral("100000"), prose(100000, "end100000")),
+            withFiles,
+            replyRow(QStringLiteral("reply"), markdown),
+            replyRow(QStringLiteral("folded log"), prose(800, "folded"), steps),
+        };
+        MessageListView list;
+        list.resize(1000, 900);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRows(rows);
+        MessageListView::Row live = replyRow(QStringLiteral("streaming"), prose(700, "live"), steps, true);
+        MessageListView::Row thinking;
+        thinking.id = QStringLiteral("loading");
+        thinking.kind = MessageListView::Row::Kind::thinking;
+
+        for (const int width : {600, 700, 768, 850, 900, 1000, 1033, 1100, 1200, 1280, 1400, 1500, 1600}) {
+            list.resize(width, 900);
+            for (const MessageListView::Row &trailing : {live, thinking}) {
+                list.setTrailingRow(trailing);
+                QStringList ids;
+                for (const MessageListView::Row &row : rows)
+                    ids.append(row.id);
+                ids.append(trailing.id);
+                for (const QString &id : ids) {
+                    list.scrollToBottom(id);
+                    QCoreApplication::processEvents();
+                    QWidget *row = list.rowWidget(id);
+                    QVERIFY2(row, qPrintable(id));
+                    const QString cut = cutOffPart(row);
+                    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 at %2: %3").arg(id).arg(width).arg(cut)));
+                    QCOMPARE(row->height(), row->hasHeightForWidth() ? row->heightForWidth(row->width())
+                                                                     : row->sizeHint().height());
+                }
+            }
+        }
     }
 
     void reportGoesOutThroughTheStore_data()
