@@ -4,9 +4,9 @@
 
 #include "platform/Catalog.h"
 #include "platform/InternetDate.h"
+#include "platform/TextPattern.h"
 #include "service/FileKind.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <limits>
@@ -34,7 +34,7 @@ QString makeCopyName(const QString &name)
     QString base;
     QString extension;
     splitName(name, base, extension);
-    static const QRegularExpression numbered(QStringLiteral(" copy (\\d+)$"));
+    static const TextPattern numbered(QStringLiteral(" copy (\\d+)$"));
     QString newBase;
     if (base.endsWith(QLatin1String(" copy"))) {
         newBase = base + QStringLiteral(" 2");

@@ -6,6 +6,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/TextPattern.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/FlowLayout.h"
@@ -22,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -112,7 +112,7 @@ QString DeepResearchThoughtRow::phaseIcon(const QString &thought)
 
 AttributedText DeepResearchThoughtRow::formattedThought(const QString &thought)
 {
-    static const QRegularExpression bold(QStringLiteral(R"(\*\*([^*]+)\*\*)"));
+    static const TextPattern bold(QStringLiteral(R"(\*\*([^*]+)\*\*)"));
     const QString text = trimmedThought(thought);
     AttributedText out;
     qsizetype position = 0;

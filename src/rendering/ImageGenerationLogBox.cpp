@@ -7,6 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/TextPattern.h"
 #include "platform/Uuid.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Fonts.h"
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -28,7 +28,7 @@ namespace brevanto {
 namespace {
 const QSize imageFrame(200, 150);
 
-std::optional<QString> firstPath(const QRegularExpression &pattern, const QString &text)
+std::optional<QString> firstPath(const TextPattern &pattern, const QString &text)
 {
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch() || match.capturedStart(1) < 0)
@@ -39,13 +39,13 @@ std::optional<QString> firstPath(const QRegularExpression &pattern, const QStrin
 
 std::optional<QString> ImageGenerationLogBox::imagePath(const WorkLogEntry &log)
 {
-    static const QRegularExpression savedAbsolute(
+    static const TextPattern savedAbsolute(
         QStringLiteral(R"re((?:✓\s*)?Image saved to:\s*["']?(/[^\s"'\n]+\.(?:png|jpg|jpeg|gif|webp))["']?)re"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression savedAny(
+    static const TextPattern savedAny(
         QStringLiteral(R"re((?:✓\s*)?Image saved to:\s*["']?([^\s"'\n]+\.(?:png|jpg|jpeg|gif|webp))["']?)re"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression outputOption(
+    static const TextPattern outputOption(
         QStringLiteral(R"re((?:--output|-o)\s+["']?([^\s"']+\.(?:png|jpg|jpeg|gif|webp))["']?)re"),
         QRegularExpression::CaseInsensitiveOption);
     std::optional<QString> path;

@@ -8,6 +8,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/Text.h"
+#include "platform/TextPattern.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FittedItem.h"
@@ -20,7 +21,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,15 +94,6 @@ private:
     mutable int m_naturalWidth = 0;
 };
 
-QString removeBlocks(const QString &text, const QRegularExpression &expression)
-{
-    if (!expression.isValid())
-        return text;
-    QString out = text;
-    out.remove(expression);
-    return out;
-}
-
 } // namespace
 
 MessageBubble::MessageBubble(Fields fields, QWidget *parent)
@@ -125,9 +116,9 @@ QString MessageBubble::cleanContent(const QString &content)
 {
     // Lazy, so that two blocks are removed one by one with the space after each; an opening tag
     // without its closing tag stays visible.
-    static const QRegularExpression hidden(QStringLiteral(R"(<hidden>[\s\S]*?</hidden>\s*)"));
-    static const QRegularExpression system(QStringLiteral(R"(<system>[\s\S]*?</system>\s*)"));
-    return removeBlocks(removeBlocks(content, hidden), system).trimmed();
+    static const TextPattern hidden(QStringLiteral(R"(<hidden>[\s\S]*?</hidden>\s*)"));
+    static const TextPattern system(QStringLiteral(R"(<system>[\s\S]*?</system>\s*)"));
+    return system.removedFrom(hidden.removedFrom(content)).trimmed();
 }
 
 QList<WorkLogEntry> MessageBubble::visibleWorkLogs(const QList<WorkLogEntry> &logs, const QString &content)

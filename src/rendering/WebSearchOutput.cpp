@@ -3,10 +3,10 @@
 #include "TextScan.h"
 
 #include "platform/Text.h"
+#include "platform/TextPattern.h"
 #include "platform/UrlEncoding.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace brevanto {
@@ -23,7 +23,7 @@ std::optional<QString> group(const QRegularExpressionMatch &match, int n)
 }
 
 // Group 1 of the first match of `expression` in `text`, or absent.
-std::optional<QString> firstGroup(const QRegularExpression &expression, const QString &text)
+std::optional<QString> firstGroup(const TextPattern &expression, const QString &text)
 {
     const QRegularExpressionMatch match = expression.match(text);
     if (!match.hasMatch())
@@ -33,8 +33,8 @@ std::optional<QString> firstGroup(const QRegularExpression &expression, const QS
 
 QList<WebSearchImage> imagesOf(const QString &output)
 {
-    static const QRegularExpression imageSection(QString::fromUtf8(R"re(##\s*Images\s*\n([\s\S]*?)$)re"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression imageItem(QString::fromUtf8(R"re([-*]\s*!\[([^\]]*)\]\(([^)]+)\)(?:\{([^}]+)\})?)re"), QRegularExpression::NoPatternOption);
+    static const TextPattern imageSection(QString::fromUtf8(R"re(##\s*Images\s*\n([\s\S]*?)$)re"), QRegularExpression::CaseInsensitiveOption);
+    static const TextPattern imageItem(QString::fromUtf8(R"re([-*]\s*!\[([^\]]*)\]\(([^)]+)\)(?:\{([^}]+)\})?)re"), QRegularExpression::NoPatternOption);
     QList<WebSearchImage> images;
     const std::optional<QString> section = firstGroup(imageSection, output);
     if (!section)
@@ -94,7 +94,7 @@ std::optional<ParsedWebSearchOutput> resultsShape(const QString &output)
 {
     if (!output.contains(QLatin1String("Web search results for query:")))
         return std::nullopt;
-    static const QRegularExpression linksSummary(QString::fromUtf8(R"re(\}]\s*([\s\S]*?)(?=##\s*Images|$))re"), QRegularExpression::CaseInsensitiveOption);
+    static const TextPattern linksSummary(QString::fromUtf8(R"re(\}]\s*([\s\S]*?)(?=##\s*Images|$))re"), QRegularExpression::CaseInsensitiveOption);
 
     ParsedWebSearchOutput out;
     forEachResultsItem(output, [&out](QStringView title, QStringView url) {
@@ -120,9 +120,9 @@ std::optional<ParsedWebSearchOutput> resultsShape(const QString &output)
 
 std::optional<ParsedWebSearchOutput> markdownShape(const QString &output)
 {
-    static const QRegularExpression searchResultsSection(QString::fromUtf8(R"re(##\s*Search Results\s*\n([\s\S]*?)(?=##\s*Sources|##\s*Images|$))re"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression sourcesSection(QString::fromUtf8(R"re(##\s*Sources\s*\n([\s\S]*?)(?=##\s*Images|$))re"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression sourceItem(QString::fromUtf8(R"re([-*]\s*\[([^\]]+)\]\(([^)]+)\)(?:\{([^}]+)\})?)re"), QRegularExpression::NoPatternOption);
+    static const TextPattern searchResultsSection(QString::fromUtf8(R"re(##\s*Search Results\s*\n([\s\S]*?)(?=##\s*Sources|##\s*Images|$))re"), QRegularExpression::CaseInsensitiveOption);
+    static const TextPattern sourcesSection(QString::fromUtf8(R"re(##\s*Sources\s*\n([\s\S]*?)(?=##\s*Images|$))re"), QRegularExpression::CaseInsensitiveOption);
+    static const TextPattern sourceItem(QString::fromUtf8(R"re([-*]\s*\[([^\]]+)\]\(([^)]+)\)(?:\{([^}]+)\})?)re"), QRegularExpression::NoPatternOption);
 
     ParsedWebSearchOutput out;
     if (const std::optional<QString> summary = firstGroup(searchResultsSection, output))
@@ -147,12 +147,12 @@ std::optional<ParsedWebSearchOutput> markdownShape(const QString &output)
 
 ParsedWebSearchOutput blockShape(const QString &output)
 {
-    static const QRegularExpression summaryBlock(QString::fromUtf8(R"re(SUMMARY:\s*([\s\S]*?)(?=SOURCES:|JSON OUTPUT:|IMAGES:|$))re"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression sourcesBlock(QString::fromUtf8(R"re(SOURCES:\s*-*\s*([\s\S]*?)(?=JSON OUTPUT:|IMAGES:|$))re"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression numberedTitle(QString::fromUtf8(R"re(^\[(\d+)\]\s+(.+))re"), QRegularExpression::NoPatternOption);
-    static const QRegularExpression urlLine(QString::fromUtf8(R"re(^\s*URL:\s*(https?://\S+))re"), QRegularExpression::NoPatternOption);
-    static const QRegularExpression bareAddress(QString::fromUtf8(R"re((https?://\S+))re"), QRegularExpression::NoPatternOption);
-    static const QRegularExpression imageAddress(QString::fromUtf8(R"re((https?://[^\s"'<>]+\.(?:jpg|jpeg|png|gif|webp)(?:\?[^\s"'<>]*)?))re"), QRegularExpression::CaseInsensitiveOption);
+    static const TextPattern summaryBlock(QString::fromUtf8(R"re(SUMMARY:\s*([\s\S]*?)(?=SOURCES:|JSON OUTPUT:|IMAGES:|$))re"), QRegularExpression::CaseInsensitiveOption);
+    static const TextPattern sourcesBlock(QString::fromUtf8(R"re(SOURCES:\s*-*\s*([\s\S]*?)(?=JSON OUTPUT:|IMAGES:|$))re"), QRegularExpression::CaseInsensitiveOption);
+    static const TextPattern numberedTitle(QString::fromUtf8(R"re(^\[(\d+)\]\s+(.+))re"), QRegularExpression::NoPatternOption);
+    static const TextPattern urlLine(QString::fromUtf8(R"re(^\s*URL:\s*(https?://\S+))re"), QRegularExpression::NoPatternOption);
+    static const TextPattern bareAddress(QString::fromUtf8(R"re((https?://\S+))re"), QRegularExpression::NoPatternOption);
+    static const TextPattern imageAddress(QString::fromUtf8(R"re((https?://[^\s"'<>]+\.(?:jpg|jpeg|png|gif|webp)(?:\?[^\s"'<>]*)?))re"), QRegularExpression::CaseInsensitiveOption);
 
     ParsedWebSearchOutput out;
     if (const std::optional<QString> summary = firstGroup(summaryBlock, output))
@@ -211,16 +211,14 @@ ParsedWebSearchOutput parseWebSearchOutput(const std::optional<QString> &output)
 
 QString cleanWebSearchText(const QString &text)
 {
-    static const QRegularExpression leadingDashes(QString::fromUtf8(R"re(^[\s-]+)re"), QRegularExpression::NoPatternOption);
-    static const QRegularExpression reminder(QString::fromUtf8(R"re(REMINDER:.*?markdown hyperlinks\.?)re"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression manyNewlines(QString::fromUtf8(R"re(\n{3,})re"), QRegularExpression::NoPatternOption);
-    static const QRegularExpression throughListEnd(QString::fromUtf8(R"re(^[\s\S]*?\}]\s*)re"), QRegularExpression::NoPatternOption);
-    QString out = text.trimmed();
-    out.remove(leadingDashes);
-    out.remove(reminder);
-    out.replace(manyNewlines, QStringLiteral("\n\n"));
-    out.remove(throughListEnd);
-    return out.trimmed();
+    static const TextPattern leadingDashes(QString::fromUtf8(R"re(^[\s-]+)re"), QRegularExpression::NoPatternOption);
+    static const TextPattern reminder(QString::fromUtf8(R"re(REMINDER:.*?markdown hyperlinks\.?)re"), QRegularExpression::CaseInsensitiveOption);
+    static const TextPattern manyNewlines(QString::fromUtf8(R"re(\n{3,})re"), QRegularExpression::NoPatternOption);
+    static const TextPattern throughListEnd(QString::fromUtf8(R"re(^[\s\S]*?\}]\s*)re"), QRegularExpression::NoPatternOption);
+    QString out = leadingDashes.removedFrom(text.trimmed());
+    out = reminder.removedFrom(out);
+    out = manyNewlines.replacedIn(out, u"\n\n");
+    return throughListEnd.removedFrom(out).trimmed();
 }
 
 bool isOnlyDashes(QStringView text)

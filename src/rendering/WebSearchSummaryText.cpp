@@ -4,13 +4,13 @@
 #include "TextScan.h"
 
 #include "platform/Catalog.h"
+#include "platform/TextPattern.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/RoundedPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -119,8 +119,8 @@ QWidget *WebSearchSummaryText::renderBlock(const SimpleBlock &block)
 
 AttributedText WebSearchSummaryText::inlineMarkup(const QString &text)
 {
-    static const QRegularExpression bold(QStringLiteral(R"(\*\*([^*]+)\*\*|__([^_]+)__)"));
-    static const QRegularExpression code(QStringLiteral(R"(`([^`]+)`)"));
+    static const TextPattern bold(QStringLiteral(R"(\*\*([^*]+)\*\*|__([^_]+)__)"));
+    static const TextPattern code(QStringLiteral(R"(`([^`]+)`)"));
     AttributedText out{text, {}};
     // The matches of a pass never overlap, so they are applied together in one walk over the
     // text: one at a time, each would copy the text and every run after it.

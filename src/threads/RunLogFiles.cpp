@@ -1,9 +1,9 @@
 #include "RunLogFiles.h"
 
+#include "platform/TextPattern.h"
 #include "platform/Uuid.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <array>
@@ -67,9 +67,9 @@ QSet<QString> attachedKeys(const QList<LogEntry> &logs)
     return keys;
 }
 
-const QRegularExpression &savedImagePattern()
+const TextPattern &savedImagePattern()
 {
-    static const QRegularExpression p(
+    static const TextPattern p(
         QStringLiteral("(?:\\x{2713}\\s*)?Image saved to:\\s*[\"']?([^\\s\"'\\n]+\\.(?:png|jpg|jpeg|gif|webp))[\"']?"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return p;
@@ -103,16 +103,11 @@ private:
 
 QString RunLogFiles::cleanedText(const QString &text)
 {
-    static const QRegularExpression hidden(QStringLiteral("<hidden>[\\s\\S]*?</hidden>\\s*"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression system(QStringLiteral("<system>[\\s\\S]*?</system>\\s*"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    QString out = text;
-    if (hidden.isValid())
-        out.remove(hidden);
-    if (system.isValid())
-        out.remove(system);
-    return out.trimmed();
+    static const TextPattern hidden(QStringLiteral("<hidden>[\\s\\S]*?</hidden>\\s*"),
+                                    QRegularExpression::UseUnicodePropertiesOption);
+    static const TextPattern system(QStringLiteral("<system>[\\s\\S]*?</system>\\s*"),
+                                    QRegularExpression::UseUnicodePropertiesOption);
+    return system.removedFrom(hidden.removedFrom(text)).trimmed();
 }
 
 namespace {

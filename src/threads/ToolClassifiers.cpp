@@ -1,10 +1,10 @@
 #include "ToolClassifiers.h"
 
 #include "platform/Text.h"
+#include "platform/TextPattern.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace brevanto {
@@ -12,57 +12,57 @@ namespace brevanto {
 namespace {
 
 // The agent's text is Unicode: "\\s" must also match a no-break or ideographic space.
-QRegularExpression unicodePattern(const QString &pattern,
-                                  QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
+TextPattern unicodePattern(const QString &pattern,
+                           QRegularExpression::PatternOptions options = QRegularExpression::NoPatternOption)
 {
-    return QRegularExpression(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
+    return TextPattern(pattern, options | QRegularExpression::UseUnicodePropertiesOption);
 }
 
 // "(*ANY)" makes every Unicode line break end a line, so "." stops at CR, LF, NEL, LS and PS
 // alike instead of running on past a carriage return.
-const QRegularExpression &searchingWebPattern()
+const TextPattern &searchingWebPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("(*ANY)[Ss]earching\\s+web:\\s*(.+)")));
+    static const TextPattern p(unicodePattern(QStringLiteral("(*ANY)[Ss]earching\\s+web:\\s*(.+)")));
     return p;
 }
-const QRegularExpression &searchingPattern()
+const TextPattern &searchingPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("(*ANY)[Ss]earching:\\s*(.+)")));
+    static const TextPattern p(unicodePattern(QStringLiteral("(*ANY)[Ss]earching:\\s*(.+)")));
     return p;
 }
-const QRegularExpression &webSearchColonPattern()
+const TextPattern &webSearchColonPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("(*ANY)[Ww]eb\\s+search:\\s*(.+)")));
+    static const TextPattern p(unicodePattern(QStringLiteral("(*ANY)[Ww]eb\\s+search:\\s*(.+)")));
     return p;
 }
-const QRegularExpression &quotedTextPattern()
+const TextPattern &quotedTextPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("[\"']([^\"']+)[\"']")));
+    static const TextPattern p(unicodePattern(QStringLiteral("[\"']([^\"']+)[\"']")));
     return p;
 }
-const QRegularExpression &imagePromptPattern()
+const TextPattern &imagePromptPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("[\"']([^\"']{3,})[\"']")));
+    static const TextPattern p(unicodePattern(QStringLiteral("[\"']([^\"']{3,})[\"']")));
     return p;
 }
-const QRegularExpression &jsonQueryPattern()
+const TextPattern &jsonQueryPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("\"query\"\\s*:\\s*\"([^\"]+)\"")));
+    static const TextPattern p(unicodePattern(QStringLiteral("\"query\"\\s*:\\s*\"([^\"]+)\"")));
     return p;
 }
-const QRegularExpression &scriptQueryPattern()
+const TextPattern &scriptQueryPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("web-search\\.py\\s+[\"']([^\"']+)[\"']")));
+    static const TextPattern p(unicodePattern(QStringLiteral("web-search\\.py\\s+[\"']([^\"']+)[\"']")));
     return p;
 }
-const QRegularExpression &skillFolderPattern()
+const TextPattern &skillFolderPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("\\.claude/skills/([^/]+)/")));
+    static const TextPattern p(unicodePattern(QStringLiteral("\\.claude/skills/([^/]+)/")));
     return p;
 }
-const QRegularExpression &launchingSkillPattern()
+const TextPattern &launchingSkillPattern()
 {
-    static const QRegularExpression p(unicodePattern(QStringLiteral("[Ll]aunching skill:\\s*([^\\s\\n]+)")));
+    static const TextPattern p(unicodePattern(QStringLiteral("[Ll]aunching skill:\\s*([^\\s\\n]+)")));
     return p;
 }
 
@@ -125,7 +125,7 @@ QString displayNameOfSkillFolder(const QString &folder)
 // The phrase of a "Web search results for query: '...'" header in a search tool's output.
 std::optional<QString> searchPhraseInOutput(const std::optional<QString> &output)
 {
-    static const QRegularExpression pattern = unicodePattern(
+    static const TextPattern pattern = unicodePattern(
         QStringLiteral("Web search results for query:\\s*[\"']([^\"']+)[\"']"), QRegularExpression::CaseInsensitiveOption);
     if (!output || !pattern.isValid())
         return std::nullopt;
@@ -135,7 +135,7 @@ std::optional<QString> searchPhraseInOutput(const std::optional<QString> &output
     return m.captured(1);
 }
 
-std::optional<QString> firstGroup(const QRegularExpression &pattern, const QString &text)
+std::optional<QString> firstGroup(const TextPattern &pattern, const QString &text)
 {
     if (!pattern.isValid())
         return std::nullopt;
@@ -149,7 +149,7 @@ std::optional<QString> firstGroup(const QRegularExpression &pattern, const QStri
 
 std::optional<QString> ToolClassifiers::searchQuery(const QString &description)
 {
-    for (const QRegularExpression *pattern :
+    for (const TextPattern *pattern :
          {&searchingWebPattern(), &searchingPattern(), &webSearchColonPattern()}) {
         if (const auto phrase = firstGroup(*pattern, description))
             return trimSpacesAndTabs(*phrase);

@@ -248,6 +248,7 @@ private Q_SLOTS:
         QTest::newRow("number too large") << "a copy 99999999999999999999.txt" << "a copy 99999999999999999999 copy.txt";
         QTest::newRow("largest number") << "a copy 9223372036854775807" << "a copy 9223372036854775807 copy";
         QTest::newRow("digits of another script") << "a copy \u0663" << "a copy \u0663 copy";
+        QTest::newRow("unpaired surrogate in the name") << QString(QChar(0xD83D)) + "a copy 2.txt" << QString(QChar(0xD83D)) + "a copy 3.txt";
     }
     void copyNames()
     {

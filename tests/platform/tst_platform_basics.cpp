@@ -3,6 +3,7 @@
 #include "platform/Console.h"
 #include "platform/InternetDate.h"
 #include "platform/Json.h"
+#include "platform/TextPattern.h"
 #include "platform/Uuid.h"
 
 #include "ManualClock.h"
@@ -166,6 +167,45 @@ private Q_SLOTS:
             QCOMPARE(listed.has(name), plain.has(name));
             QCOMPARE(listed.value(name), plain.value(name));
         }
+    }
+
+    // Halves of characters outside the basic plane that stand alone become U+FFFD for the
+    // matching, in place; whole pairs and all else stay.
+    void matchableText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("matchable");
+        const QChar high(0xD83D);
+        const QChar low(0xDE00);
+        const QChar replacement(QChar::ReplacementCharacter);
+        QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("abc");
+        QTest::newRow("a whole pair") << QString::fromUtf8("a\xF0\x9F\x98\x80" "b") << QString::fromUtf8("a\xF0\x9F\x98\x80" "b");
+        QTest::newRow("high alone at the end") << QStringLiteral("ab") + high << QStringLiteral("ab") + replacement;
+        QTest::newRow("low alone at the start") << low + QStringLiteral("ab") << replacement + QStringLiteral("ab");
+        QTest::newRow("two highs then a low") << QString(high) + high + low << QString(replacement) + high + low;
+        QTest::newRow("the wrong way round") << QString(low) + high << QString(replacement) + replacement;
+    }
+    void matchableText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, matchable);
+        QCOMPARE(TextPattern::matchable(text), matchable);
+    }
+
+    // A pattern finds its matches however many unpaired halves the text holds, and taking the
+    // matches out leaves the rest as it was, halves included.
+    void patternsOverTextWithUnpairedHalves()
+    {
+        const QString high(QChar(0xD83D));
+        const QString text = high + QStringLiteral("keep <b>x</b> and ") + high + QStringLiteral("<b>y</b>!");
+        const TextPattern tags(QStringLiteral("<b>[^<]*</b>\\s*"));
+        QVERIFY(tags.match(text).hasMatch());
+        QCOMPARE(tags.match(text).capturedStart(), 6);
+        QCOMPARE(tags.removedFrom(text), high + QStringLiteral("keep and ") + high + QStringLiteral("!"));
+        QCOMPARE(tags.replacedIn(text, u"_"), high + QStringLiteral("keep _and ") + high + QStringLiteral("_!"));
+        const QString plain = QString::fromLatin1("nothing to take");
+        QVERIFY(tags.removedFrom(plain).isSharedWith(plain));
+        QCOMPARE(TextPattern(QStringLiteral("(")).removedFrom(text), text);
     }
 
     void uuidForm()

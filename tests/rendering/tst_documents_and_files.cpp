@@ -364,6 +364,8 @@ private Q_SLOTS:
         QTest::newRow("output wins") << "Image saved to: a.webp" << "gen -o b.png" << S("a.webp");
         QTest::newRow("svg is not an image here") << "Image saved to: a.svg" << "" << S();
         QTest::newRow("space in path, command next") << "Image saved to: my pic.png" << "-o c.png" << S("c.png");
+        QTest::newRow("unpaired surrogate in the output")
+            << QStringLiteral("\u2713 Image saved to: /workspace/art/sun.png ") + QChar(0xD83D) << "" << S("art/sun.png");
     }
 
     void imageGenerationPath()

@@ -116,6 +116,15 @@ private Q_SLOTS:
         QTest::newRow("tags are case-sensitive") << "<Hidden>x</Hidden>" << "<Hidden>x</Hidden>";
         QTest::newRow("system block") << "Answer<system>internal</system>   " << "Answer";
         QTest::newRow("both kinds") << "<system>s</system> <hidden>h</hidden> text" << "text";
+        // Half of an emoji alone (a JSON "\ud83d" escape) anywhere in the text: the blocks go all
+        // the same, and the half stays where it was.
+        const QString high(QChar(0xD83D));
+        const QString low(QChar(0xDE00));
+        QTest::newRow("unpaired high surrogate after the blocks")
+            << "<hidden>ctx</hidden>\n\nHello " + high + "<system>s</system>" << "Hello " + high;
+        QTest::newRow("unpaired low surrogate inside a block") << "<system>a" + low + "</system>Answer" << "Answer";
+        QTest::newRow("pair the wrong way round")
+            << low + high + " <hidden>x</hidden>y" << low + high + " y";
     }
     void cleanContent()
     {
@@ -168,6 +177,16 @@ private Q_SLOTS:
             for (int i = 0; i < count; ++i)
                 text += tokens.at(random.bounded(int(tokens.size())));
             QTest::addRow("random %u", seed) << text;
+        }
+        // The same with halves of characters outside the basic plane, alone.
+        const QStringList withHalves = tokens + QStringList{QString(QChar(0xD83D)), QString(QChar(0xDE00))};
+        for (quint32 seed = 1; seed <= 30; ++seed) {
+            QRandomGenerator random(seed);
+            QString text;
+            const int count = 4 + int(random.bounded(20));
+            for (int i = 0; i < count; ++i)
+                text += withHalves.at(random.bounded(int(withHalves.size())));
+            QTest::addRow("random with unpaired surrogates %u", seed) << text;
         }
     }
     void streamedReplyIsCleanedAsItArrives()
@@ -436,6 +455,16 @@ private Q_SLOTS:
         QCOMPARE(confirmed.size(), 1);
         QVERIFY(bubble.showReportConfirmation());
         QVERIFY(bubble.findChild<QMessageBox *>(QStringLiteral("reportConfirmation")));
+    }
+
+    // The report of a text holding half of an emoji alone carries no hidden block either.
+    void reportOfATextWithAnUnpairedSurrogate()
+    {
+        MessageBubble bubble(reply(QStringLiteral("<hidden>secret</hidden>Answer ") + QChar(0xD83D)));
+        const QJsonObject body = bubble.reportRequest(QStringLiteral("Other"), QStringLiteral("other")).toJson();
+        const QString sent = body.value(QStringLiteral("messageContent")).toString();
+        QVERIFY2(!sent.contains(QStringLiteral("secret")), qPrintable(sent));
+        QVERIFY(sent.startsWith(QStringLiteral("Answer ")));
     }
 
     void reportCarriesTheThreadId()

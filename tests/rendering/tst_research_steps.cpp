@@ -301,6 +301,8 @@ private Q_SLOTS:
         QTest::newRow("focus any case") << "FOCUS on costs" << "FOCUS on costs" << "" << "magnifyingglass";
         QTest::newRow("strategy before focus") << "focus then Strategy" << "focus then Strategy" << ""
                                                << "point.topleft.down.to.point.bottomright.curvepath";
+        QTest::newRow("unpaired surrogate") << QStringLiteral("**Plan** ") + QChar(0xD83D) << QStringLiteral("Plan ") + QChar(0xD83D)
+                                            << "Plan" << "lightbulb";
     }
 
     void thoughtFormatting()

@@ -288,6 +288,32 @@ private Q_SLOTS:
         QCOMPARE(previewFileName(image, extension), name);
     }
 
+    // Half of an emoji alone (as a JSON "\ud83d" escape gives it) anywhere in a tool's output:
+    // every shape reads as it does without it, and its text is cleaned and styled all the same.
+    void anUnpairedSurrogateChangesNoShape_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        for (const char *name : {"websearch_results.txt", "websearch_markdown.txt", "websearch_blocks.txt"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void anUnpairedSurrogateChangesNoShape()
+    {
+        QFETCH(QString, fixture);
+        const QString output = renderingFixture(fixture);
+        const ParsedWebSearchOutput plain = parseWebSearchOutput(output);
+        QVERIFY(plain.summary || !plain.results.isEmpty());
+        QCOMPARE(parseWebSearchOutput(QString(QChar(0xDE00)) + QStringLiteral("\n") + output), plain);
+    }
+    void cleaningAndStylingAroundAnUnpairedSurrogate()
+    {
+        const QString half(QChar(0xD83D));
+        QCOMPARE(cleanWebSearchText("--- A " + half + "\nREMINDER: use Markdown Hyperlinks.\n\n\n\nB"),
+                 "A " + half + "\n\nB");
+        const AttributedText styled = WebSearchSummaryText::inlineMarkup("**a** " + half + " `c`");
+        QCOMPARE(styled.text, "a " + half + " c");
+        QCOMPARE(styled.runs.size(), 2);
+    }
+
     void summaryMarkup()
     {
         const AttributedText styled = WebSearchSummaryText::inlineMarkup(QStringLiteral("**a** and __b__ then `c` and `**d**` and ** e"));

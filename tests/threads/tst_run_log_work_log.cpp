@@ -126,6 +126,10 @@ private Q_SLOTS:
         QTest::newRow("other event type")
             << QByteArray(R"({"time":"t","type":"i","message":"m","eventType":"todo_list"})") << noAnswer
             << "toolResult: m";
+        // Half of an emoji, alone in the output: the phrase after it is still found.
+        QTest::newRow("search phrase after an unpaired surrogate")
+            << QByteArray(R"({"time":"t","type":"i","message":"m","metadata":{"output":"\ud83d Web search results for query: 'tide tables'"}})")
+            << noAnswer << "webSearch: tide tables";
     }
     void singleEntries()
     {
@@ -167,6 +171,21 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
         QCOMPARE(ids.size(), files.size());
         QVERIFY(RunLogFiles::createdFiles({}).isEmpty());
+    }
+
+    // A text holding half of an emoji alone (a JSON "\ud83d" escape) is cleaned and searched
+    // like any other: the half stays where it was, the blocks and the saved image are found.
+    void unpairedSurrogatesDoNotStopTheCleaning()
+    {
+        const QString half(QChar(0xD83D));
+        QCOMPARE(RunLogFiles::cleanedText("<hidden>files: a.txt</hidden>\n" + half + " Plot it<system>s</system>"),
+                 half + " Plot it");
+        const LogEntry entry = entryFromJson(
+            R"({"time":"t","type":"i","message":"m","eventType":"command_execution",)"
+            R"("metadata":{"command":"generate-image.py 'a fox'","output":"\ud83d ready\n✓ Image saved to: fox.png"}})");
+        const QList<CreatedFile> files = RunLogFiles::createdFiles({entry});
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.at(0).path, QStringLiteral("/workspace/fox.png"));
     }
 
     void attachmentsReturnToTheirMessages()

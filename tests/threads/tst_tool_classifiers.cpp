@@ -17,6 +17,10 @@ QString cell(const std::optional<QString> &value)
     return value ? *value : none;
 }
 
+// Half of a character outside the basic plane, alone, as a JSON "\ud83d" escape gives it: the
+// regular expressions once refused the whole text around it.
+const QString unpaired(QChar(0xD83D));
+
 std::optional<QString> toolNameCell(const QString &name)
 {
     return name == none ? std::nullopt : std::optional<QString>(name);
@@ -44,6 +48,10 @@ private Q_SLOTS:
         QTest::newRow("no-break space after the colon") << QString::fromUtf8("Searching web:\u00a0solar prices") << "solar prices";
         QTest::newRow("ideographic spaces around the query")
             << QString::fromUtf8("Web\u3000search:\u3000\u6771\u4eac\u3000") << QString::fromUtf8("\u6771\u4eac");
+        QTest::newRow("unpaired surrogate before") << unpaired + "Searching web: solar panel prices" << "solar panel prices";
+        // The query holds the half as the replacement character it is drawn as.
+        QTest::newRow("unpaired surrogate inside")
+            << "Searching web: solar" + unpaired + " prices" << QStringLiteral("solar\uFFFD prices");
     }
     void searchQuery()
     {
@@ -91,6 +99,7 @@ private Q_SLOTS:
         QTest::newRow("double quotes") << "run deep-research.py \"quantum batteries\" --depth 2" << "quantum batteries";
         QTest::newRow("first quoted text") << "x 'one' 'two'" << "one";
         QTest::newRow("no quotes") << "run deep-research.py quantum" << none;
+        QTest::newRow("unpaired surrogate") << "run deep-research.py 'quantum batteries' " + unpaired << "quantum batteries";
     }
     void deepResearchTopic()
     {
@@ -119,6 +128,9 @@ private Q_SLOTS:
         QTest::newRow("script, double quotes") << "python3 web-search.py \"a b\" --n 3" << none << "a b";
         QTest::newRow("script after failed input") << "{ web-search.py 'x y' }" << "WebSearch" << "x y";
         QTest::newRow("other tool, plain text") << "best pizza" << "Bash" << none;
+        QTest::newRow("script, unpaired surrogate") << "run web-search.py 'llm evals' " + unpaired << none << "llm evals";
+        QTest::newRow("JSON-like input, unpaired surrogate")
+            << unpaired + R"( {"query": "tide tables", broken)" << "web_search" << "tide tables";
     }
     void webSearchQuery()
     {
@@ -138,6 +150,7 @@ private Q_SLOTS:
         QTest::newRow("too short") << "generate-image.py 'ab'" << none;
         QTest::newRow("longest wins") << "generate-image.py 'a cat' \"a cat on a mat\"" << "a cat on a mat";
         QTest::newRow("first of equal length") << "generate-image.py 'abc' 'xyz'" << "abc";
+        QTest::newRow("unpaired surrogate") << unpaired + "generate-image.py 'a red fox in snow'" << "a red fox in snow";
     }
     void imagePrompt()
     {
@@ -163,6 +176,8 @@ private Q_SLOTS:
         QTest::newRow("launching line letter case") << "LAUNCHING SKILL: pdf" << none;
         QTest::newRow("nothing") << "ls -la" << none;
         QTest::newRow("launching line with a no-break space") << QString::fromUtf8("Launching skill:\u00a0pdf-tools") << "Pdf Tools";
+        QTest::newRow("skill folder, unpaired surrogate") << unpaired + " python .claude/skills/deep-research/run.py" << "Deep Research";
+        QTest::newRow("launching line, unpaired surrogate") << "Launching skill: pdf-tools " + unpaired << "Pdf Tools";
     }
     void skillName()
     {
