@@ -24,31 +24,6 @@ constexpr qsizetype contextReach = 1000;
 
 } // namespace
 
-bool joinsAcross(QStringView text, qsizetype at)
-{
-    if (at <= 0 || at >= text.size())
-        return false;
-    const auto joining = [&](qsizetype i) {
-        char32_t c = text.at(i).unicode();
-        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
-            c = QChar::surrogateToUcs4(text.at(i - 1), text.at(i));
-        else if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-        return QChar::joiningType(c);
-    };
-    // Marks between the letters do not stop them joining.
-    qsizetype before = at - 1;
-    while (before > 0 && joining(before) == QChar::Joining_Transparent)
-        --before;
-    qsizetype after = at;
-    while (after + 1 < text.size() && joining(after) == QChar::Joining_Transparent)
-        ++after;
-    const QChar::JoiningType left = joining(before);
-    const QChar::JoiningType right = joining(after);
-    return (left == QChar::Joining_Dual || left == QChar::Joining_Left || left == QChar::Joining_Causing)
-        && (right == QChar::Joining_Dual || right == QChar::Joining_Right || right == QChar::Joining_Causing);
-}
-
 bool scriptChangesAcross(QStringView text, qsizetype at)
 {
     if (at <= 0 || at >= text.size())
@@ -188,21 +163,6 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
         return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
     }
     return std::nullopt;
-}
-
-qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
-{
-    if (at <= 0 || at >= text.size())
-        return at;
-    const qsizetype from = std::max<qsizetype>(0, at - 64);
-    const QString window = text.sliced(from, std::min<qsizetype>(text.size(), at + 64) - from).toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(at - from);
-    if (finder.isAtBoundary())
-        return at;
-    const qsizetype before = finder.toPreviousBoundary();
-    // A cluster longer than the window is cut where it is: there is nothing better to do.
-    return before > 0 ? from + before : at;
 }
 
 qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, Qt::LayoutDirection direction)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ShapedRuns.h"
+
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -30,10 +32,6 @@ constexpr qsizetype layoutWindow = 3000;
 // last segment, which holds between one and two segments' worth of characters.
 constexpr qsizetype codeSegment = 512;
 
-// Whether the letters on both sides of `at` join (Arabic and other joined scripts): each takes its
-// shape from the other, so text laid out from `at` on its own would draw the first otherwise.
-bool joinsAcross(QStringView text, qsizetype at);
-
 // Whether text laid out from `at` on its own would shape its first characters in another script
 // than a layout of the whole text: digits, signs and spaces take the script of the letter before
 // them (across line breaks too), and at a layout's start that of the letter after them.
@@ -63,10 +61,6 @@ int finalLinesOfWindow(const QTextLayout &window, qsizetype length);
 // The character under `point` (in the window's own coordinates) on one of its first `lines`
 // lines, as a position in the window's text; none above, below or beside the text of a line.
 std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point);
-
-// The grapheme boundary at or before `at` in `text`, looking at most a little way around it; a
-// break never splits a surrogate pair, an emoji sequence or a letter from its marks.
-qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at);
 
 // Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
 // returns the height of the text. `startX` places the first line further right: it goes on with a

@@ -1,0 +1,111 @@
+#include "ShapedRuns.h"
+
+#include <QString>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace brevanto {
+
+namespace {
+
+// How far back a run's start looks for a space before it settles for any clean place: runs stay
+// long (Qt's layout pays for each), and a start after a space touches no kerning or ligature.
+constexpr qsizetype spaceReach = 1000;
+// How many places between characters a run's start tries for one where letters do not join.
+constexpr int joinTries = 64;
+
+bool isHardBreak(QChar c)
+{
+    // Each begins a run of its own in Qt's itemizing, and the text after it another.
+    return c == u'\t' || c == QChar::LineSeparator;
+}
+
+// Where a run that began at `runStart` and would take text[runStart, last] begins its successor:
+// at or before `last`, after `runStart`.
+qsizetype nextRunStart(QStringView text, qsizetype runStart, qsizetype last)
+{
+    const qsizetype stop = std::max(runStart + 1, last - spaceReach);
+    for (qsizetype at = last; at >= stop; --at) {
+        if (text.at(at - 1) == u' ' && graphemeBoundaryAtOrBefore(text, at) == at)
+            return at;
+    }
+    qsizetype at = graphemeBoundaryAtOrBefore(text, last);
+    const qsizetype boundary = at;
+    for (int tries = 0; tries < joinTries && at > runStart && joinsAcross(text, at); ++tries)
+        at = graphemeBoundaryAtOrBefore(text, at - 1);
+    if (at > runStart && !joinsAcross(text, at))
+        return at;
+    if (boundary > runStart)
+        return boundary;
+    // One character longer than a run (a letter under thousands of accents): it is cut between
+    // two of its code points, as Qt would cut it, but never inside a surrogate pair.
+    if (text.at(last).isLowSurrogate() && text.at(last - 1).isHighSurrogate() && last - 1 > runStart)
+        return last - 1;
+    return last;
+}
+
+} // namespace
+
+QList<qsizetype> shapedRunStarts(QStringView text)
+{
+    QList<qsizetype> starts;
+    if (text.size() <= longestShapedRun)
+        return starts;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isHardBreak(text.at(i))) {
+            runStart = i + 1;
+            continue;
+        }
+        if (i - runStart < longestShapedRun)
+            continue;
+        // text[runStart, i] is one unit longer than a run may be.
+        runStart = nextRunStart(text, runStart, i);
+        starts.append(runStart);
+        i = std::max(i, runStart);
+    }
+    return starts;
+}
+
+bool joinsAcross(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return false;
+    const auto joining = [&](qsizetype i) {
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i - 1), text.at(i));
+        else if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        return QChar::joiningType(c);
+    };
+    // Marks between the letters do not stop them joining.
+    qsizetype before = at - 1;
+    while (before > 0 && joining(before) == QChar::Joining_Transparent)
+        --before;
+    qsizetype after = at;
+    while (after + 1 < text.size() && joining(after) == QChar::Joining_Transparent)
+        ++after;
+    const QChar::JoiningType left = joining(before);
+    const QChar::JoiningType right = joining(after);
+    return (left == QChar::Joining_Dual || left == QChar::Joining_Left || left == QChar::Joining_Causing)
+        && (right == QChar::Joining_Dual || right == QChar::Joining_Right || right == QChar::Joining_Causing);
+}
+
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return at;
+    const qsizetype from = std::max<qsizetype>(0, at - 64);
+    const QString window = text.sliced(from, std::min<qsizetype>(text.size(), at + 64) - from).toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+    finder.setPosition(at - from);
+    if (finder.isAtBoundary())
+        return at;
+    const qsizetype before = finder.toPreviousBoundary();
+    // A cluster longer than the window is cut where it is: there is nothing better to do.
+    return before > 0 ? from + before : at;
+}
+
+} // namespace brevanto
