@@ -1,12 +1,12 @@
 #include "StyleSheet.h"
 
+#include "AppStyle.h"
 #include "PlainToolTips.h"
 
 #include "AppTheme.h"
 
 #include <QApplication>
 #include <QPalette>
-#include <QStyleFactory>
 
 namespace brevanto {
 
@@ -118,7 +118,7 @@ QToolBar#windowToolbar QPushButton[toolbarRole="save"]:disabled { color: %tertia
 void StyleSheet::install(QApplication &app)
 {
     // Fusion draws the same on every desktop, so the palette below is all that decides the look.
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    app.setStyle(new AppStyle);
     QPalette palette;
     palette.setColor(QPalette::Window, AppTheme::background());
     palette.setColor(QPalette::Base, AppTheme::elevated());

@@ -1,0 +1,204 @@
+#include "UncutTextLayout.h"
+
+#include "platform/ShapedRuns.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace brevanto {
+
+namespace {
+
+// A document splits its text into paragraphs at these; inside a layout a line feed is a break
+// opportunity of no width, as a zero-width space is.
+bool endsDocumentParagraph(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+} // namespace
+
+UncutTextLayout::UncutTextLayout()
+{
+    m_layout.emplace();
+}
+
+UncutTextLayout::UncutTextLayout(const QString &text, const QFont &font)
+{
+    m_layout.emplace();
+    m_layout->setFont(font);
+    setText(text);
+}
+
+UncutTextLayout::~UncutTextLayout() = default;
+
+void UncutTextLayout::setText(const QString &text)
+{
+    const QList<qsizetype> starts = shapedRunStarts(text);
+    if (starts.isEmpty() && !m_document) {
+        m_layout->setText(text);
+        return;
+    }
+    const QFont font = m_layout->font();
+    const QTextOption option = m_layout->textOption();
+    const QList<QTextLayout::FormatRange> formats = m_layout->formats();
+    m_layout.reset();
+    m_document.reset();
+    if (starts.isEmpty()) {
+        m_layout.emplace(text);
+    } else {
+        m_document = std::make_unique<QTextDocument>();
+        m_document->setUndoRedoEnabled(false);
+        QString paragraph = text;
+        for (QChar &c : paragraph) {
+            if (endsDocumentParagraph(c))
+                c = QChar(0x200B);
+        }
+        // Two formats that draw alike and differ in a property of ours: Qt shapes each stretch of
+        // one format on its own.
+        QTextCharFormat plain;
+        QTextCharFormat marked;
+        marked.setProperty(QTextFormat::UserProperty + 0x5e7, true);
+        QTextCursor cursor(m_document.get());
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= starts.size(); ++i) {
+            const qsizetype to = i < starts.size() ? starts.at(i) : paragraph.size();
+            cursor.insertText(QStringView(paragraph).sliced(from, to - from).toString(), i % 2 ? marked : plain);
+            from = to;
+        }
+        m_layout.emplace(m_document->firstBlock());
+    }
+    m_layout->setFont(font);
+    m_layout->setTextOption(option);
+    m_layout->setFormats(formats);
+}
+
+void drawUncutText(QPainter &painter, const QPointF &baseline, const QString &text)
+{
+    if (text.size() <= longestShapedRun) {
+        painter.drawText(baseline, text);
+        return;
+    }
+    UncutTextLayout layout(text, painter.font());
+    QTextOption option;
+    option.setTextDirection(painter.layoutDirection());
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, -line.ascent()));
+    }
+    layout.endLayout();
+    layout.draw(&painter, baseline);
+}
+
+void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
+{
+    if (text.size() <= longestShapedRun) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    const Qt::LayoutDirection direction = (flags & Qt::TextForceLeftToRight) ? Qt::LeftToRight
+        : (flags & Qt::TextForceRightToLeft)                                 ? Qt::RightToLeft
+                                                                             : painter.layoutDirection();
+    const bool rightToLeft = direction == Qt::RightToLeft;
+    // Left and right as the direction reads them, unless given as absolute.
+    int align = flags;
+    if (!(align & Qt::AlignHorizontal_Mask))
+        align |= Qt::AlignLeft;
+    if (rightToLeft && !(align & Qt::AlignAbsolute) && (align & (Qt::AlignLeft | Qt::AlignRight)))
+        align ^= Qt::AlignLeft | Qt::AlignRight;
+    const bool wrap = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
+    const bool singleLine = flags & Qt::TextSingleLine;
+    const bool expandTabs = (flags & Qt::TextExpandTabs)
+        && (((align & Qt::AlignLeft) && !rightToLeft) || ((align & Qt::AlignRight) && rightToLeft));
+    const bool mnemonics = flags & (Qt::TextShowMnemonic | Qt::TextHideMnemonic);
+    // The text as Qt draws it: line feeds end lines, tabs are spaces unless they expand.
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c == u'\r' || (singleLine && c == u'\n'))
+            c = u' ';
+        else if (c == u'\n')
+            c = QChar::LineSeparator;
+        else if (c == u'\t' && !expandTabs)
+            c = u' ';
+    }
+    // Mnemonics and length variants (rare in long text) are drawn by Qt itself.
+    if ((mnemonics && shown.contains(u'&')) || shown.contains(QChar(0x9C)) || shapedRunStarts(shown).isEmpty()) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    const QFontMetricsF metrics(painter.font());
+    UncutTextLayout layout(shown, painter.font());
+    QTextOption option;
+    option.setTextDirection(direction);
+    option.setAlignment((flags & Qt::AlignJustify) ? Qt::AlignJustify : Qt::AlignLeft);
+    if (flags & Qt::TextWrapAnywhere)
+        option.setWrapMode(QTextOption::WrapAnywhere);
+    if (expandTabs)
+        option.setTabStopDistance(qRound(metrics.horizontalAdvance(u'x') * 8));
+    if (!wrap || (flags & Qt::TextIncludeTrailingSpaces))
+        option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    const qreal lineWidth = wrap || (flags & Qt::TextJustificationForced) ? std::max<qreal>(0, rect.width()) : 0x01000000;
+    const bool clip = !(flags & Qt::TextDontClip);
+    layout.beginLayout();
+    const qreal leading = metrics.leading();
+    qreal height = -leading;
+    qreal width = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(lineWidth);
+        height += leading;
+        // Lines stand on whole pixels.
+        height = std::ceil(height);
+        line.setPosition(QPointF(0, height));
+        height += line.ascent() + line.descent();
+        width = std::max(width, line.naturalTextWidth());
+        if (clip && height >= rect.height())
+            break;
+    }
+    layout.endLayout();
+    qreal yOffset = 0;
+    const bool rounds = painter.transform().type() <= QTransform::TxScale;
+    if (align & Qt::AlignBottom) {
+        yOffset = rect.height() - height;
+    } else if (align & Qt::AlignVCenter) {
+        yOffset = (rect.height() - height) / 2;
+        const qreal scale = painter.transform().m22();
+        if (rounds && scale != 0)
+            yOffset = -qRound(-yOffset * scale) / scale;
+    }
+    qreal xOffset = 0;
+    if (align & Qt::AlignRight) {
+        xOffset = rect.width() - width;
+    } else if (align & Qt::AlignHCenter) {
+        xOffset = (rect.width() - width) / 2;
+        const qreal scale = painter.transform().m11();
+        if (rounds && scale != 0)
+            xOffset = qRound(xOffset * scale) / scale;
+    }
+    const QRectF bounds(rect.x() + xOffset, rect.y() + yOffset, width, height);
+    painter.save();
+    if (clip && !rect.contains(bounds))
+        painter.setClipRect(rect, Qt::IntersectClip);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        qreal x = 0;
+        if (align & Qt::AlignRight)
+            x = rect.width() - line.horizontalAdvance();
+        else if (align & Qt::AlignHCenter)
+            x = (rect.width() - line.horizontalAdvance()) / 2;
+        line.draw(&painter, QPointF(rect.x() + x, rect.y() + yOffset));
+    }
+    painter.restore();
+}
+
+} // namespace brevanto

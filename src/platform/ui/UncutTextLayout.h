@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
+#include <optional>
+
+class QPainter;
+class QRectF;
+class QTextDocument;
+
+namespace brevanto {
+
+// A QTextLayout that Qt shapes without cutting a character, whatever the length of its text (see
+// shapedRunStarts). A text that needs runs of its own is laid out from a paragraph of a document
+// of its own, whose format changes, invisibly, where each run begins (a line feed reads there as
+// the zero-width break it is in a layout); any other text is laid out as a QTextLayout lays it
+// out. It is used as one: it forwards the layout's own calls and stands for it where a function
+// takes one.
+class UncutTextLayout {
+public:
+    UncutTextLayout();
+    UncutTextLayout(const QString &text, const QFont &font);
+    ~UncutTextLayout();
+    UncutTextLayout(const UncutTextLayout &) = delete;
+    UncutTextLayout &operator=(const UncutTextLayout &) = delete;
+
+    // As QTextLayout::setText: the font, the formats and the text option stay.
+    void setText(const QString &text);
+    QString text() const { return m_layout->text(); }
+    void setFont(const QFont &font) { m_layout->setFont(font); }
+    QFont font() const { return m_layout->font(); }
+    void setFormats(const QList<QTextLayout::FormatRange> &formats) { m_layout->setFormats(formats); }
+    QList<QTextLayout::FormatRange> formats() const { return m_layout->formats(); }
+    void setTextOption(const QTextOption &option) { m_layout->setTextOption(option); }
+    const QTextOption &textOption() const { return m_layout->textOption(); }
+    void beginLayout() { m_layout->beginLayout(); }
+    QTextLine createLine() { return m_layout->createLine(); }
+    void endLayout() { m_layout->endLayout(); }
+    int lineCount() const { return m_layout->lineCount(); }
+    QTextLine lineAt(int i) const { return m_layout->lineAt(i); }
+    QRectF boundingRect() const { return m_layout->boundingRect(); }
+    void draw(QPainter *painter, const QPointF &position) const { m_layout->draw(painter, position); }
+
+    QTextLayout &layout() { return *m_layout; }
+    const QTextLayout &layout() const { return *m_layout; }
+    operator QTextLayout &() { return *m_layout; }
+    operator const QTextLayout &() const { return *m_layout; }
+
+private:
+    // Declared first: the layout of a paragraph of it goes before it.
+    std::unique_ptr<QTextDocument> m_document;
+    std::optional<QTextLayout> m_layout;
+};
+
+// Draws `text` in `rect` as QPainter::drawText(rect, flags, text) does, without Qt's cut of long
+// runs: for the text of a label or a row, which may be as long as a person or the service made it.
+void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
+// The same for one line of text on the baseline at `baseline`, as QPainter::drawText(point, text).
+void drawUncutText(QPainter &painter, const QPointF &baseline, const QString &text);
+
+} // namespace brevanto

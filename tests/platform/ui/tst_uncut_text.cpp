@@ -1,0 +1,343 @@
+#include "platform/ShapedRuns.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/StyleSheet.h"
+#include "platform/ui/UncutTextDocument.h"
+#include "platform/ui/UncutTextLayout.h"
+
+#include "LongTexts.h"
+#include "ShapedRuns.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTextBoundaryFinder>
+#include <QtTest>
+
+using namespace brevanto;
+using namespace brevanto::test;
+
+namespace {
+
+// Lines of `width` one below the other.
+template<class Layout>
+void layOut(Layout &layout, qreal width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+}
+
+// The runs a layout draws.
+QStringList runsOf(const QTextLayout &layout)
+{
+    ShapedRunRecorder recorder(QSize(1000, 1000));
+    QPainter painter(&recorder);
+    layout.draw(&painter, QPointF(0, 0));
+    painter.end();
+    return recorder.runs();
+}
+
+QImage drawn(const QTextLayout &layout, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    layout.draw(&painter, QPointF(0, 0));
+    return image;
+}
+
+QImage drawn(QWidget &widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    widget.render(&image);
+    return image;
+}
+
+// Paragraphs of a character outside the basic plane at every unit near Qt's cut, in plain words
+// and in letters under stacked accents.
+void nearTheCut()
+{
+    QTest::addColumn<QString>("text");
+    // Whether Qt's own layout of the text cuts a character: where unit 4096 lies inside one.
+    QTest::addColumn<bool>("qtCuts");
+    for (const Filler filler : {Filler::words, Filler::stackedAccents}) {
+        for (qsizetype at = 4088; at <= 4100; ++at) {
+            const QString text = fillerWithCharacterAt(filler, at);
+            QTest::addRow("%s, at %lld", filler == Filler::words ? "words" : "stacked accents", qint64(at))
+                << text << (text.at(4096).isLowSurrogate() || text.at(4096).category() == QChar::Mark_NonSpacing);
+        }
+    }
+}
+
+} // namespace
+
+class UncutTextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every stretch between run starts, tabs and line separators is short enough for Qt to shape
+    // whole, and every run begins between characters as a reader sees them: after a space where
+    // there is one, never between letters that join where a place without that is near.
+    void runStartsKeepRunsShortAndWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("afterSpaces");
+        QTest::addRow("short") << QStringLiteral("a few words") << true;
+        QTest::addRow("words") << fillerText(Filler::words, 50000) << true;
+        QTest::addRow("stacked accents") << fillerText(Filler::stackedAccents, 50000) << true;
+        QTest::addRow("one word") << QStringLiteral("abcdefghij").repeated(3000) << false;
+        QTest::addRow("digits") << QStringLiteral("0123456789").repeated(3000) << false;
+        QTest::addRow("emoji") << QString::fromUcs4(U"\U0001F44D\U0001F3FD\U0001F600").repeated(3000) << false;
+        QTest::addRow("flags") << QString::fromUcs4(U"\U0001F1E9\U0001F1EA").repeated(5000) << false;
+        QTest::addRow("joined arabic") << QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627\u0628\u0643").repeated(2000)
+                                       << false;
+        QTest::addRow("arabic words") << QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 ").repeated(2000)
+                                      << true;
+        QTest::addRow("tabs between") << (QString(3000, u'x') + u'\t').repeated(10) << true;
+        QTest::addRow("one letter under 5000 accents") << u'a' + QString(5000, QChar(0x0301)) << false;
+    }
+    void runStartsKeepRunsShortAndWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, afterSpaces);
+        const QList<qsizetype> starts = shapedRunStarts(text);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        const bool oneCharacter = text.size() > 1 && (graphemes.toNextBoundary(), graphemes.position() == text.size());
+        qsizetype runStart = 0;
+        qsizetype next = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (next < starts.size() && starts.at(next) == i) {
+                QVERIFY(i > runStart);
+                QVERIFY2(!text.at(i).isLowSurrogate(), qPrintable(QString::number(i)));
+                graphemes.setPosition(i);
+                if (!oneCharacter)
+                    QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(i)));
+                if (afterSpaces)
+                    QCOMPARE(text.at(i - 1), u' ');
+                if (!text.contains(u' ') && !oneCharacter && !text.startsWith(QChar(0x0645)))
+                    QVERIFY(!joinsAcross(text, i));
+                runStart = i;
+                ++next;
+            }
+            if (i == text.size())
+                break;
+            if (text.at(i) == u'\t' || text.at(i) == QChar::LineSeparator)
+                runStart = i + 1;
+            QVERIFY2(i - runStart < longestShapedRun, qPrintable(QString::number(i)));
+        }
+        QCOMPARE(next, starts.size());
+    }
+
+    // Qt cuts its own layout of these texts (the fixture shows the fault); the layout that keeps
+    // runs whole draws every character whole.
+    void layoutShapesEveryCharacterWhole_data() { nearTheCut(); }
+    void layoutShapesEveryCharacterWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, qtCuts);
+        for (const qreal width : {500.0, 1e6}) {
+            UncutTextLayout layout(text, Fonts::system(15));
+            layOut(layout, width);
+            const QStringList runs = runsOf(layout);
+            QVERIFY2(firstCutRun(runs).isEmpty(), qPrintable(firstCutRun(runs)));
+            if (width > 1e5)
+                continue;
+            // The line holding the character looks as its text laid out alone, which Qt cannot cut.
+            const QTextLine line = layout.layout().lineForTextPosition(int(text.indexOf(QChar(0xD83D))));
+            QTextLayout alone(text.mid(line.textStart(), line.textLength()), Fonts::system(15));
+            layOut(alone, width);
+            QCOMPARE(alone.lineCount(), 1);
+            const QRect band(0, qFloor(line.y()), int(width), qCeil(line.height()));
+            QImage expected(band.size(), QImage::Format_ARGB32);
+            expected.fill(Qt::black);
+            {
+                QPainter painter(&expected);
+                painter.setPen(Qt::white);
+                alone.draw(&painter, QPointF(0, line.y() - band.top()));
+            }
+            QImage shown(band.size(), QImage::Format_ARGB32);
+            shown.fill(Qt::black);
+            {
+                QPainter painter(&shown);
+                painter.setPen(Qt::white);
+                line.draw(&painter, QPointF(0, -band.top()));
+            }
+            QVERIFY(shown == expected);
+        }
+        QTextLayout qtLayout(text, Fonts::system(15));
+        layOut(qtLayout, 1e6);
+        QCOMPARE(!firstCutRun(runsOf(qtLayout)).isEmpty(), qtCuts);
+    }
+
+    // The runs change nothing that is drawn: a long paragraph of words in two directions with
+    // styled spans, in which Qt's own cut falls where it cannot be seen, draws as Qt's layout does.
+    void runsDrawAsOneLayout()
+    {
+        QString text;
+        for (int i = 0; text.size() < 12000; ++i) {
+            text += i % 3 == 2 ? QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ")
+                               : QStringLiteral("plain words of a reply %1 ").arg(i);
+        }
+        QTextCharFormat bold;
+        bold.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
+        const QList<QTextLayout::FormatRange> formats{{10, 40, bold}, {3990, 30, bold}, {8100, 700, bold}};
+        QTextLayout qtLayout(text, Fonts::system(15));
+        qtLayout.setFormats(formats);
+        layOut(qtLayout, 600);
+        UncutTextLayout layout(text, Fonts::system(15));
+        layout.setFormats(formats);
+        layOut(layout, 600);
+        QVERIFY(!shapedRunStarts(text).isEmpty());
+        QCOMPARE(layout.lineCount(), qtLayout.lineCount());
+        const QSize size(600, qCeil(qtLayout.boundingRect().height()));
+        QVERIFY(drawn(layout, size) == drawn(qtLayout, size));
+        // Given a short text again, it is a layout of that text.
+        layout.setText(QStringLiteral("short"));
+        layOut(layout, 600);
+        QCOMPARE(layout.lineCount(), 1);
+        QCOMPARE(layout.lineAt(0).textLength(), 5);
+    }
+
+    // A plain label draws its text through the application's style: every character whole, and
+    // otherwise as Qt draws it, whatever the alignment and wrapping.
+    void labelsDrawEveryCharacterWhole_data() { nearTheCut(); }
+    void labelsDrawEveryCharacterWhole()
+    {
+        QFETCH(QString, text);
+        QLabel label(text);
+        label.setWordWrap(true);
+        label.setTextFormat(Qt::PlainText);
+        label.resize(600, label.heightForWidth(600));
+        const QStringList runs = shapedRunsOf(label);
+        QVERIFY2(firstCutRun(runs).isEmpty(), qPrintable(firstCutRun(runs)));
+    }
+    void labelsDrawAsQtDraws_data()
+    {
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<bool>("wrap");
+        QTest::addRow("top left, wrapped") << int(Qt::AlignLeft | Qt::AlignTop) << true;
+        QTest::addRow("centred, wrapped") << int(Qt::AlignCenter) << true;
+        QTest::addRow("bottom right, wrapped") << int(Qt::AlignRight | Qt::AlignBottom) << true;
+        QTest::addRow("left, one line") << int(Qt::AlignLeft | Qt::AlignVCenter) << false;
+        QTest::addRow("right, one line") << int(Qt::AlignRight | Qt::AlignVCenter) << false;
+    }
+    void labelsDrawAsQtDraws()
+    {
+        QFETCH(int, alignment);
+        QFETCH(bool, wrap);
+        // Words whose cut Qt's own drawing hides, on lines of their own too.
+        const QString text = fillerText(Filler::words, 9000) + QStringLiteral("\nlast line\n") + fillerText(Filler::words, 500);
+        QLabel ours(text);
+        QLabel qts(text);
+        for (QLabel *label : {&ours, &qts}) {
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(wrap);
+            label->setAlignment(Qt::Alignment(alignment));
+            label->resize(700, wrap ? label->heightForWidth(700) + 40 : 200);
+        }
+        qts.setStyle(m_fusion.get());
+        QCOMPARE(drawn(ours), drawn(qts));
+    }
+
+    // An editor keeps every character whole as a person pastes and types into a long paragraph,
+    // undoes and redoes: its text and its signals are those of the edits alone.
+    void editorsKeepEveryCharacterWhole_data() { nearTheCut(); }
+    void editorsKeepEveryCharacterWhole()
+    {
+        QFETCH(QString, text);
+        QPlainTextEdit editor;
+        UncutTextDocument::keep(&editor);
+        editor.resize(600, 400);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QSignalSpy changes(&editor, &QPlainTextEdit::textChanged);
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.toPlainText(), text);
+        QCOMPARE(changes.size(), 1);
+        const auto wholeEverywhere = [&] {
+            // The view shows part of the paragraph: look at all of it (the plain text layout
+            // counts its height in lines).
+            const int lines = qCeil(editor.document()->size().height());
+            editor.resize(600, lines * editor.fontMetrics().lineSpacing() + 40);
+            const QStringList runs = shapedRunsOf(*editor.viewport());
+            editor.resize(600, 400);
+            return firstCutRun(runs);
+        };
+        QVERIFY2(wholeEverywhere().isEmpty(), qPrintable(wholeEverywhere()));
+        // A few letters typed early in the paragraph move every run start after them.
+        QTextCursor cursor = editor.textCursor();
+        cursor.setPosition(7);
+        editor.setTextCursor(cursor);
+        QTest::keyClicks(&editor, QStringLiteral("xyz"));
+        QVERIFY2(wholeEverywhere().isEmpty(), qPrintable(wholeEverywhere()));
+        QCOMPARE(changes.size(), 4);
+        const QString typed = editor.toPlainText();
+        QCOMPARE(typed, QString(text).insert(7, QStringLiteral("xyz")));
+        // Undone step by step to the pasted text, and redone: each text exactly, and whole.
+        QStringList undone;
+        while (editor.toPlainText() != text && undone.size() < 3) {
+            editor.undo();
+            undone.append(editor.toPlainText());
+            QVERIFY2(wholeEverywhere().isEmpty(), qPrintable(wholeEverywhere()));
+        }
+        QCOMPARE(editor.toPlainText(), text);
+        QVERIFY(editor.document()->isRedoAvailable());
+        while (editor.document()->isRedoAvailable())
+            editor.redo();
+        QCOMPARE(editor.toPlainText(), typed);
+        QVERIFY2(wholeEverywhere().isEmpty(), qPrintable(wholeEverywhere()));
+        while (editor.document()->isUndoAvailable())
+            editor.undo();
+        QVERIFY(editor.toPlainText().isEmpty());
+    }
+
+    // A label a person can select shows its text from a document of its own, made when the text
+    // comes; set again, the new text is whole too.
+    void selectableLabelsKeepEveryCharacterWhole_data() { nearTheCut(); }
+    void selectableLabelsKeepEveryCharacterWhole()
+    {
+        QFETCH(QString, text);
+        QLabel label;
+        label.setTextFormat(Qt::PlainText);
+        label.setWordWrap(true);
+        label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+        UncutTextDocument::keep(&label);
+        for (const QString &shown : {text, QStringLiteral("first ") + text}) {
+            label.setText(shown);
+            label.resize(600, label.heightForWidth(600));
+            label.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&label));
+            const QStringList runs = shapedRunsOf(label);
+            QVERIFY2(firstCutRun(runs).isEmpty(), qPrintable(firstCutRun(runs)));
+        }
+    }
+
+private:
+    std::unique_ptr<QStyle> m_fusion{QStyleFactory::create(QStringLiteral("Fusion"))};
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    StyleSheet::install(app);
+    UncutTextTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_uncut_text.moc"
