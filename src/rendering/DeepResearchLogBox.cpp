@@ -16,6 +16,7 @@
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
+#include "platform/ui/UncutTextDocument.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -257,6 +258,7 @@ DeepResearchLogBox::DeepResearchLogBox(const WorkLogEntry &log, QWidget *parent)
     m_errorText = plainLabel(QString(), Fonts::system(13), withOpacity(red, 0.8), m_errorBox);
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    UncutTextDocument::keep(m_errorText);
     errorColumn->addWidget(m_errorText);
     cardColumn->addWidget(m_errorBox);
 

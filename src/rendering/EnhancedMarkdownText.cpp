@@ -9,6 +9,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/UncutTextLayout.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -81,7 +82,7 @@ qreal naturalWidth(const QTextLayout &layout)
 
 // Lines of a block's text laid out from one window of it.
 struct TextPart {
-    QTextLayout layout;
+    UncutTextLayout layout;
     // Where the window starts in the block's text, how many characters of its layout come before
     // it (the mark of the direction the text before it reads in), and how many of its lines the
     // part shows.

@@ -15,10 +15,9 @@ class QTextLayout;
 
 namespace brevanto {
 
-// Qt 6.4 cuts a run of text into items of at most 4096 UTF-16 units wherever that falls: a
-// character outside the basic plane (an emoji, a rare ideograph) across the cut shows as two
-// replacement signs. No layout is therefore given a text longer than this, so that no run in it
-// is cut; a longer text is laid out in windows, or a code line in segments.
+// The longest text a window or the last piece of a paragraph lays out; a longer text is laid out
+// in windows, or a code line in segments. (A text of any length is shaped without Qt's cut of long
+// runs, see UncutTextLayout; windows keep each layout's cost bounded.)
 constexpr qsizetype longestLayoutText = 4000;
 
 // Qt also puts every style boundary into its list of items, moving each item after it: in one

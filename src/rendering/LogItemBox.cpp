@@ -6,6 +6,8 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/SidewaysScrollArea.h"
 #include "platform/ui/SystemColors.h"
+#include "platform/ui/UncutTextDocument.h"
+#include "platform/ui/UncutTextLayout.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -113,7 +115,7 @@ protected:
             painter.restore();
         }
 
-        QTextLayout layout;
+        UncutTextLayout layout;
         layoutText(layout, textWidth(width()));
         painter.setPen(SystemColors::gray());
         layout.draw(&painter, QPointF(iconFrame + spacing, lineTop));
@@ -148,7 +150,7 @@ private:
         return QFontMetricsF(bodyFont()).elidedText(firstLine, Qt::ElideRight, width);
     }
 
-    void layoutText(QTextLayout &layout, qreal width) const
+    void layoutText(UncutTextLayout &layout, qreal width) const
     {
         layout.setText(shownText(width));
         layout.setFont(bodyFont());
@@ -167,7 +169,7 @@ private:
 
     qreal textHeight(qreal width) const
     {
-        QTextLayout layout;
+        UncutTextLayout layout;
         layoutText(layout, width);
         const qreal lineHeight = QFontMetricsF(bodyFont()).height();
         return std::max(lineHeight, layout.boundingRect().height());
@@ -281,6 +283,7 @@ void LogItemBox::buildDetail()
     m_detailText = new QLabel;
     m_detailText->setTextFormat(Qt::PlainText);
     m_detailText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    UncutTextDocument::keep(m_detailText);
     m_detailText->setFont(Fonts::monospaced(12));
     m_detailText->setContentsMargins(0, 8, 0, 0);
     m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::gray().name()));

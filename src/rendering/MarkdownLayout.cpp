@@ -6,6 +6,7 @@
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/UncutTextLayout.h"
 
 #include <QPainter>
 #include <QScopeGuard>
@@ -377,7 +378,7 @@ struct MarkdownLayout::Source {
 // Laid-out lines of part of a block's text. The last piece of a block holds its last lines and is
 // laid out again when the text grows; the pieces before it show only lines that are final.
 struct MarkdownLayout::Piece {
-    QTextLayout layout;
+    UncutTextLayout layout;
     // Where the piece's text starts in the block's shown text, and how many characters of its
     // layout come before it: the mark of the direction the text before it reads in.
     qsizetype start = 0;

@@ -14,6 +14,7 @@
 #include "platform/ui/FittedItem.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/UncutTextDocument.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +41,7 @@ public:
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setTextInteractionFlags(Qt::TextSelectableByMouse);
+        UncutTextDocument::keep(this);
         setFont(Fonts::system(15));
         setStyleSheet(QStringLiteral("color: white;"));
         setContentsMargins(14, 10, 14, 10);

@@ -151,7 +151,7 @@ void StyledTextView::paintEvent(QPaintEvent *)
     const QTextLine last = m_layout.lineAt(shown - 1);
     const QString rest = m_text.sliced(last.textStart());
     const QString elided = QFontMetricsF(m_font).elidedText(QString(rest).replace(u'\n', u' '), Qt::ElideRight, width());
-    painter.drawText(QPointF(0, last.y() + last.ascent()), elided);
+    drawUncutText(painter, QPointF(0, last.y() + last.ascent()), elided);
 }
 
 } // namespace brevanto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/UncutTextLayout.h"
+
 #include <QColor>
 #include <QFont>
 #include <QTextLayout>
@@ -45,7 +47,7 @@ private:
     qreal m_lineSpacing = 0;
     int m_maxLines = 0;
     bool m_singleLine = false;
-    mutable QTextLayout m_layout;
+    mutable UncutTextLayout m_layout;
     mutable qreal m_laidOutWidth = -1;
     mutable qreal m_height = 0;
     mutable bool m_truncated = false;

@@ -8,6 +8,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/RoundedPanel.h"
+#include "platform/ui/UncutTextDocument.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,6 +110,7 @@ QWidget *WebSearchSummaryText::renderBlock(const SimpleBlock &block)
         code->setFont(Fonts::monospaced(12));
         code->setWordWrap(true);
         code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        UncutTextDocument::keep(code);
         code->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::textSecondary().name(QColor::HexArgb)));
         layout->addWidget(code);
         return panel;

@@ -1,6 +1,7 @@
 #include "MacInputTextView.h"
 
 #include "platform/ui/Fonts.h"
+#include "platform/ui/UncutTextDocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -23,6 +24,8 @@ MacInputTextView::MacInputTextView(QWidget *parent)
     setViewportMargins(0, 0, 0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setTabChangesFocus(true);
+    // A pasted message may hold a paragraph longer than Qt shapes in one run.
+    UncutTextDocument::keep(this);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &MacInputTextView::updateHeight);
     updateHeight();

@@ -31,12 +31,15 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
+#include "LongTexts.h"
 #include "Screenshot.h"
+#include "ShapedRuns.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLabel>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -376,6 +379,43 @@ private Q_SLOTS:
         view.setOnScreen(false);
         threads.clearCurrentThread();
         DestinationScreens::shared().fileBrowserForAttachment = {};
+    }
+
+    // A long message pasted into the composer and sent shows every character whole, in the
+    // composer and in the person's bubble, with a character outside the basic plane where Qt cuts
+    // a run of text.
+    void longMessageShowsEveryCharacterWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("words") << test::fillerWithCharacterAt(test::Filler::words, 4095);
+        QTest::addRow("stacked accents") << test::fillerWithCharacterAt(test::Filler::stackedAccents, 4095);
+    }
+    void longMessageShowsEveryCharacterWhole()
+    {
+        QFETCH(QString, text);
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        MacInputTextView *input = view.taskInput()->textView();
+        input->setFocus();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(view.model().composer().taskInput(), text);
+        const QString inComposer = test::firstCutRun(test::shapedRunsOf(*input->viewport()));
+        QVERIFY2(inComposer.isEmpty(), qPrintable(inComposer));
+
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(threads.messages().size(), 2);
+        QTRY_VERIFY(!threads.isStreaming());
+        MessageListView *list = view.messageList();
+        const QString sentId = threads.messages().first().id;
+        list->scrollToBottom(sentId);
+        MessageBubble *sent = list->bubble(sentId);
+        QVERIFY(sent);
+        QCOMPARE(sent->fields().message.content, text);
+        const QString inBubble = test::firstCutRun(test::shapedRunsOf(*sent));
+        QVERIFY2(inBubble.isEmpty(), qPrintable(inBubble));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
     }
 
     void cleanup()
