@@ -7,6 +7,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
+#include "platform/ui/UncutTextDocument.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -116,6 +117,7 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
                              optionList(AgentEditorModel::reasoningEfforts(),
                                         &AgentEditorModel::selectedReasoningEffort, m_effortRows)));
     m_instructions->setFont(Fonts::system(15));
+    UncutTextDocument::keep(m_instructions);
     m_instructions->setProperty("fieldStyle", QStringLiteral("card"));
     m_instructions->setMinimumHeight(160);
     m_instructions->setPlaceholderText(L("What should this agent do, and how?"));

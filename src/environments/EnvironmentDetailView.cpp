@@ -14,6 +14,7 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/UncutTextDocument.h"
 #include "service/EnvironmentsManager.h"
 
 #include <QFrame>
@@ -58,6 +59,7 @@ QWidget *codeBlock(const QString &text)
     auto *code = label(text, Fonts::monospaced(13), QStringLiteral("secondary"));
     code->setWordWrap(true);
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    UncutTextDocument::keep(code);
     layout->addWidget(code);
     return block;
 }
@@ -77,6 +79,7 @@ QWidget *keyValueRow(const QString &key, const QString &value)
     if (valueLabel->text() != value)
         valueLabel->setToolTip(value);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    UncutTextDocument::keep(valueLabel);
     layout->addWidget(valueLabel);
     return row;
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/UncutTextDocument.h"
 #include "platform/ui/MenuButton.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ QLineEdit *lineField(const QString &placeholder, const QString &style, const QFo
 QPlainTextEdit *textEditor(const QString &style, int minimumHeight)
 {
     auto *editor = new QPlainTextEdit;
+    UncutTextDocument::keep(editor);
     editor->setFont(Fonts::monospaced(13));
     editor->setProperty("fieldStyle", style);
     editor->setMinimumHeight(minimumHeight);

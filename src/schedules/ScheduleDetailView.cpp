@@ -13,6 +13,7 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/UncutTextDocument.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -129,6 +130,7 @@ ScheduleDetailView::ScheduleDetailView(Schedule schedule, SchedulesManager &stor
     m_description = text(QString(), 14, QFont::Normal, "secondary", columnWidget);
     m_description->setWordWrap(true);
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    UncutTextDocument::keep(m_description);
     header->addWidget(m_description);
     column->addLayout(header);
 
@@ -168,6 +170,7 @@ ScheduleDetailView::ScheduleDetailView(Schedule schedule, SchedulesManager &stor
     m_instructions = text(QString(), 15, QFont::Normal, "primary", columnWidget);
     m_instructions->setWordWrap(true);
     m_instructions->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    UncutTextDocument::keep(m_instructions);
     instructionsCard->setContentsMargins(16, 16, 16, 16);
     instructionsCard->addWidget(m_instructions);
 
@@ -221,6 +224,7 @@ void ScheduleDetailView::renderCard(QVBoxLayout *cardLayout, const QList<Schedul
         if (rows.at(i).valueColor.isValid())
             setTextColor(value, rows.at(i).valueColor);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        UncutTextDocument::keep(value);
         row->addWidget(value);
         cardLayout->addWidget(line);
     }

@@ -13,6 +13,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
+#include "platform/ui/UncutTextDocument.h"
 #include "platform/ui/WheelScrollsPage.h"
 #include "service/AgentsManager.h"
 #include "service/EnvironmentsManager.h"
@@ -255,6 +256,7 @@ void ScheduleEditView::build()
     column->addWidget(section(L("Description"), m_description, content));
 
     m_task = new QPlainTextEdit(content);
+    UncutTextDocument::keep(m_task);
     styleField(m_task);
     m_task->setMinimumHeight(100);
     m_task->setMaximumHeight(180);

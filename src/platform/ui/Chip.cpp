@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "UncutTextLayout.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -134,8 +135,8 @@ void Chip::paintEvent(QPaintEvent *)
     painter.setFont(font());
     // Squeezed below its size, a long name ends in an ellipsis instead of running under the chevron.
     const QRect textArea(x, 0, qMax(0, right - x), height());
-    painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textArea.width()));
+    drawUncutText(painter, textArea, Qt::AlignVCenter | Qt::AlignLeft,
+                  QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textArea.width()));
 }
 
 } // namespace brevanto

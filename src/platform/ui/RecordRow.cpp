@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "UncutTextLayout.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -118,7 +119,7 @@ void RecordRow::paintEvent(QPaintEvent *)
     p.setFont(titleFont);
     p.setPen(AppTheme::textPrimary());
     const QRect titleRect(textLeft, top, titleMetrics.horizontalAdvance(title), titleMetrics.height());
-    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+    drawUncutText(p, titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     if (!m_badge.isEmpty()) {
         const QRectF badge(titleRect.right() + 6, titleRect.center().y() - (badgeMetrics.height() + 4) / 2.0,
                            badgeMetrics.horizontalAdvance(m_badge) + 12, badgeMetrics.height() + 4);
@@ -134,10 +135,10 @@ void RecordRow::paintEvent(QPaintEvent *)
     if (!m_subtitle.isEmpty()) {
         p.setFont(subtitleFont);
         p.setPen(AppTheme::textTertiary());
-        p.drawText(QRect(textLeft, top + titleMetrics.height() + 2, std::max(0, right - textLeft),
-                         subtitleMetrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, std::max(0, right - textLeft)));
+        drawUncutText(p, QRect(textLeft, top + titleMetrics.height() + 2, std::max(0, right - textLeft),
+                               subtitleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, std::max(0, right - textLeft)));
     }
     if (m_regular)
         p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor::fromRgbF(1, 1, 1, 0.1f));
