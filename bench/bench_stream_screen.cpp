@@ -4,13 +4,17 @@
 // first 100: flat is 1) and "ratio stream event: Y" (one event's median cost over appending the same
 // delta to a QString and repainting a QLabel of the screen's size with it).
 //
-// Then replies of the shapes a reply takes stream to about 200 KB in events of 64 characters
-// (the size of a typical delta): many short blocks, one long paragraph, one open code block (an
-// agent writing a file), one code line without a break (a minified or generated file), short
-// blocks after an early "#include <system_error>", one line of digits, one line of dashes, a reply
-// ending in a long run of spaces, and many hidden blocks that close as they come. Each one's
-// growth is the median cost of its last 100 events over that of its first 100; "ratio stream
-// growth worst: W" is the largest. Then a shorter reply streams once under no step and once under
+// Then replies of the shapes a reply takes stream in events of 64 characters (the size of a
+// typical delta): many short blocks, one long paragraph, one open code block (an agent writing a
+// file), one code line without a break (a minified or generated file), short blocks after an
+// early "#include <system_error>", one word without a space, one line of digits, one line of
+// dashes, a reply ending in a long run of spaces, and many hidden blocks that close as they come.
+// Each shape streams to 100 KB and to 1 MB, each in a process of its own started afresh (what a
+// process touched before weighs on what fresh memory costs it); its growth is the median cost of
+// the last 800 events (50 KB) of the 1 MB reply over that of the 100 KB reply: flat is 1. The
+// 100 KB reply streams once before and once after the 1 MB one and counts with the mean of the
+// two, so that a change in what else runs on the machine weighs on both sizes alike. "ratio
+// stream growth worst: W" is the largest. Then a shorter reply streams once under no step and once under
 // 400 live steps (commands, results, file changes): "ratio text event with 400 steps: Z" is one
 // text event's median cost with the steps over that without them (steps are left alone by text:
 // flat is 1).
@@ -37,11 +41,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -70,10 +77,12 @@ QString sampleReply(qsizetype bytes = replyBytes)
     return out;
 }
 
-constexpr qsizetype shapeBytes = 200 * 1024;
 constexpr qsizetype shapeEventSize = 64;
+constexpr qsizetype shortShape = 100 * 1024;
+constexpr qsizetype longShape = 1024 * 1024;
+constexpr size_t lastEvents = 800;
 
-QString longParagraph()
+QString longParagraph(qsizetype shapeBytes)
 {
     QString out;
     QTextStream stream(&out);
@@ -86,7 +95,7 @@ QString longParagraph()
     return out;
 }
 
-QString openCodeBlock()
+QString openCodeBlock(qsizetype shapeBytes)
 {
     QString out;
     QTextStream stream(&out);
@@ -103,7 +112,7 @@ QString openCodeBlock()
 
 // An agent writing a generated file whose content is a single line: the code block's one line
 // grows to the end, and no newline ever makes any of it final.
-QString longCodeLine()
+QString longCodeLine(qsizetype shapeBytes)
 {
     QString out;
     QTextStream stream(&out);
@@ -115,33 +124,39 @@ QString longCodeLine()
     return out;
 }
 
-QString systemMentionedEarly()
+QString systemMentionedEarly(qsizetype shapeBytes)
 {
     return QStringLiteral("Add `#include <system_error>` at the top, then:\n\n")
         + sampleReply(shapeBytes - 64);
 }
 
+// One word that never ends: no space to break a line at or to cut its spans after.
+QString oneLongWord(qsizetype shapeBytes)
+{
+    return QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis").repeated(shapeBytes / 45 + 1).left(shapeBytes);
+}
+
 // A line that may still turn into something else as long as it grows: digits may yet end in ". "
 // and become a numbered item, dashes stay a rule.
-QString lineOfDigits()
+QString lineOfDigits(qsizetype shapeBytes)
 {
     return QStringLiteral("0123456789").repeated(shapeBytes / 10);
 }
 
-QString lineOfDashes()
+QString lineOfDashes(qsizetype shapeBytes)
 {
     return QString(shapeBytes, u'-');
 }
 
 // A reply that ends in a long run of spaces: the shown text is trimmed, so none of it shows.
-QString trailingSpaces()
+QString trailingSpaces(qsizetype shapeBytes)
 {
     return QStringLiteral("The table is ready; the rest of the output is padding.") + QString(shapeBytes, u' ');
 }
 
 // Hidden blocks that open and close all through the reply: each shows as written until it closes,
 // then leaves the shown text.
-QString closedHiddenBlocks()
+QString closedHiddenBlocks(qsizetype shapeBytes)
 {
     QString out;
     QTextStream stream(&out);
@@ -154,6 +169,21 @@ QString closedHiddenBlocks()
     out.truncate(shapeBytes);
     return out;
 }
+
+struct Shape {
+    const char *name;
+    QString (*reply)(qsizetype bytes);
+};
+const Shape shapes[] = {{"many short blocks", [](qsizetype bytes) { return sampleReply(bytes); }},
+                        {"one long paragraph", longParagraph},
+                        {"one open code block", openCodeBlock},
+                        {"one long code line", longCodeLine},
+                        {"<system mentioned early", systemMentionedEarly},
+                        {"one long word", oneLongWord},
+                        {"one line of digits", lineOfDigits},
+                        {"one line of dashes", lineOfDashes},
+                        {"trailing spaces", trailingSpaces},
+                        {"closed <hidden> blocks", closedHiddenBlocks}};
 
 StreamEvent textEvent(const QString &delta)
 {
@@ -215,6 +245,71 @@ int main(int argc, char **argv)
     ThreadsManager &threads = ThreadsManager::shared();
     AppState state;
 
+    // A screen of its own over a thread store of its own, streaming.
+    struct Screen {
+        std::unique_ptr<ThreadsManager> threads = std::make_unique<ThreadsManager>();
+        VorlixView *view = nullptr;
+        Screen(AppState &state, int place)
+        {
+            // The reply comes in a thread in use: under the person's task and an earlier exchange,
+            // so the list follows the reply's end from its first line on, as it does later.
+            Thread thread;
+            thread.id = QStringLiteral("t_bench");
+            threads->setCurrentThread(thread);
+            test::await(threads->fetchMessages(thread.id, 50));
+            ThreadScreenStores stores = ThreadScreenStores::shared();
+            stores.threads = threads.get();
+            view = new VorlixView(new VorlixViewModel(state, AuthManager::shared(), stores));
+            view->setGeometry(place * 1250, 0, 1200, 800);
+            view->show();
+            view->setOnScreen(true);
+            threads->setStreaming(true);
+            // What a screen plays as it comes up ends before anything is timed.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 600)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ~Screen()
+        {
+            threads->setStreaming(false);
+            delete view;
+            QCoreApplication::processEvents();
+        }
+        double handle(const StreamEvent &event)
+        {
+            QElapsedTimer timer;
+            timer.start();
+            threads->handleStreamEvent(event);
+            QCoreApplication::processEvents();
+            return timer.nsecsElapsed() / 1e6;
+        }
+    };
+    const auto eventsOf = [](const QString &reply, qsizetype size) {
+        std::vector<StreamEvent> out;
+        for (qsizetype at = 0; at < reply.size(); at += size)
+            out.push_back(textEvent(reply.mid(at, size)));
+        return out;
+    };
+
+    // One shape of one size, streamed into a screen of a fresh process: the median cost of its
+    // last events and the whole stream's time.
+    if (argc == 4 && qstrcmp(argv[1], "--stream") == 0) {
+        const QString reply = shapes[std::atoi(argv[2])].reply(std::atoll(argv[3]));
+        const std::vector<StreamEvent> events = eventsOf(reply, shapeEventSize);
+        Screen screen(state, 0);
+        QElapsedTimer whole;
+        whole.start();
+        std::vector<double> costs;
+        costs.reserve(events.size());
+        for (const StreamEvent &event : events)
+            costs.push_back(screen.handle(event));
+        const double seconds = whole.nsecsElapsed() / 1e9;
+        std::printf("streamed %zu %.6f %.3f\n", events.size(),
+                    windowMedian(costs, costs.size() - lastEvents, lastEvents), seconds);
+        return 0;
+    }
+
     const QString reply = sampleReply();
     std::vector<QString> deltas;
     for (qsizetype at = 0; at < reply.size(); at += eventSize)
@@ -264,87 +359,39 @@ int main(int argc, char **argv)
         }
     }
 
-    // A screen of its own over a thread store of its own, streaming.
-    struct Screen {
-        std::unique_ptr<ThreadsManager> threads = std::make_unique<ThreadsManager>();
-        VorlixView *view = nullptr;
-        Screen(AppState &state, int place)
-        {
-            // The reply comes in a thread in use: under the person's task and an earlier exchange,
-            // so the list follows the reply's end from its first line on, as it does later.
-            Thread thread;
-            thread.id = QStringLiteral("t_bench");
-            threads->setCurrentThread(thread);
-            test::await(threads->fetchMessages(thread.id, 50));
-            ThreadScreenStores stores = ThreadScreenStores::shared();
-            stores.threads = threads.get();
-            view = new VorlixView(new VorlixViewModel(state, AuthManager::shared(), stores));
-            view->setGeometry(place * 1250, 0, 1200, 800);
-            view->show();
-            view->setOnScreen(true);
-            threads->setStreaming(true);
-            // What a screen plays as it comes up ends before anything is timed.
-            QElapsedTimer settle;
-            settle.start();
-            while (settle.elapsed() < 600)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        ~Screen()
-        {
-            threads->setStreaming(false);
-            delete view;
-            QCoreApplication::processEvents();
-        }
-        double handle(const StreamEvent &event)
-        {
-            QElapsedTimer timer;
-            timer.start();
-            threads->handleStreamEvent(event);
-            QCoreApplication::processEvents();
-            return timer.nsecsElapsed() / 1e6;
-        }
+    // The shapes, each streamed to each size in a process of its own.
+    struct Streamed {
+        double lastCost = 0;
+        double seconds = 0;
     };
-    const auto eventsOf = [](const QString &reply, qsizetype size) {
-        std::vector<StreamEvent> out;
-        for (qsizetype at = 0; at < reply.size(); at += size)
-            out.push_back(textEvent(reply.mid(at, size)));
-        return out;
+    const auto streamAfresh = [](size_t shape, qsizetype bytes) -> std::optional<Streamed> {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--stream"), QString::number(shape), QString::number(bytes)});
+        child.waitForFinished(-1);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || fields.size() != 4
+            || fields.at(0) != "streamed")
+            return std::nullopt;
+        return Streamed{fields.at(2).toDouble(), fields.at(3).toDouble()};
     };
-
-    // The shapes: the reply streams whole into one screen; its last 100 events are timed in
-    // turn with the first 100 of the same reply on a second screen.
-    struct Shape {
-        const char *name;
-        QString reply;
-    };
-    const Shape shapes[] = {{"many short blocks", sampleReply(shapeBytes)},
-                            {"one long paragraph", longParagraph()},
-                            {"one open code block", openCodeBlock()},
-                            {"one long code line", longCodeLine()},
-                            {"<system mentioned early", systemMentionedEarly()},
-                            {"one line of digits", lineOfDigits()},
-                            {"one line of dashes", lineOfDashes()},
-                            {"trailing spaces", trailingSpaces()},
-                            {"closed <hidden> blocks", closedHiddenBlocks()}};
     double worstGrowth = 0;
-    for (const Shape &shape : shapes) {
-        const std::vector<StreamEvent> events = eventsOf(shape.reply, shapeEventSize);
-        Screen late(state, 0);
-        QElapsedTimer whole;
-        whole.start();
-        for (size_t i = 0; i + window < events.size(); ++i)
-            late.handle(events.at(i));
-        Screen early(state, 1);
-        std::vector<double> first, last;
-        for (size_t i = 0; i < window; ++i) {
-            last.push_back(late.handle(events.at(events.size() - window + i)));
-            first.push_back(early.handle(events.at(i)));
+    for (size_t shape = 0; shape < std::size(shapes); ++shape) {
+        const std::optional<Streamed> before = streamAfresh(shape, shortShape);
+        const std::optional<Streamed> long_ = streamAfresh(shape, longShape);
+        const std::optional<Streamed> after = streamAfresh(shape, shortShape);
+        if (!before || !long_ || !after) {
+            std::fprintf(stderr, "stream %s: a streaming process gave no result\n", shapes[shape].name);
+            return 1;
         }
-        const double growth = median(last) / median(first);
-        std::printf("stream %s: %zu events of %lld characters, %.2f s in all, first %d %.3f ms each, last %d "
-                    "%.3f ms each, growth %.2f\n",
-                    shape.name, events.size(), qlonglong(shapeEventSize), whole.nsecsElapsed() / 1e9, window,
-                    median(first), window, median(last), growth);
+        const double shortCost = (before->lastCost + after->lastCost) / 2;
+        const double shortSeconds = (before->seconds + after->seconds) / 2;
+        const double growth = long_->lastCost / shortCost;
+        std::printf("stream %s: last %zu events %.3f ms each at 100 KB (%.2f s in all), %.3f ms each at 1 MB "
+                    "(%.2f s in all, %.1f times the 100 KB time), growth %.2f\n",
+                    shapes[shape].name, lastEvents, shortCost, shortSeconds, long_->lastCost, long_->seconds,
+                    long_->seconds / shortSeconds, growth);
         worstGrowth = std::max(worstGrowth, growth);
     }
 
