@@ -72,6 +72,9 @@ void UncutTextLayout::setText(const QString &text)
             from = to;
         }
         m_layout.emplace(m_document->firstBlock());
+        // A layout of a block reads its text from the block and answers text() with none of it;
+        // those who take it for a QTextLayout read the text it lays out there.
+        m_layout->setText(text);
     }
     m_layout->setFont(font);
     m_layout->setTextOption(option);

@@ -204,6 +204,9 @@ private slots:
         layout.setFormats(formats);
         layOut(layout, 600);
         QVERIFY(!shapedRunStarts(text).isEmpty());
+        // It answers with its text, as a layout does, also where it is taken for one.
+        QCOMPARE(layout.text(), text);
+        QCOMPARE(static_cast<const QTextLayout &>(layout).text(), text);
         QCOMPARE(layout.lineCount(), qtLayout.lineCount());
         const QSize size(600, qCeil(qtLayout.boundingRect().height()));
         QVERIFY(drawn(layout, size) == drawn(qtLayout, size));
