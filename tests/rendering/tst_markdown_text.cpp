@@ -6,6 +6,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/UncutTextLayout.h"
 
 #include <QImage>
 #include <QPainter>
@@ -49,9 +50,12 @@ void layOutLines(QTextLayout &layout, QTextOption::WrapMode wrap, qreal width, q
     layout.endLayout();
 }
 
-std::unique_ptr<QTextLayout> paragraphLaidOutWhole(const AttributedText &text, int width)
+// Qt 6.4 cuts a run of more than 4096 units of one script wherever the count falls, and letters
+// across that cut lose their kerning in a font that kerns them; the views never give Qt such a
+// run, and neither does this layout: it begins runs anew where the views may (see UncutTextLayout).
+std::unique_ptr<UncutTextLayout> paragraphLaidOutWhole(const AttributedText &text, int width)
 {
-    auto out = std::make_unique<QTextLayout>(text.text, Fonts::system(15));
+    auto out = std::make_unique<UncutTextLayout>(text.text, Fonts::system(15));
     QTextLayout &layout = *out;
     QList<QTextLayout::FormatRange> formats;
     for (const InlineRun &run : text.runs) {
@@ -704,7 +708,8 @@ private Q_SLOTS:
         document.render(&inDocument, QPoint(), QRegion(), QWidget::DrawChildren);
         QVERIFY2(firstDifference(inChat, inDocument).isEmpty(), qPrintable(firstDifference(inChat, inDocument)));
         const AttributedText styled = document.styledText(0);
-        const std::unique_ptr<QTextLayout> whole = paragraphLaidOutWhole(styled, width);
+        const std::unique_ptr<UncutTextLayout> laidOut = paragraphLaidOutWhole(styled, width);
+        const QTextLayout &whole = *laidOut;
         const QRect paragraph = chat.blockRects().constFirst().toAlignedRect();
         QImage expected(width, paragraph.height(), QImage::Format_ARGB32);
         expected.fill(Qt::black);
@@ -712,7 +717,7 @@ private Q_SLOTS:
             QPainter painter(&expected);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(AppTheme::textPrimary());
-            whole->draw(&painter, QPointF());
+            whole.draw(&painter, QPointF());
         }
         QVERIFY2(firstDifference(inChat.copy(paragraph), expected).isEmpty(),
                  qPrintable(firstDifference(inChat.copy(paragraph), expected)));
@@ -725,11 +730,11 @@ private Q_SLOTS:
         QVERIFY2(firstDifference(inStream, expected).isEmpty(), qPrintable(firstDifference(inStream, expected)));
 
         // Every line answers, across its width, with the character the whole layout finds there.
-        for (int i = 0; i < whole->lineCount(); ++i) {
-            const QTextLine line = whole->lineAt(i);
+        for (int i = 0; i < whole.lineCount(); ++i) {
+            const QTextLine line = whole.lineAt(i);
             for (int k = 0; k < 16; ++k) {
                 const QPointF at(width * (k + 0.5) / 16, line.y() + line.height() / 2);
-                const std::optional<qsizetype> expected = characterInWhole(*whole, at);
+                const std::optional<qsizetype> expected = characterInWhole(whole, at);
                 const auto place = [](const auto &found) {
                     return found ? std::optional<qsizetype>(found->position) : std::nullopt;
                 };
@@ -752,11 +757,11 @@ private Q_SLOTS:
         for (const InlineRun &link : {links.constFirst(), links.constLast()}) {
             // A place on the link's first line where the whole layout finds it (a link in
             // right-to-left text starts at the right).
-            const QTextLine line = whole->lineForTextPosition(int(link.start));
+            const QTextLine line = whole.lineForTextPosition(int(link.start));
             QPointF at(0, line.y() + line.height() / 2);
-            while (at.x() < width && linkInWhole(*whole, styled, at) != link.link)
+            while (at.x() < width && linkInWhole(whole, styled, at) != link.link)
                 at.rx() += 1;
-            QCOMPARE(linkInWhole(*whole, styled, at), link.link);
+            QCOMPARE(linkInWhole(whole, styled, at), link.link);
             QCOMPARE(chat.linkAt(at), link.link);
             QCOMPARE(document.linkAt(at), link.link);
             QCOMPARE(streamed.linkAt(at), link.link);
@@ -786,20 +791,35 @@ private Q_SLOTS:
     void tabsStopOnTheirStopsOnWrappedLines()
     {
         QFETCH(QString, text);
-        const int width = 300;
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        const AttributedText styled = document.styledText(0);
+        // Tab stops every 80 pixels from the line's start. The width is the first from 300 pixels
+        // on at which every tab's line is a wrapped one and its stop lies well inside it, whatever
+        // the fonts at hand make of the words (where a stop lies past the line's end, Qt ends
+        // the tab at that end).
+        const auto stopOf = [](const QTextLine &line, int tab) { return (std::floor(line.cursorToX(tab) / 80) + 1) * 80; };
+        int width = 300;
+        std::unique_ptr<UncutTextLayout> laidOut;
+        for (;; ++width) {
+            QVERIFY(width < 400);
+            laidOut = paragraphLaidOutWhole(styled, width);
+            bool inside = true;
+            for (int tab = int(styled.text.indexOf(u'\t')); tab >= 0; tab = int(styled.text.indexOf(u'\t', tab + 1))) {
+                const QTextLine line = laidOut->layout().lineForTextPosition(tab);
+                inside = inside && line.lineNumber() > 0 && stopOf(line, tab) <= width - 10;
+            }
+            if (inside)
+                break;
+        }
+        const QTextLayout &whole = *laidOut;
         MarkdownLayout chat(text);
         chat.heightForWidth(width);
         MarkdownLayout streamed;
         streamInto(streamed, text, width, 5);
-        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
         document.resize(width, document.heightForWidth(width));
-        const AttributedText styled = document.styledText(0);
-        const std::unique_ptr<QTextLayout> whole = paragraphLaidOutWhole(styled, width);
         for (int tab = int(styled.text.indexOf(u'\t')); tab >= 0; tab = int(styled.text.indexOf(u'\t', tab + 1))) {
-            const QTextLine line = whole->lineForTextPosition(tab);
-            QVERIFY(line.lineNumber() > 0);
-            // Tab stops every 80 pixels from the line's start.
-            const qreal stop = (std::floor(line.cursorToX(tab) / 80) + 1) * 80;
+            const QTextLine line = whole.lineForTextPosition(tab);
+            const qreal stop = stopOf(line, tab);
             QCOMPARE(line.cursorToX(tab + 1), stop);
             const qreal y = line.y() + line.height() / 2;
             for (const QPointF at : {QPointF(stop - 2, y), QPointF(stop + 2, y)}) {
