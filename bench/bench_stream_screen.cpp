@@ -8,7 +8,8 @@
 // typical delta): many short blocks, one long paragraph, one open code block (an agent writing a
 // file), one code line without a break (a minified or generated file), short blocks after an
 // early "#include <system_error>", one word without a space, one line of digits, one line of
-// dashes, a reply ending in a long run of spaces, and many hidden blocks that close as they come.
+// dashes, a reply ending in a long run of spaces, many hidden blocks that close as they come, and
+// one right-to-left paragraph with asides in parentheses.
 // Each shape streams to 100 KB and to 1 MB, each in a process of its own started afresh (what a
 // process touched before weighs on what fresh memory costs it); its growth is the median cost of
 // the last 800 events (50 KB) of the 1 MB reply over that of the 100 KB reply: flat is 1. The
@@ -170,6 +171,34 @@ QString closedHiddenBlocks(qsizetype shapeBytes)
     return out;
 }
 
+// Right-to-left prose in one paragraph, with English terms and asides in parentheses: short ones,
+// long ones held open over several sentences, and now and then one that never closes. A streamed
+// piece starts only where no bracket pair is open, and a closing bracket that comes later makes
+// the pieces from its opening one on read otherwise.
+QString rightToLeftWithAsides(qsizetype shapeBytes)
+{
+    QString out;
+    for (int sentence = 0; out.size() < shapeBytes; ++sentence) {
+        out += QStringLiteral("\u05d4\u05de\u05e2\u05e8\u05db\u05ea \u05e9\u05d5\u05de\u05e8\u05ea (config_%1.json) "
+                              "\u05d1\u05ea\u05d9\u05e7\u05d9\u05d9\u05d4 /workspace/output ")
+                   .arg(sentence);
+        if (sentence % 7 == 0)
+            out += QStringLiteral("(\u05e8\u05d0\u05d5 \u05d0\u05ea \u05d4\u05d4\u05e2\u05e8\u05d5\u05ea, npm run build ");
+        if (sentence % 7 == 3)
+            out += QStringLiteral("\u05d1\u05e1\u05d5\u05e3) ");
+        // Now and then an aside that goes on for pages.
+        if (sentence % 97 == 5)
+            out += QStringLiteral("[\u05dc\u05e4\u05e8\u05d8\u05d9\u05dd: ");
+        if (sentence % 97 == 60)
+            out += QStringLiteral("\u05e1\u05d5\u05e3] ");
+        if (sentence % 53 == 0)
+            out += QStringLiteral("(\u0648\u0627\u0644\u0646\u062a\u064a\u062c\u0629 ");
+        out += QStringLiteral("\u0641\u064a \u0645\u0644\u0641 report.pdf \u062c\u0627\u0647\u0632\u0629. ");
+    }
+    out.truncate(shapeBytes);
+    return out;
+}
+
 struct Shape {
     const char *name;
     QString (*reply)(qsizetype bytes);
@@ -183,7 +212,8 @@ const Shape shapes[] = {{"many short blocks", [](qsizetype bytes) { return sampl
                         {"one line of digits", lineOfDigits},
                         {"one line of dashes", lineOfDashes},
                         {"trailing spaces", trailingSpaces},
-                        {"closed <hidden> blocks", closedHiddenBlocks}};
+                        {"closed <hidden> blocks", closedHiddenBlocks},
+                        {"right to left with asides in parentheses", rightToLeftWithAsides}};
 
 StreamEvent textEvent(const QString &delta)
 {
