@@ -99,12 +99,19 @@ qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const Attribute
     parts.clear();
     qreal top = 0;
     qsizetype from = 0;
-    // Every window reads in the paragraph's base direction.
+    // Every window reads in the paragraph's base direction, and starts where nothing the
+    // bidirectional algorithm holds open (a bracket pair, an embedding, an isolate) crosses.
     const Qt::LayoutDirection direction = baseDirection(text.text);
+    std::optional<BidiOpenings> bidi;
+    if (text.text.size() > longestLayoutText)
+        bidi.emplace(text.text, 0, BidiOpenings::State(), direction == Qt::RightToLeft);
+    // A window reaches past the end of what stands open across its lines.
+    qsizetype reach = 0;
     for (bool windowed = true;;) {
         auto part = std::make_unique<TextPart>();
         const qsizetype rest = text.text.size() - from;
-        const qsizetype length = windowed && rest > longestLayoutText ? layoutWindow : rest;
+        const qsizetype window = std::max(layoutWindow, reach - from + layoutWindow / 2);
+        const qsizetype length = windowed && rest > window + (longestLayoutText - layoutWindow) ? window : rest;
         part->start = from;
         part->top = top;
         const QString context = directionContext(text.text, from);
@@ -115,12 +122,19 @@ qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const Attribute
             part->layout.setFormats(formatsIn(text, from, from + length, part->lead));
         breakLines(part->layout, width, spacing, 0, direction);
         if (length < rest) {
-            part->lines = finalLinesOfWindow(part->layout, part->lead + length);
-            if (part->lines == 0) {
+            const WindowCut cut = finalLinesOfWindow(part->layout, part->lead + length, bidi ? &*bidi : nullptr,
+                                                     from - part->lead);
+            if (cut.lines == 0) {
+                if (cut.reachPast >= 0) {
+                    reach = std::max(cut.reachPast, from + length) + 1;
+                    continue;
+                }
                 // Lines this long: the rest is laid out in one go.
                 windowed = false;
                 continue;
             }
+            part->lines = cut.lines;
+            reach = 0;
             const QTextLine last = part->layout.lineAt(part->lines - 1);
             top += last.y() + last.height() + spacing;
             from += part->layout.lineAt(part->lines).textStart() - part->lead;
@@ -152,8 +166,14 @@ qreal layOutCode(std::vector<std::unique_ptr<TextPart>> &parts, const QString &t
         const qsizetype end = codePieceEnd(text, from, x > 0, &separatorAhead);
         part->start = from;
         part->top = top;
-        part->layout.setText(text.sliced(from, end - from));
+        // Code reads left to right, but its lines are one paragraph to the bidirectional
+        // algorithm: a part is read after the letters before it too.
+        const QString context = directionContext(text, from);
+        part->lead = context.size();
+        part->layout.setText(context + text.sliced(from, end - from));
         part->layout.setFont(font);
+        if (part->lead > 0)
+            part->layout.setFormats({{0, int(part->lead), directionContextFormat()}});
         breakLines(part->layout, -1, 0, x);
         const bool more = end < text.size();
         const bool cut = more && text.at(end - 1) != QChar::LineSeparator;

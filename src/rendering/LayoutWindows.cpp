@@ -24,7 +24,21 @@ constexpr qsizetype contextReach = 1000;
 
 } // namespace
 
-bool scriptChangesAcross(QStringView text, qsizetype at)
+int lineHolding(const QTextLayout &layout, qsizetype at)
+{
+    int low = 0;
+    int high = layout.lineCount();
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        if (layout.lineAt(middle).textStart() <= at)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+bool scriptChangesAcross(QStringView text, qsizetype at, bool startsParagraph)
 {
     if (at <= 0 || at >= text.size())
         return false;
@@ -53,38 +67,364 @@ bool scriptChangesAcross(QStringView text, qsizetype at)
             break;
         }
     }
-    if (!after)
-        return false;
-    // And the one they take in the whole text: that of the letter before.
+    // Digits, signs and spaces of the first blocks draw alike in every script; emoji, joiners
+    // and symbols take their font by the script around them (a joined emoji after CJK text draws
+    // otherwise alone).
+    if (!after) {
+        const QStringView near = text.sliced(at, std::min(text.size() - at, cutMargin));
+        if (std::all_of(near.begin(), near.end(), [](QChar c) { return c.unicode() < 0x2000; }))
+            return false;
+    }
+    // And the one they take in the whole text: that of the letter before. Where either is not
+    // near (a long run of emoji or symbols), they may differ: only text with no letter before
+    // `at` reads the same either way.
     const qsizetype stop = std::max<qsizetype>(0, at - cutMargin);
     for (qsizetype i = at - 1; i >= stop; --i) {
         if (text.at(i).isLowSurrogate() && i > stop && text.at(i - 1).isHighSurrogate())
             --i;
         const QChar::Script script = scriptAt(i, size);
         if (!neutral(script))
-            return script != *after;
+            return !after || script != *after;
     }
-    return false;
+    return stop > 0 || !startsParagraph;
 }
 
-int finalLinesOfWindow(const QTextLayout &window, qsizetype length)
+namespace {
+
+bool isDirectionControl(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The character ending at `end` and where it starts.
+char32_t characterBefore(QStringView text, qsizetype end, qsizetype &start)
+{
+    start = end - 1;
+    char32_t c = text.at(start).unicode();
+    if (QChar::isLowSurrogate(c) && start > 0 && text.at(start - 1).isHighSurrogate())
+        c = QChar::surrogateToUcs4(text.at(--start), QChar(c));
+    return c;
+}
+
+// Reads text as the bidirectional algorithm pairs its brackets: in each isolating run sequence on
+// its own (an isolate's text apart from the text around it, which goes on after it; an
+// embedding's text apart from the text around it, which begins a new sequence after it when the
+// embedding held anything), a closing bracket taking the nearest open one of its kind and closing
+// those opened after it, and none inside an override. Past 63 brackets open at once the text of
+// the sequence pairs none; the reader stops pairing there and keeps those paired before (the
+// layouts would pair them in their parts, which stays a fault of theirs).
+struct BidiReader {
+    using Bracket = BidiOpenings::State::Bracket;
+    struct Scope {
+        qsizetype at = 0;
+        bool isolate = false;
+        bool override = false;
+        bool content = false;
+        std::vector<Bracket> brackets;
+        bool overflow = false;
+    };
+
+    explicit BidiReader(BidiOpenings::State &root)
+        : root(root)
+    {
+    }
+
+    BidiOpenings::State &root;
+    // The embeddings and isolates open, innermost last.
+    std::vector<Scope> scopes;
+
+    void enter(qsizetype at, bool isolate, bool override)
+    {
+        scopes.emplace_back();
+        scopes.back().at = at;
+        scopes.back().isolate = isolate;
+        scopes.back().override = override;
+    }
+
+    std::vector<Bracket> &brackets() { return scopes.empty() ? root.brackets : scopes.back().brackets; }
+    bool &overflow() { return scopes.empty() ? root.overflow : scopes.back().overflow; }
+
+    // `paired(open, close)` for each pair, `closed(open, close)` for each embedding or isolate
+    // that ends.
+    template <typename Paired, typename Closed>
+    void read(QStringView text, qsizetype from, qsizetype to, Paired paired, Closed closed)
+    {
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t unit = text.at(i).unicode();
+            if (unit < 0x0590 && scopes.empty()) {
+                // No character below U+0590 reads right to left, and ( [ { are the only brackets
+                // there.
+                if (unit == u'(' || unit == u')' || unit == u'[' || unit == u']' || unit == u'{' || unit == u'}')
+                    bracket(i, unit, paired);
+                continue;
+            }
+            char32_t c = unit;
+            if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                c = QChar::surrogateToUcs4(unit, text.at(i + 1).unicode());
+            const QChar::Direction direction = QChar::direction(c);
+            switch (direction) {
+            case QChar::DirR:
+            case QChar::DirAL:
+            case QChar::DirAN:
+                root.rightToLeft = true;
+                break;
+            case QChar::DirLRE:
+            case QChar::DirRLE:
+            case QChar::DirLRO:
+            case QChar::DirRLO:
+                root.rightToLeft = true;
+                enter(i, false, direction == QChar::DirLRO || direction == QChar::DirRLO);
+                continue;
+            case QChar::DirLRI:
+            case QChar::DirRLI:
+            case QChar::DirFSI:
+                root.rightToLeft = true;
+                // The control itself belongs to the text around the isolate.
+                if (!scopes.empty())
+                    scopes.back().content = true;
+                enter(i, true, false);
+                continue;
+            case QChar::DirPDF:
+                root.rightToLeft = true;
+                if (!scopes.empty() && !scopes.back().isolate) {
+                    const bool held = scopes.back().content;
+                    closed(scopes.back().at, i);
+                    scopes.pop_back();
+                    if (held) {
+                        brackets().clear();
+                        overflow() = false;
+                    }
+                }
+                continue;
+            case QChar::DirPDI: {
+                root.rightToLeft = true;
+                const auto isolate = std::find_if(scopes.rbegin(), scopes.rend(), [](const Scope &scope) { return scope.isolate; });
+                if (isolate != scopes.rend()) {
+                    const size_t keep = size_t(scopes.rend() - isolate) - 1;
+                    while (scopes.size() > keep) {
+                        closed(scopes.back().at, i);
+                        scopes.pop_back();
+                    }
+                    if (!scopes.empty())
+                        scopes.back().content = true;
+                }
+                continue;
+            }
+            default:
+                break;
+            }
+            if (!scopes.empty() && direction != QChar::DirBN)
+                scopes.back().content = true;
+            if (direction == QChar::DirON && c < 0x10000 && !(!scopes.empty() && scopes.back().override))
+                bracket(i, char16_t(c), paired);
+            if (c >= 0x10000)
+                ++i;
+        }
+    }
+
+    template <typename Paired>
+    void bracket(qsizetype i, char16_t c, Paired paired)
+    {
+        const char16_t mirrored = char16_t(QChar::mirroredChar(c));
+        if (mirrored == c || overflow())
+            return;
+        std::vector<Bracket> &open = brackets();
+        if (QChar::category(c) == QChar::Punctuation_Open && QChar::category(mirrored) == QChar::Punctuation_Close) {
+            open.push_back({i, mirrored});
+            overflow() = open.size() > 63;
+        } else if (QChar::category(c) == QChar::Punctuation_Close) {
+            // U+2329 and U+3008 close with each other's closing bracket too (canonical equivalents).
+            const auto matches = [c](char16_t closing) {
+                return closing == c || (closing == 0x3009 && c == 0x232A) || (closing == 0x232A && c == 0x3009);
+            };
+            for (size_t k = open.size(); k-- > 0;) {
+                if (matches(open.at(k).closing)) {
+                    paired(open.at(k).at, i);
+                    open.resize(k);
+                    return;
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+BidiOpenings::BidiOpenings(QStringView text, qsizetype from, const State &state, bool rightToLeft)
+    : m_text(text)
+    , m_from(from)
+    , m_lastPairedBefore(state.lastPaired)
+{
+    State read = state;
+    BidiReader reader(read);
+    // Reported as they close, inner ones first: each takes the place of those it holds.
+    const auto open = [this](qsizetype first, qsizetype last) {
+        while (!m_open.empty() && m_open.back().first > first)
+            m_open.pop_back();
+        m_open.emplace_back(first, last);
+    };
+    reader.read(
+        text, from, text.size(),
+        [&](qsizetype first, qsizetype last) {
+            if (first < from && (m_reachBack < 0 || first < m_reachBack))
+                m_reachBack = first;
+            open(first, last);
+        },
+        open);
+    // An embedding or isolate left open reaches to the paragraph's end.
+    while (!reader.scopes.empty()) {
+        open(reader.scopes.back().at, text.size());
+        reader.scopes.pop_back();
+    }
+    m_holds = rightToLeft || read.rightToLeft;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> BidiOpenings::openAround(qsizetype at) const
+{
+    if (!m_holds)
+        return std::nullopt;
+    const auto after = std::partition_point(m_open.cbegin(), m_open.cend(),
+                                            [at](const std::pair<qsizetype, qsizetype> &open) { return open.first < at; });
+    if (after == m_open.cbegin() || std::prev(after)->second < at)
+        return std::nullopt;
+    return *std::prev(after);
+}
+
+bool BidiOpenings::clearAt(qsizetype at) const
+{
+    if (!m_holds)
+        return true;
+    const auto after = std::partition_point(m_open.cbegin(), m_open.cend(),
+                                            [at](const std::pair<qsizetype, qsizetype> &open) { return open.first < at; });
+    qsizetype lastPaired = m_lastPairedBefore;
+    if (after != m_open.cbegin()) {
+        if (std::prev(after)->second >= at)
+            return false;
+        lastPaired = std::max(lastPaired, std::prev(after)->second);
+    }
+    // A number reads as one with the separators and signs in and next to it ("3.14", "50%",
+    // "$5"): cut inside it, its parts read on their own (".14" as a sign and a number).
+    if (at > 0 && at < m_text.size()) {
+        const auto numeric = [](char32_t c) {
+            switch (QChar::direction(c)) {
+            case QChar::DirEN:
+            case QChar::DirAN:
+            case QChar::DirES:
+            case QChar::DirCS:
+            case QChar::DirET:
+                return true;
+            default:
+                return false;
+            }
+        };
+        qsizetype start = 0;
+        char32_t next = m_text.at(at).unicode();
+        if (QChar::isHighSurrogate(next) && at + 1 < m_text.size() && m_text.at(at + 1).isLowSurrogate())
+            next = QChar::surrogateToUcs4(char16_t(next), m_text.at(at + 1).unicode());
+        if (numeric(characterBefore(m_text, at, start)) && numeric(next))
+            return false;
+        // A control character takes its level from the text around it: at a part's start, from
+        // the mark put before the part, where the whole has a tab or a space.
+        if (QChar::direction(next) == QChar::DirBN)
+            return false;
+    }
+    // Signs and spaces before `at` read in the direction of what comes next: when that is a
+    // bracket, it is whatever the pair it opens reads (known only with its closing bracket, which
+    // may lie past the layout that holds the lines before `at`, or come later).
+    for (qsizetype i = at; i < std::min(m_text.size(), at + cutMargin); ++i) {
+        const char16_t c = m_text.at(i).unicode();
+        const QChar::Direction direction = QChar::direction(c);
+        if (direction == QChar::DirON && QChar::category(c) == QChar::Punctuation_Open)
+            return false;
+        if (direction != QChar::DirWS && direction != QChar::DirON && direction != QChar::DirBN
+            && direction != QChar::DirS && direction != QChar::DirCS && direction != QChar::DirES
+            && direction != QChar::DirET && direction != QChar::DirNSM)
+            break;
+    }
+    // The mark put before the part stands for the last letter of a strong direction: it stands
+    // right only when nothing the algorithm reads in that letter's place comes after it.
+    const qsizetype stop = std::max<qsizetype>(0, at - contextReach);
+    for (qsizetype end = at; end > stop;) {
+        qsizetype start = 0;
+        const char32_t c = characterBefore(m_text, end, start);
+        switch (QChar::direction(c)) {
+        case QChar::DirL:
+        case QChar::DirR:
+        case QChar::DirAL:
+            return lastPaired < start;
+        case QChar::DirAN:
+            return false;
+        default:
+            if (isDirectionControl(c))
+                return false;
+            break;
+        }
+        end = start;
+    }
+    return lastPaired < stop;
+}
+
+void BidiOpenings::advance(State &state, QStringView text, qsizetype from, qsizetype to)
+{
+    BidiReader reader(state);
+    reader.read(
+        text, from, to, [&](qsizetype, qsizetype last) { state.lastPaired = std::max(state.lastPaired, last); },
+        [](qsizetype, qsizetype) {});
+}
+
+LineStart lineStartAtOrBefore(const QTextLayout &layout, int line, const BidiOpenings *bidi, qsizetype offset)
+{
+    LineStart out;
+    // Some lines back at most: text whose every line starts so is rare, and a start far back
+    // leaves a window few lines. Lines that a bracket pair crosses are no better than the one
+    // holding its opening bracket, which is looked at next (and some before it).
+    int reach = cleanStartReach;
+    bool jumped = false;
+    for (int k = line; k > 0 && reach > 0;) {
+        const qsizetype start = layout.lineAt(k).textStart();
+        if (bidi && !bidi->clearAt(offset + start)) {
+            out.openUntil = std::max(out.openUntil, offset + start);
+            if (const auto open = bidi->openAround(offset + start)) {
+                out.openUntil = std::max(out.openUntil, open->second);
+                const int holding = lineHolding(layout, open->first - offset);
+                if (holding < k - 1) {
+                    k = holding;
+                    jumped = true;
+                    reach = cleanStartReach;
+                    continue;
+                }
+            }
+            --reach;
+            --k;
+            continue;
+        }
+        if (startsCleanly(layout.text(), start, offset <= 0)) {
+            out.clean = k;
+            return out;
+        }
+        // Only near the line asked for: a start far back that only its first letters keep from
+        // being clean is worse than a larger part.
+        if (!jumped && !out.fallback && line - k < cleanStartReach / 4)
+            out.fallback = k;
+        --reach;
+        --k;
+    }
+    return out;
+}
+
+WindowCut finalLinesOfWindow(const QTextLayout &window, qsizetype length, const BidiOpenings *bidi, qsizetype offset)
 {
     int lines = window.lineCount() - 2;
     while (lines > 0 && window.lineAt(lines + 1).textStart() > length - cutMargin)
         --lines;
-    // A few lines back at most: text whose every line starts so is rare, and giving up windows
-    // for it would lay out all the rest in one go.
-    const int clean = cleanLineAtOrBefore(window, lines);
-    return clean > 0 ? clean : std::max(lines, 0);
-}
-
-int cleanLineAtOrBefore(const QTextLayout &layout, int line)
-{
-    for (int back = 0; back < cleanStartReach && line - back > 0; ++back) {
-        if (startsCleanly(layout.text(), layout.lineAt(line - back).textStart()))
-            return line - back;
-    }
-    return 0;
+    if (lines <= 0)
+        return {};
+    const LineStart start = lineStartAtOrBefore(window, lines, bidi, offset);
+    if (start.clean > 0)
+        return {start.clean};
+    if (start.fallback > 0)
+        return {start.fallback};
+    return {0, start.openUntil};
 }
 
 namespace {

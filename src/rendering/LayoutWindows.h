@@ -8,6 +8,8 @@
 #include <Qt>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPointF;
 class QTextCharFormat;
@@ -31,31 +33,108 @@ constexpr qsizetype layoutWindow = 3000;
 // last segment, which holds between one and two segments' worth of characters.
 constexpr qsizetype codeSegment = 512;
 
+// The line of `layout` that holds text position `at` (0 without lines). Qt's own lookup walks the
+// lines from the first, which a paragraph of thousands of lines pays for at every question.
+int lineHolding(const QTextLayout &layout, qsizetype at);
+
 // Whether text laid out from `at` on its own would shape its first characters in another script
-// than a layout of the whole text: digits, signs and spaces take the script of the letter before
-// them (across line breaks too), and at a layout's start that of the letter after them.
-bool scriptChangesAcross(QStringView text, qsizetype at);
+// than a layout of the whole text: digits, signs, emoji and spaces take the script of the letter
+// before them (across line breaks too), and at a layout's start that of the letter after them.
+// `startsParagraph` when `text` begins where the paragraph does (else letters may come before it).
+bool scriptChangesAcross(QStringView text, qsizetype at, bool startsParagraph = true);
 
 // How many lines back a window or piece looks for a clean start before it takes the line it has.
-constexpr int cleanStartReach = 8;
+constexpr int cleanStartReach = 32;
 
 // Whether a layout may start at `at` and draw what a layout of the whole text draws there.
-inline bool startsCleanly(QStringView text, qsizetype at)
+inline bool startsCleanly(QStringView text, qsizetype at, bool startsParagraph = true)
 {
-    return !joinsAcross(text, at) && !scriptChangesAcross(text, at);
+    return !joinsAcross(text, at) && !scriptChangesAcross(text, at, startsParagraph);
 }
 
-// The line at or at most `cleanStartReach` lines before `line` (from line 1 on) where a layout of
-// the rest of the text may start cleanly; 0 when there is none.
-int cleanLineAtOrBefore(const QTextLayout &layout, int line);
+// What the bidirectional algorithm holds open in a paragraph's text. It pairs brackets over the
+// whole paragraph (a closing bracket takes the nearest open one of its kind, and a pair reads in
+// the direction of what it holds and of the letters before it), and an embedding or isolate
+// reaches from its opening control to its closing one (or to the paragraph's end): a layout that
+// starts inside one of them reads otherwise than the whole paragraph. So does one whose direction
+// mark (see directionContext) stands for a letter after which a paired bracket, an Arabic number
+// or a control comes. Text with nothing that reads right to left (no such letter, Arabic number
+// or control, and a left-to-right paragraph) reads the same wherever its brackets pair, so it
+// holds nothing open.
+class BidiOpenings {
+public:
+    // Where a part of the paragraph's text begins: the brackets opened before it that a later one
+    // may still pair with, whether more than the algorithm follows were open at once, where the
+    // last bracket that paired stands, and whether the text before it holds anything that reads
+    // right to left. No control is open where a part begins.
+    struct State {
+        struct Bracket {
+            qsizetype at = 0;
+            char16_t closing = 0;
+        };
+        std::vector<Bracket> brackets;
+        bool overflow = false;
+        qsizetype lastPaired = -1;
+        bool rightToLeft = false;
+    };
+
+    // Reads `text[from, end)`, going on from `state`, the state at `from`; `rightToLeft` when the
+    // paragraph reads from right to left. The text must outlive this.
+    BidiOpenings(QStringView text, qsizetype from, const State &state, bool rightToLeft);
+
+    // Whether a layout of the text from `at` on (from `from` on) draws it as the whole does, as
+    // far as the bidirectional algorithm goes.
+    bool clearAt(qsizetype at) const;
+    // What holds `at` inside: the opening bracket or control and where it closes (the text's end
+    // when it does not), outermost; none when nothing does.
+    std::optional<std::pair<qsizetype, qsizetype>> openAround(qsizetype at) const;
+    // The first bracket before `from` that one read pairs with: a part that ended after it must be
+    // laid out again. -1 when there is none, or when nothing reads right to left.
+    qsizetype reachesBackTo() const { return m_holds ? m_reachBack : -1; }
+
+    // Carries `state` over `text[from, to)`, where `to` is where a part ends.
+    static void advance(State &state, QStringView text, qsizetype from, qsizetype to);
+
+private:
+    QStringView m_text;
+    qsizetype m_from = 0;
+    bool m_holds = false;
+    qsizetype m_lastPairedBefore = -1;
+    qsizetype m_reachBack = -1;
+    // What is open across places, outermost, in order: [first, second] holds the places
+    // (first, second] inside.
+    std::vector<std::pair<qsizetype, qsizetype>> m_open;
+};
+
+// A place where a layout of the rest of a text may start, at or before a given line (from line 1
+// on): `clean`, the first one within `cleanStartReach` lines that starts cleanly and that nothing
+// the bidirectional algorithm holds open crosses (lines that a bracket pair crosses are looked
+// past, to the line holding its opening bracket and a few before it); failing that, `fallback`,
+// the first one near the line asked for that nothing the algorithm holds open crosses, where only
+// its first letters may draw otherwise. 0 when there is none; `openUntil` then tells where what
+// stood open ends, which a layout reaching past it may start after.
+struct LineStart {
+    int clean = 0;
+    int fallback = 0;
+    qsizetype openUntil = -1;
+};
+// `bidi` reads the paragraph the layout shows part of, which starts at `offset` in it.
+LineStart lineStartAtOrBefore(const QTextLayout &layout, int line, const BidiOpenings *bidi = nullptr,
+                              qsizetype offset = 0);
 
 // How many of the first lines of `window`, laid out from a piece of `length` characters cut from
 // a longer text at a line start, are the lines a layout of the whole text makes there: those
 // whose following line ends well before the cut, since the text that decides where a line breaks
-// reaches a little into the line after it, and after which the next line does not start inside
-// joined letters. 0 when there are none; the next window starts where the first line not counted
-// does.
-int finalLinesOfWindow(const QTextLayout &window, qsizetype length);
+// reaches a little into the line after it, and after which the next line starts where a layout
+// of the rest may (see lineStartAtOrBefore). 0 when there are none; the next window starts where
+// the first line not counted does. When a bracket pair, an embedding or an isolate crosses every
+// such line, 0 and `reachPast`: where it ends, which a larger window must reach past.
+struct WindowCut {
+    int lines = 0;
+    qsizetype reachPast = -1;
+};
+WindowCut finalLinesOfWindow(const QTextLayout &window, qsizetype length, const BidiOpenings *bidi = nullptr,
+                             qsizetype offset = 0);
 
 // The character under `point` (in the window's own coordinates) on one of its first `lines`
 // lines, as a position in the window's text; none above, below or beside the text of a line.

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QPainterPath>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -133,22 +135,6 @@ QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype 
         out.append({int(lead + start - from), int(end - start), formatFor(*it)});
     }
     return out;
-}
-
-// The line of `layout` that holds text position `at` (0 without lines). Qt's own lookup walks the
-// lines from the first, which a paragraph of thousands of lines pays for at every question.
-int lineHolding(const QTextLayout &layout, qsizetype at)
-{
-    int low = 0;
-    int high = layout.lineCount();
-    while (high - low > 1) {
-        const int middle = low + (high - low) / 2;
-        if (layout.lineAt(middle).textStart() <= at)
-            low = middle;
-        else
-            high = middle;
-    }
-    return low;
 }
 
 qreal naturalWidth(const QTextLayout &layout, int lines)
@@ -396,6 +382,8 @@ struct MarkdownLayout::Piece {
     // A window of text that may still change (a long span left open at the end of a growing
     // block): laid out again with the block's next change.
     bool unsettled = false;
+    // What the bidirectional algorithm holds open where the piece's text ends (not for code).
+    BidiOpenings::State bidiAtEnd;
     // Where the text the piece shows ends in the block's shown text.
     qsizetype end() const
     {
@@ -406,14 +394,37 @@ struct MarkdownLayout::Piece {
     qreal width = 0;
 
     // The lines the piece shows, in the block's text and its place.
-    void appendShownLines(std::vector<ShownLine> &into) const
+    void appendShownLines(std::vector<ShownLine> &into, std::vector<std::pair<const Piece *, int>> &lineOf) const
     {
         for (int i = 0; i < lines; ++i) {
+            lineOf.emplace_back(this, i);
             const QTextLine line = layout.lineAt(i);
             into.push_back({start + std::max<qsizetype>(0, line.textStart() - lead),
                             start - lead + line.textStart() + line.textLength(), line.naturalTextRect().left(),
                             top + line.y(), line.height()});
         }
+    }
+
+    // How high the ink of line `index` reaches, in the piece's place: above the line where a glyph
+    // rises past the line's ascent (an accent on a capital, marks stacked on a letter).
+    qreal inkTop(int index) const
+    {
+        const QTextLine line = layout.lineAt(index);
+        qreal out = line.y();
+        // Letters and signs of plain ASCII stay within their line's ascent.
+        const QString &all = layout.text();
+        const qsizetype first = std::min<qsizetype>(line.textStart(), all.size());
+        const QStringView text = QStringView(all).sliced(first, std::min<qsizetype>(line.textLength(), all.size() - first));
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            return top + out;
+        for (const QGlyphRun &run : line.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k)
+                out = std::min(out, positions.at(k).y() + font.boundingRect(glyphs.at(k)).top());
+        }
+        return top + out;
     }
 
     // The brackets on the lines shown, with those they pair with in this layout.
@@ -888,26 +899,48 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     std::optional<std::vector<ShownLine>> before;
     // And the brackets on those lines.
     std::vector<ShownBracket> bracketsBefore;
+    std::vector<std::pair<const Piece *, int>> beforeLines;
+    std::vector<std::unique_ptr<Piece>> redone;
+    // What the bidirectional algorithm holds open in the text laid out again, read on from where
+    // the kept pieces end.
+    std::optional<BidiOpenings> bidi;
+    const auto readBidi = [&] {
+        for (;;) {
+            bidi.emplace(item.text.text, pieces.empty() ? 0 : pieces.back()->end(),
+                         pieces.empty() ? BidiOpenings::State() : pieces.back()->bidiAtEnd,
+                         direction == Qt::RightToLeft);
+            // A bracket that pairs with one in a kept piece changes how that piece reads: the
+            // pieces from it on are laid out again too.
+            const qsizetype back = bidi->reachesBackTo();
+            if (back < 0)
+                return;
+            while (!pieces.empty() && pieces.back()->end() > back) {
+                redone.push_back(std::move(pieces.back()));
+                pieces.pop_back();
+            }
+        }
+    };
     if (item.piecesWidth != lineWidth || item.piecesDirection != direction) {
         // A block whose first letter came only now reads in another direction: all of it again.
         item.piecesDirection = direction;
         pieces.clear();
+        readBidi();
     } else if (item.changedFrom == unchanged) {
         return nothing;
     } else {
         // The kept pieces show final text only; the last piece and any piece reaching the
         // changed text are laid out again.
         // A segment cut from a long code line is final once its text is.
-        std::vector<std::unique_ptr<Piece>> redone;
         while (!pieces.empty()
                && ((!pieces.back()->bounded && pieces.back()->lines == pieces.back()->layout.lineCount())
                    || pieces.back()->unsettled || pieces.back()->end() > item.changedFrom)) {
             redone.push_back(std::move(pieces.back()));
             pieces.pop_back();
         }
+        readBidi();
         before.emplace();
         for (auto it = redone.crbegin(); it != redone.crend(); ++it) {
-            (*it)->appendShownLines(*before);
+            (*it)->appendShownLines(*before, beforeLines);
             (*it)->appendShownBrackets(bracketsBefore);
         }
     }
@@ -931,6 +964,19 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     const qreal redoneTop = nextTop();
     qsizetype from = shownEnd();
     qsizetype separatorAhead = -1;
+    // What the bidirectional algorithm holds open where each piece ends, carried on from piece to
+    // piece.
+    BidiOpenings::State bidiAt = pieces.empty() ? BidiOpenings::State() : pieces.back()->bidiAtEnd;
+    qsizetype bidiRead = from;
+    const auto keepPiece = [&](std::unique_ptr<Piece> piece) {
+        BidiOpenings::advance(bidiAt, item.text.text, bidiRead, from);
+        bidiRead = from;
+        piece->bidiAtEnd = bidiAt;
+        pieces.push_back(std::move(piece));
+    };
+    // A window reaches past the end of what a bracket pair, an embedding or an isolate holds open
+    // across its lines.
+    qsizetype openUntil = 0;
     for (bool windowed = !code;;) {
         auto piece = std::make_unique<Piece>();
         piece->start = from;
@@ -938,15 +984,20 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         // A window of final text keeps its lines when the block grows; one that reaches into text
         // that may still change is laid out again with it.
         const qreal startX = nextX();
+        const qsizetype window = std::max(layoutWindow, openUntil - from + layoutWindow / 2);
         const qsizetype length = code ? codePieceEnd(item.text.text, from, startX > 0, &separatorAhead) - from
-            : windowed && rest > longestLayoutText ? layoutWindow
-                                                   : rest;
-        const QString context = code ? QString() : directionContext(item.text.text, from);
+            : windowed && rest > window + (longestLayoutText - layoutWindow) ? window
+                                                                             : rest;
+        // Code reads left to right, but its lines are one paragraph to the algorithm (a line
+        // separator is a space to it): a piece of it is read after the letters before it too.
+        const QString context = directionContext(item.text.text, from);
         piece->lead = context.size();
         piece->layout.setText(context + item.text.text.sliced(from, length));
         piece->layout.setFont(item.font);
         if (!code)
             piece->layout.setFormats(formatsIn(item.text, from, from + length, piece->lead));
+        else if (piece->lead > 0)
+            piece->layout.setFormats({{0, int(piece->lead), directionContextFormat()}});
         breakLines(piece->layout, lineWidth, spacing, startX, direction);
         m_shapedCharacters += length;
         piece->top = nextTop();
@@ -959,21 +1010,29 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
             if (!piece->cut)
                 piece->left = startX;
             piece->showLines(piece->cut ? piece->lines : 1);
+            // A long line is cut where it must be, whatever the algorithm holds open there.
             from += length;
-            pieces.push_back(std::move(piece));
+            keepPiece(std::move(piece));
             continue;
         }
+        const BidiOpenings *opened = bidi ? &*bidi : nullptr;
         if (length < rest) {
-            const int keep = finalLinesOfWindow(piece->layout, piece->lead + length);
-            if (keep == 0) {
+            const WindowCut cut = finalLinesOfWindow(piece->layout, piece->lead + length, opened, from - piece->lead);
+            if (cut.lines == 0) {
+                if (cut.reachPast >= 0) {
+                    // A larger window, past what stands open.
+                    openUntil = std::max(cut.reachPast, from + length) + 1;
+                    continue;
+                }
                 // Lines this long: the rest is laid out in one go.
                 windowed = false;
                 continue;
             }
-            piece->showLines(keep);
+            piece->showLines(cut.lines);
             piece->unsettled = !item.closed && from + length > item.textDone;
-            from += piece->layout.lineAt(keep).textStart() - piece->lead;
-            pieces.push_back(std::move(piece));
+            from += piece->layout.lineAt(cut.lines).textStart() - piece->lead;
+            openUntil = 0;
+            keepPiece(std::move(piece));
             continue;
         }
         // The lines before the one holding the last final character stay as they are: later
@@ -981,15 +1040,16 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
             int holding = lineHolding(piece->layout, piece->lead + item.textDone - 1 - from);
             // The next piece starts where it draws as the whole text does: not inside joined
-            // letters, nor before signs that take their script from the letters before them.
-            // Without such a start near, a text short enough is laid out whole until one comes.
-            const int clean = cleanLineAtOrBefore(piece->layout, holding);
-            if (clean > 0 || length <= longestLayoutText)
-                holding = clean;
+            // letters, nor before signs that take their script from the letters before them, nor
+            // inside a bracket pair, an embedding or an isolate. Without such a start near, a text
+            // short enough is laid out whole until one comes; a longer one starts where only its
+            // first letters may draw otherwise.
+            const LineStart start = lineStartAtOrBefore(piece->layout, holding, opened, from - piece->lead);
+            holding = start.clean > 0 || length <= longestLayoutText ? start.clean : start.fallback;
             if (holding > 0) {
                 piece->showLines(holding);
                 from += piece->layout.lineAt(holding).textStart() - piece->lead;
-                pieces.push_back(std::move(piece));
+                keepPiece(std::move(piece));
                 continue;
             }
         }
@@ -1007,21 +1067,38 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     // other characters or reaches text that may read otherwise now than before: text that changed
     // and what takes its direction or shape from it, and a bracket paired otherwise.
     std::vector<ShownLine> after;
+    std::vector<std::pair<const Piece *, int>> afterLines;
     std::vector<ShownBracket> bracketsAfter;
     for (size_t i = kept; i < pieces.size(); ++i) {
-        pieces.at(i)->appendShownLines(after);
+        pieces.at(i)->appendShownLines(after, afterLines);
         pieces.at(i)->appendShownBrackets(bracketsAfter);
     }
     const qsizetype reach
         = std::min(item.differsFrom == unchanged ? unchanged : affectedFrom(item.text.text, item.differsFrom),
                    bracketsChangedFrom(item.text.text, bracketsBefore, bracketsAfter, item.differsFrom));
     item.differsFrom = unchanged;
+    // Glyphs that rise above their line (an accent on a capital that a closing "**" turns bold)
+    // are painted again too, the old ink as the new: from the highest ink of the lines from the
+    // first changed one on, as far down as ink may rise from.
+    const auto inkFrom = [&](size_t first, qreal top) {
+        constexpr qreal inkRise = 128;
+        qreal out = top;
+        for (const auto *lines : {&beforeLines, &afterLines}) {
+            for (size_t i = first; i < lines->size(); ++i) {
+                const auto [piece, index] = lines->at(i);
+                if (piece->top + piece->layout.lineAt(index).y() > top + inkRise)
+                    break;
+                out = std::min(out, piece->inkTop(index));
+            }
+        }
+        return out;
+    };
     for (size_t i = 0; i < after.size(); ++i) {
         if (i >= before->size() || !(after.at(i) == before->at(i)) || after.at(i).end > reach)
-            return after.at(i).y;
+            return inkFrom(i, after.at(i).y);
     }
     // Lines that were there and are gone: from the first of them.
-    return after.size() < before->size() ? before->at(after.size()).y : nothing;
+    return after.size() < before->size() ? inkFrom(after.size(), before->at(after.size()).y) : nothing;
 }
 
 void MarkdownLayout::layoutFrom(qsizetype index)

@@ -148,14 +148,28 @@ QImage painted(EnhancedMarkdownText &document, const QSize &size)
     return image;
 }
 
-// How many characters a random reply holds that its font draws as fewer glyphs.
-enum class Clusters { some, many };
+// What a random reply holds besides its mix of scripts, spans, tabs and control characters.
+struct Shapes {
+    // More characters its font draws as fewer glyphs: ligatures, an accent written as a mark, an
+    // emoji asked for by a variation selector.
+    bool clusters = false;
+    // Real bracket pairs of every length, from a word to the rest of the paragraph, nested, some
+    // never closed and some closing brackets alone.
+    bool pairs = false;
+    // Mostly right-to-left words, in a paragraph that reads from right to left.
+    bool rightToLeft = false;
+    // Emoji joined into one by zero-width joiners, right after CJK text; runs of them long enough
+    // that no letter follows them near.
+    bool joinedEmoji = false;
+    // Accented capitals, bold and not: Vietnamese capitals with two marks, "É".
+    bool capitals = false;
+};
 
 // A reply of about `size` characters drawn from `seed`: one paragraph mixing Latin, Hebrew, Arabic
 // and CJK words, an emoji the fonts have and one none has, numbers, spans and links,
 // tabs, control characters, runs of zero-width spaces and long runs without spaces: the text
 // whose pieces, windows and segments must still look as one layout of it does.
-QString randomReply(quint32 seed, qsizetype size, Clusters clusters = Clusters::some)
+QString randomReply(quint32 seed, qsizetype size, Shapes shapes = {})
 {
     QRandomGenerator random(seed);
     QStringList latin{QStringLiteral("value"), QStringLiteral("the"), QStringLiteral("Docker"),
@@ -167,16 +181,30 @@ QString randomReply(quint32 seed, qsizetype size, Clusters clusters = Clusters::
         QStringLiteral("\u6f22\u5b57\u30c6\u30b9\u30c8"), QStringLiteral("\u4e2d\u6587"),
         QString::fromUtf8("\xF0\x9F\x98\x80"), QStringLiteral("502"), QStringLiteral("3.14"),
         QStringLiteral("\u00a0"), QStringLiteral("(a)"), QStringLiteral("-")};
-    if (clusters == Clusters::many) {
-        // Ligatures, an accent written as a mark and an emoji asked for by a variation selector.
+    if (shapes.clusters) {
         latin << QStringLiteral("office") << QStringLiteral("cafe\u0301") << QStringLiteral("fluffy");
         others.insert(7, QStringLiteral("\u263a\ufe0f"));
     }
+    if (shapes.capitals) {
+        // Bold inside the bold spans, as any word.
+        latin << QStringLiteral("\u00c9T\u00c9") << QStringLiteral("\u1ea4\u1ec4\u1ede") << QStringLiteral("\u00c9")
+              << QStringLiteral("\u1ea6NG");
+    }
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
     const auto word = [&] {
+        if (shapes.rightToLeft && random.bounded(3) != 0)
+            return others.at(random.bounded(4));
         return random.bounded(3) ? latin.at(random.bounded(int(latin.size()))) : others.at(random.bounded(int(others.size())));
     };
     QString out;
     while (out.size() < size) {
+        if (shapes.joinedEmoji && random.bounded(4) == 0) {
+            // CJK, then joined emoji: now and then a run of them longer than a line.
+            for (int i = 1 + random.bounded(20); i > 0; --i)
+                out += QStringLiteral("\u6f22\u5b57").at(random.bounded(2));
+            out += family.repeated(random.bounded(3) ? 1 + random.bounded(3) : 10 + random.bounded(50));
+            continue;
+        }
         switch (random.bounded(24)) {
         case 0:
             out += u'\t';
@@ -214,7 +242,53 @@ QString randomReply(quint32 seed, qsizetype size, Clusters clusters = Clusters::
             break;
         }
     }
-    return out;
+    if (shapes.rightToLeft)
+        out.prepend(QStringLiteral("\u05e9\u05dc\u05d5\u05dd "));
+    if (!shapes.pairs)
+        return out;
+    // An opening bracket after a space, its closing one before a later space; the lengths drawn
+    // on every scale.
+    QRandomGenerator pairs(seed * 7919u + 17u);
+    struct Open {
+        qsizetype closeAt;
+        QChar closing;
+    };
+    std::vector<Open> open;
+    const QString openers = QStringLiteral("([{\u300c");
+    const QString closers = QStringLiteral(")]}\u300d");
+    QString with;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        with += out.at(i);
+        if (out.at(i) == u' ' && i + 1 < out.size() && out.at(i + 1) != u' ') {
+            if (pairs.bounded(9) == 0) {
+                const int kind = pairs.bounded(10) < 7 ? 0 : int(pairs.bounded(4));
+                const int scale = int(pairs.bounded(5));
+                const qsizetype length = scale == 0 ? 1 + pairs.bounded(10)
+                    : scale == 1                    ? 10 + pairs.bounded(100)
+                    : scale == 2                    ? 100 + pairs.bounded(1000)
+                    : scale == 3                    ? 1000 + pairs.bounded(6000)
+                                                    : out.size();
+                with += openers.at(kind);
+                if (pairs.bounded(12) != 0)
+                    open.push_back({i + length, closers.at(kind)});
+            } else if (pairs.bounded(60) == 0) {
+                with += closers.at(pairs.bounded(4));
+            }
+        }
+        if (i + 1 < out.size() && out.at(i + 1) == u' ' && out.at(i) != u' ') {
+            // The closing brackets due here, innermost first; now and then one out of turn.
+            while (!open.empty() && open.back().closeAt <= i) {
+                with += open.back().closing;
+                open.pop_back();
+            }
+            if (!open.empty() && pairs.bounded(200) == 0) {
+                const qsizetype k = pairs.bounded(int(open.size()));
+                with += open.at(k).closing;
+                open.erase(open.begin() + k);
+            }
+        }
+    }
+    return with;
 }
 
 // The character a layout of the whole paragraph finds under `point`, as the views look: on a
@@ -673,7 +747,25 @@ private Q_SLOTS:
             QTest::addRow("random text with marks, seed 23, %d px", width) << marked << width;
             for (const quint32 seed : {1u, 8u, 37u})
                 QTest::addRow("random text with ligatures, seed %u, %d px", seed, width)
-                    << randomReply(seed, 9000, Clusters::many) << width;
+                    << randomReply(seed, 9000, {.clusters = true}) << width;
+            // Real bracket pairs of every length, some never closed: a window or piece that began
+            // between "(" and ")" read both as unpaired, drawn mirrored on the other side of their
+            // words. In mixed paragraphs and in paragraphs that read from right to left.
+            for (const quint32 seed : {5u, 6u})
+                QTest::addRow("random text with bracket pairs, seed %u, %d px", seed, width)
+                    << randomReply(seed, 9000, {.pairs = true}) << width;
+            for (const quint32 seed : {2u, 7u})
+                QTest::addRow("right to left with bracket pairs, seed %u, %d px", seed, width)
+                    << randomReply(seed, 9000, {.pairs = true, .rightToLeft = true}) << width;
+            // Joined emoji right after CJK text: a window that began at one drew it otherwise.
+            for (const quint32 seed : {1u, 4u})
+                QTest::addRow("joined emoji after CJK, seed %u, %d px", seed, width)
+                    << randomReply(seed, 9000, {.joinedEmoji = true}) << width;
+            // Accented capitals among them; in seed 3 a window began inside "3.14" (".14" read as
+            // a sign and a number), in seed 74 at a control character after a tab.
+            for (const quint32 seed : {3u, 74u})
+                QTest::addRow("right to left with capitals and bracket pairs, seed %u, %d px", seed, width)
+                    << randomReply(seed, 9000, {.pairs = true, .rightToLeft = true, .capitals = true}) << width;
             QTest::addRow("right to left with English terms, %d px", width) << hebrew << width;
             QTest::addRow("right to left before another block, %d px", width) << hebrew + QStringLiteral("\n\nAfter.") << width;
             QTest::addRow("Arabic with English terms, %d px", width) << arabic << width;
@@ -904,7 +996,7 @@ private Q_SLOTS:
         // A line that holds a tab begins a run of its own: the right-aligned line above it may
         // move by a fraction of a pixel when the tab comes.
         for (const quint32 seed : {4u, 14u, 15u})
-            QTest::addRow("random text with ligatures, seed %u, 500 px", seed) << randomReply(100 + seed, 6000, Clusters::many) << 500;
+            QTest::addRow("random text with ligatures, seed %u, 500 px", seed) << randomReply(100 + seed, 6000, {.clusters = true}) << 500;
         QTest::addRow("random text, seed 266, 173 px") << randomReply(366, 6000) << 173;
         // A pair of brackets reads in the direction of what it holds: the opening one, lines
         // before, reads otherwise once the closing one comes.
@@ -924,6 +1016,12 @@ private Q_SLOTS:
                 << QStringLiteral("value ") + arabic + QStringLiteral(" [502 ") + words + QStringLiteral("] ") + arabic
                     + u' ' + words << width;
             QTest::addRow("random text with brackets, right to left, %d px", width) << bracketed << width;
+            // A bold span that closes over accented capitals: their accents rise above the line,
+            // and the bold ones stand elsewhere than the plain ones did.
+            QTest::addRow("bold closing over accented capitals, %d px", width)
+                << QStringLiteral("Docker **\u1ea4\u1ec4\u1ede \u00c9T\u00c9** value ").repeated(80) << width;
+            QTest::addRow("random right to left text with capitals and bracket pairs, %d px", width)
+                << randomReply(101, 6000, {.pairs = true, .rightToLeft = true, .capitals = true}) << width;
         }
     }
     void streamedTextChangesNothingAboveItsChangedTop()
@@ -937,13 +1035,37 @@ private Q_SLOTS:
         layout.heightForWidth(width);
         QImage before(width, 0, QImage::Format_ARGB32);
         QRandomGenerator random(quint32(text.size()));
+        // Whether a closing bracket at or after `edge` of the text as shown (a link's brackets
+        // gone) pairs with one opened before it: the opening one then reads otherwise, any
+        // distance up.
+        const auto pairsAcross = [](const QString &shown, qsizetype edge) {
+            std::vector<std::pair<qsizetype, QChar>> open;
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const qsizetype kind = QStringLiteral("([{\u300c").indexOf(shown.at(i));
+                if (kind >= 0) {
+                    open.emplace_back(i, QStringLiteral(")]}\u300d").at(kind));
+                    continue;
+                }
+                for (size_t k = open.size(); k-- > 0;) {
+                    if (open.at(k).second == shown.at(i)) {
+                        if (i >= edge && open.at(k).first < edge)
+                            return true;
+                        open.resize(k);
+                        break;
+                    }
+                }
+            }
+            return false;
+        };
         for (qsizetype at = 0; at < text.size();) {
             const qsizetype delta = std::min<qsizetype>(text.size() - at, 1 + random.bounded(128));
+            const qsizetype shownBefore = at > 0 ? layout.shownText(0).size() : 0;
             layout.append(QStringView(text).sliced(at, delta));
             at += delta;
             const int height = qCeil(layout.heightForWidth(width));
+            const bool pairsBack = pairsAcross(layout.shownText(0), shownBefore);
             const int top = qFloor(layout.changedTop());
-            QVERIFY2(top >= before.height() - band, qPrintable(QStringLiteral("%1 after %2").arg(top).arg(at)));
+            QVERIFY2(top >= before.height() - band || pairsBack, qPrintable(QStringLiteral("%1 after %2").arg(top).arg(at)));
             QImage after(width, std::max(height, before.height()), QImage::Format_ARGB32);
             after.fill(Qt::black);
             {
