@@ -199,18 +199,24 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
         return run;
     }
     if (kind == QLatin1String("rtl")) {
-        // Right-to-left prose with left-to-right terms inside, one paragraph longer than a
-        // layout's piece, streamed as a model streams it.
+        // Right-to-left prose with left-to-right terms and asides in parentheses inside, one
+        // paragraph longer than a layout's piece, streamed as a model streams it; every third
+        // sentence opens an aside that the next one closes.
         const QString sentence = QStringLiteral(
             "המערכת שומרת את "
-            "הקובץ config.json בתיקייה "
+            "הקובץ config.json (גרסה 2.1) בתיקייה "
             "/workspace/output ומריצה את "
             "npm run build לפני כל פריסה, "
             "والنتيجة في ملف "
             "report.pdf جاهزة. ");
         QString reply = QStringLiteral("## סיכום\n\n");
-        while (reply.size() < 1600)
+        for (int i = 0; reply.size() < 1600; ++i) {
             reply += sentence;
+            if (i % 3 == 0)
+                reply += QStringLiteral("(ראו את הלוג logs/build.log, ");
+            else if (i % 3 == 1)
+                reply += QStringLiteral("שורה 12) ");
+        }
         // A left-to-right paragraph with a ligature, an emoji and tabs on a later wrapped line.
         reply += QStringLiteral("\n\nThe office build \U0001F600 ") +
                  QStringLiteral("staged, verified and signed every file; ").repeated(5) +
