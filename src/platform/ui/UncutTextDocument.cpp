@@ -51,12 +51,17 @@ bool layOverRuns(const QTextBlock &block)
 
 // A label makes its document when it is given a text that needs one, and again when it is made
 // selectable anew: the document is looked for after each new child of the label.
+// The watch carries no meta-object of its own, so it is found among the label's children by
+// its name: a lookup by type would take any child of the label (its text control) for it.
 class LabelDocumentWatch : public QObject {
 public:
+    static constexpr QStringView name = u"uncutTextLabelWatch";
+
     explicit LabelDocumentWatch(QLabel *label)
         : QObject(label)
         , m_label(label)
     {
+        setObjectName(name.toString());
         label->installEventFilter(this);
     }
 
@@ -104,7 +109,7 @@ void UncutTextDocument::keep(QPlainTextEdit *editor)
 
 void UncutTextDocument::keep(QLabel *label)
 {
-    if (label->findChild<LabelDocumentWatch *>(QString(), Qt::FindDirectChildrenOnly))
+    if (label->findChild<QObject *>(LabelDocumentWatch::name.toString(), Qt::FindDirectChildrenOnly))
         return;
     (new LabelDocumentWatch(label))->attach();
 }

@@ -317,18 +317,25 @@ private slots:
     void selectableLabelsKeepEveryCharacterWhole()
     {
         QFETCH(QString, text);
-        QLabel label;
-        label.setTextFormat(Qt::PlainText);
-        label.setWordWrap(true);
-        label.setTextInteractionFlags(Qt::TextSelectableByMouse);
-        UncutTextDocument::keep(&label);
-        for (const QString &shown : {text, QStringLiteral("first ") + text}) {
-            label.setText(shown);
-            label.resize(600, label.heightForWidth(600));
-            label.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&label));
-            const QStringList runs = shapedRunsOf(label);
-            QVERIFY2(firstCutRun(runs).isEmpty(), qPrintable(firstCutRun(runs)));
+        // Watched before it has a text, and watched once it already shows one from a document
+        // of its own (the label's other children must not pass for the watch).
+        for (const bool watchedFirst : {true, false}) {
+            QLabel label;
+            label.setTextFormat(Qt::PlainText);
+            label.setWordWrap(true);
+            if (!watchedFirst)
+                label.setText(QStringLiteral("short"));
+            label.setTextInteractionFlags(Qt::TextSelectableByMouse);
+            UncutTextDocument::keep(&label);
+            for (const QString &shown : {text, QStringLiteral("first ") + text}) {
+                label.setText(shown);
+                label.resize(600, label.heightForWidth(600));
+                label.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&label));
+                const QStringList runs = shapedRunsOf(label);
+                QVERIFY2(firstCutRun(runs).isEmpty(),
+                         qPrintable(QStringLiteral("watched %1: ").arg(watchedFirst ? "first" : "later") + firstCutRun(runs)));
+            }
         }
     }
 
