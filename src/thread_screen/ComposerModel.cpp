@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "service/APIError.h"
+#include "threads/ReplyCutOff.h"
 #include "threads/ThreadsManager.h"
 
 #include <QLoggingCategory>
@@ -229,12 +230,12 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
         return threads.currentThread() && threads.currentThread()->id == id;
     };
     std::optional<QString> shownMessageId;
+    QString threadId;
     const auto dropSend = [this, &snapshot] {
         setSendInFlight(false);
         giveBackToComposer(snapshot);
     };
     try {
-        QString threadId;
         if (threads.currentThread()) {
             threadId = threads.currentThread()->id;
         } else {
@@ -299,12 +300,31 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     if (!self)
         co_return;
     setSendInFlight(false);
+    if (cutOff(failure)) {
+        // The service had the task and was answering: the reply stays as far as it came, the
+        // person hears that it was cut off, and the thread is read back for what the service kept.
+        m_timeline.readBack(threadId);
+        co_return;
+    }
     mapSendFailure(failure);
     // A task the service refused goes back to the composer, and so leaves the timeline: sending
     // it again would show it twice. One that cannot go back (the person typed since) stays shown.
     if (!*taken && giveBackToComposer(snapshot) && shownMessageId)
         threads.withdrawMessage(*shownMessageId);
     Q_EMIT sendRefused(m_stores.threads->currentThread().has_value());
+}
+
+bool ComposerModel::cutOff(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ReplyCutOff &error) {
+        Console::line(u"[VorlixView] Reply cut off: "_s + error.cause().value_or(u"the stream ended without the reply"_s));
+        showError(error.description());
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 void ComposerModel::mapSendFailure(const std::exception_ptr &failure)

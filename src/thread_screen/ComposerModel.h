@@ -117,6 +117,8 @@ private:
     QCoro::Task<> startTask(SendSnapshot snapshot);
     // True when the task went back into the composer.
     bool giveBackToComposer(const SendSnapshot &snapshot);
+    // A reply cut short is told as such; false for any other failure.
+    bool cutOff(const std::exception_ptr &failure);
     void mapSendFailure(const std::exception_ptr &failure);
     QCoro::Task<> hideErrorLater();
     void setAttachments(QList<AttachmentItem> attachments);

@@ -364,16 +364,23 @@ void MessageListView::setRows(RowSource source)
     m_source = std::move(source);
     QList<Entry> next;
     next.reserve(m_source.count);
+    // Old rows that a new one took (by id), and new rows that found none.
+    QList<bool> matched(m_rows.size(), false);
+    QList<qsizetype> unmatched;
     for (qsizetype i = 0; i < m_source.count; ++i) {
         RowSketch rowSketch = m_source.sketch(i);
         Entry e;
         e.index = i;
         Entry *old = m_rows.isEmpty() ? nullptr : previousEntry(i, rowSketch.id);
+        if (old)
+            matched[old - m_rows.data()] = true;
         if (!old && i == m_source.count - 1 && takeOverTrailing(e)) {
             sketch(e, std::move(rowSketch));
             next.append(std::move(e));
             continue;
         }
+        if (!old)
+            unmatched.append(i);
         sketch(e, std::move(rowSketch));
         if (old) {
             // The row keeps its widget; only changed data refills it and asks for a new height.
@@ -393,6 +400,23 @@ void MessageListView::setRows(RowSource source)
             }
         }
         next.append(std::move(e));
+    }
+    // A message the service read back under an id of its own (a stopped reply, the person's
+    // message) is the row that stood at its place: it keeps that row's widget and place, and
+    // what the person reads there does not move.
+    for (qsizetype i : std::as_const(unmatched)) {
+        if (i >= m_rows.size() || matched.at(i) || !m_rows.at(i).widget || !m_rows.at(i).row)
+            continue;
+        Entry &old = m_rows[i];
+        Entry &e = next[i];
+        Row row = m_source.row(i);
+        if (row.kind != old.row->kind || row.bubble.message.role != old.row->bubble.message.role)
+            continue;
+        e.widget = std::exchange(old.widget, nullptr);
+        e.offset = old.offset;
+        e.height = old.height;
+        refill(e.widget, row);
+        e.row = std::move(row);
     }
     for (Entry &old : m_rows)
         dropWidget(old);

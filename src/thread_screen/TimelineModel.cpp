@@ -63,17 +63,9 @@ TimelineModel::TimelineModel(ThreadScreenStores stores, SelectionModel &selectio
     });
     connect(&threads, &ThreadsManager::currentWorkLogsChanged, this, [this] {
         Q_EMIT streamingRowChanged();
-        // On a stored thread, and after a stop read the thread back, the last reply shows the
-        // current log as well.
-        if (m_existingThread || m_showsStoredRun)
+        // On a stored thread the last reply shows the current log as well.
+        if (m_existingThread)
             Q_EMIT rowsChanged();
-    });
-    // A thread left is no longer a reloaded run.
-    connect(&threads, &ThreadsManager::currentThreadChanged, this, [this] {
-        if (!m_stores.threads->currentThread()) {
-            m_showsStoredRun = false;
-            m_holdsStoppedRun = false;
-        }
     });
 }
 
@@ -136,7 +128,7 @@ TimelineModel::RowOutline TimelineModel::rowOutline(qsizetype index) const
     // On a stored thread only the last reply shows the log; on a new-task screen nearly every
     // reply kept its steps.
     if (out.showHeader) {
-        if (m_existingThread || m_showsStoredRun) {
+        if (m_existingThread) {
             const QList<ThreadMessage> &messages = threads.messages();
             qsizetype later = index + 1;
             while (later < messages.size() && messages.at(later).role != u"assistant"_s)
@@ -184,11 +176,7 @@ TimelineModel::MessageRow TimelineModel::messageRow(qsizetype index) const
     fields.showHeader = showHeader;
     if (showHeader) {
         const MessageWorkLogs::Sources sources{messages, threads.currentWorkLogs(), threads.messageWorkLogs()};
-        const bool storedLogs = m_existingThread || m_showsStoredRun;
-        fields.workLogs = MessageWorkLogs::workLogs(message, index, storedLogs, sources);
-        // After a stop the new-task screen's earlier replies keep the steps kept under their ids.
-        if (!fields.workLogs && m_showsStoredRun && !m_existingThread)
-            fields.workLogs = MessageWorkLogs::workLogs(message, index, false, sources);
+        fields.workLogs = MessageWorkLogs::workLogs(message, index, m_existingThread.has_value(), sources);
     }
     fields.isStreaming = false;
     // The created-files strip goes under the last reply of a stored thread.
@@ -220,9 +208,7 @@ std::optional<TimelineModel::StreamingRow> TimelineModel::streamingRow() const
     const ThreadsManager &threads = *m_stores.threads;
     const QList<ThreadMessage> &messages = threads.messages();
     const bool showHeader = messages.isEmpty() || messages.last().messageRole() == ThreadMessageRole::user;
-    // A stopped run without a reply of its own after it keeps its row, no longer streaming.
-    const bool stoppedRun = m_holdsStoppedRun && !threads.isStreaming() && showHeader;
-    if (!threads.isStreaming() && !stoppedRun)
+    if (!threads.isStreaming())
         return std::nullopt;
     if (!threads.streamingContent().isEmpty() || !threads.currentWorkLogs().isEmpty()) {
         StreamingRow row;
@@ -240,11 +226,9 @@ std::optional<TimelineModel::StreamingRow> TimelineModel::streamingRow() const
         fields.showHeader = showHeader;
         if (showHeader)
             fields.workLogs = threads.currentWorkLogs();
-        fields.isStreaming = !stoppedRun;
+        fields.isStreaming = true;
         return row;
     }
-    if (stoppedRun)
-        return std::nullopt;
     if (m_showThinkingIndicator) {
         StreamingRow row;
         row.kind = StreamingRow::Kind::thinking;
@@ -274,8 +258,6 @@ QCoro::Task<> TimelineModel::revealThinkingIndicator()
 void TimelineModel::beginRun()
 {
     setShowThinkingIndicator(false);
-    m_showsStoredRun = false;
-    m_holdsStoppedRun = false;
 }
 
 void TimelineModel::setLoadingThread(bool loading)
@@ -363,36 +345,38 @@ QCoro::Task<> TimelineModel::stopAndReload()
     QPointer<TimelineModel> self(this);
     ThreadsManager &threads = *m_stores.threads;
     const std::optional<QString> threadId = threads.currentStreamingThreadId();
-    // The row must not blink out between the acknowledgement and the read-back.
-    m_holdsStoppedRun = true;
     co_await threads.stopStreaming();
     if (!self)
         co_return;
-    if (!threadId || threads.isStreaming() || threads.error()) {
-        // Still running (the stop failed) or already a new run: nothing was stopped here.
-        if (threads.isStreaming())
-            m_holdsStoppedRun = false;
+    // Still running (the stop failed) or already a new run: nothing was stopped here.
+    if (!threadId || threads.isStreaming() || threads.error())
         co_return;
-    }
-    // Only while the stopped thread is still the one shown.
-    if (!threads.currentThread() || threads.currentThread()->id != *threadId)
+    co_await readBack(*threadId);
+}
+
+QCoro::Task<> TimelineModel::readBack(QString threadId)
+{
+    QPointer<TimelineModel> self(this);
+    ThreadsManager &threads = *m_stores.threads;
+    // Only while that thread is still the one shown, and no new run has begun.
+    const auto gone = [&] {
+        return !self || !threads.currentThread() || threads.currentThread()->id != threadId || threads.isStreaming();
+    };
+    if (gone())
         co_return;
-    const std::optional<QString> shown = threads.currentThread()->id;
     try {
-        co_await threads.fetchMessages(*threadId, 50);
-        if (!self || !threads.currentThread() || threads.currentThread()->id != shown || threads.isStreaming())
+        co_await threads.fetchMessages(threadId, 50);
+        if (gone())
             co_return;
-        QList<WorkLogEntry> steps = co_await threads.fetchLogs(*threadId);
-        if (!self || !threads.currentThread() || threads.currentThread()->id != shown || threads.isStreaming())
+        QList<WorkLogEntry> steps = co_await threads.fetchLogs(threadId);
+        if (gone())
             co_return;
-        m_showsStoredRun = true;
-        // A log the service has not written yet takes nothing away from what the run showed.
-        if (!steps.isEmpty())
+        // A stored thread's last reply shows the thread's log, as when the thread was opened; a
+        // log the service has not written yet takes nothing away from what the run showed.
+        if (m_existingThread && !steps.isEmpty())
             threads.setCurrentWorkLogs(steps);
-        else
-            Q_EMIT rowsChanged();
     } catch (const std::exception &error) {
-        Console::line(u"Failed to reload the stopped thread: "_s + errorText(error));
+        Console::line(u"Failed to read the thread back: "_s + errorText(error));
     }
 }
 

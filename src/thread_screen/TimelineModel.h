@@ -85,9 +85,12 @@ public:
     void startLogPolling(const QString &threadId);
     void stopLogPolling();
 
-    // Stops the running reply and, once the service acknowledged it, reads the thread back as
-    // opening does, so the screen shows what the service kept.
+    // Stops the running reply and, once the service acknowledged it, reads the thread back.
     QCoro::Task<> stopAndReload();
+    // Reads the thread's messages and log back as opening does, so that the screen shows what the
+    // service kept of a run that was stopped or cut short; until then, and when the read fails,
+    // the reply shows what it showed.
+    QCoro::Task<> readBack(QString threadId);
 
     // The screen came up or went away: work begun for one showing ends quietly after the next.
     void appear();
@@ -125,13 +128,6 @@ private:
     bool m_showThinkingIndicator = false;
     bool m_isLoadingThread = false;
     bool m_isPollingLogs = false;
-    // After a stop the screen shows the thread as the service kept it: the last reply carries
-    // the reloaded run log, as on a stored thread.
-    bool m_showsStoredRun = false;
-    // From a stop until the next run: the stopped run's row stays where it was, with its text and
-    // steps, until the read-back brings the reply the service kept. A run stopped before any text
-    // has no such reply, and its steps stay in that row.
-    bool m_holdsStoppedRun = false;
     bool m_streamingAppended = false;
     std::optional<ContentMode> m_contentMode;
     std::optional<bool> m_scrollEnabled;

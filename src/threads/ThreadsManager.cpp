@@ -9,6 +9,7 @@
 #include "platform/Uuid.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"
+#include "threads/ReplyCutOff.h"
 #include "threads/RunLogFiles.h"
 #include "threads/RunLogStepBuilder.h"
 #include "threads/StreamStepBuilder.h"
@@ -388,13 +389,22 @@ void ThreadsManager::takeServiceMessages(QList<ThreadMessage> messages, const QS
     answered.reserve(messages.size());
     for (const ThreadMessage &message : std::as_const(messages))
         answered.insert(message.id);
-    // The service names messages by ids of its own; the steps a reply kept under the id this
-    // store gave it go to the service's reply at the same place among the replies. A list the
-    // limit cut short starts elsewhere: its places say nothing.
-    QList<QString> theirReplies;
-    for (const ThreadMessage &message : std::as_const(messages)) {
-        if (!cut && message.messageRole() == ThreadMessageRole::assistant)
-            theirReplies.append(message.id);
+    // The service names messages by ids of its own. A reply belongs to a turn: the person's
+    // messages before it. The steps a reply kept under the id this store gave it go to the
+    // service's first reply of the same turn. A turn the service holds no reply for (a run
+    // stopped or cut before the service kept any of it) keeps the reply for its steps, without
+    // its text: the text is what the service kept. A list the limit cut short starts elsewhere:
+    // its turns say nothing.
+    QHash<qsizetype, QString> theirReplyOfTurn;
+    qsizetype theirTurns = 0;
+    if (!cut) {
+        for (const ThreadMessage &message : std::as_const(messages)) {
+            const ThreadMessageRole role = message.messageRole();
+            if (role == ThreadMessageRole::user)
+                ++theirTurns;
+            else if (role == ThreadMessageRole::assistant && !theirReplyOfTurn.contains(theirTurns))
+                theirReplyOfTurn.insert(theirTurns, message.id);
+        }
     }
     // A message sent while the read was on its way (a follow-up right after a stop) may already
     // be in the answer under the service's own id: it is that message when the role and the text
@@ -417,7 +427,8 @@ void ThreadsManager::takeServiceMessages(QList<ThreadMessage> messages, const QS
     };
     MessageWorkLogs logs = m_messageWorkLogs;
     bool logsMoved = false;
-    qsizetype reply = 0;
+    qsizetype turn = 0;
+    QHash<qsizetype, QList<ThreadMessage>> keptOfTurn;
     QList<ThreadMessage> addedMeanwhile;
     for (const ThreadMessage &message : std::as_const(m_messages)) {
         if (!knownBefore.contains(message.id)) {
@@ -425,16 +436,34 @@ void ThreadsManager::takeServiceMessages(QList<ThreadMessage> messages, const QS
                 addedMeanwhile.append(message);
             continue;
         }
-        if (message.messageRole() != ThreadMessageRole::assistant)
+        const ThreadMessageRole role = message.messageRole();
+        if (role == ThreadMessageRole::user)
+            ++turn;
+        if (cut || role != ThreadMessageRole::assistant || answered.contains(message.id) || !logs.contains(message.id))
             continue;
-        const qsizetype place = reply++;
-        if (answered.contains(message.id) || place >= theirReplies.size() || !logs.contains(message.id))
-            continue;
-        const QString &theirs = theirReplies.at(place);
-        if (!logs.contains(theirs))
-            logs.insert(theirs, logs.value(message.id));
-        logs.remove(message.id);
-        logsMoved = true;
+        if (const auto theirs = theirReplyOfTurn.constFind(turn); theirs != theirReplyOfTurn.cend()) {
+            if (!logs.contains(*theirs))
+                logs.insert(*theirs, logs.value(message.id));
+            logs.remove(message.id);
+            logsMoved = true;
+        } else if (turn <= theirTurns) {
+            ThreadMessage kept = message;
+            kept.content.clear();
+            keptOfTurn[turn].append(std::move(kept));
+        }
+    }
+    if (!keptOfTurn.isEmpty()) {
+        // Each kept reply goes at the end of its turn.
+        QList<ThreadMessage> merged;
+        merged.reserve(messages.size() + keptOfTurn.size());
+        qsizetype at = 0;
+        for (ThreadMessage &message : messages) {
+            if (message.messageRole() == ThreadMessageRole::user)
+                merged.append(keptOfTurn.take(at++));
+            merged.append(std::move(message));
+        }
+        merged.append(keptOfTurn.take(at));
+        messages = std::move(merged);
     }
     messages.append(addedMeanwhile);
     setMessages(std::move(messages));
@@ -546,7 +575,11 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
 
     const QString path = threadPath(threadId, QStringLiteral("/messages"));
     const JsonBody encoded(body);
-    const EventCallback handler = [self, run, onEvent](const StreamEvent &event) {
+    // Whether the service began to answer: a failure after that cuts a reply short, one before it
+    // refused the message.
+    const auto answered = std::make_shared<bool>(false);
+    const EventCallback handler = [self, run, onEvent, answered](const StreamEvent &event) {
+        *answered = true;
         // A run whose chat the user has left, or that a newer send replaced (it was stopped and
         // still delivers its last events), reports to its caller only, not to the screen.
         if (self && self->isCurrent(run) && self->m_liveSend == run.ticket)
@@ -555,42 +588,109 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
             onEvent(event);
     };
     StreamResult result;
+    std::exception_ptr failure;
     try {
         result = co_await m_apiClient.streamRequest(path, encoded, handler);
     } catch (...) {
-        if (self) {
-            m_stoppedSends.remove(run.ticket);
-            finishSend(run);
-        }
-        throw;
+        failure = std::current_exception();
     }
-    if (!self)
+    if (!self) {
+        if (failure)
+            std::rethrow_exception(failure);
         co_return result.content;
+    }
 
-    // A stopped run's reply is what the service kept, which the screen reads back; appending the
-    // stream's own ending as well would show it twice.
-    const bool stopped = m_stoppedSends.remove(run.ticket);
-    if (result.content && isCurrent(run) && !stopped) {
-        QList<ThreadMessage> withReply = m_messages;
-        withReply.append(makeMessage(run.messageId, QStringLiteral("assistant"), *result.content));
-        setMessages(std::move(withReply));
+    const bool stopAcknowledged = m_stoppedSends.remove(run.ticket);
+    if (stopAcknowledged || m_stopAskedFor == run.ticket) {
+        // The person stopped the run. Its reply was kept when the service took the stop, and
+        // takes what the stream brought since; ended while the stop is on its way, it is kept
+        // now, as far as it came. How the stream ended tells nothing more.
+        if (stopAcknowledged) {
+            refreshStoppedReply(run);
+        } else if (isCurrent(run) && m_liveSend == run.ticket) {
+            if (!failure && result.content)
+                keepReply(run.messageId, *result.content, liveStepsToKeep());
+            else
+                keepShownReply(run.messageId);
+        }
+        finishSend(run);
+        co_return failure ? std::nullopt : result.content;
+    }
+    if (!failure && result.content) {
         // Only the send the live log belongs to may keep it: a newer send in the same chat has
         // emptied the list and fills it with its own steps.
-        if (m_liveSend == run.ticket) {
-            QList<WorkLogEntry> steps;
-            for (const WorkLogEntry &step : m_currentWorkLogs.entries()) {
-                if (step.type != WorkLogType::text)
-                    steps.append(step);
-            }
-            if (!steps.isEmpty()) {
-                MessageWorkLogs logs = m_messageWorkLogs;
-                logs.insert(run.messageId, std::move(steps));
-                setMessageWorkLogs(std::move(logs));
-            }
-        }
+        if (isCurrent(run))
+            keepReply(run.messageId, *result.content,
+                      m_liveSend == run.ticket ? liveStepsToKeep() : QList<WorkLogEntry>());
+        finishSend(run);
+        co_return result.content;
     }
+    // Ended without the reply, and nobody stopped it. Refused before any answer: the caller hears
+    // why. Cut short once the service was answering: what the reply showed stays, and the caller
+    // hears that the reply was cut off, never nothing.
+    if ((failure && !*answered) || !isCurrent(run)) {
+        finishSend(run);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return std::nullopt;
+    }
+    if (m_liveSend == run.ticket)
+        keepShownReply(run.messageId);
     finishSend(run);
-    co_return result.content;
+    throw ReplyCutOff(failure ? std::optional<QString>(describe(failure)) : std::nullopt);
+}
+
+QList<WorkLogEntry> ThreadsManager::liveStepsToKeep() const
+{
+    QList<WorkLogEntry> steps;
+    for (const WorkLogEntry &step : m_currentWorkLogs.entries()) {
+        if (step.type != WorkLogType::text)
+            steps.append(step);
+    }
+    return steps;
+}
+
+void ThreadsManager::keepReply(const QString &messageId, const QString &content, QList<WorkLogEntry> steps)
+{
+    QList<ThreadMessage> withReply = m_messages;
+    withReply.append(makeMessage(messageId, QStringLiteral("assistant"), content));
+    setMessages(std::move(withReply));
+    if (!steps.isEmpty()) {
+        MessageWorkLogs logs = m_messageWorkLogs;
+        logs.insert(messageId, std::move(steps));
+        setMessageWorkLogs(std::move(logs));
+    }
+}
+
+void ThreadsManager::keepShownReply(const QString &messageId)
+{
+    // A run that showed nothing (stopped or cut while "Thinking...") leaves nothing to keep.
+    QList<WorkLogEntry> steps = liveStepsToKeep();
+    if (m_streamingContent.isEmpty() && steps.isEmpty())
+        return;
+    keepReply(messageId, m_streamingContent, std::move(steps));
+}
+
+void ThreadsManager::refreshStoppedReply(const SendRun &run)
+{
+    if (!isCurrent(run) || m_liveSend != run.ticket)
+        return;
+    const auto kept = std::find_if(m_messages.cbegin(), m_messages.cend(),
+                                   [&](const ThreadMessage &message) { return message.id == run.messageId; });
+    // Read back already, or nothing was shown to keep: the chat shows what the service kept.
+    if (kept == m_messages.cend())
+        return;
+    if (kept->content != m_streamingContent) {
+        QList<ThreadMessage> messages = m_messages;
+        messages[kept - m_messages.cbegin()].content = m_streamingContent;
+        setMessages(std::move(messages));
+    }
+    QList<WorkLogEntry> steps = liveStepsToKeep();
+    if (!steps.isEmpty()) {
+        MessageWorkLogs logs = m_messageWorkLogs;
+        logs.insert(run.messageId, std::move(steps));
+        setMessageWorkLogs(std::move(logs));
+    }
 }
 
 void ThreadsManager::finishSend(const SendRun &run)
@@ -610,6 +710,7 @@ QCoro::Task<> ThreadsManager::stopStreaming()
     const QString threadId = *m_currentStreamingThreadId;
     const quint64 conversation = m_conversation;
     const quint64 liveSend = m_liveSend;
+    m_stopAskedFor = liveSend;
     setStopping(true);
     const Call call{threadPath(threadId, QStringLiteral("/cancel")), QStringLiteral("POST")};
     std::optional<QString> failure;
@@ -618,14 +719,20 @@ QCoro::Task<> ThreadsManager::stopStreaming()
     } catch (const std::exception &) {
         failure = describe(std::current_exception());
     }
+    if (self && m_stopAskedFor == liveSend)
+        m_stopAskedFor = 0;
     // A chat begun meanwhile has already let go of the stop.
     if (!self || conversation != m_conversation)
         co_return;
     if (failure) {
         setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
     } else if (m_liveSend == liveSend) {
-        // The stream may still deliver events until the service closes it.
+        // What the run showed stays as its reply, with its steps, as a finished one does. The
+        // stream may still deliver events until the service closes it; they join that reply when
+        // it ends.
         m_stoppedSends.insert(liveSend);
+        if (m_currentMessageId)
+            keepShownReply(*m_currentMessageId);
         setStreaming(false);
         m_currentStreamingThreadId.reset();
     }

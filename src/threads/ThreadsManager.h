@@ -108,12 +108,16 @@ public:
 
     // Sends a task and follows its reply. The user's message shows at once; the reply's steps and
     // text arrive through handleStreamEvent; at the end the reply joins `messages` with its steps
-    // kept under its id. Returns the reply text. A 402 comes back as APIError paymentRequired.
+    // kept under its id. Returns the reply text. A 402 comes back as APIError paymentRequired. A
+    // reply that ends without its final content, unstopped, once the service was answering (the
+    // connection failed, or the stream closed early) keeps what it showed and throws ReplyCutOff.
     QCoro::Task<std::optional<QString>> sendMessage(QString threadId, QString content,
                                                     std::optional<QString> model = {},
                                                     std::optional<QList<MessageAttachment>> attachments = {},
                                                     EventCallback onEvent = {});
     // Asks the service to cancel the running task. Never fails: a failed cancel sets `error`.
+    // Once the service took the stop, the reply as far as it was shown joins `messages`, its
+    // steps kept under its id.
     QCoro::Task<> stopStreaming();
     // One event of a followed run into steps and reply text; `onEvent` is called last, always.
     void handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent = {});
@@ -176,6 +180,15 @@ private:
     void beginConversation();
     bool isCurrent(const SendRun &run) const { return run.conversation == m_conversation; }
     void finishSend(const SendRun &run);
+    // The live run's steps a reply keeps: all but its text steps.
+    QList<WorkLogEntry> liveStepsToKeep() const;
+    // The reply joins the chat, with `steps` kept under its id.
+    void keepReply(const QString &messageId, const QString &content, QList<WorkLogEntry> steps);
+    // The live run's reply as far as it was shown, when it showed anything.
+    void keepShownReply(const QString &messageId);
+    // A stopped run's stream ended: the reply kept at the stop takes what arrived since, while
+    // it is still this store's own.
+    void refreshStoppedReply(const SendRun &run);
 
     void setThreads(QList<Thread> threads);
     void setMessages(QList<ThreadMessage> messages);
@@ -214,6 +227,8 @@ private:
     quint64 m_lastSendTicket = 0;
     // The sends whose stop the service acknowledged and whose streams have not ended yet.
     QSet<quint64> m_stoppedSends;
+    // The send a stop request is on its way for (0: none).
+    quint64 m_stopAskedFor = 0;
 };
 
 } // namespace brevanto

@@ -23,7 +23,9 @@
 #include "service/FilesManager.h"
 #include "account/UserAPIService.h"
 #include "app/state/AppState.h"
+#include "platform/Catalog.h"
 #include "platform/IdentityService.h"
+#include "platform/ui/Banner.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
 #include "rendering/MarkdownText.h"
@@ -32,6 +34,7 @@
 #include "threads/ThreadsManager.h"
 
 #include "LongTexts.h"
+#include "LoopbackServer.h"
 #include "Screenshot.h"
 #include "ShapedRuns.h"
 
@@ -45,6 +48,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -222,42 +226,160 @@ private Q_SLOTS:
         threads.clearCurrentThread();
     }
 
-    // Stopped before any text: the run's steps stay where they were, also once the thread was
-    // read back (the service keeps no reply for such a run).
-    void stopBeforeAnyTextKeepsTheSteps()
+    // A stopped run keeps its steps as a finished one does, whether it was stopped before any
+    // text or after some: its reply shows them, also after a follow-up, and the thread opened
+    // again from the list shows what the service kept.
+    void stoppedRunKeepsItsSteps_data()
     {
-        service.setScriptedReply({QJsonObject{{"type", "response.item.completed"},
-                                              {"item", QJsonObject{{"type", "reasoning"}, {"content", "Looking at the workspace first."}}}},
-                                  QJsonObject{{"type", "response.item.completed"},
-                                              {"item", QJsonObject{{"type", "text"}, {"content", "Never sent."}}}}});
-        service.setEventPause(std::chrono::hours(1));
+        QTest::addColumn<bool>("withText");
+        QTest::newRow("stopped before any text") << false;
+        QTest::newRow("stopped after text") << true;
+    }
+    void stoppedRunKeepsItsSteps()
+    {
+        QFETCH(bool, withText);
+        auto item = [](QJsonObject item) { return QJsonObject{{"type", "response.item.completed"}, {"item", item}}; };
+        QList<QJsonObject> reply{item({{"type", "reasoning"}, {"content", "Looking at the workspace first."}})};
+        if (withText) {
+            reply.append(item({{"type", "tool_call"},
+                               {"tool", QJsonObject{{"name", "Bash"}, {"command", "ls /workspace"}, {"output", "a.txt\n"}}}}));
+            reply.append(item({{"type", "text"}, {"content", "Half of the answer"}}));
+        }
+        reply.append(item({{"type", "text"}, {"content", " and never the rest."}}));
+        service.setScriptedReply(reply);
+        service.setEventPause(std::chrono::hours(1), int(reply.size()) - 1);
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
-        type(view, QStringLiteral("Stop me early"));
+        type(view, QStringLiteral("Stop me"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
-        QTRY_COMPARE(threads.currentWorkLogs().size(), 1);
+        const int stepCount = withText ? 2 : 1;
+        QTRY_COMPARE(threads.currentWorkLogs().size(), stepCount);
+        if (withText)
+            QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Half of the answer"));
         MessageListView *list = view.messageList();
         QTRY_VERIFY(list->bubble(QStringLiteral("streaming")) && list->bubble(QStringLiteral("streaming"))->workLogPanel());
 
-        QSignalSpy readBack(&threads, &ThreadsManager::currentWorkLogsChanged);
+        QSignalSpy readBack(&threads, &ThreadsManager::messagesChanged);
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
         QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
-        QTRY_VERIFY(readBack.count() >= 1);
-        QCOMPARE(threads.messages().size(), 1);
-        MessageBubble *row = list->bubble(QStringLiteral("streaming"));
-        QVERIFY(row);
-        QVERIFY(row->workLogPanel());
-        QVERIFY(row->workLogPanel()->isVisible());
-        test::keepScreenshot(&view, QStringLiteral("stopped-before-text"));
+        QTRY_VERIFY(readBack.count() >= 2);
+        QTRY_COMPARE(threads.messages().size(), 2);
+        const QString stopped = threads.messages().last().id;
+        const auto stepsOf = [&](const QString &id) {
+            MessageBubble *bubble = list->bubble(id);
+            return bubble && bubble->workLogPanel() ? bubble->workLogPanel()->logs().size() : -1;
+        };
+        QTRY_COMPARE(stepsOf(stopped), stepCount);
+        QVERIFY(!list->bubble(QStringLiteral("streaming")));
+        test::keepScreenshot(&view, withText ? QStringLiteral("stopped-after-text") : QStringLiteral("stopped-before-text"));
 
-        // The next run starts from a clean slate: the stopped run's row makes way for it.
+        // The follow-up runs on its own log; the stopped reply keeps its steps.
         service.setScriptedReply(standin::StandinService::defaultReply());
         service.setEventPause(std::chrono::milliseconds(0));
         type(view, QStringLiteral("Now go on"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
-        QTRY_COMPARE(threads.messages().size(), 3);
+        QTRY_COMPARE(threads.messages().size(), 4);
         QTRY_VERIFY(!threads.isStreaming());
-        QVERIFY(!list->bubble(QStringLiteral("streaming")));
+        const QString followUp = threads.messages().last().id;
+        list->scrollToBottom(followUp);
+        QTRY_COMPARE(stepsOf(followUp), 2);
+        list->scrollToBottom(stopped);
+        QCOMPARE(stepsOf(stopped), stepCount);
+        QCOMPARE(threads.messageWorkLogs().value(stopped).size(), stepCount);
+        test::keepScreenshot(&view, QStringLiteral("follow-up-after-stop"));
+        const QString threadId = threads.currentThread()->id;
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+
+        // Opened again, as the thread list opens it: the last reply shows the thread's log, the
+        // stopped run's steps among them.
+        test::await(threads.fetchThreads());
+        const auto record = std::find_if(threads.threads().cbegin(), threads.threads().cend(),
+                                         [&](const Thread &t) { return t.id == threadId; });
+        QVERIFY(record != threads.threads().cend());
+        VorlixView reopened(*record, appState, AuthManager::shared());
+        reopened.resize(1280, 820);
+        reopened.show();
+        reopened.setOnScreen(true);
+        QTRY_VERIFY(!reopened.model().timeline().isLoadingThread());
+        QTRY_COMPARE(threads.messages().size(), withText ? 4 : 3);
+        const QString last = threads.messages().last().id;
+        reopened.messageList()->scrollToBottom(last);
+        MessageBubble *lastReply = nullptr;
+        QTRY_VERIFY((lastReply = reopened.messageList()->bubble(last)) && lastReply->workLogPanel());
+        QStringList logged;
+        for (const WorkLogEntry &step : lastReply->workLogPanel()->logs())
+            logged.append(step.content);
+        QVERIFY2(logged.contains(QStringLiteral("Looking at the workspace first.")), qPrintable(logged.join(u'|')));
+        test::keepScreenshot(&reopened, QStringLiteral("reopened-after-stop"));
+        reopened.setOnScreen(false);
+    }
+
+    // The connection cut after some text (closed or reset by the peer), or a stream that ends
+    // without its final content: the text shown stays, the person reads that the reply was cut
+    // off, and the thread is read back, which shows what the service kept.
+    void cutReplyStaysAndIsTold_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("closed") << "close";
+        QTest::newRow("reset") << "reset";
+        QTest::newRow("ended without the reply") << "end";
+    }
+    void cutReplyStaysAndIsTold()
+    {
+        QFETCH(QString, end);
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        // From here the agent API is a peer that misbehaves as a network can.
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const QJsonObject thread{{"id", "t_cut"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        test::ScriptedAnswer stream = test::ScriptedAnswer(200).header("Content-Type", "text/event-stream");
+        stream.chunk(event({{"type", "response.item.completed"},
+                            {"item", QJsonObject{{"type", "reasoning"}, {"content", "Reading the question."}}}})
+                     + event({{"type", "response.item.completed"},
+                              {"item", QJsonObject{{"type", "text"}, {"content", "The first part of the answer"}}}}));
+        if (end == "close")
+            stream.drop();
+        else if (end == "reset")
+            stream.reset();
+        peer.enqueue("POST", "/v1/threads/t_cut/messages", stream);
+        const QJsonArray kept{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Explain it"}},
+                              QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The first part of the answer, as kept"}}};
+        peer.enqueue("GET", "/v1/threads/t_cut/messages",
+                     test::ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(QJsonObject{
+                         {"object", "list"}, {"data", kept}, {"has_more", false}, {"total_count", 2}}).toJson()));
+        peer.always("GET", "/v1/threads/t_cut/logs",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_cut"}, {"logs", QJsonArray()}}));
+
+        type(view, QStringLiteral("Explain it"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        // Told, and the text stays while the thread is read back.
+        QTRY_VERIFY(view.errorBanner()->isVisible());
+        QCOMPARE(view.errorBanner()->message(), L("reply_cut_off"));
+        QVERIFY(peer.waitForPause());
+        QVERIFY(!threads.isStreaming());
+        QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
+        QCOMPARE(threads.messages().size(), 2);
+        const QString shown = threads.messages().last().id;
+        MessageListView *list = view.messageList();
+        QTRY_VERIFY(list->bubble(shown));
+        QCOMPARE(list->bubble(shown)->replyText()->content(), QStringLiteral("The first part of the answer"));
+        QVERIFY(list->bubble(shown)->workLogPanel());
+        test::keepScreenshot(&view, QStringLiteral("cut-reply"));
+
+        // Read back: the reply as the service kept it, in the same row.
+        peer.resume();
+        QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
+        QTRY_VERIFY(list->bubble(QStringLiteral("s2")));
+        QCOMPARE(list->bubble(QStringLiteral("s2"))->replyText()->content(), QStringLiteral("The first part of the answer, as kept"));
         view.setOnScreen(false);
         threads.clearCurrentThread();
     }
@@ -422,6 +544,8 @@ private Q_SLOTS:
     {
         service.setScriptedReply(standin::StandinService::defaultReply());
         service.setEventPause(std::chrono::milliseconds(0));
+        // A case that failed half-way leaves no thread behind for the next one to send to.
+        threads.clearCurrentThread();
     }
 };
 

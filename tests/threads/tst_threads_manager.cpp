@@ -5,6 +5,8 @@
 #include "service/APICache.h"
 #include "service/APIClient.h"
 #include "service/APIError.h"
+#include "service/TransportError.h"
+#include "threads/ReplyCutOff.h"
 
 #include "ApiKeyScope.h"
 #include "LoopbackServer.h"
@@ -311,7 +313,8 @@ private Q_SLOTS:
     {
         ThreadsManager store;
         server->always("POST", threadsPath("/thr_1/messages"),
-                       eventStream(dataLine(QJsonObject{{"type", "stream.completed"}})));
+                       eventStream(dataLine(QJsonObject{{"type", "stream.completed"},
+                                                        {"response", QJsonObject{{"content", "Seen."}}}})));
         QList<MessageAttachment> files = {attachment("Photo.JPG"), attachment("notes.yml", "document"),
                                           attachment("backup.tar.gz", "file"), attachment("README", "file")};
         files[0].imageData = QByteArray("\x89PNG bytes");
@@ -327,8 +330,8 @@ private Q_SLOTS:
         QCOMPARE(sent.at(1)["mimeType"].toString(), QString("text/yaml"));
         QCOMPARE(sent.at(2)["mimeType"].toString(), QString("application/octet-stream"));
         QCOMPARE(sent.at(3)["mimeType"].toString(), QString("application/octet-stream"));
-        // The user's own copy keeps the image bytes; the stream had no reply, so no answer.
-        QCOMPARE(store.messages().size(), 1);
+        // The user's own copy keeps the image bytes.
+        QCOMPARE(store.messages().size(), 2);
         QVERIFY(store.messages().at(0).attachments->at(0).imageData);
         QVERIFY(!store.isStreaming());
 
@@ -535,7 +538,9 @@ private Q_SLOTS:
         server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::json(200, QJsonObject()));
         server->enqueue("POST", threadsPath("/thr_1/messages"),
                         ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause()
-                            .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "new step"}}))));
+                            .chunk(dataLine(itemEvent({{"type", "reasoning"}, {"content", "new step"}}))
+                                   + dataLine(QJsonObject{{"type", "response.completed"},
+                                                          {"response", QJsonObject{{"content", "two done"}}}})));
         auto first = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("one"));
         QVERIFY(server->waitForPause());
         await(store.stopStreaming());
@@ -679,10 +684,123 @@ private Q_SLOTS:
         QVERIFY(!store.messageWorkLogs().contains(QStringLiteral("s4")));
     }
 
+    // A stopped run keeps its reply as far as it was shown, its steps under the reply's id, as
+    // a finished one: through the next send, and through the read-back, where the service names
+    // the reply itself. A run stopped before any text keeps a reply of its steps alone, also
+    // when the service kept no reply for it.
+    void stoppedRunsKeepTheirSteps_data()
+    {
+        QTest::addColumn<bool>("withText");
+        QTest::newRow("stopped after text") << true;
+        QTest::newRow("stopped before any text") << false;
+    }
+    void stoppedRunsKeepTheirSteps()
+    {
+        QFETCH(bool, withText);
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        const QByteArray step = dataLine(itemEvent({{"type", "reasoning"}, {"content", "looking around"}}));
+        const QByteArray text = dataLine(itemEvent({{"type", "text"}, {"content", "Half an ans"}}));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        eventStream(step + (withText ? text : QByteArray())).pause().chunk(": closing\n\n"));
+        server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::json(200, QJsonObject()));
+        auto first = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("one"));
+        QVERIFY(server->waitForPause());
+        QTRY_COMPARE(store.currentWorkLogs().size(), 1);
+        await(store.stopStreaming());
+        QVERIFY(!store.isStreaming());
+        QCOMPARE(store.messages().size(), 2);
+        const ThreadMessage stopped = store.messages().last();
+        QCOMPARE(stopped.role, QString("assistant"));
+        QCOMPARE(stopped.content, withText ? QString("Half an ans") : QString());
+        QCOMPARE(describe(store.messageWorkLogs().value(stopped.id)), QStringList{"reasoning: looking around"});
+        server->resume();
+        QCOMPARE(await(std::move(first)), std::optional<QString>());
+        QCOMPARE(store.messages().size(), 2);
+
+        // The follow-up starts its own log; the stopped reply keeps its steps.
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        eventStream(dataLine(itemEvent({{"type", "reasoning"}, {"content", "second plan"}}))
+                                    + dataLine(QJsonObject{{"type", "response.completed"},
+                                                           {"response", QJsonObject{{"content", "two done"}}}})));
+        await(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two")));
+        QCOMPARE(store.messages().size(), 4);
+        QCOMPARE(describe(store.messageWorkLogs().value(stopped.id)), QStringList{"reasoning: looking around"});
+        QCOMPARE(describe(store.messageWorkLogs().value(store.messages().last().id)), QStringList{"reasoning: second plan"});
+
+        // Read back: the service's ids. The steps go to the service's reply of the same turn; a
+        // turn it has no reply for keeps the stopped reply, without the text the service did not keep.
+        QJsonArray answer{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "one"}}};
+        if (withText)
+            answer.append(QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "Half an answer"}});
+        answer.append(QJsonObject{{"id", "s3"}, {"role", "user"}, {"content", "two"}});
+        answer.append(QJsonObject{{"id", "s4"}, {"role", "assistant"}, {"content", "two done"}});
+        server->enqueue("GET", threadsPath("/thr_1/messages"), ScriptedAnswer::json(200, listOf(answer)));
+        await(store.fetchMessages(QStringLiteral("thr_1"), 50));
+        QStringList shown;
+        for (const ThreadMessage &message : store.messages())
+            shown.append(message.role + u':' + message.content + u':'
+                         + describe(store.messageWorkLogs().value(message.id)).join(u','));
+        const QString stoppedRow = withText ? QString("assistant:Half an answer:reasoning: looking around")
+                                            : QString("assistant::reasoning: looking around");
+        QCOMPARE(shown, (QStringList{"user:one:", stoppedRow, "user:two:", "assistant:two done:reasoning: second plan"}));
+        QCOMPARE(store.messages().at(1).id, withText ? QString("s2") : stopped.id);
+    }
+
+    // A reply that ends without its final content, unstopped, once the service was answering:
+    // the peer closes or resets the connection after some text, or ends the stream without the
+    // reply. What it showed stays as a reply with its steps, and the caller hears that it was cut
+    // off. A send refused before any answer comes back with its own failure and keeps nothing.
+    void cutRepliesKeepWhatTheyShowed_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("closed after text") << "drop" << true;
+        QTest::newRow("reset after text") << "reset" << true;
+        QTest::newRow("ended without the reply") << "end" << true;
+        QTest::newRow("closed before any event") << "drop early" << false;
+    }
+    void cutRepliesKeepWhatTheyShowed()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, cut);
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        const QByteArray events = dataLine(itemEvent({{"type", "reasoning"}, {"content", "plan"}}))
+            + dataLine(itemEvent({{"type", "text"}, {"content", "The first part"}}));
+        ScriptedAnswer answer = end == "drop early" ? ScriptedAnswer::closeAfterRequest()
+                                                    : ScriptedAnswer(200).header("Content-Type", "text/event-stream");
+        if (end != "drop early")
+            answer.chunk(events);
+        if (end == "drop")
+            answer.drop();
+        else if (end == "reset")
+            answer.reset();
+        server->enqueue("POST", threadsPath("/thr_1/messages"), answer);
+        auto sending = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go"));
+        if (cut) {
+            const ReplyCutOff error = expectThrow<ReplyCutOff>(std::move(sending));
+            QCOMPARE(error.cause().has_value(), end != "end");
+            QCOMPARE(store.messages().size(), 2);
+            const ThreadMessage kept = store.messages().last();
+            QCOMPARE(kept.role, QString("assistant"));
+            QCOMPARE(kept.content, QString("The first part"));
+            QCOMPARE(describe(store.messageWorkLogs().value(kept.id)), QStringList{"reasoning: plan"});
+        } else {
+            const TransportError error = expectThrow<TransportError>(std::move(sending));
+            QCOMPARE(error.code(), QNetworkReply::RemoteHostClosedError);
+            QCOMPARE(store.messages().size(), 1);
+            QVERIFY(store.messageWorkLogs().isEmpty());
+        }
+        QVERIFY(!store.isStreaming());
+        QVERIFY(!store.error());
+    }
+
     void failedStopKeepsStreaming()
     {
         ThreadsManager store;
-        server->enqueue("POST", threadsPath("/thr_1/messages"), ScriptedAnswer(200).pause().chunk(": still working\n"));
+        server->enqueue("POST", threadsPath("/thr_1/messages"), ScriptedAnswer(200).pause().chunk(": still working\n\n" + dataLine(QJsonObject{
+                            {"type", "response.completed"}, {"response", QJsonObject{{"content", "done"}}}})));
         server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::text(400, "not running"));
         auto send = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go"));
         QVERIFY(server->waitForPause());

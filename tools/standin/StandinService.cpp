@@ -237,9 +237,9 @@ void StandinService::setRunsByTaskWords(bool on)
     routes<ThreadRoutes>()->setRunsByTaskWords(on);
 }
 
-void StandinService::setEventPause(std::chrono::milliseconds pause)
+void StandinService::setEventPause(std::chrono::milliseconds pause, int burst)
 {
-    routes<ThreadRoutes>()->setEventPause(pause);
+    routes<ThreadRoutes>()->setEventPause(pause, burst);
 }
 
 QString StandinService::identityUser(const QByteArray &token) const

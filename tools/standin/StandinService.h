@@ -64,8 +64,8 @@ public:
     // Each task gets the scripted run its words pick, with its files (see TaskRuns).
     void setRunsByTaskWords(bool on);
     // The time between two events of a streamed reply, so a person watching sees it arrive and
-    // has time to stop it. The first event goes out at once.
-    void setEventPause(std::chrono::milliseconds pause);
+    // has time to stop it. The first `burst` events go out at once.
+    void setEventPause(std::chrono::milliseconds pause, int burst = 1);
 
     // Keeps every room's data in `folder` from one run to the next: what is there is read now,
     // and each change is written back shortly after it happens. Returns false (and keeps

@@ -381,7 +381,10 @@ void ThreadRoutes::sendNextEvent(int serial)
         m_users.of(run->user).logs[run->threadId].append(*entry);
         m_service.noteChange();
     }
-    QTimer::singleShot(run->pause.count() >= 0 ? run->pause : m_eventPause, this, [this, serial] { sendNextEvent(serial); });
+    const std::chrono::milliseconds pause = run->pause.count() >= 0 ? run->pause
+        : run->next < m_eventBurst                                   ? std::chrono::milliseconds(0)
+                                                                     : m_eventPause;
+    QTimer::singleShot(pause, this, [this, serial] { sendNextEvent(serial); });
 }
 
 void ThreadRoutes::finishRun(LiveRun *run, const QString &status)

@@ -39,7 +39,11 @@ public:
     // into the thread's workspace.
     void setRunsByTaskWords(bool on) { m_runsByTaskWords = on; }
     static QList<QJsonObject> defaultReply();
-    void setEventPause(std::chrono::milliseconds pause) { m_eventPause = pause; }
+    void setEventPause(std::chrono::milliseconds pause, int burst = 1)
+    {
+        m_eventPause = pause;
+        m_eventBurst = burst;
+    }
 
     struct UserThreads {
         QList<QJsonObject> threads; // newest first
@@ -79,6 +83,7 @@ private:
     QList<QJsonObject> m_replyEvents;
     bool m_runsByTaskWords = false;
     std::chrono::milliseconds m_eventPause{400};
+    int m_eventBurst = 1;
     std::vector<std::unique_ptr<LiveRun>> m_runs;
     int m_nextRunSerial = 1;
 };
