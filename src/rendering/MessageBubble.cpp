@@ -247,6 +247,8 @@ void MessageBubble::appendStreamedText(QStringView delta)
     // its lines.
     m_reply->truncateContent(edit.keep);
     m_reply->appendContent(edit.added);
+    if (m_reply->isHidden() && !edit.added.isEmpty())
+        m_reply->show();
 }
 
 void MessageBubble::buildUser()
@@ -345,7 +347,11 @@ void MessageBubble::refreshAssistant()
     // one shows its cleaned text.
     m_streamed.reset();
     const CleanedStream::Edit streamed = m_streamed.take(m_fields.message.content);
-    m_reply->setContent(m_fields.isStreaming ? streamed.added : cleanContent(m_fields.message.content));
+    const QString text = m_fields.isStreaming ? streamed.added : cleanContent(m_fields.message.content);
+    m_reply->setContent(text);
+    // A reply of steps alone (stopped before any text) ends under its steps, without an empty
+    // line of text.
+    m_reply->setVisible(!text.isEmpty());
     m_reportButton->setVisible(!m_fields.isStreaming);
 }
 

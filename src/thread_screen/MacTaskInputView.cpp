@@ -58,7 +58,17 @@ void MacTaskInputView::refresh()
         m_textView->moveCursor(QTextCursor::End);
         m_textView->updateGeometry();
     }
-    m_placeholder->setVisible(m_textView->toPlainText().isEmpty());
+    showPlaceholderIfEmpty();
+}
+
+void MacTaskInputView::showPlaceholderIfEmpty()
+{
+    const bool empty = m_textView->toPlainText().isEmpty();
+    // Scrolling a long text moves the viewport's children with it, and emptying the text does
+    // not always scroll them back: the placeholder goes back to the top corner it belongs in.
+    if (empty)
+        m_placeholder->move(0, 0);
+    m_placeholder->setVisible(empty);
 }
 
 void MacTaskInputView::textViewDidChange()
@@ -66,7 +76,7 @@ void MacTaskInputView::textViewDidChange()
     m_isUpdating = true;
     m_bindings.setText(m_textView->toPlainText());
     m_isUpdating = false;
-    m_placeholder->setVisible(m_textView->toPlainText().isEmpty());
+    showPlaceholderIfEmpty();
     m_textView->updateGeometry();
 }
 

@@ -47,6 +47,7 @@ protected:
 private:
     void handle(Chord chord);
     void textViewDidChange();
+    void showPlaceholderIfEmpty();
 
     Bindings m_bindings;
     MacInputTextView *m_textView;

@@ -8,6 +8,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "rendering/CreatedFilesPreview.h"
+#include "rendering/MarkdownText.h"
 #include "threads/ThreadsManager.h"
 
 #include <QGraphicsOpacityEffect>
@@ -92,6 +93,48 @@ MessageListView::MessageListView(QWidget *parent)
 MessageListView::~MessageListView()
 {
     m_entrance.stop();
+    // Rows still fading out go first, while the list their fades report to is whole.
+    for (const Leaving &leaving : std::exchange(m_leaving, {}))
+        delete leaving.widget.data();
+}
+
+void MessageListView::retireTrailingWidget()
+{
+    Entry &e = *m_trailing;
+    if (!e.thinking || !e.widget || !Animations::shouldAnimate(this)) {
+        dropWidget(e);
+        return;
+    }
+    // "Thinking..." leaves with a fade where it stood, as the reply comes in over it.
+    QWidget *widget = std::exchange(e.widget, nullptr);
+    --m_builtCount;
+    widget->removeEventFilter(this);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (m_entering == widget) {
+        m_entrance.stop();
+        m_entering = nullptr;
+        m_entranceProgress = 1.0;
+    }
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    const qreal from = effect->opacity();
+    auto *fade = new QVariantAnimation(widget);
+    const Transition transition = Transition::easeOut(250);
+    fade->setDuration(transition.milliseconds);
+    fade->setEasingCurve(transition.curve);
+    fade->setStartValue(from);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, effect, [effect](const QVariant &value) { effect->setOpacity(value.toReal()); });
+    connect(fade, &QAbstractAnimation::finished, this, [this, widget = QPointer<QWidget>(widget)] {
+        m_leaving.removeIf([&widget](const Leaving &leaving) { return leaving.widget == widget; });
+        if (widget)
+            widget->deleteLater();
+    });
+    m_leaving.append({widget, e.offset});
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 int MessageListView::entranceOffset() const
@@ -238,6 +281,42 @@ int MessageListView::heightOf(Entry &entry, int width)
     entry.heightWidth = width;
     entry.measured = true;
     return entry.height;
+}
+
+std::pair<int, int> MessageListView::markOf(Entry &entry, int width)
+{
+    auto *widget = static_cast<RowWidget *>(entry.widget);
+    if (!widget || !widget->bubble)
+        return {-1, -1};
+    MessageBubble *bubble = widget->bubble;
+    QWidget *mark = bubble->replyText() ? static_cast<QWidget *>(bubble->replyText()) : bubble->userText();
+    if (!mark || mark->isHidden())
+        return {-1, -1};
+    // Laid out at its new size now, rather than when its pending layout requests come round.
+    const int height = heightOf(entry, width);
+    if (widget->size() != QSize(width, height))
+        widget->resize(width, height);
+    widget->layout()->activate();
+    if (bubble->layout())
+        bubble->layout()->activate();
+    const int top = mark->mapTo(widget, QPoint(0, 0)).y();
+    return {top, top + mark->height()};
+}
+
+void MessageListView::recordMark(Entry &entry, int width)
+{
+    std::tie(entry.markTop, entry.markBottom) = markOf(entry, width);
+}
+
+void MessageListView::recordMarks()
+{
+    const int width = columnWidth();
+    for (Entry &e : m_rows) {
+        if (e.widget)
+            recordMark(e, width);
+    }
+    if (m_trailing && m_trailing->widget)
+        recordMark(*m_trailing, width);
 }
 
 QWidget *MessageListView::build(const Row &row)
@@ -389,6 +468,8 @@ void MessageListView::setRows(RowSource source)
             // Where it was, so that the view keeps its place (its height is asked again below).
             e.offset = old->offset;
             e.height = old->height;
+            e.markTop = old->markTop;
+            e.markBottom = old->markBottom;
             if (old->row) {
                 e.row = m_source.row(i);
                 if (fingerprintOf(*old) == fingerprintOf(e)) {
@@ -415,6 +496,8 @@ void MessageListView::setRows(RowSource source)
         e.widget = std::exchange(old.widget, nullptr);
         e.offset = old.offset;
         e.height = old.height;
+        e.markTop = old.markTop;
+        e.markBottom = old.markBottom;
         refill(e.widget, row);
         e.row = std::move(row);
     }
@@ -443,6 +526,8 @@ bool MessageListView::takeOverTrailing(Entry &e)
     m_trailing->retired = true;
     e.offset = m_trailing->offset;
     e.height = m_trailing->height;
+    e.markTop = m_trailing->markTop;
+    e.markBottom = m_trailing->markBottom;
     refill(e.widget, row);
     e.row = std::move(row);
     return true;
@@ -452,7 +537,7 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
 {
     if (!row) {
         if (m_trailing) {
-            dropWidget(*m_trailing);
+            retireTrailingWidget();
             m_trailing.reset();
             relayout();
         }
@@ -475,7 +560,7 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
         }
     } else {
         if (m_trailing)
-            dropWidget(*m_trailing);
+            retireTrailingWidget();
         Entry e;
         e.row = *row;
         sketch(e, *row);
@@ -518,6 +603,7 @@ void MessageListView::placeTrailing()
     const bool atBottom = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     const int height = heightOf(e, width);
     e.widget->setGeometry(left, e.offset - verticalScrollBar()->value() + entranceOffset(), width, height);
+    recordMark(e, width);
     m_contentHeight = e.offset + height + bottomPadding;
     m_inLayout = true;
     verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewport()->height()) : 0);
@@ -625,13 +711,29 @@ void MessageListView::relayout()
     // new width) differ from their guessed heights, and the view moves with the first row it shows.
     Entry *anchor = nullptr;
     int anchorShift = 0;
+    // Whether the anchor is the row's text rather than its top: a work log above the text that
+    // folds (at the end of a run, at Stop) or grows must not move the line being read.
+    bool anchorAtMark = false;
+    // Following the end of a reply that has come to its end (finished or stopped): its last line
+    // stays where it is when the row changes around it (its steps fold, its report button comes).
+    Entry *endAnchor = nullptr;
+    int endShift = 0;
+    if (atBottom) {
+        Entry *last = m_trailing && !m_trailing->retired ? nullptr : (m_rows.isEmpty() ? nullptr : &m_rows.last());
+        const int scroll = verticalScrollBar()->value();
+        if (last && last->widget && last->markBottom >= 0 && last->offset + last->markBottom > scroll) {
+            endAnchor = last;
+            endShift = scroll - last->offset - last->markBottom;
+        }
+    }
     if (!atBottom) {
         const int scroll = verticalScrollBar()->value();
         // Only a row in sight: after a jump far away, nothing shown before is kept in place.
         auto consider = [&](Entry &e) {
             if (!anchor && e.widget && e.offset + e.height > scroll && e.offset < scroll + viewHeight) {
                 anchor = &e;
-                anchorShift = scroll - e.offset;
+                anchorAtMark = e.markTop >= 0 && e.offset + e.markTop < scroll + viewHeight;
+                anchorShift = scroll - e.offset - (anchorAtMark ? e.markTop : 0);
             }
         };
         for (Entry &e : m_rows)
@@ -670,10 +772,16 @@ void MessageListView::relayout()
         m_contentHeight = y + bottomPadding;
         verticalScrollBar()->setPageStep(viewHeight);
         verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewHeight) : 0);
-        if (atBottom)
+        if (endAnchor) {
+            const int target = endAnchor->offset + qMax(0, markOf(*endAnchor, width).second) + endShift;
+            verticalScrollBar()->setValue(qMin(target, verticalScrollBar()->maximum()));
+        } else if (atBottom) {
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-        else if (anchor && anchor->offset + anchorShift != scroll)
-            verticalScrollBar()->setValue(anchor->offset + anchorShift);
+        } else if (anchor) {
+            const int target = anchor->offset + (anchorAtMark ? qMax(0, markOf(*anchor, width).first) : 0) + anchorShift;
+            if (target != scroll)
+                verticalScrollBar()->setValue(target);
+        }
     }
     const int scroll = verticalScrollBar()->value();
     auto show = [&](Entry &e, int slide) {
@@ -684,6 +792,11 @@ void MessageListView::relayout()
         show(e, 0);
     if (m_trailing)
         show(*m_trailing, entranceOffset());
+    for (const Leaving &leaving : std::as_const(m_leaving)) {
+        if (leaving.widget)
+            leaving.widget->move(left, leaving.offset - scroll);
+    }
+    recordMarks();
     m_inLayout = false;
 }
 

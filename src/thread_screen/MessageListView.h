@@ -111,6 +111,11 @@ private:
         QWidget *widget = nullptr;
         // Top edge in the content at the last layout.
         int offset = 0;
+        // Where the row's text begins and ends inside the row at the last layout (-1: no text):
+        // the line a person reads stays in place when what is above or below it in the row
+        // changes.
+        int markTop = -1;
+        int markBottom = -1;
     };
 
     static size_t fingerprintOf(const Row &row);
@@ -121,6 +126,11 @@ private:
     static void sketch(Entry &entry, const Row &row);
     const Row &rowOf(Entry &entry);
     int heightOf(Entry &entry, int width);
+    // Where the row's text begins and ends inside the row once the row is laid out at `width`;
+    // -1 when it shows none.
+    std::pair<int, int> markOf(Entry &entry, int width);
+    void recordMark(Entry &entry, int width);
+    void recordMarks();
     QWidget *build(const Row &row);
     void refill(QWidget *widget, const Row &row);
     void dropWidget(Entry &entry);
@@ -139,6 +149,8 @@ private:
     int entranceOffset() const;
     void startEntrance();
     void applyEntrance(qreal progress);
+    // The trailing row's widget goes: "Thinking..." fades out where it stood, taking no room.
+    void retireTrailingWidget();
 
     QList<Entry> m_rows;
     RowSource m_source;
@@ -150,6 +162,12 @@ private:
     QVariantAnimation m_entrance;
     qreal m_entranceProgress = 1.0;
     QPointer<QWidget> m_entering;
+    // Rows fading out at their last place in the content.
+    struct Leaving {
+        QPointer<QWidget> widget;
+        int offset = 0;
+    };
+    QList<Leaving> m_leaving;
 };
 
 } // namespace brevanto

@@ -796,6 +796,9 @@ private Q_SLOTS:
             QTRY_COMPARE(screen->model().composer().taskInput().size(), text.size());
             QTest::keyClick(input, Qt::Key_Return);
             QTRY_VERIFY_WITH_TIMEOUT(threads.messages().size() == 2 * (i + 1) && !threads.isStreaming(), 30000);
+            // Sent: the input is empty again, and says what to type.
+            QVERIFY(screen->taskInput()->placeholder()->isVisible());
+            QVERIFY(input->viewport()->rect().contains(screen->taskInput()->placeholder()->geometry()));
         }
         QCOMPARE(threads.messages().size(), 2 * texts.size());
         QStringList sent;

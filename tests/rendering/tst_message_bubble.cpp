@@ -348,6 +348,36 @@ private Q_SLOTS:
         QVERIFY(!bubble.reportButton()->isHidden());
     }
 
+    // A reply of steps alone (stopped before any text, or all of its text hidden) ends under its
+    // steps: no empty line of text stands between them and the report button. Text that arrives
+    // later shows.
+    void stepsWithoutTextLeaveNoGap_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("no text") << QString();
+        QTest::newRow("only a hidden block") << QStringLiteral("<hidden>files: a.txt</hidden>");
+    }
+    void stepsWithoutTextLeaveNoGap()
+    {
+        QFETCH(QString, content);
+        const QList<WorkLogEntry> steps{step(WorkLogType::reasoning, QStringLiteral("Looking around"))};
+        MessageBubble bubble(reply(content, steps));
+        bubble.resize(700, bubble.heightForWidth(700));
+        bubble.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        const int stepsEnd = bubble.workLogPanel()->mapTo(&bubble, QPoint(0, bubble.workLogPanel()->height())).y();
+        const int buttonTop = bubble.reportButton()->mapTo(&bubble, QPoint(0, 0)).y();
+        QVERIFY2(buttonTop - stepsEnd <= 12, qPrintable(QStringLiteral("%1 px between").arg(buttonTop - stepsEnd)));
+
+        MessageBubble live(reply(content, steps, true));
+        live.resize(700, live.heightForWidth(700));
+        live.show();
+        QVERIFY(!live.replyText()->isVisible());
+        live.appendStreamedText(u"Found it.");
+        QVERIFY(live.replyText()->isVisible());
+        QCOMPARE(live.replyText()->content(), QStringLiteral("Found it."));
+    }
+
     void userBubble()
     {
         MessageBubble::Fields fields;

@@ -10,9 +10,11 @@
 #include "service/APIClient.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -151,6 +153,51 @@ private Q_SLOTS:
                 }
             }
         }
+    }
+
+    // "Thinking..." leaves with a fade where it stood, as a reply comes in over it or as a run
+    // ends with nothing to show; it takes no room meanwhile and is gone once faded.
+    void thinkingFadesOutWhereItStood_data()
+    {
+        QTest::addColumn<bool>("replyComes");
+        QTest::newRow("a reply comes in") << true;
+        QTest::newRow("the run ends with nothing") << false;
+    }
+    void thinkingFadesOutWhereItStood()
+    {
+        QFETCH(bool, replyComes);
+        const bool animations = Animations::isEnabled();
+        Animations::setEnabled(true);
+        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRows({personRow(QStringLiteral("task"), QStringLiteral("Look into it"))});
+        MessageListView::Row thinking;
+        thinking.id = QStringLiteral("loading");
+        thinking.kind = MessageListView::Row::Kind::thinking;
+        list.setTrailingRow(thinking);
+        QPointer<QWidget> row = list.rowWidget(QStringLiteral("loading"));
+        QVERIFY(row);
+        // In, and settled.
+        QTRY_VERIFY(!row->graphicsEffect()
+                    || qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect())->opacity() == 1.0);
+        QTest::qWait(300);
+        const QPoint place = row->pos();
+
+        if (replyComes)
+            list.setTrailingRow(replyRow(QStringLiteral("streaming"), QStringLiteral("First words"), {}, true));
+        else
+            list.setTrailingRow(std::nullopt);
+        QVERIFY(!list.rowWidget(QStringLiteral("loading")));
+        QVERIFY(row);
+        QVERIFY(row->isVisible());
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
+        QVERIFY(effect);
+        QTRY_VERIFY(row && effect->opacity() < 0.9 && effect->opacity() > 0.0);
+        QCOMPARE(row->pos(), place);
+        QTRY_VERIFY(!row);
     }
 
     void reportGoesOutThroughTheStore_data()

@@ -259,10 +259,10 @@ private Q_SLOTS:
         MessageListView *list = view.messageList();
         QTRY_VERIFY(list->bubble(QStringLiteral("streaming")) && list->bubble(QStringLiteral("streaming"))->workLogPanel());
 
-        QSignalSpy readBack(&threads, &ThreadsManager::messagesChanged);
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
         QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
-        QTRY_VERIFY(readBack.count() >= 2);
+        // Read back: the person's message carries the service's own id.
+        QTRY_VERIFY(threads.messages().first().id.startsWith(u"msg"));
         QTRY_COMPARE(threads.messages().size(), 2);
         const QString stopped = threads.messages().last().id;
         const auto stepsOf = [&](const QString &id) {
@@ -313,6 +313,85 @@ private Q_SLOTS:
         QVERIFY2(logged.contains(QStringLiteral("Looking at the workspace first.")), qPrintable(logged.join(u'|')));
         test::keepScreenshot(&reopened, QStringLiteral("reopened-after-stop"));
         reopened.setOnScreen(false);
+    }
+
+    // Stop with the run's steps open above its text: the steps fold away, and the line the
+    // person reads stays where it was on the screen, read mid-reply or at its end, with or
+    // without steps above it.
+    void stopKeepsTheReadLineInPlace_data()
+    {
+        QTest::addColumn<int>("stepCount");
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::newRow("six steps, reading mid-reply") << 6 << false;
+        QTest::newRow("six steps, following the end") << 6 << true;
+        QTest::newRow("no steps, reading mid-reply") << 0 << false;
+    }
+    void stopKeepsTheReadLineInPlace()
+    {
+        QFETCH(int, stepCount);
+        QFETCH(bool, atTheEnd);
+        auto item = [](QJsonObject item) { return QJsonObject{{"type", "response.item.completed"}, {"item", item}}; };
+        QList<QJsonObject> reply;
+        for (int i = 0; i < stepCount; ++i) {
+            reply.append(i % 2 ? item({{"type", "tool_call"},
+                                       {"tool", QJsonObject{{"name", "Bash"}, {"command", QStringLiteral("ls /workspace/%1").arg(i)},
+                                                            {"output", "a.txt\n"}}}})
+                               : item({{"type", "reasoning"}, {"content", QStringLiteral("Step %1: looking further.").arg(i)}}));
+        }
+        QString longText;
+        for (int line = 1; line <= 120; ++line)
+            longText += QStringLiteral("Line %1 of a long answer that keeps going.\n\n").arg(line);
+        reply.append(item({{"type", "text"}, {"content", longText}}));
+        reply.append(item({{"type", "text"}, {"content", "The end."}}));
+        service.setScriptedReply(reply);
+        service.setEventPause(std::chrono::hours(1), int(reply.size()) - 1);
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view, {1000, 700}));
+        type(view, QStringLiteral("Write a lot"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QTRY_COMPARE(threads.streamingContent(), longText);
+        MessageListView *list = view.messageList();
+        QTRY_VERIFY(list->bubble(QStringLiteral("streaming")));
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1500);
+        QTRY_VERIFY(!list->rowWidget(QStringLiteral("streaming"))->graphicsEffect());
+        if (stepCount > 0)
+            QTRY_VERIFY(list->bubble(QStringLiteral("streaming"))->workLogPanel()
+                        && list->bubble(QStringLiteral("streaming"))->workLogPanel()->height() > 200);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        if (!atTheEnd)
+            bar->setValue(bar->maximum() - 900);
+        QCoreApplication::processEvents();
+        // Where the reply's text stands on the screen: its top, and its end.
+        const auto textPlace = [list](MessageBubble *bubble) {
+            QWidget *text = bubble->replyText();
+            const QPoint top = text->mapTo(list->viewport(), QPoint(0, 0));
+            return std::pair<int, int>(top.y(), top.y() + text->height());
+        };
+        const auto before = textPlace(list->bubble(QStringLiteral("streaming")));
+        test::keepScreenshot(&view, QStringLiteral("before-stop"));
+
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
+        // Read back: the person's message carries the service's own id.
+        QTRY_VERIFY(threads.messages().first().id.startsWith(u"msg"));
+        QTRY_COMPARE(threads.messages().size(), 2);
+        const QString kept = threads.messages().last().id;
+        QTRY_VERIFY(list->bubble(kept));
+        QCoreApplication::processEvents();
+        MessageBubble *bubble = list->bubble(kept);
+        if (stepCount > 0) {
+            QVERIFY(bubble->workLogPanel());
+            QVERIFY(!bubble->workLogPanel()->isExpanded());
+        }
+        const auto after = textPlace(bubble);
+        if (atTheEnd)
+            QCOMPARE(after.second, before.second);
+        else
+            QCOMPARE(after.first, before.first);
+        test::keepScreenshot(&view, QStringLiteral("after-stop"));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
     }
 
     // The connection cut after some text (closed or reset by the peer), or a stream that ends
@@ -412,10 +491,10 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const int readingTop = list->rowWidget(QStringLiteral("streaming"))->y();
 
-        QSignalSpy readBack(&threads, &ThreadsManager::messagesChanged);
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
         QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
-        QTRY_VERIFY(readBack.count() >= 1);
+        // Read back: the person's message carries the service's own id.
+        QTRY_VERIFY(threads.messages().first().id.startsWith(u"msg"));
         QTRY_COMPARE(threads.messages().size(), 2);
         const QString kept = threads.messages().last().id;
         QTRY_VERIFY(list->rowWidget(kept));

@@ -268,6 +268,20 @@ private slots:
         view->model().composer().setTaskInput(QString());
         QVERIFY(placeholder->isVisible());
         QCOMPARE(textView()->toPlainText(), QString());
+
+        // A long text scrolls the input; emptied (as a send empties it), the placeholder shows
+        // in its corner again, not scrolled away with the text.
+        QStringList lines;
+        for (int i = 1; i <= 60; ++i)
+            lines.append(QStringLiteral("Line %1 of a long task").arg(i));
+        QTest::keyClicks(textView(), lines.join(u' '));
+        view->model().composer().setTaskInput(lines.join(u'\n'));
+        QVERIFY(textView()->verticalScrollBar()->value() > 0);
+        view->model().composer().setTaskInput(QString());
+        QCoreApplication::processEvents();
+        QVERIFY(placeholder->isVisible());
+        QCOMPARE(placeholder->pos(), QPoint(0, 0));
+        QVERIFY(textView()->viewport()->rect().contains(placeholder->geometry()));
     }
 
     void inputGrowsToSixLinesThenScrolls()
