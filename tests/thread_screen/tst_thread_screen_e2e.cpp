@@ -25,6 +25,7 @@
 #include "app/state/AppState.h"
 #include "platform/Catalog.h"
 #include "platform/IdentityService.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/Banner.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
@@ -330,6 +331,11 @@ private Q_SLOTS:
     {
         QFETCH(int, stepCount);
         QFETCH(bool, atTheEnd);
+        // Measured on a still screen: with the list's slides and scrolls easing, the place came
+        // out a pixel off now and then.
+        const bool animations = Animations::isEnabled();
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
         auto item = [](QJsonObject item) { return QJsonObject{{"type", "response.item.completed"}, {"item", item}}; };
         QList<QJsonObject> reply;
         for (int i = 0; i < stepCount; ++i) {

@@ -165,6 +165,10 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
             code += QStringLiteral("    value_%1 = compute(event[\"field_%1\"], scale=%1)  # keep `value`\n").arg(line);
         }
         code += QStringLiteral("```\n\nThe module is written.");
+        // A few steps before the text, so that Stop can be tried with a work log above it.
+        run.events << reasoning(QStringLiteral("The handlers follow one pattern; I'll check the package first."))
+                   << command(QStringLiteral("python3 -m compileall -q src"), QString())
+                   << command(QStringLiteral("ls src"), QStringLiteral("handlers.py\n__init__.py\n"));
         streamInPieces(run, code);
         return run;
     }
