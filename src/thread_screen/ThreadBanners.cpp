@@ -50,21 +50,35 @@ void ThreadBanners::render()
     show(m_outOfTokensBanner, m_composer.showOutOfTokens(), true);
 }
 
+void ThreadBanners::keepAbove(QWidget *composer)
+{
+    m_composerWidget = composer;
+    composer->installEventFilter(this);
+    place();
+}
+
 bool ThreadBanners::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_page && event->type() == QEvent::Resize)
+    if ((watched == m_page && event->type() == QEvent::Resize)
+        || (watched == m_composerWidget && (event->type() == QEvent::Resize || event->type() == QEvent::Move)))
         place();
     return QObject::eventFilter(watched, event);
 }
 
 namespace {
 
-// Where a banner `height` high stands on `page`: 16 from either side, 100 above the bottom; a
-// longer text grows it upwards.
-QRect bannerPlace(const QWidget *page, int height)
+constexpr int composerGap = 8;
+
+// Where a banner `height` high stands on `page`: 16 from either side, 100 above the bottom and
+// clear of the composer when that is taller (several lines typed, files attached); a longer text
+// grows it upwards.
+QRect bannerPlace(const QWidget *page, const QWidget *composer, int height)
 {
     const int width = qMax(0, page->width() - 32);
-    return QRect(16, page->height() - 100 - height, width, height);
+    int bottom = page->height() - 100;
+    if (composer)
+        bottom = qMin(bottom, composer->mapTo(page, QPoint(0, 0)).y() - composerGap);
+    return QRect(16, bottom - height, width, height);
 }
 
 int bannerHeight(Banner *banner, int width)
@@ -78,7 +92,7 @@ void ThreadBanners::place()
 {
     const int width = qMax(0, m_page->width() - 32);
     for (Banner *banner : {m_errorBanner, m_outOfTokensBanner}) {
-        const QRect place = bannerPlace(m_page, bannerHeight(banner, width));
+        const QRect place = bannerPlace(m_page, m_composerWidget, bannerHeight(banner, width));
         revealOf(banner)->setPlaces(place, QPoint(place.x(), m_page->height()));
     }
     // In front of the composer, the out-of-tokens banner in front of the error banner.

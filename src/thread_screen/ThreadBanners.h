@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
@@ -18,6 +19,8 @@ public:
     ThreadBanners(ComposerModel &composer, QWidget *page);
 
     Banner *errorBanner() const { return m_errorBanner; }
+    // The banners stand clear above `composer` (a part of the page), however tall it grows.
+    void keepAbove(QWidget *composer);
     Banner *outOfTokensBanner() const { return m_outOfTokensBanner; }
 
 protected:
@@ -31,6 +34,7 @@ private:
 
     ComposerModel &m_composer;
     QWidget *m_page;
+    QPointer<QWidget> m_composerWidget;
     Banner *m_errorBanner = nullptr;
     Banner *m_outOfTokensBanner = nullptr;
     FadeReveal *m_errorReveal = nullptr;

@@ -120,6 +120,7 @@ void VorlixView::build()
     m_composer = new ComposerView(*m_model, m_composerHolder);
     m_composerHolder->installEventFilter(this);
     page->addWidget(m_composerHolder);
+    m_banners->keepAbove(m_composerHolder);
     fitComposerHolder();
 
     m_mainStack = new NavigationStack(m_detail);

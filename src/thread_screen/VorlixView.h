@@ -60,6 +60,8 @@ public:
     QWidget *sidebarColumn() const { return m_sidebarHost; }
     QWidget *welcomeArea() const;
     QWidget *headerBar() const;
+    // The composer's dock at the foot of the screen.
+    QWidget *composerDock() const { return m_composerHolder; }
     // Set where the window's toolbar shows this thread's title and options (a thread opened
     // beside the sidebar): the screen's own header then stays hidden.
     void setHeaderInToolbar(bool inToolbar)

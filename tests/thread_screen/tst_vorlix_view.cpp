@@ -33,6 +33,7 @@
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Banner.h"
 #include "platform/ui/ImageView.h"
@@ -506,6 +507,41 @@ private slots:
         // The same error again brings it back.
         view->model().composer().showError(QStringLiteral("Upload failed"));
         QVERIFY(view->errorBanner()->isVisible());
+    }
+
+    // The banner stands clear above the composer, in a short window and a tall one, with the
+    // composer empty or grown with several lines, and once it has moved into its place.
+    void errorBannerStandsAboveTheComposer_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("typed");
+        for (const QSize window : {QSize(1000, 700), QSize(1400, 1000)}) {
+            QTest::addRow("%dx%d, empty", window.width(), window.height()) << window << QString();
+            QTest::addRow("%dx%d, six lines", window.width(), window.height()) << window << QStringLiteral("1\n2\n3\n4\n5\n6");
+        }
+    }
+    void errorBannerStandsAboveTheComposer()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, typed);
+        // Where it stands once in: without the slide it is there at once.
+        const bool animations = Animations::isEnabled();
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        show(window.width());
+        view->resize(window);
+        QWidget *dock = view->composerDock();
+        const int emptyHeight = dock->height();
+        view->model().composer().setTaskInput(typed);
+        if (!typed.isEmpty())
+            QTRY_VERIFY(dock->height() > emptyHeight + 60);
+        view->model().composer().showError(QStringLiteral("Upload failed"));
+        Banner *banner = view->errorBanner();
+        QVERIFY(banner->isVisible());
+        const int bannerBottom = banner->mapToGlobal(QPoint(0, banner->height())).y();
+        const int composerTop = dock->mapToGlobal(QPoint(0, 0)).y();
+        QVERIFY2(bannerBottom <= composerTop, qPrintable(QStringLiteral("banner bottom %1, composer top %2").arg(bannerBottom).arg(composerTop)));
+        view->model().composer().dismissError();
     }
 
     // A picker opened while its list loads shows the list once it arrives, and a choice writes
