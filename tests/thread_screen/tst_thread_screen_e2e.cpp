@@ -390,11 +390,11 @@ private Q_SLOTS:
             QVERIFY(bubble->workLogPanel());
             QVERIFY(!bubble->workLogPanel()->isExpanded());
         }
-        const auto after = textPlace(bubble);
+        // Where the screen comes to rest: on a slow run the read-back is seen in two steps.
         if (atTheEnd)
-            QCOMPARE(after.second, before.second);
+            QTRY_COMPARE(textPlace(bubble).second, before.second);
         else
-            QCOMPARE(after.first, before.first);
+            QTRY_COMPARE(textPlace(bubble).first, before.first);
         test::keepScreenshot(&view, QStringLiteral("after-stop"));
         view.setOnScreen(false);
         threads.clearCurrentThread();
