@@ -39,6 +39,7 @@
 #include "StandinService.h"
 
 #include "Screenshot.h"
+#include "LongTexts.h"
 #include "WholeText.h"
 
 #include <QApplication>
@@ -60,7 +61,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -174,17 +174,7 @@ QJsonObject credentials(const QString &email)
             {QStringLiteral("returnSecureToken"), true}};
 }
 
-// Prose of about `length` characters, words of every length, the last one `lastWord`.
-QString prose(qsizetype length, const QString &lastWord)
-{
-    static const QStringList words{"a", "an", "the", "lorem", "ipsum", "dolor", "consectetur", "adipiscing",
-                                   "extraordinarily", "well-established", "x", "pneumonoultramicroscopic", "42,"};
-    QRandomGenerator random{quint32(length)};
-    QString text;
-    while (text.size() < length - lastWord.size())
-        text += words.at(random.bounded(int(words.size()))) + QLatin1Char(' ');
-    return text + lastWord;
-}
+using test::prose;
 
 } // namespace
 

@@ -1,8 +1,22 @@
 #pragma once
 
+#include <QRandomGenerator>
 #include <QString>
+#include <QStringList>
 
 namespace brevanto::test {
+
+// Prose of about `length` characters, words of every length, the last one `lastWord`.
+inline QString prose(qsizetype length, const QString &lastWord)
+{
+    static const QStringList words{"a", "an", "the", "lorem", "ipsum", "dolor", "consectetur", "adipiscing",
+                                   "extraordinarily", "well-established", "x", "pneumonoultramicroscopic", "42,"};
+    QRandomGenerator random{quint32(length)};
+    QString text;
+    while (text.size() < length - lastWord.size())
+        text += words.at(random.bounded(int(words.size()))) + QLatin1Char(' ');
+    return text + lastWord;
+}
 
 // Texts longer than Qt shapes in one run, for the tests that show that no character is cut.
 enum class Filler {

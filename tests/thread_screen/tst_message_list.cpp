@@ -1,6 +1,7 @@
 #include "ApiKeyScope.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
+#include "LongTexts.h"
 #include "WholeText.h"
 
 #include "thread_screen/MessageListView.h"
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,17 +25,7 @@ using namespace brevanto::test;
 
 namespace {
 
-// Prose of about `length` characters, words of every length, the last one `lastWord`.
-QString prose(qsizetype length, const QString &lastWord)
-{
-    static const QStringList words{"a", "an", "the", "lorem", "ipsum", "dolor", "consectetur", "adipiscing",
-                                   "extraordinarily", "well-established", "x", "pneumonoultramicroscopic", "42,"};
-    QRandomGenerator random{quint32(length)};
-    QString text;
-    while (text.size() < length - lastWord.size())
-        text += words.at(random.bounded(int(words.size()))) + QLatin1Char(' ');
-    return text + lastWord;
-}
+using test::prose;
 
 MessageListView::Row personRow(const QString &id, const QString &content)
 {
