@@ -14,8 +14,25 @@ constexpr qsizetype unbrokenPiece = 100;
 
 } // namespace
 
+QString &showControlCharacters(QString &text)
+{
+    const auto hidden = [](QChar c) {
+        return (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) && c != u'\t' && c != u'\n'
+            && c != u'\r';
+    };
+    // Nearly every text holds none: it is not detached then.
+    if (std::any_of(std::as_const(text).begin(), std::as_const(text).end(), hidden)) {
+        for (QChar &c : text) {
+            if (hidden(c))
+                c = QChar::ReplacementCharacter;
+        }
+    }
+    return text;
+}
+
 AttributedText withBreakOpportunities(AttributedText in)
 {
+    showControlCharacters(in.text);
     QList<qsizetype> breaks; // positions in `in.text` before which a break goes
     // Made only when a long run turns up: most texts have none.
     std::unique_ptr<QTextBoundaryFinder> graphemes;

@@ -9,6 +9,14 @@ namespace brevanto {
 // invisible break opportunity (a zero-width space) every so often before it is laid out, always
 // between two user-perceived characters, so that an emoji or an accented letter is never cut;
 // the styled runs move with the text. A run this long wraps anywhere in any case.
+// It also shows every control character as showControlCharacters does.
 AttributedText withBreakOpportunities(AttributedText text);
+
+// A control character (other than a tab or a line break) has no glyph of its own in most fonts,
+// and which font draws it depended on the fonts an earlier text had loaded (one that maps it, a
+// taller one, stood its line a few pixels lower). It is shown as the replacement sign "\uFFFD",
+// which the text's own fonts draw: one character for one, so that every position in the text
+// stays where it was. Returns `text`.
+QString &showControlCharacters(QString &text);
 
 } // namespace brevanto

@@ -253,6 +253,7 @@ void EnhancedMarkdownText::build()
         case Type::codeBlock:
             // Code as written: no inline spans, its own line breaks kept.
             item->code = QString(block.content).replace(u'\n', QChar::LineSeparator);
+            showControlCharacters(item->code);
             item->font = blockFont(block.type);
             break;
         default:

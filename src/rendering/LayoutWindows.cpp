@@ -2,6 +2,8 @@
 
 #include "MarkdownBlockStyle.h"
 
+#include "platform/ui/UncutTextLayout.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -486,9 +488,12 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
         const QTextLine line = window.lineAt(i);
         if (point.y() < line.y() || point.y() >= line.y() + line.height())
             continue;
-        // A right-to-left line stands at the right of its width.
+        // A right-to-left line stands at the right of its width. Its letters end where their
+        // advances do: Qt widens a line's natural width by the overhang of a glyph it takes from
+        // the next run of text where the line ends at a run's end, which differs with what that
+        // run holds (a line streamed before the next one was whole reached a pixel further).
         const QRectF text = line.naturalTextRect();
-        if (point.x() < text.left() || point.x() > text.right())
+        if (point.x() < text.left() || point.x() > text.left() + line.horizontalAdvance())
             return std::nullopt;
         // Qt 6.4 hit-tests a line of right-to-left text that holds tabs wrongly: much of the line,
         // at times all of it, answers as its tabs or as characters drawn elsewhere, while the line
@@ -542,34 +547,19 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, 
         return y;
     };
     qreal height = layOut();
-    if (width < 0 || !layout.text().contains(u'\t'))
+    if (width < 0)
         return height;
-    // When Qt draws a line that starts inside a run of text, it finds where the line's tabs stop by
-    // taking the advances of the run's first glyphs off, one glyph per character before the line:
-    // after a ligature ("ffi"), an emoji or a letter with its accent as a mark, more characters
-    // than glyphs, it takes too much, and the tab and the rest of the line land elsewhere than
-    // the line's width was measured with (past the edge in right-to-left text). So every line
-    // holding a tab begins a run: a format range that changes nothing drawn starts there, and the
-    // text is laid out again, which breaks it where it broke before (unwrapped lines already begin
-    // a run after their line separator). Not where the line starts inside joined letters: a run
-    // begun there would draw both letters standing alone.
-    const QString &text = layout.text();
-    QList<int> starts;
-    for (int i = 1; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        if (QStringView(text).sliced(line.textStart(), line.textLength()).contains(u'\t')
-            && !joinsAcross(text, line.textStart()))
-            starts.append(line.textStart());
-    }
-    if (starts.isEmpty())
-        return height;
-    QList<QTextLayout::FormatRange> formats = layout.formats();
-    for (qsizetype i = 0; i < starts.size(); ++i) {
-        const int end = i + 1 < starts.size() ? starts.at(i + 1) : int(text.size());
-        formats.append({starts.at(i), end - starts.at(i), QTextCharFormat()});
-    }
-    layout.setFormats(formats);
-    height = layOut();
+    // Every wrapped line begins a run of text (Qt's unit of shaping) of its own, and the text is
+    // laid out again. A line is then as tall as what it draws (see beginRunsAtLineStarts), whatever
+    // later lines draw and wherever a window or piece of the paragraph began. A line holding a tab
+    // needs it too: when Qt draws a line that starts inside a run, it finds where the line's tabs
+    // stop by taking the advances of the run's first glyphs off, one glyph per character before
+    // the line, and after a ligature ("ffi"), an emoji or a letter with its accent as a mark (more
+    // characters than glyphs) it takes too much: the tab and the rest of the line landed elsewhere
+    // than the line's width was measured with (past the edge in right-to-left text).
+    // (Unwrapped lines already begin a run after their line separator.)
+    for (int pass = 0; pass < 3 && beginRunsAtLineStarts(layout); ++pass)
+        height = layOut();
     return height;
 }
 

@@ -145,8 +145,8 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
 // line that an earlier layout began, and its tabs stop where that line's would.
 // Every line takes `direction` as the text's base direction, whichever letter comes first in the
 // part laid out: a window or a piece of a paragraph reads as the whole paragraph does.
-// A wrapped line that holds a tab begins a run of text (Qt's unit of shaping) of its own, so that
-// the tab stops where the line's width was measured with (see the definition).
+// Every wrapped line begins a run of text (Qt's unit of shaping) of its own: it is as tall as what
+// it draws, and its tabs stop where the line's width was measured with (see the definition).
 qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX = 0,
                  Qt::LayoutDirection direction = Qt::LeftToRight);
 

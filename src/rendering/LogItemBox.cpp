@@ -1,5 +1,7 @@
 #include "LogItemBox.h"
 
+#include "BreakOpportunities.h"
+
 #include "platform/Text.h"
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
@@ -152,19 +154,26 @@ private:
 
     void layoutText(UncutTextLayout &layout, qreal width) const
     {
-        layout.setText(shownText(width));
+        QString shown = shownText(width);
+        layout.setText(showControlCharacters(shown));
         layout.setFont(bodyFont());
         QTextOption option;
         option.setWrapMode(isSingleLine() ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
-        layout.beginLayout();
-        qreal y = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        layout.endLayout();
+        const auto layOut = [&] {
+            layout.beginLayout();
+            qreal y = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+            }
+            layout.endLayout();
+        };
+        layOut();
+        // Each line as tall as what it draws.
+        if (beginRunsAtLineStarts(layout))
+            layOut();
     }
 
     qreal textHeight(qreal width) const

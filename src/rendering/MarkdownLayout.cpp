@@ -673,7 +673,8 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
     item.changedFrom = std::min(item.changedFrom, item.textDone);
     if (item.type == MarkdownBlockType::codeBlock) {
         // Code is shown as written: no spans, its own line breaks kept.
-        item.text.text.append(source.slice(item.sourceDone, source.size()).replace(u'\n', QChar::LineSeparator));
+        QString code = source.slice(item.sourceDone, source.size()).replace(u'\n', QChar::LineSeparator);
+        item.text.text.append(showControlCharacters(code));
         item.sourceDone = item.textDone = std::max(item.sourceDone, stable);
         return;
     }

@@ -1,5 +1,7 @@
 #include "StyledTextView.h"
 
+#include "BreakOpportunities.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -69,34 +71,43 @@ qreal StyledTextView::layoutAt(qreal width) const
     if (width == m_laidOutWidth)
         return m_height;
     m_laidOutWidth = width;
-    m_layout.setText(m_text);
+    QString shown = m_text;
+    m_layout.setText(showControlCharacters(shown));
     m_layout.setFont(m_font);
     m_layout.setFormats(m_runs);
     QTextOption option;
     option.setWrapMode(m_singleLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout.setTextOption(option);
-    m_layout.beginLayout();
     qreal y = 0;
     int lines = 0;
-    m_truncated = false;
-    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
-        const int limit = m_singleLine ? 1 : m_maxLines;
-        if (limit > 0 && lines == limit) {
-            m_truncated = true;
-            line.setLineWidth(0);
-            line.setPosition(QPointF(0, -1e6));
-            break;
+    const auto layOut = [&] {
+        m_layout.beginLayout();
+        y = 0;
+        lines = 0;
+        m_truncated = false;
+        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+            const int limit = m_singleLine ? 1 : m_maxLines;
+            if (limit > 0 && lines == limit) {
+                m_truncated = true;
+                line.setLineWidth(0);
+                line.setPosition(QPointF(0, -1e6));
+                break;
+            }
+            line.setLineWidth(m_singleLine ? 1e6 : std::max<qreal>(1, width));
+            if (lines > 0)
+                y += m_lineSpacing;
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+            ++lines;
+            if (m_singleLine && line.naturalTextWidth() > width)
+                m_truncated = true;
         }
-        line.setLineWidth(m_singleLine ? 1e6 : std::max<qreal>(1, width));
-        if (lines > 0)
-            y += m_lineSpacing;
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        ++lines;
-        if (m_singleLine && line.naturalTextWidth() > width)
-            m_truncated = true;
-    }
-    m_layout.endLayout();
+        m_layout.endLayout();
+    };
+    layOut();
+    // Each line as tall as what it draws.
+    if (beginRunsAtLineStarts(m_layout))
+        layOut();
     if (lines == 0)
         y = QFontMetricsF(m_font).height();
     m_height = y;
@@ -149,8 +160,9 @@ void StyledTextView::paintEvent(QPaintEvent *)
     if (shown == 0)
         return;
     const QTextLine last = m_layout.lineAt(shown - 1);
-    const QString rest = m_text.sliced(last.textStart());
-    const QString elided = QFontMetricsF(m_font).elidedText(QString(rest).replace(u'\n', u' '), Qt::ElideRight, width());
+    QString rest = m_text.sliced(last.textStart());
+    showControlCharacters(rest.replace(u'\n', u' '));
+    const QString elided = QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, width());
     drawUncutText(painter, QPointF(0, last.y() + last.ascent()), elided);
 }
 

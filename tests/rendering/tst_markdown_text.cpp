@@ -77,20 +77,28 @@ std::unique_ptr<UncutTextLayout> paragraphLaidOutWhole(const AttributedText &tex
     }
     layout.setFormats(formats);
     layOutLines(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width, 4);
-    // Qt 6.4 draws a tab wrongly on a line that starts inside a run of text holding characters
-    // drawn as fewer glyphs before the line (a ligature, an emoji, an accent written as a mark).
-    // It draws it right when the line begins a run of its own, as the views make it (unless the
-    // line starts inside joined letters, which a run begun there would draw apart).
-    const qsizetype plain = formats.size();
-    for (int i = 1; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        const bool holdsTab = text.text.mid(line.textStart(), line.textLength()).contains(u'\t');
-        if (holdsTab && !joinsAcross(text.text, line.textStart()))
-            formats.append({line.textStart(), int(text.text.size()) - line.textStart(), QTextCharFormat()});
-    }
-    if (formats.size() > plain) {
-        layout.setFormats(formats);
+    // Every line begins a run of text of its own, as the views make it (unless the line starts
+    // inside joined letters, which a run begun there would draw apart): Qt 6.4 draws a tab wrongly
+    // on a line that starts inside a run holding characters drawn as fewer glyphs before the line
+    // (a ligature, an emoji, an accent written as a mark), and makes a line as tall as every font
+    // its runs are drawn in, on other lines too.
+    // Where the runs begun move a line's end (a kerning pair no longer across it), the runs begin
+    // again where the lines now start.
+    QList<int> begun;
+    for (int pass = 0; pass < 3; ++pass) {
+        QList<int> starts;
+        for (int i = 1; i < layout.lineCount(); ++i) {
+            if (!joinsAcross(text.text, layout.lineAt(i).textStart()))
+                starts.append(layout.lineAt(i).textStart());
+        }
+        if (starts == begun)
+            break;
+        QList<QTextLayout::FormatRange> withRuns = formats;
+        for (const int start : std::as_const(starts))
+            withRuns.append({start, int(text.text.size()) - start, QTextCharFormat()});
+        layout.setFormats(withRuns);
         layOutLines(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width, 4);
+        begun = starts;
     }
     return out;
 }
@@ -927,6 +935,105 @@ private Q_SLOTS:
 
     // A paragraph, heading or quote that reads from right to left starts at the right edge, in
     // the chat, streamed, and in the document view; left-to-right text and code start at the left.
+    // A line stands as tall as what it draws: a sign the text's font lacks, drawn by a taller
+    // font, lines further on in the same run of text, moves no line above it: in the chat,
+    // finished and streamed (where a code span stands open until the text ends or closes it), and
+    // in the document view.
+    void linesStandAsTallAsWhatTheyDraw_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QString words;
+        for (int i = 0; i < 24; ++i)
+            words += QStringLiteral("value the wrapping ");
+        // A full-width "!", drawn by the CJK font, which stands taller than the text's font.
+        const QString tall = QStringLiteral("\uff01");
+        for (const int width : {500, 173}) {
+            QTest::addRow("plain words, %d px", width) << words + tall + QStringLiteral(" done") << width;
+            QTest::addRow("bold, %d px", width) << QStringLiteral("**") + words + tall + QStringLiteral("** done") << width;
+            QTest::addRow("code span left open, %d px", width)
+                << QStringLiteral("Run `") + words + tall + QStringLiteral(" done") << width;
+            QTest::addRow("code span closed after it, %d px", width)
+                << QStringLiteral("Run `") + words + tall + QStringLiteral(" done` now") << width;
+            QTest::addRow("link, %d px", width)
+                << QStringLiteral("[") + words + tall + QStringLiteral("](https://example.com) done") << width;
+        }
+    }
+    void linesStandAsTallAsWhatTheyDraw()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        // The same text with a "!" that the text's font draws: the lines above the sign's line
+        // must look alike in both.
+        const QString reference = QString(text).replace(QStringLiteral("\uff01"), QStringLiteral("!"));
+        EnhancedMarkdownText referenceDocument(reference, std::nullopt, std::nullopt);
+        const AttributedText shown = referenceDocument.styledText(0);
+        const std::unique_ptr<UncutTextLayout> whole = paragraphLaidOutWhole(shown, width);
+        const int above = qFloor(whole->layout().lineForTextPosition(int(shown.text.indexOf(u'!'))).y());
+        QVERIFY(above > 40);
+        const QSize size(width, above);
+
+        MarkdownLayout finishedReference(reference);
+        finishedReference.heightForWidth(width);
+        const QImage expected = painted(finishedReference, size);
+        MarkdownLayout finished(text);
+        finished.heightForWidth(width);
+        MarkdownLayout streamed;
+        streamInto(streamed, text, width, 7);
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        document.resize(width, document.heightForWidth(width));
+        referenceDocument.resize(width, referenceDocument.heightForWidth(width));
+        const QList<std::pair<const char *, QString>> differences{
+            {"finished", firstDifference(painted(finished, size), expected)},
+            {"streamed", firstDifference(painted(streamed, size), expected)},
+            {"document", firstDifference(painted(document, size), painted(referenceDocument, size))},
+            {"document and chat", firstDifference(painted(referenceDocument, size), expected)},
+        };
+        for (const auto &[view, difference] : differences)
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(view), difference)));
+        // And the whole text streamed ends as it shows finished.
+        const QSize all(width, qCeil(finished.heightForWidth(width)));
+        QCOMPARE(streamed.blockRects(), finished.blockRects());
+        const QString streamedDifference = firstDifference(painted(streamed, all), painted(finished, all));
+        QVERIFY2(streamedDifference.isEmpty(), qPrintable(streamedDifference));
+    }
+
+    // A control character is drawn as the replacement sign, in the text's own font, wherever it
+    // stands: which font drew it depended on the fonts earlier texts had made Qt load.
+    void controlCharactersShowAsTheReplacementSign_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString words;
+        for (int i = 0; i < 12; ++i)
+            words += QStringLiteral("value the wrapping ");
+        const QString controls = QStringLiteral("\u0001 a\u0007b \u001b[0m \u007f \u0085 ");
+        QTest::newRow("paragraph") << words + controls + words;
+        QTest::newRow("bold and code") << QStringLiteral("**") + words + controls + QStringLiteral("** `") + controls + QStringLiteral("` ") + words;
+        QTest::newRow("code block") << QStringLiteral("```\n") + controls + QStringLiteral("\n\tx") + controls + QStringLiteral("\n```");
+    }
+    void controlCharactersShowAsTheReplacementSign()
+    {
+        QFETCH(QString, text);
+        constexpr int width = 300;
+        QString signs = text;
+        for (QChar &c : signs) {
+            if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n')
+                c = QChar::ReplacementCharacter;
+        }
+        MarkdownLayout expectedLayout(signs);
+        const QSize size(width, qCeil(expectedLayout.heightForWidth(width)));
+        const QImage expected = painted(expectedLayout, size);
+        MarkdownLayout finished(text);
+        QCOMPARE(qCeil(finished.heightForWidth(width)), size.height());
+        MarkdownLayout streamed;
+        streamInto(streamed, text, width, 3);
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        document.resize(size);
+        QCOMPARE(document.heightForWidth(width), size.height());
+        for (const QImage &shown : {painted(finished, size), painted(streamed, size), painted(document, size)})
+            QVERIFY2(firstDifference(shown, expected).isEmpty(), qPrintable(firstDifference(shown, expected)));
+    }
+
     void rightToLeftTextStartsAtTheRight_data()
     {
         QTest::addColumn<QString>("text");

@@ -21,6 +21,9 @@ bool endsDocumentParagraph(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
 }
 
+// Marks the ranges that begin a run at a line's start, apart from every other format.
+constexpr int lineRunProperty = QTextFormat::UserProperty + 0x5e9;
+
 } // namespace
 
 UncutTextLayout::UncutTextLayout()
@@ -79,6 +82,35 @@ void UncutTextLayout::setText(const QString &text)
     m_layout->setFont(font);
     m_layout->setTextOption(option);
     m_layout->setFormats(formats);
+}
+
+bool beginRunsAtLineStarts(QTextLayout &layout)
+{
+    QList<QTextLayout::FormatRange> formats;
+    QList<int> laid;
+    for (const QTextLayout::FormatRange &range : layout.formats()) {
+        if (range.format.hasProperty(lineRunProperty))
+            laid.append(range.start);
+        else
+            formats.append(range);
+    }
+    const QString &text = layout.text();
+    QList<int> starts;
+    for (int i = 1; i < layout.lineCount(); ++i) {
+        const int at = layout.lineAt(i).textStart();
+        if (at > 0 && at < text.size() && !joinsAcross(text, at))
+            starts.append(at);
+    }
+    if (starts == laid)
+        return false;
+    QTextCharFormat mark;
+    mark.setProperty(lineRunProperty, true);
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const int end = i + 1 < starts.size() ? starts.at(i + 1) : int(text.size());
+        formats.append({starts.at(i), end - starts.at(i), mark});
+    }
+    layout.setFormats(formats);
+    return true;
 }
 
 void drawUncutText(QPainter &painter, const QPointF &baseline, const QString &text)
@@ -153,22 +185,29 @@ void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QStri
     layout.setTextOption(option);
     const qreal lineWidth = wrap || (flags & Qt::TextJustificationForced) ? std::max<qreal>(0, rect.width()) : 0x01000000;
     const bool clip = !(flags & Qt::TextDontClip);
-    layout.beginLayout();
     const qreal leading = metrics.leading();
-    qreal height = -leading;
+    qreal height = 0;
     qreal width = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(lineWidth);
-        height += leading;
-        // Lines stand on whole pixels.
-        height = std::ceil(height);
-        line.setPosition(QPointF(0, height));
-        height += line.ascent() + line.descent();
-        width = std::max(width, line.naturalTextWidth());
-        if (clip && height >= rect.height())
-            break;
-    }
-    layout.endLayout();
+    const auto layOut = [&] {
+        layout.beginLayout();
+        height = -leading;
+        width = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            height += leading;
+            // Lines stand on whole pixels.
+            height = std::ceil(height);
+            line.setPosition(QPointF(0, height));
+            height += line.ascent() + line.descent();
+            width = std::max(width, line.naturalTextWidth());
+            if (clip && height >= rect.height())
+                break;
+        }
+        layout.endLayout();
+    };
+    layOut();
+    if (beginRunsAtLineStarts(layout))
+        layOut();
     qreal yOffset = 0;
     const bool rounds = painter.transform().type() <= QTransform::TxScale;
     if (align & Qt::AlignBottom) {

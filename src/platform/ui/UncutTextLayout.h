@@ -55,6 +55,17 @@ private:
     std::optional<QTextLayout> m_layout;
 };
 
+// Qt gives a line the ascent and descent of every font that draws a glyph anywhere in the runs of
+// text (one script, one format) that the line touches, and a run reaches across lines: a sign the
+// text's font lacks, drawn by a taller font lines further on, made every line of its run as tall,
+// and a line laid out before the text grew stood otherwise than in the whole text. Once a text is
+// broken into lines, this begins a run at each line's start (a format range that changes nothing
+// drawn), so that a line is as tall as what it draws; not where the line starts inside letters
+// that join, which a run begun there would draw apart. True when the ranges changed: the text
+// must then be laid out again, which breaks it where it broke before. The ranges it laid before
+// are taken off first.
+bool beginRunsAtLineStarts(QTextLayout &layout);
+
 // Draws `text` in `rect` as QPainter::drawText(rect, flags, text) does, without Qt's cut of long
 // runs: for the text of a label or a row, which may be as long as a person or the service made it.
 void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
