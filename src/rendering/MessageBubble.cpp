@@ -339,8 +339,14 @@ void MessageBubble::refreshAssistant()
             m_panel = new WorkLogsView(shown, true, true, this);
         else if (wantsFolded)
             m_panel = new CollapsibleWorkLogs(shown, std::nullopt, std::nullopt, false, this);
-        if (m_panel)
+        if (m_panel) {
             m_column->insertWidget(1, m_panel);
+            // Shown together with the change that brought it (Stop folds the live log into this
+            // one): left to appear a turn later, it would push the text down in a second layout
+            // pass, and the text would be drawn out of place in between.
+            if (isVisible())
+                m_panel->show();
+        }
     }
 
     // A reply still arriving shows what its stream has shown, and goes on from there; a finished

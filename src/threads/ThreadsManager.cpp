@@ -149,6 +149,20 @@ void ThreadsManager::setMessageWorkLogs(MessageWorkLogs logs)
     emit messageWorkLogsChanged();
 }
 
+void ThreadsManager::setMessagesWithLogs(QList<ThreadMessage> messages, MessageWorkLogs logs)
+{
+    // Both are in place before either is announced: a screen that redraws on the first sees a
+    // reply with its steps, never a reply whose steps leave and come back a moment later.
+    const bool messagesChange = !(messages.isEmpty() && m_messages.isEmpty());
+    const bool logsChange = !(logs.isEmpty() && m_messageWorkLogs.isEmpty());
+    m_messages = std::move(messages);
+    m_messageWorkLogs = std::move(logs);
+    if (messagesChange)
+        emit messagesChanged();
+    if (logsChange)
+        emit messageWorkLogsChanged();
+}
+
 void ThreadsManager::setCreatedFiles(QList<CreatedFile> files)
 {
     if (files.isEmpty() && m_createdFiles.isEmpty())
@@ -466,9 +480,10 @@ void ThreadsManager::takeServiceMessages(QList<ThreadMessage> messages, const QS
         messages = std::move(merged);
     }
     messages.append(addedMeanwhile);
-    setMessages(std::move(messages));
     if (logsMoved)
-        setMessageWorkLogs(std::move(logs));
+        setMessagesWithLogs(std::move(messages), std::move(logs));
+    else
+        setMessages(std::move(messages));
 }
 
 bool ThreadsManager::withdrawMessage(const QString &messageId)
@@ -654,12 +669,13 @@ void ThreadsManager::keepReply(const QString &messageId, const QString &content,
 {
     QList<ThreadMessage> withReply = m_messages;
     withReply.append(makeMessage(messageId, QStringLiteral("assistant"), content));
-    setMessages(std::move(withReply));
-    if (!steps.isEmpty()) {
-        MessageWorkLogs logs = m_messageWorkLogs;
-        logs.insert(messageId, std::move(steps));
-        setMessageWorkLogs(std::move(logs));
+    if (steps.isEmpty()) {
+        setMessages(std::move(withReply));
+        return;
     }
+    MessageWorkLogs logs = m_messageWorkLogs;
+    logs.insert(messageId, std::move(steps));
+    setMessagesWithLogs(std::move(withReply), std::move(logs));
 }
 
 void ThreadsManager::keepShownReply(const QString &messageId)
@@ -680,17 +696,22 @@ void ThreadsManager::refreshStoppedReply(const SendRun &run)
     // Read back already, or nothing was shown to keep: the chat shows what the service kept.
     if (kept == m_messages.cend())
         return;
-    if (kept->content != m_streamingContent) {
-        QList<ThreadMessage> messages = m_messages;
+    QList<ThreadMessage> messages = m_messages;
+    const bool textGrew = kept->content != m_streamingContent;
+    if (textGrew)
         messages[kept - m_messages.cbegin()].content = m_streamingContent;
-        setMessages(std::move(messages));
-    }
     QList<WorkLogEntry> steps = liveStepsToKeep();
-    if (!steps.isEmpty()) {
-        MessageWorkLogs logs = m_messageWorkLogs;
-        logs.insert(run.messageId, std::move(steps));
-        setMessageWorkLogs(std::move(logs));
+    if (steps.isEmpty()) {
+        if (textGrew)
+            setMessages(std::move(messages));
+        return;
     }
+    MessageWorkLogs logs = m_messageWorkLogs;
+    logs.insert(run.messageId, std::move(steps));
+    if (textGrew)
+        setMessagesWithLogs(std::move(messages), std::move(logs));
+    else
+        setMessageWorkLogs(std::move(logs));
 }
 
 void ThreadsManager::finishSend(const SendRun &run)

@@ -195,6 +195,8 @@ private:
     // The service's list replaces ours: steps kept under our own ids follow the replies to theirs.
     void takeServiceMessages(QList<ThreadMessage> messages, const QSet<QString> &knownBefore, bool cut);
     void setMessageWorkLogs(MessageWorkLogs logs);
+    // Messages and the steps kept under their ids, changed as one.
+    void setMessagesWithLogs(QList<ThreadMessage> messages, MessageWorkLogs logs);
     void setCreatedFiles(QList<CreatedFile> files);
     void setLoading(bool loading);
     void setStopping(bool stopping);

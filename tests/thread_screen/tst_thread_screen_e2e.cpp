@@ -57,6 +57,31 @@
 
 using namespace brevanto;
 
+namespace {
+
+// Sees every event the application delivers, before its receiver does, for as long as it lives.
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject *, QEvent *)> seen)
+        : m_seen(std::move(seen))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EventWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        m_seen(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *, QEvent *)> m_seen;
+};
+
+} // namespace
+
 class ThreadScreenEndToEndTest : public QObject {
     Q_OBJECT
 
@@ -396,6 +421,161 @@ private Q_SLOTS:
         else
             QTRY_COMPARE(textPlace(bubble).first, before.first);
         test::keepScreenshot(&view, QStringLiteral("after-stop"));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    // Stop, and the thread read back from the service while the person reads: the stopped reply
+    // hands its text and its steps to the service's reply of the same turn in one change, so the
+    // line being read stands still at every frame from Stop until the screen rests, also when the
+    // read-back answer is slow and the stopped stream ends meanwhile; a log the person opened
+    // meanwhile stays open.
+    void stopReadBackNeverMovesTheReadLine_data()
+    {
+        QTest::addColumn<bool>("atTheEnd");
+        QTest::addColumn<bool>("opensTheLog");
+        QTest::newRow("reading mid-reply") << false << false;
+        QTest::newRow("following the end") << true << false;
+        QTest::newRow("log opened before the read-back") << false << true;
+    }
+    void stopReadBackNeverMovesTheReadLine()
+    {
+        QFETCH(bool, atTheEnd);
+        QFETCH(bool, opensTheLog);
+        const bool animations = Animations::isEnabled();
+        Animations::setEnabled(false);
+        const auto restoreAnimations = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view, {1000, 700}));
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restoreEndpoint = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const QJsonObject thread{{"id", "t_read"}, {"environmentId", "env-standin"}, {"title", "Write a lot"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        const auto event = [](const QJsonObject &item) {
+            return "data: "
+                + QJsonDocument(QJsonObject{{"type", "response.item.completed"}, {"item", item}}).toJson(QJsonDocument::Compact)
+                + "\n\n";
+        };
+        QByteArray steps;
+        for (int i = 0; i < 6; ++i) {
+            steps += i % 2 ? event({{"type", "tool_call"},
+                                    {"tool", QJsonObject{{"name", "Bash"}, {"command", QStringLiteral("ls /workspace/%1").arg(i)},
+                                                         {"output", "a.txt\n"}}}})
+                           : event({{"type", "reasoning"}, {"content", QStringLiteral("Step %1: looking further.").arg(i)}});
+        }
+        QString longText;
+        for (int line = 1; line <= 120; ++line)
+            longText += QStringLiteral("Line %1 of a long answer that keeps going.\n\n").arg(line);
+        // The run stalls after its text; once stopped, its stream ends while the read-back is on
+        // its way, and the read-back answers last.
+        peer.enqueue("POST", "/v1/threads/t_read/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk(steps + event({{"type", "text"}, {"content", longText}}))
+                         .pause()
+                         .drop());
+        peer.enqueue("POST", "/v1/threads/t_read/cancel", test::ScriptedAnswer::json(200, QJsonObject{}));
+        const QJsonArray kept{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Write a lot"}},
+                              QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", longText.trimmed()}}};
+        peer.enqueue("GET", "/v1/threads/t_read/messages",
+                     test::ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(QJsonObject{
+                         {"object", "list"}, {"data", kept}, {"has_more", false}, {"total_count", 2}}).toJson()));
+        peer.always("GET", "/v1/threads/t_read/logs",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_read"}, {"logs", QJsonArray()}}));
+
+        type(view, QStringLiteral("Write a lot"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), longText);
+        MessageListView *list = view.messageList();
+        QTRY_VERIFY(list->bubble(QStringLiteral("streaming")) && list->bubble(QStringLiteral("streaming"))->workLogPanel()
+                    && list->bubble(QStringLiteral("streaming"))->workLogPanel()->height() > 200);
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1500);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        if (!atTheEnd)
+            bar->setValue(bar->maximum() - 900);
+        QCoreApplication::processEvents();
+
+        // The reply's text on the screen: its top when read mid-reply, its end when followed.
+        QPointer<QWidget> text = list->bubble(QStringLiteral("streaming"))->replyText();
+        const auto place = [&]() -> std::optional<int> {
+            if (!text || !text->isVisible()) {
+                MessageBubble *reply = threads.messages().isEmpty() ? nullptr : list->bubble(threads.messages().last().id);
+                text = reply ? reply->replyText() : nullptr;
+            }
+            if (!text || !text->isVisible())
+                return std::nullopt;
+            const int top = text->mapTo(list->viewport(), QPoint(0, 0)).y();
+            return atTheEnd ? top + text->height() : top;
+        };
+        const std::optional<int> before = place();
+        QVERIFY(before);
+        struct Seen {
+            QString when;
+            std::optional<int> place;
+            std::optional<int> expected;
+        };
+        QList<Seen> seen;
+        // Where the text belongs: where it stood at Stop, or where the person's own click put it.
+        std::optional<int> expected = before;
+        bool watching = true;
+        // Looked at as each layout request and each paint inside the list is delivered: what
+        // stands then is what a frame may show, however slow the run.
+        EventWatch watch([&](QObject *watched, QEvent *event) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (!watching || !widget || (widget != list->viewport() && !list->viewport()->isAncestorOf(widget)))
+                return;
+            if (event->type() == QEvent::Paint)
+                seen.append({QStringLiteral("paint ") + QString::fromLatin1(widget->metaObject()->className()), place(), expected});
+            else if (event->type() == QEvent::LayoutRequest)
+                seen.append({QStringLiteral("layout ") + QString::fromLatin1(widget->metaObject()->className()), place(), expected});
+        });
+        const auto settle = [&](const QString &when) {
+            for (int turn = 0; turn < 20; ++turn) {
+                QTest::qWait(10);
+                seen.append({when, place(), expected});
+            }
+        };
+
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
+        // Held: the stopped stream, and the read-back's answer.
+        QTRY_COMPARE(peer.pausedCount(), 2);
+        settle(QStringLiteral("stopped"));
+        peer.resume();
+        QTRY_COMPARE(peer.pausedCount(), 1);
+        settle(QStringLiteral("stream ended"));
+        if (opensTheLog) {
+            WorkLogPanel *log = list->bubble(threads.messages().last().id)->workLogPanel();
+            QVERIFY(log && !log->isExpanded());
+            watching = false;
+            QTest::mouseClick(log->header(), Qt::LeftButton);
+            QTRY_VERIFY(log->isExpanded());
+            QTest::qWait(50);
+            expected = place();
+            watching = true;
+            settle(QStringLiteral("log opened"));
+        }
+        peer.resume();
+        QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
+        settle(QStringLiteral("read back"));
+        QTRY_VERIFY(list->bubble(QStringLiteral("s2")) && list->bubble(QStringLiteral("s2"))->workLogPanel());
+        settle(QStringLiteral("at rest"));
+        QCOMPARE(list->bubble(QStringLiteral("s2"))->workLogPanel()->logs().size(), 6);
+        QCOMPARE(list->bubble(QStringLiteral("s2"))->workLogPanel()->isExpanded(), opensTheLog);
+
+        QStringList moved;
+        for (const Seen &s : std::as_const(seen)) {
+            if (s.place != s.expected)
+                moved.append(s.when + QStringLiteral(": ") + (s.place ? QString::number(*s.place) : QStringLiteral("not shown")));
+        }
+        QVERIFY2(moved.isEmpty(), qPrintable(QStringLiteral("the text stood at %1 (%2 after the click), then elsewhere at %3 of %4 moments, first:\n")
+                                                 .arg(*before).arg(expected.value_or(-1)).arg(moved.size()).arg(seen.size())
+                                             + moved.mid(0, 8).join(u'\n')));
         view.setOnScreen(false);
         threads.clearCurrentThread();
     }
