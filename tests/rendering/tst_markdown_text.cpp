@@ -1,5 +1,6 @@
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/LayoutWindows.h"
+#include "rendering/MarkdownBlockStyle.h"
 #include "rendering/MarkdownLayout.h"
 #include "rendering/MarkdownText.h"
 
@@ -53,7 +54,7 @@ void layOutLines(QTextLayout &layout, QTextOption::WrapMode wrap, qreal width, q
 // Qt 6.4 cuts a run of more than 4096 units of one script wherever the count falls, and letters
 // across that cut lose their kerning in a font that kerns them; the views never give Qt such a
 // run, and neither does this layout: it begins runs anew where the views may (see UncutTextLayout).
-std::unique_ptr<UncutTextLayout> paragraphLaidOutWhole(const AttributedText &text, int width)
+std::unique_ptr<UncutTextLayout> paragraphLaidOutWhole(const AttributedText &text, qreal width)
 {
     auto out = std::make_unique<UncutTextLayout>(text.text, Fonts::system(15));
     QTextLayout &layout = *out;
@@ -100,6 +101,35 @@ std::unique_ptr<UncutTextLayout> paragraphLaidOutWhole(const AttributedText &tex
         layOutLines(layout, QTextOption::WrapAtWordBoundaryOrAnywhere, width, 4);
         begun = starts;
     }
+    return out;
+}
+
+// What a block of body text must show, drawn from one layout of its text: a paragraph's text, or
+// a list item's bullet in its column and the text beside it, as narrower lines. `textOrigin` is
+// where the text stands in the block.
+struct WholeBlock {
+    std::unique_ptr<UncutTextLayout> layout;
+    QPointF textOrigin;
+    QImage image;
+};
+WholeBlock blockLaidOutWhole(MarkdownBlockType type, const AttributedText &text, int width, int height)
+{
+    WholeBlock out;
+    QImage &image = out.image;
+    image = QImage(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (type == MarkdownBlockType::listItem) {
+        QTextLayout bullet(QStringLiteral("\u2022"), Fonts::system(15));
+        layOutLines(bullet, QTextOption::NoWrap, 1e6, 0);
+        painter.setPen(AppTheme::textSecondary());
+        bullet.draw(&painter, QPointF());
+        out.textOrigin = QPointF(bullet.lineAt(0).naturalTextWidth() + markdownstyle::markerSpacing, 0);
+    }
+    out.layout = paragraphLaidOutWhole(text, width - out.textOrigin.x());
+    painter.setPen(AppTheme::textPrimary());
+    out.layout->draw(&painter, out.textOrigin);
     return out;
 }
 
@@ -762,6 +792,9 @@ private Q_SLOTS:
             for (const quint32 seed : {5u, 6u})
                 QTest::addRow("random text with bracket pairs, seed %u, %d px", seed, width)
                     << randomReply(seed, 9000, {.pairs = true}) << width;
+            // Seed 31 begins with "- ": a list item, its text beside the bullet.
+            QTest::addRow("random text with bracket pairs, seed 31, %d px", width)
+                << randomReply(31, 9000, {.pairs = true}) << width;
             for (const quint32 seed : {2u, 7u})
                 QTest::addRow("right to left with bracket pairs, seed %u, %d px", seed, width)
                     << randomReply(seed, 9000, {.pairs = true, .rightToLeft = true}) << width;
@@ -808,17 +841,13 @@ private Q_SLOTS:
         document.render(&inDocument, QPoint(), QRegion(), QWidget::DrawChildren);
         QVERIFY2(firstDifference(inChat, inDocument).isEmpty(), qPrintable(firstDifference(inChat, inDocument)));
         const AttributedText styled = document.styledText(0);
-        const std::unique_ptr<UncutTextLayout> laidOut = paragraphLaidOutWhole(styled, width);
-        const QTextLayout &whole = *laidOut;
+        // A random text that begins with "- " is a list item.
+        const MarkdownBlockType type = chat.blocks().constFirst().type;
+        QVERIFY(type == MarkdownBlockType::paragraph || type == MarkdownBlockType::listItem);
         const QRect paragraph = chat.blockRects().constFirst().toAlignedRect();
-        QImage expected(width, paragraph.height(), QImage::Format_ARGB32);
-        expected.fill(Qt::black);
-        {
-            QPainter painter(&expected);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(AppTheme::textPrimary());
-            whole.draw(&painter, QPointF());
-        }
+        const WholeBlock block = blockLaidOutWhole(type, styled, width, paragraph.height());
+        const QTextLayout &whole = *block.layout;
+        const QImage &expected = block.image;
         QVERIFY2(firstDifference(inChat.copy(paragraph), expected).isEmpty(),
                  qPrintable(firstDifference(inChat.copy(paragraph), expected)));
 
@@ -834,7 +863,7 @@ private Q_SLOTS:
             const QTextLine line = whole.lineAt(i);
             for (int k = 0; k < 16; ++k) {
                 const QPointF at(width * (k + 0.5) / 16, line.y() + line.height() / 2);
-                const std::optional<qsizetype> expected = characterInWhole(whole, at);
+                const std::optional<qsizetype> expected = characterInWhole(whole, at - block.textOrigin);
                 const auto place = [](const auto &found) {
                     return found ? std::optional<qsizetype>(found->position) : std::nullopt;
                 };
@@ -859,9 +888,9 @@ private Q_SLOTS:
             // right-to-left text starts at the right).
             const QTextLine line = whole.lineForTextPosition(int(link.start));
             QPointF at(0, line.y() + line.height() / 2);
-            while (at.x() < width && linkInWhole(whole, styled, at) != link.link)
+            while (at.x() < width && linkInWhole(whole, styled, at - block.textOrigin) != link.link)
                 at.rx() += 1;
-            QCOMPARE(linkInWhole(whole, styled, at), link.link);
+            QCOMPARE(linkInWhole(whole, styled, at - block.textOrigin), link.link);
             QCOMPARE(chat.linkAt(at), link.link);
             QCOMPARE(document.linkAt(at), link.link);
             QCOMPARE(streamed.linkAt(at), link.link);
