@@ -1037,9 +1037,13 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
             continue;
         }
         // The lines before the one holding the last final character stay as they are: later
-        // text can change neither their characters nor where they break.
-        if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 1) {
-            int holding = lineHolding(piece->layout, piece->lead + item.textDone - 1 - from);
+        // text can change neither their characters nor where they break. The last of them still
+        // draws after the line that follows it: its last glyph is shaped with the next line's first
+        // (a kerning pair) unless that line begins a run of its own, as a line holding a tab does,
+        // and the line holding the last final character may still get a tab. So the kept lines end
+        // one line before it, where the line after them is whole.
+        if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 2) {
+            int holding = lineHolding(piece->layout, piece->lead + item.textDone - 1 - from) - 1;
             // The next piece starts where it draws as the whole text does: not inside joined
             // letters, nor before signs that take their script from the letters before them, nor
             // inside a bracket pair, an embedding or an isolate. Without such a start near, a text

@@ -798,6 +798,10 @@ private Q_SLOTS:
             for (const quint32 seed : {2u, 7u})
                 QTest::addRow("right to left with bracket pairs, seed %u, %d px", seed, width)
                     << randomReply(seed, 9000, {.pairs = true, .rightToLeft = true}) << width;
+            // Seed 64 streamed kept a line ending in "value-" before the next line, "value ...",
+            // had its tab: the line with the tab begins a run of its own, and "-" is no longer
+            // kerned against the "v" after it.
+            QTest::addRow("right to left, seed 64, %d px", width) << randomReply(64, 9000, {.rightToLeft = true}) << width;
             // Joined emoji right after CJK text: a window that began at one drew it otherwise.
             for (const quint32 seed : {1u, 4u})
                 QTest::addRow("joined emoji after CJK, seed %u, %d px", seed, width)
