@@ -795,6 +795,11 @@ private Q_SLOTS:
             // Seed 31 begins with "- ": a list item, its text beside the bullet.
             QTest::addRow("random text with bracket pairs, seed 31, %d px", width)
                 << randomReply(31, 9000, {.pairs = true}) << width;
+            // Seed 18 streamed at 173 px drew a line a pixel shorter than the whole text does: a
+            // taller font on the line before it, in the same run of text, makes the line taller
+            // there, and a piece began at the line.
+            QTest::addRow("random text with bracket pairs, seed 18, %d px", width)
+                << randomReply(18, 9000, {.pairs = true}) << width;
             for (const quint32 seed : {2u, 7u})
                 QTest::addRow("right to left with bracket pairs, seed %u, %d px", seed, width)
                     << randomReply(seed, 9000, {.pairs = true, .rightToLeft = true}) << width;
