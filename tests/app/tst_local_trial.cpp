@@ -60,6 +60,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -112,20 +113,21 @@ int readablePixels(const QImage &picture)
 }
 
 // A local trial's identity emulator, started and stopped as ./dev run does it, with `buildDir` as
-// the trial's build folder, keeping its accounts in `data`.
+// the trial's build folder, keeping its accounts in `data`; `seed` seeds the shell's random numbers,
+// from which the first port it tries is drawn.
 class TrialEmulator {
 public:
-    TrialEmulator(const QString &buildDir, const QString &data)
+    TrialEmulator(const QString &buildDir, const QString &data, int seed)
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("bash"),
                       {QStringLiteral("-c"),
-                       QStringLiteral("root=$0; build_dir=$1; source \"$root/tools/emulator/emulator.bash\"\n"
+                       QStringLiteral("root=$0; build_dir=$1; RANDOM=$3; source \"$root/tools/emulator/emulator.bash\"\n"
                                       "start_trial_emulator \"$2\"\n"
                                       "echo \"host $FIREBASE_AUTH_EMULATOR_HOST\"\n"
                                       "read -r _ || true\n"
                                       "stop_emulator\n"),
-                       QStringLiteral(BREVANTO_SOURCE_DIR), buildDir, data});
+                       QStringLiteral(BREVANTO_SOURCE_DIR), buildDir, data, QString::number(seed)});
     }
     ~TrialEmulator() { stop(); }
 
@@ -717,7 +719,8 @@ private Q_SLOTS:
 
     // Two local trials on one machine at the same time, each with its own data folder (another
     // checkout, another build folder): each keeps its own account from one run to the next, also
-    // the one that ends while the other still runs.
+    // the one that ends while the other still runs. Both begin at once from the same first port,
+    // before either emulator listens: each must still get an emulator of its own.
     void twoTrialsAtOnceKeepTheirOwnAccounts()
     {
         QTemporaryDir folder;
@@ -725,14 +728,17 @@ private Q_SLOTS:
         const QStringList trials{QStringLiteral("first"), QStringLiteral("second")};
         const QStringList emails{QStringLiteral("ada@example.com"), QStringLiteral("bob@example.com")};
         std::vector<std::unique_ptr<TrialEmulator>> running;
+        const int sameFirstPort = QRandomGenerator::global()->bounded(1, 30000);
         const auto start = [&] {
             for (const QString &trial : trials)
                 running.push_back(std::make_unique<TrialEmulator>(folder.filePath(trial + QStringLiteral("-build")),
-                                                                  folder.filePath(trial + QStringLiteral("-identity"))));
+                                                                  folder.filePath(trial + QStringLiteral("-identity")),
+                                                                  sameFirstPort));
             for (auto &emulator : running) {
                 QTRY_VERIFY_WITH_TIMEOUT(!emulator->host().isEmpty() || !emulator->isRunning(), 120000);
                 QVERIFY2(!emulator->host().isEmpty(), "the trial's emulator started");
             }
+            QVERIFY2(running[0]->host() != running[1]->host(), qPrintable(running[0]->host()));
         };
 
         start();

@@ -10,10 +10,34 @@ ensure_emulator() {
     fi
 }
 
-free_port() {
-    local port=$1
-    while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
-    echo "$port"
+# Ports handed to an emulator are held by a lock file for as long as the run lives: the emulator
+# takes seconds to start listening, and a run that began meanwhile would otherwise take the same
+# free port, see the other's emulator answer on it and use that one.
+port_locks=/tmp/brevanto-emulator-ports-$UID
+held_ports=()
+
+# Sets `reserved_port` to the first port from $1 on that no one listens on and no other run holds.
+reserve_port() {
+    local port=$1 fd
+    mkdir -p "$port_locks"
+    while :; do
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            exec {fd}>>"$port_locks/$port"
+            if flock -n "$fd"; then
+                held_ports+=("$fd")
+                reserved_port=$port
+                return
+            fi
+            exec {fd}>&-
+        fi
+        port=$((port + 1))
+    done
+}
+
+release_ports() {
+    local fd
+    for fd in ${held_ports[@]+"${held_ports[@]}"}; do exec {fd}>&-; done
+    held_ports=()
 }
 
 # Starts the emulator on a free port with the UI off (it runs offline then), writes the
@@ -28,12 +52,15 @@ start_emulator() {
         if [ -f "$data_dir/firebase-export-metadata.json" ]; then keep+=(--import "$data_dir"); fi
     fi
     # Every port of its own, the hub's and the logging one's too: two runs on one machine that
-    # shared a hub would share one emulator and delete each other's accounts. A random start keeps
-    # two runs that begin together from settling on the same free port.
-    port=$(free_port $((9100 + RANDOM % 800)))
+    # shared a hub would share one emulator and delete each other's accounts. A random start spares
+    # runs that begin together a walk over each other's held ports.
+    reserve_port $((9100 + RANDOM % 800))
+    port=$reserved_port
     local hub_port logging_port
-    hub_port=$(free_port $((port + 1)))
-    logging_port=$(free_port $((hub_port + 1)))
+    reserve_port $((port + 1))
+    hub_port=$reserved_port
+    reserve_port $((hub_port + 1))
+    logging_port=$reserved_port
     # A folder of this run for the emulator's configuration, log and temporary files. The emulator
     # finds the hub it exports from at exit through a file named after the project in its temporary
     # folder: in a shared one, a run that ended while another of the same project ran exported the
@@ -71,7 +98,10 @@ PLIST
     emulator_pid=$!
     trap stop_emulator EXIT
     local waited=0
-    until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
+    # Ready when this emulator says so and its port answers; a port that answered alone might be
+    # another's, and this one might have ended on finding it taken.
+    until grep -q "All emulators ready" "$emulator_run_dir/emulator.log" 2>/dev/null &&
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
         sleep 1
         waited=$((waited + 1))
         if [ $waited -ge 90 ] || ! kill -0 "$emulator_pid" 2>/dev/null; then
@@ -101,6 +131,7 @@ stop_emulator() {
         wait "$emulator_pid" 2>/dev/null || true
         emulator_pid=
     fi
+    release_ports
     if [ -n "${emulator_run_dir:-}" ]; then
         rm -rf "$emulator_run_dir"
         emulator_run_dir=
