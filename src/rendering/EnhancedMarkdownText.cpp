@@ -120,6 +120,14 @@ qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const Attribute
         part->layout.setFont(font);
         if (!text.runs.isEmpty() || part->lead > 0)
             part->layout.setFormats(formatsIn(text, from, from + length, part->lead));
+        if (!parts.empty()) {
+            // Runs begin where the whole paragraph begins them, in the line this part starts with.
+            const TextPart &before = *parts.back();
+            QList<int> runs = runsBegunInside(before.layout, before.lines);
+            for (int &at : runs)
+                at += int(before.start - before.lead - from + part->lead);
+            beginRunsAt(part->layout, runs);
+        }
         breakLines(part->layout, width, spacing, 0, direction);
         if (length < rest) {
             const WindowCut cut = finalLinesOfWindow(part->layout, part->lead + length, bidi ? &*bidi : nullptr,

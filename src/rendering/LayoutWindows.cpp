@@ -546,9 +546,8 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, 
         layout.endLayout();
         return y;
     };
-    qreal height = layOut();
     if (width < 0)
-        return height;
+        return layOut();
     // Every wrapped line begins a run of text (Qt's unit of shaping) of its own, and the text is
     // laid out again. A line is then as tall as what it draws (see beginRunsAtLineStarts), whatever
     // later lines draw and wherever a window or piece of the paragraph began. A line holding a tab
@@ -558,8 +557,8 @@ qreal breakLines(QTextLayout &layout, qreal width, qreal spacing, qreal startX, 
     // characters than glyphs) it takes too much: the tab and the rest of the line landed elsewhere
     // than the line's width was measured with (past the edge in right-to-left text).
     // (Unwrapped lines already begin a run after their line separator.)
-    for (int pass = 0; pass < 3 && beginRunsAtLineStarts(layout); ++pass)
-        height = layOut();
+    qreal height = 0;
+    layOutWithRunsAtLineStarts(layout, [&] { height = layOut(); });
     return height;
 }
 

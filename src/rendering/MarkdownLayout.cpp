@@ -999,6 +999,14 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
             piece->layout.setFormats(formatsIn(item.text, from, from + length, piece->lead));
         else if (piece->lead > 0)
             piece->layout.setFormats({{0, int(piece->lead), directionContextFormat()}});
+        if (!code && !pieces.empty()) {
+            // Runs begin where the whole paragraph begins them, in the line this piece starts with.
+            const Piece &before = *pieces.back();
+            QList<int> runs = runsBegunInside(before.layout, before.lines);
+            for (int &at : runs)
+                at += int(before.start - before.lead - from + piece->lead);
+            beginRunsAt(piece->layout, runs);
+        }
         breakLines(piece->layout, lineWidth, spacing, startX, direction);
         m_shapedCharacters += length;
         piece->top = nextTop();

@@ -84,13 +84,28 @@ std::unique_ptr<UncutTextLayout> paragraphLaidOutWhole(const AttributedText &tex
     // (a ligature, an emoji, an accent written as a mark), and makes a line as tall as every font
     // its runs are drawn in, on other lines too.
     // Where the runs begun move a line's end (a kerning pair no longer across it), the runs begin
-    // again where the lines now start.
+    // again where the lines now start. Where a line's end still moves after a few passes (back and
+    // forth between two places), the runs begun before the first line that starts where no run
+    // begins stay, and runs begin where the lines now start from there on.
     QList<int> begun;
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 15; ++pass) {
         QList<int> starts;
         for (int i = 1; i < layout.lineCount(); ++i) {
             if (!joinsAcross(text.text, layout.lineAt(i).textStart()))
                 starts.append(layout.lineAt(i).textStart());
+        }
+        if (pass >= 3) {
+            qsizetype moved = 0;
+            while (moved < starts.size() && begun.contains(starts.at(moved)))
+                ++moved;
+            if (moved == starts.size())
+                break;
+            QList<int> kept;
+            for (const int at : std::as_const(begun)) {
+                if (at < starts.at(moved))
+                    kept.append(at);
+            }
+            starts = kept + starts.sliced(moved);
         }
         if (starts == begun)
             break;
@@ -785,6 +800,17 @@ private Q_SLOTS:
             QTest::addRow("random text with marks, seed 23, %d px", width) << marked << width;
             for (const quint32 seed : {1u, 8u, 37u})
                 QTest::addRow("random text with ligatures, seed %u, %d px", seed, width)
+                    << randomReply(seed, 9000, {.clusters = true}) << width;
+            // A line whose end went back and forth as a run began at one or the other of its two
+            // possible ends (Qt measures a line that ends at a run's end with a glyph of the next
+            // run): a streamed piece or a window that began after it drew the next line without
+            // the run the whole paragraph begins inside it. Seed 47 with ligatures at 173 px on the
+            // tests' fonts; seeds 16 and 19 at 173 px and seed 29 with ligatures at 500 px on a
+            // fuller set of fonts.
+            for (const quint32 seed : {16u, 19u})
+                QTest::addRow("line end back and forth, seed %u, %d px", seed, width) << randomReply(seed, 9000) << width;
+            for (const quint32 seed : {29u, 47u})
+                QTest::addRow("line end back and forth with ligatures, seed %u, %d px", seed, width)
                     << randomReply(seed, 9000, {.clusters = true}) << width;
             // Real bracket pairs of every length, some never closed: a window or piece that began
             // between "(" and ")" read both as unpaired, drawn mirrored on the other side of their

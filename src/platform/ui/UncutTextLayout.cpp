@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace brevanto {
@@ -84,7 +85,7 @@ void UncutTextLayout::setText(const QString &text)
     m_layout->setFormats(formats);
 }
 
-bool beginRunsAtLineStarts(QTextLayout &layout)
+bool beginRunsAtLineStarts(QTextLayout &layout, bool keepBegun)
 {
     QList<QTextLayout::FormatRange> formats;
     QList<int> laid;
@@ -101,6 +102,21 @@ bool beginRunsAtLineStarts(QTextLayout &layout)
         if (at > 0 && at < text.size() && !joinsAcross(text, at))
             starts.append(at);
     }
+    if (keepBegun) {
+        // The first line that starts where no run begins: the runs begun before it stay, and
+        // after it they begin where the lines now start.
+        const auto moved = std::find_if(starts.cbegin(), starts.cend(),
+                                        [&](int at) { return !std::binary_search(laid.cbegin(), laid.cend(), at); });
+        if (moved == starts.cend())
+            return false;
+        QList<int> kept;
+        for (const int at : std::as_const(laid)) {
+            if (at < *moved)
+                kept.append(at);
+        }
+        kept.append(QList<int>(moved, starts.cend()));
+        starts = kept;
+    }
     if (starts == laid)
         return false;
     QTextCharFormat mark;
@@ -111,6 +127,47 @@ bool beginRunsAtLineStarts(QTextLayout &layout)
     }
     layout.setFormats(formats);
     return true;
+}
+
+void layOutWithRunsAtLineStarts(QTextLayout &layout, const std::function<void()> &layOut)
+{
+    layOut();
+    // A few passes settle the lines moved by the runs begun before. A line whose end still goes
+    // back and forth (Qt measures whether a line fits with a glyph of the run after it, so that a
+    // run begun at either end makes the line end at the other) then keeps the run begun at its
+    // other end too, from the first such line on, one by one: it ends where it ended with both,
+    // and a run begins there. Found in either order, the pair is the same, and a part of the text
+    // laid out alone (which takes the run begun inside its first line) ends its lines as the whole.
+    constexpr int replacing = 3;
+    constexpr int passes = replacing + 12;
+    for (int pass = 0; pass < passes && beginRunsAtLineStarts(layout, pass >= replacing); ++pass)
+        layOut();
+}
+
+QList<int> runsBegunInside(const QTextLayout &layout, int line)
+{
+    QList<int> out;
+    if (line < 0 || line >= layout.lineCount())
+        return out;
+    const int start = layout.lineAt(line).textStart();
+    const int end = line + 1 < layout.lineCount() ? layout.lineAt(line + 1).textStart() : int(layout.text().size());
+    for (const QTextLayout::FormatRange &range : layout.formats()) {
+        if (range.format.hasProperty(lineRunProperty) && range.start > start && range.start < end)
+            out.append(range.start);
+    }
+    return out;
+}
+
+void beginRunsAt(QTextLayout &layout, const QList<int> &at)
+{
+    if (at.isEmpty())
+        return;
+    QList<QTextLayout::FormatRange> formats = layout.formats();
+    for (const int start : at) {
+        if (start > 0 && start < layout.text().size())
+            formats.append({start, int(layout.text().size()) - start, QTextCharFormat()});
+    }
+    layout.setFormats(formats);
 }
 
 void drawUncutText(QPainter &painter, const QPointF &baseline, const QString &text)

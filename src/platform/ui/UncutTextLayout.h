@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,8 +64,21 @@ private:
 // drawn), so that a line is as tall as what it draws; not where the line starts inside letters
 // that join, which a run begun there would draw apart. True when the ranges changed: the text
 // must then be laid out again, which breaks it where it broke before. The ranges it laid before
-// are taken off first.
-bool beginRunsAtLineStarts(QTextLayout &layout);
+// are taken off first, unless `keepBegun`: then they stay, and the runs begin where they did and
+// where the lines now start.
+bool beginRunsAtLineStarts(QTextLayout &layout, bool keepBegun = false);
+
+// Lays `layout` out with `layOut` (which breaks it into lines), then again with a run begun at each
+// line's start (see beginRunsAtLineStarts) until the lines start where runs begin, in a few passes.
+void layOutWithRunsAtLineStarts(QTextLayout &layout, const std::function<void()> &layOut);
+
+// Where a line whose end went back and forth kept a run begun at its other end (see
+// layOutWithRunsAtLineStarts), that run begins inside the next line: the places, in the layout's
+// text, where runs begin inside line `line`. A part of the text laid out from that line on begins
+// its runs there too (beginRunsAt), as the whole text does.
+QList<int> runsBegunInside(const QTextLayout &layout, int line);
+// Begins a run of text at each place in `at` for good: taken off by no later layout.
+void beginRunsAt(QTextLayout &layout, const QList<int> &at);
 
 // Draws `text` in `rect` as QPainter::drawText(rect, flags, text) does, without Qt's cut of long
 // runs: for the text of a label or a row, which may be as long as a person or the service made it.
