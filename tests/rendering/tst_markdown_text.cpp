@@ -826,6 +826,10 @@ private Q_SLOTS:
             // there, and a piece began at the line.
             QTest::addRow("random text with bracket pairs, seed 18, %d px", width)
                 << randomReply(18, 9000, {.pairs = true}) << width;
+            // In seed 96 at 173 px the last link begins with a space that ends a line: its letters
+            // are drawn from the next line on.
+            QTest::addRow("random text with bracket pairs, seed 96, %d px", width)
+                << randomReply(96, 9000, {.pairs = true}) << width;
             for (const quint32 seed : {2u, 7u})
                 QTest::addRow("right to left with bracket pairs, seed %u, %d px", seed, width)
                     << randomReply(seed, 9000, {.pairs = true, .rightToLeft = true}) << width;
@@ -919,9 +923,15 @@ private Q_SLOTS:
         if (links.isEmpty())
             return;
         for (const InlineRun &link : {links.constFirst(), links.constLast()}) {
-            // A place on the link's first line where the whole layout finds it (a link in
-            // right-to-left text starts at the right).
-            const QTextLine line = whole.lineForTextPosition(int(link.start));
+            // A place on the first line that draws a letter of the link, where the whole layout
+            // finds it (a link in right-to-left text starts at the right). A link may begin with a
+            // space or a zero-width character that ends the line before: nothing of it is drawn
+            // there.
+            qsizetype drawn = link.start;
+            while (drawn + 1 < link.start + link.length
+                   && (styled.text.at(drawn).isSpace() || styled.text.at(drawn).category() == QChar::Other_Format))
+                ++drawn;
+            const QTextLine line = whole.lineForTextPosition(int(drawn));
             QPointF at(0, line.y() + line.height() / 2);
             while (at.x() < width && linkInWhole(whole, styled, at - block.textOrigin) != link.link)
                 at.rx() += 1;
