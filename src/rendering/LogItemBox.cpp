@@ -170,10 +170,8 @@ private:
             }
             layout.endLayout();
         };
-        layOut();
         // Each line as tall as what it draws.
-        if (beginRunsAtLineStarts(layout))
-            layOut();
+        layOutWithRunsAtLineStarts(layout, layOut);
     }
 
     qreal textHeight(qreal width) const

@@ -104,10 +104,8 @@ qreal StyledTextView::layoutAt(qreal width) const
         }
         m_layout.endLayout();
     };
-    layOut();
     // Each line as tall as what it draws.
-    if (beginRunsAtLineStarts(m_layout))
-        layOut();
+    layOutWithRunsAtLineStarts(m_layout, layOut);
     if (lines == 0)
         y = QFontMetricsF(m_font).height();
     m_height = y;

@@ -262,9 +262,8 @@ void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QStri
         }
         layout.endLayout();
     };
-    layOut();
-    if (beginRunsAtLineStarts(layout))
-        layOut();
+    // Each line as tall as what it draws.
+    layOutWithRunsAtLineStarts(layout, layOut);
     qreal yOffset = 0;
     const bool rounds = painter.transform().type() <= QTransform::TxScale;
     if (align & Qt::AlignBottom) {
