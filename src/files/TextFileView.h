@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LinePieces.h"
+
 #include <QPlainTextEdit>
 
 namespace brevanto {
@@ -10,20 +12,15 @@ namespace brevanto {
 // of the window, as quickly as a short note.
 //
 // A line is laid out whole, so one very long line (minified JSON, a data dump) would be laid out
-// whole on opening and on every resize. Such a line is shown in pieces of at most
-// `longestPiece` characters, each beginning a row of its own, cut where a row may end anyway
-// when the text allows (after a space, else beside a sign between words or numbers), never
-// inside a character as the reader sees it or between joined letters. Each piece reads in the
-// direction of its whole line. Copying and dragging a selection give the file's own text: the
-// cuts are not in it.
+// whole on opening and on every resize. Such a line is shown in pieces (see linePieces), each
+// beginning a row of its own and reading in the direction of its whole line. Copying and
+// dragging a selection give the file's own text: the cuts are not in it.
 class TextFileView : public QPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr int maximumTextWidth = 1000;
     static constexpr int margin = 16;
-    // Also below the length at which Qt cuts a run of text wherever that falls (splitting a
-    // character outside the basic plane), so no piece meets that cut.
-    static constexpr qsizetype longestPiece = 4000;
+    static constexpr qsizetype longestPiece = linePieces::longestPiece;
 
     explicit TextFileView(const QString &text, QWidget *parent = nullptr);
 
