@@ -24,7 +24,7 @@ namespace brevanto {
 
 namespace {
 
-QLabel *text(const QString &value, const QFont &font, const QString &role)
+QLabel *skillText(const QString &value, const QFont &font, const QString &role)
 {
     auto *label = new QLabel(value);
     label->setFont(font);
@@ -70,7 +70,7 @@ QWidget *card(const QString &heading, const QStringList &entries, const std::fun
     auto *column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *title = text(heading, Fonts::system(13, QFont::Medium), QStringLiteral("tertiary"));
+    auto *title = skillText(heading, Fonts::system(13, QFont::Medium), QStringLiteral("tertiary"));
     title->setContentsMargins(16, 0, 16, 0);
     column->addWidget(title);
     auto *box = new QWidget;
@@ -130,15 +130,15 @@ SkillDetailView::SkillDetailView(const Skill &skill, QWidget *parent)
     header->addWidget(new SkillDisc(skill.iconName, color, 80, 32), 0, Qt::AlignHCenter);
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
-    auto *name = text(skill.name, Fonts::system(22, QFont::DemiBold), QStringLiteral("primary"));
+    auto *name = skillText(skill.name, Fonts::system(22, QFont::DemiBold), QStringLiteral("primary"));
     name->setAlignment(Qt::AlignCenter);
     names->addWidget(name);
-    auto *tagline = text(skill.tagline, Fonts::system(14), QString());
+    auto *tagline = skillText(skill.tagline, Fonts::system(14), QString());
     tagline->setAlignment(Qt::AlignCenter);
     tagline->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     names->addWidget(tagline);
     header->addLayout(names);
-    auto *description = text(skill.description, Fonts::system(14), QStringLiteral("secondary"));
+    auto *description = skillText(skill.description, Fonts::system(14), QStringLiteral("secondary"));
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
     description->setContentsMargins(20, 0, 20, 0);
@@ -151,7 +151,7 @@ SkillDetailView::SkillDetailView(const Skill &skill, QWidget *parent)
         layout->setContentsMargins(16, 12, 16, 12);
         layout->setSpacing(12);
         layout->addWidget(new IconView(QStringLiteral("checkmark.circle.fill"), 16, color));
-        layout->addWidget(text(capability, Fonts::system(15), QStringLiteral("primary")), 1);
+        layout->addWidget(skillText(capability, Fonts::system(15), QStringLiteral("primary")), 1);
         return row;
     }));
     column->addWidget(card(L("Example Prompts"), skill.useCases, [](const QString &useCase) {
@@ -162,7 +162,7 @@ SkillDetailView::SkillDetailView(const Skill &skill, QWidget *parent)
         layout->addWidget(new IconView(QStringLiteral("text.quote"), 14, AppTheme::textTertiary()));
         QFont italic = Fonts::system(14);
         italic.setItalic(true);
-        auto *prompt = text(L("\"%@\"", {useCase}), italic, QStringLiteral("secondary"));
+        auto *prompt = skillText(L("\"%@\"", {useCase}), italic, QStringLiteral("secondary"));
         prompt->setWordWrap(true);
         layout->addWidget(prompt, 1);
         return row;

@@ -122,7 +122,7 @@ QLabel *setMarker(QLineEdit *field)
     return marker;
 }
 
-QWidget *divider(int indent)
+QWidget *editorDivider(int indent)
 {
     auto *holder = new QWidget;
     auto *layout = new QHBoxLayout(holder);
@@ -490,7 +490,7 @@ void EnvironmentEditView::fillRuntimes(QVBoxLayout *layout)
     for (int i = 0; i < EnvironmentEditorModel::runtimeCount; ++i) {
         const auto &info = runtimes[size_t(i)];
         if (i > 0)
-            rows->addWidget(divider(16));
+            rows->addWidget(editorDivider(16));
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(16, 10, 16, 10);

@@ -6,18 +6,18 @@
 namespace brevanto {
 
 namespace {
-Clock *installed = nullptr;
+Clock *installedClock = nullptr;
 }
 
 Clock &Clock::shared()
 {
     static SystemClock system;
-    return installed ? *installed : system;
+    return installedClock ? *installedClock : system;
 }
 
 void Clock::setShared(Clock *clock)
 {
-    installed = clock;
+    installedClock = clock;
 }
 
 QDateTime SystemClock::now() const

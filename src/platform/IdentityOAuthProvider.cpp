@@ -12,7 +12,7 @@ namespace brevanto {
 
 namespace {
 
-QString queryValue(const QUrlQuery &query, const QString &key)
+QString queryItem(const QUrlQuery &query, const QString &key)
 {
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
@@ -47,7 +47,7 @@ QCoro::Task<IdentityOAuthCredential> IdentityOAuthProvider::getCredential()
         co_await IdentityService::shared().createAuthUri(m_providerId, continueUri, m_scopes, m_customParameters);
 
     // Without the service's `state` nothing could tell its answer from a forged one.
-    const QString state = queryValue(QUrlQuery(authUri.authUri), QStringLiteral("state"));
+    const QString state = queryItem(QUrlQuery(authUri.authUri), QStringLiteral("state"));
     if (state.isEmpty() || authUri.sessionId.isEmpty())
         throw SignInFlowError(L("auth_error_no_credential"));
     listener.setExpectedState(state);
@@ -65,10 +65,10 @@ QCoro::Task<IdentityOAuthCredential> IdentityOAuthProvider::getCredential()
 
     const QUrlQuery query(*answer);
     if (query.hasQueryItem(QStringLiteral("error"))) {
-        const QString error = queryValue(query, QStringLiteral("error"));
+        const QString error = queryItem(query, QStringLiteral("error"));
         if (isDeclined(error))
             throw SignInCancelled();
-        const QString description = queryValue(query, QStringLiteral("error_description"));
+        const QString description = queryItem(query, QStringLiteral("error_description"));
         throw SignInFlowError(description.isEmpty() ? error : description);
     }
     co_return IdentityOAuthCredential{m_providerId, *answer, authUri.sessionId};

@@ -38,7 +38,7 @@ QString lastComponent(const QString &reference)
     return reference.section(u'/', -1);
 }
 
-QString extensionOf(const QString &reference)
+QString imageExtensionOf(const QString &reference)
 {
     const QString name = lastComponent(reference);
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -233,7 +233,7 @@ bool MarkdownImageView::openPreview()
 {
     if (!m_imageData)
         return false;
-    FilePreview::open(FilePreviewSource::directData(lastComponent(m_imagePath), *m_imageData, extensionOf(m_imagePath)),
+    FilePreview::open(FilePreviewSource::directData(lastComponent(m_imagePath), *m_imageData, imageExtensionOf(m_imagePath)),
                       this);
     return true;
 }

@@ -120,7 +120,7 @@ QTextCharFormat formatFor(const InlineRun &run)
 }
 
 // The formats of the runs that reach into text[from, to), as positions from `from`, moved by `lead`.
-QList<QTextLayout::FormatRange> formatsIn(const AttributedText &text, qsizetype from, qsizetype to, qsizetype lead)
+QList<QTextLayout::FormatRange> pieceFormatsIn(const AttributedText &text, qsizetype from, qsizetype to, qsizetype lead)
 {
     QList<QTextLayout::FormatRange> out;
     auto first = std::partition_point(text.runs.cbegin(), text.runs.cend(),
@@ -996,7 +996,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         piece->layout.setText(context + item.text.text.sliced(from, length));
         piece->layout.setFont(item.font);
         if (!code)
-            piece->layout.setFormats(formatsIn(item.text, from, from + length, piece->lead));
+            piece->layout.setFormats(pieceFormatsIn(item.text, from, from + length, piece->lead));
         else if (piece->lead > 0)
             piece->layout.setFormats({{0, int(piece->lead), directionContextFormat()}});
         if (!code && !pieces.empty()) {

@@ -16,7 +16,7 @@ namespace brevanto {
 
 namespace {
 constexpr int thumbnailHeight = 120;
-constexpr qreal radius = 8;
+constexpr qreal cornerRadius = 8;
 } // namespace
 
 WebSearchImageButton::WebSearchImageButton(const WebSearchImage &image, QWidget *parent)
@@ -27,13 +27,13 @@ WebSearchImageButton::WebSearchImageButton(const WebSearchImage &image, QWidget 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(image.title.value_or(QString()));
-    m_picture = new PictureView(PictureView::Mode::fill, radius, this);
+    m_picture = new PictureView(PictureView::Mode::fill, cornerRadius, this);
     m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_picture->hide();
     m_spinner = new BusyIndicator(this, 18);
     m_spinner->setColor(SystemColors::gray());
     // The veil over the picture while its preview downloads.
-    m_veil = new RoundedPanel(AppTheme::scrim(), Qt::transparent, radius, this);
+    m_veil = new RoundedPanel(AppTheme::scrim(), Qt::transparent, cornerRadius, this);
     m_veil->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_previewSpinner = new BusyIndicator(m_veil, 18);
     m_previewSpinner->setColor(SystemColors::white());
@@ -109,7 +109,7 @@ void WebSearchImageButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), radius, radius);
+    box.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     if (!isLoaded())
         painter.fillPath(box, whiteAt(0.05));
 }

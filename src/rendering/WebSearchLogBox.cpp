@@ -28,7 +28,7 @@
 namespace brevanto {
 
 namespace {
-constexpr int foldMilliseconds = 200;
+constexpr int searchFoldMilliseconds = 200;
 constexpr int shownImages = 2;
 } // namespace
 
@@ -174,7 +174,7 @@ void WebSearchLogBox::toggleCollapsed()
 {
     m_isCollapsed = !m_isCollapsed;
     m_chevron->setSymbol(m_isCollapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"));
-    m_fold->setOpen(!m_isCollapsed, Transition::easeInOut(foldMilliseconds));
+    m_fold->setOpen(!m_isCollapsed, Transition::easeInOut(searchFoldMilliseconds));
 }
 
 void WebSearchLogBox::refreshLoadingMarks()

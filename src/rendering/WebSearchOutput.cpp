@@ -358,7 +358,7 @@ QString previewPath(const WebSearchImage &image)
     return url.isValid() ? url.path() : QStringLiteral("image.jpg");
 }
 
-QString lastComponent(const QString &path)
+QString imageFileName(const QString &path)
 {
     return path.section(u'/', -1);
 }
@@ -366,7 +366,7 @@ QString lastComponent(const QString &path)
 
 QString previewFileExtension(const WebSearchImage &image, const QByteArray &bytes)
 {
-    const QString name = lastComponent(previewPath(image));
+    const QString name = imageFileName(previewPath(image));
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString extension = dot > 0 ? name.sliced(dot + 1).toLower() : QString();
     static const QStringList known{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
@@ -378,7 +378,7 @@ QString previewFileExtension(const WebSearchImage &image, const QByteArray &byte
 
 QString previewFileName(const WebSearchImage &image, const QString &extension)
 {
-    const QString name = lastComponent(previewPath(image));
+    const QString name = imageFileName(previewPath(image));
     return name.isEmpty() ? QStringLiteral("image.") + extension : name;
 }
 

@@ -20,14 +20,14 @@
 namespace brevanto {
 
 namespace {
-constexpr int iconFrame = 14;
+constexpr int pillIconFrame = 14;
 constexpr int titleMaxWidth = 120;
 // Favicons are tiny; anything larger than this is not one.
 constexpr qint64 faviconCap = 1024 * 1024;
 
 QPixmap circled(const QImage &image, qreal ratio)
 {
-    const int side = qRound(iconFrame * ratio);
+    const int side = qRound(pillIconFrame * ratio);
     QPixmap out(side, side);
     out.fill(Qt::transparent);
     QPainter painter(&out);
@@ -55,11 +55,11 @@ WebSearchSourcePill::WebSearchSourcePill(const WebSearchResult &source, QWidget 
     row->setContentsMargins(6, 5, 8, 5);
     row->setSpacing(4);
     m_globe = new IconView(QStringLiteral("globe"), 10, SystemColors::gray(), this);
-    m_globe->setFixedSize(iconFrame, iconFrame);
+    m_globe->setFixedSize(pillIconFrame, pillIconFrame);
     m_globe->setAlignment(Qt::AlignCenter);
     row->addWidget(m_globe);
     m_favicon = new QLabel(this);
-    m_favicon->setFixedSize(iconFrame, iconFrame);
+    m_favicon->setFixedSize(pillIconFrame, pillIconFrame);
     m_favicon->hide();
     row->addWidget(m_favicon);
     m_title = new StyledTextView(this);

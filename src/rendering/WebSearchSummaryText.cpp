@@ -20,7 +20,7 @@ namespace brevanto {
 namespace {
 
 using Block = WebSearchSummaryText::SimpleBlock;
-using Type = WebSearchSummaryText::SimpleBlockType;
+using BlockType = WebSearchSummaryText::SimpleBlockType;
 
 // Length of a leading "<digits>.<whitespace...>", or 0.
 qsizetype numberedPrefix(QStringView line)
@@ -172,14 +172,14 @@ QList<WebSearchSummaryText::SimpleBlock> WebSearchSummaryText::parseSummaryBlock
     const auto flush = [&] {
         const QString trimmed = paragraph.trimmed();
         if (!trimmed.isEmpty())
-            blocks.append({Type::paragraph, trimmed});
+            blocks.append({BlockType::paragraph, trimmed});
         paragraph.clear();
     };
 
     for (const QStringView line : QStringView(text).tokenize(u'\n')) {
         if (line.startsWith(u"```")) {
             if (inCode) {
-                blocks.append({Type::codeBlock, code.trimmed()});
+                blocks.append({BlockType::codeBlock, code.trimmed()});
                 code.clear();
                 inCode = false;
             } else {
@@ -192,13 +192,13 @@ QList<WebSearchSummaryText::SimpleBlock> WebSearchSummaryText::parseSummaryBlock
             code.append(line);
         } else if (line.startsWith(u"# ") || line.startsWith(u"## ") || line.startsWith(u"### ")) {
             flush();
-            blocks.append({Type::heading, line.sliced(headingPrefix(line)).toString()});
+            blocks.append({BlockType::heading, line.sliced(headingPrefix(line)).toString()});
         } else if (line.startsWith(u"- ") || line.startsWith(u"* ") || line.startsWith(u"\u2022 ")) {
             flush();
-            blocks.append({Type::listItem, line.sliced(2).toString()});
+            blocks.append({BlockType::listItem, line.sliced(2).toString()});
         } else if (const qsizetype marker = numberedPrefix(line)) {
             flush();
-            blocks.append({Type::listItem, line.sliced(marker).toString()});
+            blocks.append({BlockType::listItem, line.sliced(marker).toString()});
         } else if (!textscan::trimmedHorizontally(line).isEmpty()) {
             if (!paragraph.isEmpty())
                 paragraph.append(u' ');

@@ -19,7 +19,7 @@ namespace {
 constexpr int headerInset = 8;
 constexpr int headerSpacing = 10;
 constexpr int symbolSize = 15;
-constexpr int chevronSize = 12;
+constexpr int headerChevronSize = 12;
 
 QFont titleFont()
 {
@@ -48,7 +48,7 @@ void WorkLogPanelHeader::setExpanded(bool expanded, const std::optional<Transiti
 QSize WorkLogPanelHeader::sizeHint() const
 {
     const QFontMetrics metrics(titleFont());
-    const int width = symbolSize + headerSpacing + metrics.horizontalAdvance(text()) + headerSpacing + chevronSize;
+    const int width = symbolSize + headerSpacing + metrics.horizontalAdvance(text()) + headerSpacing + headerChevronSize;
     return QSize(width, std::max(metrics.height(), symbolSize) + 2 * headerInset);
 }
 
@@ -67,11 +67,11 @@ void WorkLogPanelHeader::paintEvent(QPaintEvent *)
     painter.setPen(SystemColors::white());
     painter.drawText(QRect(textX, 0, metrics.horizontalAdvance(text()), height()), Qt::AlignVCenter, text());
     // Pointing right while folded, down while open; turned about its centre.
-    const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.down"), chevronSize, SystemColors::gray(), ratio);
-    const QPointF centre(textX + metrics.horizontalAdvance(text()) + headerSpacing + chevronSize / 2.0, midY);
+    const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.down"), headerChevronSize, SystemColors::gray(), ratio);
+    const QPointF centre(textX + metrics.horizontalAdvance(text()) + headerSpacing + headerChevronSize / 2.0, midY);
     painter.translate(centre);
     painter.rotate(-90 * (1 - m_turn.value()));
-    painter.drawPixmap(QPointF(-chevronSize / 2.0, -chevronSize / 2.0), chevron);
+    painter.drawPixmap(QPointF(-headerChevronSize / 2.0, -headerChevronSize / 2.0), chevron);
 }
 
 WorkLogPanel::WorkLogPanel(const QList<WorkLogEntry> &logs, bool isExpanded, QWidget *parent)

@@ -11,8 +11,7 @@
 namespace brevanto {
 
 namespace {
-const QString cacheFile = QStringLiteral("agents.json");
-constexpr int attempts = 3;
+const QString agentsCacheFile = QStringLiteral("agents.json");
 } // namespace
 
 AgentResponse AgentResponse::fromJson(const QJsonValue &value, const QString &path)
@@ -24,7 +23,7 @@ AgentResponse AgentResponse::fromJson(const QJsonValue &value, const QString &pa
 AgentsManager::AgentsManager(QObject *parent)
     : ServiceStore(parent)
 {
-    if (auto cached = APICache::load<Agent>(cacheFile))
+    if (auto cached = APICache::load<Agent>(agentsCacheFile))
         setAgents(*cached);
 }
 
@@ -68,7 +67,7 @@ QCoro::Task<> AgentsManager::fetchAgents(qint64 limit)
         co_return;
     // Also an empty second answer is published and cached: the account then truly has none.
     setAgents(agents);
-    APICache::save(agents, cacheFile);
+    APICache::save(agents, agentsCacheFile);
 }
 
 QCoro::Task<> AgentsManager::ensureDefaultAgents()

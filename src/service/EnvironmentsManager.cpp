@@ -13,8 +13,7 @@
 namespace brevanto {
 
 namespace {
-const QString cacheFile = QStringLiteral("environments.json");
-constexpr int attempts = 3;
+const QString environmentsCacheFile = QStringLiteral("environments.json");
 
 QString environmentPath(const QString &id)
 {
@@ -31,7 +30,7 @@ QString startKey(const QString &id, const std::optional<QString> &agentId)
 EnvironmentsManager::EnvironmentsManager(QObject *parent)
     : ServiceStore(parent)
 {
-    if (auto cached = APICache::load<AgentEnvironment>(cacheFile))
+    if (auto cached = APICache::load<AgentEnvironment>(environmentsCacheFile))
         setEnvironments(*cached);
 }
 
@@ -77,7 +76,7 @@ QCoro::Task<> EnvironmentsManager::fetchEnvironments(qint64 limit)
     if (!loading.isCurrent())
         co_return;
     setEnvironments(response.data);
-    APICache::save(response.data, cacheFile);
+    APICache::save(response.data, environmentsCacheFile);
 }
 
 QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchEnvironment(QString id)

@@ -8,7 +8,6 @@
 namespace brevanto {
 
 namespace {
-constexpr int attempts = 3;
 
 QString filesPath(const QString &environmentId)
 {

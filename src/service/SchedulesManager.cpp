@@ -8,8 +8,7 @@
 namespace brevanto {
 
 namespace {
-const QString cacheFile = QStringLiteral("schedules.json");
-constexpr int attempts = 3;
+const QString schedulesCacheFile = QStringLiteral("schedules.json");
 
 QString schedulePath(const QString &id)
 {
@@ -20,7 +19,7 @@ QString schedulePath(const QString &id)
 SchedulesManager::SchedulesManager(QObject *parent)
     : ServiceStore(parent)
 {
-    if (auto cached = APICache::load<Schedule>(cacheFile))
+    if (auto cached = APICache::load<Schedule>(schedulesCacheFile))
         setSchedules(*cached);
 }
 
@@ -47,7 +46,7 @@ QCoro::Task<> SchedulesManager::fetchSchedules()
     if (!loading.isCurrent())
         co_return;
     setSchedules(response.data);
-    APICache::save(response.data, cacheFile);
+    APICache::save(response.data, schedulesCacheFile);
 }
 
 QCoro::Task<> SchedulesManager::deleteSchedule(QString id)

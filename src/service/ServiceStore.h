@@ -47,6 +47,9 @@ Q_SIGNALS:
 protected:
     explicit ServiceStore(QObject *parent = nullptr);
 
+    // How many times in all a store tries one of its requests.
+    static constexpr int attempts = 3;
+
     // Sets `isLoading` and clears `error` now, and clears `isLoading` when it ends (also when an
     // exception leaves the operation), unless a reset came in between.
     class LoadingScope {

@@ -11,19 +11,19 @@ namespace brevanto::standin {
 
 namespace {
 
-QJsonObject completed(QJsonObject item)
+QJsonObject itemCompleted(QJsonObject item)
 {
     return {{"type", "response.item.completed"}, {"item", item}};
 }
 
 QJsonObject reasoning(const QString &text)
 {
-    return completed({{"type", "reasoning"}, {"content", text}});
+    return itemCompleted({{"type", "reasoning"}, {"content", text}});
 }
 
 QJsonObject command(const QString &line, const QString &output)
 {
-    return completed({{"type", "tool_call"},
+    return itemCompleted({{"type", "tool_call"},
                       {"status", "completed"},
                       {"tool", QJsonObject{{"name", "Bash"}, {"type", "shell"}, {"command", line}, {"output", output},
                                            {"exit_code", 0}}}});
@@ -36,7 +36,7 @@ QJsonObject fileChange(const QStringList &paths)
     QJsonArray list;
     for (const QString &path : paths)
         list.append(QStringLiteral("/workspace/") + path);
-    return completed({{"type", "file_change"},
+    return itemCompleted({{"type", "file_change"},
                       {"content", QStringLiteral("Created ") + paths.join(QStringLiteral(", "))},
                       {"paths", list}});
 }
@@ -47,8 +47,8 @@ QList<QJsonObject> answer(const QString &text)
     QList<QJsonObject> out;
     const qsizetype third = text.size() / 3;
     for (const QString &piece : {text.first(third), text.sliced(third, third), text.sliced(2 * third)})
-        out << completed({{"type", "text"}, {"content", piece}});
-    out << completed({{"type", "message"}, {"role", "assistant"}, {"content", text}});
+        out << itemCompleted({{"type", "text"}, {"content", piece}});
+    out << itemCompleted({{"type", "message"}, {"role", "assistant"}, {"content", text}});
     return out;
 }
 
@@ -100,8 +100,8 @@ QByteArray reportSummary()
 void streamInPieces(ScriptedRun &run, const QString &reply)
 {
     for (qsizetype at = 0; at < reply.size(); at += 64)
-        run.events << completed({{"type", "text"}, {"content", reply.mid(at, 64)}});
-    run.events << completed({{"type", "message"}, {"role", "assistant"}, {"content", reply}});
+        run.events << itemCompleted({{"type", "text"}, {"content", reply.mid(at, 64)}});
+    run.events << itemCompleted({{"type", "message"}, {"role", "assistant"}, {"content", reply}});
     run.pauseMs = 10;
 }
 
