@@ -1,7 +1,7 @@
 #include "LinePieces.h"
+#include "ShapedRuns.h"
 
 #include <QChar>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -23,11 +23,11 @@ char32_t codePointAt(QStringView text, qsizetype at)
     return text.at(at).unicode();
 }
 
-// Whether a piece may begin at `at`: between two characters as the reader sees them, and not
-// between two letters that take their shapes from each other.
-bool mayCut(QStringView line, qsizetype at)
+// Whether a piece may begin at `at`: between two characters as the reader sees them (one of
+// `boundaries`), and not between two letters that take their shapes from each other.
+bool mayCut(QStringView line, qsizetype at, const GraphemeBoundaries &boundaries)
 {
-    if (at <= 0 || at >= line.size() || line.at(at).isLowSurrogate())
+    if (at <= 0 || at >= line.size() || !boundaries.contains(at))
         return false;
     const QChar::JoiningType before = QChar::joiningType(codePointBefore(line, at));
     const QChar::JoiningType after = QChar::joiningType(codePointAt(line, at));
@@ -35,14 +35,7 @@ bool mayCut(QStringView line, qsizetype at)
         || before == QChar::Joining_Causing;
     const bool joinsBack = after == QChar::Joining_Dual || after == QChar::Joining_Right
         || after == QChar::Joining_Causing;
-    if (joinsForward && joinsBack)
-        return false;
-    // A little text on either side is enough to tell a cluster's edge.
-    const qsizetype from = std::max<qsizetype>(0, at - 32);
-    const qsizetype to = std::min(line.size(), at + 32);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line.constData() + from, int(to - from));
-    graphemes.setPosition(int(at - from));
-    return graphemes.isAtBoundary();
+    return !(joinsForward && joinsBack);
 }
 
 bool isWordCharacter(QChar c)
@@ -57,16 +50,18 @@ qsizetype pieceEnd(QStringView line, qsizetype start, qsizetype shortest, qsizet
 {
     const qsizetype high = start + longest;
     const qsizetype low = start + shortest;
+    // A piece begins between characters: where the others lie is read on from its start.
+    const GraphemeBoundaries boundaries(line, start, high);
     for (qsizetype at = high; at > low; --at) {
-        if (line.at(at - 1).isSpace() && !line.at(at).isSpace() && mayCut(line, at))
+        if (line.at(at - 1).isSpace() && !line.at(at).isSpace() && mayCut(line, at, boundaries))
             return at;
     }
     for (qsizetype at = high; at > low; --at) {
-        if ((!isWordCharacter(line.at(at - 1)) || !isWordCharacter(line.at(at))) && mayCut(line, at))
+        if ((!isWordCharacter(line.at(at - 1)) || !isWordCharacter(line.at(at))) && mayCut(line, at, boundaries))
             return at;
     }
     for (qsizetype at = high; at > low; --at) {
-        if (mayCut(line, at))
+        if (mayCut(line, at, boundaries))
             return at;
     }
     // Nowhere to cut cleanly (a single cluster thousands of characters long): never inside a

@@ -15,25 +15,21 @@ constexpr qsizetype spaceReach = 1000;
 // How many places between characters a run's start tries for one where letters do not join.
 constexpr int joinTries = 64;
 
-bool isHardBreak(QChar c)
-{
-    // Each begins a run of its own in Qt's itemizing, and the text after it another.
-    return c == u'\t' || c == QChar::LineSeparator;
-}
-
 // Where a run that began at `runStart` and would take text[runStart, last] begins its successor:
-// at or before `last`, after `runStart`.
+// at or before `last`, after `runStart`. A run begins between characters as a reader sees them,
+// found from the run's own start on.
 qsizetype nextRunStart(QStringView text, qsizetype runStart, qsizetype last)
 {
+    const GraphemeBoundaries boundaries(text, runStart, last);
     const qsizetype stop = std::max(runStart + 1, last - spaceReach);
     for (qsizetype at = last; at >= stop; --at) {
-        if (text.at(at - 1) == u' ' && graphemeBoundaryAtOrBefore(text, at) == at)
+        if (text.at(at - 1) == u' ' && boundaries.contains(at))
             return at;
     }
-    qsizetype at = graphemeBoundaryAtOrBefore(text, last);
+    qsizetype at = boundaries.atOrBefore(last);
     const qsizetype boundary = at;
     for (int tries = 0; tries < joinTries && at > runStart && joinsAcross(text, at); ++tries)
-        at = graphemeBoundaryAtOrBefore(text, at - 1);
+        at = boundaries.atOrBefore(at - 1);
     if (at > runStart && !joinsAcross(text, at))
         return at;
     if (boundary > runStart)
@@ -68,6 +64,12 @@ QList<qsizetype> shapedRunStarts(QStringView text)
     return starts;
 }
 
+bool isHardBreak(QChar c)
+{
+    // Each begins a run of its own in Qt's itemizing, and the text after it another.
+    return c == u'\t' || c == QChar::LineSeparator;
+}
+
 bool joinsAcross(QStringView text, qsizetype at)
 {
     if (at <= 0 || at >= text.size())
@@ -93,19 +95,25 @@ bool joinsAcross(QStringView text, qsizetype at)
         && (right == QChar::Joining_Dual || right == QChar::Joining_Right || right == QChar::Joining_Causing);
 }
 
-qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype at)
+GraphemeBoundaries::GraphemeBoundaries(QStringView text, qsizetype from, qsizetype to)
+    : m_from(from)
 {
-    if (at <= 0 || at >= text.size())
-        return at;
-    const qsizetype from = std::max<qsizetype>(0, at - 64);
-    const QString window = text.sliced(from, std::min<qsizetype>(text.size(), at + 64) - from).toString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
-    finder.setPosition(at - from);
-    if (finder.isAtBoundary())
-        return at;
-    const qsizetype before = finder.toPreviousBoundary();
-    // A cluster longer than the window is cut where it is: there is nothing better to do.
-    return before > 0 ? from + before : at;
+    to = std::clamp(to, from, text.size());
+    m_at.assign(size_t(to - from + 1), false);
+    // Whether `to` is one hangs on the character that begins there too: both halves of a pair.
+    const QStringView read = text.sliced(from, std::min(text.size(), to + 2) - from);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, read.data(), read.size());
+    for (qsizetype at = 0; at >= 0 && at <= to - from; at = finder.toNextBoundary())
+        m_at[size_t(at)] = true;
+}
+
+qsizetype GraphemeBoundaries::atOrBefore(qsizetype at) const
+{
+    for (at = std::min(at, m_from + qsizetype(m_at.size()) - 1); at > m_from; --at) {
+        if (m_at[size_t(at - m_from)])
+            return at;
+    }
+    return m_from;
 }
 
 } // namespace brevanto

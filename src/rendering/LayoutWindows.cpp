@@ -578,10 +578,12 @@ qsizetype codePieceEnd(const QString &text, qsizetype from, bool continuing, qsi
         const qsizetype lineEnd = separator;
         if (lineEnd - lineStart >= 2 * codeSegment) {
             const qsizetype at = lineStart + codeSegment;
-            qsizetype cut = graphemeBoundaryAtOrBefore(text, at);
+            // The line's part starts between characters: the boundaries are read on from there.
+            const GraphemeBoundaries boundaries(text, lineStart, at);
+            qsizetype cut = boundaries.atOrBefore(at);
             // Nor between letters that join: each would be drawn in its shape standing alone.
             for (int tries = 0; tries < int(cutMargin) && cut > lineStart && !startsCleanly(text, cut); ++tries)
-                cut = graphemeBoundaryAtOrBefore(text, cut - 1);
+                cut = boundaries.atOrBefore(cut - 1);
             return cut > lineStart ? cut : at;
         }
         if (separator == text.size())

@@ -688,8 +688,10 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
         qsizetype c = std::max(item.scanned, item.sourceDone + spanPiece);
         for (; c < stable; ++c) {
             if (c - item.sourceDone >= longestSpanPiece) {
-                const QString window = source.slice(std::max(item.sourceDone, c - 64), std::min(source.size(), c + 64));
-                cut = std::max(item.sourceDone, c - 64) + graphemeBoundaryAtOrBefore(window, c - std::max(item.sourceDone, c - 64));
+                // Between characters as a reader sees them, read on from the last cut.
+                const QString piece = source.slice(item.sourceDone, std::min(source.size(), c + 2));
+                const qsizetype boundary = GraphemeBoundaries(piece, 0, c - item.sourceDone).atOrBefore(c - item.sourceDone);
+                cut = boundary > 0 ? item.sourceDone + boundary : c;
                 break;
             }
             if (source.at(c - 1) != u' ')

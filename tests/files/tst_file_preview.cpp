@@ -1,3 +1,4 @@
+#include "LongTexts.h"
 #include "WebPages.h"
 #include "../service/StoreFixture.h"
 
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QFontInfo>
 #include <memory>
@@ -395,6 +397,27 @@ private Q_SLOTS:
         const QString copied = QGuiApplication::clipboard()->text();
         QVERIFY2(copied.size() > TextFileView::longestPiece, qPrintable(QString::number(copied.size())));
         QVERIFY(text.startsWith(copied));
+    }
+
+    // A line with a row of flags where its pieces are cut, no space near: each flag stays whole
+    // (its two letters pair from the row's first), at every place of the cut within a flag.
+    void longLineOfFlagsIsCutBetweenFlags_data()
+    {
+        QTest::addColumn<qsizetype>("flagsFrom");
+        for (qsizetype at = 1990; at < 1998; ++at)
+            QTest::addRow("flags from %lld", qint64(at)) << at;
+    }
+    void longLineOfFlagsIsCutBetweenFlags()
+    {
+        QFETCH(qsizetype, flagsFrom);
+        const QString line = test::flagsAfterWords(flagsFrom, 600);
+        const QList<qsizetype> cuts = TextFileView::pieceCuts(line);
+        QVERIFY(std::any_of(cuts.cbegin(), cuts.cend(), [&](qsizetype cut) { return cut > flagsFrom && cut < flagsFrom + 2400; }));
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+        for (const qsizetype cut : cuts) {
+            graphemes.setPosition(cut);
+            QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(cut)));
+        }
     }
 
     // A markdown file is drawn by the document view, which knows where the file lives: its

@@ -9,6 +9,8 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/UncutTextLayout.h"
 
+#include "LongTexts.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -1400,6 +1402,38 @@ private Q_SLOTS:
             }
             drawCodeAsOneLayout(expected, inside, whole, scrolled);
             QCOMPARE(shown.copy(inside), expected.copy(inside));
+        }
+    }
+
+    // A code line with a row of flags where its segments are cut, no space near: each flag stays
+    // whole (its two letters pair from the row's first), streamed and finished, at every place of
+    // the cut within a flag.
+    void codeSegmentsKeepFlagsWhole_data()
+    {
+        QTest::addColumn<qsizetype>("flagsFrom");
+        for (qsizetype at = 300; at < 308; ++at)
+            QTest::addRow("flags from %lld", qint64(at)) << at;
+    }
+    void codeSegmentsKeepFlagsWhole()
+    {
+        QFETCH(qsizetype, flagsFrom);
+        const QString line = test::flagsAfterWords(flagsFrom, 300, flagsFrom + 1300);
+        const QString text = QStringLiteral("```\n") + line;
+        MarkdownLayout streamed;
+        streamInto(streamed, text, 600);
+        MarkdownLayout finished(text);
+        finished.heightForWidth(600);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+        for (const MarkdownLayout *layout : {&streamed, &finished}) {
+            const QStringList segments = layout->laidOutPieces(0);
+            QVERIFY(segments.size() > 2);
+            QCOMPARE(segments.join(QString()), line);
+            qsizetype at = 0;
+            for (const QString &segment : segments) {
+                graphemes.setPosition(at);
+                QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
+                at += segment.size();
+            }
         }
     }
 

@@ -105,6 +105,11 @@ private slots:
         QTest::addRow("digits") << QStringLiteral("0123456789").repeated(3000) << false;
         QTest::addRow("emoji") << QString::fromUcs4(U"\U0001F44D\U0001F3FD\U0001F600").repeated(3000) << false;
         QTest::addRow("flags") << QString::fromUcs4(U"\U0001F1E9\U0001F1EA").repeated(5000) << false;
+        // A row of flags across the place where a run must begin, no space near: a flag's two
+        // letters pair from the row's first, at every place of the cut within a flag and either
+        // half of a letter.
+        for (qsizetype at = 1990; at < 1998; ++at)
+            QTest::addRow("flags after words from %lld", qint64(at)) << flagsAfterWords(at, 600) << false;
         QTest::addRow("joined arabic") << QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627\u0628\u0643").repeated(2000)
                                        << false;
         QTest::addRow("arabic words") << QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 ").repeated(2000)
