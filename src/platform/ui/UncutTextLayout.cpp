@@ -69,12 +69,16 @@ void UncutTextLayout::setText(const QString &text)
         QTextCharFormat marked;
         marked.setProperty(QTextFormat::UserProperty + 0x5e7, true);
         QTextCursor cursor(m_document.get());
+        // The runs go in as one edit: outside one, a cursor places itself after each insert by the
+        // layout of the whole paragraph, which Qt makes anew each time (a long text took seconds).
+        cursor.beginEditBlock();
         qsizetype from = 0;
         for (qsizetype i = 0; i <= starts.size(); ++i) {
             const qsizetype to = i < starts.size() ? starts.at(i) : paragraph.size();
             cursor.insertText(QStringView(paragraph).sliced(from, to - from).toString(), i % 2 ? marked : plain);
             from = to;
         }
+        cursor.endEditBlock();
         m_layout.emplace(m_document->firstBlock());
         // A layout of a block reads its text from the block and answers text() with none of it;
         // those who take it for a QTextLayout read the text it lays out there.
