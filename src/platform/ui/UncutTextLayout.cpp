@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace brevanto {
 
@@ -93,17 +94,29 @@ bool beginRunsAtLineStarts(QTextLayout &layout, bool keepBegun)
 {
     QList<QTextLayout::FormatRange> formats;
     QList<int> laid;
+    // Where a run begins already: at each end of another format (a bold word, a code span), and
+    // at and after a tab or a line separator. A line that starts there needs no run of its own,
+    // nor another pass (a paragraph of many spans, whose lines mostly start at one, paid for a
+    // pass more than once).
+    std::vector<int> begun;
     for (const QTextLayout::FormatRange &range : layout.formats()) {
-        if (range.format.hasProperty(lineRunProperty))
+        if (range.format.hasProperty(lineRunProperty)) {
             laid.append(range.start);
-        else
+        } else {
             formats.append(range);
+            begun.push_back(range.start);
+            begun.push_back(range.start + range.length);
+        }
     }
+    std::sort(begun.begin(), begun.end());
     const QString &text = layout.text();
+    const auto beginsRun = [&](int at) {
+        return isHardBreak(text.at(at - 1)) || isHardBreak(text.at(at)) || std::binary_search(begun.cbegin(), begun.cend(), at);
+    };
     QList<int> starts;
     for (int i = 1; i < layout.lineCount(); ++i) {
         const int at = layout.lineAt(i).textStart();
-        if (at > 0 && at < text.size() && !joinsAcross(text, at))
+        if (at > 0 && at < text.size() && !joinsAcross(text, at) && !beginsRun(at))
             starts.append(at);
     }
     if (keepBegun) {
