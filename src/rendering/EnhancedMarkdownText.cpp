@@ -454,12 +454,25 @@ std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const
     layoutAt(width());
     for (int i = 0; i < int(m_items.size()); ++i) {
         const Item &item = *m_items.at(i);
-        if (!item.rect.contains(point) || item.type == Type::codeBlock)
+        // The room above a block, and above a part of a block's text, belongs to it: the ink of an
+        // accent on a capital rises above its line.
+        const qreal top = i > 0 ? m_items.at(i - 1)->rect.bottom() : item.rect.top();
+        if (point.y() < top || point.y() >= item.rect.bottom() || point.x() < item.rect.left() || point.x() >= item.rect.right())
             continue;
+        if (item.type == Type::codeBlock)
+            return std::nullopt;
         const QPointF local = point - item.textOrigin;
-        for (const std::unique_ptr<TextPart> &part : item.parts) {
-            if (const auto at = brevanto::characterAt(part->layout, part->lines, local - QPointF(0, part->top)))
-                return std::pair{i, part->start + std::max<qsizetype>(0, *at - part->lead)};
+        const auto &parts = item.parts;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const TextPart &part = *parts.at(k);
+            qreal above = part.top + item.textOrigin.y() - top;
+            if (k > 0) {
+                const TextPart &before = *parts.at(k - 1);
+                const QTextLine last = before.layout.lineAt(before.lines - 1);
+                above = std::max<qreal>(0, part.top - before.top - last.y() - last.height());
+            }
+            if (const auto at = brevanto::characterAt(part.layout, part.lines, local - QPointF(0, part.top), above))
+                return std::pair{i, part.start + std::max<qsizetype>(0, *at - part.lead)};
         }
         return std::nullopt;
     }

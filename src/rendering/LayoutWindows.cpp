@@ -431,62 +431,88 @@ WindowCut finalLinesOfWindow(const QTextLayout &window, qsizetype length, const 
 
 namespace {
 
-// The left edge of the glyph of text[from, to) drawn under `x` on `line` that starts furthest
-// right (where glyphs overlap, as kerned ones do, it is drawn over the other); none where no glyph
-// of that text is.
-std::optional<qreal> glyphUnder(const QTextLine &line, int from, int to, qreal x)
+// Where a glyph is drawn on a line: its left edge and how far its advance reaches.
+struct DrawnGlyph {
+    qreal left = 0;
+    qreal right = 0;
+};
+
+// The glyphs of text[from, to) drawn on `line`, with an advance (marks drawn over a letter have
+// none: they belong to the letter's character).
+std::vector<DrawnGlyph> glyphsOf(const QTextLine &line, int from, int to)
 {
-    std::optional<qreal> found;
+    std::vector<DrawnGlyph> out;
     for (const QGlyphRun &run : line.glyphRuns(from, to - from)) {
         const QList<QPointF> positions = run.positions();
         const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
         for (qsizetype k = 0; k < positions.size() && k < advances.size(); ++k) {
-            const qreal left = positions.at(k).x();
-            if (left <= x && x < left + advances.at(k).x() && (!found || left > *found))
-                found = left;
+            if (advances.at(k).x() > 0)
+                out.push_back({positions.at(k).x(), positions.at(k).x() + advances.at(k).x()});
         }
     }
-    return found;
+    return out;
 }
 
 // The character whose glyph is drawn under `x` on `line`, from the glyphs' positions and
-// advances; none where no glyph is (over a tab's blank). The characters are searched by halves of
-// the line, cut between characters as a reader sees them: a line of code holds hundreds, and
-// every move of the pointer asks.
+// advances: of the glyphs whose advance holds `x`, the one that starts furthest right (where
+// glyphs overlap, as kerned ones do, it is drawn over the other); none over a blank (a tab's) or
+// beside the text. The glyph is found among the line's, then its character by halves of the
+// line, cut between characters as a reader sees them: every move of the pointer asks.
 std::optional<qsizetype> characterDrawnAt(const QTextLayout &layout, const QTextLine &line, qreal x)
 {
-    QList<int> starts;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, layout.text().mid(line.textStart(), line.textLength()));
-    for (qsizetype at = 0; at >= 0; at = clusters.toNextBoundary())
-        starts.append(line.textStart() + int(at));
-    // The cluster of starts[lo, hi) under x, with its glyph's left edge; the one that starts
-    // further right wins, the first in the text where two start alike.
-    const auto search = [&](const auto &self, qsizetype lo, qsizetype hi) -> std::optional<std::pair<qreal, qsizetype>> {
-        const std::optional<qreal> left = glyphUnder(line, starts.at(lo), starts.at(hi), x);
-        if (!left)
-            return std::nullopt;
-        if (hi - lo == 1)
-            return std::pair{*left, lo};
-        const qsizetype middle = (lo + hi) / 2;
-        const auto before = self(self, lo, middle);
-        const auto after = self(self, middle, hi);
-        if (before && after)
-            return before->first >= after->first ? before : after;
-        return before ? before : after;
-    };
-    if (starts.size() < 2)
+    const int from = line.textStart();
+    const int to = from + line.textLength();
+    std::optional<qreal> under;
+    for (const DrawnGlyph &glyph : glyphsOf(line, from, to)) {
+        if (glyph.left <= x && x < glyph.right && (!under || glyph.left > *under))
+            under = glyph.left;
+    }
+    if (!under)
         return std::nullopt;
-    const auto found = search(search, 0, starts.size() - 1);
-    return found ? std::optional<qsizetype>(starts.at(found->second)) : std::nullopt;
+    QList<int> starts;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, layout.text().mid(from, to - from));
+    for (qsizetype at = 0; at >= 0; at = clusters.toNextBoundary())
+        starts.append(from + int(at));
+    // Whether a character of starts[lo, hi) draws the glyph found; the first in the text where
+    // two do (a ligature drawn for both). A character that draws nothing (a zero-width space, a
+    // joiner, a direction mark) may have a glyph there too, of no width: it is passed over.
+    const auto drawsIt = [&](qsizetype lo, qsizetype hi) {
+        const std::vector<DrawnGlyph> glyphs = glyphsOf(line, starts.at(lo), starts.at(hi));
+        return std::any_of(glyphs.cbegin(), glyphs.cend(),
+                           [&](const DrawnGlyph &glyph) { return qAbs(glyph.left - *under) < 1e-3; });
+    };
+    const auto drawsNothing = [&](qsizetype cluster) {
+        const QStringView text = QStringView(layout.text()).sliced(starts.at(cluster), starts.at(cluster + 1) - starts.at(cluster));
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Format; });
+    };
+    const qsizetype end = starts.size() - 1;
+    for (qsizetype from = 0; from < end;) {
+        qsizetype lo = from;
+        qsizetype hi = end;
+        if (!drawsIt(lo, hi))
+            return std::nullopt;
+        while (hi - lo > 1) {
+            const qsizetype middle = (lo + hi) / 2;
+            if (drawsIt(lo, middle))
+                hi = middle;
+            else
+                lo = middle;
+        }
+        if (!drawsNothing(lo))
+            return starts.at(lo);
+        from = lo + 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point)
+std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point, qreal above)
 {
     for (int i = 0; i < lines; ++i) {
         const QTextLine line = window.lineAt(i);
-        if (point.y() < line.y() || point.y() >= line.y() + line.height())
+        const qreal top = i > 0 ? window.lineAt(i - 1).y() + window.lineAt(i - 1).height() : line.y() - above;
+        if (point.y() < top || point.y() >= line.y() + line.height())
             continue;
         // A right-to-left line stands at the right of its width. Its letters end where their
         // advances do: Qt widens a line's natural width by the overhang of a glyph it takes from
@@ -495,16 +521,19 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
         const QRectF text = line.naturalTextRect();
         if (point.x() < text.left() || point.x() > text.left() + line.horizontalAdvance())
             return std::nullopt;
-        // Qt 6.4 hit-tests a line of right-to-left text that holds tabs wrongly: much of the line,
-        // at times all of it, answers as its tabs or as characters drawn elsewhere, while the line
-        // draws its letters where their glyphs are (a link at the right end of a line that ends in
-        // tabs could not be clicked). On a line that holds a tab, the glyphs drawn under the point
-        // tell the character; over a tab's blank, where none is, Qt's answer stands.
-        const QString &all = window.text();
-        if (QStringView(all).sliced(line.textStart(), line.textLength()).contains(u'\t')) {
-            if (const std::optional<qsizetype> drawn = characterDrawnAt(window, line, point.x()))
-                return drawn;
-        }
+        // Qt 6.4 finds the character under a point wrongly on a line of a paragraph that reads
+        // from right to left. It counts the spaces that end the line (which it leaves undrawn,
+        // left of the letters) as though they stood before the letters on the left, so that
+        // every point answered with the character drawn beside it on its left (over the left part
+        // of a link's leftmost letter, the character after the link), and the right end of the
+        // line with none of its characters; on a line that holds tabs much of the line, at times
+        // all of it, answered as its tabs. There the glyphs drawn under the point tell the
+        // character.
+        const Qt::LayoutDirection direction = window.textOption().textDirection();
+        const bool rightToLeft = direction == Qt::LayoutDirectionAuto ? window.text().isRightToLeft()
+                                                                      : direction == Qt::RightToLeft;
+        if (rightToLeft)
+            return characterDrawnAt(window, line, point.x());
         return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
     }
     return std::nullopt;

@@ -137,8 +137,11 @@ WindowCut finalLinesOfWindow(const QTextLayout &window, qsizetype length, const 
                              qsizetype offset = 0);
 
 // The character under `point` (in the window's own coordinates) on one of its first `lines`
-// lines, as a position in the window's text; none above, below or beside the text of a line.
-std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point);
+// lines, as a position in the window's text; none beside the text of a line, nor over a tab's
+// blank where the glyphs tell the character, nor below the last line. The room between two lines
+// belongs to the line below it, and so does `above` the first line: the ink of an accent on a
+// capital rises above its line, while a line's descenders and underline stay within it.
+std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point, qreal above = 0);
 
 // Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
 // returns the height of the text. `startX` places the first line further right: it goes on with a

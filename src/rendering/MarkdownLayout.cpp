@@ -1285,17 +1285,24 @@ std::optional<MarkdownLayout::TextPlace> MarkdownLayout::characterAt(const QPoin
 {
     for (qsizetype i = 0; i < qsizetype(m_items.size()); ++i) {
         const Item &item = *m_items.at(i);
-        if (!item.rect.contains(point))
+        // The room above a block, and above a piece of a block's text, belongs to it: the ink of
+        // an accent on a capital rises above its line.
+        const qreal top = i > 0 ? m_items.at(i - 1)->rect.bottom() : item.rect.top();
+        if (point.y() < top || point.y() >= item.rect.bottom() || point.x() < item.rect.left() || point.x() >= item.rect.right())
             continue;
         const QPointF local = point - item.textOrigin + QPointF(item.scroll, 0);
-        for (const std::unique_ptr<Piece> &piece : item.pieces) {
-            const qreal y = local.y() - piece->top;
-            if (y < 0 || y >= piece->height)
+        const auto &pieces = item.pieces;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const Piece &piece = *pieces.at(k);
+            const qreal above = k > 0 ? std::max<qreal>(0, piece.top - pieces.at(k - 1)->top - pieces.at(k - 1)->height)
+                                      : piece.top + item.textOrigin.y() - top;
+            const qreal y = local.y() - piece.top;
+            if (y < -above || y >= piece.height)
                 continue;
-            const auto at = brevanto::characterAt(piece->layout, piece->lines, QPointF(local.x(), y));
+            const auto at = brevanto::characterAt(piece.layout, piece.lines, QPointF(local.x(), y), above);
             if (!at)
                 continue;
-            return TextPlace{i, piece->start + std::max<qsizetype>(0, *at - piece->lead)};
+            return TextPlace{i, piece.start + std::max<qsizetype>(0, *at - piece.lead)};
         }
         return std::nullopt;
     }

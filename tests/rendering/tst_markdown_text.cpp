@@ -56,24 +56,31 @@ void layOutLines(QTextLayout &layout, QTextOption::WrapMode wrap, qreal width, q
 // Qt 6.4 cuts a run of more than 4096 units of one script wherever the count falls, and letters
 // across that cut lose their kerning in a font that kerns them; the views never give Qt such a
 // run, and neither does this layout: it begins runs anew where the views may (see UncutTextLayout).
-std::unique_ptr<UncutTextLayout> paragraphLaidOutWhole(const AttributedText &text, qreal width)
+// With `onlyLink`, the same lines drawn black (to be drawn on black with a black pen) but for the
+// link of that index among the text's links, in white; emoji keep their colours.
+std::unique_ptr<UncutTextLayout> paragraphLaidOutWhole(const AttributedText &text, qreal width, qsizetype onlyLink = -1)
 {
     auto out = std::make_unique<UncutTextLayout>(text.text, Fonts::system(15));
     QTextLayout &layout = *out;
     QList<QTextLayout::FormatRange> formats;
+    qsizetype links = 0;
     for (const InlineRun &run : text.runs) {
         QTextCharFormat format;
         switch (run.style) {
         case InlineStyle::link:
             format.setForeground(AppTheme::accent());
             format.setFontUnderline(true);
+            if (onlyLink >= 0)
+                format.setForeground(links == onlyLink ? Qt::white : Qt::black);
+            ++links;
             break;
         case InlineStyle::bold:
             format.setFont(Fonts::system(15, QFont::Bold), QTextCharFormat::FontPropertiesAll);
             break;
         case InlineStyle::code:
             format.setFont(Fonts::monospaced(14), QTextCharFormat::FontPropertiesAll);
-            format.setBackground(AppTheme::codeBackground());
+            if (onlyLink < 0)
+                format.setBackground(AppTheme::codeBackground());
             break;
         }
         formats.append({int(run.start), int(run.length), format});
@@ -474,6 +481,105 @@ private Q_SLOTS:
             }
             QVERIFY2(onLink > 20, where);
         }
+    }
+
+    // Every pixel a link draws answers a click with that link, in right-to-left paragraphs with
+    // and without tabs: in the chat, finished and streamed, and in the document view. Qt's own hit
+    // test moved a right-to-left line by the width of the spaces that end it (the left part of a
+    // link's leftmost letter answered with the character after the link), and an accent on a
+    // capital rises above its line. Where each link draws is read from one layout of the
+    // paragraph with that link alone in white; a pixel counts when it is at least half covered
+    // and the pixels beside it are ink of the link too (at the ends of a stroke a pixel is shared
+    // with what is drawn beside it).
+    void linksAnswerOnEveryDrawnPixel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        for (const int width : {500, 173}) {
+            // Accented capitals, on even seeds, rise above their line into the room between lines.
+            for (quint32 seed = 1; seed <= 6; ++seed) {
+                const char *capitals = seed % 2 ? "" : " with capitals";
+                const QString withTabs = randomReply(seed, 3000, {.rightToLeft = true, .capitals = seed % 2 == 0});
+                QTest::addRow("right to left%s with tabs, seed %u, %d px", capitals, seed, width) << withTabs << width;
+                QTest::addRow("right to left%s, seed %u, %d px", capitals, seed, width)
+                    << QString(withTabs).replace(u'\t', u' ') << width;
+            }
+        }
+    }
+    void linksAnswerOnEveryDrawnPixel()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
+        const int height = document.heightForWidth(width);
+        document.resize(width, height);
+        document.show();
+        MarkdownText finished(text);
+        finished.resize(width, height);
+        finished.show();
+        MarkdownText streamed;
+        streamed.resize(width, 100);
+        streamed.show();
+        for (qsizetype at = 0; at < text.size(); at += 64)
+            streamed.appendContent(QStringView(text).sliced(at, std::min<qsizetype>(64, text.size() - at)));
+        streamed.resize(width, height);
+        QCOMPARE(streamed.heightForWidth(width), height);
+        QCOMPARE(finished.markdownLayout().blocks().size(), 1);
+        QCOMPARE(finished.markdownLayout().blocks().constFirst().type, MarkdownBlockType::paragraph);
+        const QPoint origin = finished.markdownLayout().blockRects().constFirst().topLeft().toPoint();
+
+        const AttributedText styled = document.styledText(0);
+        QList<QUrl> links;
+        for (const InlineRun &run : styled.runs) {
+            if (run.style == InlineStyle::link)
+                links.append(run.link.value_or(QUrl()));
+        }
+        QVERIFY(links.size() >= 2);
+        int pixels = 0;
+        for (qsizetype k = 0; k < links.size(); ++k) {
+            if (!links.at(k).isValid())
+                continue;
+            // Emoji keep their own colours: what the link draws is what differs from the same
+            // paragraph with the link drawn black too.
+            const auto drawn = [&](qsizetype only) {
+                QImage image(width, height, QImage::Format_ARGB32);
+                image.fill(Qt::black);
+                const std::unique_ptr<UncutTextLayout> whole = paragraphLaidOutWhole(styled, width, only);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::black);
+                whole->draw(&painter, origin);
+                return image;
+            };
+            QImage ink = drawn(k);
+            const QImage without = drawn(links.size());
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (ink.pixel(x, y) == without.pixel(x, y))
+                        ink.setPixel(x, y, qRgb(0, 0, 0));
+                }
+            }
+            const auto inked = [&](int x, int y) { return x >= 0 && x < width && qGray(ink.pixel(x, y)) > 0; };
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (qGray(ink.pixel(x, y)) < 128 || !inked(x - 1, y) || !inked(x + 1, y))
+                        continue;
+                    ++pixels;
+                    for (QWidget *view : {static_cast<QWidget *>(&finished), static_cast<QWidget *>(&streamed),
+                                          static_cast<QWidget *>(&document)}) {
+                        opened.clear();
+                        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(x, y));
+                        const char *where = view == &finished ? "finished" : view == &streamed ? "streamed" : "document";
+                        QVERIFY2(opened == QList<QUrl>{links.at(k)},
+                                 qPrintable(QStringLiteral("%1: link %2 (%3) drawn at %4, %5 opens %6")
+                                                .arg(QLatin1String(where)).arg(k).arg(links.at(k).toString())
+                                                .arg(x).arg(y)
+                                                .arg(opened.isEmpty() ? QStringLiteral("nothing") : opened.constFirst().toString())));
+                    }
+                }
+            }
+        }
+        QVERIFY(pixels > 100);
     }
 
     void plainTextIsNotALink()
