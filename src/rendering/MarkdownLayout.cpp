@@ -925,7 +925,13 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     };
     if (item.piecesWidth != lineWidth || item.piecesDirection != direction) {
         // A block whose first letter came only now reads in another direction: all of it again.
+        // The lines it showed go, and the ink of the first of them with them.
         item.piecesDirection = direction;
+        std::vector<ShownLine> gone;
+        for (std::unique_ptr<Piece> &piece : pieces) {
+            piece->appendShownLines(gone, beforeLines);
+            redone.push_back(std::move(piece));
+        }
         pieces.clear();
         readBidi();
     } else if (item.changedFrom == unchanged) {
@@ -1074,10 +1080,6 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     }
     item.piecesWidth = lineWidth;
     item.changedFrom = unchanged;
-    if (!before) {
-        item.differsFrom = unchanged;
-        return redoneTop;
-    }
     // What is painted again starts at the first line laid out again that stands elsewhere, holds
     // other characters or reaches text that may read otherwise now than before: text that changed
     // and what takes its direction or shape from it, and a bracket paired otherwise.
@@ -1086,12 +1088,9 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     std::vector<ShownBracket> bracketsAfter;
     for (size_t i = kept; i < pieces.size(); ++i) {
         pieces.at(i)->appendShownLines(after, afterLines);
-        pieces.at(i)->appendShownBrackets(bracketsAfter);
+        if (before)
+            pieces.at(i)->appendShownBrackets(bracketsAfter);
     }
-    const qsizetype reach
-        = std::min(item.differsFrom == unchanged ? unchanged : affectedFrom(item.text.text, item.differsFrom),
-                   bracketsChangedFrom(item.text.text, bracketsBefore, bracketsAfter, item.differsFrom));
-    item.differsFrom = unchanged;
     // Glyphs that rise above their line (an accent on a capital that a closing "**" turns bold)
     // are painted again too, the old ink as the new: from the highest ink of the lines from the
     // first changed one on, as far down as ink may rise from.
@@ -1108,6 +1107,15 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         }
         return out;
     };
+    if (!before) {
+        // All of it laid out anew: from its top, or the ink that rises above its first lines.
+        item.differsFrom = unchanged;
+        return inkFrom(0, redoneTop);
+    }
+    const qsizetype reach
+        = std::min(item.differsFrom == unchanged ? unchanged : affectedFrom(item.text.text, item.differsFrom),
+                   bracketsChangedFrom(item.text.text, bracketsBefore, bracketsAfter, item.differsFrom));
+    item.differsFrom = unchanged;
     for (size_t i = 0; i < after.size(); ++i) {
         if (i >= before->size() || !(after.at(i) == before->at(i)) || after.at(i).end > reach)
             return inkFrom(i, after.at(i).y);
@@ -1125,6 +1133,8 @@ void MarkdownLayout::layoutFrom(qsizetype index)
     for (qsizetype i = index; i < qsizetype(m_items.size()); ++i) {
         Item &item = *m_items.at(i);
         ++m_laidOutBlocks;
+        // Where the block before ends: a new block may take the place of one that went.
+        const qreal previousBottom = y;
         if (i > 0)
             y += blockSpacing;
         const qreal top = y + topInset(item.type);
@@ -1159,8 +1169,12 @@ void MarkdownLayout::layoutFrom(qsizetype index)
         }
         item.rect = QRectF(0, top, width, height);
         y = top + height;
-        // What moved or was laid out again must be painted again.
-        if (before.top() != item.rect.top() || before.width() != item.rect.width() || before.isNull())
+        // What moved or was laid out again must be painted again: a new block from where the
+        // block before it ends (what stood there before it went), or from the ink that rises
+        // above its first lines.
+        if (before.isNull())
+            changedTop = std::min({changedTop, previousBottom, item.textOrigin.y() + redone});
+        else if (before.top() != item.rect.top() || before.width() != item.rect.width())
             changedTop = std::min({changedTop, before.top(), item.rect.top()});
         else if (redone != std::numeric_limits<qreal>::infinity())
             changedTop = std::min(changedTop, item.textOrigin.y() + redone);

@@ -1277,16 +1277,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
+        // Where the text's end comes in one delta (-1: all of it in deltas of random length).
+        QTest::addColumn<qsizetype>("lastDelta");
         for (const int width : {500, 173}) {
             for (quint32 seed = 1; seed <= 6; ++seed)
-                QTest::addRow("random text, seed %u, %d px", seed, width) << randomReply(100 + seed, 6000) << width;
+                QTest::addRow("random text, seed %u, %d px", seed, width)
+                    << randomReply(100 + seed, 6000) << width << qsizetype(-1);
         }
-        QTest::addRow("random text, seed 23, 173 px") << randomReply(123, 6000) << 173;
+        QTest::addRow("random text, seed 23, 173 px") << randomReply(123, 6000) << 173 << qsizetype(-1);
         // A line that holds a tab begins a run of its own: the right-aligned line above it may
         // move by a fraction of a pixel when the tab comes.
         for (const quint32 seed : {4u, 14u, 15u})
-            QTest::addRow("random text with ligatures, seed %u, 500 px", seed) << randomReply(100 + seed, 6000, {.clusters = true}) << 500;
-        QTest::addRow("random text, seed 266, 173 px") << randomReply(366, 6000) << 173;
+            QTest::addRow("random text with ligatures, seed %u, 500 px", seed)
+                << randomReply(100 + seed, 6000, {.clusters = true}) << 500 << qsizetype(-1);
+        QTest::addRow("random text, seed 266, 173 px") << randomReply(366, 6000) << 173 << qsizetype(-1);
         // A pair of brackets reads in the direction of what it holds: the opening one, lines
         // before, reads otherwise once the closing one comes.
         QString words;
@@ -1303,20 +1307,31 @@ private Q_SLOTS:
         for (const int width : {500, 173}) {
             QTest::addRow("bracket closed lines after it opens, %d px", width)
                 << QStringLiteral("value ") + arabic + QStringLiteral(" [502 ") + words + QStringLiteral("] ") + arabic
-                    + u' ' + words << width;
-            QTest::addRow("random text with brackets, right to left, %d px", width) << bracketed << width;
+                    + u' ' + words << width << qsizetype(-1);
+            QTest::addRow("random text with brackets, right to left, %d px", width) << bracketed << width << qsizetype(-1);
             // A bold span that closes over accented capitals: their accents rise above the line,
             // and the bold ones stand elsewhere than the plain ones did.
             QTest::addRow("bold closing over accented capitals, %d px", width)
-                << QStringLiteral("Docker **\u1ea4\u1ec4\u1ede \u00c9T\u00c9** value ").repeated(80) << width;
+                << QStringLiteral("Docker **\u1ea4\u1ec4\u1ede \u00c9T\u00c9** value ").repeated(80) << width << qsizetype(-1);
             QTest::addRow("random right to left text with capitals and bracket pairs, %d px", width)
-                << randomReply(101, 6000, {.pairs = true, .rightToLeft = true, .capitals = true}) << width;
+                << randomReply(101, 6000, {.pairs = true, .rightToLeft = true, .capitals = true}) << width << qsizetype(-1);
+        }
+        // The first strong letter of a paragraph comes with an accented capital in bold on its
+        // first line: the paragraph reads from right to left from then on and is laid out anew,
+        // and the accent rises above its first line.
+        const QString accent = QStringLiteral("\u05e7\u05d5\u05d1\u05e5 * \n**\u00c9** \u05e9\u05dc\u05d5\u05dd (see config)");
+        for (const QString &opening : {QStringLiteral("502 "), QStringLiteral("**"), QStringLiteral("3.14 (")}) {
+            const QString before = randomReply(104, 1500) + QStringLiteral("\n\n") + opening;
+            for (const int width : {500, 173})
+                QTest::addRow("accent on the first line of a paragraph after \"%s\", %d px", qPrintable(opening), width)
+                    << before + accent << width << before.size();
         }
     }
     void streamedTextChangesNothingAboveItsChangedTop()
     {
         QFETCH(QString, text);
         QFETCH(int, width);
+        QFETCH(qsizetype, lastDelta);
         // The rows above the end that a delta may change: painting all of a long text at every
         // delta would take long. What is painted again begins within them.
         constexpr int band = 1200;
@@ -1347,7 +1362,9 @@ private Q_SLOTS:
             return false;
         };
         for (qsizetype at = 0; at < text.size();) {
-            const qsizetype delta = std::min<qsizetype>(text.size() - at, 1 + random.bounded(128));
+            const qsizetype delta = at == lastDelta ? text.size() - at
+                                                    : std::min<qsizetype>((lastDelta > at ? lastDelta : text.size()) - at,
+                                                                          1 + random.bounded(128));
             const qsizetype shownBefore = at > 0 ? layout.shownText(0).size() : 0;
             layout.append(QStringView(text).sliced(at, delta));
             at += delta;
