@@ -8,8 +8,9 @@
 // typical delta): many short blocks, one long paragraph, one open code block (an agent writing a
 // file), one code line without a break (a minified or generated file), short blocks after an
 // early "#include <system_error>", one word without a space, one line of digits, one line of
-// dashes, a reply ending in a long run of spaces, many hidden blocks that close as they come, and
-// one right-to-left paragraph with asides in parentheses.
+// dashes, a reply ending in a long run of spaces, many hidden blocks that close as they come,
+// one right-to-left paragraph with asides in parentheses, and one paragraph of Chinese and
+// Japanese with emoji joined by zero-width joiners.
 // Each shape streams to 100 KB and to 1 MB, each in a process of its own started afresh (what a
 // process touched before weighs on what fresh memory costs it); its growth is the median cost of
 // the last 800 events (50 KB) of the 1 MB reply over that of the 100 KB reply: flat is 1. The
@@ -18,7 +19,9 @@
 // stream growth worst: W" is the largest. Then a shorter reply streams once under no step and once under
 // 400 live steps (commands, results, file changes): "ratio text event with 400 steps: Z" is one
 // text event's median cost with the steps over that without them (steps are left alone by text:
-// flat is 1).
+// flat is 1). Last, 100 KB of Chinese and Japanese with joined emoji streams beside the same
+// sentences in plain Latin words: "ratio CJK with joined emoji event: C" is one event's median
+// cost in the first over that in the second.
 //
 // The machine may be shared: two costs that are compared are measured in pairs, one event of each
 // in turn on two screens of their own (each with its own thread store, the reply under the
@@ -43,6 +46,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -199,6 +203,38 @@ QString rightToLeftWithAsides(qsizetype shapeBytes)
     return out;
 }
 
+// One paragraph of Chinese and Japanese sentences with emoji joined by zero-width joiners (a
+// family, a person at a laptop, a flag, a skin tone) among them; or (`plain`) the same sentences
+// in plain Latin words, to weigh it against.
+QString cjkWithJoinedEmoji(qsizetype shapeBytes, bool plain)
+{
+    static const QString ideographs = QStringLiteral(
+        "\u6570\u636e\u5904\u7406\u5b8c\u6210\u4e86\u6211\u4eec\u68c0\u67e5\u8868\u683c\u7ed3\u679c\u6b63\u786e"
+        "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8\u3092\u78ba\u8a8d\u3057\u307e\u3059\u3002\u4e2d\u6587");
+    static const QStringList emoji{QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+                                   QStringLiteral("\U0001F469\U0001F3FB\u200D\U0001F4BB"),
+                                   QStringLiteral("\U0001F3F3\uFE0F\u200D\U0001F308"), QStringLiteral("\U0001F44D\U0001F3FD"),
+                                   QStringLiteral("\u2764\uFE0F\u200D\U0001F525")};
+    QRandomGenerator random(59);
+    QString out;
+    while (out.size() < shapeBytes) {
+        const int length = 8 + int(random.bounded(30));
+        for (int i = 0; i < length; ++i) {
+            const QChar c = ideographs.at(random.bounded(int(ideographs.size())));
+            out += plain ? QChar(u'a' + c.unicode() % 26) : c;
+            if (plain && i % 6 == 5)
+                out += u' ';
+        }
+        if (random.bounded(3) == 0) {
+            const QString joined = emoji.at(random.bounded(int(emoji.size())));
+            out += plain ? QString(joined.size(), u'x') : joined;
+        }
+        out += plain ? QStringLiteral(". ") : QStringLiteral("\u3002");
+    }
+    out.truncate(shapeBytes);
+    return out;
+}
+
 struct Shape {
     const char *name;
     QString (*reply)(qsizetype bytes);
@@ -213,7 +249,8 @@ const Shape shapes[] = {{"many short blocks", [](qsizetype bytes) { return sampl
                         {"one line of dashes", lineOfDashes},
                         {"trailing spaces", trailingSpaces},
                         {"closed <hidden> blocks", closedHiddenBlocks},
-                        {"right to left with asides in parentheses", rightToLeftWithAsides}};
+                        {"right to left with asides in parentheses", rightToLeftWithAsides},
+                        {"Chinese and Japanese with joined emoji", [](qsizetype bytes) { return cjkWithJoinedEmoji(bytes, false); }}};
 
 StreamEvent textEvent(const QString &delta)
 {
@@ -462,6 +499,29 @@ int main(int argc, char **argv)
         withSteps = median(steppedCosts);
     }
 
+    // Chinese and Japanese with joined emoji against plain Latin text of the same length, event
+    // by event in turn on two screens.
+    double plainEvent = 0;
+    double cjkEvent = 0;
+    {
+        Screen plain(state, 0);
+        Screen cjk(state, 1);
+        const std::vector<StreamEvent> plainEvents = eventsOf(cjkWithJoinedEmoji(replyBytes, true), shapeEventSize);
+        const std::vector<StreamEvent> cjkEvents = eventsOf(cjkWithJoinedEmoji(replyBytes, false), shapeEventSize);
+        constexpr size_t untimed = 100;
+        std::vector<double> plainCosts, cjkCosts;
+        for (size_t i = 0; i < plainEvents.size() && i < cjkEvents.size(); ++i) {
+            const double a = plain.handle(plainEvents.at(i));
+            const double b = cjk.handle(cjkEvents.at(i));
+            if (i >= untimed) {
+                plainCosts.push_back(a);
+                cjkCosts.push_back(b);
+            }
+        }
+        plainEvent = median(plainCosts);
+        cjkEvent = median(cjkCosts);
+    }
+
     const double first = windowMedian(ours, 0, window);
     const double last = windowMedian(ours, ours.size() - window, window);
     std::printf("stream: %zu events of %lld characters, first %d %.3f ms each, last %d %.3f ms each\n",
@@ -472,5 +532,8 @@ int main(int argc, char **argv)
     std::printf("ratio stream growth worst: %.2f\n", worstGrowth);
     std::printf("text event: %.3f ms with no step, %.3f ms under 400 live steps\n", withoutSteps, withSteps);
     std::printf("ratio text event with 400 steps: %.2f\n", withSteps / withoutSteps);
+    std::printf("event of %lld characters: %.3f ms in Chinese and Japanese with joined emoji, %.3f ms in plain text\n",
+                qlonglong(shapeEventSize), cjkEvent, plainEvent);
+    std::printf("ratio CJK with joined emoji event: %.2f\n", cjkEvent / plainEvent);
     return 0;
 }

@@ -30,6 +30,23 @@ QString &showControlCharacters(QString &text)
     return text;
 }
 
+bool endsRunAfter(QChar before, QChar next, QChar nextLow)
+{
+    if (before.isSpace())
+        return true;
+    const char16_t c = before.unicode();
+    const bool ideographic = (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF)
+        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFF60);
+    if (!ideographic)
+        return false;
+    char32_t following = next.unicode();
+    if (next.isHighSurrogate() && nextLow.isLowSurrogate())
+        following = QChar::surrogateToUcs4(next, nextLow);
+    const QChar::Category category = QChar::category(following);
+    return category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining
+        && category != QChar::Mark_Enclosing && following != 0x200D;
+}
+
 AttributedText withBreakOpportunities(AttributedText in)
 {
     showControlCharacters(in.text);
@@ -37,8 +54,9 @@ AttributedText withBreakOpportunities(AttributedText in)
     // Made only when a long run turns up: most texts have none.
     std::unique_ptr<QTextBoundaryFinder> graphemes;
     qsizetype runStart = 0;
+    const auto at = [&](qsizetype i) { return i < in.text.size() ? in.text.at(i) : QChar(); };
     for (qsizetype i = 0; i <= in.text.size(); ++i) {
-        if (i < in.text.size() && !in.text.at(i).isSpace())
+        if (i < in.text.size() && !endsRunAfter(in.text.at(i), at(i + 1), at(i + 2)))
             continue;
         if (i - runStart > longestUnbrokenRun) {
             if (!graphemes)

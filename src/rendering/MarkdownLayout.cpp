@@ -26,8 +26,9 @@ namespace {
 using namespace markdownstyle;
 
 // A block's inline spans are parsed in pieces of about this many characters, each cut after a
-// space where no span is open, so that a growing block parses only its last piece again. A span
-// left open that long is given up on: its opener shows as written.
+// space (or an ideograph, in Chinese or Japanese without spaces) where no span is open, so that a
+// growing block parses only its last piece again. A span left open that long is given up on: its
+// opener shows as written.
 constexpr qsizetype spanPiece = 1000;
 constexpr qsizetype spanTryStep = 64;
 constexpr qsizetype longestOpenSpan = 4 * spanPiece;
@@ -694,7 +695,11 @@ void MarkdownLayout::setItemSource(Item &item, const Source &source, qsizetype s
                 cut = boundary > 0 ? item.sourceDone + boundary : c;
                 break;
             }
-            if (source.at(c - 1) != u' ')
+            // After a space, or after an ideograph in text without spaces: where a run that gets
+            // break opportunities ends, so that the pieces get them where the whole text does.
+            const QChar last = source.at(c - 1);
+            if (last != u' '
+                && (last.isSpace() || !endsRunAfter(last, source.at(c), c + 1 < source.size() ? source.at(c + 1) : QChar())))
                 continue;
             if (c - item.sourceDone >= longestOpenSpan) {
                 cut = c;

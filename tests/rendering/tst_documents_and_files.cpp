@@ -227,24 +227,32 @@ private Q_SLOTS:
     // A long run without a space is laid out with break opportunities in it, each between two
     // characters as a reader sees them: never inside an emoji's surrogate pair or before a
     // combining accent. The styled runs around it stay on their words.
+    // Chinese and Japanese break between their ideographs and kana as between words: a run of them
+    // needs none.
     void documentLongRunsGetBreaks_data()
     {
         QTest::addColumn<QString>("run");
-        QTest::newRow("emoji") << QString(QStringLiteral("\U0001F600")).repeated(700);
-        QTest::newRow("emoji with skin tones") << QString(QStringLiteral("\U0001F44D\U0001F3FD")).repeated(300);
-        QTest::newRow("CJK") << QString(QStringLiteral("\u6F22\u5B57")).repeated(500);
-        QTest::newRow("accented letters") << QString(QStringLiteral("e\u0301")).repeated(600);
-        QTest::newRow("open brackets") << QString(1000, u'[');
-        QTest::newRow("table cells") << QStringLiteral("|a").repeated(600) + u'|';
+        QTest::addColumn<bool>("needsBreaks");
+        QTest::newRow("emoji") << QString(QStringLiteral("\U0001F600")).repeated(700) << true;
+        QTest::newRow("emoji with skin tones") << QString(QStringLiteral("\U0001F44D\U0001F3FD")).repeated(300) << true;
+        QTest::newRow("CJK") << QString(QStringLiteral("\u6F22\u5B57")).repeated(500) << false;
+        QTest::newRow("kana") << QString(QStringLiteral("\u30C6\u30B9\u30C8\u3067\u3059")).repeated(200) << false;
+        QTest::newRow("accented letters") << QString(QStringLiteral("e\u0301")).repeated(600) << true;
+        QTest::newRow("open brackets") << QString(1000, u'[') << true;
+        QTest::newRow("table cells") << QStringLiteral("|a").repeated(600) + u'|' << true;
     }
 
     void documentLongRunsGetBreaks()
     {
         QFETCH(QString, run);
+        QFETCH(bool, needsBreaks);
         EnhancedMarkdownText view(QStringLiteral("See [the docs](https://a.example) ") + run + QStringLiteral(" **now**"),
                                   std::nullopt, std::nullopt);
         const AttributedText shown = view.styledText(0);
-        QVERIFY(shown.text.count(QChar(0x200B)) >= run.size() / 150);
+        if (needsBreaks)
+            QVERIFY(shown.text.count(QChar(0x200B)) >= run.size() / 150);
+        else
+            QCOMPARE(shown.text.count(QChar(0x200B)), 0);
         QString plain;
         QList<qsizetype> breaks; // positions in the plain text
         for (const QChar c : shown.text) {

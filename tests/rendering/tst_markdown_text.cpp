@@ -822,10 +822,11 @@ private Q_SLOTS:
         for (int i = 0; i < 120; ++i)
             family += QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
         QTest::newRow("emoji joined sequences") << family;
+        // Ideographs of the basic plane break between them as words do and get none.
         QString cjk;
         for (int i = 0; i < 300; ++i)
-            cjk += i % 3 ? QString::fromUtf8("\xE6\xBC\xA2") : QString::fromUtf8("\xF0\xA0\x80\x80");
-        QTest::newRow("CJK with supplementary ideographs") << cjk;
+            cjk += i % 3 ? QString::fromUtf8("\xF0\xA0\x80\x80") : QString::fromUtf8("\xF0\xA0\x80\x81");
+        QTest::newRow("supplementary ideographs") << cjk;
         QString marks;
         for (int i = 0; i < 200; ++i)
             marks += QString::fromUtf8("e\xCC\x81\xCC\xA3");
