@@ -6,7 +6,11 @@ emulator_project=demo-brevanto
 ensure_emulator() {
     if [ ! -d "$emulator_dir/node_modules/firebase-tools" ]; then
         echo "Installing the identity emulator (npm ci)"
-        (cd "$emulator_dir" && npm ci --no-audit --no-fund --loglevel=error)
+        # Without the optional packages: one of them is a regular-expression engine of the hosting
+        # server (which the emulator's sign-in does not use) that compiles itself from source when
+        # no ready-made build can be fetched, minutes of every clean clone's test run. Packages
+        # already in npm's cache are taken from it without asking the registry again.
+        (cd "$emulator_dir" && npm ci --omit=optional --prefer-offline --no-audit --no-fund --loglevel=error)
     fi
 }
 
