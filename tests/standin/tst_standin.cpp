@@ -117,6 +117,10 @@ private Q_SLOTS:
         QTest::newRow("long line") << "Write the data file on one long line" << "line";
         QTest::newRow("log") << "Build it and keep the log" << "log";
         QTest::newRow("right to left") << "Answer in Hebrew please" << "rtl";
+        QTest::newRow("fail") << "Make it fail half-way" << "fail";
+        QTest::newRow("error") << "Show me an error" << "fail";
+        QTest::newRow("pieces") << "Answer in pieces" << "pieces";
+        QTest::newRow("steps only") << "Steps only, no answer" << "steps";
         QTest::newRow("short reply") << "Hello there" << "short";
         QTest::newRow("word inside another") << "The imagery of reportage" << "short";
     }

@@ -128,6 +128,12 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("log");
     if (mentions(task, "\\b(hebrew|arabic|right-to-left)\\b"))
         return QStringLiteral("rtl");
+    if (mentions(task, "\\b(fail(s|ed|ing)?|errors?)\\b"))
+        return QStringLiteral("fail");
+    if (mentions(task, "\\bpieces?\\b"))
+        return QStringLiteral("pieces");
+    if (mentions(task, "\\bsteps? only\\b"))
+        return QStringLiteral("steps");
     return QStringLiteral("short");
 }
 
@@ -275,6 +281,30 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
                    << fileChange({path})
                    << answer(QStringLiteral("The workspace has 16 GB free and Python 3.12.3; the output is in "
                                             "`output/system-check.txt`."));
+        return run;
+    }
+    if (kind == QLatin1String("fail")) {
+        // The service gives up part-way and says why in the stream.
+        run.events << reasoning(QStringLiteral("Checking the workspace before the answer."))
+                   << command(QStringLiteral("ls /workspace"), QStringLiteral("README.md\nnotes.txt\n"))
+                   << itemCompleted({{"type", "text"}, {"content", "I started on the answer: the notes list three "}})
+                   << QJsonObject{{"type", "error"}, {"message", "The agent's machine stopped answering."}};
+        run.pauseMs = 300;
+        run.endStatus = QStringLiteral("failed");
+        return run;
+    }
+    if (kind == QLatin1String("pieces") || kind == QLatin1String("steps")) {
+        // A run that ends as runs end, without the whole message: its answer only in pieces, or
+        // no text at all.
+        run.events << reasoning(QStringLiteral("Reading the notes first."))
+                   << command(QStringLiteral("wc -l /workspace/notes.txt"), QStringLiteral("3 /workspace/notes.txt\n"));
+        if (kind == QLatin1String("pieces")) {
+            for (const char *piece : {"The notes hold three lines: ", "a plan, a date ", "and a name."})
+                run.events << itemCompleted({{"type", "text"}, {"content", piece}});
+        }
+        run.events << QJsonObject{{"type", "stream.completed"},
+                                  {"run", QJsonObject{{"id", QStringLiteral("run_") + kind}, {"status", "completed"}}}};
+        run.pauseMs = 300;
         return run;
     }
     run.kind = QStringLiteral("short");

@@ -13,20 +13,25 @@ namespace brevanto::standin {
 // (or "document", "pdf"), "command" (or "shell", "terminal"), "long code" (a 200 KB code block
 // in deltas of 64 characters, fast, to watch the window keep up), "long line" (the same with the
 // block's code on one line), "log" (a 100,000-line log and twelve small outputs), "hebrew" (or
-// "arabic", "right-to-left": a long right-to-left reply with English terms); any other task gets
-// the short reply. A run is its streamed events and the files it leaves in the workspace.
+// "arabic", "right-to-left": a long right-to-left reply with English terms), "fail" (or "error":
+// part of an answer, then the service's error event), "pieces" (an answer in pieces that ends with
+// the run's completion and no whole message), "steps only" (a thought and a command, then the
+// completion, no text); any other task gets the short reply. A run is its streamed events and the
+// files it leaves in the workspace.
 struct ScriptedRun {
     QString kind;
     QList<QJsonObject> events;
     QMap<QString, QByteArray> files; // workspace path (without "/workspace/") -> bytes
     // The pause between two events, when the run has its own pace.
     int pauseMs = -1;
+    // The thread's status once the run has sent its last event.
+    QString endStatus = QStringLiteral("completed");
 };
 
 class TaskRuns {
 public:
     // The run's kind for a task: "research", "search", "image", "report", "command", "code",
-    // "line" or "short".
+    // "line", "log", "rtl", "fail", "pieces", "steps" or "short".
     static QString kindFor(const QString &task);
     // The run of `kind`; `imageBase` is the origin that serves the search results' pictures.
     static ScriptedRun make(const QString &kind, const QString &imageBase);

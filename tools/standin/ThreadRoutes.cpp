@@ -311,6 +311,7 @@ void ThreadRoutes::startRun(const QString &user, const QString &threadId, const 
         ScriptedRun scripted = TaskRuns::make(TaskRuns::kindFor(task), QStringLiteral("http://127.0.0.1:%1").arg(port));
         run->events = std::move(scripted.events);
         run->pause = std::chrono::milliseconds(scripted.pauseMs);
+        run->endStatus = scripted.endStatus;
         // The run's files are in the workspace from its start, as an agent writes as it goes.
         const QJsonObject *thread = m_users.of(user).find(threadId);
         FileRoutes *files = m_service.routes<FileRoutes>();
@@ -367,7 +368,7 @@ void ThreadRoutes::sendNextEvent(int serial)
     }
     if (run->next >= run->events.size()) {
         run->socket->write("data: [DONE]\n\n");
-        finishRun(run, QStringLiteral("completed"));
+        finishRun(run, run->endStatus);
         return;
     }
     const QJsonObject event = run->events.at(run->next++);

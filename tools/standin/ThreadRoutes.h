@@ -65,6 +65,7 @@ private:
         qsizetype next = 0;
         QString answer;
         std::chrono::milliseconds pause{-1};
+        QString endStatus = QStringLiteral("completed");
     };
 
     StandinAnswer create(const StandinRequest &request, UserThreads &data);
