@@ -51,13 +51,6 @@ extern "C" Q_DECL_EXPORT QObject *brevantoRunApplication(QMainWindow *window, co
     }
     for (const QString &url : urls)
         app->handleOpenURL(url);
-    QObject::connect(instance, &SingleInstance::handedOver, app, [app](const QStringList &handed) {
-        for (const QString &url : handed)
-            app->handleOpenURL(url);
-        QMainWindow *shown = app->scene()->window();
-        shown->show();
-        shown->raise();
-        shown->activateWindow();
-    });
+    app->listenForHandOvers(*instance);
     return app;
 }

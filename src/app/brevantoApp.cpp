@@ -16,9 +16,11 @@
 #include "platform/AppBadge.h"
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
+#include "platform/SingleInstance.h"
 #include "platform/ui/AlertDialog.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QTimer>
 
 namespace brevanto {
@@ -104,6 +106,23 @@ void brevantoApp::handleDeepLink(const QString &urlText)
         return;
     DeepLinkHandler handler(*m_appState, Defaults::shared(), AppPaths::sharedContainerDirectory(), m_startEnvironment);
     handler.handle(urlText);
+}
+
+void brevantoApp::listenForHandOvers(SingleInstance &instance)
+{
+    connect(&instance, &SingleInstance::handedOver, this, &brevantoApp::takeHandOver);
+}
+
+void brevantoApp::takeHandOver(const QStringList &urls)
+{
+    for (const QString &url : urls)
+        handleOpenURL(url);
+    if (!m_scene)
+        return;
+    QMainWindow *shown = m_scene->window();
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
 }
 
 void brevantoApp::scenePhaseActiveHandler(Qt::ApplicationState state)

@@ -19,6 +19,7 @@ class QMainWindow;
 namespace brevanto {
 
 class SceneDelegate;
+class SingleInstance;
 
 // The application: launch, the one window with its root content, and the routing of every URL
 // the system opens in the application.
@@ -48,6 +49,11 @@ public:
     void setOtherUrlHandler(std::function<bool(const QUrl &)> handler) { m_otherUrlHandler = std::move(handler); }
     // Who readies an environment a deep link names; the environments store unless replaced.
     void setEnvironmentStarter(std::function<void(const QString &)> starter) { m_startEnvironment = std::move(starter); }
+
+    // A later launch's links reach this instance through `instance`: each is opened here, and the
+    // window comes to the front.
+    void listenForHandOvers(SingleInstance &instance);
+    void takeHandOver(const QStringList &urls);
 
     // Every change of the application's state after the first: becoming active clears the badge.
     void scenePhaseActiveHandler(Qt::ApplicationState state);

@@ -160,6 +160,7 @@ void ComposerModel::processPendingAttachments(const QList<PendingAttachment> &pe
     setAttachments(std::move(items));
     m_appState.setPendingAttachments({});
     m_appState.setShouldNavigateToNewTask(false);
+    Q_EMIT handOverTaken();
 }
 
 // ---------------------------------------------------------------------------------------------

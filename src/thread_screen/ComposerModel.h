@@ -101,6 +101,9 @@ Q_SIGNALS:
     void sendStarted();
     // A send ended without the service taking it; `threadShown`: a thread is on screen all the same.
     void sendRefused(bool threadShown);
+    // Files handed over joined the composer: the keyboard goes to its text box, where their task
+    // is typed.
+    void handOverTaken();
 
 private:
     struct SendSnapshot {

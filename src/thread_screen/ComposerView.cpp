@@ -143,6 +143,8 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
         connect(&composer, signal, this, &ComposerView::render);
     connect(&composer, &ComposerModel::sendStateChanged, this, &ComposerView::render);
     connect(&composer, &ComposerModel::attachmentsChanged, this, &ComposerView::renderAttachments);
+    // Never the new chip's remove button: a Return there would take the file away again.
+    connect(&composer, &ComposerModel::handOverTaken, this, &ComposerView::focusTextBox);
     connect(&model.selection(), &SelectionModel::agentChipTextChanged, this, &ComposerView::render);
     connect(&model.selection(), &SelectionModel::environmentNameChanged, this, &ComposerView::render);
     connect(&navigation, &NavigationModel::sheetShownChanged, this, &ComposerView::render);
@@ -217,6 +219,29 @@ void ComposerView::render()
     m_sendButton->setEnabled(!state.disabled);
     m_sendButton->setAccessibleName(state.accessibilityLabel);
     m_sendButton->setAccessibleDescription(state.accessibilityHint);
+}
+
+void ComposerView::focusTextBox()
+{
+    QWidget *text = m_taskInput->textView();
+    if (text->isVisible()) {
+        text->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Not on screen yet (the window or the composer's page is still coming): once it shows.
+    m_focusWhenShown = true;
+    text->installEventFilter(this);
+}
+
+bool ComposerView::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *text = m_taskInput->textView();
+    if (watched == text && event->type() == QEvent::Show && m_focusWhenShown) {
+        m_focusWhenShown = false;
+        text->removeEventFilter(this);
+        text->setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<AttachmentPreview *> ComposerView::attachmentChips() const

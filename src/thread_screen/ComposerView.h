@@ -39,10 +39,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
     void renderAttachments();
+    // The keyboard goes to the text box, now or as soon as it shows.
+    void focusTextBox();
 
     VorlixViewModel &m_model;
     QWidget *m_attachmentStrip = nullptr;
@@ -54,6 +57,7 @@ private:
     CircleButton *m_sendButton = nullptr;
     QWidget *m_stoppingIndicator = nullptr;
     FadeReveal *m_reveal = nullptr;
+    bool m_focusWhenShown = false;
 };
 
 } // namespace brevanto

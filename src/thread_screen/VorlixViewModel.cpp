@@ -145,15 +145,16 @@ void VorlixViewModel::takeNewTaskRequest(QList<PendingAttachment> pending)
 {
     if (m_existingThread)
         return;
-    // The new-task screen is what is asked for: a thread a notification pushed over it goes.
+    // The new-task screen is what is asked for: a thread a notification pushed over it goes. It
+    // shows before the files join its composer, whose text box then takes the keyboard.
     m_navigation->closeNotificationThread();
+    if (m_navigation->layout() == NavigationModel::Layout::split)
+        m_navigation->showComposerColumn();
     if (!pending.isEmpty())
         m_composer->processPendingAttachments(pending);
     else
         // A request without files still asks for the new-task screen once, not again and again.
         m_appState.setShouldNavigateToNewTask(false);
-    if (m_navigation->layout() == NavigationModel::Layout::split)
-        m_navigation->showComposerColumn();
 }
 
 } // namespace brevanto
