@@ -12,7 +12,6 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "service/APIError.h"
-#include "threads/ReplyCutOff.h"
 #include "threads/ThreadsManager.h"
 
 #include <QLoggingCategory>
@@ -288,11 +287,16 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
         // The store is streaming from here on: its flag guards the next send.
         m_sendInFlight = false;
         // The store shows the person's message at once, before the service took it.
+        const quint64 serial = ++m_sendSerial;
         auto sending = threads.sendMessage(threadId, snapshot.content, model, attachments, onEvent);
         shownMessageId = threads.lastSentMessageId();
-        co_await std::move(sending);
+        const std::optional<QString> reply = co_await std::move(sending);
         if (!self)
             co_return;
+        // A run that ended without its whole reply (its text came in pieces, or it made steps
+        // only) keeps what it showed; the service may hold more, and the thread is read back.
+        if (!reply && m_stoppedSend != serial)
+            m_timeline.readBack(threadId);
         co_await billing.refresh();
         co_return;
     } catch (...) {
@@ -301,31 +305,20 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     if (!self)
         co_return;
     setSendInFlight(false);
-    if (cutOff(failure)) {
+    if (*taken) {
         // The service had the task and was answering: the reply stays as far as it came, the
-        // person hears that it was cut off, and the thread is read back for what the service kept.
+        // person reads how it ended (the service's own error, or a cut and its cause), and the
+        // thread is read back for what the service kept.
+        mapSendFailure(failure);
         m_timeline.readBack(threadId);
         co_return;
     }
     mapSendFailure(failure);
     // A task the service refused goes back to the composer, and so leaves the timeline: sending
     // it again would show it twice. One that cannot go back (the person typed since) stays shown.
-    if (!*taken && giveBackToComposer(snapshot) && shownMessageId)
+    if (giveBackToComposer(snapshot) && shownMessageId)
         threads.withdrawMessage(*shownMessageId);
     Q_EMIT sendRefused(m_stores.threads->currentThread().has_value());
-}
-
-bool ComposerModel::cutOff(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ReplyCutOff &error) {
-        Console::line(u"[VorlixView] Reply cut off: "_s + error.cause().value_or(u"the stream ended without the reply"_s));
-        showError(error.description());
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 
 void ComposerModel::mapSendFailure(const std::exception_ptr &failure)
@@ -353,6 +346,7 @@ void ComposerModel::logStreamEvent(const StreamEvent &event)
 void ComposerModel::sendOrStop()
 {
     if (m_stores.threads->isStreaming()) {
+        m_stoppedSend = m_sendSerial;
         m_timeline.stopAndReload();
         return;
     }

@@ -120,8 +120,6 @@ private:
     QCoro::Task<> startTask(SendSnapshot snapshot);
     // True when the task went back into the composer.
     bool giveBackToComposer(const SendSnapshot &snapshot);
-    // A reply cut short is told as such; false for any other failure.
-    bool cutOff(const std::exception_ptr &failure);
     void mapSendFailure(const std::exception_ptr &failure);
     QCoro::Task<> hideErrorLater();
     void setAttachments(QList<AttachmentItem> attachments);
@@ -141,6 +139,10 @@ private:
     bool m_isInputFocused = false;
     QList<AttachmentItem> m_attachments;
     AttachmentUploader *m_uploader = nullptr;
+    // The sends this screen started, and the last of them the person stopped: a stopped run is
+    // read back by the stop.
+    quint64 m_sendSerial = 0;
+    quint64 m_stoppedSend = 0;
     EnabledSkills m_enabledSkills;
     bool m_sendInFlight = false;
     SendState m_sendState;

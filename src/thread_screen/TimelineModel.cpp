@@ -368,11 +368,12 @@ QCoro::Task<> TimelineModel::readBack(QString threadId)
         co_await threads.fetchMessages(threadId, 50);
         if (gone())
             co_return;
-        QList<WorkLogEntry> steps = co_await threads.fetchLogs(threadId);
+        // The steps go to the reply that ended: its own turn's, not the earlier turns' again.
+        QList<WorkLogEntry> steps = co_await threads.fetchLogs(threadId, ThreadsManager::LogSpan::lastTurn);
         if (gone())
             co_return;
-        // A stored thread's last reply shows the thread's log, as when the thread was opened; a
-        // log the service has not written yet takes nothing away from what the run showed.
+        // A stored thread's last reply shows its run's log, as when the thread was opened; a log
+        // the service has not written yet takes nothing away from what the run showed.
         if (m_existingThread && !steps.isEmpty())
             threads.setCurrentWorkLogs(steps);
     } catch (const std::exception &error) {

@@ -429,25 +429,61 @@ void ThreadsManager::takeServiceMessages(QList<ThreadMessage> messages, const QS
     });
     qsizetype nextCandidate = cut ? qMax<qsizetype>(0, messages.size() - meanwhileCount - 1)
                                   : qMin<qsizetype>(knownBefore.size(), messages.size());
-    const auto inTheAnswer = [&](const ThreadMessage &sent) {
+    // Where in the answer the last person's message sent meanwhile was found (-1: not found).
+    qsizetype sentMeanwhileAt = -1;
+    // The answer's message that is `sent`, or -1. The service may keep a reply's text otherwise
+    // than it streamed: a reply to a message found in the answer is the service's reply of that
+    // turn, whatever its text.
+    const auto inTheAnswer = [&](const ThreadMessage &sent) -> qsizetype {
+        const ThreadMessageRole role = sent.messageRole();
         for (qsizetype i = nextCandidate; i < messages.size(); ++i) {
             const ThreadMessage &theirs = messages.at(i);
-            if (!knownBefore.contains(theirs.id) && theirs.role == sent.role && theirs.content == sent.content) {
+            if (knownBefore.contains(theirs.id))
+                continue;
+            if (theirs.role == sent.role && theirs.content == sent.content) {
                 nextCandidate = i + 1;
-                return true;
+                return i;
             }
         }
-        return false;
+        if (role == ThreadMessageRole::assistant && sentMeanwhileAt >= 0) {
+            for (qsizetype i = qMax(nextCandidate, sentMeanwhileAt + 1); i < messages.size(); ++i) {
+                const ThreadMessageRole theirRole = messages.at(i).messageRole();
+                if (theirRole == ThreadMessageRole::user)
+                    break;
+                if (theirRole == ThreadMessageRole::assistant && !knownBefore.contains(messages.at(i).id)) {
+                    nextCandidate = i + 1;
+                    return i;
+                }
+            }
+        }
+        return -1;
     };
     MessageWorkLogs logs = m_messageWorkLogs;
     bool logsMoved = false;
+    // The steps kept under our id go to the service's, unless it has steps of its own already.
+    const auto moveLogs = [&](const QString &ours, const QString &theirs) {
+        if (!logs.contains(theirs))
+            logs.insert(theirs, logs.value(ours));
+        logs.remove(ours);
+        logsMoved = true;
+    };
     qsizetype turn = 0;
     QHash<qsizetype, QList<ThreadMessage>> keptOfTurn;
     QList<ThreadMessage> addedMeanwhile;
     for (const ThreadMessage &message : std::as_const(m_messages)) {
         if (!knownBefore.contains(message.id)) {
-            if (!answered.contains(message.id) && !inTheAnswer(message))
+            if (answered.contains(message.id))
+                continue;
+            const qsizetype theirs = inTheAnswer(message);
+            if (message.messageRole() == ThreadMessageRole::user)
+                sentMeanwhileAt = theirs;
+            if (theirs < 0) {
                 addedMeanwhile.append(message);
+                continue;
+            }
+            // Its steps follow it to the service's id.
+            if (logs.contains(message.id))
+                moveLogs(message.id, messages.at(theirs).id);
             continue;
         }
         const ThreadMessageRole role = message.messageRole();
@@ -456,10 +492,7 @@ void ThreadsManager::takeServiceMessages(QList<ThreadMessage> messages, const QS
         if (cut || role != ThreadMessageRole::assistant || answered.contains(message.id) || !logs.contains(message.id))
             continue;
         if (const auto theirs = theirReplyOfTurn.constFind(turn); theirs != theirReplyOfTurn.cend()) {
-            if (!logs.contains(*theirs))
-                logs.insert(*theirs, logs.value(message.id));
-            logs.remove(message.id);
-            logsMoved = true;
+            moveLogs(message.id, *theirs);
         } else if (turn <= theirTurns) {
             ThreadMessage kept = message;
             kept.content.clear();
@@ -559,6 +592,17 @@ QString ThreadsManager::mimeType(const QString &fileName)
     return types.value(lastComponent.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
 }
 
+namespace {
+
+// The events by which the service says a run is over.
+bool isRunEnd(const QString &type)
+{
+    return type == u"stream.completed" || type == u"done" || type == u"response.completed"
+        || type == u"response.done" || type == u"message.completed" || type == u"message.done";
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     QString threadId, QString content, std::optional<QString> model,
     std::optional<QList<MessageAttachment>> attachments, EventCallback onEvent)
@@ -593,8 +637,13 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     // Whether the service began to answer: a failure after that cuts a reply short, one before it
     // refused the message.
     const auto answered = std::make_shared<bool>(false);
-    const EventCallback handler = [self, run, onEvent, answered](const StreamEvent &event) {
+    // Whether the service said the run was over (its completion event): a stream that closes
+    // without it was cut, even where the connection closed as a finished answer does.
+    const auto completed = std::make_shared<bool>(false);
+    const EventCallback handler = [self, run, onEvent, answered, completed](const StreamEvent &event) {
         *answered = true;
+        if (isRunEnd(event.type))
+            *completed = true;
         // A run whose chat the user has left, or that a newer send replaced (it was stopped and
         // still delivers its last events), reports to its caller only, not to the screen.
         if (self && self->isCurrent(run) && self->m_liveSend == run.ticket)
@@ -641,18 +690,32 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
         co_return result.content;
     }
     // Ended without the reply, and nobody stopped it. Refused before any answer: the caller hears
-    // why. Cut short once the service was answering: what the reply showed stays, and the caller
-    // hears that the reply was cut off, never nothing.
-    if ((failure && !*answered) || !isCurrent(run)) {
+    // why, and nothing is kept.
+    if (failure && !*answered) {
         finishSend(run);
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return std::nullopt;
+        std::rethrow_exception(failure);
     }
-    if (m_liveSend == run.ticket)
+    // Once the service was answering, what the reply showed stays, with its steps, however the
+    // stream ended; the caller hears how: a run the service completed says nothing (the service
+    // may hold the reply's text), the service's own error event in the service's words, a failed
+    // connection as a cut with the failure's cause, and a stream closed before the run completed
+    // as a cut. A run whose chat the person left keeps nothing here but is told the same way.
+    if (isCurrent(run) && m_liveSend == run.ticket)
         keepShownReply(run.messageId);
     finishSend(run);
-    throw ReplyCutOff(failure ? std::optional<QString>(describe(failure)) : std::nullopt);
+    if (!failure) {
+        if (*completed)
+            co_return std::nullopt;
+        throw ReplyCutOff();
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError &error) {
+        if (error.kind() == APIError::Kind::streamError)
+            throw;
+    } catch (...) {
+    }
+    throw ReplyCutOff(describe(failure));
 }
 
 QList<WorkLogEntry> ThreadsManager::liveStepsToKeep() const
@@ -790,7 +853,7 @@ void ThreadsManager::handleStreamEvent(const StreamEvent &event, const EventCall
 
 // MARK: stored run logs
 
-QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId)
+QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId, LogSpan span)
 {
     QPointer<ThreadsManager> self(this);
     const quint64 conversation = m_conversation;
@@ -799,6 +862,12 @@ QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId)
     if (self && conversation == m_conversation) {
         restoreMessageAttachments(response.logs);
         extractCreatedFiles(response.logs);
+    }
+    if (span == LogSpan::lastTurn) {
+        const auto lastAsk = std::find_if(response.logs.crbegin(), response.logs.crend(),
+                                          [](const LogEntry &entry) { return entry.isUserMessage.value_or(false); });
+        if (lastAsk != response.logs.crend())
+            co_return RunLogStepBuilder::build(response.logs.sliced(lastAsk.base() - response.logs.cbegin()));
     }
     co_return RunLogStepBuilder::build(response.logs);
 }

@@ -124,9 +124,12 @@ public:
 
     static QString mimeType(const QString &fileName);
 
+    // Which of a stored run log's steps fetchLogs gives: the whole thread's, or only the last
+    // turn's (the entries after the last of the person's messages), for the one reply that ended.
+    enum class LogSpan { wholeThread, lastTurn };
     // The stored run log of a thread as work-log steps. Restores the attachments of the user's
-    // messages and rebuilds `createdFiles` on the way; publishes no steps itself.
-    QCoro::Task<QList<WorkLogEntry>> fetchLogs(QString threadId);
+    // messages and rebuilds `createdFiles` from the whole log on the way; publishes no steps itself.
+    QCoro::Task<QList<WorkLogEntry>> fetchLogs(QString threadId, LogSpan span = LogSpan::wholeThread);
     void restoreMessageAttachments(const QList<LogEntry> &logs);
     void extractCreatedFiles(const QList<LogEntry> &logs);
     static std::optional<WorkLogEntry> workLogEntry(const LogEntry &entry,

@@ -23,8 +23,10 @@
 #include "service/FilesManager.h"
 #include "account/UserAPIService.h"
 #include "app/state/AppState.h"
+#include "app/state/MacNotifications.h"
 #include "platform/Catalog.h"
 #include "platform/IdentityService.h"
+#include "platform/NotificationBus.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Banner.h"
 #include "platform/ui/Sheet.h"
@@ -341,6 +343,60 @@ private Q_SLOTS:
         reopened.setOnScreen(false);
     }
 
+    // Stop a run in a stored thread with an earlier answer: the stopped reply's log holds its own
+    // turn's steps, not the earlier turn's again; the thread opened afresh shows its whole log.
+    void stoppedReplyInAStoredThreadListsItsOwnSteps()
+    {
+        VorlixView first(appState, AuthManager::shared());
+        QVERIFY(showComposer(first));
+        type(first, QStringLiteral("First task"));
+        QTest::keyClick(first.taskInput()->textView(), Qt::Key_Return);
+        QTRY_COMPARE(threads.messages().size(), 2);
+        QTRY_VERIFY(!threads.isStreaming());
+        const QString threadId = threads.currentThread()->id;
+        first.setOnScreen(false);
+        threads.clearCurrentThread();
+
+        test::await(threads.fetchThreads());
+        const auto record = std::find_if(threads.threads().cbegin(), threads.threads().cend(),
+                                         [&](const Thread &t) { return t.id == threadId; });
+        QVERIFY(record != threads.threads().cend());
+        VorlixView view(*record, appState, AuthManager::shared());
+        view.resize(1280, 820);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_VERIFY(!view.model().timeline().isLoadingThread());
+        QTRY_COMPARE(threads.currentWorkLogs().size(), 2);
+
+        auto item = [](QJsonObject item) { return QJsonObject{{"type", "response.item.completed"}, {"item", item}}; };
+        const QList<QJsonObject> reply{item({{"type", "reasoning"}, {"content", "Looking at the second task."}}),
+                                       item({{"type", "text"}, {"content", "Half of the second answer"}}),
+                                       item({{"type", "text"}, {"content", " and never the rest."}})};
+        service.setScriptedReply(reply);
+        service.setEventPause(std::chrono::hours(1), int(reply.size()) - 1);
+        type(view, QStringLiteral("Second task"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Half of the second answer"));
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
+        // Read back: the service's ids, and the stopped run's log.
+        QTRY_VERIFY(threads.messages().last().id.startsWith(u"msg"));
+        QTRY_COMPARE(threads.messages().size(), 4);
+        MessageListView *list = view.messageList();
+        const QString stopped = threads.messages().last().id;
+        list->scrollToBottom(stopped);
+        QTRY_VERIFY(list->bubble(stopped) && list->bubble(stopped)->workLogPanel());
+        WorkLogPanel *log = list->bubble(stopped)->workLogPanel();
+        QTest::mouseClick(log->header(), Qt::LeftButton);
+        QTRY_VERIFY(log->isExpanded());
+        QStringList logged;
+        for (const WorkLogEntry &step : log->logs())
+            logged.append(step.content);
+        QCOMPARE(logged, QStringList{QStringLiteral("Looking at the second task.")});
+        test::keepScreenshot(&view, QStringLiteral("stored-thread-stopped"));
+        view.setOnScreen(false);
+    }
+
     // Stop with the run's steps open above its text: the steps fold away, and the line the
     // person reads stays where it was on the screen, read mid-reply or at its end, with or
     // without steps above it.
@@ -580,71 +636,267 @@ private Q_SLOTS:
         threads.clearCurrentThread();
     }
 
-    // The connection cut after some text (closed or reset by the peer), or a stream that ends
-    // without its final content: the text shown stays, the person reads that the reply was cut
-    // off, and the thread is read back, which shows what the service kept.
-    void cutReplyStaysAndIsTold_data()
+    // However a reply ends once the service has begun to answer, what it showed stays, with its
+    // steps, and the thread is read back for what the service kept; the banner tells how it ended
+    // in the words that fit: the service's own error, a cut with its cause (a stream closed
+    // before the run completed is a cut too), or nothing at all for a run the service completed.
+    void replyEndIsToldAsItHappened_data()
     {
         QTest::addColumn<QString>("end");
-        QTest::newRow("closed") << "close";
-        QTest::newRow("reset") << "reset";
-        QTest::newRow("ended without the reply") << "end";
+        // The words the banner holds, and the whole banner when it says more than the service
+        // said; no banner when both are empty.
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<bool>("withText");
+        QTest::newRow("error event with a message") << "error" << "upstream exploded" << QString() << true;
+        QTest::newRow("error event without a message") << "error without message" << "Unknown error" << QString() << true;
+        QTest::newRow("stream.error") << "stream.error" << "gone" << QString() << true;
+        QTest::newRow("text items, then stream.completed") << "completed" << QString() << QString() << true;
+        QTest::newRow("steps only, then stream.completed") << "completed" << QString() << QString() << false;
+        QTest::newRow("closed before the run completed")
+            << "end" << QString() << "The reply was cut off before it finished." << true;
+        QTest::newRow("closed after text")
+            << "drop" << QString()
+            << "The reply was cut off before it finished: the connection closed before the whole answer arrived." << true;
+        QTest::newRow("reset after text")
+            << "reset" << QString() << "The reply was cut off before it finished: the connection was lost." << true;
+        QTest::newRow("stalled after text")
+            << "stall" << QString() << "The reply was cut off before it finished: the request timed out." << true;
+        QTest::newRow("timed out after text")
+            << "time-out" << QString() << "The reply was cut off before it finished: the request timed out." << true;
     }
-    void cutReplyStaysAndIsTold()
+    void replyEndIsToldAsItHappened()
     {
         QFETCH(QString, end);
+        QFETCH(QString, words);
+        QFETCH(QString, banner);
+        QFETCH(bool, withText);
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
         // From here the agent API is a peer that misbehaves as a network can.
         test::LoopbackServer peer;
         const QString standinEndpoint = APIClient::shared().endpoint();
         APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
-        const QJsonObject thread{{"id", "t_cut"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+        const auto restore = qScopeGuard([&] {
+            APIClient::shared().setEndpoint(standinEndpoint);
+            APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, APIClient::defaultExchangeTimeout);
+        });
+        // A stalled stream meets the time-out for silence, one that goes on too long the time-out
+        // for the whole exchange; both generous against a slow machine reaching the text.
+        if (end == "stall")
+            APIClient::shared().setTimeouts(std::chrono::seconds(3), APIClient::defaultExchangeTimeout);
+        else if (end == "time-out")
+            APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, std::chrono::seconds(3));
+        const QJsonObject thread{{"id", "t_end"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
                                  {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
         peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
         const auto event = [](const QJsonObject &object) {
             return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
         };
+        const auto item = [&](const QJsonObject &item) { return event({{"type", "response.item.completed"}, {"item", item}}); };
+        QByteArray shown = item({{"type", "reasoning"}, {"content", "Reading the question."}});
+        if (withText)
+            shown += item({{"type", "text"}, {"content", "The first part of the answer"}});
+        else
+            shown += item({{"type", "tool_call"},
+                           {"tool", QJsonObject{{"name", "Bash"}, {"command", "ls /workspace"}, {"output", "a.txt\n"}}}});
         test::ScriptedAnswer stream = test::ScriptedAnswer(200).header("Content-Type", "text/event-stream");
-        stream.chunk(event({{"type", "response.item.completed"},
-                            {"item", QJsonObject{{"type", "reasoning"}, {"content", "Reading the question."}}}})
-                     + event({{"type", "response.item.completed"},
-                              {"item", QJsonObject{{"type", "text"}, {"content", "The first part of the answer"}}}}));
-        if (end == "close")
+        if (end == "error")
+            shown += event({{"type", "error"}, {"message", "upstream exploded"}});
+        else if (end == "error without message")
+            shown += event({{"type", "error"}});
+        else if (end == "stream.error")
+            shown += event({{"type", "stream.error"}, {"message", "gone"}});
+        else if (end == "completed")
+            shown += event({{"type", "stream.completed"}, {"run", QJsonObject{{"id", "run_1"}, {"status", "completed"}}}});
+        stream.chunk(shown);
+        // A connection that fails does so once the reply shows, not before the client read it.
+        const bool failsAfterText = end == "drop" || end == "reset";
+        if (failsAfterText)
+            stream.pause();
+        if (end == "drop")
             stream.drop();
         else if (end == "reset")
             stream.reset();
-        peer.enqueue("POST", "/v1/threads/t_cut/messages", stream);
+        else if (end == "stall" || end == "time-out")
+            stream.hang();
+        peer.enqueue("POST", "/v1/threads/t_end/messages", stream);
+        // The screen's pre-warming of the environment may reach this peer too.
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
         const QJsonArray kept{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Explain it"}},
-                              QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The first part of the answer, as kept"}}};
-        peer.enqueue("GET", "/v1/threads/t_cut/messages",
+                              QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The answer, as kept"}}};
+        peer.enqueue("GET", "/v1/threads/t_end/messages",
                      test::ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(QJsonObject{
                          {"object", "list"}, {"data", kept}, {"has_more", false}, {"total_count", 2}}).toJson()));
-        peer.always("GET", "/v1/threads/t_cut/logs",
-                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_cut"}, {"logs", QJsonArray()}}));
+        peer.always("GET", "/v1/threads/t_end/logs",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_end"}, {"logs", QJsonArray()}}));
 
         type(view, QStringLiteral("Explain it"));
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
-        // Told, and the text stays while the thread is read back.
-        QTRY_VERIFY(view.errorBanner()->isVisible());
-        QCOMPARE(view.errorBanner()->message(), L("reply_cut_off"));
-        QVERIFY(peer.waitForPause());
-        QVERIFY(!threads.isStreaming());
+        if (failsAfterText) {
+            QVERIFY(peer.waitForPause());
+            QTRY_COMPARE(threads.currentWorkLogs().size(), withText ? 1 : 2);
+            QTRY_VERIFY(!withText || !threads.streamingContent().isEmpty());
+            peer.resume();
+        }
+        // The run has ended when the thread is read back; the reply stays as it showed until then.
+        QVERIFY(peer.waitForPause(std::chrono::seconds(30)));
+        QTRY_VERIFY(!threads.isStreaming());
         QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
+        if (words.isEmpty() && banner.isEmpty()) {
+            QVERIFY2(!view.errorBanner()->isVisible(), qPrintable(view.errorBanner()->message()));
+            QCOMPARE(view.model().composer().errorMessage(), QString());
+        } else {
+            QTRY_VERIFY(view.errorBanner()->isVisible());
+            const QString said = view.errorBanner()->message();
+            if (!banner.isEmpty())
+                QCOMPARE(said, banner);
+            if (!words.isEmpty()) {
+                QVERIFY2(said.contains(words), qPrintable(said));
+                QVERIFY2(!said.contains(QStringLiteral("cut off")), qPrintable(said));
+            }
+        }
         QCOMPARE(threads.messages().size(), 2);
-        const QString shown = threads.messages().last().id;
+        const QString reply = threads.messages().last().id;
+        QCOMPARE(threads.messages().last().role, QStringLiteral("assistant"));
         MessageListView *list = view.messageList();
-        QTRY_VERIFY(list->bubble(shown));
-        QCOMPARE(list->bubble(shown)->replyText()->content(), QStringLiteral("The first part of the answer"));
-        QVERIFY(list->bubble(shown)->workLogPanel());
-        test::keepScreenshot(&view, QStringLiteral("cut-reply"));
+        QTRY_VERIFY(list->bubble(reply));
+        QCOMPARE(list->bubble(reply)->replyText()->content(), withText ? QStringLiteral("The first part of the answer") : QString());
+        QTRY_VERIFY(list->bubble(reply)->workLogPanel());
+        QCOMPARE(list->bubble(reply)->workLogPanel()->logs().size(), withText ? 1 : 2);
+        test::keepScreenshot(&view, QStringLiteral("reply-end-") + end);
 
-        // Read back: the reply as the service kept it, in the same row.
+        // Read back: the reply as the service kept it, in the same row, with the run's steps.
         peer.resume();
         QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
-        QTRY_VERIFY(list->bubble(QStringLiteral("s2")));
-        QCOMPARE(list->bubble(QStringLiteral("s2"))->replyText()->content(), QStringLiteral("The first part of the answer, as kept"));
+        QTRY_VERIFY(list->bubble(QStringLiteral("s2")) && list->bubble(QStringLiteral("s2"))->workLogPanel());
+        QCOMPARE(list->bubble(QStringLiteral("s2"))->replyText()->content(), QStringLiteral("The answer, as kept"));
+        QCOMPARE(list->bubble(QStringLiteral("s2"))->workLogPanel()->logs().size(), withText ? 1 : 2);
+        QByteArrayList unmatched;
+        for (const test::RecordedRequest &request : peer.unmatched())
+            unmatched.append(request.method + ' ' + request.target);
+        QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    // The person leaves a chat for a new one while its reply streams, and the connection is then
+    // lost: the screen that sent it says the reply was cut off, and why, never the bare failure;
+    // the new chat shows nothing of the old run.
+    void cutAfterLeavingTheChatIsToldAsACut()
+    {
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const QJsonObject thread{{"id", "t_left"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        const QJsonObject text{{"type", "response.item.completed"},
+                               {"item", QJsonObject{{"type", "text"}, {"content", "The first part"}}}};
+        peer.enqueue("POST", "/v1/threads/t_left/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk("data: " + QJsonDocument(text).toJson(QJsonDocument::Compact) + "\n\n")
+                         .pause()
+                         .reset());
+        type(view, QStringLiteral("Explain it"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part"));
+
+        // The toolbar's New Chat.
+        NotificationBus::shared().post(MacNotification::macNewChat);
+        QTRY_VERIFY(threads.messages().isEmpty() && !threads.isStreaming());
+        peer.resume();
+        QTRY_VERIFY(view.errorBanner()->isVisible());
+        QCOMPARE(view.errorBanner()->message(), QStringLiteral("The reply was cut off before it finished: the connection was lost."));
+        QVERIFY(threads.messages().isEmpty());
+        QVERIFY(!threads.currentThread());
+        QCOMPARE(view.model().timeline().contentMode(), TimelineModel::ContentMode::welcome);
+        view.setOnScreen(false);
+    }
+
+    // A reply is cut and the thread is read back; before the read-back's answer the person sends
+    // a follow-up whose run ends with steps, and the answer already holds the follow-up and its
+    // reply under the service's ids: the reply shows once, with its steps, whether the service
+    // kept its text as it streamed or otherwise.
+    void followUpDuringTheReadBackKeepsItsSteps_data()
+    {
+        QTest::addColumn<QString>("keptText");
+        QTest::newRow("kept as it streamed") << "Both parts are done.";
+        QTest::newRow("kept otherwise") << "Both parts are done, as kept.";
+    }
+    void followUpDuringTheReadBackKeepsItsSteps()
+    {
+        QFETCH(QString, keptText);
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const QJsonObject thread{{"id", "t_race"}, {"environmentId", "env-standin"}, {"title", "First part"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        const auto item = [&](const QJsonObject &item) { return event({{"type", "response.item.completed"}, {"item", item}}); };
+        peer.enqueue("POST", "/v1/threads/t_race/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk(item({{"type", "text"}, {"content", "The first part"}}))
+                         .reset());
+        const QJsonArray held{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "First part"}},
+                              QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The first part"}},
+                              QJsonObject{{"id", "s3"}, {"role", "user"}, {"content", "Now the second"}},
+                              QJsonObject{{"id", "s4"}, {"role", "assistant"}, {"content", keptText}}};
+        peer.enqueue("GET", "/v1/threads/t_race/messages",
+                     test::ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(QJsonObject{
+                         {"object", "list"}, {"data", held}, {"has_more", false}, {"total_count", 4}}).toJson()));
+        peer.always("GET", "/v1/threads/t_race/logs",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_race"}, {"logs", QJsonArray()}}));
+        peer.enqueue("POST", "/v1/threads/t_race/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk(item({{"type", "reasoning"}, {"content", "Picking up where it stopped."}})
+                                + item({{"type", "tool_call"},
+                                        {"tool", QJsonObject{{"name", "Bash"}, {"command", "ls /workspace"},
+                                                             {"output", "a.txt\n"}}}})
+                                + item({{"type", "text"}, {"content", "Both parts are done."}})
+                                + event({{"type", "response.completed"},
+                                         {"response", QJsonObject{{"content", "Both parts are done."}}}})));
+
+        type(view, QStringLiteral("First part"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        // Cut: the read-back is on its way and held.
+        QVERIFY(peer.waitForPause());
+        QTRY_VERIFY(view.errorBanner()->isVisible());
+        QTRY_VERIFY(!threads.isStreaming());
+
+        type(view, QStringLiteral("Now the second"));
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        QTRY_COMPARE(threads.messages().size(), 4);
+        QTRY_VERIFY(!threads.isStreaming());
+        const QString ours = threads.messages().last().id;
+        QCOMPARE(threads.messageWorkLogs().value(ours).size(), 2);
+
+        // The read-back's answer, which holds the follow-up and its reply.
+        peer.resume();
+        QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s4"));
+        QStringList ids;
+        for (const ThreadMessage &message : threads.messages())
+            ids.append(message.id);
+        QCOMPARE(ids, (QStringList{"s1", "s2", "s3", "s4"}));
+        MessageListView *list = view.messageList();
+        list->scrollToBottom(QStringLiteral("s4"));
+        QTRY_VERIFY(list->bubble(QStringLiteral("s4")));
+        QTRY_VERIFY(list->bubble(QStringLiteral("s4"))->workLogPanel());
+        QCOMPARE(list->bubble(QStringLiteral("s4"))->workLogPanel()->logs().size(), 2);
+        QVERIFY(!threads.messageWorkLogs().contains(ours));
         view.setOnScreen(false);
         threads.clearCurrentThread();
     }

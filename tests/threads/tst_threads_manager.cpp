@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -684,6 +685,51 @@ private Q_SLOTS:
         QVERIFY(!store.messageWorkLogs().contains(QStringLiteral("s4")));
     }
 
+    // A read of the list that began before a follow-up (the read-back after a stop or a cut),
+    // answered once the follow-up's run ended with steps: the answer holds the follow-up and its
+    // reply under the service's ids, and the reply keeps its steps there, shown once, whether the
+    // service kept its text as it streamed or otherwise.
+    void aReadBackKeepsAFollowUpsSteps_data()
+    {
+        QTest::addColumn<QString>("keptText");
+        QTest::newRow("kept as it streamed") << "two done";
+        QTest::newRow("kept otherwise") << "two done, as kept";
+    }
+    void aReadBackKeepsAFollowUpsSteps()
+    {
+        QFETCH(QString, keptText);
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        server->enqueue("GET", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer::json(200, listOf({QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "one"}},
+                                                          QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "half"}}})));
+        await(store.fetchMessages(QStringLiteral("thr_1"), 50));
+
+        const QJsonArray answer{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "one"}},
+                                QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "half"}},
+                                QJsonObject{{"id", "s3"}, {"role", "user"}, {"content", "two"}},
+                                QJsonObject{{"id", "s4"}, {"role", "assistant"}, {"content", keptText}}};
+        server->enqueue("GET", threadsPath("/thr_1/messages"),
+                        ScriptedAnswer(200).pauseBeforeHead().body(QJsonDocument(listOf(answer)).toJson()));
+        server->enqueue("POST", threadsPath("/thr_1/messages"),
+                        eventStream(dataLine(itemEvent({{"type", "reasoning"}, {"content", "second plan"}}))
+                                    + dataLine(QJsonObject{{"type", "response.completed"},
+                                                           {"response", QJsonObject{{"content", "two done"}}}})));
+        auto reading = store.fetchMessages(QStringLiteral("thr_1"), 50);
+        QVERIFY(server->waitForPause());
+        await(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("two")));
+        const QString ours = store.messages().last().id;
+        QCOMPARE(describe(store.messageWorkLogs().value(ours)), QStringList{"reasoning: second plan"});
+
+        server->resume();
+        await(std::move(reading));
+        QStringList shown;
+        for (const ThreadMessage &message : store.messages())
+            shown.append(message.id + u':' + describe(store.messageWorkLogs().value(message.id)).join(u','));
+        QCOMPARE(shown, (QStringList{"s1:", "s2:", "s3:", "s4:reasoning: second plan"}));
+        QVERIFY(!store.messageWorkLogs().contains(ours));
+    }
+
     // A stopped run keeps its reply as far as it was shown, its steps under the reply's id, as
     // a finished one: through the next send, and through the read-back, where the service names
     // the reply itself. A run stopped before any text keeps a reply of its steps alone, also
@@ -747,27 +793,44 @@ private Q_SLOTS:
         QCOMPARE(store.messages().at(1).id, withText ? QString("s2") : stopped.id);
     }
 
-    // A reply that ends without its final content, unstopped, once the service was answering:
-    // the peer closes or resets the connection after some text, or ends the stream without the
-    // reply. What it showed stays as a reply with its steps, and the caller hears that it was cut
-    // off. A send refused before any answer comes back with its own failure and keeps nothing.
-    void cutRepliesKeepWhatTheyShowed_data()
+    // A reply that ends without its final content, unstopped, once the service was answering,
+    // keeps what it showed as a reply with its steps, and the caller hears how it ended: the
+    // service's error event as the service's error, a failed connection as a cut with the
+    // failure's own description, a run the service completed as nothing at all, a stream closed
+    // before the run completed as a cut. A send refused before any answer comes back with its own
+    // failure and keeps nothing.
+    void replyEndsKeepWhatTheyShowed_data()
     {
         QTest::addColumn<QString>("end");
-        QTest::addColumn<bool>("cut");
-        QTest::newRow("closed after text") << "drop" << true;
-        QTest::newRow("reset after text") << "reset" << true;
-        QTest::newRow("ended without the reply") << "end" << true;
-        QTest::newRow("closed before any event") << "drop early" << false;
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("error event") << "error" << "service: The task stopped with an error: upstream exploded";
+        QTest::newRow("error event without a message") << "error without message"
+                                                       << "service: The task stopped with an error: Unknown error";
+        QTest::newRow("stream.error") << "stream.error" << "service: The task stopped with an error: gone";
+        QTest::newRow("stream.completed without the reply") << "completed" << "returned none";
+        QTest::newRow("closed before the run completed") << "end" << "cut: The reply was cut off before it finished.";
+        QTest::newRow("closed after text")
+            << "drop" << "cut: The reply was cut off before it finished: the connection closed before the whole answer arrived.";
+        QTest::newRow("reset after text") << "reset" << "cut: The reply was cut off before it finished: the connection was lost.";
+        QTest::newRow("stalled after text") << "stall" << "cut: The reply was cut off before it finished: the request timed out.";
+        QTest::newRow("closed before any event") << "drop early" << "refused: The connection closed before the answer arrived.";
     }
-    void cutRepliesKeepWhatTheyShowed()
+    void replyEndsKeepWhatTheyShowed()
     {
         QFETCH(QString, end);
-        QFETCH(bool, cut);
+        QFETCH(QString, outcome);
         ThreadsManager store;
         store.setCurrentThread(threadRecord("thr_1"));
-        const QByteArray events = dataLine(itemEvent({{"type", "reasoning"}, {"content", "plan"}}))
+        QByteArray events = dataLine(itemEvent({{"type", "reasoning"}, {"content", "plan"}}))
             + dataLine(itemEvent({{"type", "text"}, {"content", "The first part"}}));
+        if (end == "error")
+            events += dataLine(QJsonObject{{"type", "error"}, {"message", "upstream exploded"}});
+        else if (end == "error without message")
+            events += dataLine(QJsonObject{{"type", "error"}});
+        else if (end == "stream.error")
+            events += dataLine(QJsonObject{{"type", "stream.error"}, {"message", "gone"}});
+        else if (end == "completed")
+            events += dataLine(QJsonObject{{"type", "stream.completed"}, {"run", QJsonObject{{"id", "r1"}, {"status", "completed"}}}});
         ScriptedAnswer answer = end == "drop early" ? ScriptedAnswer::closeAfterRequest()
                                                     : ScriptedAnswer(200).header("Content-Type", "text/event-stream");
         if (end != "drop early")
@@ -776,21 +839,37 @@ private Q_SLOTS:
             answer.drop();
         else if (end == "reset")
             answer.reset();
+        else if (end == "stall")
+            answer.hang();
+        if (end == "stall")
+            APIClient::shared().setTimeouts(500ms, APIClient::defaultExchangeTimeout);
+        const auto restore = qScopeGuard(
+            [] { APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, APIClient::defaultExchangeTimeout); });
         server->enqueue("POST", threadsPath("/thr_1/messages"), answer);
-        auto sending = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go"));
-        if (cut) {
-            const ReplyCutOff error = expectThrow<ReplyCutOff>(std::move(sending));
-            QCOMPARE(error.cause().has_value(), end != "end");
+        const auto ended = detail::runToEnd(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go")), 20s);
+        QString said;
+        try {
+            if (ended->error)
+                std::rethrow_exception(ended->error);
+            said = ended->value->has_value() ? QStringLiteral("returned ") + **ended->value : QStringLiteral("returned none");
+        } catch (const ReplyCutOff &error) {
+            said = QStringLiteral("cut: ") + error.description();
+        } catch (const APIError &error) {
+            said = (error.kind() == APIError::Kind::streamError ? QStringLiteral("service: ") : QStringLiteral("api: "))
+                + error.description();
+        } catch (const TransportError &error) {
+            said = QStringLiteral("refused: ") + error.description();
+        }
+        QCOMPARE(said, outcome);
+        if (end == "drop early") {
+            QCOMPARE(store.messages().size(), 1);
+            QVERIFY(store.messageWorkLogs().isEmpty());
+        } else {
             QCOMPARE(store.messages().size(), 2);
             const ThreadMessage kept = store.messages().last();
             QCOMPARE(kept.role, QString("assistant"));
             QCOMPARE(kept.content, QString("The first part"));
             QCOMPARE(describe(store.messageWorkLogs().value(kept.id)), QStringList{"reasoning: plan"});
-        } else {
-            const TransportError error = expectThrow<TransportError>(std::move(sending));
-            QCOMPARE(error.code(), QNetworkReply::RemoteHostClosedError);
-            QCOMPARE(store.messages().size(), 1);
-            QVERIFY(store.messageWorkLogs().isEmpty());
         }
         QVERIFY(!store.isStreaming());
         QVERIFY(!store.error());
@@ -956,6 +1035,39 @@ private Q_SLOTS:
                         ScriptedAnswer::json(200, QJsonObject{{"threadId", "thr_7f3a"}, {"logs", QJsonArray{}}}));
         QVERIFY(await(store.fetchLogs(QStringLiteral("thr_7f3a"))).isEmpty());
         QVERIFY(store.createdFiles().isEmpty());
+    }
+
+    // The steps of the reply that ended are the last turn's: the entries after the person's last
+    // message in the thread's log; the whole log still restores attachments and created files.
+    void fetchLogsOfTheLastTurn()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_1"));
+        const auto entry = [](const char *message, const char *eventType, bool user = false) {
+            QJsonObject record{{"time", "2026-01-15T09:00:00Z"}, {"type", "info"}, {"message", message}};
+            if (user)
+                record.insert("isUserMessage", true);
+            else
+                record.insert("eventType", eventType);
+            return record;
+        };
+        const QJsonArray twoTurns{entry("one", nullptr, true), entry("first plan", "reasoning"),
+                                  entry("first answer", "agent_message"), entry("two", nullptr, true),
+                                  entry("second plan", "reasoning"), entry("second answer", "reasoning"),
+                                  entry("second answer", "agent_message")};
+        const QJsonArray noPerson{entry("a plan", "reasoning")};
+        for (const QJsonArray &logs : {twoTurns, noPerson})
+            server->enqueue("GET", threadsPath("/thr_1/logs"),
+                            ScriptedAnswer::json(200, QJsonObject{{"threadId", "thr_1"}, {"logs", logs}}));
+        server->enqueue("GET", threadsPath("/thr_1/logs"),
+                        ScriptedAnswer::json(200, QJsonObject{{"threadId", "thr_1"}, {"logs", twoTurns}}));
+        QCOMPARE(describe(await(store.fetchLogs(QStringLiteral("thr_1"), ThreadsManager::LogSpan::lastTurn))),
+                 QStringList{"reasoning: second plan"});
+        // A log without the person's messages is one turn.
+        QCOMPARE(describe(await(store.fetchLogs(QStringLiteral("thr_1"), ThreadsManager::LogSpan::lastTurn))),
+                 QStringList{"reasoning: a plan"});
+        QCOMPARE(describe(await(store.fetchLogs(QStringLiteral("thr_1")))),
+                 (QStringList{"reasoning: first plan", "reasoning: second plan", "reasoning: second answer"}));
     }
 
     // MARK: reset
