@@ -3,6 +3,7 @@
 #include <QList>
 #include <QUrl>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace brevanto::htmlPreviewText {
@@ -150,10 +151,15 @@ private:
             referenceEnd = valueStart + css + 4;
         }
         const QString reference = m_html.sliced(valueStart, referenceEnd - valueStart).toString();
-        if (out.isNull())
-            out.reserve(m_html.size() + m_html.size() / 8);
+        const QString url = environmentFileUrl(resolveRelativePath(reference, m_basePath));
+        // The page is written into one string that doubles what it holds when it must grow: a
+        // page of many short references, each longer once rewritten, grew through more copies
+        // into fresh memory than the page's length asks for, a cost that rose faster than the page.
+        const qsizetype needed = out.size() + (valueStart - copied) + url.size() + (valueEnd + 1 - referenceEnd);
+        if (out.capacity() < needed)
+            out.reserve(std::max(needed, out.isNull() ? m_html.size() + m_html.size() / 8 : 2 * out.capacity()));
         out.append(m_html.sliced(copied, valueStart - copied));
-        out.append(environmentFileUrl(resolveRelativePath(reference, m_basePath)));
+        out.append(url);
         out.append(m_html.sliced(referenceEnd, valueEnd + 1 - referenceEnd));
         return valueEnd + 1;
     }
