@@ -43,13 +43,17 @@
 #include "service/APIClient.h"
 
 #include "IdentityEmulator.h"
+#include "LongTexts.h"
 #include "RunTask.h"
+#include "ShapedRuns.h"
 #include "SignedInWindow.h"
 #include "StandinService.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QContextMenuEvent>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -532,6 +536,69 @@ private Q_SLOTS:
 
         QTest::keyClick(search, Qt::Key_Escape);
         QTRY_COMPARE(panel->stack()->depth(), 1);
+    }
+
+    // Every one-line field of the forms keeps a pasted line longer than Qt shapes in one run whole,
+    // a character outside the basic plane where Qt would cut it: the e-mail sign-in, the agent,
+    // environment and planned-task forms, the list's search.
+    void oneLineFieldsKeepPastedLinesWhole_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"Sign in", "Create Agent", "Create Environment", "New Planned Task", "Search"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+
+    void oneLineFieldsKeepPastedLinesWhole()
+    {
+        QFETCH(QString, form);
+        QWidget *shown = nullptr;
+        if (form == QLatin1String("Sign in")) {
+            toSignIn();
+            shown = openEmailSheet(Qt::Key_Return);
+        } else {
+            toTaskScreen();
+            if (QTest::currentTestFailed())
+                return;
+            if (form == QLatin1String("Create Agent")) {
+                QVERIFY(openSection<AgentsView>(QStringLiteral("Agents")));
+                QVERIFY(chooseFromMore(QStringLiteral("New Agent")));
+                shown = shownSheet<AgentEditView>();
+            } else if (form == QLatin1String("Create Environment")) {
+                auto *list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
+                QVERIFY(list);
+                QVERIFY(chooseFromMore(QStringLiteral("New Environment")));
+                (void)QTest::qWaitFor([&] { return (shown = qobject_cast<EnvironmentEditView *>(list->stack()->top())); });
+            } else if (form == QLatin1String("New Planned Task")) {
+                QVERIFY(openSection<SchedulesView>(QStringLiteral("Planned Tasks")));
+                QVERIFY(chooseFromMore(QStringLiteral("New Planned Task")));
+                shown = shownSheet<ScheduleEditView>();
+            } else {
+                QVERIFY(openSection<EnvironmentsView>(QStringLiteral("Environments")));
+                shown = toolbar()->itemWidget(QStringLiteral("detailSearch"));
+            }
+        }
+        QVERIFY(shown);
+        QList<QLineEdit *> fields;
+        if (auto *search = qobject_cast<QLineEdit *>(shown))
+            fields.append(search);
+        // Not the text of a date or time, which its box writes itself.
+        for (QLineEdit *field : shown->findChildren<QLineEdit *>())
+            if (field->isVisible() && field->echoMode() == QLineEdit::Normal && !field->isReadOnly()
+                && !qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
+                fields.append(field);
+        QVERIFY(!fields.isEmpty());
+        const QString line = test::fillerWithCharacterAt(test::Filler::words, 4095);
+        for (QLineEdit *field : std::as_const(fields)) {
+            field->setFocus(Qt::MouseFocusReason);
+            QApplication::clipboard()->setText(line);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->text(), line);
+            // Drawn from its start, where the character stands.
+            QTest::keyClick(field, Qt::Key_Home);
+            const QString cut = test::firstCutRun(test::shapedRunsOf(*field));
+            QVERIFY2(cut.isEmpty(), qPrintable(form + QStringLiteral(", ") + field->placeholderText() + QStringLiteral(": ") + cut));
+            field->clear();
+        }
     }
 
     // The e-mail card's "Link" pressed with the keyboard: the keyboard stays in the card, at the

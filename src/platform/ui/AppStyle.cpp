@@ -1,9 +1,11 @@
 #include "AppStyle.h"
 
+#include "UncutLineEdit.h"
 #include "UncutTextLayout.h"
 
 #include "platform/ShapedRuns.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleFactory>
 
@@ -27,6 +29,13 @@ void AppStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, con
         painter->setPen(QPen(palette.brush(textRole), pen.widthF()));
     drawUncutText(*painter, rect, flags, text);
     painter->setPen(pen);
+}
+
+void AppStyle::polish(QWidget *widget)
+{
+    if (auto *field = qobject_cast<QLineEdit *>(widget))
+        UncutLineEdit::keep(field);
+    QProxyStyle::polish(widget);
 }
 
 } // namespace brevanto

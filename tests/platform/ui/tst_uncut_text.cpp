@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -341,6 +342,50 @@ private slots:
                 QVERIFY2(firstCutRun(runs).isEmpty(),
                          qPrintable(QStringLiteral("watched %1: ").arg(watchedFirst ? "first" : "later") + firstCutRun(runs)));
             }
+        }
+    }
+
+    // A one-line field keeps a pasted line whole, wherever Qt would cut it; a click in it puts the
+    // cursor where the field draws the place clicked, and the text scrolls to show the cursor.
+    void fieldsKeepEveryCharacterWhole_data() { nearTheCut(); }
+    void fieldsKeepEveryCharacterWhole()
+    {
+        QFETCH(QString, text);
+        QLineEdit field;
+        field.resize(400, field.sizeHint().height());
+        field.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&field));
+        field.setFocus();
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(&field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field.text(), text);
+        QVERIFY2(firstCutRun(shapedRunsOf(field)).isEmpty(), qPrintable(firstCutRun(shapedRunsOf(field))));
+        // The cursor is drawn where a click put it: the first column that changes when it moves
+        // on by a character. (In letters under thirty accents each, Qt places a point as it
+        // does.)
+        for (const int x : {40, 200, 350}) {
+            if (QByteArray(QTest::currentDataTag()).startsWith("stacked"))
+                break;
+            QTest::mouseClick(&field, Qt::LeftButton, {}, QPoint(x, field.height() / 2));
+            const QImage before = drawn(field);
+            QTest::keyClick(&field, Qt::Key_Right);
+            const QImage after = drawn(field);
+            int column = -1;
+            for (int at = 0; at < before.width() && column < 0; ++at) {
+                for (int y = 0; y < before.height(); ++y) {
+                    if (before.pixel(at, y) != after.pixel(at, y)) {
+                        column = at;
+                        break;
+                    }
+                }
+            }
+            QVERIFY2(qAbs(column - x) <= 8, qPrintable(QStringLiteral("clicked at %1, the cursor drawn at %2").arg(x).arg(column)));
+        }
+        // Home and End show either end of the text, whole.
+        for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End}) {
+            QTest::keyClick(&field, key);
+            QCOMPARE(field.cursorPosition(), key == Qt::Key_Home ? 0 : text.size());
+            QVERIFY2(firstCutRun(shapedRunsOf(field)).isEmpty(), qPrintable(firstCutRun(shapedRunsOf(field))));
         }
     }
 
