@@ -45,10 +45,15 @@ bool sameUser(const std::optional<IdentityUser> &a, const std::optional<Identity
     return a.has_value() == b.has_value() && (!a || a->uid == b->uid);
 }
 
-bool isRateLimited(const QString &description)
+// A refusal that is about the rate of requests: by its status, or by the words of its answer. The
+// answer is read as it came, not in the sentence a person reads.
+bool isRateLimited(const UserAPIError &error)
 {
-    return description.contains(QLatin1String("429")) || description.contains(QLatin1String("rate"))
-        || description.contains(QLatin1String("Too many"));
+    if (error.kind() != UserAPIError::Kind::serverError)
+        return false;
+    const QString &answer = error.message();
+    return error.statusCode() == 429 || answer.contains(QLatin1String("429")) || answer.contains(QLatin1String("rate"))
+        || answer.contains(QLatin1String("Too many"));
 }
 
 // Whether the defaults shared with the app's extensions can be used.
@@ -503,7 +508,7 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
         key = co_await UserAPIService::shared().fetchStreamingKey(*m_idToken);
     } catch (const UserAPIError &error) {
         failure = error.description();
-        retry = isRateLimited(*failure) && attempt < 3;
+        retry = isRateLimited(error) && attempt < 3;
     } catch (const std::exception &) {
         failure = describe(std::current_exception());
     }

@@ -1,8 +1,6 @@
 #include "UserAPIError.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
+#include "platform/ServiceMessage.h"
 
 namespace brevanto {
 
@@ -28,22 +26,17 @@ std::optional<QString> UserAPIError::serviceMessage() const
 {
     if (m_kind != Kind::serverError)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(m_message.toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    for (const QString &key : {QStringLiteral("error"), QStringLiteral("message")}) {
-        const QJsonValue value = document.object().value(key);
-        if (value.isString() && !value.toString().trimmed().isEmpty())
-            return value.toString();
-    }
-    return std::nullopt;
+    return ServiceMessage::fromBody(m_message);
 }
 
 QString UserAPIError::description() const
 {
     switch (m_kind) {
     case Kind::serverError:
-        return QStringLiteral("Server error (%1): ").arg(m_statusCode) + m_message;
+        // The service's own words when its answer has them; its raw answer is no text to read.
+        if (const std::optional<QString> said = serviceMessage())
+            return ServiceMessage::sentence(*said);
+        return QStringLiteral("Server error (%1).").arg(m_statusCode);
     case Kind::invalidURL:
         return QStringLiteral("Invalid URL");
     case Kind::invalidResponse:

@@ -9,7 +9,7 @@
 namespace brevanto {
 
 // A web-app API call that the service refused or that could not be made. Its description is a
-// fixed English text.
+// fixed English text, or for a refusal the service's own words in a sentence.
 class UserAPIError : public AppError {
 public:
     enum class Kind { serverError, invalidURL, invalidResponse, unauthorized, forbidden, notFound };

@@ -2,6 +2,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/Json.h"
+#include "platform/ServiceMessage.h"
 
 namespace brevanto {
 
@@ -68,7 +69,10 @@ QString APIError::description() const
     case Kind::decodingError:
         return L("error_decoding %@", {m_underlying.description});
     case Kind::httpError:
-        return L("error_http %lld %@", {m_statusCode, m_text});
+        // The service's own words when its answer has them; its raw answer is no text to read.
+        if (const std::optional<QString> said = ServiceMessage::fromBody(m_text))
+            return ServiceMessage::sentence(*said);
+        return L("error_http %lld", {m_statusCode});
     case Kind::networkError:
         return L("error_network %@", {m_underlying.description});
     case Kind::streamError:

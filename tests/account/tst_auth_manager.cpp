@@ -186,12 +186,12 @@ private slots:
         const QList<std::chrono::milliseconds> all{2s, 4s, 8s};
         QTest::newRow("429 three times, then the key") << 3 << 429 << QByteArray("slow down") << all << std::optional<QString>();
         QTest::newRow("429 four times") << 4 << 429 << QByteArray("slow down") << all
-                                        << std::optional<QString>("Server error (429): slow down");
+                                        << std::optional<QString>("Server error (429).");
         QTest::newRow("Too many in the text") << 1 << 503 << QByteArray("Too many requests") << QList<std::chrono::milliseconds>{2s}
                                               << std::optional<QString>();
         QTest::newRow("Rate with a capital is not retried") << 1 << 503 << QByteArray("Rate exceeded")
                                                             << QList<std::chrono::milliseconds>()
-                                                            << std::optional<QString>("Server error (503): Rate exceeded");
+                                                            << std::optional<QString>("Server error (503).");
     }
 
     void rateLimitedExchange()

@@ -158,7 +158,7 @@ private slots:
 
         bed->server->enqueue("GET", "/api/projects/default/budget", ScriptedAnswer::text(500, "down"));
         test::await(billing.refresh());
-        QCOMPARE(billing.error(), QStringLiteral("Server error (500): down"));
+        QCOMPARE(billing.error(), QStringLiteral("Server error (500)."));
         QCOMPARE(billing.currentTier(), QStringLiteral("scale"));
         QCOMPARE(bed->server->requestCount(), requests + 4);
 

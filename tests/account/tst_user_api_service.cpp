@@ -165,20 +165,20 @@ private slots:
         QTest::newRow("key 401") << "streamingKey" << 401 << QByteArray("x") << "Please sign in again";
         QTest::newRow("key 403") << "streamingKey" << 403 << QByteArray("x") << "Access denied";
         QTest::newRow("key 404") << "streamingKey" << 404 << QByteArray("x") << "User not found";
-        QTest::newRow("key 429") << "streamingKey" << 429 << QByteArray("slow down") << "Server error (429): slow down";
+        QTest::newRow("key 429") << "streamingKey" << 429 << QByteArray("slow down") << "Server error (429).";
         QTest::newRow("key without apiKey") << "streamingKey" << 200 << QByteArray("{\"backendUrl\":\"b\"}") << "decode";
-        QTest::newRow("budget 403 is no forbidden") << "budget" << 403 << QByteArray("no") << "Server error (403): no";
-        QTest::newRow("budget 404 is no notFound") << "budget" << 404 << QByteArray("") << "Server error (404): ";
+        QTest::newRow("budget 403 is no forbidden") << "budget" << 403 << QByteArray("no") << "Server error (403).";
+        QTest::newRow("budget 404 is no notFound") << "budget" << 404 << QByteArray("") << "Server error (404).";
         QTest::newRow("budget without tierQuota") << "budget" << 200
             << QByteArray("{\"budget\":1,\"totalSpent\":0,\"totalAdded\":1,\"canExecuteTasks\":true,\"lowBudgetWarning\":false,\"tier\":\"pro\",\"usagePercentage\":0}")
             << "decode";
-        QTest::newRow("body not UTF-8") << "budget" << 500 << QByteArray("\xff\xfe") << "Server error (500): Unknown error";
-        QTest::newRow("unlink 204") << "unlinkEmail" << 204 << QByteArray() << "Server error (204): ";
+        QTest::newRow("body not UTF-8") << "budget" << 500 << QByteArray("\xff\xfe") << "Server error (500).";
+        QTest::newRow("unlink 204") << "unlinkEmail" << 204 << QByteArray() << "Server error (204).";
         QTest::newRow("unlink 200 any body") << "unlinkEmail" << 200 << QByteArray("not json") << "ok";
         QTest::newRow("unlink 200 empty body") << "unlinkEmail" << 200 << QByteArray() << "ok";
         QTest::newRow("create 201") << "createAPIKey" << 201 << QByteArray("{\"key\":\"sk-1\"}") << "ok";
         QTest::newRow("confirm 202") << "confirmEmailLink" << 202 << statusJson << "ok";
-        QTest::newRow("telegram 201") << "linkTelegram" << 201 << statusJson << QString("Server error (201): ") + statusJson;
+        QTest::newRow("telegram 201") << "linkTelegram" << 201 << statusJson << "Server error (201).";
         QTest::newRow("discord not json") << "startDiscordLink" << 200 << QByteArray("<html>") << "Invalid response from server";
         QTest::newRow("discord array") << "startDiscordLink" << 200 << QByteArray("[]") << "Invalid response from server";
         QTest::newRow("discord url a number") << "startDiscordLink" << 200 << QByteArray("{\"oauthUrl\":1}") << "Invalid response from server";

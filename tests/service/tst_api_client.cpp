@@ -287,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(error.kind(), APIError::Kind::httpError);
         QCOMPARE(error.statusCode(), 418);
         QCOMPARE(error.responseText(), QStringLiteral("short and stout"));
-        QCOMPARE(error.description(), L("error_http %lld %@", {qint64(418), QStringLiteral("short and stout")}));
+        QCOMPARE(error.description(), L("error_http %lld", {qint64(418)}));
         QVERIFY(error.description().contains(QStringLiteral("418")));
 
         server->enqueue("GET", "/v1/tea", ScriptedAnswer(400).body("\xff\xfe broken"));

@@ -368,7 +368,7 @@ private slots:
         // The id goes out as one encoded segment; a failed revoke keeps the list.
         bed->server->enqueue("POST", "/api/user/api-keys/k%2F1/revoke", ScriptedAnswer::text(500, "busy"));
         test::await(keys.revokeKey(keys.apiKeys().first()));
-        QCOMPARE(keys.errorMessage(), std::optional<QString>(QStringLiteral("Server error (500): busy")));
+        QCOMPARE(keys.errorMessage(), std::optional<QString>(QStringLiteral("Server error (500).")));
         QCOMPARE(keys.apiKeys().size(), 2);
         bed->server->enqueue("POST", "/api/user/api-keys/k%2F1/revoke", ScriptedAnswer::json(200, QJsonObject{}));
         bed->server->enqueue("GET", "/api/user/api-keys",
@@ -440,7 +440,7 @@ private slots:
         card.setVerificationCode(QStringLiteral("999"));
         bed->server->enqueue("PATCH", "/api/user/email", ScriptedAnswer::text(400, "wrong code"));
         test::await(card.verifyCode());
-        QCOMPARE(card.errorMessage(), std::optional<QString>(QStringLiteral("Server error (400): wrong code")));
+        QCOMPARE(card.errorMessage(), std::optional<QString>(QStringLiteral("Server error (400).")));
         QCOMPARE(card.verificationCode(), QStringLiteral("999"));
         // The service's own message, not its JSON.
         bed->server->enqueue("PATCH", "/api/user/email",

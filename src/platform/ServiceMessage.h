@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace brevanto {
+
+// What a service said in the body of an answer it refused, for the sentence a person reads: the
+// text of the JSON object's "error" (or of an "error" object's "message") or "message", on one
+// line and of a readable length. Any other body (a page, plain text, nothing) says nothing: a raw
+// body never reaches a person.
+class ServiceMessage {
+public:
+    static std::optional<QString> fromBody(const QByteArray &body);
+    static std::optional<QString> fromBody(const QString &body) { return fromBody(body.toUtf8()); }
+
+    // The message quoted at the end of a sentence: "The service said “a name is needed”."
+    static QString sentence(const QString &message);
+
+    // The longest message shown, in characters as a reader counts them.
+    static constexpr qsizetype longest = 300;
+};
+
+} // namespace brevanto
