@@ -6,6 +6,7 @@
 #include "platform/InternetDate.h"
 #include "platform/TextPattern.h"
 #include "service/FileKind.h"
+#include "service/FolderNames.h"
 
 #include <QSet>
 
@@ -55,7 +56,7 @@ QString makeCopyName(const QString &name)
     return extension.isEmpty() ? newBase : newBase + QLatin1Char('.') + extension;
 }
 
-QString firstFreeCopyName(const QString &name, const QSet<QString> &taken)
+QString firstFreeCopyName(const QString &name, const FolderNames &taken)
 {
     QString candidate = makeCopyName(name);
     // Each step makes a name not seen before, so this ends; the bound only guards odd input.

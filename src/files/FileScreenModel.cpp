@@ -13,12 +13,14 @@
 #include "platform/Console.h"
 #include "platform/DomainError.h"
 #include "platform/NotificationBus.h"
+#include "platform/SignalWait.h"
 #include "service/APIClient.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QPointer>
 
 namespace brevanto {
@@ -117,7 +119,7 @@ QCoro::Task<> FileScreenModel::renameFile(EnvironmentFile file, QString newName)
     QPointer<FileScreenModel> self(this);
     try {
         const QString folder = parentFolder(file.path);
-        const QSet<QString> taken = co_await namesInFolderNow(*environment, folder);
+        const FolderNames taken = co_await m_files.namesInFolder(*environment, folder);
         if (!self)
             co_return;
         if (taken.contains(name)) {
@@ -170,7 +172,7 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
         if (!self)
             co_return;
         const QString folder = parentFolder(file.path);
-        const QSet<QString> taken = co_await namesInFolderNow(*environment, folder);
+        const FolderNames taken = co_await m_files.namesInFolder(*environment, folder);
         if (!self)
             co_return;
         const QString name = fileLabels::firstFreeCopyName(FileTree::fileName(file.path), taken);
@@ -202,13 +204,30 @@ QCoro::Task<> FileScreenModel::downloadFile(QString environment, EnvironmentFile
     }
 }
 
-QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destination, QString name, QByteArray bytes,
-                                           QString errorKey)
+QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destination, std::optional<QString> name,
+                                           QByteArray bytes, QString errorKey)
 {
     QPointer<FileScreenModel> self(this);
     try {
-        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment),
-                                                destination, name, bytes);
+        QString chosen;
+        if (name) {
+            // A named local: GCC 12 destroys a brace-initialised temporary of a co_await twice.
+            const QList<Upload> picked{Upload{*name, bytes}};
+            const std::optional<QList<Upload>> settled = co_await settleNames(environment, destination, picked);
+            if (!self)
+                co_return;
+            if (!settled) {
+                setUploading(false);
+                co_return;
+            }
+            chosen = settled->first().name;
+        } else {
+            const FolderNames taken = co_await m_files.namesInFolder(environment, destination);
+            if (!self)
+                co_return;
+            chosen = PhotoFileName::reserve(bytes, taken);
+        }
+        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment), destination, chosen, bytes);
         if (!self)
             co_return;
         co_await reload();
@@ -220,6 +239,60 @@ QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destinat
         raiseError(errorKey, {describe(std::current_exception())});
         setUploading(false);
     }
+}
+
+QCoro::Task<std::optional<QList<FileScreenModel::Upload>>>
+FileScreenModel::settleNames(QString environment, QString folder, QList<Upload> uploads)
+{
+    QPointer<FileScreenModel> self(this);
+    FolderNames taken = co_await m_files.namesInFolder(environment, folder);
+    if (!self)
+        co_return std::nullopt;
+    // A folder is never replaced by a file: such a file takes a free name without a question.
+    QStringList asked;
+    for (const Upload &upload : uploads) {
+        if (taken.contains(upload.name) && !taken.isFolder(upload.name) && !asked.contains(upload.name))
+            asked.append(upload.name);
+    }
+    NameQuestion::Choice choice = NameQuestion::Choice::keepBoth;
+    if (!asked.isEmpty()) {
+        // Nothing is sent while the question is open: the overlay does not say "Uploading...".
+        setUploading(false);
+        choice = co_await askAboutTakenNames(asked, folder);
+        if (!self || choice == NameQuestion::Choice::cancel)
+            co_return std::nullopt;
+        setUploading(true);
+        // The question may have stood open for a while: the names are read again for the write.
+        taken = co_await m_files.namesInFolder(environment, folder);
+        if (!self)
+            co_return std::nullopt;
+    }
+    // Two files of one drop with one name: the second never replaces the first.
+    FolderNames written;
+    for (Upload &upload : uploads) {
+        const bool replaces = choice == NameQuestion::Choice::replace && !taken.isFolder(upload.name)
+            && !written.contains(upload.name);
+        if (!replaces)
+            upload.name = taken.freeName(upload.name);
+        taken.add(upload.name);
+        written.add(upload.name);
+    }
+    co_return uploads;
+}
+
+QCoro::Task<NameQuestion::Choice> FileScreenModel::askAboutTakenNames(QStringList names, QString folder)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&FileScreenModel::replaceAsked)))
+        co_return NameQuestion::Choice::cancel;
+    // Goes with the model: a screen that closes takes the question along, and the wait ends.
+    auto *question = new NameQuestion(std::move(names), std::move(folder), this);
+    SignalWait answered(question, &NameQuestion::answered);
+    Q_EMIT replaceAsked(question);
+    if (!co_await answered)
+        co_return NameQuestion::Choice::cancel;
+    const NameQuestion::Choice choice = question->choice().value_or(NameQuestion::Choice::cancel);
+    question->deleteLater();
+    co_return choice;
 }
 
 QCoro::Task<> FileScreenModel::uploadPickedFile(QUrl url)
@@ -259,8 +332,7 @@ QCoro::Task<> FileScreenModel::uploadPhoto(QUrl url)
         setUploading(false);
         co_return;
     }
-    co_await uploadBytes(*environment, folderPath(), PhotoFileName::reserve(bytes), bytes,
-                         QStringLiteral("failed_to_upload_photo_error"));
+    co_await uploadBytes(*environment, folderPath(), std::nullopt, bytes, QStringLiteral("failed_to_upload_photo_error"));
 }
 
 PendingAttachment FileScreenModel::pendingAttachment(const EnvironmentFile &file,
@@ -339,14 +411,17 @@ void FileScreenModel::handleDrop(const QList<DropItemProvider> &providers, const
     m_dropUploadCurrentName.clear();
     setUploading(true);
     Q_EMIT uploadStateChanged();
+    QList<std::optional<QUrl>> files;
     for (const DropItemProvider &provider : providers) {
         // The row drag type is only believed when the drag began in this application: any other
         // program can offer that type with a path of its choosing.
         if (provider.mimeType == internalFilePathType && provider.fromThisApplication)
             handleInternalDrop(*environment, provider.data, target);
         else
-            handleExternalDrop(*environment, provider.fileUrl, target);
+            files.append(provider.fileUrl);
     }
+    if (!files.isEmpty())
+        uploadDroppedFiles(*environment, files, target);
 }
 
 QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArray payload, QString target)
@@ -370,7 +445,7 @@ QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArra
     Q_EMIT uploadStateChanged();
     bool moved = false;
     try {
-        const QSet<QString> taken = co_await namesInFolderNow(environment, target);
+        const FolderNames taken = co_await m_files.namesInFolder(environment, target);
         if (!self)
             co_return;
         if (taken.contains(name)) {
@@ -392,43 +467,70 @@ QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArra
     co_await finishDropItem(true);
 }
 
-QCoro::Task<> FileScreenModel::handleExternalDrop(QString environment, std::optional<QUrl> url, QString target)
+QCoro::Task<> FileScreenModel::uploadDroppedFiles(QString environment, QList<std::optional<QUrl>> urls, QString target)
 {
     QPointer<FileScreenModel> self(this);
-    if (!url || !url->isLocalFile()) {
-        Console::line(QStringLiteral("Drop: failed to load file representation: unknown"));
-        co_await finishDropItem(true);
+    QList<Upload> uploads;
+    for (const std::optional<QUrl> &url : urls) {
+        if (!url || !url->isLocalFile()) {
+            Console::line(QStringLiteral("Drop: failed to load file representation: unknown"));
+            co_await finishDropItem(true);
+            if (!self)
+                co_return;
+            continue;
+        }
+        QFile file(url->toLocalFile());
+        if (!file.open(QIODevice::ReadOnly)) {
+            Console::line(QStringLiteral("Drop: failed to read data from ") + url->toString());
+            co_await finishDropItem(true);
+            if (!self)
+                co_return;
+            continue;
+        }
+        uploads.append({QFileInfo(url->toLocalFile()).fileName(), file.readAll()});
+    }
+    if (uploads.isEmpty())
+        co_return;
+
+    std::optional<QList<Upload>> settled;
+    try {
+        settled = co_await settleNames(environment, target, uploads);
+    } catch (...) {
+        if (!self)
+            co_return;
+        // Nothing is written without the folder's names: the drop's files fail as one.
+        QStringList names;
+        for (const Upload &upload : uploads)
+            names.append(upload.name);
+        raiseError(QStringLiteral("failed_to_upload_named_file_error"),
+                   {names.join(L("files_names_separator")), describe(std::current_exception())});
+    }
+    if (!self)
+        co_return;
+    if (!settled) {
+        // Cancelled, or the names could not be read: none of these was written.
+        for (qsizetype i = 0; i < uploads.size() && self; ++i)
+            co_await finishDropItem(false);
         co_return;
     }
-    QFile file(url->toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) {
-        Console::line(QStringLiteral("Drop: failed to read data from ") + url->toString());
-        co_await finishDropItem(true);
-        co_return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const QString name = QFileInfo(url->toLocalFile()).fileName();
-    m_dropUploadCurrentName = name;
+    // From here each file goes up on its own, and they finish in any order.
+    for (const Upload &upload : *settled)
+        uploadDroppedFile(environment, target, upload);
+}
+
+QCoro::Task<> FileScreenModel::uploadDroppedFile(QString environment, QString target, Upload upload)
+{
+    QPointer<FileScreenModel> self(this);
+    m_dropUploadCurrentName = upload.name;
     Q_EMIT uploadStateChanged();
     try {
-        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment),
-                                                target, name, bytes);
+        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment), target, upload.name, upload.bytes);
     } catch (...) {
         if (self)
-            raiseError(QStringLiteral("failed_to_upload_named_file_error"), {name, describe(std::current_exception())});
+            raiseError(QStringLiteral("failed_to_upload_named_file_error"), {upload.name, describe(std::current_exception())});
     }
     if (self)
         co_await finishDropItem(true);
-}
-
-QCoro::Task<QSet<QString>> FileScreenModel::namesInFolderNow(QString environment, QString folder)
-{
-    const QList<EnvironmentFile> files = co_await m_files.listFiles(environment, folder, 1);
-    QSet<QString> names;
-    for (const EnvironmentFile &file : files)
-        names.insert(FileTree::fileName(file.path));
-    co_return names;
 }
 
 QCoro::Task<> FileScreenModel::finishDropItem(bool reloadAfter)

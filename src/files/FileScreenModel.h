@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NameQuestion.h"
+
 #include "service/EnvironmentFile.h"
 
 #include <QCoroTask>
@@ -77,6 +79,9 @@ public:
                                                       const std::optional<QString> &environmentId);
 
 Q_SIGNALS:
+    // An upload or a drop would land on names the folder holds: the screen asks the person and
+    // answers `question` (with no screen to ask, nothing is written).
+    void replaceAsked(brevanto::NameQuestion *question);
     void uploadStateChanged();
     void dropStateChanged();
     // The screen shows its "Error" alert with this text.
@@ -97,16 +102,26 @@ protected:
     FilesManager &m_files;
 
 private:
+    // A file on its way into a folder of the workspace.
+    struct Upload {
+        QString name;
+        QByteArray bytes;
+    };
+
     void observeWindowDrops();
-    QCoro::Task<> uploadBytes(QString environmentId, QString destination, QString name, QByteArray bytes,
-                              QString errorKey);
+    // Uploads one picked file; a photo (`name` absent) is named by the photo rule.
+    QCoro::Task<> uploadBytes(QString environmentId, QString destination, std::optional<QString> name,
+                              QByteArray bytes, QString errorKey);
     QCoro::Task<> handleInternalDrop(QString environmentId, QByteArray payload, QString target);
-    QCoro::Task<> handleExternalDrop(QString environmentId, std::optional<QUrl> url, QString target);
+    // The files of one window drop: read, asked about once, then uploaded each on its own.
+    QCoro::Task<> uploadDroppedFiles(QString environmentId, QList<std::optional<QUrl>> urls, QString target);
+    QCoro::Task<> uploadDroppedFile(QString environmentId, QString target, Upload upload);
     QCoro::Task<> finishDropItem(bool reload);
-    // The names `folder` holds now, asked of the service. A move onto a taken name would replace
-    // that entry without a word, and what the screen shows may be older than the folder: an
-    // upload from another screen, or a run of an agent, may have added the name since.
-    QCoro::Task<QSet<QString>> namesInFolderNow(QString environmentId, QString folder);
+    // The names the uploads take in `folder`, read from the service just before they are
+    // written: a name the folder holds is replaced only when the person says so, else the file
+    // takes a free name. Absent when the person cancels.
+    QCoro::Task<std::optional<QList<Upload>>> settleNames(QString environmentId, QString folder, QList<Upload> uploads);
+    QCoro::Task<NameQuestion::Choice> askAboutTakenNames(QStringList names, QString folder);
 
     bool m_isUploading = false;
     int m_dropUploadTotal = 0;

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -259,10 +260,31 @@ void addRefreshShortcuts(QWidget *page, std::function<void()> onRefresh)
     }
 }
 
+void askAboutTakenNames(QWidget *parent, NameQuestion *question)
+{
+    QPointer<NameQuestion> asked(question);
+    const auto answer = [asked](NameQuestion::Choice choice) {
+        return [asked, choice] {
+            if (asked)
+                asked->answer(choice);
+        };
+    };
+    QMessageBox *box = AlertDialog::confirmation(
+        parent, question->title(), question->message(),
+        {{L("files_replace"), AlertAction::Role::Destructive, answer(NameQuestion::Choice::replace)},
+         {L("files_keep_both"), AlertAction::Role::Preferred, answer(NameQuestion::Choice::keepBoth)},
+         {L("files_cancel"), AlertAction::Role::Cancel, answer(NameQuestion::Choice::cancel)}});
+    // However the box goes (its screen closing), an unanswered question writes nothing. Heard on
+    // the next turn: a button's own answer comes after the box has closed.
+    QObject::connect(box, &QDialog::finished, question, answer(NameQuestion::Choice::cancel), Qt::QueuedConnection);
+}
+
 void connectAlerts(FileScreenModel &model, QWidget *screen)
 {
     QObject::connect(&model, &FileScreenModel::errorRaised, screen,
                      [screen](const QString &message) { showError(screen, message); });
+    QObject::connect(&model, &FileScreenModel::replaceAsked, screen,
+                     [screen](NameQuestion *question) { askAboutTakenNames(screen, question); });
     QObject::connect(&model, &FileScreenModel::exportReady, screen,
                      [screen](const QString &path, const QString &name) { presentExportPicker(screen, path, name); });
 }

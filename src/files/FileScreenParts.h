@@ -12,6 +12,7 @@ class QMenu;
 namespace brevanto {
 
 class FileScreenModel;
+class NameQuestion;
 struct EnvironmentFile;
 
 // Pieces both file screens show: the centred state views, the drop outline, and the dialogs of
@@ -57,7 +58,10 @@ void renameWithPrompt(QWidget *parent, FileScreenModel &model, const Environment
 void deleteWithConfirmation(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file);
 // F5 and Ctrl+R on `page` (while the focus is inside it) reload what it shows.
 void addRefreshShortcuts(QWidget *page, std::function<void()> onRefresh);
-// Wires a screen model's errors and exports to its widget.
+// Asks whether an upload replaces the items of the same names, keeps both, or stops; Return
+// keeps both, Escape stops.
+void askAboutTakenNames(QWidget *parent, NameQuestion *question);
+// Wires a screen model's errors, questions and exports to its widget.
 void connectAlerts(FileScreenModel &model, QWidget *screen);
 
 } // namespace fileScreenParts

@@ -1,6 +1,7 @@
 #include "PhotoFileName.h"
 
 #include "platform/Clock.h"
+#include "service/FolderNames.h"
 
 #include <QDateTime>
 #include <QMimeDatabase>
@@ -35,6 +36,15 @@ QString PhotoFileName::reserve(const QByteArray &bytes)
         inSecond = 1;
     }
     return make(bytes, seconds, inSecond);
+}
+
+QString PhotoFileName::reserve(const QByteArray &bytes, const FolderNames &taken)
+{
+    QString name = reserve(bytes);
+    // Each call counts on within its second, so this ends; the bound only guards odd input.
+    for (int step = 0; step < 100000 && taken.contains(name); ++step)
+        name = reserve(bytes);
+    return name;
 }
 
 } // namespace brevanto

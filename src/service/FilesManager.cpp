@@ -3,6 +3,7 @@
 #include "model/Responses.h"
 #include "platform/AppError.h"
 #include "platform/UrlEncoding.h"
+#include "service/APIError.h"
 #include "service/APIClient.h"
 
 namespace brevanto {
@@ -103,6 +104,19 @@ QCoro::Task<QList<EnvironmentFile>> FilesManager::listFiles(QString environmentI
     const auto response =
         co_await apiClient().request<ListFilesResponse>(target, QStringLiteral("GET"), std::nullopt, attempts);
     co_return response.files;
+}
+
+QCoro::Task<FolderNames> FilesManager::namesInFolder(QString environmentId, QString folder)
+{
+    QList<EnvironmentFile> entries;
+    try {
+        entries = co_await listFiles(environmentId, folder, 1);
+    } catch (const APIError &error) {
+        // Nothing to replace there; the write itself answers whether it can go there.
+        if (error.kind() != APIError::Kind::notFound)
+            throw;
+    }
+    co_return FolderNames(entries);
 }
 
 QCoro::Task<QByteArray> FilesManager::downloadFile(QString environmentId, QString path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/EnvironmentFile.h"
+#include "service/FolderNames.h"
 #include "service/ServiceStore.h"
 
 #include <QByteArray>
@@ -35,6 +36,10 @@ public:
     QCoro::Task<> loadFiles(QString environmentId, QString path, qint64 depth);
     // Lists a folder without publishing anything.
     QCoro::Task<QList<EnvironmentFile>> listFiles(QString environmentId, QString path, qint64 depth);
+    // The names `folder` holds now, asked of the service, for a write about to be made there
+    // (what a screen shows may be older than the folder: an upload from another screen, or a run
+    // of an agent, may have added a name since). A folder that is not there holds none.
+    QCoro::Task<FolderNames> namesInFolder(QString environmentId, QString folder);
     QCoro::Task<QByteArray> downloadFile(QString environmentId, QString path);
     // On success every listed entry with exactly this path leaves `files`; entries inside a
     // deleted folder stay until the next listing.

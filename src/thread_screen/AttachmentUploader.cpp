@@ -5,6 +5,7 @@
 #include "platform/Catalog.h"
 #include "service/APIClient.h"
 #include "service/FilesManager.h"
+#include "service/FolderNames.h"
 #include "service/ServiceStore.h"
 
 #include <QCoroFuture>
@@ -66,27 +67,14 @@ void AttachmentUploader::setPending(int delta)
     Q_EMIT pendingCountChanged();
 }
 
-QCoro::Task<bool> AttachmentUploader::send(QString environmentId, QString fileName, QByteArray bytes, QString errorKey)
-{
-    QPointer<AttachmentUploader> self(this);
-    try {
-        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environmentId), QString(), fileName, bytes);
-    } catch (...) {
-        const QString description = describe(std::current_exception());
-        if (self)
-            Q_EMIT self->failed(Catalog::text(errorKey, {description}));
-        co_return false;
-    }
-    co_return bool(self);
-}
-
 // A photo and a document take the same road up; they differ only in how the file is named, in
 // whether an empty file is refused, in what kind of item it makes and in the failure's text.
 struct AttachmentUploader::Road {
     QString errorKey;
     // Empty bytes mean the photo could not be loaded; an empty document is still a document.
     bool refusesEmpty;
-    QString (*name)(const QUrl &url, const QByteArray &bytes);
+    // The name the file takes at the top of the workspace, which holds `taken`.
+    QString (*name)(const QUrl &url, const QByteArray &bytes, const FolderNames &taken);
     AttachmentItem::AttachmentType (*type)(const QString &name);
 };
 
@@ -95,7 +83,7 @@ const AttachmentUploader::Road &AttachmentUploader::photoRoad()
     static const Road road{
         u"failed_to_upload_photo_error"_s,
         true,
-        [](const QUrl &, const QByteArray &bytes) { return PhotoFileName::reserve(bytes); },
+        [](const QUrl &, const QByteArray &bytes, const FolderNames &taken) { return PhotoFileName::reserve(bytes, taken); },
         [](const QString &) { return AttachmentItem::AttachmentType::image; },
     };
     return road;
@@ -106,13 +94,48 @@ const AttachmentUploader::Road &AttachmentUploader::documentRoad()
     static const Road road{
         u"failed_to_upload_file_error"_s,
         false,
-        [](const QUrl &url, const QByteArray &) { return QFileInfo(url.toLocalFile()).fileName(); },
+        [](const QUrl &url, const QByteArray &, const FolderNames &taken) {
+            return taken.freeName(QFileInfo(url.toLocalFile()).fileName());
+        },
         [](const QString &name) {
             return AttachmentItem::isImageFileName(name) ? AttachmentItem::AttachmentType::image
                                                          : AttachmentItem::AttachmentType::file;
         },
     };
     return road;
+}
+
+QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environmentId, QUrl url, QByteArray bytes,
+                                                            const Road &road)
+{
+    QPointer<AttachmentUploader> self(this);
+    std::optional<QString> sentName;
+    QString name;
+    try {
+        // An attachment never replaces what is there: every message keeps the file it was sent
+        // with. Names being sent by this composer count as taken too.
+        FolderNames taken = co_await FilesManager::shared().namesInFolder(environmentId, QString());
+        if (!self)
+            co_return std::nullopt;
+        for (const QString &sending : std::as_const(m_sending).value(environmentId))
+            taken.add(sending);
+        name = road.name(url, bytes, taken);
+        m_sending[environmentId].append(name);
+        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environmentId), QString(), name, bytes);
+        sentName = name;
+    } catch (...) {
+        const QString description = describe(std::current_exception());
+        if (self)
+            Q_EMIT self->failed(Catalog::text(road.errorKey, {description}));
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!name.isEmpty()) {
+        m_sending[environmentId].removeOne(name);
+        if (m_sending[environmentId].isEmpty())
+            m_sending.remove(environmentId);
+    }
+    co_return sentName;
 }
 
 QCoro::Task<> AttachmentUploader::uploadPhoto(std::optional<QString> environmentId, QUrl url)
@@ -149,13 +172,12 @@ QCoro::Task<> AttachmentUploader::upload(std::optional<QString> environmentId, Q
         Q_EMIT failed(Catalog::text(road.errorKey, {*readError}));
         co_return;
     }
-    const QString name = road.name(url, bytes);
-    const bool sent = co_await send(*environmentId, name, bytes, road.errorKey);
+    const std::optional<QString> name = co_await send(*environmentId, url, bytes, road);
     if (!self)
         co_return;
     setPending(-1);
-    if (sent)
-        Q_EMIT uploaded(AttachmentItem::fromUpload(name, road.type(name), bytes));
+    if (name)
+        Q_EMIT uploaded(AttachmentItem::fromUpload(*name, road.type(*name), bytes));
 }
 
 } // namespace brevanto

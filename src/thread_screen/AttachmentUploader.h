@@ -3,6 +3,7 @@
 #include "AttachmentItem.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -13,9 +14,10 @@
 namespace brevanto {
 
 // Uploads the composer's photos and documents from the disk into the top of an environment's
-// workspace. Each upload runs on its own and is never cancelled; when one ends, `uploaded` hands
-// over the item for the strip, or `failed` the text for the error banner. An upload that ends
-// after its uploader is gone says nothing.
+// workspace, each under a name the workspace does not hold yet ("notes 2.txt" beside
+// "notes.txt"). Each upload runs on its own and is never cancelled; when one ends, `uploaded`
+// hands over the item for the strip, or `failed` the text for the error banner. An upload that
+// ends after its uploader is gone says nothing.
 class AttachmentUploader : public QObject {
     Q_OBJECT
 public:
@@ -45,10 +47,13 @@ private:
     static const Road &documentRoad();
     // The one road from a picked file to an uploaded item.
     QCoro::Task<> upload(std::optional<QString> environmentId, QUrl url, const Road &road);
-    QCoro::Task<bool> send(QString environmentId, QString fileName, QByteArray bytes, QString errorKey);
+    // Names the file and sends it; the name it was sent under, or nothing when it failed.
+    QCoro::Task<std::optional<QString>> send(QString environmentId, QUrl url, QByteArray bytes, const Road &road);
     void setPending(int delta);
 
     int m_pending = 0;
+    // By environment: the names of uploads under way, which the listing does not show yet.
+    QHash<QString, QStringList> m_sending;
 };
 
 } // namespace brevanto

@@ -1,4 +1,5 @@
 #include "files/FileLabels.h"
+#include "service/FolderNames.h"
 #include "files/FilePreviewSource.h"
 #include "files/FileSelection.h"
 #include "files/FileTree.h"
@@ -259,9 +260,49 @@ private Q_SLOTS:
 
     void secondDuplicateTakesAFreeName()
     {
-        const QSet<QString> taken{"a.txt", "a copy.txt", "a copy 2.txt"};
+        FolderNames taken;
+        for (const char *name : {"a.txt", "a copy.txt", "a copy 2.txt"})
+            taken.add(QString::fromUtf8(name));
         QCOMPARE(fileLabels::firstFreeCopyName(QStringLiteral("a.txt"), taken), QStringLiteral("a copy 3.txt"));
         QCOMPARE(fileLabels::firstFreeCopyName(QStringLiteral("b.txt"), taken), QStringLiteral("b copy.txt"));
+    }
+
+    // "Keep Both" and attachments: the name a file takes beside one of the same name.
+    void keepBothNames_data()
+    {
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("free");
+        QTest::newRow("free stays") << QStringList{"b.txt"} << "a.txt" << "a.txt";
+        QTest::newRow("taken") << QStringList{"notes.txt"} << "notes.txt" << "notes 2.txt";
+        QTest::newRow("counts on past taken numbers") << QStringList{"notes.txt", "notes 2.txt", "notes 3.txt"} << "notes.txt"
+                                                      << "notes 4.txt";
+        // A number in the name is the name's own: "report 2025.pdf" would read as another year.
+        QTest::newRow("a number in the name stays") << QStringList{"report 2024.pdf"} << "report 2024.pdf"
+                                                    << "report 2024 2.pdf";
+        QTest::newRow("no extension") << QStringList{"Makefile"} << "Makefile" << "Makefile 2";
+        QTest::newRow("hidden file") << QStringList{".env"} << ".env" << ".env 2";
+        QTest::newRow("last extension only") << QStringList{"a.tar.gz"} << "a.tar.gz" << "a.tar 2.gz";
+        QTest::newRow("accents composed either way") << QStringList{QString::fromUtf8("résumé.txt")}
+                                                     << QString::fromUtf8("résumé.txt")
+                                                     << QString::fromUtf8("résumé 2.txt");
+        QTest::newRow("taken by a folder") << QStringList{"docs/"} << "docs" << "docs 2";
+    }
+    void keepBothNames()
+    {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, name);
+        QFETCH(QString, free);
+        QList<EnvironmentFile> entries;
+        for (const QString &entry : taken) {
+            EnvironmentFile file;
+            file.path = QStringLiteral("folder/") + (entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry);
+            file.type = entry.endsWith(QLatin1Char('/')) ? QStringLiteral("directory") : QStringLiteral("file");
+            entries.append(file);
+        }
+        const FolderNames names(entries);
+        QCOMPARE(names.freeName(name), free);
+        QCOMPARE(names.isFolder(name), taken.contains(name + QLatin1Char('/')));
     }
 
     void dateLabels_data()

@@ -1,7 +1,10 @@
 // The file screens against the service's stand-in: a real workspace to browse, change, preview.
 // With BREVANTO_SCREENSHOT_DIR set it keeps pictures of what it shows.
+#include "FileDialogs.h"
+#include "ManualClock.h"
 #include "RunTask.h"
 #include "Screenshot.h"
+#include "FileRoutes.h"
 #include "StandinService.h"
 
 #include "files/BriefingViewerSheet.h"
@@ -10,10 +13,12 @@
 #include "files/FilesView.h"
 #include "files/FilesViewModel.h"
 #include "files/FolderContentView.h"
+#include "files/NameQuestion.h"
 #include "files/UnifiedFilePreviewView.h"
 #include "files/ZoomableImageView.h"
 
 #include "account/BillingManager.h"
+#include "app/WindowDropTarget.h"
 #include "app/WindowToolbar.h"
 #include "app/WindowToolbarModel.h"
 #include "app/state/AppState.h"
@@ -25,6 +30,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/StyleSheet.h"
+#include "platform/ui/TextPrompt.h"
 #include "service/APIClient.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
@@ -32,6 +38,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -66,6 +77,111 @@ void waitForPage(QWebEngineView *view)
     QTest::qWait(qEnvironmentVariableIsSet("BREVANTO_SCREENSHOT_DIR") ? 1500 : 0);
 }
 
+
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The ways a file comes into the workspace from the file screens, and how the person answers.
+enum class Road { uploadFile, uploadPhoto, dropOnScreen, dropOnOpenFolderRow, dropOnClosedFolderRow, uploadFileOnFolderScreen };
+enum class Answer { none, returnKey, escapeKey, replace };
+
+// The window as the app builds it for the files: its toolbar, the file browser in it and the
+// window's drop target.
+struct FilesWindow {
+    BillingManager billing;
+    WindowToolbarModel toolbarModel{NotificationBus::shared()};
+    QMainWindow window;
+    WindowToolbar *toolbar;
+    FilesView *view;
+
+    explicit FilesWindow(AppState &appState)
+    {
+        toolbar = new WindowToolbar(toolbarModel, billing, &window);
+        window.addToolBar(Qt::TopToolBarArea, toolbar);
+        view = new FilesView(appState);
+        window.setCentralWidget(view);
+        new WindowDropTarget(&window, toolbarModel);
+        window.resize(1100, 700);
+        window.show();
+        NotificationBus::shared().post(MacNotification::macDetailViewChanged,
+                                       {{QStringLiteral("detail"), QStringLiteral("files")}});
+        view->setOnScreen(true);
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window);
+    }
+};
+
+// Opens the toolbar's menu `identifier` with a click and clicks its entry `entry`.
+bool chooseFromMenu(FilesWindow &shown, const QString &identifier, const QString &entry)
+{
+    QAbstractButton *button = nullptr;
+    if (!QTest::qWaitFor([&] { return (button = qobject_cast<QAbstractButton *>(shown.toolbar->itemWidget(identifier))); }))
+        return false;
+    QMenu *menu = nullptr;
+    QAction *choice = nullptr;
+    const bool shows = QTest::qWaitFor([&] {
+        if (!menu) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry && action->isEnabled())
+                choice = action;
+        }
+        if (!choice)
+            menu->close();
+        return choice != nullptr;
+    }, 10000);
+    if (!shows)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
+    return true;
+}
+
+// Files dragged from the desktop and dropped on the window at `at` (window coordinates).
+void dropFromDesktop(QMainWindow &window, QPoint at, const QStringList &paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+}
+
+QMessageBox *shownBox(QWidget &window)
+{
+    for (QMessageBox *box : window.findChildren<QMessageBox *>()) {
+        if (box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class FilesEndToEndTest : public QObject {
@@ -74,6 +190,8 @@ class FilesEndToEndTest : public QObject {
     standin::StandinService service{project};
     QString baseUrl;
     AppState appState;
+
+    standin::FileRoutes &files() { return *service.routes<standin::FileRoutes>(); }
 
     void prepare(QWidget &widget)
     {
@@ -397,6 +515,211 @@ private Q_SLOTS:
         prepare(empty);
         QVERIFY(!empty.pageView());
         test::keepScreenshot(&empty, QStringLiteral("briefing-none"));
+    }
+
+    // Nothing in the workspace is replaced without asking, whichever road a file takes in. The
+    // names are read from the service the moment before the write, so a name the screen never
+    // listed (written behind its back, or in a folder never opened) counts as well. A person's
+    // upload or drop onto a taken name asks once (Return keeps both, Escape writes nothing);
+    // a photo's name is ours, so a taken one moves on to the next free photo name unasked.
+    void nothingReplacedWithoutAsking_data()
+    {
+        QTest::addColumn<int>("road");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("listed"); // in the workspace before the screen lists it
+        QTest::addColumn<int>("answer");
+        const auto row = [](const char *name, Road road, const char *folder, QStringList names, bool listed, Answer answer) {
+            QTest::newRow(name) << int(road) << QString::fromUtf8(folder) << names << listed << int(answer);
+        };
+        row("Upload File at the top, listed: Return keeps both", Road::uploadFile, "", {"upload-listed.txt"}, true,
+            Answer::returnKey);
+        row("Upload File at the top, unlisted: Replace", Road::uploadFile, "", {"upload-unlisted.txt"}, false,
+            Answer::replace);
+        row("Upload File at the top: Escape writes nothing", Road::uploadFile, "", {"upload-kept.txt"}, true,
+            Answer::escapeKey);
+        row("Upload Photo at the top, listed", Road::uploadPhoto, "", {}, true, Answer::none);
+        row("Upload Photo at the top, unlisted", Road::uploadPhoto, "", {}, false, Answer::none);
+        row("drop on the top: Escape writes nothing", Road::dropOnScreen, "", {"dropped.txt"}, true, Answer::escapeKey);
+        row("drop on an open folder row: Return keeps both", Road::dropOnOpenFolderRow, "site", {"site-notes.txt"}, true,
+            Answer::returnKey);
+        row("drop on a closed folder row never listed: Replace", Road::dropOnClosedFolderRow, "docs",
+            {"closed-folder.txt"}, true, Answer::replace);
+        row("Upload File on a folder screen, the name written behind its back", Road::uploadFileOnFolderScreen, "reports",
+            {"late.txt"}, false, Answer::returnKey);
+        row("a drop of two taken names asks once", Road::dropOnScreen, "", {"pair-a.txt", "pair-b.txt"}, true,
+            Answer::returnKey);
+    }
+    void nothingReplacedWithoutAsking()
+    {
+        QFETCH(int, road);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, names);
+        QFETCH(bool, listed);
+        QFETCH(int, answer);
+        const Road how = Road(road);
+        const Answer reply = Answer(answer);
+        // A second of its own for every row: the photo rule numbers photos within a second.
+        static int rowNumber = 0;
+        test::ManualClock clock(QDateTime(QDate(2026, 2, 1), QTime(8, 0), Qt::UTC).addSecs(60 * ++rowNumber));
+        const QString photo = QStringLiteral("photo_") + QString::number(clock.now().toSecsSinceEpoch());
+        if (how == Road::uploadPhoto)
+            names = {photo + QStringLiteral(".png")};
+        const auto path = [&](const QString &name) { return folder.isEmpty() ? name : folder + QLatin1Char('/') + name; };
+        const auto oldBytes = [](const QString &name) { return QByteArray("in the workspace: ") + name.toUtf8(); };
+        QTemporaryDir desktop;
+        QStringList picked;
+        for (const QString &name : names) {
+            QFile file(desktop.filePath(how == Road::uploadPhoto ? QStringLiteral("IMG_0001.PNG") : name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(how == Road::uploadPhoto ? pngBytes() : QByteArray("from the desktop: ") + name.toUtf8());
+            picked.append(file.fileName());
+        }
+        const QByteArray photoBytes = pngBytes();
+        const auto writeBehind = [&] {
+            for (const QString &name : names)
+                files().write(QStringLiteral("files-user"), QStringLiteral("env-standin"), path(name), oldBytes(name));
+        };
+        if (listed)
+            writeBehind();
+
+        FileScreenModel::setCurrentDropDepth(0);
+        FilesWindow shown(appState);
+        FilesViewModel &model = shown.view->model();
+        QTRY_COMPARE_WITH_TIMEOUT(model.content(), FilesViewModel::Content::list, 20000);
+        FileTableView *table = shown.view->table();
+        const auto rowPoint = [&](const QString &key) {
+            const QPoint center = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0)).center();
+            return table->viewport()->mapTo(&shown.window, center);
+        };
+        FileScreenModel *screen = &model;
+        if (how == Road::dropOnOpenFolderRow) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->viewport()->mapFrom(&shown.window, rowPoint(folder)));
+            QTRY_VERIFY_WITH_TIMEOUT(model.tree().hasChildren(folder), 20000);
+            QVERIFY(rowKeys(model.visibleItems()).contains(path(names.first())));
+        }
+        if (how == Road::uploadFileOnFolderScreen) {
+            const QPoint at = table->viewport()->mapFrom(&shown.window, rowPoint(folder));
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+            auto *folderScreen = qobject_cast<FolderContentView *>(shown.view->stack()->top());
+            QVERIFY(folderScreen);
+            QTRY_VERIFY_WITH_TIMEOUT(folderScreen->model().content() == FolderViewModel::Content::list, 20000);
+            QVERIFY(!rowKeys(folderScreen->model().rows()).contains(path(names.first())));
+            screen = &folderScreen->model();
+        }
+        if (!listed)
+            writeBehind();
+        QPointer<NameQuestion> asked;
+        connect(screen, &FileScreenModel::replaceAsked, this, [&asked](NameQuestion *question) { asked = question; });
+
+        switch (how) {
+        case Road::uploadFile:
+        case Road::uploadPhoto:
+            QVERIFY(chooseFromMenu(shown, QStringLiteral("detailMenu"),
+                                   how == Road::uploadFile ? QStringLiteral("Upload File") : QStringLiteral("Upload Photo")));
+            QVERIFY(test::chooseInFileDialog(picked.first()));
+            break;
+        case Road::uploadFileOnFolderScreen:
+            QVERIFY(chooseFromMenu(shown, QStringLiteral("folderMenu"), L("files_upload_file")));
+            QVERIFY(test::chooseInFileDialog(picked.first()));
+            break;
+        case Road::dropOnScreen:
+            // The empty part of the list, under the last row.
+            dropFromDesktop(shown.window, table->viewport()->mapTo(&shown.window, QPoint(40, table->viewport()->height() - 4)),
+                            picked);
+            break;
+        case Road::dropOnOpenFolderRow:
+        case Road::dropOnClosedFolderRow:
+            dropFromDesktop(shown.window, rowPoint(folder), picked);
+            break;
+        }
+
+        // The desktop hands the keyboard back to the window when its file dialog closes.
+        if (how == Road::uploadFile || how == Road::uploadPhoto || how == Road::uploadFileOnFolderScreen) {
+            QTRY_VERIFY(!test::openFileDialog(0));
+            shown.window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+        }
+        if (reply == Answer::none) {
+            QVERIFY(screen->isUploading());
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->isUploading(), 20000);
+            QVERIFY(!asked);
+            QVERIFY(!shownBox(shown.window));
+        } else {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = shownBox(shown.window)), 20000);
+            // One question for the whole drop, naming what it would replace and where.
+            NameQuestion expected(names, folder);
+            QCOMPARE(box->text(), expected.title());
+            QCOMPARE(box->informativeText(), expected.message());
+            QStringList buttons;
+            for (QAbstractButton *button : box->buttons())
+                buttons.append(button->text());
+            buttons.sort();
+            QCOMPARE(buttons, (QStringList{L("files_cancel"), L("files_keep_both"), L("files_replace")}));
+            QVERIFY2(!screen->isUploading(), "the overlay says nothing is being sent while the question is open");
+            test::keepScreenshot(&shown.window, QStringLiteral("files-replace-question"));
+            if (reply == Answer::replace) {
+                QTest::mouseClick(buttonTitled(box, L("files_replace")), Qt::LeftButton);
+            } else {
+                // The keyboard is in the question: Return keeps both, Escape writes nothing.
+                QWidget *focus = QApplication::focusWidget();
+                QVERIFY2(focus && (focus == box || box->isAncestorOf(focus)), "the question has the keyboard");
+                QTest::keyClick(focus, reply == Answer::returnKey ? Qt::Key_Return : Qt::Key_Escape);
+            }
+            QTRY_VERIFY(!shownBox(shown.window));
+            // The answer is taken (the question goes), then what it says is written.
+            QTRY_VERIFY(!asked);
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->isUploading(), 20000);
+        }
+
+        const QList<EnvironmentFile> after = test::await(FilesManager::shared().listFiles(QStringLiteral("env-standin"), folder, 1));
+        QStringList listedAfter;
+        for (const EnvironmentFile &entry : after)
+            listedAfter.append(entry.path);
+        const auto content = [&](const QString &name) {
+            return test::await(FilesManager::shared().downloadFile(QStringLiteral("env-standin"), path(name)));
+        };
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString &name = names.at(i);
+            const QString beside = how == Road::uploadPhoto ? photo + QStringLiteral("_2.png")
+                                                            : name.chopped(4) + QStringLiteral(" 2") + name.right(4);
+            const QByteArray uploaded = how == Road::uploadPhoto ? photoBytes : QByteArray("from the desktop: ") + name.toUtf8();
+            switch (reply) {
+            case Answer::none:
+            case Answer::returnKey:
+                QCOMPARE(content(name), oldBytes(name));
+                QVERIFY2(listedAfter.contains(path(beside)), qPrintable(listedAfter.join(QLatin1Char(','))));
+                QCOMPARE(content(beside), uploaded);
+                break;
+            case Answer::escapeKey:
+                QCOMPARE(content(name), oldBytes(name));
+                QVERIFY(!listedAfter.contains(path(beside)));
+                break;
+            case Answer::replace:
+                QCOMPARE(content(name), uploaded);
+                QVERIFY(!listedAfter.contains(path(beside)));
+                break;
+            }
+        }
+    }
+
+    // A refusal of the service reads as its own words in the screen's alert, not as its answer's
+    // JSON: the folder "docs" is there already.
+    void aRefusalShowsTheServiceWords()
+    {
+        FileScreenModel::setCurrentDropDepth(0);
+        FilesWindow shown(appState);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.view->model().content(), FilesViewModel::Content::list, 20000);
+        QVERIFY(chooseFromMenu(shown, QStringLiteral("detailMenu"), QStringLiteral("New Folder")));
+        TextPrompt *prompt = nullptr;
+        QTRY_VERIFY((prompt = shown.window.findChild<TextPrompt *>()) && prompt->isVisible());
+        QTest::keyClicks(prompt->field(), QStringLiteral("docs"));
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((alert = shownBox(shown.window)), 20000);
+        QCOMPARE(alert->informativeText(), QStringLiteral("Could not create the folder: The service said “exists”."));
+        test::keepScreenshot(&shown.window, QStringLiteral("files-refusal"));
     }
 };
 

@@ -853,10 +853,11 @@ private Q_SLOTS:
             if (finished < 3) {
                 QCOMPARE(overlay->progressValue(), finished);
                 QCOMPARE(overlay->statusText(), QStringLiteral("Uploading %1 of 3").arg(finished + 1));
-                QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1"), listingsBefore);
+                // The folder's names, read once before the uploads; no reload yet.
+                QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1"), listingsBefore + 1);
             }
         }
-        QTRY_COMPARE(requestsFor("GET /v1/environments/E/files?depth=1"), listingsBefore + 1);
+        QTRY_COMPARE(requestsFor("GET /v1/environments/E/files?depth=1"), listingsBefore + 2);
         QVERIFY(!overlay->isVisible());
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.first().startsWith(QStringLiteral("Could not upload two.txt: ")));

@@ -106,6 +106,27 @@ EnvironmentFile entry(const QString &path, const QString &type = QStringLiteral(
     return file;
 }
 
+// A folder listing of the workspace's top holding `names`.
+ScriptedAnswer listing(const QStringList &names = {})
+{
+    QJsonArray files;
+    for (const QString &name : names)
+        files.append(QJsonObject{{"path", name}, {"size", 1}, {"lastModified", "2026-01-10T09:30:00.000Z"}, {"type", "file"}});
+    return ScriptedAnswer::json(200, QJsonObject{{"environmentId", "env-1"}, {"path", ""}, {"depth", 1},
+                                                 {"files", files}, {"count", files.size()}});
+}
+
+// The uploads among the requests a peer received, in order.
+QList<RecordedRequest> uploadsOf(const LoopbackServer &server)
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &request : server.requests()) {
+        if (request.method == "POST")
+            out.append(request);
+    }
+    return out;
+}
+
 QStringList workspacePaths(const QList<AttachmentItem> &items)
 {
     QStringList out;
@@ -135,7 +156,12 @@ class ComposerAttachmentsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { StoreFixture::useTemporaryDataRoot(); }
-    void init() { f.setUp(); }
+    void init()
+    {
+        f.setUp();
+        // Every upload first reads the names at the top of the workspace.
+        f.server->always("GET", "/v1/environments/env-1/files", listing());
+    }
     void cleanup() { f.tearDown(); }
 
     void workspaceFilesAreAddedOncePerExactPath()
@@ -262,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(failed.count(), 0);
         const qint64 seconds = f.clock->now().toSecsSinceEpoch();
         QStringList sentNames;
-        for (const RecordedRequest &request : f.server->requests()) {
+        for (const RecordedRequest &request : uploadsOf(*f.server)) {
             const QList<FormPart> parts = formParts(request);
             QCOMPARE(parts.size(), 2);
             QCOMPARE(parts.at(0).name, QByteArray("path"));
@@ -288,14 +314,15 @@ private Q_SLOTS:
     // request: it can never name another path.
     void uploadAddressEncodesTheEnvironment()
     {
+        f.server->always("GET", "/v1/environments/env%201%2F..%2Fother/files", listing());
         f.server->always("POST", "/v1/environments/env%201%2F..%2Fother/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
         AttachmentUploader uploader;
         QSignalSpy failed(&uploader, &AttachmentUploader::failed);
         await(uploader.uploadDocument(QStringLiteral("env 1/../other"), writeFile(QStringLiteral("a.txt"), "a")));
         await(uploader.uploadPhoto(QStringLiteral("env 1/../other"), writeFile(QStringLiteral("b.png"), pngBytes())));
         QCOMPARE(failed.count(), 0);
-        QCOMPARE(f.server->requestCount(), 2);
-        for (const RecordedRequest &request : f.server->requests())
+        QCOMPARE(uploadsOf(*f.server).size(), 2);
+        for (const RecordedRequest &request : uploadsOf(*f.server))
             QCOMPARE(request.target, QByteArray("/v1/environments/env%201%2F..%2Fother/files/upload"));
     }
 
@@ -312,7 +339,7 @@ private Q_SLOTS:
         await(uploader.uploadDocument(QStringLiteral("env-1"), writeFile(hostile, "%PDF-1.4 body")));
         await(uploader.uploadDocument(QStringLiteral("env-1"), writeFile(QStringLiteral("Scan.PNG"), pngBytes())));
 
-        const QList<FormPart> parts = formParts(f.server->requests().at(0));
+        const QList<FormPart> parts = formParts(uploadsOf(*f.server).at(0));
         QCOMPARE(parts.size(), 2);
         QCOMPARE(parts.at(0).name, QByteArray("path"));
         QCOMPARE(parts.at(0).content, QByteArray());
@@ -327,6 +354,47 @@ private Q_SLOTS:
         QCOMPARE(arrived.at(1).name, QStringLiteral("Scan.PNG"));
         QCOMPARE(arrived.at(1).type, AttachmentItem::AttachmentType::image);
         QCOMPARE(arrived.at(1).imageData, std::optional<QByteArray>(pngBytes()));
+    }
+
+    // An attachment never replaces a file: every message keeps what it was sent with. Names the
+    // workspace holds, and names of uploads still on their way, are taken; the file takes the
+    // first free one, a photo the next free photo name.
+    void attachmentsTakeFreeNames()
+    {
+        f.clock->advance(std::chrono::hours(1)); // a second no other photo of this process had
+        const QString second = QString::number(f.clock->now().toSecsSinceEpoch());
+        f.server->always("GET", "/v1/environments/env-1/files",
+                         listing({QStringLiteral("notes.txt"), QStringLiteral("notes 2.txt"),
+                                  QStringLiteral("photo_") + second + QStringLiteral(".png")}));
+        f.server->always("POST", "/v1/environments/env-1/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
+        AttachmentUploader uploader;
+        QStringList arrived;
+        connect(&uploader, &AttachmentUploader::uploaded, this, [&](const AttachmentItem &item) {
+            arrived.append(item.name + QStringLiteral(" at ") + item.workspacePath.value_or(QString()));
+        });
+        QSignalSpy failed(&uploader, &AttachmentUploader::failed);
+
+        // Two of one name picked at once: neither sees the other in the listing.
+        QTemporaryDir other;
+        QFile elsewhere(other.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(elsewhere.open(QIODevice::WriteOnly));
+        elsewhere.write("other notes");
+        elsewhere.close();
+        QCoro::Task<> first = uploader.uploadDocument(QStringLiteral("env-1"), writeFile(QStringLiteral("notes.txt"), "notes"));
+        QCoro::Task<> again = uploader.uploadDocument(QStringLiteral("env-1"), QUrl::fromLocalFile(elsewhere.fileName()));
+        await(std::move(first));
+        await(std::move(again));
+        await(uploader.uploadPhoto(QStringLiteral("env-1"), writeFile(QStringLiteral("shot.png"), pngBytes())));
+
+        QCOMPARE(failed.count(), 0);
+        QStringList sentNames;
+        for (const RecordedRequest &request : uploadsOf(*f.server))
+            sentNames.append(QString::fromUtf8(formParts(request).at(1).fileName));
+        sentNames.sort();
+        const QString photo = QStringLiteral("photo_") + second + QStringLiteral("_2.png");
+        QCOMPARE(sentNames, (QStringList{"notes 3.txt", "notes 4.txt", photo}));
+        arrived.sort();
+        QCOMPARE(arrived, (QStringList{"notes 3.txt at notes 3.txt", "notes 4.txt at notes 4.txt", photo + " at " + photo}));
     }
 
     void failuresAddNothingAndSayWhy_data()
@@ -375,7 +443,7 @@ private Q_SLOTS:
             QVERIFY2(shown.startsWith(L("failed_to_upload_file_error", {QString()})), qPrintable(shown));
         else
             QCOMPARE(shown, message);
-        QCOMPARE(f.server->requestCount(), requests);
+        QCOMPARE(uploadsOf(*f.server).size(), requests);
         QCOMPARE(uploader.pendingCount(), 0);
     }
 
@@ -393,7 +461,7 @@ private Q_SLOTS:
         f.server->resume();
         await(std::move(task));
         QCOMPARE(heard, 0);
-        QCOMPARE(f.server->requestCount(), 1); // the upload itself still ran to its end
+        QCOMPARE(uploadsOf(*f.server).size(), 1); // the upload itself still ran to its end
     }
 
     void chipsShowThumbnailsOrIcons_data()

@@ -4,6 +4,7 @@
 //
 // With BREVANTO_SCREENSHOT_DIR set, the cases also save what the screen shows at their main steps.
 
+#include "FileDialogs.h"
 #include "IdentityEmulator.h"
 #include "RunTask.h"
 #include "SignInFixture.h"
@@ -1018,6 +1019,49 @@ private Q_SLOTS:
         view.setOnScreen(false);
         threads.clearCurrentThread();
         DestinationScreens::shared().fileBrowserForAttachment = {};
+    }
+
+    // An attachment never replaces a file of the workspace: every message keeps what it was sent
+    // with. "notes.txt" from the disk, twice, beside the workspace's own "notes.txt": each goes up
+    // under a free name of its own, chosen through the composer's plus menu and the desktop's file
+    // dialog as a person does, and its chip names it.
+    void attachmentsOfOneNameKeepEveryFile()
+    {
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        QTRY_VERIFY(view.model().welcome().showInputBar());
+        const QString environment = QStringLiteral("env-standin");
+        const QByteArray workspaceNotes = test::await(FilesManager::shared().downloadFile(environment, QStringLiteral("notes.txt")));
+
+        QTemporaryDir disk;
+        const QStringList sent{QStringLiteral("first draft"), QStringLiteral("second draft")};
+        for (qsizetype i = 0; i < sent.size(); ++i) {
+            QVERIFY(QDir(disk.path()).mkpath(QString::number(i)));
+            QFile file(disk.filePath(QString::number(i) + QStringLiteral("/notes.txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(sent.at(i).toUtf8());
+            file.close();
+            QTest::mouseClick(view.plusButton(), Qt::LeftButton);
+            auto *plus = qobject_cast<PlusMenuSheet *>(view.presentedSheet()->content());
+            QVERIFY(plus);
+            QTest::mouseClick(plus->rows().at(0), Qt::LeftButton);
+            QTRY_VERIFY(view.presentedSheet() && qobject_cast<AttachFilesSheet *>(view.presentedSheet()->content()));
+            QTest::mouseClick(qobject_cast<AttachFilesSheet *>(view.presentedSheet()->content())->rows().at(1), Qt::LeftButton);
+            QVERIFY(test::chooseInFileDialog(file.fileName()));
+            QTRY_COMPARE_WITH_TIMEOUT(view.attachmentChips().size(), i + 1, 20000);
+        }
+        QVERIFY(!view.model().composer().isShowingError());
+        QCOMPARE(view.attachmentChips().at(0)->attachment().name, QStringLiteral("notes 2.txt"));
+        QCOMPARE(view.attachmentChips().at(1)->attachment().name, QStringLiteral("notes 3.txt"));
+        QCOMPARE(view.attachmentChips().at(1)->attachment().workspacePath, std::optional<QString>(QStringLiteral("notes 3.txt")));
+        test::keepScreenshot(view.window(), QStringLiteral("attachments-same-name"));
+        QCOMPARE(test::await(FilesManager::shared().downloadFile(environment, QStringLiteral("notes.txt"))), workspaceNotes);
+        QCOMPARE(test::await(FilesManager::shared().downloadFile(environment, QStringLiteral("notes 2.txt"))),
+                 sent.at(0).toUtf8());
+        QCOMPARE(test::await(FilesManager::shared().downloadFile(environment, QStringLiteral("notes 3.txt"))),
+                 sent.at(1).toUtf8());
+        view.model().composer().clear();
+        view.setOnScreen(false);
     }
 
     // A long message pasted into the composer and sent shows every character whole, in the

@@ -745,6 +745,9 @@ private slots:
 
         test::ApiKeyScope apiKey(QStringLiteral("key"));
         view->model().selection().setSelectedEnvironmentId(QStringLiteral("env-1"));
+        server->always("GET", "/v1/environments/env-1/files",
+                       test::ScriptedAnswer::json(200, QJsonObject{{"environmentId", "env-1"}, {"path", ""}, {"depth", 1},
+                                                                   {"files", QJsonArray{}}, {"count", 0}}));
         server->always("POST", "/v1/environments/env-1/files/upload",
                        test::ScriptedAnswer::json(500, QJsonObject{{"error", "disk full"}}));
         QFile file(dataRoot.filePath(QStringLiteral("report.txt")));
@@ -759,6 +762,15 @@ private slots:
         const QString shown = banner.first().at(1).toString();
         QVERIFY2(shown.startsWith(L("failed_to_upload_file_error", {QString()})), qPrintable(shown));
         QCOMPARE(composer.attachments().size(), 2);
+        // A refusal reads as the service's own words in the banner's sentence, not as its JSON.
+        server->always("POST", "/v1/environments/env-1/files/upload",
+                       test::ScriptedAnswer::json(409, QJsonObject{{"error", "the workspace is read-only"}}));
+        banner.clear();
+        composer.handlePickedDocument(QUrl::fromLocalFile(file.fileName()));
+        QTRY_VERIFY(!banner.isEmpty());
+        QCOMPARE(banner.first().at(1).toString(),
+                 QStringLiteral("Could not upload the file: The service said “the workspace is read-only”."));
+        QCOMPARE(view->errorBanner()->message(), banner.first().at(1).toString());
 
         QTest::mouseClick(view->attachmentChips().at(0)->removeButton(), Qt::LeftButton);
         QTest::mouseClick(view->attachmentChips().at(0)->removeButton(), Qt::LeftButton);
@@ -782,6 +794,9 @@ private slots:
         show(1200);
         test::ApiKeyScope apiKey(QStringLiteral("key"));
         view->model().selection().setSelectedEnvironmentId(QStringLiteral("env-1"));
+        server->always("GET", "/v1/environments/env-1/files",
+                       test::ScriptedAnswer::json(200, QJsonObject{{"environmentId", "env-1"}, {"path", ""}, {"depth", 1},
+                                                                   {"files", QJsonArray{}}, {"count", 0}}));
         server->always("POST", "/v1/environments/env-1/files/upload", test::ScriptedAnswer::json(200, QJsonObject{}));
         QFile file(dataRoot.filePath(row == 1 ? QStringLiteral("report.txt") : QStringLiteral("shot.png")));
         QVERIFY(file.open(QIODevice::WriteOnly));

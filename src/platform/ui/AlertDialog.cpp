@@ -112,8 +112,8 @@ QMessageBox *present(QWidget *parent, const QString &title, const QString &messa
         if (action.role == AlertAction::Role::Cancel)
             box->setEscapeButton(button);
         // An alert that only tells something is answered by Return too; one that asks leaves the
-        // choice to a click or the button's own key.
-        if (actions.size() == 1)
+        // choice to a click or the button's own key, unless one answer is the safe one.
+        if (actions.size() == 1 || action.role == AlertAction::Role::Preferred)
             box->setDefaultButton(button);
         const auto handler = action.handler;
         // The box is the context: a button of a box already gone calls nothing.

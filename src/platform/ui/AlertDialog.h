@@ -12,7 +12,9 @@ namespace brevanto {
 
 // One button of an alert or confirmation dialog.
 struct AlertAction {
-    enum class Role { Default, Cancel, Destructive };
+    // `Preferred` is an ordinary choice that Return makes: the safe answer to a question whose
+    // other answers lose something (a question has none unless one is marked so).
+    enum class Role { Default, Cancel, Destructive, Preferred };
 
     QString title;
     Role role = Role::Default;
