@@ -113,7 +113,8 @@ QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environment
     QString name;
     try {
         // An attachment never replaces what is there: every message keeps the file it was sent
-        // with. Names being sent by this composer count as taken too.
+        // with. Names this composer sent or is sending count as taken too: a listing asked for
+        // while another upload was under way may not show it yet.
         FolderNames taken = co_await FilesManager::shared().namesInFolder(environmentId, QString());
         if (!self)
             co_return std::nullopt;
@@ -130,7 +131,8 @@ QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environment
     }
     if (!self)
         co_return std::nullopt;
-    if (!name.isEmpty()) {
+    // A name that was not written is free again.
+    if (!name.isEmpty() && !sentName) {
         m_sending[environmentId].removeOne(name);
         if (m_sending[environmentId].isEmpty())
             m_sending.remove(environmentId);

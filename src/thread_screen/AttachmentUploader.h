@@ -52,7 +52,7 @@ private:
     void setPending(int delta);
 
     int m_pending = 0;
-    // By environment: the names of uploads under way, which the listing does not show yet.
+    // By environment: the names this uploader has sent or is sending, which a listing may not show yet.
     QHash<QString, QStringList> m_sending;
 };
 

@@ -357,8 +357,9 @@ private Q_SLOTS:
     }
 
     // An attachment never replaces a file: every message keeps what it was sent with. Names the
-    // workspace holds, and names of uploads still on their way, are taken; the file takes the
-    // first free one, a photo the next free photo name.
+    // workspace holds, names of uploads still on their way, and names sent already that a listing
+    // does not show yet, are taken; the file takes the first free one, a photo the next free
+    // photo name.
     void attachmentsTakeFreeNames()
     {
         f.clock->advance(std::chrono::hours(1)); // a second no other photo of this process had
@@ -384,6 +385,8 @@ private Q_SLOTS:
         QCoro::Task<> again = uploader.uploadDocument(QStringLiteral("env-1"), QUrl::fromLocalFile(elsewhere.fileName()));
         await(std::move(first));
         await(std::move(again));
+        // The listing lags behind the uploads that ended (it never shows them here).
+        await(uploader.uploadDocument(QStringLiteral("env-1"), writeFile(QStringLiteral("notes.txt"), "later notes")));
         await(uploader.uploadPhoto(QStringLiteral("env-1"), writeFile(QStringLiteral("shot.png"), pngBytes())));
 
         QCOMPARE(failed.count(), 0);
@@ -392,9 +395,10 @@ private Q_SLOTS:
             sentNames.append(QString::fromUtf8(formParts(request).at(1).fileName));
         sentNames.sort();
         const QString photo = QStringLiteral("photo_") + second + QStringLiteral("_2.png");
-        QCOMPARE(sentNames, (QStringList{"notes 3.txt", "notes 4.txt", photo}));
+        QCOMPARE(sentNames, (QStringList{"notes 3.txt", "notes 4.txt", "notes 5.txt", photo}));
         arrived.sort();
-        QCOMPARE(arrived, (QStringList{"notes 3.txt at notes 3.txt", "notes 4.txt at notes 4.txt", photo + " at " + photo}));
+        QCOMPARE(arrived, (QStringList{"notes 3.txt at notes 3.txt", "notes 4.txt at notes 4.txt",
+                                       "notes 5.txt at notes 5.txt", photo + " at " + photo}));
     }
 
     void failuresAddNothingAndSayWhy_data()
