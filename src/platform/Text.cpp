@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace brevanto::text {
 
 qsizetype graphemeCount(const QString &text)
@@ -13,20 +15,67 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
+namespace {
+
+// The ends of the first `count` user-perceived characters of `text`, as far as they lie inside its
+// first `length` units (fewer when the text ends sooner or the count does not fit). A character
+// that ends before the end of the part read ends there in the whole text too: where a character
+// ends depends on what comes before that place and the character after it, all inside the part.
+qsizetype wholeCharactersIn(const QString &text, qsizetype length, qsizetype count, qsizetype *end)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), length);
+    qsizetype taken = 0;
+    *end = 0;
+    while (taken < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1 || (next == length && length < text.size()))
+            break;
+        *end = next;
+        ++taken;
+    }
+    return taken;
+}
+
+// How much of a text to read first for `count` characters: most characters are one or two units.
+qsizetype firstReach(qsizetype count)
+{
+    return std::max<qsizetype>(64, 4 * (count + 1));
+}
+
+} // namespace
+
+bool graphemeCountExceeds(const QString &text, qsizetype count)
+{
+    // A character is at least one unit long.
+    if (text.size() <= count)
+        return false;
+    for (qsizetype length = firstReach(count);; length *= 4) {
+        length = std::min(length, text.size());
+        qsizetype end = 0;
+        const qsizetype taken = wholeCharactersIn(text, length, count + 1, &end);
+        if (taken > count)
+            return true;
+        // `count` whole characters and more text after them: at least one more character.
+        if (taken == count && end < text.size())
+            return true;
+        if (length == text.size())
+            return false;
+    }
+}
+
 QString graphemePrefix(const QString &text, qsizetype count)
 {
     // Most texts are shorter than the limit in UTF-16 units already; no boundary search then.
     if (text.size() <= count)
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype taken = 0; taken < count; ++taken) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            break;
-        end = next;
+    // The part read grows until it holds the characters asked for: a long text costs what the
+    // count does.
+    for (qsizetype length = firstReach(count);; length *= 4) {
+        length = std::min(length, text.size());
+        qsizetype end = 0;
+        if (wholeCharactersIn(text, length, count, &end) == count || length == text.size())
+            return text.left(end);
     }
-    return text.left(end);
 }
 
 } // namespace brevanto::text

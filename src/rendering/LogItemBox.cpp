@@ -1,6 +1,7 @@
 #include "LogItemBox.h"
 
 #include "BreakOpportunities.h"
+#include "StepTextView.h"
 
 #include "platform/Text.h"
 #include "platform/ui/FoldingBox.h"
@@ -8,10 +9,8 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/SidewaysScrollArea.h"
 #include "platform/ui/SystemColors.h"
-#include "platform/ui/UncutTextDocument.h"
 #include "platform/ui/UncutTextLayout.h"
 
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -76,7 +75,13 @@ public:
         updateGeometry();
     }
     QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
-    QSize minimumSizeHint() const override { return QSize(120, heightForWidth(120)); }
+    // The row's height comes with its width (heightForWidth); at the least it is one line. (Its
+    // height at the narrowest width would stand as the least height it takes at any width: an
+    // opened row, whose summary wraps, stood a page tall above its text.)
+    QSize minimumSizeHint() const override
+    {
+        return QSize(120, qCeil(QFontMetricsF(bodyFont()).height()) + 2 * rowInset);
+    }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -105,7 +110,7 @@ protected:
         painter.setFont(timeFont);
         painter.drawText(QRectF(right - timeWidth, lineTop, timeWidth, body.height()), Qt::AlignVCenter, time);
 
-        if (LogItemBox::isExpandable(log)) {
+        if (m_box->canExpand()) {
             // Pointing down while open, turned about its centre.
             const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.right"), chevronSize,
                                                   SystemColors::gray(), devicePixelRatioF());
@@ -135,7 +140,7 @@ private:
     {
         const QString time = LogItemBox::timeText(m_box->log().timestamp);
         qreal taken = iconFrame + spacing + spacing + QFontMetricsF(Fonts::system(11)).horizontalAdvance(time);
-        if (LogItemBox::isExpandable(m_box->log()))
+        if (m_box->canExpand())
             taken += chevronSize + spacing;
         // The spacer between the text and the trailing items keeps at least its own gap.
         taken += spacing;
@@ -144,7 +149,7 @@ private:
 
     QString shownText(qreal width) const
     {
-        const QString text = LogItemBox::displayText(m_box->log());
+        const QString &text = m_box->summary();
         if (!isSingleLine())
             return text;
         const qsizetype lineEnd = text.indexOf(u'\n');
@@ -195,6 +200,8 @@ LogItemBox::LogItemBox(const WorkLogEntry &log, bool isExpanded, QWidget *parent
     : QWidget(parent)
     , m_log(log)
     , m_isExpanded(isExpanded)
+    , m_summary(displayText(log))
+    , m_canExpand(isExpandable(log))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +221,7 @@ QString LogItemBox::displayText(const WorkLogEntry &log)
     text.remove(QStringLiteral("Executed: "));
     text = text.trimmed();
     // Counted as a reader counts characters, so an emoji is never cut in half.
-    if (text::graphemeCount(text) > summaryLimit)
+    if (text::graphemeCountExceeds(text, summaryLimit))
         return text::graphemePrefix(text, summaryLimit) + QStringLiteral("...");
     return text;
 }
@@ -222,7 +229,7 @@ QString LogItemBox::displayText(const WorkLogEntry &log)
 bool LogItemBox::isExpandable(const WorkLogEntry &log)
 {
     return (log.type == WorkLogType::toolResult || log.type == WorkLogType::fileChange)
-        && text::graphemeCount(log.content) > expandableLimit;
+        && text::graphemeCountExceeds(log.content, expandableLimit);
 }
 
 QString LogItemBox::workLogIcon(WorkLogType type)
@@ -258,6 +265,8 @@ QString LogItemBox::timeText(const QDateTime &timestamp)
 void LogItemBox::setLog(const WorkLogEntry &log)
 {
     m_log = log;
+    m_summary = displayText(log);
+    m_canExpand = isExpandable(log);
     refresh();
 }
 
@@ -271,7 +280,7 @@ void LogItemBox::setExpanded(bool expanded)
 
 void LogItemBox::toggleExpanded()
 {
-    if (!isExpandable(m_log))
+    if (!m_canExpand)
         return;
     m_isExpanded = !m_isExpanded;
     refresh(Transition::easeInOut(toggleMilliseconds));
@@ -280,20 +289,14 @@ void LogItemBox::toggleExpanded()
 
 bool LogItemBox::isShowingDetail() const
 {
-    return m_isExpanded && isExpandable(m_log);
+    return m_isExpanded && m_canExpand;
 }
 
 void LogItemBox::buildDetail()
 {
     // Built on the first opening only: a long work log is mostly folded rows, and a folded row
     // costs its summary line and nothing more.
-    m_detailText = new QLabel;
-    m_detailText->setTextFormat(Qt::PlainText);
-    m_detailText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    UncutTextDocument::keep(m_detailText);
-    m_detailText->setFont(Fonts::monospaced(12));
-    m_detailText->setContentsMargins(0, 8, 0, 0);
-    m_detailText->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::gray().name()));
+    m_detailText = new StepTextView;
 
     m_detail = new SidewaysScrollArea;
     m_detail->setWidget(m_detailText);

@@ -6,13 +6,13 @@
 
 #include <QWidget>
 
-class QLabel;
 class QScrollArea;
 
 namespace brevanto {
 
 class FoldingBox;
 class LogItemRow;
+class StepTextView;
 
 // The general row of a work-log step: symbol, one-line summary, optional chevron and the time.
 // Long tool results and file changes open in place to show their whole text. The expansion flag
@@ -33,6 +33,10 @@ public:
     static QString timeText(const QDateTime &timestamp);
 
     const WorkLogEntry &log() const { return m_log; }
+    // displayText and isExpandable of the step shown, worked out once per step: a tool's output
+    // may be megabytes long.
+    const QString &summary() const { return m_summary; }
+    bool canExpand() const { return m_canExpand; }
     void setLog(const WorkLogEntry &log);
 
     bool isExpanded() const { return m_isExpanded; }
@@ -57,11 +61,13 @@ private:
 
     WorkLogEntry m_log;
     bool m_isExpanded = false;
+    QString m_summary;
+    bool m_canExpand = false;
     LogItemRow *m_row = nullptr;
     QScrollArea *m_detail = nullptr;
     FoldingBox *m_detailBox = nullptr;
     AnimatedValue m_chevronTurn;
-    QLabel *m_detailText = nullptr;
+    StepTextView *m_detailText = nullptr;
 };
 
 } // namespace brevanto

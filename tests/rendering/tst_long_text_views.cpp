@@ -2,6 +2,7 @@
 #include "rendering/LogItemBox.h"
 #include "rendering/MarkdownText.h"
 #include "rendering/MessageBubble.h"
+#include "rendering/StepTextView.h"
 #include "rendering/StyledTextView.h"
 
 #include "platform/ui/Fonts.h"
@@ -11,7 +12,6 @@
 #include "ShapedRuns.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QtTest>
 
 using namespace brevanto;
@@ -84,12 +84,9 @@ private slots:
         result.show();
         QVERIFY(QTest::qWaitForWindowExposed(&result));
         result.resize(width, result.heightForWidth(width));
-        QLabel *full = nullptr;
-        for (QLabel *label : result.findChildren<QLabel *>()) {
-            if (label->text() == text)
-                full = label;
-        }
+        auto *full = result.findChild<StepTextView *>();
         QVERIFY(full);
+        QCOMPARE(full->text(), text);
         full->resize(full->sizeHint());
         expectWhole(*full, "step result opened");
     }

@@ -4,14 +4,18 @@
 #include "rendering/LogItemBox.h"
 #include "rendering/MessageBubble.h"
 #include "rendering/SkillLogBox.h"
+#include "rendering/StepTextView.h"
 #include "rendering/WorkLogsView.h"
 
+#include "platform/LinePieces.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Icons.h"
 
 #include "ManualAnimationDriver.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -76,6 +80,11 @@ private Q_SLOTS:
         QTest::newRow("60 flags stay whole") << WorkLogType::toolResult << repeated(flag, 60) << repeated(flag, 60);
         QTest::newRow("61 flags are cut between flags") << WorkLogType::toolResult << repeated(flag, 61)
                                                         << repeated(flag, 60) + "...";
+        const QString accented = "e" + repeated(QStringLiteral("\u0301"), 400);
+        QTest::newRow("60th character of 401 units stays whole")
+            << WorkLogType::toolCall << repeated("a", 59) + accented + "z" << repeated("a", 59) + accented + "...";
+        QTest::newRow("a megabyte of output is cut") << WorkLogType::toolResult << repeated("output line\n", 100000)
+                                                      << repeated("output line\n", 5) + "...";
         QTest::newRow("cut after cleaning") << WorkLogType::text << "  Executed: " + repeated("b", 60) + "  "
                                             << repeated("b", 60);
         QTest::newRow("blank text step is empty") << WorkLogType::text << "  \n \n" << "";
@@ -101,6 +110,11 @@ private Q_SLOTS:
         QTest::newRow("result of 50") << WorkLogType::toolResult << repeated("x", 50) << false;
         QTest::newRow("result of 51") << WorkLogType::toolResult << repeated("x", 51) << true;
         QTest::newRow("50 flags are 50 characters") << WorkLogType::toolResult << repeated(flag, 50) << false;
+        // A character of many units where the count reads only the text's start.
+        const QString accented = "e" + repeated(QStringLiteral("\u0301"), 400);
+        QTest::newRow("49 letters and one with 400 accents") << WorkLogType::toolResult << repeated("x", 49) + accented
+                                                             << false;
+        QTest::newRow("and one letter more") << WorkLogType::toolResult << repeated("x", 49) + accented + "y" << true;
         QTest::newRow("file change counted before cleaning")
             << WorkLogType::fileChange << "/workspace/" + repeated("f", 30) + " /workspace/" + repeated("g", 27) << true;
         QTest::newRow("long tool call never opens") << WorkLogType::toolCall << repeated("x", 200) << false;
@@ -138,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(changes.count(), 1);
         QVERIFY(open.isShowingDetail());
         // The full text keeps what the summary drops.
-        const auto *detail = open.findChild<QLabel *>();
+        const auto *detail = open.findChild<StepTextView *>();
         QVERIFY(detail);
         QCOMPARE(detail->text(), content);
         open.toggleExpanded();
@@ -363,9 +377,9 @@ private Q_SLOTS:
         QVERIFY(area);
         QScrollBar *bar = area->horizontalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        auto *text = qobject_cast<QLabel *>(area->widget());
+        auto *text = qobject_cast<StepTextView *>(area->widget());
         QVERIFY(text);
-        const int y = text->contentsRect().top() + 6;
+        const int y = StepTextView::topInset + 6;
         QTest::mousePress(text, Qt::LeftButton, {}, QPoint(20, y));
         QCOMPARE(bar->value(), 0);
         QMouseEvent drag(QEvent::MouseMove, QPointF(120, y), text->mapToGlobal(QPointF(120, y)), Qt::NoButton,
@@ -375,6 +389,109 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
         QVERIFY(text->hasSelectedText());
         QVERIFY2(text->selectionStart() < 5, qPrintable(QString::number(text->selectionStart())));
+    }
+
+    // A tool's output of any size opens below its row at once: only the rows on screen are laid
+    // out, a line longer than a piece shows in pieces, each a row of its own, every line is there
+    // to scroll to (the end of a line of megabytes too), and a selection copies the output's own
+    // text, without the cuts.
+    void longStepTextShowsWhatIsOnScreen_data()
+    {
+        QTest::addColumn<QString>("content");
+        QString lines;
+        for (int line = 0; line < 100000; ++line)
+            lines += QStringLiteral("2026-01-01 10:%1 [worker %2] request %3 served\n")
+                         .arg(line % 60, 2, 10, QLatin1Char('0'))
+                         .arg(line % 8)
+                         .arg(line);
+        QTest::newRow("100,000 lines") << lines;
+        QString json;
+        for (int item = 0; json.size() < 3000000; ++item)
+            json += QStringLiteral(R"({"id":%1,"name":"item %1","tags":["a","b"]},)").arg(item);
+        QTest::newRow("one line of 3 MB") << QStringLiteral("head\n") + json + QStringLiteral("END");
+    }
+    void longStepTextShowsWhatIsOnScreen()
+    {
+        QFETCH(QString, content);
+        ManualAnimationDriver animations;
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *box = new LogItemBox(step(WorkLogType::toolResult, content));
+        page.setWidget(box);
+        page.resize(700, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // The row's tap opens the text.
+        QWidget *row = box->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(box->isShowingDetail());
+        auto *text = box->findChild<StepTextView *>();
+        QVERIFY(text);
+        QCOMPARE(text->text(), content);
+        QTRY_VERIFY(text->laidOutRowCount() > 0);
+        QVERIFY2(text->laidOutRowCount() < 100, qPrintable(QString::number(text->laidOutRowCount())));
+
+        // The rows hold the text in order, each at most a piece long, and the view is as tall as
+        // its rows.
+        qsizetype at = 0;
+        for (int row = 0; row < text->rowCount(); ++row) {
+            const auto [start, length] = text->rowSpan(row);
+            QVERIFY(start >= at);
+            QVERIFY(length <= linePieces::longestPiece);
+            QVERIFY(QStringView(content).sliced(at, start - at).trimmed().isEmpty());
+            at = start + length;
+        }
+        QCOMPARE(at, content.size());
+        QCOMPARE(text->height(), StepTextView::topInset + text->rowCount() * text->rowHeight());
+
+        // Scrolled to its end, down and sideways, the text shows its last character.
+        auto *sideways = box->detailBox()->findChild<QScrollArea *>();
+        QVERIFY(sideways);
+        page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        sideways->horizontalScrollBar()->setValue(sideways->horizontalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const QRect shown = text->visibleRegion().boundingRect();
+        QVERIFY(!shown.isEmpty());
+        const int lastRowMiddle = StepTextView::topInset + (text->rowCount() - 1) * text->rowHeight() + text->rowHeight() / 2;
+        QVERIFY(shown.top() < lastRowMiddle && shown.bottom() > lastRowMiddle);
+        bool endShown = false;
+        for (int x = shown.left(); x <= shown.right() && !endShown; x += 2)
+            endShown = text->positionAt(QPointF(x, lastRowMiddle)) == content.size();
+        QVERIFY(endShown);
+        QVERIFY2(text->laidOutRowCount() < 200, qPrintable(QString::number(text->laidOutRowCount())));
+
+        // A drag over the rows on screen selects their text; the keys copy it, and the whole
+        // output.
+        const int firstShownRow = (shown.top() - StepTextView::topInset) / text->rowHeight() + 1;
+        const QPoint from(shown.left() + 3, StepTextView::topInset + firstShownRow * text->rowHeight() + 4);
+        const QPoint to(shown.left() + 40, from.y() + 2 * text->rowHeight());
+        QTest::mousePress(text, Qt::LeftButton, {}, from);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(to), text->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(text, &drag);
+        QTest::mouseRelease(text, Qt::LeftButton, {}, to);
+        QVERIFY(text->hasSelectedText());
+        const qsizetype start = text->positionAt(from);
+        QCOMPARE(text->selectionStart(), start);
+        QCOMPARE(text->selectedText(), content.sliced(start, text->positionAt(to) - start));
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text->selectedText());
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), content);
+
+        // It folds away as it opened, showing what was on screen as it goes.
+        Animations::setEnabled(true);
+        page.verticalScrollBar()->setValue(0);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(!box->isShowingDetail());
+        QVERIFY(box->detailBox()->isMoving());
+        animations.finish();
+        QVERIFY(box->detailBox()->isHidden());
     }
 
     void logRowOpensWithAShortEase()
@@ -467,7 +584,7 @@ private Q_SLOTS:
             opened->toggleExpanded();
             QVERIFY(opened->isShowingDetail());
             QVERIFY(opened->detailBox()->isVisible());
-            const auto *text = opened->detailBox()->findChild<QLabel *>();
+            const auto *text = opened->detailBox()->findChild<StepTextView *>();
             QVERIFY(text);
             QCOMPARE(text->text(), logs.at(index).content);
             opened->toggleExpanded();

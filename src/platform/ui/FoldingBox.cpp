@@ -39,8 +39,13 @@ void FoldingBox::setOpen(bool open, const std::optional<Transition> &transition)
         show();
         m_content->show();
     } else {
-        if (animate && m_content->isVisible())
-            m_snapshot = m_content->grab();
+        if (animate && m_content->isVisible()) {
+            // Only what shows of the content: it may be far taller than the window (a step's
+            // whole output), and the box folds from where it stands on screen.
+            const QRect shown = m_content->visibleRegion().boundingRect();
+            m_snapshotOrigin = shown.topLeft();
+            m_snapshot = shown.isEmpty() ? QPixmap() : m_content->grab(shown);
+        }
         m_open = false;
         m_content->hide();
     }
@@ -139,7 +144,7 @@ void FoldingBox::paintEvent(QPaintEvent *)
     if (m_open || m_snapshot.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_snapshot);
+    painter.drawPixmap(m_snapshotOrigin, m_snapshot);
 }
 
 void FoldingBox::placeContent()

@@ -58,6 +58,7 @@ private:
     qreal m_progress = 1;
     QVariantAnimation m_animation;
     QPixmap m_snapshot;
+    QPoint m_snapshotOrigin;
 };
 
 } // namespace brevanto

@@ -1,0 +1,152 @@
+// A step's whole text opened below its row, in a finished reply's work log shown in a window of
+// 900x800: from the tap on the row to the end of the window's next paint, animations off (what
+// the opening itself costs). Best of five runs.
+// Prints "ratio step text 100k lines/2k lines: X" (a tool's output of 100,000 lines against one
+// of 2,000 lines of the same kind; the cost follows what shows, so the goal is at most 2), the
+// times for one line of 1 MB and of 3 MB, and "ratio work log 500/50 steps: Y": a folded work log
+// of 500 steps opened against one of 50.
+#include "BenchTiming.h"
+
+#include "rendering/AgentStepItem.h"
+#include "rendering/AgentStepsContainer.h"
+#include "rendering/CollapsibleWorkLogs.h"
+#include "rendering/LogItemBox.h"
+
+#include "platform/ui/Animations.h"
+#include "platform/ui/StyleSheet.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace brevanto;
+
+namespace {
+
+using bench::settle;
+using bench::timed;
+
+WorkLogEntry step(WorkLogType type, const QString &content)
+{
+    return WorkLogEntry::make(type, content, QDateTime::currentDateTime());
+}
+
+QString outputLines(int lines)
+{
+    QString out;
+    for (int line = 0; line < lines; ++line)
+        out += QStringLiteral("2026-01-01 10:%1 [worker %2] request %3 served in %4 ms (cache hit)\n")
+                   .arg(line % 60, 2, 10, QLatin1Char('0'))
+                   .arg(line % 8)
+                   .arg(line)
+                   .arg(line % 97);
+    return out;
+}
+
+QString oneLine(qsizetype size)
+{
+    QString out;
+    for (int item = 0; out.size() < size; ++item)
+        out += QStringLiteral(R"({"id":%1,"name":"item %1","tags":["a","b"],"price":%2.5},)").arg(item).arg(item % 997);
+    return out;
+}
+
+// A finished reply's open work log with a command and its result, in a scrolling window.
+struct Window {
+    QScrollArea scroll;
+    CollapsibleWorkLogs *panel = nullptr;
+
+    explicit Window(const QList<WorkLogEntry> &logs, bool open)
+    {
+        scroll.setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        panel = new CollapsibleWorkLogs(logs, std::nullopt, qint64(42), open);
+        column->addWidget(panel);
+        column->addStretch(1);
+        scroll.setWidget(page);
+        scroll.resize(900, 800);
+        scroll.show();
+        settle();
+    }
+    LogItemBox *box(int index) const
+    {
+        return qobject_cast<LogItemBox *>(panel->stepsContainer()->items().at(index)->box());
+    }
+};
+
+// Nanoseconds from the tap on the result's row to the end of the next paint (the first opening of
+// that row), best of five.
+double openStepText(const QString &output)
+{
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        Window window({step(WorkLogType::toolCall, QStringLiteral("cat build.log")),
+                       step(WorkLogType::toolResult, output)},
+                      true);
+        LogItemBox *box = window.box(1);
+        best = std::min(best, timed([&] {
+            box->toggleExpanded();
+            settle();
+            window.scroll.repaint();
+        }));
+        if (!box->isShowingDetail())
+            std::printf("the step's text did not open\n");
+    }
+    return best;
+}
+
+// Nanoseconds from the tap on a folded work log's header to the end of the next paint.
+double openWorkLog(int steps)
+{
+    QList<WorkLogEntry> logs;
+    for (int i = 0; i < steps; ++i) {
+        const WorkLogType type = i % 4 == 0 ? WorkLogType::toolCall
+            : i % 4 == 1                    ? WorkLogType::toolResult
+            : i % 4 == 2                    ? WorkLogType::fileChange
+                                            : WorkLogType::reasoning;
+        logs.append(step(type, QStringLiteral("step %1: ").arg(i) + outputLines(3)));
+    }
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        Window window(logs, false);
+        best = std::min(best, timed([&] {
+            window.panel->toggleExpanded();
+            settle();
+            window.scroll.repaint();
+        }));
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    StyleSheet::install(app);
+    Animations::setEnabled(false);
+
+    const double small = openStepText(outputLines(2000));
+    const double large = openStepText(outputLines(100000));
+    std::printf("step text: 2,000 lines opened in %.1f ms, 100,000 lines in %.1f ms\n", small / 1e6, large / 1e6);
+    std::printf("ratio step text 100k lines/2k lines: %.2f\n", large / small);
+    std::fflush(stdout);
+    const double megabyte = openStepText(oneLine(1000 * 1000));
+    std::printf("step text: one line of 1 MB opened in %.1f ms\n", megabyte / 1e6);
+    std::fflush(stdout);
+    const double threeMegabytes = openStepText(oneLine(3 * 1000 * 1000));
+    std::printf("step text: one line of 3 MB opened in %.1f ms\n", threeMegabytes / 1e6);
+    std::fflush(stdout);
+
+    const double fewSteps = openWorkLog(50);
+    const double manySteps = openWorkLog(500);
+    std::printf("work log: 50 folded steps opened in %.1f ms, 500 in %.1f ms\n", fewSteps / 1e6, manySteps / 1e6);
+    std::printf("ratio work log 500/50 steps: %.2f\n", manySteps / fewSteps);
+    return 0;
+}
