@@ -3,70 +3,225 @@
 #include "platform/ui/AppTheme.h"
 
 #include "AgentStepItem.h"
+#include "LogItemBox.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <limits>
 
 namespace brevanto {
 
 namespace {
 constexpr int leadingInset = 24;
+constexpr int rowSpacing = 8;
 constexpr qreal timelineX = 7;
 constexpr qreal timelineInset = 8;
 constexpr qreal dotSize = 6;
 // Where a step's dot sits relative to the step's row, so that it lands on the timeline.
 constexpr QPointF dotOffset(-19, 11);
+// Room the timeline dot takes in the row (see AgentStepItem).
+constexpr int stepDotWidth = 6;
 } // namespace
 
 AgentStepsContainer::AgentStepsContainer(const QList<WorkLogEntry> &logs, QWidget *parent)
     : QWidget(parent)
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(leadingInset, 0, 0, 0);
-    m_column->setSpacing(8);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setLogs(logs);
+}
+
+QList<AgentStepItem *> AgentStepsContainer::items() const
+{
+    QList<AgentStepItem *> out;
+    for (const Row &row : m_rows) {
+        if (row.widget)
+            out.append(row.widget);
+    }
+    return out;
+}
+
+AgentStepItem *AgentStepsContainer::item(int index)
+{
+    Row &row = m_rows.at(index);
+    if (!row.widget) {
+        make(row);
+        place();
+    }
+    return row.widget;
 }
 
 void AgentStepsContainer::setLogs(const QList<WorkLogEntry> &logs)
 {
-    QHash<QUuid, AgentStepItem *> existing;
-    for (AgentStepItem *item : std::as_const(m_items))
-        existing.insert(item->log().id, item);
-
-    QList<AgentStepItem *> ordered;
-    ordered.reserve(logs.size());
+    QHash<QUuid, Row *> existing;
+    for (Row &row : m_rows)
+        existing.insert(row.log.id, &row);
+    std::vector<Row> rows;
+    rows.reserve(logs.size());
     for (const WorkLogEntry &log : logs) {
-        AgentStepItem *item = existing.take(log.id);
-        if (item)
-            item->setLog(log);
-        else
-            item = new AgentStepItem(log, this);
-        ordered.append(item);
+        Row row;
+        if (Row *before = existing.take(log.id)) {
+            // The row and what was measured of it stay; a step that changed is measured again.
+            if (AgentStepItem::isSameStep(before->log, log)) {
+                row.foldedWidth = before->foldedWidth;
+                row.folded = before->folded;
+            }
+            row.widget = std::exchange(before->widget, nullptr);
+            if (row.widget)
+                row.widget->setLog(log);
+        }
+        row.log = log;
+        rows.push_back(std::move(row));
     }
-    for (AgentStepItem *gone : std::as_const(existing))
-        delete gone;
+    for (Row *gone : std::as_const(existing))
+        delete gone->widget;
+    m_rows = std::move(rows);
+    m_cachedWidth = -1;
+    updateGeometry();
+    place();
+    update();
+}
 
-    // Steps arrive at the end: the rows already in place stay where they are.
-    if (ordered.size() > m_items.size() && std::equal(m_items.cbegin(), m_items.cend(), ordered.cbegin())) {
-        for (qsizetype i = m_items.size(); i < ordered.size(); ++i) {
-            m_column->addWidget(ordered.at(i));
-            ordered.at(i)->show();
+namespace {
+
+// The kinds drawn by boxes of their own (see AgentStepItem), rare in a run: their rows are made
+// with the timeline, as they have no height to tell before.
+bool hasBoxOfItsOwn(WorkLogType type)
+{
+    return type == WorkLogType::skill || type == WorkLogType::deepResearch || type == WorkLogType::webSearch
+        || type == WorkLogType::imageGeneration;
+}
+
+} // namespace
+
+int AgentStepsContainer::foldedHeight(const Row &row, int rowWidth)
+{
+    if (row.foldedWidth != rowWidth) {
+        row.foldedWidth = rowWidth;
+        row.folded = hasBoxOfItsOwn(row.log.type) ? 0 : LogItemBox::foldedHeight(row.log, rowWidth - stepDotWidth);
+    }
+    return row.folded;
+}
+
+int AgentStepsContainer::heightOf(const Row &row, int width) const
+{
+    const int rowWidth = std::max(1, width - leadingInset);
+    if (!row.widget)
+        return foldedHeight(row, rowWidth);
+    return row.widget->hasHeightForWidth() ? row.widget->heightForWidth(rowWidth) : row.widget->sizeHint().height();
+}
+
+int AgentStepsContainer::heightForWidth(int width) const
+{
+    if (width == m_cachedWidth)
+        return m_cachedHeight;
+    int height = 0;
+    for (const Row &row : m_rows)
+        height += heightOf(row, width) + rowSpacing;
+    m_cachedWidth = width;
+    m_cachedHeight = std::max(0, height - rowSpacing);
+    return m_cachedHeight;
+}
+
+QSize AgentStepsContainer::sizeHint() const
+{
+    const int width = this->width() > 0 ? this->width() : 400;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize AgentStepsContainer::minimumSizeHint() const
+{
+    return QSize(leadingInset + 120, 0);
+}
+
+AgentStepItem *AgentStepsContainer::make(Row &row)
+{
+    row.widget = new AgentStepItem(row.log, this);
+    row.widget->show();
+    return row.widget;
+}
+
+QRect AgentStepsContainer::shownArea()
+{
+    for (QWidget *around = parentWidget(); around; around = around->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(around);
+        if (!area || !area->viewport()->isAncestorOf(this) || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            continue;
+        // The view scrolls: the rows are made as they come near, and placed again as it moves.
+        QScrollBar *bar = area->verticalScrollBar();
+        if (m_followed != bar) {
+            if (m_followed)
+                disconnect(m_followed, nullptr, this, nullptr);
+            m_followed = bar;
+            connect(bar, &QScrollBar::valueChanged, this, &AgentStepsContainer::place);
         }
-        m_items = ordered;
-    } else if (ordered != m_items) {
-        for (AgentStepItem *item : std::as_const(ordered))
-            m_column->removeWidget(item);
-        for (AgentStepItem *item : std::as_const(ordered)) {
-            m_column->addWidget(item);
-            item->show();
-        }
-        m_items = ordered;
+        const QWidget *viewport = area->viewport();
+        return QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    }
+    m_followed = nullptr;
+    return QRect(0, 0, width(), std::numeric_limits<int>::max() / 2);
+}
+
+void AgentStepsContainer::place()
+{
+    if (m_placing || width() <= 0)
+        return;
+    QScopedValueRollback placing(m_placing, true);
+    const QRect shown = shownArea();
+    // Rows are made a screen's height before they come into view, either way. A row that is made
+    // takes the height it was given before, so nothing on screen moves as the rows come.
+    const QRect near = m_followed ? shown.adjusted(0, -shown.height(), 0, shown.height()) : shown;
+    const int rowWidth = std::max(1, width() - leadingInset);
+    int y = 0;
+    for (Row &row : m_rows) {
+        if (!row.widget && isVisible()
+            && (hasBoxOfItsOwn(row.log.type)
+                || (y <= near.bottom() && y + foldedHeight(row, rowWidth) >= near.top())))
+            make(row);
+        row.top = y;
+        row.height = heightOf(row, width());
+        if (row.widget)
+            row.widget->setGeometry(leadingInset, y, rowWidth, row.height);
+        y += row.height + rowSpacing;
+    }
+    const int height = std::max(0, y - rowSpacing);
+    if (m_cachedWidth != width() || m_cachedHeight != height) {
+        // Rows made or changed at this width: the timeline asks for the height they add up to.
+        m_cachedWidth = width();
+        m_cachedHeight = height;
+        updateGeometry();
     }
     update();
+}
+
+bool AgentStepsContainer::event(QEvent *event)
+{
+    // A row asks for another height (a step opened, its result came): placed again.
+    if (event->type() == QEvent::LayoutRequest) {
+        m_cachedWidth = -1;
+        place();
+    }
+    return QWidget::event(event);
+}
+
+void AgentStepsContainer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void AgentStepsContainer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    place();
 }
 
 void AgentStepsContainer::paintEvent(QPaintEvent *event)
@@ -80,11 +235,11 @@ void AgentStepsContainer::paintEvent(QPaintEvent *event)
     // A long run's log is far taller than what is painted: only the dots in the area asked for
     // are drawn, found by halving since the steps lie top to bottom.
     const QRect area = event->rect();
-    auto first = std::partition_point(m_items.cbegin(), m_items.cend(), [&](const AgentStepItem *item) {
-        return item->geometry().top() + dotOffset.y() + dotSize < area.top();
+    auto first = std::partition_point(m_rows.cbegin(), m_rows.cend(), [&](const Row &row) {
+        return row.top + dotOffset.y() + dotSize < area.top();
     });
-    for (auto it = first; it != m_items.cend(); ++it) {
-        const QPointF at = QPointF((*it)->geometry().topLeft()) + dotOffset;
+    for (auto it = first; it != m_rows.cend(); ++it) {
+        const QPointF at = QPointF(leadingInset, it->top) + dotOffset;
         if (at.y() > area.bottom())
             break;
         painter.drawEllipse(QRectF(at, QSizeF(dotSize, dotSize)));

@@ -3,9 +3,12 @@
 #include "threads/WorkLogEntry.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
-class QVBoxLayout;
+#include <vector>
+
+class QScrollBar;
 
 namespace brevanto {
 
@@ -13,20 +16,63 @@ class AgentStepItem;
 
 // The vertical timeline of a run's steps. Rows are matched to steps by the step's id, so a row
 // (and whatever the person opened in it) survives steps being appended or updated.
+//
+// A run may take hundreds of steps. Shown in a scrolling view, the timeline makes the row of a
+// step when the row comes near what the view shows; until then the step stands at the height its
+// folded row takes (see LogItemBox::foldedHeight), so opening a long work log costs the rows on
+// screen and nothing moves as rows are made. The rare steps drawn by boxes of their own (a web
+// search, a research, a picture, a skill) are made with the timeline. Outside a scrolling view
+// every row is made at once.
 class AgentStepsContainer : public QWidget {
     Q_OBJECT
 public:
     explicit AgentStepsContainer(const QList<WorkLogEntry> &logs = {}, QWidget *parent = nullptr);
 
     void setLogs(const QList<WorkLogEntry> &logs);
-    QList<AgentStepItem *> items() const { return m_items; }
+    int stepCount() const { return int(m_rows.size()); }
+    // The rows made so far, in step order.
+    QList<AgentStepItem *> items() const;
+    // The row of step `index`, made now if it was not.
+    AgentStepItem *item(int index);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QVBoxLayout *m_column = nullptr;
-    QList<AgentStepItem *> m_items;
+    struct Row {
+        WorkLogEntry log;
+        AgentStepItem *widget = nullptr;
+        // Where the row stood at the last placing, and how tall it was there.
+        int top = 0;
+        int height = 0;
+        // The height of its folded row at a width, kept until the width changes.
+        mutable int foldedWidth = -1;
+        mutable int folded = 0;
+    };
+
+    // The row's height at `width`: its own once made, else what its folded row takes.
+    int heightOf(const Row &row, int width) const;
+    static int foldedHeight(const Row &row, int rowWidth);
+    AgentStepItem *make(Row &row);
+    // The part of the timeline the scrolling view around it shows, with a screen's height more
+    // on either side; all of it outside such a view.
+    QRect shownArea();
+    // Makes the rows near what shows and places every row.
+    void place();
+
+    std::vector<Row> m_rows;
+    QPointer<QScrollBar> m_followed;
+    mutable int m_cachedWidth = -1;
+    mutable int m_cachedHeight = 0;
+    bool m_placing = false;
 };
 
 } // namespace brevanto

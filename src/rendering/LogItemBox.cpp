@@ -36,6 +36,62 @@ bool isCommandLike(WorkLogType type)
         || type == WorkLogType::text;
 }
 
+QFont bodyFont()
+{
+    return Fonts::system(15, QFont::Medium);
+}
+
+// The width the summary takes in a row of `width`: beside the symbol, before the chevron and the
+// time.
+qreal summaryWidth(int width, const QDateTime &timestamp, bool canExpand)
+{
+    const QString time = LogItemBox::timeText(timestamp);
+    qreal taken = iconFrame + spacing + spacing + QFontMetricsF(Fonts::system(11)).horizontalAdvance(time);
+    if (canExpand)
+        taken += chevronSize + spacing;
+    // The spacer between the text and the trailing items keeps at least its own gap.
+    taken += spacing;
+    return std::max<qreal>(20, width - taken);
+}
+
+// The summary laid out as the row shows it at `width`: its first line cut to the width, or all of
+// it wrapped.
+void layOutSummary(UncutTextLayout &layout, const QString &summary, bool singleLine, qreal width)
+{
+    QString shown = summary;
+    if (singleLine) {
+        const qsizetype lineEnd = summary.indexOf(u'\n');
+        const QString firstLine = lineEnd < 0 ? summary : summary.left(lineEnd) + QStringLiteral("\u2026");
+        shown = QFontMetricsF(bodyFont()).elidedText(firstLine, Qt::ElideRight, width);
+    }
+    layout.setText(showControlCharacters(shown));
+    layout.setFont(bodyFont());
+    QTextOption option;
+    option.setWrapMode(singleLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const auto layOut = [&] {
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+    };
+    // Each line as tall as what it draws.
+    layOutWithRunsAtLineStarts(layout, layOut);
+}
+
+// The row's height at `width` for a summary laid out so.
+int rowHeight(const QString &summary, bool singleLine, qreal textWidth)
+{
+    UncutTextLayout layout;
+    layOutSummary(layout, summary, singleLine, textWidth);
+    const qreal lineHeight = QFontMetricsF(bodyFont()).height();
+    return qCeil(std::max(lineHeight, layout.boundingRect().height())) + 2 * rowInset;
+}
+
 } // namespace
 
 // The tappable row, painted so that a one-line summary can be cut with an ellipsis and a
@@ -62,7 +118,7 @@ public:
             if (known.width == width)
                 return known.height;
         }
-        const int height = qCeil(textHeight(textWidth(width))) + 2 * rowInset;
+        const int height = rowHeight(m_box->summary(), isSingleLine(), textWidth(width));
         m_heights[m_nextHeight] = {width, height};
         m_nextHeight = (m_nextHeight + 1) % std::size(m_heights);
         return height;
@@ -123,14 +179,12 @@ protected:
         }
 
         UncutTextLayout layout;
-        layoutText(layout, textWidth(width()));
+        layOutSummary(layout, m_box->summary(), isSingleLine(), textWidth(width()));
         painter.setPen(SystemColors::gray());
         layout.draw(&painter, QPointF(iconFrame + spacing, lineTop));
     }
 
 private:
-    static QFont bodyFont() { return Fonts::system(15, QFont::Medium); }
-
     bool isSingleLine() const
     {
         return m_box->log().type != WorkLogType::reasoning && !m_box->isExpanded();
@@ -138,53 +192,7 @@ private:
 
     qreal textWidth(int width) const
     {
-        const QString time = LogItemBox::timeText(m_box->log().timestamp);
-        qreal taken = iconFrame + spacing + spacing + QFontMetricsF(Fonts::system(11)).horizontalAdvance(time);
-        if (m_box->canExpand())
-            taken += chevronSize + spacing;
-        // The spacer between the text and the trailing items keeps at least its own gap.
-        taken += spacing;
-        return std::max<qreal>(20, width - taken);
-    }
-
-    QString shownText(qreal width) const
-    {
-        const QString &text = m_box->summary();
-        if (!isSingleLine())
-            return text;
-        const qsizetype lineEnd = text.indexOf(u'\n');
-        const QString firstLine = lineEnd < 0 ? text : text.left(lineEnd) + QStringLiteral("\u2026");
-        return QFontMetricsF(bodyFont()).elidedText(firstLine, Qt::ElideRight, width);
-    }
-
-    void layoutText(UncutTextLayout &layout, qreal width) const
-    {
-        QString shown = shownText(width);
-        layout.setText(showControlCharacters(shown));
-        layout.setFont(bodyFont());
-        QTextOption option;
-        option.setWrapMode(isSingleLine() ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        const auto layOut = [&] {
-            layout.beginLayout();
-            qreal y = 0;
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                line.setPosition(QPointF(0, y));
-                y += line.height();
-            }
-            layout.endLayout();
-        };
-        // Each line as tall as what it draws.
-        layOutWithRunsAtLineStarts(layout, layOut);
-    }
-
-    qreal textHeight(qreal width) const
-    {
-        UncutTextLayout layout;
-        layoutText(layout, width);
-        const qreal lineHeight = QFontMetricsF(bodyFont()).height();
-        return std::max(lineHeight, layout.boundingRect().height());
+        return summaryWidth(width, m_box->log().timestamp, m_box->canExpand());
     }
 
     LogItemBox *m_box;
@@ -260,6 +268,14 @@ QString LogItemBox::workLogIcon(WorkLogType type)
 QString LogItemBox::timeText(const QDateTime &timestamp)
 {
     return timestamp.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+int LogItemBox::foldedHeight(const WorkLogEntry &log, int width)
+{
+    // A folded row of any kind but reasoning is one line.
+    if (log.type != WorkLogType::reasoning)
+        return qCeil(QFontMetricsF(bodyFont()).height()) + 2 * rowInset;
+    return rowHeight(log.content, false, summaryWidth(width, log.timestamp, false));
 }
 
 void LogItemBox::setLog(const WorkLogEntry &log)

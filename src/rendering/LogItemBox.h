@@ -31,6 +31,9 @@ public:
     static QString workLogIcon(WorkLogType type);
     // The step's time of day on the device's clock.
     static QString timeText(const QDateTime &timestamp);
+    // The height of the folded row of `log` at `width`, without making the row: one line, or the
+    // reasoning text wrapped at the width.
+    static int foldedHeight(const WorkLogEntry &log, int width);
 
     const WorkLogEntry &log() const { return m_log; }
     // displayText and isExpandable of the step shown, worked out once per step: a tool's output

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -171,8 +172,9 @@ private Q_SLOTS:
         for (int kind = int(WorkLogType::reasoning); kind <= int(WorkLogType::imageGeneration); ++kind)
             logs.append(step(WorkLogType(kind), QStringLiteral("step %1").arg(kind)));
         AgentStepsContainer container(logs);
-        QCOMPARE(container.items().size(), logs.size());
-        for (const AgentStepItem *item : container.items()) {
+        QCOMPARE(container.stepCount(), logs.size());
+        for (int index = 0; index < container.stepCount(); ++index) {
+            const AgentStepItem *item = container.item(index);
             const WorkLogType type = item->log().type;
             const char *expected = type == WorkLogType::skill             ? "brevanto::SkillLogBox"
                 : type == WorkLogType::deepResearch                        ? "brevanto::DeepResearchLogBox"
@@ -181,7 +183,7 @@ private Q_SLOTS:
                                                                            : "brevanto::LogItemBox";
             QCOMPARE(item->box()->metaObject()->className(), expected);
         }
-        const auto *skill = qobject_cast<SkillLogBox *>(container.items().at(int(WorkLogType::skill))->box());
+        const auto *skill = qobject_cast<SkillLogBox *>(container.item(int(WorkLogType::skill))->box());
         QCOMPARE(skill->shownText(), QStringLiteral("step 5"));
     }
 
@@ -190,15 +192,16 @@ private Q_SLOTS:
         const WorkLogEntry first = step(WorkLogType::toolResult, repeated("o", 80));
         const WorkLogEntry second = step(WorkLogType::toolCall, QStringLiteral("ls"));
         WorkLogsView panel({first, second}, true, true);
-        AgentStepItem *firstItem = panel.stepsContainer()->items().at(0);
+        AgentStepItem *firstItem = panel.stepsContainer()->item(0);
         qobject_cast<LogItemBox *>(firstItem->box())->toggleExpanded();
         QVERIFY(firstItem->isExpanded());
 
         // A result arriving for the second step and a new third step.
         const WorkLogEntry third = step(WorkLogType::fileChange, repeated("f", 80));
         panel.setLogs({first, second.withOutput(QStringLiteral("done")), third});
-        const QList<AgentStepItem *> items = panel.stepsContainer()->items();
-        QCOMPARE(items.size(), 3);
+        AgentStepsContainer *steps = panel.stepsContainer();
+        QCOMPARE(steps->stepCount(), 3);
+        const QList<AgentStepItem *> items{steps->item(0), steps->item(1), steps->item(2)};
         QCOMPARE(items.at(0), firstItem);
         QVERIFY(items.at(0)->isExpanded());
         QVERIFY(qobject_cast<LogItemBox *>(items.at(0)->box())->isShowingDetail());
@@ -492,6 +495,89 @@ private Q_SLOTS:
         QVERIFY(box->detailBox()->isMoving());
         animations.finish();
         QVERIFY(box->detailBox()->isHidden());
+    }
+
+    // A finished reply's folded work log of 500 steps opens making the rows that show; the other
+    // steps stand at the height their rows take, so the timeline is as tall as its rows and each
+    // row is made where it belongs as the page scrolls to it.
+    void longWorkLogMakesTheRowsThatShow()
+    {
+        QList<WorkLogEntry> logs;
+        for (int i = 0; i < 500; ++i) {
+            const WorkLogType type = i % 3 == 0 ? WorkLogType::toolCall
+                : i % 3 == 1                    ? WorkLogType::toolResult
+                                                : WorkLogType::reasoning;
+            logs.append(step(type, QStringLiteral("step %1: ").arg(i) + repeated("output line\n", i % 7 + 1)));
+        }
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        // A page of the reply, its work log above the rest.
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *columnLayout = new QVBoxLayout(column);
+        auto *panel = new CollapsibleWorkLogs(logs, std::nullopt, qint64(42), false);
+        columnLayout->addWidget(panel);
+        columnLayout->addStretch(1);
+        page.setWidget(column);
+        page.resize(700, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(panel->header(), Qt::LeftButton);
+        AgentStepsContainer *steps = panel->stepsContainer();
+        QVERIFY(steps && steps->isVisible());
+        QCOMPARE(steps->stepCount(), 500);
+        QVERIFY2(steps->items().size() < 100, qPrintable(QString::number(steps->items().size())));
+
+        // The rows made stand one under the other, where the steps before them end.
+        const auto rowsFollowEachOther = [&] {
+            QCoreApplication::processEvents();
+            QHash<QUuid, int> order;
+            for (int i = 0; i < logs.size(); ++i)
+                order.insert(logs.at(i).id, i);
+            const QList<AgentStepItem *> made = steps->items();
+            for (int i = 1; i < made.size(); ++i) {
+                if (order.value(made.at(i)->log().id) == order.value(made.at(i - 1)->log().id) + 1)
+                    QCOMPARE(made.at(i)->geometry().top(), made.at(i - 1)->geometry().bottom() + 1 + 8);
+            }
+        };
+        rowsFollowEachOther();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Scrolled to the end, the last step's row is made and shows, at the timeline's end.
+        for (int tries = 0; tries < 5; ++tries) {
+            page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+        }
+        AgentStepItem *last = steps->items().constLast();
+        QCOMPARE(last->log().id, logs.constLast().id);
+        QCOMPARE(last->geometry().bottom() + 1, steps->height());
+        const QRect shown = last->visibleRegion().boundingRect();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(steps->items().size() < 200, qPrintable(QString::number(steps->items().size())));
+        rowsFollowEachOther();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Going back up, what shows moves by as much as the page scrolls, while the rows above it
+        // are made at heights other than their guesses.
+        QScrollBar *bar = page.verticalScrollBar();
+        for (int step = 0; step < 12; ++step) {
+            // The first row that begins below the middle of the view.
+            AgentStepItem *shownRow = nullptr;
+            for (AgentStepItem *row : steps->items()) {
+                const int top = row->mapTo(page.viewport(), QPoint()).y();
+                if (!shownRow && top >= page.viewport()->height() / 2 && top < page.viewport()->height())
+                    shownRow = row;
+            }
+            QVERIFY(shownRow);
+            const int before = shownRow->mapTo(page.viewport(), QPoint()).y();
+            bar->setValue(bar->value() - 300);
+            QCoreApplication::processEvents();
+            QCOMPARE(shownRow->mapTo(page.viewport(), QPoint()).y(), before + 300);
+        }
+        rowsFollowEachOther();
     }
 
     void logRowOpensWithAShortEase()
