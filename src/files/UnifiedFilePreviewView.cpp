@@ -23,6 +23,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
 #include "platform/ui/MenuButton.h"
+#include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QToolButton>
@@ -55,21 +55,6 @@ QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color)
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(color)));
     return label;
-}
-
-// A scrolling column, at most 1000 wide and centred.
-QWidget *documentColumn(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *holder = new QWidget;
-    auto *row = new QHBoxLayout(holder);
-    row->setContentsMargins(16, 16, 16, 16);
-    content->setMaximumWidth(1000);
-    row->addWidget(content, 1, Qt::AlignTop);
-    scroll->setWidget(holder);
-    return scroll;
 }
 
 } // namespace
@@ -232,8 +217,9 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
         QString text = decoder.decode(data);
         if (decoder.hasError())
             text.clear();
-        // The document view, given where the file lives, so its pictures load from beside it.
-        return documentColumn(new EnhancedMarkdownText(text, m_source.environmentId(), m_source.previewBasePath()));
+        // The document view, given where the file lives, so its pictures load from beside it; laid
+        // out as far as it shows, so a file of megabytes opens at once.
+        return new DocumentScrollView(new EnhancedMarkdownText(text, m_source.environmentId(), m_source.previewBasePath()));
     }
     case Viewer::text: {
         QStringDecoder decoder(QStringDecoder::Utf8);

@@ -92,136 +92,303 @@ struct TextPart {
     qreal top = 0;
 };
 
-// Lays out `text` at `width` in parts (one unless the text is long) and returns its height.
-qreal layOutParts(std::vector<std::unique_ptr<TextPart>> &parts, const AttributedText &text, const QFont &font,
-                  qreal width, qreal spacing)
-{
-    parts.clear();
-    qreal top = 0;
+// A block's text laid out from its start down, as far as it has been asked to go. A long
+// paragraph is laid out in windows and long code in pieces, each starting where the one before it
+// ended, so the lines are those of one layout of the whole text and nothing below what shows is
+// laid out yet.
+struct Flow {
+    std::vector<std::unique_ptr<TextPart>> parts;
+    bool started = false;
+    bool done = false;
+    // Where the next window or piece starts in the text, and where its lines go.
     qsizetype from = 0;
-    // Every window reads in the paragraph's base direction, and starts where nothing the
-    // bidirectional algorithm holds open (a bracket pair, an embedding, an isolate) crosses.
-    const Qt::LayoutDirection direction = baseDirection(text.text);
-    std::optional<BidiOpenings> bidi;
-    if (text.text.size() > longestLayoutText)
-        bidi.emplace(text.text, 0, BidiOpenings::State(), direction == Qt::RightToLeft);
-    // A window reaches past the end of what stands open across its lines.
+    qreal top = 0;
+    // A paragraph's: how far a window must reach past what stands open across its lines, whether
+    // the text is still cut into windows, the direction it reads in and what its bidirectional
+    // algorithm holds open.
     qsizetype reach = 0;
-    for (bool windowed = true;;) {
+    bool windowed = true;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    std::optional<BidiOpenings> bidi;
+    // Code's: where the next piece goes on along its line, the next line separator ahead, how far
+    // the widest line laid out reaches, and how many lines the pieces so far ended.
+    qreal x = 0;
+    qsizetype separatorAhead = -1;
+    qreal widest = 0;
+    qsizetype linesEnded = 0;
+};
+
+// Lays out the next window of a paragraph: the lines a layout of the whole paragraph makes there.
+void layOutNextWindow(Flow &flow, const AttributedText &text, const QFont &font, qreal width, qreal spacing)
+{
+    if (!flow.started) {
+        flow.started = true;
+        // Every window reads in the paragraph's base direction, and starts where nothing the
+        // bidirectional algorithm holds open (a bracket pair, an embedding, an isolate) crosses.
+        flow.direction = baseDirection(text.text);
+        if (text.text.size() > longestLayoutText)
+            flow.bidi.emplace(text.text, 0, BidiOpenings::State(), flow.direction == Qt::RightToLeft);
+    }
+    for (;;) {
         auto part = std::make_unique<TextPart>();
+        const qsizetype from = flow.from;
         const qsizetype rest = text.text.size() - from;
-        const qsizetype window = std::max(layoutWindow, reach - from + layoutWindow / 2);
-        const qsizetype length = windowed && rest > window + (longestLayoutText - layoutWindow) ? window : rest;
+        // A window reaches past the end of what stands open across its lines.
+        const qsizetype window = std::max(layoutWindow, flow.reach - from + layoutWindow / 2);
+        const qsizetype length = flow.windowed && rest > window + (longestLayoutText - layoutWindow) ? window : rest;
         part->start = from;
-        part->top = top;
+        part->top = flow.top;
         const QString context = directionContext(text.text, from);
         part->lead = context.size();
         part->layout.setText(context + text.text.sliced(from, length));
         part->layout.setFont(font);
         if (!text.runs.isEmpty() || part->lead > 0)
             part->layout.setFormats(formatsIn(text, from, from + length, part->lead));
-        if (!parts.empty()) {
+        if (!flow.parts.empty()) {
             // Runs begin where the whole paragraph begins them, in the line this part starts with.
-            const TextPart &before = *parts.back();
+            const TextPart &before = *flow.parts.back();
             QList<int> runs = runsBegunInside(before.layout, before.lines);
             for (int &at : runs)
                 at += int(before.start - before.lead - from + part->lead);
             beginRunsAt(part->layout, runs);
         }
-        breakLines(part->layout, width, spacing, 0, direction);
+        breakLines(part->layout, width, spacing, 0, flow.direction);
         if (length < rest) {
-            const WindowCut cut = finalLinesOfWindow(part->layout, part->lead + length, bidi ? &*bidi : nullptr,
-                                                     from - part->lead);
+            const WindowCut cut = finalLinesOfWindow(part->layout, part->lead + length,
+                                                     flow.bidi ? &*flow.bidi : nullptr, from - part->lead);
             if (cut.lines == 0) {
                 if (cut.reachPast >= 0) {
-                    reach = std::max(cut.reachPast, from + length) + 1;
+                    flow.reach = std::max(cut.reachPast, from + length) + 1;
                     continue;
                 }
                 // Lines this long: the rest is laid out in one go.
-                windowed = false;
+                flow.windowed = false;
                 continue;
             }
             part->lines = cut.lines;
-            reach = 0;
+            flow.reach = 0;
             const QTextLine last = part->layout.lineAt(part->lines - 1);
-            top += last.y() + last.height() + spacing;
-            from += part->layout.lineAt(part->lines).textStart() - part->lead;
-            parts.push_back(std::move(part));
-            continue;
+            flow.top += last.y() + last.height() + spacing;
+            flow.from += part->layout.lineAt(part->lines).textStart() - part->lead;
+            flow.parts.push_back(std::move(part));
+            return;
         }
         part->lines = part->layout.lineCount();
-        const qreal height = part->lines > 0
-            ? part->layout.lineAt(part->lines - 1).y() + part->layout.lineAt(part->lines - 1).height()
-            : 0;
-        parts.push_back(std::move(part));
-        return top + height;
+        if (part->lines > 0) {
+            const QTextLine last = part->layout.lineAt(part->lines - 1);
+            flow.top += last.y() + last.height();
+        }
+        flow.from = text.text.size();
+        flow.parts.push_back(std::move(part));
+        flow.done = true;
+        return;
     }
 }
 
-// Lays out code as written, unwrapped: a line too long for one layout in segments placed side by
-// side, each going on where the one before it ends. Returns the height; `width` receives how far
-// the longest line reaches.
-qreal layOutCode(std::vector<std::unique_ptr<TextPart>> &parts, const QString &text, const QFont &font, qreal &width)
+// Code of many lines is laid out in pieces of about this many characters, each ending with a line
+// of its own, so that a code block of a hundred thousand lines lays out the lines that show.
+constexpr qsizetype codeChunk = 4000;
+
+// Where the piece of code starting at `from` ends: after the line that passes `codeChunk`
+// characters, or before a line too long to lay out whole, which codePieceEnd cuts into segments
+// from its start.
+qsizetype codeChunkEnd(const QString &text, qsizetype from, bool continuing, qsizetype *separatorAhead)
 {
-    parts.clear();
-    width = 0;
-    qreal top = 0;
-    qreal x = 0;
-    qsizetype from = 0;
-    qsizetype separatorAhead = -1;
-    for (;;) {
-        auto part = std::make_unique<TextPart>();
-        const qsizetype end = codePieceEnd(text, from, x > 0, &separatorAhead);
-        part->start = from;
-        part->top = top;
-        // Code reads left to right, but its lines are one paragraph to the bidirectional
-        // algorithm: a part is read after the letters before it too.
-        const QString context = directionContext(text, from);
-        part->lead = context.size();
-        part->layout.setText(context + text.sliced(from, end - from));
-        part->layout.setFont(font);
-        if (part->lead > 0)
-            part->layout.setFormats({{0, int(part->lead), directionContextFormat()}});
-        breakLines(part->layout, -1, 0, x);
-        const bool more = end < text.size();
-        const bool cut = more && text.at(end - 1) != QChar::LineSeparator;
-        // A piece that ends with a continued line shows that line alone.
-        part->lines = more && !cut && x > 0 ? 1 : part->layout.lineCount();
-        for (int i = 0; i < part->lines; ++i) {
-            const QTextLine line = part->layout.lineAt(i);
-            width = std::max(width, line.x() + line.naturalTextWidth());
+    if (!continuing) {
+        for (qsizetype lineStart = from;;) {
+            qsizetype separator = text.indexOf(QChar::LineSeparator, lineStart);
+            if (separator < 0)
+                separator = text.size();
+            if (separator - lineStart >= 2 * codeSegment) {
+                if (lineStart > from)
+                    return lineStart;
+                *separatorAhead = separator;
+                break;
+            }
+            if (separator == text.size())
+                return text.size();
+            if (separator + 1 - from >= codeChunk)
+                return separator + 1;
+            lineStart = separator + 1;
         }
-        const QTextLine last = part->layout.lineAt(part->lines - 1);
-        parts.push_back(std::move(part));
-        if (!more)
-            return top + last.y() + last.height();
-        if (cut) {
-            top += last.y();
-            x = last.x() + last.horizontalAdvance();
-        } else {
-            top += last.y() + last.height();
-            x = 0;
-        }
-        from = end;
     }
+    return codePieceEnd(text, from, continuing, separatorAhead);
+}
+
+// Lays out the next piece of code as written, unwrapped: a line too long for one layout in
+// segments placed side by side, each going on where the one before it ends.
+void layOutNextCodePiece(Flow &flow, const QString &text, const QFont &font)
+{
+    flow.started = true;
+    auto part = std::make_unique<TextPart>();
+    const qsizetype from = flow.from;
+    const qsizetype end = codeChunkEnd(text, from, flow.x > 0, &flow.separatorAhead);
+    part->start = from;
+    part->top = flow.top;
+    // Code reads left to right, but its lines are one paragraph to the bidirectional algorithm: a
+    // part is read after the letters before it too.
+    const QString context = directionContext(text, from);
+    part->lead = context.size();
+    part->layout.setText(context + text.sliced(from, end - from));
+    part->layout.setFont(font);
+    if (part->lead > 0)
+        part->layout.setFormats({{0, int(part->lead), directionContextFormat()}});
+    breakLines(part->layout, -1, 0, flow.x);
+    const bool more = end < text.size();
+    const bool cut = more && text.at(end - 1) != QChar::LineSeparator;
+    // A piece that ends with a continued line shows that line alone, and one that ends with its
+    // line's break no line after it.
+    part->lines = more && !cut && flow.x > 0 ? 1 : part->layout.lineCount();
+    if (more && !cut && part->lines > 1 && part->layout.lineAt(part->lines - 1).textLength() == 0)
+        --part->lines;
+    for (int i = 0; i < part->lines; ++i) {
+        const QTextLine line = part->layout.lineAt(i);
+        flow.widest = std::max(flow.widest, line.x() + line.naturalTextWidth());
+    }
+    const QTextLine last = part->layout.lineAt(part->lines - 1);
+    flow.linesEnded += QStringView(text).sliced(from, end - from).count(QChar::LineSeparator);
+    flow.parts.push_back(std::move(part));
+    flow.from = end;
+    if (!more) {
+        flow.top += last.y() + last.height();
+        flow.done = true;
+    } else if (cut) {
+        flow.top += last.y();
+        flow.x = last.x() + last.horizontalAdvance();
+    } else {
+        flow.top += last.y() + last.height();
+        flow.x = 0;
+    }
+}
+
+// What an estimate of a block's height reads of its font, measured once per font.
+struct FontMeasure {
+    qreal lineHeight = 0;
+    qreal advance = 0;
+};
+
+FontMeasure measureOf(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return {metrics.height(), metrics.averageCharWidth()};
+}
+
+// Lines of text of `characters` characters with `breaks` line breaks in it, wrapped at `width`.
+qreal estimatedLines(qsizetype characters, qsizetype breaks, qreal width, qreal advance)
+{
+    if (characters <= 0)
+        return 0;
+    return breaks + std::max<qreal>(1, std::ceil(characters * advance / std::max<qreal>(1, width)));
 }
 
 } // namespace
 
 struct EnhancedMarkdownText::Item {
     Type type = Type::paragraph;
+    int block = 0;
+    // Code as written; other text with its spans. Either is made when the block is first laid
+    // out, and laid out per width as far as it shows.
+    bool textMade = false;
     AttributedText text;
-    // Code as written; other text with its spans. Either is laid out in parts, per width.
     QString code;
-    std::vector<std::unique_ptr<TextPart>> parts;
     QFont font;
+    FontMeasure measure;
+    // What a height is estimated from until the block is laid out: its characters and line
+    // breaks (of its markdown, before it is made), and for code the length of its longest line.
+    qsizetype characters = 0;
+    qsizetype breaks = 0;
+    qsizetype longestLine = 0;
+    Flow flow;
+    // The width `flow` was laid out at. Code is laid out unwrapped: its lines hold at any width.
+    qreal flowWidth = -1;
     std::unique_ptr<QTextLayout> marker;
+    qreal markerWidth = 0;
     MarkdownImageView *image = nullptr;
     QRectF rect;
     QPointF textOrigin;
-    qreal markerWidth = 0;
     qreal scroll = 0;
     qreal overflow = 0;
+
+    bool hasText() const
+    {
+        return type != Type::image && type != Type::horizontalRule && type != Type::codeBlock;
+    }
+    // An image block without a reference takes no space.
+    bool takesSpace() const { return type != Type::image || image; }
+    // Whether `flow` holds lines for the document's `width`.
+    bool laidOutAt(qreal width) const { return flow.started && (type == Type::codeBlock || flowWidth == width); }
+
+    // Makes the text (its spans, and the break opportunities in long unbroken runs) and the
+    // marker, the first time they are needed.
+    void makeText(const EnhancedMarkdownBlock &block)
+    {
+        if (textMade)
+            return;
+        textMade = true;
+        if (type == Type::codeBlock) {
+            // Code as written: no inline spans, its own line breaks kept.
+            code = QString(block.content).replace(u'\n', QChar::LineSeparator);
+            showControlCharacters(code);
+            return;
+        }
+        if (!hasText())
+            return;
+        // A long word, a row of table cells or a run of brackets would otherwise cost Qt's line
+        // breaking time that grows with the square of the run.
+        text = withBreakOpportunities(inlineAttributedText(block.content));
+        characters = text.text.size();
+        if (type == Type::listItem || type == Type::numberedListItem) {
+            static const QFont markerFont = Fonts::system(15);
+            const QString shown = type == Type::listItem ? Catalog::text(QStringLiteral("\u2022"))
+                                                         : L("%lld.", {QVariant::fromValue(block.number.value_or(1))});
+            marker = std::make_unique<QTextLayout>(shown, markerFont);
+            breakLines(*marker, -1, 0);
+            markerWidth = naturalWidth(*marker);
+            if (type == Type::numberedListItem)
+                markerWidth = std::max(markerWidth, numberMarkerMinWidth);
+        }
+    }
+
+    qreal indent() const
+    {
+        return type == Type::listItem || type == Type::numberedListItem ? markerWidth + markerSpacing : 0;
+    }
+
+    // The height at the document's `width` (`inner` inside its margins): as laid out where it is,
+    // estimated below that.
+    qreal height(qreal width, qreal inner) const
+    {
+        const bool current = laidOutAt(width);
+        switch (type) {
+        case Type::horizontalRule:
+            return ruleInset * 2 + 1;
+        case Type::image:
+            return image ? image->heightForWidth(int(inner)) : 0;
+        case Type::codeBlock: {
+            if (current && flow.done)
+                return flow.top + 2 * codeInset;
+            const qsizetype lines = breaks + 1 - (current ? flow.linesEnded : 0);
+            return (current ? flow.top : 0) + lines * measure.lineHeight + 2 * codeInset;
+        }
+        default: {
+            qreal shown = 0;
+            if (current && flow.done) {
+                shown = flow.top;
+            } else {
+                // What is left of the text, with its share of the line breaks.
+                const qreal spacing = lineSpacing(type);
+                const qsizetype size = textMade ? text.text.size() : characters;
+                const qsizetype rest = current ? size - flow.from : size;
+                const qsizetype restBreaks = size > 0 ? breaks * rest / size : 0;
+                qreal lines = estimatedLines(rest, restBreaks, std::max<qreal>(1, inner - indent()), measure.advance);
+                if (!current)
+                    lines = std::max<qreal>(1, lines);
+                shown = (current ? flow.top : 0) + (lines > 0 ? lines * (measure.lineHeight + spacing) - spacing : 0);
+            }
+            return std::max(shown, marker ? marker->boundingRect().height() : 0);
+        }
+        }
+    }
 };
 
 EnhancedMarkdownText::EnhancedMarkdownText(const QString &content, const std::optional<QString> &environmentId,
@@ -243,46 +410,78 @@ EnhancedMarkdownText::~EnhancedMarkdownText() = default;
 
 void EnhancedMarkdownText::build()
 {
+    // Only what an estimate of each block's height needs; a block's text is made when it is first
+    // laid out.
     m_items.reserve(m_blocks.size());
-    static const QFont markerFont = Fonts::system(15);
-    for (const EnhancedMarkdownBlock &block : std::as_const(m_blocks)) {
+    m_firstShown = size_t(m_blocks.size());
+    static const FontMeasure codeMeasure = measureOf(blockFont(Type::codeBlock));
+    for (int index = 0; index < m_blocks.size(); ++index) {
+        const EnhancedMarkdownBlock &block = m_blocks.at(index);
         auto item = std::make_unique<Item>();
         item->type = block.type;
+        item->block = index;
         switch (block.type) {
         case Type::horizontalRule:
             break;
         case Type::image:
-            // An image block without a reference takes no space.
             if (block.imagePath) {
                 item->image = new MarkdownImageView(*block.imagePath, block.content, m_environmentId, m_basePath, this);
                 connect(item->image, &MarkdownImageView::heightChanged, this, &EnhancedMarkdownText::imageResized);
             }
             break;
-        case Type::codeBlock:
-            // Code as written: no inline spans, its own line breaks kept.
-            item->code = QString(block.content).replace(u'\n', QChar::LineSeparator);
-            showControlCharacters(item->code);
+        case Type::codeBlock: {
             item->font = blockFont(block.type);
+            item->measure = codeMeasure;
+            const QStringView code(block.content);
+            item->characters = code.size();
+            for (qsizetype lineStart = 0; lineStart <= code.size();) {
+                qsizetype end = code.indexOf(u'\n', lineStart);
+                if (end < 0)
+                    end = code.size();
+                item->longestLine = std::max(item->longestLine, end - lineStart);
+                ++item->breaks;
+                lineStart = end + 1;
+            }
+            --item->breaks;
             break;
+        }
         default:
-            // A long word, a row of table cells or a run of brackets would otherwise cost Qt's
-            // line breaking time that grows with the square of the run.
-            item->text = withBreakOpportunities(inlineAttributedText(block.content));
             item->font = blockFont(block.type);
+            item->characters = block.content.size();
+            item->breaks = block.content.count(u'\n');
             break;
+        }
+        if (item->hasText()) {
+            static const FontMeasure bodyMeasure = measureOf(blockFont(Type::paragraph));
+            static const FontMeasure heading1 = measureOf(blockFont(Type::heading1));
+            static const FontMeasure heading2 = measureOf(blockFont(Type::heading2));
+            static const FontMeasure heading3 = measureOf(blockFont(Type::heading3));
+            item->measure = block.type == Type::heading1 ? heading1
+                : block.type == Type::heading2           ? heading2
+                : block.type == Type::heading3           ? heading3
+                                                         : bodyMeasure;
         }
         if (block.type == Type::listItem || block.type == Type::numberedListItem) {
-            const QString marker = block.type == Type::listItem
-                ? Catalog::text(QStringLiteral("\u2022"))
-                : L("%lld.", {QVariant::fromValue(block.number.value_or(1))});
-            item->marker = std::make_unique<QTextLayout>(marker, markerFont);
-            breakLines(*item->marker, -1, 0);
-            item->markerWidth = naturalWidth(*item->marker);
-            if (block.type == Type::numberedListItem)
-                item->markerWidth = std::max(item->markerWidth, numberMarkerMinWidth);
+            // Until the marker is made, its width as the narrowest it can be.
+            static const qreal bulletWidth = QFontMetricsF(Fonts::system(15)).horizontalAdvance(QStringLiteral("\u2022"));
+            item->markerWidth = block.type == Type::listItem ? bulletWidth : numberMarkerMinWidth;
         }
+        if (m_firstShown == size_t(m_blocks.size()) && item->takesSpace())
+            m_firstShown = m_items.size();
         m_items.push_back(std::move(item));
     }
+}
+
+void EnhancedMarkdownText::setLaidOutOnDemand(bool onDemand)
+{
+    if (onDemand == m_onDemand)
+        return;
+    m_onDemand = onDemand;
+    // Laid out again at the next question, the way it is asked now.
+    const qreal width = m_width;
+    m_width = -1;
+    if (width > 0)
+        layoutAt(width);
 }
 
 QList<MarkdownImageView *> EnhancedMarkdownText::imageViews() const
@@ -299,7 +498,67 @@ AttributedText EnhancedMarkdownText::styledText(int blockIndex) const
 {
     if (blockIndex < 0 || blockIndex >= int(m_items.size()))
         return {};
-    return m_items.at(blockIndex)->text;
+    Item &item = *m_items.at(blockIndex);
+    item.makeText(m_blocks.at(blockIndex));
+    return item.text;
+}
+
+bool EnhancedMarkdownText::layOutItem(Item &item, qreal reach) const
+{
+    const QMargins margins = contentsMargins();
+    const qreal inner = std::max<qreal>(1, m_width - margins.left() - margins.right());
+    const qreal before = item.height(m_width, inner);
+    if (item.flow.started && !item.laidOutAt(m_width))
+        item.flow = Flow();
+    item.flowWidth = m_width;
+    if (item.type == Type::codeBlock) {
+        item.makeText(m_blocks.at(item.block));
+        while (!item.flow.done && (!item.flow.started || item.flow.top < reach - codeInset))
+            layOutNextCodePiece(item.flow, item.code, item.font);
+        // Until the code is laid out to its end, its widest line as its length tells.
+        const qreal widest = item.flow.done
+            ? item.flow.widest
+            : std::max(item.flow.widest, item.longestLine * item.measure.advance);
+        item.overflow = std::max<qreal>(0, widest - std::max<qreal>(0, inner - 2 * codeInset));
+        item.scroll = std::clamp<qreal>(item.scroll, 0, item.overflow);
+    } else if (item.hasText()) {
+        item.makeText(m_blocks.at(item.block));
+        const qreal textWidth = std::max<qreal>(1, inner - item.indent());
+        while (!item.flow.done && (!item.flow.started || item.flow.top < reach))
+            layOutNextWindow(item.flow, item.text, item.font, textWidth, lineSpacing(item.type));
+    }
+    return item.height(m_width, inner) != before;
+}
+
+size_t EnhancedMarkdownText::place(size_t from, qreal stopBelow) const
+{
+    const QMargins margins = contentsMargins();
+    const qreal inner = std::max<qreal>(1, m_width - margins.left() - margins.right());
+    // Blocks stand one under the other, with the spacing between blocks after the first one that
+    // takes space.
+    qreal y = from == 0 ? margins.top() : m_items.at(from - 1)->rect.bottom();
+    size_t index = from;
+    for (; index < m_items.size(); ++index) {
+        Item &item = *m_items.at(index);
+        if (!item.takesSpace()) {
+            item.rect = QRectF(margins.left(), y, inner, 0);
+            continue;
+        }
+        if (y > stopBelow)
+            return index;
+        if (index != m_firstShown)
+            y += blockSpacing;
+        const qreal top = y + topInset(item.type);
+        const qreal height = item.height(m_width, inner);
+        item.rect = QRectF(margins.left(), top, inner, height);
+        item.textOrigin = item.type == Type::codeBlock ? QPointF(margins.left() + codeInset, top + codeInset)
+                                                       : QPointF(margins.left() + item.indent(), top);
+        if (item.image && item.image->geometry() != item.rect.toRect())
+            item.image->setGeometry(item.rect.toRect());
+        y = top + height;
+    }
+    m_height = y + margins.bottom();
+    return index;
 }
 
 qreal EnhancedMarkdownText::layoutAt(qreal width) const
@@ -307,63 +566,91 @@ qreal EnhancedMarkdownText::layoutAt(qreal width) const
     if (width == m_width)
         return m_height;
     m_width = width;
-    const QMargins margins = contentsMargins();
-    const qreal inner = std::max<qreal>(1, width - margins.left() - margins.right());
-    qreal y = margins.top();
-    bool first = true;
-    for (const std::unique_ptr<Item> &item : m_items) {
-        if (item->type == Type::image && !item->image) {
-            item->rect = QRectF(margins.left(), y, inner, 0);
-            continue;
-        }
-        if (!first)
-            y += blockSpacing;
-        first = false;
-        const qreal top = y + topInset(item->type);
-        qreal height = 0;
-        switch (item->type) {
-        case Type::horizontalRule:
-            height = ruleInset * 2 + 1;
-            break;
-        case Type::image:
-            height = item->image->heightForWidth(int(inner));
-            break;
-        case Type::codeBlock: {
-            qreal textWidth = 0;
-            const qreal textHeight = layOutCode(item->parts, item->code, item->font, textWidth);
-            const qreal visible = std::max<qreal>(0, inner - 2 * codeInset);
-            item->overflow = std::max<qreal>(0, textWidth - visible);
-            item->scroll = std::clamp<qreal>(item->scroll, 0, item->overflow);
-            item->textOrigin = QPointF(margins.left() + codeInset, top + codeInset);
-            height = textHeight + 2 * codeInset;
-            break;
-        }
-        default: {
-            const qreal indent = item->marker ? item->markerWidth + markerSpacing : 0;
-            const qreal textHeight = layOutParts(item->parts, item->text, item->font, std::max<qreal>(1, inner - indent),
-                                                 lineSpacing(item->type));
-            item->textOrigin = QPointF(margins.left() + indent, top);
-            height = std::max(textHeight, item->marker ? item->marker->boundingRect().height() : 0);
-            break;
-        }
-        }
-        item->rect = QRectF(margins.left(), top, inner, height);
-        if (item->image)
-            item->image->setGeometry(item->rect.toRect());
-        y = top + height;
+    // On its own the document lays out every block; on demand, none until asked.
+    if (!m_onDemand) {
+        for (const std::unique_ptr<Item> &item : m_items)
+            layOutItem(*item, std::numeric_limits<qreal>::infinity());
     }
-    m_height = y + margins.bottom();
+    place(0);
     return m_height;
+}
+
+bool EnhancedMarkdownText::layOutArea(qreal top, qreal bottom)
+{
+    if (m_width < 0 || m_items.empty())
+        return false;
+    bool changed = false;
+    // The blocks after `placedTo` stand where they stood before the blocks above them changed.
+    size_t placedTo = m_items.size();
+    for (size_t index = size_t(blockAt(top)); index < m_items.size(); ++index) {
+        Item &item = *m_items.at(index);
+        if (item.rect.top() > bottom)
+            break;
+        if (!layOutItem(item, bottom - item.rect.top()))
+            continue;
+        changed = true;
+        placedTo = place(index, bottom);
+    }
+    if (changed && placedTo < m_items.size())
+        place(placedTo);
+    return changed;
+}
+
+int EnhancedMarkdownText::blockAt(qreal y) const
+{
+    const auto found = std::partition_point(m_items.cbegin(), m_items.cend(),
+                                            [&](const std::unique_ptr<Item> &item) { return item->rect.bottom() < y; });
+    return int(std::min<qsizetype>(found - m_items.cbegin(), qsizetype(m_items.size()) - 1));
+}
+
+qreal EnhancedMarkdownText::blockTop(int index) const
+{
+    return m_items.at(index)->rect.top();
+}
+
+qreal EnhancedMarkdownText::blockHeight(int index) const
+{
+    return m_items.at(index)->rect.height();
+}
+
+bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
+{
+    const Item &item = *m_items.at(index);
+    if (item.type == Type::horizontalRule || item.type == Type::image)
+        return true;
+    if (!item.laidOutAt(m_width))
+        return false;
+    return item.flow.done || item.rect.top() + item.flow.top >= y;
+}
+
+int EnhancedMarkdownText::laidOutBlockCount() const
+{
+    int count = 0;
+    for (const std::unique_ptr<Item> &item : m_items)
+        count += item->laidOutAt(m_width) ? 1 : 0;
+    return count;
+}
+
+qsizetype EnhancedMarkdownText::laidOutCharacters() const
+{
+    qsizetype count = 0;
+    for (const std::unique_ptr<Item> &item : m_items) {
+        if (item->laidOutAt(m_width))
+            count += item->flow.from;
+    }
+    return count;
 }
 
 void EnhancedMarkdownText::imageResized()
 {
-    // Only the images' heights changed: place everything again at the same width.
-    const qreal width = m_width;
-    m_width = -1;
-    if (width > 0)
-        layoutAt(width);
-    updateGeometry();
+    // Only the images' heights changed: the blocks are placed again at the same width.
+    if (m_width > 0)
+        place(0);
+    if (m_onDemand) {
+        Q_EMIT documentHeightChanged();
+    } else {
+        updateGeometry();
+    }
     update();
 }
 
@@ -392,9 +679,13 @@ void EnhancedMarkdownText::resizeEvent(QResizeEvent *event)
 void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
 {
     layoutAt(width());
+    const QRectF exposed = event->rect();
+    // Shown on demand, what comes into view is laid out by whoever shows the document; a paint
+    // that finds a block not laid out lays it out itself, and the document is placed again.
+    if (m_onDemand && layOutArea(exposed.top(), exposed.bottom()))
+        QMetaObject::invokeMethod(this, &EnhancedMarkdownText::documentHeightChanged, Qt::QueuedConnection);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF exposed = event->rect();
     // Blocks are in order from the top: skip to the first one that reaches the painted area.
     const auto firstVisible = std::lower_bound(m_items.cbegin(), m_items.cend(), exposed.top(),
                                                [](const std::unique_ptr<Item> &item, qreal top) {
@@ -405,6 +696,7 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
         if (item.rect.top() > exposed.bottom())
             break;
         const QRectF rect = item.rect;
+        const bool laidOut = item.laidOutAt(m_width);
         switch (item.type) {
         case Type::image:
             break;
@@ -418,63 +710,93 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
             QPainterPath box;
             box.addRoundedRect(rect, codeRadius, codeRadius);
             painter.fillPath(box, codeBackground());
+            if (!laidOut)
+                break;
             painter.save();
             painter.setClipRect(rect.adjusted(codeInset, 0, -codeInset, 0));
             painter.setPen(AppTheme::textPrimary());
-            for (const std::unique_ptr<TextPart> &part : item.parts) {
-                for (int i = 0; i < part->lines; ++i)
-                    part->layout.lineAt(i).draw(&painter, item.textOrigin + QPointF(-item.scroll, part->top));
+            for (size_t index = 0; index < item.flow.parts.size(); ++index) {
+                const TextPart &part = *item.flow.parts.at(index);
+                const qreal top = item.textOrigin.y() + part.top;
+                if (top > exposed.bottom())
+                    break;
+                if (index + 1 < item.flow.parts.size() && item.textOrigin.y() + item.flow.parts.at(index + 1)->top < exposed.top())
+                    continue;
+                for (int i = 0; i < part.lines; ++i)
+                    part.layout.lineAt(i).draw(&painter, item.textOrigin + QPointF(-item.scroll, part.top));
             }
             painter.restore();
             break;
         }
         default:
+            if (!laidOut)
+                break;
             if (item.marker) {
                 painter.setPen(AppTheme::textSecondary());
                 const qreal markerX = rect.left() + item.markerWidth - naturalWidth(*item.marker);
                 item.marker->draw(&painter, QPointF(markerX, rect.top()));
             }
             painter.setPen(AppTheme::textPrimary());
-            for (const std::unique_ptr<TextPart> &part : item.parts) {
-                const QPointF at = item.textOrigin + QPointF(0, part->top);
-                if (part->lines == part->layout.lineCount()) {
-                    part->layout.draw(&painter, at);
+            for (size_t index = 0; index < item.flow.parts.size(); ++index) {
+                const TextPart &part = *item.flow.parts.at(index);
+                const QPointF at = item.textOrigin + QPointF(0, part.top);
+                if (at.y() > exposed.bottom())
+                    break;
+                // A long paragraph's windows above the painted area draw nothing there.
+                if (index + 1 < item.flow.parts.size() && item.textOrigin.y() + item.flow.parts.at(index + 1)->top < exposed.top())
+                    continue;
+                if (part.lines == part.layout.lineCount()) {
+                    part.layout.draw(&painter, at);
                     continue;
                 }
-                for (int i = 0; i < part->lines; ++i)
-                    part->layout.lineAt(i).draw(&painter, at);
+                for (int i = 0; i < part.lines; ++i)
+                    part.layout.lineAt(i).draw(&painter, at);
             }
             break;
         }
     }
 }
 
+int EnhancedMarkdownText::itemAt(const QPointF &point) const
+{
+    if (m_items.empty())
+        return -1;
+    const int index = blockAt(point.y());
+    return m_items.at(index)->rect.contains(point) ? index : -1;
+}
+
 std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const QPointF &point) const
 {
     layoutAt(width());
-    for (int i = 0; i < int(m_items.size()); ++i) {
-        const Item &item = *m_items.at(i);
-        // The room above a block, and above a part of a block's text, belongs to it: the ink of an
-        // accent on a capital rises above its line.
-        const qreal top = i > 0 ? m_items.at(i - 1)->rect.bottom() : item.rect.top();
-        if (point.y() < top || point.y() >= item.rect.bottom() || point.x() < item.rect.left() || point.x() >= item.rect.right())
-            continue;
-        if (item.type == Type::codeBlock)
-            return std::nullopt;
-        const QPointF local = point - item.textOrigin;
-        const auto &parts = item.parts;
-        for (size_t k = 0; k < parts.size(); ++k) {
-            const TextPart &part = *parts.at(k);
-            qreal above = part.top + item.textOrigin.y() - top;
-            if (k > 0) {
-                const TextPart &before = *parts.at(k - 1);
-                const QTextLine last = before.layout.lineAt(before.lines - 1);
-                above = std::max<qreal>(0, part.top - before.top - last.y() - last.height());
-            }
-            if (const auto at = brevanto::characterAt(part.layout, part.lines, local - QPointF(0, part.top), above))
-                return std::pair{i, part.start + std::max<qsizetype>(0, *at - part.lead)};
-        }
+    if (m_items.empty())
         return std::nullopt;
+    // The room above a block, and above a part of a block's text, belongs to it: the ink of an
+    // accent on a capital rises above its line. The block is the first one that ends below the
+    // point.
+    const auto found = std::partition_point(m_items.cbegin(), m_items.cend(), [&](const std::unique_ptr<Item> &item) {
+        return item->rect.bottom() <= point.y();
+    });
+    if (found == m_items.cend())
+        return std::nullopt;
+    const int index = int(found - m_items.cbegin());
+    const Item &item = **found;
+    const qreal top = index > 0 ? m_items.at(index - 1)->rect.bottom() : item.rect.top();
+    if (point.y() < top || point.x() < item.rect.left() || point.x() >= item.rect.right())
+        return std::nullopt;
+    if (item.type == Type::codeBlock || !item.laidOutAt(m_width))
+        return std::nullopt;
+    const QPointF local = point - item.textOrigin;
+    const auto &parts = item.flow.parts;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const TextPart &part = *parts.at(k);
+        qreal above = part.top + item.textOrigin.y() - top;
+        if (k > 0) {
+            const TextPart &before = *parts.at(k - 1);
+            const QTextLine last = before.layout.lineAt(before.lines - 1);
+            above = std::max<qreal>(0, part.top - before.top - last.y() - last.height());
+        }
+        if (const auto at = brevanto::characterAt(part.layout, part.lines, local - QPointF(0, part.top), above))
+            return std::pair{index, part.start + std::max<qsizetype>(0, *at - part.lead)};
     }
     return std::nullopt;
 }
@@ -530,9 +852,9 @@ void EnhancedMarkdownText::wheelEvent(QWheelEvent *event)
     if (delta.x() == 0 && (event->modifiers() & Qt::ShiftModifier))
         delta = QPoint(delta.y(), 0);
     if (delta.x() != 0) {
-        for (const std::unique_ptr<Item> &item : m_items) {
-            if (item->type != Type::codeBlock || !item->rect.contains(event->position()) || item->overflow <= 0)
-                continue;
+        const int index = itemAt(event->position());
+        Item *item = index >= 0 ? m_items.at(index).get() : nullptr;
+        if (item && item->type == Type::codeBlock && item->overflow > 0) {
             item->scroll = std::clamp<qreal>(item->scroll - delta.x(), 0, item->overflow);
             update();
             event->accept();

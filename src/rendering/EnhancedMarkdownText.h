@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -19,7 +20,13 @@ class MarkdownImageView;
 // A workspace markdown document drawn as a document: headings, paragraphs, bullet and numbered
 // items with links, bold words and code spans; code blocks that scroll sideways; rules; and
 // images, each a MarkdownImageView that loads when it comes on screen. The text is parsed when
-// set and laid out once per width; only the blocks inside the painted area are drawn.
+// set; only the blocks inside the painted area are drawn.
+//
+// On its own the document lays itself out whole, once per width. Shown through a window onto it
+// (see setLaidOutOnDemand and DocumentScrollView) it lays out only the part it is asked to show:
+// the other blocks stand at heights estimated from their text, corrected as they come into view,
+// and a long paragraph or code block is laid out from its start only as far as it shows. Opening a
+// large file and resizing the window then cost what shows.
 class EnhancedMarkdownText : public QWidget {
     Q_OBJECT
 public:
@@ -43,10 +50,39 @@ public:
     static bool openLink(const QUrl &url);
     QList<QRectF> blockRects() const;
 
+    // Laid out on demand, the document lays out nothing until asked (layOutArea, a paint) and its
+    // height counts the blocks not laid out by their estimates.
+    void setLaidOutOnDemand(bool onDemand);
+    bool isLaidOutOnDemand() const { return m_onDemand; }
+    // Takes `width` as the document's width; on demand this lays nothing out.
+    void setLayoutWidth(qreal width) { layoutAt(width); }
+    qreal layoutWidth() const { return m_width; }
+    // The document's height at its width, estimated where it is not laid out.
+    qreal documentHeight() const { return m_height; }
+    // Lays out the blocks that reach into [top, bottom] at the document's width, as far as they
+    // reach into it; true when a height changed.
+    bool layOutArea(qreal top, qreal bottom);
+    // The block at `y` (the first one that reaches down to it), and where a block stands.
+    int blockAt(qreal y) const;
+    qreal blockTop(int index) const;
+    qreal blockHeight(int index) const;
+    // Whether a block is laid out at the document's width from its top down to `y` (its whole
+    // height when y is at or past its end).
+    bool isLaidOutDownTo(int index, qreal y) const;
+    // How many blocks hold laid-out lines at the document's width, and how many characters they
+    // laid out, so callers can see that a long document lays out what shows.
+    int laidOutBlockCount() const;
+    qsizetype laidOutCharacters() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // On demand: the document's height changed by itself (a picture loaded, a paint laid out a
+    // block nobody asked for); whoever shows it places it again.
+    void documentHeightChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -61,13 +97,24 @@ private:
 
     void build();
     qreal layoutAt(qreal width) const;
+    // Lays `item` out at the document's width down to `reach` below its top (all of it without a
+    // limit); true when its height changed.
+    bool layOutItem(Item &item, qreal reach) const;
+    // Places the blocks from `from` on under the one before it, down to the first one that starts
+    // below `stopBelow`; returns the index after the last one placed (the document's height is
+    // known once every block is).
+    size_t place(size_t from, qreal stopBelow = std::numeric_limits<qreal>::infinity()) const;
     void imageResized();
+    int itemAt(const QPointF &point) const;
 
     QString m_content;
     std::optional<QString> m_environmentId;
     std::optional<QString> m_basePath;
     QList<EnhancedMarkdownBlock> m_blocks;
     std::vector<std::unique_ptr<Item>> m_items;
+    // The first block that takes space: the spacing between blocks comes after it.
+    size_t m_firstShown = 0;
+    bool m_onDemand = false;
     mutable qreal m_width = -1;
     mutable qreal m_height = 0;
     std::optional<QUrl> m_pressedLink;

@@ -16,6 +16,7 @@
 #include "platform/AppPaths.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ExternalBrowser.h"
+#include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownImageView.h"
 #include "service/FilesManager.h"
@@ -26,6 +27,7 @@
 #include <QClipboard>
 #include <algorithm>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -448,6 +450,137 @@ private Q_SLOTS:
         QTRY_VERIFY(!images.at(0)->isLoading() && !images.at(1)->isLoading());
         QVERIFY(images.at(0)->showsImage());
         QVERIFY(images.at(1)->showsImage());
+    }
+
+    // A markdown file of any size opens laying out what shows: the blocks off screen stand at
+    // heights estimated from their text until they come into view, and a long paragraph or code
+    // block is laid out only as far as it shows. What shows is drawn as the whole document draws
+    // it, wherever the view scrolls to and down to the end; what the person reads stays where it
+    // stands while the blocks above it are laid out; a resize keeps the block at the top.
+    void largeMarkdownLaysOutWhatShows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString sections;
+        for (int section = 0; sections.size() < 300000; ++section)
+            sections += QStringLiteral("## Service %1\n\nThe service **%1** moved to the new cluster; its owners checked "
+                                       "the `deploy` job and [the runbook](https://example.com/%1) first, and the "
+                                       "dashboards stayed green through the night.\n\n- drain the old nodes\n- watch "
+                                       "the latency\n1. tag the release\n2. roll it out\n\n```bash\nkubectl rollout "
+                                       "status deploy/service-%1\n```\n\n%2")
+                            .arg(section)
+                            .arg(section % 5 == 4 ? QStringLiteral("---\n\n") : QString());
+        QTest::newRow("sections") << sections;
+        QString paragraph;
+        while (paragraph.size() < 200000)
+            paragraph += QStringLiteral("The agent read the **settings** file and wrote the differences to `report.md`. ");
+        QTest::newRow("one paragraph") << paragraph;
+        QString code = QStringLiteral("Build log:\n\n```text\n");
+        for (int line = 0; line < 20000; ++line)
+            code += QStringLiteral("[%1] compiling src/module_%2.cpp\n").arg(line).arg(line % 311);
+        QTest::newRow("one code block") << code + QStringLiteral("```\nDone.\n");
+        QString list;
+        for (int line = 0; line < 20000; ++line)
+            list += QStringLiteral("- entry %1: checked `config/%2.yaml`\n").arg(line).arg(line % 97);
+        QTest::newRow("many short lines") << list;
+    }
+    void largeMarkdownLaysOutWhatShows()
+    {
+        QFETCH(QString, text);
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("notes.md"), text.toUtf8(),
+                                                                  QStringLiteral("md")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(900, 700);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
+        QVERIFY(scroll);
+        EnhancedMarkdownText *document = scroll->document();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const int viewHeight = scroll->viewport()->height();
+        const qsizetype laidOutAtOpen = document->laidOutCharacters();
+        QVERIFY(laidOutAtOpen > 0);
+        QVERIFY2(laidOutAtOpen < 60000, qPrintable(QString::number(laidOutAtOpen)));
+
+        // The whole document laid out at the same width, to hold what shows against.
+        EnhancedMarkdownText whole(text, std::nullopt, std::nullopt);
+        whole.setContentsMargins(document->contentsMargins());
+        const auto drawsAsTheWhole = [&](const char *where) {
+            const int width = document->width();
+            whole.resize(width, whole.heightForWidth(width));
+            // A block on screen, and where each view has it: the whole document is drawn from
+            // where it has that block as far above as the view has it, to the fraction of a pixel.
+            const int block = document->blockAt(bar->value() + viewHeight / 2);
+            const qreal shownAt = document->blockTop(block) - bar->value();
+            const qreal wholeTop = whole.blockRects().at(block).top() - shownAt;
+            QImage shown(width, viewHeight, QImage::Format_ARGB32);
+            shown.fill(Qt::black);
+            document->render(&shown, QPoint(), QRegion(0, bar->value(), width, viewHeight), QWidget::DrawChildren);
+            QImage expected(width, viewHeight, QImage::Format_ARGB32);
+            expected.fill(Qt::black);
+            {
+                QPainter painter(&expected);
+                painter.translate(0, std::floor(wholeTop) - wholeTop);
+                whole.render(&painter, QPoint(), QRegion(0, int(std::floor(wholeTop)), width, viewHeight + 1),
+                             QWidget::DrawChildren);
+            }
+            if (shown != expected) {
+                shown.save(QDir::temp().filePath(QStringLiteral("shown.png")));
+                expected.save(QDir::temp().filePath(QStringLiteral("expected.png")));
+            }
+            QVERIFY2(shown == expected, where);
+        };
+        drawsAsTheWhole("at the top");
+        if (QTest::currentTestFailed())
+            return;
+        for (int page = 0; page < 3; ++page)
+            QTest::keyClick(scroll, Qt::Key_PageDown);
+        drawsAsTheWhole("three pages down");
+        if (QTest::currentTestFailed())
+            return;
+        bar->setValue(bar->maximum() / 2);
+        drawsAsTheWhole("in the middle");
+        if (QTest::currentTestFailed())
+            return;
+
+        // The end is there to scroll to, and shows the last block.
+        for (int tries = 0; tries < 5 && bar->value() < bar->maximum(); ++tries)
+            bar->setValue(bar->maximum());
+        QCOMPARE(bar->value(), bar->maximum());
+        const int last = int(document->blocks().size()) - 1;
+        const qreal lastBottom = document->blockTop(last) + document->blockHeight(last);
+        QVERIFY(lastBottom <= bar->value() + viewHeight && lastBottom > bar->value());
+        drawsAsTheWhole("at the end");
+        if (QTest::currentTestFailed())
+            return;
+
+        // Going back up a notch of the wheel at a time moves what shows by as much, while the
+        // blocks above it are laid out.
+        for (int notch = 0; notch < 8; ++notch) {
+            const int value = bar->value();
+            const int block = document->blockAt(value + viewHeight / 2);
+            const qreal before = document->blockTop(block) - value;
+            QWheelEvent wheel(QPointF(100, 100), scroll->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                              QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &wheel);
+            // (The view scrolls by whole pixels, blocks stand at fractions of one.)
+            const qreal after = document->blockTop(block) - bar->value();
+            const qreal step = QApplication::wheelScrollLines() * bar->singleStep();
+            QVERIFY2(qAbs(after - before - step) < 1, qPrintable(QString::number(after - before)));
+        }
+        drawsAsTheWhole("scrolled back up");
+        if (QTest::currentTestFailed())
+            return;
+
+        // A resize keeps the block at the top, and lays out what shows at the new width.
+        const int atTop = document->blockAt(bar->value());
+        view.resize(620, 700);
+        QCOMPARE(document->blockAt(bar->value()), atTop);
+        drawsAsTheWhole("after a resize");
+        // (A long paragraph is laid out from its start down to what shows; code holds its lines at
+        // any width.)
+        if (document->blocks().size() > 100)
+            QVERIFY2(document->laidOutCharacters() < 60000, qPrintable(QString::number(document->laidOutCharacters())));
     }
 
     void loadOutcomes()

@@ -1,0 +1,168 @@
+// What a person waits for when a markdown file opens in the file preview, against the text
+// preview of the same bytes (the file named .txt): from the bytes to the end of the first paint,
+// then the window made wider and narrower again, each painted. Best of five runs each (of two for
+// files that take over a second); the two sides take turns.
+// Prints "ratio markdown preview 1 MB/text preview: X" for a realistic 1 MB document (headings,
+// short paragraphs, lists, code, a rule now and then; the goal is at most 2), then the same for
+// the shapes a large file takes: 4 MB of it, 100,000 short lines (a list), a code block of
+// 100,000 lines and one paragraph of 1 MB.
+#include "BenchTiming.h"
+#include "files/FilePreviewSource.h"
+#include "files/UnifiedFilePreviewView.h"
+
+#include "app/state/AppState.h"
+#include "platform/ui/StyleSheet.h"
+#include "service/FilesManager.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+using namespace brevanto;
+
+namespace {
+
+using bench::settle;
+using bench::timed;
+
+QString realisticDocument(qsizetype bytes)
+{
+    QString out;
+    QTextStream stream(&out);
+    stream << "# Operations handbook\n\n";
+    for (int section = 0; out.size() < bytes; ++section) {
+        stream << "## " << section + 1 << ". Service " << section << " and its rollout\n\n"
+               << "The service **" << section << "** moved to the new cluster last week. Its owners checked the "
+               << "dashboards, the `deploy` job and [the runbook](https://example.com/runbook/" << section
+               << ") before they switched the traffic over.\n\n"
+               << "Nothing in the logs pointed to a problem, and the error budget held.\n\n"
+               << "### Steps\n\n"
+               << "- drain the old nodes with `kubectl drain`\n"
+               << "- watch the **latency** panel for ten minutes\n"
+               << "- keep the old release for a day\n"
+               << "1. tag the release\n"
+               << "2. roll it out to one zone\n"
+               << "3. then to the rest\n\n"
+               << "```bash\n"
+               << "kubectl rollout status deploy/service-" << section << "\n"
+               << "kubectl get pods -l app=service-" << section << " -o wide\n"
+               << "curl -fsS https://service-" << section << ".internal/health\n"
+               << "```\n\n";
+        if (section % 5 == 4)
+            stream << "---\n\n";
+    }
+    return out;
+}
+
+QString listLines(int lines)
+{
+    QString out;
+    QTextStream stream(&out);
+    for (int line = 0; line < lines; ++line)
+        stream << "- entry " << line << ": checked `config/" << line % 97 << ".yaml`, all fields valid\n";
+    return out;
+}
+
+QString codeBlockLines(int lines)
+{
+    QString out;
+    QTextStream stream(&out);
+    stream << "Build log:\n\n```text\n";
+    for (int line = 0; line < lines; ++line)
+        stream << "[" << line << "] compiling src/module_" << line % 311 << ".cpp (" << line % 97 << " ms)\n";
+    stream << "```\n";
+    return out;
+}
+
+QString oneParagraph(qsizetype bytes)
+{
+    QString out;
+    const QString sentence = QStringLiteral("The agent read the **settings** file, compared it with `defaults.yaml` and wrote "
+                                            "the differences to [the report](https://example.com/report). ");
+    while (out.size() < bytes)
+        out += sentence;
+    return out;
+}
+
+// Opens the preview of `bytes` to its first paint, then makes it wider and narrower again; the
+// best nanoseconds of the runs for the opening and for the two resizes together.
+std::pair<double, double> openAndResize(const QByteArray &bytes, const QString &name, QWidget &window, int runs)
+{
+    AppState appState;
+    const QRect narrow(0, 0, 900, 800);
+    const QRect wide(0, 0, 1200, 800);
+    double open = 1e300;
+    double resize = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        settle();
+        std::unique_ptr<UnifiedFilePreviewView> view;
+        open = std::min(open, timed([&] {
+            view = std::make_unique<UnifiedFilePreviewView>(
+                FilePreviewSource::directData(name, bytes, name.section(QLatin1Char('.'), -1)), appState,
+                FilesManager::shared(), std::function<void()>{}, &window);
+            view->setGeometry(narrow);
+            view->show();
+            view->setOnScreen(true);
+            view->repaint();
+        }));
+        settle();
+        resize = std::min(resize, timed([&] {
+            view->setGeometry(wide);
+            view->repaint();
+            view->setGeometry(narrow);
+            view->repaint();
+        }));
+    }
+    return {open, resize};
+}
+
+void compare(const char *what, const QString &text, QWidget &window)
+{
+    const QByteArray bytes = text.toUtf8();
+    // A side that takes seconds is measured twice: its best is as good a measure then.
+    int runs = 5;
+    double markdownOpen = 1e300;
+    double markdownResize = 1e300;
+    double textOpen = 1e300;
+    double textResize = 1e300;
+    for (int turn = 0; turn < runs; ++turn) {
+        const auto [open, resize] = openAndResize(bytes, QStringLiteral("notes.md"), window, 1);
+        const auto [plainOpen, plainResize] = openAndResize(bytes, QStringLiteral("notes.txt"), window, 1);
+        markdownOpen = std::min(markdownOpen, open);
+        markdownResize = std::min(markdownResize, resize);
+        textOpen = std::min(textOpen, plainOpen);
+        textResize = std::min(textResize, plainResize);
+        if (open + resize > 1e9)
+            runs = 2;
+    }
+    std::printf("markdown preview, %s (%lld bytes): opened in %.1f ms and resized in %.1f ms; the text preview "
+                "%.1f ms and %.1f ms\n",
+                what, qlonglong(bytes.size()), markdownOpen / 1e6, markdownResize / 1e6, textOpen / 1e6,
+                textResize / 1e6);
+    std::printf("ratio markdown preview %s/text preview: %.2f\n", what,
+                (markdownOpen + markdownResize) / (textOpen + textResize));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    StyleSheet::install(app);
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    settle();
+    compare("1 MB", realisticDocument(1000 * 1000), window);
+    compare("4 MB", realisticDocument(4 * 1000 * 1000), window);
+    compare("100k lines", listLines(100000), window);
+    compare("100k-line code block", codeBlockLines(100000), window);
+    compare("1 MB paragraph", oneParagraph(1000 * 1000), window);
+    return 0;
+}

@@ -1,0 +1,110 @@
+#include "DocumentScrollView.h"
+
+#include "EnhancedMarkdownText.h"
+
+#include <QEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace brevanto {
+
+DocumentScrollView::DocumentScrollView(EnhancedMarkdownText *document, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_document(document)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setSingleStep(20);
+    m_document->setParent(viewport());
+    m_document->setContentsMargins(margin, margin, margin, margin);
+    m_document->setLaidOutOnDemand(true);
+    // A picture that loads, or a block a paint laid out by itself, changes the heights: placed
+    // again once the event that did it is over.
+    connect(m_document, &EnhancedMarkdownText::documentHeightChanged, this, &DocumentScrollView::place,
+            Qt::QueuedConnection);
+}
+
+bool DocumentScrollView::viewportEvent(QEvent *event)
+{
+    // The viewport narrows when the scroll bar shows: placed for the width it has.
+    if (event->type() == QEvent::Resize)
+        place();
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void DocumentScrollView::scrollContentsBy(int, int)
+{
+    place();
+}
+
+void DocumentScrollView::place()
+{
+    if (m_placing)
+        return;
+    // Showing or hiding the scroll bar changes the width again: placed once more for it.
+    for (int pass = 0; pass < 3; ++pass) {
+        const int width = viewport()->width();
+        placeOnce();
+        if (viewport()->width() == width)
+            break;
+    }
+}
+
+void DocumentScrollView::placeOnce()
+{
+    QScopedValueRollback placing(m_placing, true);
+    const int viewHeight = viewport()->height();
+    const int available = viewport()->width();
+    const int width = std::min(available, maximumTextWidth + 2 * margin);
+    QScrollBar *bar = verticalScrollBar();
+    const qreal value = bar->value();
+
+    // What the person reads stays where it stands: the first block on screen that was laid out
+    // already, else the block at the top; kept at its place in the view, or inside it at the same
+    // share of its height when the width changes.
+    int anchor = -1;
+    qreal anchorOffset = 0;
+    qreal anchorShare = 0;
+    const qreal oldWidth = m_document->layoutWidth();
+    if (oldWidth > 0 && !m_document->blocks().isEmpty()) {
+        anchor = m_document->blockAt(value);
+        for (int index = anchor; index < m_document->blocks().size(); ++index) {
+            if (m_document->blockTop(index) >= value + viewHeight)
+                break;
+            if (m_document->isLaidOutDownTo(index, value + viewHeight)) {
+                anchor = index;
+                break;
+            }
+        }
+        anchorOffset = m_document->blockTop(anchor) - value;
+        const qreal height = m_document->blockHeight(anchor);
+        anchorShare = anchorOffset < 0 && height > 0 ? -anchorOffset / height : 0;
+    }
+    const bool widthChanged = oldWidth != width;
+    m_document->setLayoutWidth(width);
+
+    qreal top = value;
+    for (int pass = 0; pass < 4; ++pass) {
+        if (anchor >= 0) {
+            const qreal offset = widthChanged && anchorOffset < 0 ? -anchorShare * m_document->blockHeight(anchor)
+                                                                  : anchorOffset;
+            top = m_document->blockTop(anchor) - offset;
+        }
+        top = std::clamp<qreal>(top, 0, std::max<qreal>(0, m_document->documentHeight() - viewHeight));
+        // Half a screen beyond what shows either way, so that a block is laid out before it comes
+        // into view and the view can keep its place when it changes.
+        if (!m_document->layOutArea(top - viewHeight / 2.0, top + viewHeight * 1.5))
+            break;
+    }
+
+    const int total = qCeil(m_document->documentHeight());
+    bar->setRange(0, std::max(0, total - viewHeight));
+    bar->setPageStep(viewHeight);
+    bar->setValue(qRound(top));
+    m_document->setGeometry((available - width) / 2, -bar->value(), width, total);
+}
+
+} // namespace brevanto
