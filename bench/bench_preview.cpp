@@ -4,10 +4,15 @@
 // the same bytes with QPdfDocument and rendering the first page to a 900x700 image; the two take
 // turns, best of 15 each) and "ratio image open: Y" (the zoomable image view opening a 4000x3000
 // PNG from bytes and drawing it once, against QImage::loadFromData alone). The viewer module is
-// loaded once before the runs are timed.
+// loaded once before the runs are timed. Then the time the preview takes to open photos of 24, 48
+// and 100 megapixels, as JPEG and as PNG, from the bytes to the end of the first paint.
+#include "files/FilePreviewSource.h"
 #include "files/PDFPreviewView.h"
+#include "files/UnifiedFilePreviewView.h"
 #include "files/ZoomableImageView.h"
+#include "app/state/AppState.h"
 #include "platform/ui/StyleSheet.h"
+#include "service/FilesManager.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,7 +24,9 @@
 #include <QPdfWriter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 using namespace brevanto;
@@ -118,6 +125,28 @@ private:
     qint64 m_looking = 0;
     qint64 m_shownAt = 0;
 };
+
+// A photo-like picture: smooth light and colour with fine grain, which compresses as a photo does.
+QByteArray photoBytes(const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 grain = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            grain = grain * 1664525u + 1013904223u;
+            const int noise = int(grain >> 28) - 8;
+            row[x] = qRgb(std::clamp(x * 200 / size.width() + noise + 20, 0, 255),
+                          std::clamp(y * 180 / size.height() + noise + 40, 0, 255),
+                          std::clamp((x + y) * 120 / (size.width() + size.height()) + noise + 60, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, format == QByteArrayLiteral("JPEG") ? 90 : -1);
+    return bytes;
+}
 
 } // namespace
 
@@ -229,14 +258,45 @@ int main(int argc, char **argv)
         image.loadFromData(png);
     });
     const double imageOurs = best(3, [&] {
-        QImage image;
-        image.loadFromData(png);
-        ZoomableImageView view(std::move(image));
-        view.resize(1200, 800);
+        std::unique_ptr<ZoomableImageView> view(ZoomableImageView::fromData(png));
+        view->resize(1200, 800);
         QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
-        view.render(&target);
+        view->render(&target);
     });
     std::printf("image open: %.1f ms (decode alone %.1f ms)\n", imageOurs / 1e6, imageReference / 1e6);
     std::printf("ratio image open: %.2f\n", imageOurs / imageReference);
+    std::fflush(stdout);
+
+    // Photos of 24, 48 and 100 megapixels, as a camera writes them (JPEG) and as a PNG, opened in
+    // the preview from their bytes to the end of the first paint. The goal for 24 megapixels is
+    // half a second.
+    AppState appState;
+    window.resize(1200, 800);
+    for (const QSize size : {QSize(6000, 4000), QSize(8000, 6000), QSize(10000, 10000)}) {
+        for (const char *format : {"JPEG", "PNG"}) {
+            const QByteArray photo = photoBytes(size, format);
+            double opened = 1e300;
+            bool shown = true;
+            for (int run = 0; run < 3; ++run) {
+                for (int turn = 0; turn < 10; ++turn)
+                    QCoreApplication::processEvents();
+                QElapsedTimer timer;
+                timer.start();
+                UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("photo"), photo,
+                                                                          QString::fromLatin1(format).toLower()),
+                                            appState, FilesManager::shared(), {}, &window);
+                view.setGeometry(QRect(QPoint(), window.size()));
+                view.show();
+                view.setOnScreen(true);
+                view.repaint();
+                opened = std::min(opened, double(timer.nsecsElapsed()));
+                shown = shown && qobject_cast<ZoomableImageView *>(view.viewer());
+            }
+            std::printf("photo of %d megapixels, %s of %.1f MB: %s in %.1f ms\n",
+                        int(qint64(size.width()) * size.height() / 1000000), format, photo.size() / 1e6,
+                        shown ? "opened" : "NOT SHOWN", opened / 1e6);
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }

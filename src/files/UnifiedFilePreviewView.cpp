@@ -195,15 +195,16 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
     using Viewer = FilePreviewSource::Viewer;
     switch (FilePreviewSource::viewerFor(m_source.previewExtension())) {
     case Viewer::image: {
-        QImage image;
-        if (!image.loadFromData(data)) {
+        // Decoded at the size the window can show, so a photo of tens of megapixels opens at once.
+        ZoomableImageView *view = ZoomableImageView::fromData(data, this);
+        if (!view) {
             // Bytes this viewer cannot read may still open elsewhere: offered like every other
             // failed preview.
             return fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
                                               L("preview_failed"), 16, L("preview_unable_to_decode_image"),
                                               L("preview_download_instead"), [this] { download(); });
         }
-        return new ZoomableImageView(std::move(image));
+        return view;
     }
     case Viewer::pdf:
         return new PDFPreviewView(data, [this] { download(); });

@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QThreadPool>
 #include <QTextDocument>
 #include <QFontInfo>
 #include <memory>
@@ -54,15 +55,21 @@ using namespace brevanto::test;
 
 namespace {
 
-QByteArray pngBytes(int width, int height, QColor color = Qt::red)
+// A picture of one colour, in the format given ("PNG", "JPEG").
+QByteArray flatPicture(const QSize &size, const QColor &color, const char *format)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
+}
+
+QByteArray pngBytes(int width, int height, QColor color = Qt::red)
+{
+    return flatPicture(QSize(width, height), color, "PNG");
 }
 
 QByteArray pdfBytes(int pages)
@@ -581,6 +588,73 @@ private Q_SLOTS:
         // any width.)
         if (document->blocks().size() > 100)
             QVERIFY2(document->laidOutCharacters() < 60000, qPrintable(QString::number(document->laidOutCharacters())));
+    }
+
+    // A photo of tens of megapixels opens (Qt's decoders refuse one over 128 MB by default): it is
+    // decoded at the size the screen can show, and at its full size once zoomed in past that.
+    void largePhotosOpen_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        // A camera's photo reads straight into the smaller copy; a PNG is read whole and scaled.
+        QTest::newRow("JPEG of 48 megapixels") << QByteArray("JPEG");
+        QTest::newRow("PNG of 48 megapixels") << QByteArray("PNG");
+    }
+    void largePhotosOpen()
+    {
+        QFETCH(QByteArray, format);
+        const QColor colour(30, 120, 200);
+        const QByteArray bytes = flatPicture(QSize(8000, 6000), colour, format.constData());
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("camera.") + QString::fromLatin1(format).toLower(),
+                                                                  bytes, QString::fromLatin1(format).toLower()),
+                                    appState, FilesManager::shared(), {});
+        view.resize(800, 600);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *image = qobject_cast<ZoomableImageView *>(view.viewer());
+        QVERIFY(image);
+        QCOMPARE(image->pictureSize(), QSize(8000, 6000));
+        const QSize room = view.screen()->size() * view.screen()->devicePixelRatio();
+        QVERIFY(image->image().width() <= room.width() && image->image().height() <= room.height());
+        QVERIFY(!image->isFullSize());
+        const auto centreIs = [&](const QColor &expected) {
+            const QColor shown = image->grab().toImage().pixelColor(image->width() / 2, image->height() / 2);
+            // (A JPEG keeps a flat colour within a step or two.)
+            return qAbs(shown.red() - expected.red()) <= 3 && qAbs(shown.green() - expected.green()) <= 3
+                && qAbs(shown.blue() - expected.blue()) <= 3;
+        };
+        QVERIFY(centreIs(colour));
+
+        QSignalSpy fullSize(image, &ZoomableImageView::fullSizeShown);
+        QTest::mouseDClick(image, Qt::LeftButton, {}, QPoint(image->width() / 2, image->height() / 2));
+        QCOMPARE(image->zoomState().zoom(), 2.0);
+        QVERIFY(fullSize.count() > 0 || fullSize.wait(60000));
+        QVERIFY(image->isFullSize());
+        QVERIFY(centreIs(colour));
+    }
+
+    // A preview closed while its photo's full size is being decoded in the background goes away
+    // cleanly, and the decoding that ends after it touches nothing of it.
+    void photoClosedWhileItsFullSizeDecodes()
+    {
+        const QByteArray bytes = flatPicture(QSize(8000, 6000), QColor(200, 80, 40), "PNG");
+        for (int closed = 0; closed < 3; ++closed) {
+            auto view = std::make_unique<UnifiedFilePreviewView>(
+                FilePreviewSource::directData(QStringLiteral("camera.png"), bytes, QStringLiteral("png")), appState,
+                FilesManager::shared(), std::function<void()>{});
+            view->resize(800, 600);
+            view->show();
+            view->setOnScreen(true);
+            QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+            auto *image = qobject_cast<ZoomableImageView *>(view->viewer());
+            QVERIFY(image);
+            QTest::mouseDClick(image, Qt::LeftButton, {}, QPoint(image->width() / 2, image->height() / 2));
+            QVERIFY(!image->isFullSize());
+            view.reset();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void loadOutcomes()
