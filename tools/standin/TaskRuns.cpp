@@ -29,6 +29,12 @@ QJsonObject command(const QString &line, const QString &output)
                                            {"exit_code", 0}}}});
 }
 
+// A tool's whole output, a step of its own below the call.
+QJsonObject toolResult(const QString &output)
+{
+    return itemCompleted({{"type", "tool_result"}, {"content", output}});
+}
+
 // The change the run made to the workspace; the stand-in's log keeps the paths, which is where
 // a reopened thread finds its created files.
 QJsonObject fileChange(const QStringList &paths)
@@ -189,7 +195,8 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
     }
     if (kind == QLatin1String("log")) {
         // A build's long log and its many small outputs: a created-files strip longer than the
-        // window, and a text file of 100,000 lines to open.
+        // window, and a text file of 100,000 lines to open, which the command's result shows too
+        // (a step's text of 100,000 lines to open in the work log).
         QByteArray log;
         for (int line = 1; line <= 100000; ++line)
             log += QStringLiteral("%1 [build] step %1: compiled unit_%1.cpp in %2 ms\n").arg(line).arg(line * 37 % 900 + 20).toUtf8();
@@ -203,6 +210,7 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
         run.events << reasoning(QStringLiteral("Running the build and keeping its log."))
                    << command(QStringLiteral("make all 2>&1 | tee logs/build.log"),
                               QStringLiteral("... 100000 lines ...\nbuild finished\n"))
+                   << toolResult(QString::fromUtf8(log))
                    << fileChange(paths)
                    << answer(QStringLiteral("The build finished. Its log is `logs/build.log` (100,000 lines) and "
                                             "its twelve outputs are in `output/`."));

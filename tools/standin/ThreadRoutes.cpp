@@ -43,6 +43,11 @@ std::optional<QJsonObject> logEntryFor(const QJsonObject &event, const QString &
         entry.insert("metadata", QJsonObject{{"command", command}, {"output", tool.value("output")}});
         return entry;
     }
+    if (type == QLatin1String("tool_result")) {
+        entry.insert("eventType", "tool_result");
+        entry.insert("message", content);
+        return entry;
+    }
     if (type == QLatin1String("file_change")) {
         entry.insert("eventType", "file_change");
         entry.insert("message", content);
