@@ -7,6 +7,7 @@
 // the shapes a large file takes: 4 MB of it, 100,000 short lines (a list), a code block of
 // 100,000 lines and one paragraph of 1 MB.
 #include "BenchTiming.h"
+#include "PreviewOpening.h"
 #include "files/FilePreviewSource.h"
 #include "files/UnifiedFilePreviewView.h"
 
@@ -88,38 +89,6 @@ QString oneParagraph(qsizetype bytes)
     return out;
 }
 
-// Opens the preview of `bytes` to its first paint, then makes it wider and narrower again; the
-// best nanoseconds of the runs for the opening and for the two resizes together.
-std::pair<double, double> openAndResize(const QByteArray &bytes, const QString &name, QWidget &window, int runs)
-{
-    AppState appState;
-    const QRect narrow(0, 0, 900, 800);
-    const QRect wide(0, 0, 1200, 800);
-    double open = 1e300;
-    double resize = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        settle();
-        std::unique_ptr<UnifiedFilePreviewView> view;
-        open = std::min(open, timed([&] {
-            view = std::make_unique<UnifiedFilePreviewView>(
-                FilePreviewSource::directData(name, bytes, name.section(QLatin1Char('.'), -1)), appState,
-                FilesManager::shared(), std::function<void()>{}, &window);
-            view->setGeometry(narrow);
-            view->show();
-            view->setOnScreen(true);
-            view->repaint();
-        }));
-        settle();
-        resize = std::min(resize, timed([&] {
-            view->setGeometry(wide);
-            view->repaint();
-            view->setGeometry(narrow);
-            view->repaint();
-        }));
-    }
-    return {open, resize};
-}
-
 void compare(const char *what, const QString &text, QWidget &window)
 {
     const QByteArray bytes = text.toUtf8();
@@ -130,8 +99,8 @@ void compare(const char *what, const QString &text, QWidget &window)
     double textOpen = 1e300;
     double textResize = 1e300;
     for (int turn = 0; turn < runs; ++turn) {
-        const auto [open, resize] = openAndResize(bytes, QStringLiteral("notes.md"), window, 1);
-        const auto [plainOpen, plainResize] = openAndResize(bytes, QStringLiteral("notes.txt"), window, 1);
+        const auto [open, resize] = bench::openAndResize(bytes, QStringLiteral("notes.md"), window, 1);
+        const auto [plainOpen, plainResize] = bench::openAndResize(bytes, QStringLiteral("notes.txt"), window, 1);
         markdownOpen = std::min(markdownOpen, open);
         markdownResize = std::min(markdownResize, resize);
         textOpen = std::min(textOpen, plainOpen);

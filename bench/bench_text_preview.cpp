@@ -6,6 +6,7 @@
 // opened to its first paint and then made wider and narrower, over the same for a 5 MB file of
 // 100,000 lines; the preview's cost follows what is on screen, not the length of a line.
 #include "BenchTiming.h"
+#include "PreviewOpening.h"
 #include "files/FilePreviewSource.h"
 #include "files/UnifiedFilePreviewView.h"
 
@@ -105,38 +106,6 @@ void textPreviewRatios()
     std::printf("ratio text preview resize: %.2f\n", resize / bareResize);
 }
 
-// Opens the preview of `bytes` to its first paint, then resizes it twice; returns the best
-// nanoseconds of five runs for the opening and for the two resizes together.
-std::pair<double, double> openAndResize(const QByteArray &bytes, const QString &name, QWidget &window)
-{
-    AppState appState;
-    const QRect narrow(0, 0, 900, 800);
-    const QRect wide(0, 0, 1200, 800);
-    double open = 1e300;
-    double resize = 1e300;
-    for (int run = 0; run < 5; ++run) {
-        settle();
-        std::unique_ptr<UnifiedFilePreviewView> view;
-        open = std::min(open, timed([&] {
-            view = std::make_unique<UnifiedFilePreviewView>(
-                FilePreviewSource::directData(name, bytes, name.section(QLatin1Char('.'), -1)), appState,
-                FilesManager::shared(), std::function<void()>{}, &window);
-            view->setGeometry(narrow);
-            view->show();
-            view->setOnScreen(true);
-            view->repaint();
-        }));
-        settle();
-        resize = std::min(resize, timed([&] {
-            view->setGeometry(wide);
-            view->repaint();
-            view->setGeometry(narrow);
-            view->repaint();
-        }));
-    }
-    return {open, resize};
-}
-
 void oneLongLineRatio()
 {
     constexpr qsizetype size = 5 * 1000 * 1000;
@@ -163,8 +132,8 @@ void oneLongLineRatio()
     window.resize(1200, 800);
     window.show();
     settle();
-    const auto [lineOpen, lineResize] = openAndResize(oneLine, QStringLiteral("data.json"), window);
-    const auto [linesOpen, linesResize] = openAndResize(manyLines, QStringLiteral("server.log"), window);
+    const auto [lineOpen, lineResize] = bench::openAndResize(oneLine, QStringLiteral("data.json"), window);
+    const auto [linesOpen, linesResize] = bench::openAndResize(manyLines, QStringLiteral("server.log"), window);
     std::printf("text preview, 5 MB: one line opened in %.1f ms and resized in %.2f ms; 100,000 lines opened in "
                 "%.1f ms and resized in %.2f ms\n",
                 lineOpen / 1e6, lineResize / 1e6, linesOpen / 1e6, linesResize / 1e6);
