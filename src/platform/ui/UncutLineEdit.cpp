@@ -206,9 +206,10 @@ void UncutLineEdit::press(QMouseEvent *event)
     }
 }
 
-bool UncutLineEdit::eventFilter(QObject *, QEvent *event)
+bool UncutLineEdit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!drawsHere())
+    // A field being destroyed is a field no longer (it loses the focus as a bare widget).
+    if (!qobject_cast<QLineEdit *>(watched) || !drawsHere())
         return false;
     switch (event->type()) {
     case QEvent::Paint:
