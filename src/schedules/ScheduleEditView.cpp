@@ -20,12 +20,14 @@
 
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -147,6 +149,19 @@ protected:
         m_jumped = false;
         m_entered = time();
         QTimeEdit::focusInEvent(event);
+    }
+
+    // The field's menu (the menu key, a right-click) opens without waiting for its answer: the
+    // spin box's own menu holds the whole application in a loop of its own until it closes.
+    void contextMenuEvent(QContextMenuEvent *event) override
+    {
+        QMenu *menu = lineEdit()->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                              ? event->globalPos()
+                              : mapToGlobal(QPoint(width() / 2, height() / 2));
+        menu->popup(at);
+        event->accept();
     }
 
 public:

@@ -1,5 +1,7 @@
 #include "BackKeys.h"
 
+#include "PopupGuard.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -56,6 +58,8 @@ BackKeys::~BackKeys()
 
 void BackKeys::install(QWidget *window)
 {
+    // The popups over the window take Escape before anything in it.
+    PopupGuard::install();
     new BackKeys(window);
 }
 

@@ -12,8 +12,8 @@ namespace brevanto {
 // the person would press (a record's back in the window's toolbar first, else the innermost one
 // shown in the content). Escape does so only when nothing in the window took it for itself (a
 // field, a list); Alt+Left, which no control of the window uses, before any control sees it (a
-// focused button would take it for an arrow). Nothing happens while a sheet, a dialog or a menu
-// is open: that takes the key first.
+// focused button would take it for an arrow). Nothing happens while a popup, a sheet or a dialog
+// is open: that takes the key first (PopupGuard, Overlay), so one Escape closes one thing.
 class BackKeys : public QObject {
     Q_OBJECT
 public:

@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleHints>
 
 namespace brevanto {
 
@@ -17,6 +19,14 @@ namespace {
 
 constexpr int windowMargin = 24;
 constexpr qreal cornerRadius = 12;
+
+QWidget *deepestFocusProxy(QWidget *widget)
+{
+    QWidget *proxy = widget->focusProxy();
+    while (proxy && proxy->focusProxy())
+        proxy = proxy->focusProxy();
+    return proxy;
+}
 
 } // namespace
 
@@ -161,8 +171,17 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event)
             show();
             raise();
             rememberFocus();
-            if (!m_dialog->isAncestorOf(QApplication::focusWidget()))
-                m_dialog->setFocus();
+            // The keyboard comes into the box, at its first control: what is typed goes there
+            // (the screen a sheet shows may then choose another one as it appears). An alert
+            // that asks keeps it on the box itself, so that Return chooses nothing; Tab reaches
+            // its choices.
+            if (!m_dialog->isAncestorOf(QApplication::focusWidget())) {
+                QWidget *first = qobject_cast<QMessageBox *>(m_dialog) ? nullptr : nextTabStop(m_dialog, true);
+                if (first)
+                    first->setFocus(Qt::OtherFocusReason);
+                else
+                    m_dialog->setFocus();
+            }
             break;
         case QEvent::HideToParent:
             hide();
@@ -223,8 +242,49 @@ void Overlay::giveFocusBack()
     focus->setFocus(Qt::OtherFocusReason);
 }
 
+QWidget *Overlay::nextTabStop(QWidget *from, bool next) const
+{
+    // Qt's own order of the window's Tab stops, kept to the box's own controls: the chain goes
+    // round the whole window, so walking it from `from` comes back into the box at its other end.
+    const Qt::FocusPolicy wanted = QGuiApplication::styleHints()->tabFocusBehavior() == Qt::TabFocusAllControls
+                                       ? Qt::TabFocus
+                                       : Qt::StrongFocus;
+    if (!m_dialog || !from)
+        return nullptr;
+    const QWidget *fromProxy = deepestFocusProxy(from);
+    for (QWidget *test = next ? from->nextInFocusChain() : from->previousInFocusChain(); test && test != from;
+         test = next ? test->nextInFocusChain() : test->previousInFocusChain()) {
+        if (!m_dialog->isAncestorOf(test) || !test->isVisible() || !test->isEnabled())
+            continue;
+        QWidget *proxy = deepestFocusProxy(test);
+        QWidget *taker = proxy ? proxy : test;
+        if (!taker->isEnabled() || (taker->focusPolicy() & wanted) != wanted)
+            continue;
+        // A part of a compound control (a spin box's field) is passed on the way into it or out.
+        if (proxy && (next ? proxy->isAncestorOf(test) : test->isAncestorOf(proxy)))
+            continue;
+        if (taker == from || (fromProxy && taker == fromProxy))
+            continue;
+        return test;
+    }
+    return nullptr;
+}
+
+bool Overlay::focusNextPrevChild(bool next)
+{
+    QWidget *focus = QApplication::focusWidget();
+    // A box on its way out hands the keyboard on as Qt does (and then back to its opener).
+    if (!m_dialog || !m_dialog->isVisible() || !focus || (focus != m_dialog && !m_dialog->isAncestorOf(focus)))
+        return QWidget::focusNextPrevChild(next);
+    if (QWidget *stop = nextTabStop(focus, next))
+        stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void Overlay::keepFocusInside(QWidget *now)
 {
+    if (m_dialog && now && m_dialog->isAncestorOf(now))
+        m_lastFocusInside = now;
     // Keyboard focus does not wander to the window behind an open box (Tab would reach it).
     if (!isVisible() || !m_dialog || !now || m_dialog->isAncestorOf(now) || now == m_dialog)
         return;
@@ -240,9 +300,17 @@ void Overlay::keepFocusInside(QWidget *now)
         this,
         [this] {
             // Unless it came back inside meanwhile (a box over this one closed and returned it).
+            // Back where it was in the box, or at the box's first control.
             QWidget *focus = QApplication::focusWidget();
-            if (m_dialog && isVisible() && focus != m_dialog && !m_dialog->isAncestorOf(focus))
-                m_dialog->setFocus(Qt::TabFocusReason);
+            if (!m_dialog || !isVisible() || focus == m_dialog || m_dialog->isAncestorOf(focus))
+                return;
+            QWidget *inside = m_lastFocusInside;
+            if (!inside || !inside->isVisible() || !inside->isEnabled())
+                inside = qobject_cast<QMessageBox *>(m_dialog) ? nullptr : nextTabStop(m_dialog, true);
+            if (inside)
+                inside->setFocus(Qt::OtherFocusReason);
+            else
+                m_dialog->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
 }

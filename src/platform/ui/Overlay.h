@@ -20,8 +20,9 @@ namespace brevanto {
 // - It goes with its opener: when the opener is destroyed, or hidden for good (its screen taken off
 //   the screen, as a replaced screen is before it is deleted), the dialog closes and is deleted.
 // - It is deleted when it is dismissed, whichever way (a button, Escape, its screen's flag).
-// - Escape closes the box in front and nothing else; once it is closed, the keyboard goes back to
-//   the control that had it when the box opened.
+// - Escape closes the box in front and nothing else (a popup over it first: PopupGuard); once it
+//   is closed, the keyboard goes back to the control that had it when the box opened. Tab goes
+//   round the box's controls and never reaches the window behind it.
 // - What it calls back runs with the dialog or the screen as the connection's context object (or
 //   checks a QPointer first), so it can never run on a freed screen or model.
 //
@@ -63,12 +64,17 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab go round the box's own controls, past its last one to its first: the
+    // window behind the box is never reached.
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
     Overlay(QWidget *window, QDialog *dialog, Placement placement);
     void keepFocusInside(QWidget *now);
+    // The control of the box that Tab reaches after `from` (Shift+Tab: before it), going round.
+    QWidget *nextTabStop(QWidget *from, bool next) const;
     void rememberFocus();
     void giveFocusBack();
     void closeIfOpenerLeft();
@@ -76,6 +82,8 @@ private:
     QPointer<QDialog> m_dialog;
     QPointer<QWidget> m_opener;
     QPointer<QWidget> m_returnFocus;
+    // Where the keyboard last was inside the box.
+    QPointer<QWidget> m_lastFocusInside;
     int m_boxHeight = 0;
     int m_minimumBoxWidth = 0;
     qreal m_boxHeightFraction = 0;

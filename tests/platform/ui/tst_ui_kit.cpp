@@ -1,4 +1,5 @@
 #include "platform/ui/AlertDialog.h"
+#include "platform/ui/BackKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Chip.h"
 #include "platform/ui/Icons.h"
@@ -13,6 +14,9 @@
 #include "platform/ui/ToggleSwitch.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +30,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -95,6 +100,16 @@ QList<QDialog *> shownDialogs(QWidget *window)
         if (dialog->isVisible())
             shown << dialog;
     return shown;
+}
+
+// The popup on top, a tool tip first, or null.
+QWidget *topmostPopup()
+{
+    if (QToolTip::isVisible())
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->windowType() == Qt::ToolTip && widget->isVisible())
+                return widget;
+    return QApplication::activePopupWidget();
 }
 
 // Opens one kind of kit dialog from `opener`.
@@ -546,6 +561,154 @@ private Q_SLOTS:
             QVERIFY(!lower);
             QCOMPARE(QApplication::focusWidget(), open);
         }
+    }
+
+    // A popup is a window of its own: Escape there closes the popup alone, not the box it stands
+    // in nor the screen under that (whose window-wide Escape and Escape of its own must not run).
+    // Keys go where a desktop sends them: to the popup, which holds the keyboard.
+    void escapeClosesOnlyThePopupOnTop_data()
+    {
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("level");
+        for (const char *popup : {"combo box's list", "completer", "menu", "tool tip", "field's menu"})
+            for (const char *level : {"screen", "sheet", "prompt over a sheet"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 on a %2").arg(QLatin1String(popup), QLatin1String(level))))
+                    << QString::fromLatin1(popup) << QString::fromLatin1(level);
+    }
+
+    void escapeClosesOnlyThePopupOnTop()
+    {
+        QFETCH(QString, popup);
+        QFETCH(QString, level);
+        QWidget window;
+        window.resize(900, 700);
+        auto *screen = new Screen(&window);
+        screen->resize(window.size());
+        screen->setOnScreen(true);
+        auto *column = new QVBoxLayout(screen);
+        int backs = 0;
+        for (Qt::ShortcutContext context : {Qt::WindowShortcut, Qt::WidgetWithChildrenShortcut}) {
+            auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), screen);
+            back->setContext(context);
+            connect(back, &QShortcut::activated, screen, [&backs] { ++backs; });
+        }
+        BackKeys::install(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // The level: the screen itself, a sheet, or a prompt over a sheet.
+        QPointer<QDialog> sheet;
+        QPointer<QDialog> prompt;
+        QWidget *host = screen;
+        if (level != QLatin1String("screen")) {
+            sheet = new Sheet(screen, Sheet::Height::Medium);
+            auto *content = new Screen;
+            new QVBoxLayout(content);
+            static_cast<Sheet *>(sheet.data())->setContent(content);
+            static_cast<Sheet *>(sheet.data())->present();
+            host = content;
+        }
+        if (level == QLatin1String("prompt over a sheet")) {
+            QStringList log;
+            prompt = openDialog(QStringLiteral("prompt"), host, &log);
+            host = prompt;
+        }
+        QLayout *layout = host->layout() ? host->layout() : column;
+        auto *field = new QLineEdit(host);
+        auto *combo = new QComboBox(host);
+        combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+        auto *menuButton = new MenuButton(host);
+        auto *menu = new QMenu(menuButton);
+        menu->addAction(QStringLiteral("Entry"));
+        menuButton->setPopupMenu(menu);
+        layout->addWidget(field);
+        layout->addWidget(combo);
+        layout->addWidget(menuButton);
+        settleDeletions();
+
+        if (popup == QLatin1String("combo box's list")) {
+            combo->setFocus();
+            combo->showPopup();
+        } else if (popup == QLatin1String("completer")) {
+            field->setCompleter(new QCompleter(QStringList{QStringLiteral("alpha"), QStringLiteral("alpine")}, field));
+            field->setFocus();
+            QTest::keyClicks(field, "al");
+        } else if (popup == QLatin1String("menu")) {
+            menuButton->setFocus();
+            menuButton->showPopup();
+        } else if (popup == QLatin1String("field's menu")) {
+            // The menu key: the desktop asks the field with the keyboard for its menu.
+            field->setFocus();
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, field->rect().center(),
+                                      field->mapToGlobal(field->rect().center()));
+            QApplication::sendEvent(field, &menuKey);
+        } else {
+            field->setFocus();
+            QToolTip::showText(field->mapToGlobal(field->rect().center()), QStringLiteral("A tip"), field);
+        }
+        QTRY_VERIFY(topmostPopup());
+        QWidget *top = topmostPopup();
+        QWindow *keyboard = top->windowType() == Qt::ToolTip ? window.windowHandle() : top->windowHandle();
+        QTest::keyClick(keyboard, Qt::Key_Escape);
+        settleDeletions();
+        QTRY_VERIFY(!topmostPopup());
+        QCOMPARE(backs, 0);
+        QVERIFY2(!sheet || sheet->isVisible(), "the sheet under the popup stays");
+        QVERIFY2(!prompt || prompt->isVisible(), "the prompt under the popup stays");
+        QVERIFY(screen->isVisible());
+    }
+
+    // A window that changes size closes the popups anchored in it.
+    void popupClosesWhenItsWindowChangesSize()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        auto *column = new QVBoxLayout(&window);
+        auto *combo = new QComboBox(&window);
+        combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+        column->addWidget(combo);
+        BackKeys::install(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        combo->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        window.resize(600, 700);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+
+    // Tab goes round a box's own controls, and Shift+Tab round the other way; the window behind
+    // it is never reached.
+    void tabGoesRoundTheBox()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        auto *screen = new Screen(&window);
+        screen->resize(window.size());
+        screen->setOnScreen(true);
+        auto *column = new QVBoxLayout(screen);
+        auto *behind = new QPushButton(QStringLiteral("Behind"), screen);
+        column->addWidget(behind);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *sheet = new Sheet(screen, Sheet::Height::Medium);
+        auto *content = new Screen;
+        auto *layout = new QVBoxLayout(content);
+        auto *first = new QLineEdit(content);
+        auto *middle = new QPushButton(QStringLiteral("Middle"), content);
+        auto *last = new QPushButton(QStringLiteral("Last"), content);
+        for (QWidget *control : {static_cast<QWidget *>(first), static_cast<QWidget *>(middle), static_cast<QWidget *>(last)})
+            layout->addWidget(control);
+        sheet->setContent(content);
+        sheet->present();
+        QTRY_VERIFY2(first->hasFocus(), "the box opens with the keyboard at its first control");
+        for (QWidget *expected : {static_cast<QWidget *>(middle), static_cast<QWidget *>(last), static_cast<QWidget *>(first)}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), last);
+        QVERIFY(!behind->hasFocus());
+        sheet->dismiss();
     }
 
     // An alert is as wide as its text needs, within bounds: a short message stays on one line,
