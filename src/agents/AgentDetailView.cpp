@@ -69,8 +69,11 @@ QToolButton *segment(const QString &title)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral(
         "QToolButton { background: transparent; border: none; border-radius: 7px; padding: 6px 12px; color: %1; }"
-        "QToolButton:checked { background: rgba(255, 255, 255, 38); color: %2; }")
-                              .arg(AppTheme::textSecondary().name(QColor::HexArgb), AppTheme::textPrimary().name()));
+        "QToolButton:checked { background: rgba(255, 255, 255, 38); color: %2; }"
+        // Reached with Tab only (a click leaves the keyboard where it was): the kit's ring.
+        "QToolButton:focus { border: 1px solid %3; }")
+                              .arg(AppTheme::textSecondary().name(QColor::HexArgb), AppTheme::textPrimary().name(),
+                                   AppTheme::accent().name()));
     return button;
 }
 

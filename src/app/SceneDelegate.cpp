@@ -11,6 +11,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/ui/BackKeys.h"
 #include "platform/ui/ButtonKeys.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@ SceneDelegate::SceneDelegate(QMainWindow *window, QObject *parent)
     new WindowDropTarget(m_window, *m_toolbarModel);
     BackKeys::install(m_window);
     ButtonKeys::install();
+    // Focus rings show for the keyboard, not after a click.
+    FocusRing::install();
 
     m_quit = new QAction(L("Quit Brevanto"), m_window);
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);

@@ -1,6 +1,7 @@
 #include "ToolbarMenuButton.h"
 
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,6 +41,7 @@ void ToolbarMenuButton::paintEvent(QPaintEvent *)
     const QSize iconSide = iconSize();
     const QRect iconRect(QPoint((width() - iconSide.width()) / 2, (height() - iconSide.height()) / 2), iconSide);
     icon().paint(&painter, iconRect);
+    FocusRing::paint(painter, this, shape);
 }
 
 } // namespace brevanto

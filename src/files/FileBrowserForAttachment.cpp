@@ -12,6 +12,7 @@
 #include "platform/ui/TextButton.h"
 #include "service/FileKind.h"
 #include "service/FilesManager.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -109,9 +110,9 @@ void FileRowForAttachment::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || hasFocus()) {
+    if (underMouse() || FocusRing::shows(this)) {
         QColor hover = AppTheme::textPrimary();
-        hover.setAlphaF(hasFocus() ? 0.08f : 0.05f);
+        hover.setAlphaF(FocusRing::shows(this) ? 0.08f : 0.05f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(hover);
         painter.drawRoundedRect(rect(), 8, 8);

@@ -4,6 +4,7 @@
 #include "FileTableModel.h"
 
 #include "platform/Catalog.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Fonts.h"
@@ -66,6 +67,11 @@ FileTableView::FileTableView(FileTableModel *model, Actions actions, QWidget *pa
     setShowGrid(false);
     setWordWrap(false);
     setFocusPolicy(Qt::StrongFocus);
+    // The arrows move through the files; Tab goes on to the screen's next control (a table
+    // keeps Tab for its cells otherwise, and the keyboard could never leave it).
+    setTabKeyNavigation(false);
+    // The keyboard's place: a ring round the table (the current row shows once the arrows move).
+    FocusRing::frame(this);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 
@@ -55,6 +56,9 @@ void OnboardingNextButton::paintEvent(QPaintEvent *)
     if (!m_lastPage)
         painter.drawPixmap(left + textWidth + spacing, (height() - chevronSize) / 2,
                            Icons::pixmap(QStringLiteral("chevron.right"), chevronSize, Qt::black, devicePixelRatioF()));
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, height() / 2.0 - 1);
+    FocusRing::paint(painter, this, ring);
 }
 
 } // namespace brevanto

@@ -18,6 +18,7 @@
 #include "service/AgentsManager.h"
 #include "service/EnvironmentsManager.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -350,6 +351,10 @@ void ScheduleEditView::build()
         previous->setIcon(Icons::icon(QStringLiteral("chevron.left"), AppTheme::accent(), 16));
     if (auto *next = m_calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
         next->setIcon(Icons::icon(QStringLiteral("chevron.right"), AppTheme::accent(), 16));
+    // The days take the keyboard (the arrows and the Page keys move the day): the kit's ring
+    // shows when they have it, as the selected day alone looks the same either way.
+    if (auto *days = m_calendar->findChild<QAbstractItemView *>())
+        FocusRing::frame(days);
     pickerLayout->addWidget(m_calendar);
     auto *timeRow = new QHBoxLayout;
     auto *timeLabel = new QLabel(L("Time"), picker);

@@ -2,6 +2,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/TextButton.h"
@@ -119,7 +120,7 @@ void ScheduleRowView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (m_checked)
         painter.fillRect(rect(), AppTheme::card());
-    else if (underMouse() || isDown())
+    else if (underMouse() || isDown() || FocusRing::shows(this))
         painter.fillRect(rect(), withOpacity(AppTheme::card(), 0.6));
     if (m_wide)
         painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), withOpacity(Qt::white, 0.1));

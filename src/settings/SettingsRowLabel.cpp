@@ -5,6 +5,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -53,7 +54,7 @@ void SettingsRowLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (underMouse() || isDown() || hasFocus()) {
+    if (underMouse() || isDown() || FocusRing::shows(this)) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 10, 10);
         painter.fillPath(path, withOpacity(Qt::white, isDown() ? 0.08 : 0.04));

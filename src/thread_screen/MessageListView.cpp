@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/AppTheme.h"
@@ -80,6 +81,8 @@ MessageListView::MessageListView(QWidget *parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
+    // The thread is read with the keyboard too (the page keys): it shows when it has it.
+    FocusRing::frame(this);
     const Transition entrance = Transition::easeOut(250);
     m_entrance.setDuration(entrance.milliseconds);
     m_entrance.setEasingCurve(entrance.curve);

@@ -6,6 +6,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,12 +86,12 @@ QSize SkillToggleRow::sizeHint() const
 
 void SkillToggleRow::paintEvent(QPaintEvent *)
 {
-    if (!underMouse() && !hasFocus())
+    if (!underMouse() && !FocusRing::shows(this))
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor hover = AppTheme::textPrimary();
-    hover.setAlphaF(hasFocus() ? 0.08f : 0.05f);
+    hover.setAlphaF(FocusRing::shows(this) ? 0.08f : 0.05f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(hover);
     painter.drawRoundedRect(rect(), 8, 8);

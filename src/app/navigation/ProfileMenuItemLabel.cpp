@@ -3,6 +3,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -56,12 +57,12 @@ void ProfileMenuItemLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF plate = QRectF(rect()).adjusted(outerInset, 0, -outerInset, 0);
-    if (m_isActive || underMouse() || hasFocus()) {
+    if (m_isActive || underMouse() || FocusRing::shows(this)) {
         QPainterPath path;
         path.addRoundedRect(plate, 10, 10);
         painter.fillPath(path, m_isActive ? AppTheme::selectedFill() : AppTheme::hoverFill());
     }
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         // The keyboard's place: a ring in the accent colour.
         painter.setPen(QPen(AppTheme::accent(), 1.5));
         painter.drawRoundedRect(plate.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);

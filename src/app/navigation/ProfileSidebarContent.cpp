@@ -74,7 +74,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!underMouse() && !hasFocus())
+        if (!underMouse() && !FocusRing::shows(this))
             return;
         QPainter painter(this);
         painter.fillRect(rect(), AppTheme::hoverFill());

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyleFactory>
 
 namespace brevanto {
@@ -36,6 +37,9 @@ void AppStyle::polish(QWidget *widget)
     if (auto *field = qobject_cast<QLineEdit *>(widget))
         UncutLineEdit::keep(field);
     QProxyStyle::polish(widget);
+    // The plain scroll area only: views of their own (lists, text) keep their keyboard.
+    if (widget->metaObject() == &QScrollArea::staticMetaObject && widget->focusPolicy() == Qt::StrongFocus)
+        widget->setFocusPolicy(Qt::ClickFocus);
 }
 
 } // namespace brevanto

@@ -15,6 +15,10 @@ public:
 
     void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
                       const QString &text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    // Line edits keep their text uncut. A page's scroll area is no Tab stop of its own (it shows
+    // nothing when it has the keyboard, and takes no typing): Tab goes to what the page holds, and
+    // the page follows it. A click on the page still gives it the keyboard, for the arrow and page
+    // keys.
     void polish(QWidget *widget) override;
     using QProxyStyle::polish;
 };

@@ -4,6 +4,7 @@
 #include "Fonts.h"
 #include "Icons.h"
 #include "UncutTextLayout.h"
+#include "FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -110,7 +111,7 @@ void Chip::paintEvent(QPaintEvent *)
         painter.fillPath(path, isChecked() ? AppTheme::accent() : AppTheme::elevated());
     else if (isDown() || isChecked())
         painter.fillPath(path, AppTheme::elevated());
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setPen(QPen(AppTheme::accent().lighter(130), 1.5));
         painter.drawPath(path);
     }

@@ -8,13 +8,22 @@ namespace brevanto {
 
 // The one look of keyboard focus on the kit's painted controls: a ring in the accent colour
 // along the control's own shape. Every control that Tab reaches shows it, so a keyboard user
-// always sees where the focus is.
+// always sees where the focus is; a control a click gave the focus to shows none (the pointer
+// is where the person is), until they go on with the keyboard.
 class FocusRing {
 public:
     FocusRing() = delete;
 
-    // Draws the ring along `shape` while `widget` has the focus.
+    // Watches the application's keys and clicks from now on, once however often it is called.
+    static void install();
+    // Whether `widget` shows the keyboard's place now: it has the focus and the person is at the
+    // keyboard (the last key or click was a key).
+    static bool shows(const QWidget *widget);
+    // Draws the ring along `shape` while `widget` shows the keyboard's place.
     static void paint(QPainter &painter, const QWidget *widget, const QPainterPath &shape);
+    // A ring round the whole of `view`, drawn over what it holds, for a view made of widgets of
+    // its own (a list of rows) that takes the keyboard itself.
+    static void frame(QWidget *view);
 };
 
 } // namespace brevanto

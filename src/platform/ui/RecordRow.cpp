@@ -4,6 +4,7 @@
 #include "Fonts.h"
 #include "Icons.h"
 #include "UncutTextLayout.h"
+#include "FocusRing.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -84,7 +85,7 @@ void RecordRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered || isDown() || hasFocus())
+    if (m_hovered || isDown() || FocusRing::shows(this))
         p.fillRect(rect(), QColor::fromRgbF(1, 1, 1, isDown() ? 0.08f : 0.04f));
 
     const QRectF discRect(sideInset, (height() - disc) / 2.0, disc, disc);

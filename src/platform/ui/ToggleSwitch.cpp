@@ -3,6 +3,7 @@
 #include "AppTheme.h"
 
 #include "platform/Catalog.h"
+#include "FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -70,7 +71,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppTheme::knob());
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
+    if (FocusRing::shows(this)) {
         painter.setPen(QPen(AppTheme::accent().lighter(130), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
