@@ -51,6 +51,9 @@ void MainTabView::showOrHidePrompt()
         connect(m_sheet, &Sheet::dismissed, &m_namePrompt, [this] {
             if (m_namePrompt.showPrompt())
                 m_namePrompt.setShowPrompt(false);
+            // The prompt stood over the screen the person signed in to: the keyboard goes there.
+            if (auto *screen = qobject_cast<Screen *>(m_stack->top()); screen && isOnScreen())
+                screen->takeKeyboard();
         });
         m_sheet->present();
     } else if (!m_namePrompt.showPrompt() && m_sheet) {

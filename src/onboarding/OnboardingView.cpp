@@ -38,7 +38,6 @@ OnboardingView::OnboardingView(std::function<void(bool)> setPresented, QWidget *
 {
     setProperty("surface", QStringLiteral("background"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setFocusPolicy(Qt::StrongFocus);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +78,12 @@ OnboardingView::OnboardingView(std::function<void(bool)> setPresented, QWidget *
     auto *navigationRow = widthLimitedRow(navigation, 500, 20);
     layout->addLayout(navigationRow);
     layout->addSpacing(40);
+
+    // Tab goes as the buttons stand (Back was moved into its folding box after Next was made).
+    setTabOrder(m_skip, m_back);
+    setTabOrder(m_back, m_next);
+    for (QWidget *button : std::initializer_list<QWidget *>{m_skip, m_back, m_next})
+        button->installEventFilter(this);
 
     connect(m_skip, &QAbstractButton::clicked, m_model, &OnboardingViewModel::skip);
     connect(m_back, &QAbstractButton::clicked, m_model, &OnboardingViewModel::back);
@@ -134,20 +139,41 @@ void OnboardingView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-void OnboardingView::keyPressEvent(QKeyEvent *event)
+void OnboardingView::onAppear()
 {
-    switch (event->key()) {
+    m_next->setFocus(Qt::OtherFocusReason);
+}
+
+bool OnboardingView::turnPageByKey(const QKeyEvent &event)
+{
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (event.key()) {
     case Qt::Key_Right:
         m_model->setCurrentPage(m_model->currentPage() + 1);
-        break;
+        return true;
     case Qt::Key_Left:
         m_model->setCurrentPage(m_model->currentPage() - 1);
-        break;
+        return true;
     default:
-        Screen::keyPressEvent(event);
+        return false;
+    }
+}
+
+void OnboardingView::keyPressEvent(QKeyEvent *event)
+{
+    if (turnPageByKey(*event)) {
+        event->accept();
         return;
     }
-    event->accept();
+    Screen::keyPressEvent(event);
+}
+
+bool OnboardingView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && turnPageByKey(*static_cast<QKeyEvent *>(event)))
+        return true;
+    return Screen::eventFilter(watched, event);
 }
 
 } // namespace brevanto

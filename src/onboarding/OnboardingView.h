@@ -33,15 +33,21 @@ public:
     OnboardingNextButton *nextButton() const { return m_next; }
 
 protected:
+    // The tour opens with the keyboard on Next.
+    void onAppear() override;
     // A sideways swipe on the trackpad, or the arrow keys, turn the pages.
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The arrow keys turn the pages wherever the keyboard is in the tour: its buttons would take
+    // them for a move to the next button.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
     void refreshUserName();
     // Slides from the page shown to the model's page.
     void turnPage(int page);
+    bool turnPageByKey(const QKeyEvent &event);
 
     OnboardingViewModel *m_model;
     QStackedWidget *m_pager;

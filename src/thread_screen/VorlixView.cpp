@@ -23,6 +23,7 @@
 #include "platform/ui/NavigationStack.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineF>
@@ -30,6 +31,8 @@
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brevanto {
 
@@ -285,6 +288,24 @@ void VorlixView::onAppear()
     if (m_profileMenu)
         m_profileMenu->setOnScreen(true);
     m_model->handleAppear();
+    // The screen a person lands on (after signing in, after the tour) opens with the keyboard
+    // in the composer's text, unless the keyboard is already in it or a box over it (a name
+    // prompt) has it.
+    const QWidget *focused = QApplication::focusWidget();
+    if ((!focused || !isAncestorOf(focused)) && !boxOpenInWindow())
+        takeKeyboard();
+}
+
+void VorlixView::takeKeyboard()
+{
+    if (MacTaskInputView *input = taskInput(); input && input->isVisible())
+        input->textView()->setFocus(Qt::OtherFocusReason);
+}
+
+bool VorlixView::boxOpenInWindow() const
+{
+    const QList<QDialog *> dialogs = window()->findChildren<QDialog *>();
+    return std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QDialog *dialog) { return dialog->isVisible(); });
 }
 
 void VorlixView::onDisappear()

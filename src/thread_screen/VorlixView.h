@@ -95,6 +95,7 @@ public:
 
 protected:
     void onAppear() override;
+    void takeKeyboard() override;
     void onDisappear() override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,6 +118,8 @@ private:
     void presentSheet(NavigationModel::SheetKind kind, Screen *content);
     void updateSizeClass();
     void fitComposerHolder();
+    // A sheet or dialog shows over the window.
+    bool boxOpenInWindow() const;
 
     VorlixViewModel *m_model;
 

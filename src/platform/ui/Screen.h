@@ -24,6 +24,10 @@ public:
     virtual void setOwnBarShown(bool shown) { Q_UNUSED(shown); }
     // Called by the hosts (navigation stack, sheet, window): appear or disappear once per change.
     void setOnScreen(bool onScreen);
+    // Gives the keyboard to what the screen shows first (the composer, a form's first field). A
+    // host calls it when what stood over the screen (a tour, a prompt) has gone and left the
+    // keyboard with nothing of the screen; a screen without such a place keeps it where it is.
+    virtual void takeKeyboard() {}
 
 Q_SIGNALS:
     void appeared();
