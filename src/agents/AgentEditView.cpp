@@ -7,6 +7,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
+#include "platform/ui/TextButton.h"
 #include "platform/ui/UncutTextDocument.h"
 
 #include <QFrame>
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -50,8 +50,8 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
     : Screen(parent)
     , m_model(new AgentEditorModel(store, std::move(editing), this))
     , m_dismiss(std::move(dismiss))
-    , m_cancel(new QToolButton)
-    , m_confirm(new QToolButton)
+    , m_cancel(new TextButton(L("Cancel"), Fonts::system(15), AppTheme::textSecondary()))
+    , m_confirm(new TextButton(QString(), Fonts::system(15, QFont::Medium), AppTheme::accent()))
     , m_spinner(new BusyIndicator(nullptr, 16))
     , m_title(new QLabel)
     , m_name(new QLineEdit)
@@ -67,12 +67,9 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 10, 12, 10);
-    m_cancel->setText(L("Cancel"));
-    m_cancel->setFont(Fonts::system(15));
-    m_cancel->setAutoRaise(true);
-    m_cancel->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(AppTheme::textSecondary().name(QColor::HexArgb)));
+    // The kit's text buttons: what the keyboard is on shows its ring.
     m_cancel->setCursor(Qt::PointingHandCursor);
-    connect(m_cancel, &QToolButton::clicked, this, [this] {
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_dismiss)
             m_dismiss();
     });
@@ -86,10 +83,8 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
     m_spinner->setColor(AppTheme::accent());
     bar->addWidget(m_spinner);
     m_confirm->setText(m_model->confirmText());
-    m_confirm->setFont(Fonts::system(15, QFont::Medium));
-    m_confirm->setAutoRaise(true);
     m_confirm->setCursor(Qt::PointingHandCursor);
-    connect(m_confirm, &QToolButton::clicked, this, [this] { m_model->save(); });
+    connect(m_confirm, &QAbstractButton::clicked, this, [this] { m_model->save(); });
     bar->addWidget(m_confirm);
     outer->addLayout(bar);
 
@@ -120,6 +115,8 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
     UncutTextDocument::keep(m_instructions);
     m_instructions->setProperty("fieldStyle", QStringLiteral("card"));
     m_instructions->setMinimumHeight(160);
+    // Tab moves on to what follows (Create or Save is reached that way); it types no tab.
+    m_instructions->setTabChangesFocus(true);
     m_instructions->setPlaceholderText(L("What should this agent do, and how?"));
     form->addLayout(labelled(L("Instructions"), m_instructions));
     m_error->setFont(Fonts::system(14));
@@ -244,7 +241,7 @@ void AgentEditView::render()
     m_confirm->setVisible(!saving);
     m_confirm->setEnabled(m_model->canConfirm());
     const QColor confirmColor = m_model->name.isEmpty() ? AppTheme::textTertiary() : AppTheme::accent();
-    m_confirm->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(confirmColor.name(QColor::HexArgb)));
+    m_confirm->setColor(confirmColor);
     const std::optional<QString> &error = m_model->errorMessage();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());

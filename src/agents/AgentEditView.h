@@ -10,13 +10,13 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace brevanto {
 
 class BusyIndicator;
 class Sheet;
+class TextButton;
 
 // The sheet's form that creates an agent or edits one: name, description, model, reasoning
 // effort and instructions, with Cancel and the confirm button on top.
@@ -37,8 +37,8 @@ public:
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *descriptionField() const { return m_description; }
     QPlainTextEdit *instructionsField() const { return m_instructions; }
-    QToolButton *confirmButton() const { return m_confirm; }
-    QToolButton *cancelButton() const { return m_cancel; }
+    TextButton *confirmButton() const { return m_confirm; }
+    TextButton *cancelButton() const { return m_cancel; }
     QString errorText() const;
     // The checked row of each option list, or empty.
     QString checkedModel() const;
@@ -56,8 +56,8 @@ private:
 
     AgentEditorModel *m_model;
     std::function<void()> m_dismiss;
-    QToolButton *m_cancel;
-    QToolButton *m_confirm;
+    TextButton *m_cancel;
+    TextButton *m_confirm;
     BusyIndicator *m_spinner;
     QLabel *m_title;
     QLineEdit *m_name;

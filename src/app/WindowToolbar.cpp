@@ -244,8 +244,13 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
         button->setPopupMenu(menu);
         return button;
     }
-    case Kind::cancelButton:
-        return textButton(item, QFont::Normal, QStringLiteral("cancel"));
+    case Kind::cancelButton: {
+        // The environment editor's Cancel is what Escape presses, as Escape leaves every other
+        // editor: by Cancel's path, nothing saved.
+        QPushButton *button = textButton(item, QFont::Normal, QStringLiteral("cancel"));
+        BackKeys::markBackControl(button);
+        return button;
+    }
     case Kind::saveButton:
         return textButton(item, QFont::DemiBold, QStringLiteral("save"));
     }

@@ -5,14 +5,17 @@
 #include "platform/NotificationBus.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
+#include "platform/ui/TabOrder.h"
 #include "platform/ui/ToggleSwitch.h"
 #include "platform/ui/UncutTextDocument.h"
 #include "platform/ui/MenuButton.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,7 +23,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStyle>
@@ -67,7 +71,8 @@ QPlainTextEdit *textEditor(const QString &style, int minimumHeight)
     editor->setFont(Fonts::monospaced(13));
     editor->setProperty("fieldStyle", style);
     editor->setMinimumHeight(minimumHeight);
-    editor->setTabChangesFocus(false);
+    // A form moves on with Tab from every box, this one too; no tab is typed into it.
+    editor->setTabChangesFocus(true);
     editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     editor->setMaximumHeight(std::max(minimumHeight, 220));
     return editor;
@@ -133,23 +138,19 @@ QWidget *editorDivider(int indent)
     return holder;
 }
 
-// The header of a folding section: the whole row is the button.
-class SectionHeader : public QWidget {
+// The header of a folding section: the whole row is the button, pressed as every button is (a
+// click, Space, Return or Enter), with the kit's ring while the keyboard is on it.
+class SectionHeader : public QAbstractButton {
 public:
-    std::function<void()> onPress;
+    SectionHeader() { setFocusPolicy(Qt::StrongFocus); }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress)
-            onPress();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onPress)
-            onPress();
-        else
-            QWidget::keyPressEvent(event);
+        QPainter painter(this);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
+        FocusRing::paint(painter, this, ring);
     }
 };
 
@@ -311,10 +312,11 @@ void EnvironmentEditView::buildSection(Section section, const QString &icon, con
     column->setSpacing(0);
 
     auto *header = new SectionHeader;
+    frame.header = header;
     header->setCursor(Qt::PointingHandCursor);
     header->setFocusPolicy(Qt::StrongFocus);
     header->setAccessibleName(title);
-    header->onPress = [this, section] { m_model->toggleSection(section); };
+    connect(header, &QAbstractButton::clicked, this, [this, section] { m_model->toggleSection(section); });
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(10);
@@ -450,8 +452,11 @@ void EnvironmentEditView::renderSections()
             delete item;
         }
         frame.content->setVisible(open);
-        if (open)
+        if (open) {
             fillSection(section, frame.contentLayout);
+            // Built after the window was, the rows would come last in Tab's order.
+            TabOrder::placeAfter(frame.header, frame.content);
+        }
     }
 }
 

@@ -50,6 +50,7 @@ protected:
 private:
     struct SectionFrame {
         QWidget *frame = nullptr;
+        QWidget *header = nullptr;
         QWidget *content = nullptr;
         QVBoxLayout *contentLayout = nullptr;
         QLabel *chevron = nullptr;

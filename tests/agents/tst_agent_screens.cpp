@@ -8,6 +8,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/ui/MessagePanel.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/TextButton.h"
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
