@@ -106,6 +106,15 @@ void NavigationModel::setSidebarSelection(std::optional<SidebarDestination> sele
 
 void NavigationModel::selectDestination(SidebarDestination destination)
 {
+    // The environments section picked again while it shows: the window says so once more, and
+    // the list takes that, as any such word, for the order to close the environment it shows
+    // (the toolbar, already naming the list, changes nothing). The other sections stay as they
+    // are when picked again.
+    if (destination == SidebarDestination::environments && m_sidebarSelection == destination
+        && layout() == Layout::split) {
+        postDetailChange(destination);
+        return;
+    }
     setSidebarSelection(destination);
 }
 
