@@ -292,20 +292,6 @@ class WindowUseTest : public QObject {
         return found;
     }
 
-    // A planned task of the signed-in account, for the screens that open one.
-    static void addPlannedTask(const QString &name)
-    {
-        CreateScheduleRequest planned;
-        planned.name = name;
-        planned.task = QStringLiteral("Summarise the day");
-        planned.agentId = QStringLiteral("agent-standin");
-        planned.environmentId = QStringLiteral("env-standin");
-        planned.scheduleType = ScheduleType::recurring;
-        planned.cronExpression = QStringLiteral("0 9 * * *");
-        planned.timezone = QStringLiteral("UTC");
-        test::await(APIClient::shared().request<ScheduleResponse>(QStringLiteral("/schedules"), QStringLiteral("POST"),
-                                                                   planned, 1));
-    }
 
     // The e-mail sheet over the sign-in screen, opened with the keyboard.
     EmailAuthView *openEmailSheet(Qt::Key key)
@@ -439,7 +425,7 @@ private Q_SLOTS:
             QTRY_VERIFY((editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())));
             first = editor->nameField();
         } else {
-            addPlannedTask(QStringLiteral("Weekly review"));
+            test::SignedInWindow::addPlannedTask(QStringLiteral("Weekly review"));
             auto *list = openSection<SchedulesView>(QStringLiteral("Planned Tasks"));
             QVERIFY(list);
             if (form.startsWith(QLatin1String("New"))) {
@@ -743,7 +729,7 @@ private Q_SLOTS:
             return;
         QMessageBox *question = nullptr;
         if (record == QLatin1String("planned task")) {
-            addPlannedTask(QStringLiteral("To be asked about"));
+            test::SignedInWindow::addPlannedTask(QStringLiteral("To be asked about"));
             auto *list = openSection<SchedulesView>(QStringLiteral("Planned Tasks"));
             QVERIFY(list);
             QTRY_VERIFY(!list->rows().isEmpty() && list->rows().first()->isVisible());

@@ -9,10 +9,12 @@
 #include "app/RootView.h"
 #include "app/SceneDelegate.h"
 #include "app/brevantoApp.h"
+#include "model/Schedule.h"
 #include "onboarding/OnboardingView.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/TextButton.h"
 #include "platform/ui/Sheet.h"
+#include "service/APIClient.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -63,6 +65,22 @@ public:
         // A name prompt, if one is open, is skipped.
         if (auto *prompt = app.scene()->window()->findChild<NamePromptSheet *>(); prompt && prompt->isVisible())
             prompt->skipButton()->click();
+    }
+
+    // A planned task of the signed-in account, on the stand-in's agent and environment, for the
+    // tests that open one.
+    static void addPlannedTask(const QString &name)
+    {
+        CreateScheduleRequest planned;
+        planned.name = name;
+        planned.task = QStringLiteral("Summarise the day");
+        planned.agentId = QStringLiteral("agent-standin");
+        planned.environmentId = QStringLiteral("env-standin");
+        planned.scheduleType = ScheduleType::recurring;
+        planned.cronExpression = QStringLiteral("0 9 * * *");
+        planned.timezone = QStringLiteral("UTC");
+        await(APIClient::shared().request<ScheduleResponse>(QStringLiteral("/schedules"), QStringLiteral("POST"),
+                                                            planned, 1));
     }
 };
 

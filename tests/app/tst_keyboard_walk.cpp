@@ -1,0 +1,1139 @@
+// The whole client against the identity emulator and the service's stand-in, walked with the
+// keyboard alone: every key goes where a desktop sends it (the window that has the keyboard, or
+// the popup that holds it), and nothing is clicked. Sign-up and the tour, the sections with
+// their records, editors, sheets and dialogs, and every popup over them: each Tab stop shows where
+// the keyboard is, each text box lets Tab go, and each Escape closes one thing.
+#include "app/AccountLink.h"
+#include "app/MainAppView.h"
+#include "app/NamePromptSheet.h"
+#include "app/RootView.h"
+#include "app/SceneDelegate.h"
+#include "app/WindowToolbar.h"
+#include "app/brevantoApp.h"
+#include "app/navigation/ProfileMenuItemLabel.h"
+#include "app/navigation/ProfileSidebarContent.h"
+#include "app/navigation/ThreadsView.h"
+#include "agents/AgentDetailView.h"
+#include "agents/AgentEditView.h"
+#include "agents/AgentsView.h"
+#include "environments/EnvironmentDetailView.h"
+#include "environments/EnvironmentEditView.h"
+#include "environments/EnvironmentsView.h"
+#include "files/FilesView.h"
+#include "onboarding/EmailAuthView.h"
+#include "onboarding/ForgotPasswordView.h"
+#include "onboarding/FormField.h"
+#include "onboarding/LoginView.h"
+#include "onboarding/OnboardingManager.h"
+#include "onboarding/OnboardingNextButton.h"
+#include "onboarding/OnboardingView.h"
+#include "schedules/ScheduleDetailView.h"
+#include "schedules/ScheduleEditView.h"
+#include "schedules/ScheduleRowView.h"
+#include "schedules/SchedulesView.h"
+#include "settings/SettingsView.h"
+#include "thread_screen/MacInputTextView.h"
+#include "thread_screen/MacTaskInputView.h"
+#include "thread_screen/VorlixView.h"
+#include "thread_screen/VorlixViewModel.h"
+#include "threads/ThreadsManager.h"
+
+#include "account/AuthManager.h"
+#include "model/Responses.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/LeadingIconButton.h"
+#include "platform/ui/ListScreen.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/PageDots.h"
+#include "platform/ui/RecordRow.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/TextButton.h"
+#include "service/AgentsManager.h"
+#include "service/APIClient.h"
+
+#include "IdentityEmulator.h"
+#include "RunTask.h"
+#include "SignedInWindow.h"
+#include "StandinService.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolTip>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+
+using namespace brevanto;
+
+namespace {
+
+const QString email = QStringLiteral("walker@example.com");
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QTest::qWait(20);
+}
+
+QWidget *focus()
+{
+    return QApplication::focusWidget();
+}
+
+// A control, named for a failure's message.
+QString describe(const QWidget *widget)
+{
+    if (!widget)
+        return QStringLiteral("nothing");
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    QString label = widget->accessibleName();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget); button && label.isEmpty())
+        label = button->text();
+    if (label.isEmpty())
+        label = widget->objectName();
+    if (!label.isEmpty())
+        name += QStringLiteral(" \"%1\"").arg(label);
+    if (const QWidget *parent = widget->parentWidget())
+        name += QStringLiteral(" in ") + QString::fromLatin1(parent->metaObject()->className());
+    return name;
+}
+
+// Where the keyboard types: a caret shows it, whatever the field's frame does.
+bool isTextBox(const QWidget *widget)
+{
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget))
+        return true;
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    if (const auto *rich = qobject_cast<const QTextEdit *>(widget))
+        return !rich->isReadOnly();
+    return false;
+}
+
+bool within(const QWidget *widget, const QWidget *container)
+{
+    return widget && container && (widget == container || container->isAncestorOf(widget));
+}
+
+// The popup on top, a tool tip first, or null.
+QWidget *topmostPopup()
+{
+    if (QToolTip::isVisible())
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->windowType() == Qt::ToolTip && widget->isVisible())
+                return widget;
+    return QApplication::activePopupWidget();
+}
+
+// What a widget paints of itself, without the controls inside it.
+QImage ownLook(QWidget *widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image;
+}
+
+} // namespace
+
+class KeyboardWalkTest : public QObject {
+    Q_OBJECT
+
+    test::SignInFixture &fixture;
+    std::unique_ptr<brevantoApp> app;
+    // Tab stops met on the way that showed nothing of the keyboard.
+    QStringList m_unmarked;
+
+    QMainWindow *window() const { return app->scene()->window(); }
+    WindowToolbar *toolbar() const { return app->scene()->toolbar(); }
+
+    VorlixView *taskScreen() const
+    {
+        for (VorlixView *screen : window()->findChildren<VorlixView *>())
+            if (!screen->model().existingThread())
+                return screen;
+        return nullptr;
+    }
+
+    LoginView *loginView() const { return qobject_cast<LoginView *>(app->rootContent()->current()); }
+
+    QList<QDialog *> shownDialogs() const
+    {
+        QList<QDialog *> shown;
+        for (QDialog *dialog : window()->findChildren<QDialog *>())
+            if (dialog->isVisible())
+                shown << dialog;
+        return shown;
+    }
+
+    // A key, sent where a desktop sends it: to the popup on top while one is open (a popup holds
+    // the keyboard: on X11 it grabs it, and the key event names the popup's window), else to the
+    // window that has the keyboard.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget *popup = QApplication::activePopupWidget();
+        QWindow *target = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
+        if (!target)
+            target = window()->windowHandle();
+        QTest::keyClick(target, key, modifiers);
+        // The menu key: on X11 the desktop also asks the control with the keyboard for its menu
+        // (the offscreen platform sends the key alone).
+        if (key == Qt::Key_Menu && !popup) {
+            if (QWidget *at = focus()) {
+                QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at->rect().center(),
+                                          at->mapToGlobal(at->rect().center()));
+                QApplication::sendEvent(at, &menuKey);
+            }
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            QWidget *popup = QApplication::activePopupWidget();
+            QWindow *target = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
+            if (!target)
+                target = window()->windowHandle();
+            QTest::keyClick(target, c.toLatin1());
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Tab (or Shift+Tab) until `found` says the keyboard is where it should be; null when it
+    // never gets there. Each stop passed on the way must show that it has the keyboard: a text
+    // box by its caret, any other control by looking different once the keyboard leaves it.
+    QWidget *tabTo(const std::function<bool(QWidget *)> &found, bool backwards = false, int limit = 120)
+    {
+        for (int i = 0; i < limit; ++i) {
+            QWidget *now = focus();
+            if (now && found(now))
+                return now;
+            QPointer<QWidget> before = now;
+            // A Tab stop (not a page the keyboard was put on as it opened) is judged.
+            const bool judged = now && !isTextBox(now) && (now->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+            const QImage seen = judged ? now->grab().toImage() : QImage();
+            const QImage seenAlone = judged ? ownLook(now) : QImage();
+            press(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            if (before && before != focus() && before->isVisible() && judged) {
+                settle();
+                // A control holding the next one is judged by its own look alone.
+                const bool same = before && before->isAncestorOf(focus()) ? ownLook(before) == seenAlone
+                                                                           : before->grab().toImage() == seen;
+                if (before && same && !m_unmarked.contains(describe(before)))
+                    m_unmarked << describe(before);
+            }
+        }
+        return nullptr;
+    }
+
+    QWidget *tabTo(QWidget *target, bool backwards = false)
+    {
+        QPointer<QWidget> guard(target);
+        return tabTo([guard](QWidget *now) { return guard && now == guard; }, backwards);
+    }
+
+    // The button (or row) labelled `text` under `root`, reached with Tab.
+    QAbstractButton *tabToButton(const QString &text, QWidget *root = nullptr)
+    {
+        QWidget *at = tabTo([text, root](QWidget *now) {
+            const auto *button = qobject_cast<QAbstractButton *>(now);
+            return button && (button->text() == text || button->accessibleName() == text) && (!root || within(now, root));
+        });
+        return qobject_cast<QAbstractButton *>(at);
+    }
+
+    // Tab from where the keyboard is round everything Tab reaches until it comes back there;
+    // false when it never does (a stop that keeps Tab, or one that sends it elsewhere).
+    bool tabRound(int limit = 250)
+    {
+        // From a Tab stop: a page the keyboard was put on as it opened is never come back to.
+        if (focus() && (focus()->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            press(Qt::Key_Tab);
+        QPointer<QWidget> start = focus();
+        if (!start)
+            return false;
+        int steps = 0;
+        return tabTo([&steps, start](QWidget *now) { return steps++ > 0 && now == start; }, false, limit) != nullptr;
+    }
+
+    void verifyEveryStopShowedTheKeyboard()
+    {
+        QVERIFY2(m_unmarked.isEmpty(),
+                 qPrintable(QStringLiteral("Tab stops that showed nothing: ") + m_unmarked.join(QStringLiteral("; "))));
+    }
+
+    // Down through an open menu to the entry `text`, chosen with Return.
+    bool chooseInMenu(const QString &text)
+    {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        for (int i = 0; i < menu->actions().size() + 1; ++i) {
+            if (menu->activeAction() && menu->activeAction()->text() == text) {
+                press(Qt::Key_Return);
+                return true;
+            }
+            press(Qt::Key_Down);
+        }
+        return false;
+    }
+
+    QMessageBox *shownBox(const QString &title) const
+    {
+        QMessageBox *box = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QMessageBox *candidate : window()->findChildren<QMessageBox *>())
+                if (candidate->isVisible() && candidate->text() == title)
+                    box = candidate;
+            return box != nullptr;
+        });
+        return box;
+    }
+
+    template <class Content>
+    Content *shownSheet() const
+    {
+        Content *content = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (Sheet *sheet : window()->findChildren<Sheet *>())
+                if (sheet->isVisible() && (content = qobject_cast<Content *>(sheet->content())))
+                    return true;
+            return false;
+        });
+        return content;
+    }
+
+    QAbstractButton *toolbarButton(const QString &identifier) const
+    {
+        QAbstractButton *button = nullptr;
+        (void)QTest::qWaitFor([&] {
+            button = qobject_cast<QAbstractButton *>(toolbar()->itemWidget(identifier));
+            return button && button->isVisible();
+        });
+        return button;
+    }
+
+    // The section `title` picked in the sidebar with the keyboard.
+    template <class View>
+    View *openSection(const QString &title)
+    {
+        QWidget *item = tabTo([title](QWidget *now) {
+            auto *label = qobject_cast<ProfileMenuItemLabel *>(now);
+            return label && label->text() == title;
+        });
+        if (!item)
+            return nullptr;
+        press(Qt::Key_Return);
+        View *view = nullptr;
+        (void)QTest::qWaitFor([&] {
+            view = qobject_cast<View *>(taskScreen()->destinationScreen());
+            return view && view->isVisible();
+        });
+        return view;
+    }
+
+    // The first record row of the section on show, opened with the keyboard.
+    bool openRecord(const QString &title)
+    {
+        QWidget *row = tabTo([title](QWidget *now) {
+            if (auto *record = qobject_cast<RecordRow *>(now))
+                return record->title() == title;
+            if (auto *planned = qobject_cast<ScheduleRowView *>(now))
+                return planned->schedule().name == title;
+            return false;
+        });
+        if (!row)
+            return false;
+        press(Qt::Key_Return);
+        return true;
+    }
+
+    // The toolbar's "More" of the list on show, pressed with the keyboard, and `entry` chosen in
+    // its menu.
+    bool chooseInMoreMenu(const QString &entry)
+    {
+        QAbstractButton *more = toolbarButton(QStringLiteral("detailMenu"));
+        if (!more || !tabTo(more))
+            return false;
+        press(Qt::Key_Return);
+        return QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }) && chooseInMenu(entry);
+    }
+
+    // The toolbar's "…" of the record on show, pressed with the keyboard, and `entry` chosen in
+    // the options it asks with.
+    bool chooseRecordOption(const QString &identifier, const QString &question, const QString &entry)
+    {
+        QAbstractButton *options = toolbarButton(identifier);
+        if (!options || !tabTo(options))
+            return false;
+        press(Qt::Key_Return);
+        QMessageBox *box = shownBox(question);
+        if (!box)
+            return false;
+        QAbstractButton *choice = tabToButton(entry, box);
+        if (!choice)
+            return false;
+        press(Qt::Key_Space);
+        return true;
+    }
+
+
+    void closeDialogs()
+    {
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        for (QDialog *dialog : shownDialogs()) {
+            if (auto *sheet = qobject_cast<Sheet *>(dialog))
+                sheet->dismiss();
+            else
+                dialog->reject();
+        }
+        settle();
+        QTRY_VERIFY(shownDialogs().isEmpty());
+    }
+
+    // The sign-in screen, nothing over it, the keyboard in the window.
+    void toSignIn()
+    {
+        closeDialogs();
+        if (app->rootContent()->state() == RootState::Main)
+            AuthManager::shared().signOut();
+        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        QTRY_VERIFY(loginView() && loginView()->isVisible());
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+    }
+
+    // Signed in, on the new-task screen of a wide window, nothing open, the keyboard in the
+    // composer.
+    void toTaskScreen()
+    {
+        closeDialogs();
+        const std::optional<AppUser> user = AuthManager::shared().currentUser();
+        if (app->rootContent()->state() == RootState::Main && (!user || user->email != std::optional<QString>(email))) {
+            AuthManager::shared().signOut();
+            QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        }
+        if (app->rootContent()->state() != RootState::Main || !AuthManager::shared().apiKey()) {
+            OnboardingManager::shared().setHasCompletedOnboarding(true);
+            QPointer<MainAppView> main;
+            test::SignedInWindow::signIn(*app, email, main);
+            QVERIFY(main);
+        }
+        QTRY_VERIFY(taskScreen());
+        window()->resize(1200, 820);
+        VorlixView *screen = taskScreen();
+        QTRY_COMPARE(screen->model().navigation().layout(), NavigationModel::Layout::split);
+        screen->model().navigation().leaveDestination();
+        if (screen->model().navigation().sidebarVisibility() != NavigationModel::ColumnVisibility::doubleColumn)
+            screen->model().navigation().toggleSidebarColumn();
+        settle();
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        screen->taskInput()->textView()->setFocus(Qt::OtherFocusReason);
+        m_unmarked.clear();
+    }
+
+
+    // A step that did not get where it should, for the failure's message.
+    QString m_failedStep;
+    bool failedAt(int line)
+    {
+        m_failedStep = QStringLiteral("line %1, the keyboard at %2").arg(line).arg(describe(focus()));
+        return false;
+    }
+
+    // What is open, from the bottom up; each Escape closes the top one only.
+    struct Layer {
+        QString name;
+        std::function<bool()> isOpen;
+    };
+
+    // A level a popup can stand on, opened with the keyboard, with what the person typed there.
+    bool openLevel(const QString &level, QList<Layer> &layers, QPointer<QLineEdit> &typedInto)
+    {
+        if (level == QLatin1String("a sheet over a sheet")) {
+            toSignIn();
+            if (QTest::currentTestFailed())
+                return failedAt(__LINE__);
+            m_unmarked.clear();
+            QPointer<LoginView> login = loginView();
+            layers << Layer{QStringLiteral("sign-in screen"), [login] { return login && login->isVisible(); }};
+            if (!tabTo(login->emailButton()))
+                return failedAt(__LINE__);
+            press(Qt::Key_Return);
+            QPointer<EmailAuthView> sheet = shownSheet<EmailAuthView>();
+            if (!sheet || !QTest::qWaitFor([sheet] { return sheet->emailField()->entry()->hasFocus(); }))
+                return failedAt(__LINE__);
+            type(QStringLiteral("someone@example.com"));
+            layers << Layer{QStringLiteral("e-mail sheet"), [sheet] { return sheet && sheet->isVisible(); }};
+            if (!tabTo(sheet->forgotPasswordButton()))
+                return failedAt(__LINE__);
+            press(Qt::Key_Return);
+            QPointer<ForgotPasswordView> reset = shownSheet<ForgotPasswordView>();
+            if (!reset)
+                return failedAt(__LINE__);
+            layers << Layer{QStringLiteral("reset sheet"), [reset] { return reset && reset->isVisible(); }};
+            auto *field = reset->findChild<QLineEdit *>();
+            if (!field || !tabTo(field))
+                return failedAt(__LINE__);
+            type(QStringLiteral("typed@example.com"));
+            typedInto = field;
+            return true;
+        }
+
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return failedAt(__LINE__);
+        if (level == QLatin1String("an editor over a record")) {
+            QPointer<EnvironmentsView> list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
+            if (!list || !openRecord(QStringLiteral("Sandbox")))
+                return failedAt(__LINE__);
+            layers << Layer{QStringLiteral("environment list"), [list] { return list && list->isVisible(); }};
+            if (!QTest::qWaitFor([list] { return list->detail() && list->detail()->isVisible(); }))
+                return failedAt(__LINE__);
+            // Under its editor, the record is the stack's page below (not shown, still open).
+            layers << Layer{QStringLiteral("environment"), [list] { return list && list->detail(); }};
+            if (!chooseRecordOption(QStringLiteral("environmentMenu"), QStringLiteral("Environment Options"),
+                                    QStringLiteral("Edit")))
+                return failedAt(__LINE__);
+            QPointer<EnvironmentEditView> editor;
+            if (!QTest::qWaitFor([&] { return (editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())); }))
+                return failedAt(__LINE__);
+            layers << Layer{QStringLiteral("environment editor"), [list, editor] {
+                                return list && editor && list->stack()->top() == editor;
+                            }};
+            if (!QTest::qWaitFor([editor] { return editor->nameField()->hasFocus(); }))
+                return failedAt(__LINE__);
+            type(QStringLiteral(" typed"));
+            typedInto = editor->nameField();
+            return true;
+        }
+
+        test::SignedInWindow::addPlannedTask(QStringLiteral("Weekly review"));
+        QPointer<SchedulesView> list = openSection<SchedulesView>(QStringLiteral("Planned Tasks"));
+        if (!list)
+            return failedAt(__LINE__);
+        layers << Layer{QStringLiteral("planned-task list"), [list] { return list && list->isVisible(); }};
+        if (level == QLatin1String("a list"))
+            return true;
+        if (level == QLatin1String("a sheet over a list")) {
+            if (!chooseInMoreMenu(QStringLiteral("New Planned Task")))
+                return failedAt(__LINE__);
+        } else {
+            if (!QTest::qWaitFor([list] { return !list->rows().isEmpty(); }) || !openRecord(QStringLiteral("Weekly review")))
+                return failedAt(__LINE__);
+            if (!QTest::qWaitFor([list] { return list->detail() && list->detail()->isVisible(); }))
+                return failedAt(__LINE__);
+            layers << Layer{QStringLiteral("planned task"), [list] { return list && list->detail() && list->detail()->isVisible(); }};
+            if (level == QLatin1String("a record"))
+                return true;
+            if (!chooseRecordOption(QStringLiteral("scheduleMenu"), QStringLiteral("Task Options"), QStringLiteral("Edit")))
+                return failedAt(__LINE__);
+        }
+        QPointer<ScheduleEditView> editor = shownSheet<ScheduleEditView>();
+        if (!editor)
+            return failedAt(__LINE__);
+        layers << Layer{QStringLiteral("planned-task editor"), [editor] { return editor && editor->isVisible(); }};
+        if (!QTest::qWaitFor([editor] { return editor->nameField()->hasFocus(); }))
+            return failedAt(__LINE__);
+        type(QStringLiteral(" typed"));
+        typedInto = editor->nameField();
+        // The pickers fill once the lists are in.
+        return QTest::qWaitFor([editor] { return editor->agentPicker()->count() >= 1 && !editor->model().selectedAgentId().isEmpty(); })
+               || failedAt(__LINE__);
+    }
+
+    // The popup `kind`, opened with the keyboard where the keyboard is.
+    bool openPopup(const QString &kind)
+    {
+        if (kind == QLatin1String("agent list") || kind == QLatin1String("environment list")) {
+            const QString name = kind == QLatin1String("agent list") ? QStringLiteral("Agent") : QStringLiteral("Environment");
+            if (!tabTo([name](QWidget *now) { return qobject_cast<QComboBox *>(now) && now->accessibleName() == name; }))
+                return false;
+            press(Qt::Key_Space);
+        } else if (kind == QLatin1String("time field's menu")) {
+            if (!tabTo([](QWidget *now) { return qobject_cast<QAbstractSpinBox *>(now) != nullptr; }))
+                return false;
+            press(Qt::Key_Menu);
+        } else if (kind == QLatin1String("field's menu")) {
+            if (!qobject_cast<QLineEdit *>(focus())) {
+                auto *search = toolbar()->itemWidget(QStringLiteral("detailSearch"));
+                if (!search || !tabTo(search))
+                    return false;
+            }
+            press(Qt::Key_Menu);
+        } else if (kind == QLatin1String("More menu")) {
+            QAbstractButton *more = toolbarButton(QStringLiteral("detailMenu"));
+            if (!more || !tabTo(more))
+                return false;
+            press(Qt::Key_Return);
+        } else if (kind == QLatin1String("runtime menu")) {
+            if (!tabTo([](QWidget *now) { return now->property("kit").toString() == QLatin1String("picker"); }))
+                return false;
+            press(Qt::Key_Return);
+        } else if (kind == QLatin1String("tool tip")) {
+            // As the pointer resting on the control would show it.
+            QWidget *at = focus();
+            if (!at)
+                return false;
+            QToolTip::showText(at->mapToGlobal(at->rect().center()), QStringLiteral("A tip about this control"), at);
+            return QTest::qWaitFor([] { return QToolTip::isVisible(); });
+        }
+        return QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+    }
+
+public:
+    explicit KeyboardWalkTest(test::SignInFixture &signIn)
+        : fixture(signIn)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsSet("WALK_DEBUG"))
+            connect(qApp, &QApplication::focusChanged, this,
+                    [](QWidget *, QWidget *now) { qDebug() << "focus ->" << describe(now); });
+        // Pictures of a control taken a moment apart differ only by what the keyboard did.
+        Animations::setEnabled(false);
+        test::IdentityEmulator::wipeAccounts();
+        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
+        OnboardingManager::shared().setHasCompletedOnboarding(false);
+        app = std::make_unique<brevantoApp>(AccountLink::fromStores(), AppDelegate::storeHooks());
+        app->start();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+    }
+
+    void cleanupTestCase()
+    {
+        if (app && app->rootContent()->state() == RootState::Main)
+            AuthManager::shared().signOut();
+        settle();
+    }
+
+    // A new account made with the keyboard alone, through the tour, to a first message sent: the
+    // tour answers its keys from the start, and the keyboard lands in the composer after it.
+    void signUpTourAndSendByKeyboard()
+    {
+        toSignIn();
+        if (QTest::currentTestFailed())
+            return;
+        m_unmarked.clear();
+        OnboardingManager::shared().setHasCompletedOnboarding(false);
+        QVERIFY(tabTo(loginView()->emailButton()));
+        press(Qt::Key_Return);
+        auto *sheet = shownSheet<EmailAuthView>();
+        QVERIFY2(sheet, "the e-mail sheet opens");
+        QTRY_VERIFY(sheet->emailField()->entry()->hasFocus());
+        QVERIFY(tabTo(sheet->modeSwitch()));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(sheet->model().isNewUser());
+        QVERIFY(tabTo(sheet->nameField()->entry()));
+        type(QStringLiteral("Kim Keys"));
+        QVERIFY(tabTo(sheet->emailField()->entry()));
+        type(QStringLiteral("tour@example.com"));
+        QVERIFY(tabTo(sheet->passwordField()->entry()));
+        type(QStringLiteral("Sunny-Days-42!"));
+        QTRY_VERIFY(sheet->submitButton()->isEnabled());
+        // Round the whole sheet once: every stop shows the keyboard, and none lies outside it.
+        QVERIFY(tabTo([](QWidget *) { return false; }, false, 14) == nullptr);
+        QVERIFY2(within(focus(), sheet), qPrintable(QStringLiteral("Tab left the sheet for ") + describe(focus())));
+        verifyEveryStopShowedTheKeyboard();
+        QVERIFY(tabTo(sheet->submitButton()));
+        press(Qt::Key_Return);
+
+        // The tour, with the keyboard on Next.
+        QTRY_COMPARE_WITH_TIMEOUT(app->rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
+        OnboardingView *tour = nullptr;
+        QTRY_VERIFY((tour = shownSheet<OnboardingView>()));
+        QTRY_VERIFY2(tour->nextButton()->hasFocus(), qPrintable(QStringLiteral("the keyboard is at ") + describe(focus())));
+        const QImage nextWithKeyboard = tour->nextButton()->grab().toImage();
+        press(Qt::Key_Right);
+        QTRY_COMPARE(tour->model().currentPage(), 1);
+        press(Qt::Key_Right);
+        QTRY_COMPARE(tour->model().currentPage(), 2);
+        press(Qt::Key_Left);
+        QTRY_COMPARE(tour->model().currentPage(), 1);
+        QVERIFY2(tour->nextButton()->hasFocus(), "the arrows turn pages, the keyboard stays on Next");
+        // Tab reaches Skip and goes round inside the tour; Shift+Tab comes back to Next.
+        QVERIFY(tabTo(tour->skipButton()));
+        QVERIFY2(tour->nextButton()->grab().toImage() != nextWithKeyboard, "Next showed the keyboard");
+        QVERIFY(tabTo(tour->nextButton(), true));
+        QVERIFY(tabTo(tour->nextButton()));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(tour->model().currentPage(), 2);
+        press(Qt::Key_Space);
+        QTRY_COMPARE(tour->model().currentPage(), 3);
+        press(Qt::Key_Escape);
+        QVERIFY2(shownSheet<OnboardingView>() == tour, "Escape does not end the tour");
+        while (tour && !tour->model().isLastPage())
+            press(Qt::Key_Right);
+        QVERIFY(tour && tour->nextButton()->hasFocus());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!shownSheet<OnboardingView>());
+        verifyEveryStopShowedTheKeyboard();
+
+        // The main screen, with the keyboard in the composer's text: typing lands there, and
+        // Return sends it.
+        VorlixView *screen = nullptr;
+        QTRY_VERIFY((screen = taskScreen()) && screen->isVisible());
+        QTRY_VERIFY2(screen->taskInput()->textView()->hasFocus(),
+                     qPrintable(QStringLiteral("the keyboard is at ") + describe(focus())));
+        type(QStringLiteral("hello there"));
+        QCOMPARE(screen->taskInput()->textView()->toPlainText(), QStringLiteral("hello there"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!ThreadsManager::shared().messages().isEmpty(), 20000);
+    }
+
+    // One Escape closes the popup on top and nothing under it: not the sheet or editor it stands
+    // in (nor what was typed there), not the record under that. The next Escapes close the rest,
+    // one at a time.
+    void escapeClosesTheTopmostThingOnly_data()
+    {
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("level");
+        const QList<std::pair<const char *, QList<const char *>>> rows{
+            {"agent list", {"a sheet over a list", "a sheet over a record"}},
+            {"environment list", {"a sheet over a list", "a sheet over a record"}},
+            {"time field's menu", {"a sheet over a list"}},
+            {"field's menu", {"a list", "a sheet over a record", "an editor over a record", "a sheet over a sheet"}},
+            {"More menu", {"a list"}},
+            {"runtime menu", {"an editor over a record"}},
+            {"tool tip", {"a record", "a sheet over a record", "an editor over a record", "a sheet over a sheet"}},
+        };
+        for (const auto &[popup, levels] : rows)
+            for (const char *level : levels)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(popup), QLatin1String(level))))
+                    << QString::fromLatin1(popup) << QString::fromLatin1(level);
+    }
+
+    void escapeClosesTheTopmostThingOnly()
+    {
+        QFETCH(QString, popup);
+        QFETCH(QString, level);
+        QList<Layer> layers;
+        QPointer<QLineEdit> typedInto;
+        QVERIFY2(openLevel(level, layers, typedInto), qPrintable(QStringLiteral("reached ") + level + QStringLiteral(": ") + m_failedStep));
+        const QString typed = typedInto ? typedInto->text() : QString();
+        QVERIFY2(openPopup(popup), qPrintable(QStringLiteral("opened the ") + popup));
+        press(Qt::Key_Escape);
+        settle();
+        QTRY_VERIFY2(!topmostPopup(), "the popup closed");
+        for (const Layer &layer : layers)
+            QVERIFY2(layer.isOpen(), qPrintable(layer.name + QStringLiteral(" stays open under the popup's Escape")));
+        if (typedInto)
+            QCOMPARE(typedInto->text(), typed);
+        // Then one thing per Escape, down to the screen at the bottom.
+        while (layers.size() > 1) {
+            const Layer top = layers.takeLast();
+            press(Qt::Key_Escape);
+            settle();
+            QTRY_VERIFY2(!top.isOpen(), qPrintable(top.name + QStringLiteral(" closes with the next Escape")));
+            for (const Layer &layer : layers)
+                QVERIFY2(layer.isOpen(), qPrintable(layer.name + QStringLiteral(" stays open as ") + top.name + QStringLiteral(" closes")));
+        }
+        verifyEveryStopShowedTheKeyboard();
+    }
+
+    // In every form, Tab goes on from each text box of several lines, types no tab into it, and
+    // reaches the form's Create or Save, which shows that it has the keyboard.
+    void tabLeavesEveryTextBox_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"Create Agent", "Edit Agent", "New Planned Task", "Create Environment",
+                                 "Edit Environment"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+
+    void tabLeavesEveryTextBox()
+    {
+        QFETCH(QString, form);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<QWidget> formWidget;
+        QPointer<QAbstractButton> confirm;
+        if (form.endsWith(QLatin1String("Agent"))) {
+            QPointer<AgentsView> list = openSection<AgentsView>(QStringLiteral("Agents"));
+            QVERIFY(list);
+            if (form.startsWith(QLatin1String("Create"))) {
+                QVERIFY(chooseInMoreMenu(QStringLiteral("New Agent")));
+            } else {
+                QVERIFY(openRecord(QStringLiteral("Helper")));
+                QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+                QVERIFY(chooseRecordOption(QStringLiteral("agentMenu"), QStringLiteral("Agent Options"), QStringLiteral("Edit")));
+            }
+            auto *editor = shownSheet<AgentEditView>();
+            QVERIFY(editor);
+            QTRY_VERIFY(editor->nameField()->hasFocus());
+            if (form.startsWith(QLatin1String("Create")))
+                type(QStringLiteral("Typist"));
+            formWidget = editor;
+            confirm = editor->confirmButton();
+        } else if (form.endsWith(QLatin1String("Planned Task"))) {
+            QVERIFY(openSection<SchedulesView>(QStringLiteral("Planned Tasks")));
+            QVERIFY(chooseInMoreMenu(QStringLiteral("New Planned Task")));
+            auto *editor = shownSheet<ScheduleEditView>();
+            QVERIFY(editor);
+            QTRY_VERIFY(editor->nameField()->hasFocus());
+            type(QStringLiteral("Typed task"));
+            formWidget = editor;
+            confirm = editor->saveButton();
+        } else {
+            QPointer<EnvironmentsView> list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
+            QVERIFY(list);
+            if (form.startsWith(QLatin1String("Create"))) {
+                QVERIFY(chooseInMoreMenu(QStringLiteral("New Environment")));
+            } else {
+                QVERIFY(openRecord(QStringLiteral("Sandbox")));
+                QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+                QVERIFY(chooseRecordOption(QStringLiteral("environmentMenu"), QStringLiteral("Environment Options"),
+                                           QStringLiteral("Edit")));
+            }
+            EnvironmentEditView *editor = nullptr;
+            QTRY_VERIFY((editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())));
+            QTRY_VERIFY(editor->nameField()->hasFocus());
+            if (form.startsWith(QLatin1String("Create")))
+                type(QStringLiteral("Typed environment"));
+            // The sections with boxes of several lines, opened and given a row, by keyboard.
+            for (const auto &[section, add] : {std::pair{QStringLiteral("Setup Scripts"), QStringLiteral("Add Script")},
+                                               std::pair{QStringLiteral("Context Files"), QStringLiteral("Add File")},
+                                               std::pair{QStringLiteral("Dockerfile Extensions"), QString()}}) {
+                QVERIFY2(tabToButton(section, editor), qPrintable(section));
+                press(Qt::Key_Return);
+                if (!add.isEmpty()) {
+                    QVERIFY2(tabToButton(add, editor), qPrintable(add));
+                    press(Qt::Key_Return);
+                }
+            }
+            formWidget = editor;
+            confirm = toolbarButton(QStringLiteral("environmentEditSave"));
+        }
+        QVERIFY(formWidget && confirm);
+
+        // From the first field to the confirming button: each text box of several lines takes a
+        // line and lets Tab go on.
+        QVERIFY(tabTo(formWidget->findChild<QLineEdit *>(), true));
+        QList<QPlainTextEdit *> visited;
+        QWidget *at = tabTo([&visited, confirm, this](QWidget *now) {
+            auto *box = qobject_cast<QPlainTextEdit *>(now);
+            if (box && !box->isReadOnly() && !visited.contains(box)) {
+                visited << box;
+                type(QStringLiteral("one line"));
+            }
+            return now == confirm;
+        });
+        QVERIFY2(at == confirm, qPrintable(QStringLiteral("Tab reached ") + form + QStringLiteral("'s confirm; it stopped at ")
+                                           + describe(focus())));
+        for (QPlainTextEdit *box : formWidget->findChildren<QPlainTextEdit *>()) {
+            if (!box->isVisible() || box->isReadOnly())
+                continue;
+            QVERIFY2(visited.contains(box), qPrintable(QStringLiteral("Tab passed every text box: not ") + describe(box)));
+            QVERIFY2(!box->toPlainText().contains(QLatin1Char('\t')),
+                     qPrintable(QStringLiteral("no tab typed into ") + describe(box)));
+        }
+        QVERIFY2(!visited.isEmpty(), "the form has a text box of several lines");
+        // The confirming button shows that it has the keyboard.
+        const QImage withKeyboard = confirm->grab().toImage();
+        press(Qt::Key_Tab);
+        settle();
+        QVERIFY2(confirm->grab().toImage() != withKeyboard, qPrintable(describe(confirm) + QStringLiteral(" showed the keyboard")));
+        verifyEveryStopShowedTheKeyboard();
+
+        if (form == QLatin1String("Create Agent")) {
+            QVERIFY(tabTo(confirm));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!shownSheet<AgentEditView>());
+            const QList<Agent> agents = AgentsManager::shared().agents();
+            const auto saved = std::find_if(agents.begin(), agents.end(), [](const Agent &agent) { return agent.name == QLatin1String("Typist"); });
+            QVERIFY(saved != agents.end());
+            QCOMPARE(saved->instructions, std::optional<QString>(QStringLiteral("one line")));
+        }
+    }
+
+    // The environment editor's section headers answer Return, Enter and Space as every button
+    // does; Escape leaves the editor by Cancel's path, sending nothing.
+    void environmentEditorKeys_data()
+    {
+        QTest::addColumn<bool>("creating");
+        QTest::newRow("Create Environment") << true;
+        QTest::newRow("Edit Environment") << false;
+    }
+
+    void environmentEditorKeys()
+    {
+        QFETCH(bool, creating);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<EnvironmentsView> list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
+        QVERIFY(list);
+        if (creating) {
+            QVERIFY(chooseInMoreMenu(QStringLiteral("New Environment")));
+        } else {
+            QVERIFY(openRecord(QStringLiteral("Sandbox")));
+            QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+            QVERIFY(chooseRecordOption(QStringLiteral("environmentMenu"), QStringLiteral("Environment Options"),
+                                       QStringLiteral("Edit")));
+        }
+        QPointer<EnvironmentEditView> editor;
+        QTRY_VERIFY((editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())));
+        QTRY_VERIFY(editor->nameField()->hasFocus());
+        type(QStringLiteral("Never saved"));
+        using Section = EnvironmentEditorModel::Section;
+        QVERIFY(tabToButton(QStringLiteral("Packages"), editor));
+        press(Qt::Key_Enter);
+        QTRY_VERIFY2(editor->isSectionOpen(Section::packages), "Enter opens the section");
+        press(Qt::Key_Return);
+        QTRY_VERIFY2(!editor->isSectionOpen(Section::packages), "Return closes it");
+        press(Qt::Key_Space);
+        QTRY_VERIFY2(editor->isSectionOpen(Section::packages), "Space opens it");
+
+        const qsizetype sentBefore = fixture.standin().requestLog().size();
+        press(Qt::Key_Escape);
+        QTRY_VERIFY2(!editor, "Escape leaves the editor");
+        if (creating)
+            QVERIFY(!list->detail());
+        else
+            QVERIFY2(list->detail() && list->detail()->isVisible(), "the environment it edited stays open");
+        settle();
+        for (const QString &request : fixture.standin().requestLog().mid(sentBefore))
+            QVERIFY2(!request.startsWith(QLatin1String("POST")) && !request.startsWith(QLatin1String("PUT"))
+                         && !request.startsWith(QLatin1String("PATCH")),
+                     qPrintable(QStringLiteral("nothing saved: ") + request));
+        verifyEveryStopShowedTheKeyboard();
+    }
+
+    // Picking the section on show again in the sidebar: the environments section closes the
+    // environment it shows; a section whose own rule keeps its record keeps it.
+    void pickingTheOpenSectionAgain_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Environments") << "Environments" << true;
+        QTest::newRow("Agents") << "Agents" << false;
+    }
+
+    void pickingTheOpenSectionAgain()
+    {
+        QFETCH(QString, section);
+        QFETCH(bool, closes);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        std::function<bool()> recordOpen;
+        if (section == QLatin1String("Environments")) {
+            QPointer<EnvironmentsView> list = openSection<EnvironmentsView>(section);
+            QVERIFY(list);
+            QVERIFY(openRecord(QStringLiteral("Sandbox")));
+            recordOpen = [list] { return list && list->detail() && list->detail()->isVisible(); };
+        } else {
+            QPointer<AgentsView> list = openSection<AgentsView>(section);
+            QVERIFY(list);
+            QVERIFY(openRecord(QStringLiteral("Helper")));
+            recordOpen = [list] { return list && list->detail() && list->detail()->isVisible(); };
+        }
+        QTRY_VERIFY(recordOpen());
+        QVERIFY(tabTo([section](QWidget *now) {
+            auto *label = qobject_cast<ProfileMenuItemLabel *>(now);
+            return label && label->text() == section;
+        }));
+        press(Qt::Key_Return);
+        settle();
+        if (closes) {
+            QTRY_VERIFY2(!recordOpen(), "the record closes");
+            QVERIFY(toolbarButton(QStringLiteral("detailMenu")));
+        } else {
+            QVERIFY2(recordOpen(), "the record stays");
+        }
+    }
+
+    // A control a click gave the keyboard to shows no ring; the same control reached with the
+    // keyboard shows it.
+    void focusRingsOnlyForTheKeyboard()
+    {
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        ProfileMenuItemLabel *item = nullptr;
+        for (ProfileMenuItemLabel *candidate : taskScreen()->findChildren<ProfileMenuItemLabel *>())
+            if (candidate->text() == QLatin1String("Agents") && candidate->isVisible())
+                item = candidate;
+        QVERIFY(item);
+        // Picked with a click, which gives it the keyboard; the pointer then moves away.
+        QTest::mouseClick(item, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AgentsView *>(taskScreen()->destinationScreen()));
+        QTest::mouseMove(window(), QPoint(window()->width() - 5, window()->height() - 5));
+        settle();
+        QVERIFY(item->hasFocus());
+        const QImage clicked = item->grab().toImage();
+        // The keyboard elsewhere (a click into the search field), then back with Shift+Tab.
+        auto *search = qobject_cast<QLineEdit *>(toolbar()->itemWidget(QStringLiteral("detailSearch")));
+        QVERIFY(search);
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::mouseMove(window(), QPoint(window()->width() - 5, window()->height() - 5));
+        settle();
+        QVERIFY(!item->hasFocus());
+        const QImage without = item->grab().toImage();
+        if (qEnvironmentVariableIsSet("WALK_DEBUG")) {
+            clicked.save(QStringLiteral("/tmp/walk-clicked.png"));
+            without.save(QStringLiteral("/tmp/walk-without.png"));
+        }
+        QVERIFY2(clicked == without, "no ring after the click");
+        QVERIFY(tabTo(item, true));
+        settle();
+        QVERIFY2(item->grab().toImage() != without, "the ring shows for the keyboard");
+    }
+
+    // With a picker's list open, a window that narrows closes the list, the sheet staying.
+    void listClosesWhenTheWindowNarrows()
+    {
+        QList<Layer> layers;
+        QPointer<QLineEdit> typedInto;
+        QVERIFY2(openLevel(QStringLiteral("a sheet over a list"), layers, typedInto), qPrintable(m_failedStep));
+        QVERIFY(openPopup(QStringLiteral("agent list")));
+        QPointer<QWidget> list = QApplication::activePopupWidget();
+        window()->resize(600, 820);
+        QTRY_VERIFY2(!QApplication::activePopupWidget(), "the list closes");
+        QVERIFY(!list || !list->isVisible());
+        QVERIFY(shownSheet<ScheduleEditView>());
+        window()->resize(1200, 820);
+    }
+
+    // Every section by keyboard: picked in the sidebar, walked round with Tab, a record of it
+    // opened, walked round, and left with one Escape.
+    void everySectionByKeyboard_data()
+    {
+        QTest::addColumn<QString>("section");
+        for (const char *section : {"Threads", "Files", "Planned Tasks", "Agents", "Environments", "Skills",
+                                    "Integrations", "Settings"})
+            QTest::newRow(section) << QString::fromLatin1(section);
+    }
+
+    void everySectionByKeyboard()
+    {
+        QFETCH(QString, section);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        if (section == QLatin1String("Planned Tasks"))
+            test::SignedInWindow::addPlannedTask(QStringLiteral("Weekly review"));
+        if (section == QLatin1String("Threads") && ThreadsManager::shared().threads().isEmpty())
+            test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
+                                                              QStringLiteral("Walked thread")));
+        QPointer<Screen> list = openSection<Screen>(section);
+        QVERIFY(list);
+        settle();
+        QVERIFY2(tabRound(), qPrintable(QStringLiteral("Tab went round ") + section + QStringLiteral(", stopping at ")
+                                        + describe(focus())));
+
+        // A record of the section, where it has them, opened and left with the keyboard.
+        std::function<bool()> recordOpen;
+        if (section == QLatin1String("Threads")) {
+            auto *threads = qobject_cast<ThreadsView *>(list.data());
+            QVERIFY(threads);
+            QTRY_VERIFY(!threads->rows().isEmpty());
+            QVERIFY(tabTo([threads](QWidget *now) { return within(now, threads) && !qobject_cast<QAbstractButton *>(now); }));
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            recordOpen = [threads] { return threads && qobject_cast<VorlixView *>(threads->stack()->top()); };
+        } else if (section == QLatin1String("Files")) {
+            auto *files = qobject_cast<FilesView *>(list.data());
+            QVERIFY(files);
+            QVERIFY(tabTo([](QWidget *now) { return qobject_cast<QAbstractItemView *>(now) != nullptr; }));
+            const int depth = files->stack()->depth();
+            QTRY_VERIFY(qobject_cast<QAbstractItemView *>(focus())->model()->rowCount() > 0);
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            recordOpen = [files, depth] { return files && files->stack()->depth() > depth; };
+        } else if (section == QLatin1String("Settings")) {
+            auto *settings = qobject_cast<SettingsView *>(list.data());
+            QVERIFY(settings);
+            QVERIFY(tabToButton(QStringLiteral("Update Password"), settings));
+            press(Qt::Key_Return);
+            recordOpen = [settings] { return settings && settings->stack()->depth() > 1; };
+        } else if (section == QLatin1String("Integrations")) {
+            verifyEveryStopShowedTheKeyboard();
+            return;
+        } else {
+            auto *records = qobject_cast<ListScreen *>(list.data());
+            auto *planned = qobject_cast<SchedulesView *>(list.data());
+            QVERIFY(records || planned);
+            QTRY_VERIFY(records ? !records->rows().isEmpty() : !planned->rows().isEmpty());
+            QVERIFY(tabTo([](QWidget *now) { return qobject_cast<RecordRow *>(now) || qobject_cast<ScheduleRowView *>(now); }));
+            press(Qt::Key_Return);
+            NavigationStack *stack = records ? records->stack() : planned->stack();
+            recordOpen = [stack] { return stack && stack->depth() > 1; };
+        }
+        QTRY_VERIFY2(recordOpen(), "a record opens");
+        settle();
+        QVERIFY2(tabRound(), qPrintable(QStringLiteral("Tab went round the record, stopping at ") + describe(focus())));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY2(!recordOpen(), "Escape closes the record");
+        QVERIFY(list && list->isVisible());
+        verifyEveryStopShowedTheKeyboard();
+    }
+
+    // Signed in with the keyboard alone, the window opens with the keyboard in the composer.
+    void signInLandsInTheComposer()
+    {
+        toSignIn();
+        if (QTest::currentTestFailed())
+            return;
+        OnboardingManager::shared().setHasCompletedOnboarding(true);
+        QVERIFY(tabTo(loginView()->emailButton()));
+        press(Qt::Key_Return);
+        auto *sheet = shownSheet<EmailAuthView>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->emailField()->entry()->hasFocus());
+        type(email);
+        QVERIFY(tabTo(sheet->passwordField()->entry()));
+        type(test::SignInFixture::password());
+        QVERIFY(tabTo(sheet->submitButton()));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(app->rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
+        VorlixView *screen = nullptr;
+        QTRY_VERIFY((screen = taskScreen()) && screen->isVisible());
+        // An account without a name is asked for one first: the prompt has the keyboard, and
+        // Escape skips it.
+        QPointer<NamePromptSheet> prompt = shownSheet<NamePromptSheet>();
+        QVERIFY2(prompt, "this account has no name: the prompt asks for one");
+        QTRY_VERIFY2(within(focus(), prompt), qPrintable(QStringLiteral("the keyboard is at ") + describe(focus())));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!prompt || !prompt->isVisible());
+        QTRY_VERIFY2(screen->taskInput()->textView()->hasFocus(),
+                     qPrintable(QStringLiteral("the keyboard is at ") + describe(focus())));
+        verifyEveryStopShowedTheKeyboard();
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The shared stores keep network managers in statics that end after main(); the application
+    // object must still exist then, so it is left to the process's end.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    new QApplication(argc, argv);
+    test::SignInFixture fixture(test::SignInFixture::Endpoints::environment);
+    KeyboardWalkTest test(fixture);
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_keyboard_walk.moc"
