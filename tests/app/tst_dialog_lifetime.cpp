@@ -37,6 +37,7 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "AppWindowTest.h"
 #include "SignedInWindow.h"
 #include "StandinService.h"
 
@@ -52,28 +53,11 @@
 #include <QtTest>
 
 using namespace brevanto;
+using brevanto::test::settle;
 
 namespace {
 
 const QString email = QStringLiteral("walker@example.com");
-
-QList<QDialog *> shownDialogs(QWidget *window)
-{
-    QList<QDialog *> shown;
-    for (QDialog *dialog : window->findChildren<QDialog *>())
-        if (dialog->isVisible())
-            shown << dialog;
-    return shown;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QTest::qWait(20);
-}
 
 // Live objects of a class, by name: the web viewers live in a module this test does not link.
 int liveObjects(const char *className)
@@ -91,25 +75,11 @@ int liveObjects(const char *className)
 
 } // namespace
 
-class DialogLifetimeTest : public QObject {
+class DialogLifetimeTest : public test::AppWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<brevantoApp> app;
     QString threadA;
     QString threadB;
-
-    QMainWindow *window() const { return app->scene()->window(); }
-
-    MainAppView *mainView() const { return qobject_cast<MainAppView *>(app->rootContent()->current()); }
-
-    // The window's new-task screen (not a pushed or opened thread).
-    VorlixView *taskScreen() const
-    {
-        for (VorlixView *screen : window()->findChildren<VorlixView *>())
-            if (!screen->model().existingThread())
-                return screen;
-        return nullptr;
-    }
 
     // The application as the executable starts it; the account may still be signed in from
     // before (the previous application was ended with a quit).
@@ -140,13 +110,7 @@ class DialogLifetimeTest : public QObject {
     {
         if (!app)
             startApp();
-        for (QDialog *dialog : shownDialogs(window())) {
-            if (auto *sheet = qobject_cast<Sheet *>(dialog))
-                sheet->dismiss();
-            else
-                dialog->reject();
-        }
-        settle();
+        closeDialogs();
         signIn();
         window()->resize(width, 820);
         VorlixView *screen = taskScreen();
@@ -156,7 +120,7 @@ class DialogLifetimeTest : public QObject {
                      width > VorlixView::compactWidthLimit ? NavigationModel::Layout::split : NavigationModel::Layout::stack);
         settle();
         // A dismissed box fades out first; under a loaded machine that outlasts a few turns.
-        QTRY_VERIFY(shownDialogs(window()).isEmpty());
+        QTRY_VERIFY(shownDialogs().isEmpty());
     }
 
     template<typename View>
@@ -233,59 +197,6 @@ class DialogLifetimeTest : public QObject {
         return shownBox(QStringLiteral("Task Options"));
     }
 
-    // The window toolbar's button with `identifier`, once it is shown.
-    QAbstractButton *toolbarButton(const QString &identifier) const
-    {
-        QAbstractButton *button = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            button = qobject_cast<QAbstractButton *>(app->scene()->toolbar()->itemWidget(identifier));
-            return button && button->isVisible();
-        });
-        return shown ? button : nullptr;
-    }
-
-    // Clicks the entry `text` of the menu `button` opens.
-    static bool chooseFromMenu(MenuButton *button, const QString &text)
-    {
-        if (!button)
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        QMenu *menu = button->popupMenu();
-        if (!menu || !QTest::qWaitFor([menu] { return menu->isVisible(); }))
-            return false;
-        for (QAction *action : menu->actions())
-            if (action->text() == text) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                return true;
-            }
-        return false;
-    }
-
-    // The shown alert whose title is `title`, once it is there.
-    QMessageBox *shownBox(const QString &title) const
-    {
-        QMessageBox *box = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            for (QMessageBox *candidate : window()->findChildren<QMessageBox *>())
-                if (candidate->isVisible() && candidate->text() == title)
-                    box = candidate;
-            return box != nullptr;
-        });
-        return shown ? box : nullptr;
-    }
-
-    static bool pressButton(QMessageBox *box, const QString &text)
-    {
-        if (!box)
-            return false;
-        for (QAbstractButton *button : box->buttons())
-            if (button->text() == text) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        return false;
-    }
-
     // Every screen's dialog the rows open, by the name `open` knows it by.
     static QStringList allOpeners()
     {
@@ -346,7 +257,7 @@ class DialogLifetimeTest : public QObject {
         } else if (opener == QLatin1String("planned tasks: task options")) {
             return openTaskOptions() != nullptr;
         } else if (opener == QLatin1String("planned tasks: delete alert")) {
-            if (!pressButton(openTaskOptions(), QStringLiteral("Delete")))
+            if (!clickButton(openTaskOptions(), QStringLiteral("Delete")))
                 return false;
             return shownBox(QStringLiteral("Delete Planned Task?")) != nullptr;
         } else if (opener == QLatin1String("planned tasks: bulk delete")) {
@@ -375,7 +286,7 @@ class DialogLifetimeTest : public QObject {
         } else {
             return false;
         }
-        return QTest::qWaitFor([this] { return !shownDialogs(window()).isEmpty(); });
+        return QTest::qWaitFor([this] { return !shownDialogs().isEmpty(); });
     }
 
     void replace(const QString &replacement)
@@ -409,27 +320,12 @@ private Q_SLOTS:
                                                                      QStringLiteral("Second plan")))
                       .id;
         // A planned task for the planned-task dialogs.
-        CreateScheduleRequest planned;
-        planned.name = QStringLiteral("Nightly digest");
-        planned.task = QStringLiteral("Summarise the day");
-        planned.agentId = QStringLiteral("agent-standin");
-        planned.agentName = QStringLiteral("Helper");
-        planned.environmentId = QStringLiteral("env-standin");
-        planned.scheduleType = ScheduleType::recurring;
-        planned.cronExpression = QStringLiteral("0 9 * * *");
-        planned.timezone = QStringLiteral("UTC");
-        test::await(APIClient::shared().request<ScheduleResponse>(QStringLiteral("/schedules"), QStringLiteral("POST"),
-                                                                   planned, 1));
+        test::SignedInWindow::addPlannedTask(QStringLiteral("Nightly digest"));
         test::await(SchedulesManager::shared().fetchSchedules());
         QVERIFY(!SchedulesManager::shared().schedules().isEmpty());
     }
 
-    void cleanupTestCase()
-    {
-        if (app && app->rootContent()->state() == RootState::Main)
-            AuthManager::shared().signOut();
-        settle();
-    }
+    void cleanupTestCase() { signOutAtTheEnd(); }
 
     // Every screen that opens a sheet, alert or prompt: open it, replace the screen, then press
     // whatever dialog is left, each of its buttons and Escape. No crash; nothing of the replaced
@@ -465,15 +361,15 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(open(opener), "the dialog opens");
-        QPointer<QDialog> opened(shownDialogs(window()).last());
+        QPointer<QDialog> opened(shownDialogs().last());
 
         replace(replacement);
         if (!screenStays) {
-            QVERIFY2(shownDialogs(window()).isEmpty(), "no dialog of the replaced screen is left");
+            QVERIFY2(shownDialogs().isEmpty(), "no dialog of the replaced screen is left");
             QVERIFY2(!opened, "the dialog was deleted");
         }
         // Whatever is left answers its buttons and Escape without reaching a freed screen.
-        const QList<QDialog *> left = shownDialogs(window());
+        const QList<QDialog *> left = shownDialogs();
         for (QPointer<QDialog> dialog : left) {
             if (!dialog)
                 continue;
@@ -515,7 +411,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(open(opener), "the dialog opens");
-        QPointer<QDialog> opened(shownDialogs(window()).last());
+        QPointer<QDialog> opened(shownDialogs().last());
         QSignalSpy quit(app->scene(), &SceneDelegate::quitRequested);
         if (byQuitKeys) {
             // The keys go to the window in front, as a person's do; the quit shortcut is the

@@ -53,6 +53,7 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "AppWindowTest.h"
 #include "SignedInWindow.h"
 #include "StandinService.h"
 
@@ -77,19 +78,11 @@
 #include <functional>
 
 using namespace brevanto;
+using brevanto::test::settle;
 
 namespace {
 
 const QString email = QStringLiteral("walker@example.com");
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QTest::qWait(20);
-}
 
 QWidget *focus()
 {
@@ -152,35 +145,12 @@ QImage ownLook(QWidget *widget)
 
 } // namespace
 
-class KeyboardWalkTest : public QObject {
+class KeyboardWalkTest : public test::AppWindowTest {
     Q_OBJECT
 
     test::SignInFixture &fixture;
-    std::unique_ptr<brevantoApp> app;
     // Tab stops met on the way that showed nothing of the keyboard.
     QStringList m_unmarked;
-
-    QMainWindow *window() const { return app->scene()->window(); }
-    WindowToolbar *toolbar() const { return app->scene()->toolbar(); }
-
-    VorlixView *taskScreen() const
-    {
-        for (VorlixView *screen : window()->findChildren<VorlixView *>())
-            if (!screen->model().existingThread())
-                return screen;
-        return nullptr;
-    }
-
-    LoginView *loginView() const { return qobject_cast<LoginView *>(app->rootContent()->current()); }
-
-    QList<QDialog *> shownDialogs() const
-    {
-        QList<QDialog *> shown;
-        for (QDialog *dialog : window()->findChildren<QDialog *>())
-            if (dialog->isVisible())
-                shown << dialog;
-        return shown;
-    }
 
     // A key, sent where a desktop sends it: to the popup on top while one is open (a popup holds
     // the keyboard: on X11 it grabs it, and the key event names the popup's window), else to the
@@ -295,41 +265,6 @@ class KeyboardWalkTest : public QObject {
         return false;
     }
 
-    QMessageBox *shownBox(const QString &title) const
-    {
-        QMessageBox *box = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (QMessageBox *candidate : window()->findChildren<QMessageBox *>())
-                if (candidate->isVisible() && candidate->text() == title)
-                    box = candidate;
-            return box != nullptr;
-        });
-        return box;
-    }
-
-    template <class Content>
-    Content *shownSheet() const
-    {
-        Content *content = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (Sheet *sheet : window()->findChildren<Sheet *>())
-                if (sheet->isVisible() && (content = qobject_cast<Content *>(sheet->content())))
-                    return true;
-            return false;
-        });
-        return content;
-    }
-
-    QAbstractButton *toolbarButton(const QString &identifier) const
-    {
-        QAbstractButton *button = nullptr;
-        (void)QTest::qWaitFor([&] {
-            button = qobject_cast<QAbstractButton *>(toolbar()->itemWidget(identifier));
-            return button && button->isVisible();
-        });
-        return button;
-    }
-
     // The section `title` picked in the sidebar with the keyboard.
     template <class View>
     View *openSection(const QString &title)
@@ -395,62 +330,18 @@ class KeyboardWalkTest : public QObject {
     }
 
 
-    void closeDialogs()
-    {
-        while (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-        for (QDialog *dialog : shownDialogs()) {
-            if (auto *sheet = qobject_cast<Sheet *>(dialog))
-                sheet->dismiss();
-            else
-                dialog->reject();
-        }
-        settle();
-        QTRY_VERIFY(shownDialogs().isEmpty());
-    }
-
-    // The sign-in screen, nothing over it, the keyboard in the window.
-    void toSignIn()
-    {
-        closeDialogs();
-        if (app->rootContent()->state() == RootState::Main)
-            AuthManager::shared().signOut();
-        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
-        QTRY_VERIFY(loginView() && loginView()->isVisible());
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-    }
-
     // Signed in, on the new-task screen of a wide window, nothing open, the keyboard in the
     // composer.
     void toTaskScreen()
     {
-        closeDialogs();
-        const std::optional<AppUser> user = AuthManager::shared().currentUser();
-        if (app->rootContent()->state() == RootState::Main && (!user || user->email != std::optional<QString>(email))) {
-            AuthManager::shared().signOut();
-            QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
-        }
-        if (app->rootContent()->state() != RootState::Main || !AuthManager::shared().apiKey()) {
-            OnboardingManager::shared().setHasCompletedOnboarding(true);
-            QPointer<MainAppView> main;
-            test::SignedInWindow::signIn(*app, email, main);
-            QVERIFY(main);
-        }
-        QTRY_VERIFY(taskScreen());
-        window()->resize(1200, 820);
-        VorlixView *screen = taskScreen();
-        QTRY_COMPARE(screen->model().navigation().layout(), NavigationModel::Layout::split);
-        screen->model().navigation().leaveDestination();
-        if (screen->model().navigation().sidebarVisibility() != NavigationModel::ColumnVisibility::doubleColumn)
-            screen->model().navigation().toggleSidebarColumn();
-        settle();
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-        screen->taskInput()->textView()->setFocus(Qt::OtherFocusReason);
+        // The tour is not what these walks look at (one walk signs up through it).
+        OnboardingManager::shared().setHasCompletedOnboarding(true);
+        AppWindowTest::toTaskScreen(email);
+        if (QTest::currentTestFailed())
+            return;
+        taskScreen()->taskInput()->textView()->setFocus(Qt::OtherFocusReason);
         m_unmarked.clear();
     }
-
 
     // A step that did not get where it should, for the failure's message.
     QString m_failedStep;
@@ -614,21 +505,11 @@ private Q_SLOTS:
                     [](QWidget *, QWidget *now) { qDebug() << "focus ->" << describe(now); });
         // Pictures of a control taken a moment apart differ only by what the keyboard did.
         Animations::setEnabled(false);
-        test::IdentityEmulator::wipeAccounts();
-        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
         OnboardingManager::shared().setHasCompletedOnboarding(false);
-        app = std::make_unique<brevantoApp>(AccountLink::fromStores(), AppDelegate::storeHooks());
-        app->start();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+        startSignedOut(email);
     }
 
-    void cleanupTestCase()
-    {
-        if (app && app->rootContent()->state() == RootState::Main)
-            AuthManager::shared().signOut();
-        settle();
-    }
+    void cleanupTestCase() { signOutAtTheEnd(); }
 
     // A new account made with the keyboard alone, through the tour, to a first message sent: the
     // tour answers its keys from the start, and the keyboard lands in the composer after it.

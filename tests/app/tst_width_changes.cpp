@@ -57,6 +57,7 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "AppWindowTest.h"
 #include "SignedInWindow.h"
 #include "StandinService.h"
 
@@ -76,28 +77,11 @@
 #include <functional>
 
 using namespace brevanto;
+using brevanto::test::settle;
 
 namespace {
 
 const QString email = QStringLiteral("width@example.com");
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QTest::qWait(20);
-}
-
-QList<QDialog *> shownDialogs(QWidget *window)
-{
-    QList<QDialog *> shown;
-    for (QDialog *dialog : window->findChildren<QDialog *>())
-        if (dialog->isVisible())
-            shown << dialog;
-    return shown;
-}
 
 QString textOf(const QWidget *input)
 {
@@ -122,34 +106,15 @@ struct Opened {
 
 } // namespace
 
-class WidthChangesTest : public QObject {
+class WidthChangesTest : public test::AppWindowTest {
     Q_OBJECT
 
     test::SignInFixture &fixture;
-    std::unique_ptr<brevantoApp> app;
-
-    QMainWindow *window() const { return app->scene()->window(); }
-    MainAppView *mainView() const { return qobject_cast<MainAppView *>(app->rootContent()->current()); }
-    WindowToolbar *toolbar() const { return app->scene()->toolbar(); }
-
-    VorlixView *taskScreen() const
-    {
-        for (VorlixView *screen : window()->findChildren<VorlixView *>())
-            if (!screen->model().existingThread())
-                return screen;
-        return nullptr;
-    }
 
     // Back to the new-task screen of a wide window, no dialog open, no section chosen.
     void reset()
     {
-        for (QDialog *dialog : shownDialogs(window())) {
-            if (auto *sheet = qobject_cast<Sheet *>(dialog))
-                sheet->dismiss();
-            else
-                dialog->reject();
-        }
-        settle();
+        closeDialogs();
         window()->resize(1200, 820);
         VorlixView *screen = taskScreen();
         QVERIFY(screen);
@@ -160,7 +125,6 @@ class WidthChangesTest : public QObject {
         if (screen->model().navigation().sidebarVisibility() != NavigationModel::ColumnVisibility::doubleColumn)
             screen->model().navigation().toggleSidebarColumn();
         settle();
-        QTRY_VERIFY(shownDialogs(window()).isEmpty());
     }
 
     // A section chosen with a click, as a person chooses it: in the sidebar column of a wide
@@ -198,76 +162,6 @@ class WidthChangesTest : public QObject {
         return view;
     }
 
-    // The toolbar's button `identifier`, once it shows.
-    QAbstractButton *toolbarButton(const QString &identifier) const
-    {
-        QAbstractButton *button = nullptr;
-        (void)QTest::qWaitFor([&] {
-            button = qobject_cast<QAbstractButton *>(toolbar()->itemWidget(identifier));
-            return button && button->isVisible();
-        });
-        return button;
-    }
-
-    // The entry `text` of the menu the toolbar's "More" button opens, clicked.
-    bool chooseFromMore(const QString &text)
-    {
-        auto *button = qobject_cast<MenuButton *>(toolbarButton(QStringLiteral("detailMenu")));
-        if (!button)
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        QMenu *menu = button->popupMenu();
-        if (!menu || !QTest::qWaitFor([menu] { return menu->isVisible(); }))
-            return false;
-        for (QAction *action : menu->actions())
-            if (action->text() == text) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                // The closed menu hands the window back as a desktop does; the offscreen
-                // platform leaves it inactive, with the keyboard nowhere.
-                window()->activateWindow();
-                return QTest::qWaitForWindowActive(window());
-            }
-        return false;
-    }
-
-    QMessageBox *shownBox(const QString &title) const
-    {
-        QMessageBox *box = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (QMessageBox *candidate : window()->findChildren<QMessageBox *>())
-                if (candidate->isVisible() && candidate->text() == title)
-                    box = candidate;
-            return box != nullptr;
-        });
-        return box;
-    }
-
-    static bool press(QMessageBox *box, const QString &text)
-    {
-        if (!box)
-            return false;
-        for (QAbstractButton *button : box->buttons())
-            if (button->text() == text) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        return false;
-    }
-
-    // The sheet over the window whose content is a `Content`, once it shows.
-    template <class Content>
-    Content *shownSheet() const
-    {
-        Content *content = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (Sheet *sheet : window()->findChildren<Sheet *>())
-                if (sheet->isVisible() && (content = qobject_cast<Content *>(sheet->content())))
-                    return true;
-            return false;
-        });
-        return content;
-    }
-
     // A click into the field, then the text typed at its end.
     static void type(QWidget *input, const QString &text)
     {
@@ -283,19 +177,6 @@ class WidthChangesTest : public QObject {
             if (field->placeholderText() == placeholder && field->isVisible())
                 return field;
         return nullptr;
-    }
-
-    template <class List>
-    static RecordRow *rowTitled(List *list, const QString &title)
-    {
-        RecordRow *found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (RecordRow *row : list->rows())
-                if (row->title() == title && row->isVisible())
-                    found = row;
-            return found != nullptr;
-        });
-        return found;
     }
 
     // Opens what the row names, the way a person gets there, and types where it has a field.
@@ -335,7 +216,7 @@ class WidthChangesTest : public QObject {
             QMessageBox *box = shownBox(QStringLiteral("Environment Options"));
             if (depth == QLatin1String("dialog"))
                 return {box, nullptr, {}, QStringLiteral("environmentBack")};
-            if (!press(box, QStringLiteral("Edit")))
+            if (!clickButton(box, QStringLiteral("Edit")))
                 return {};
             EnvironmentEditView *editor = nullptr;
             if (!QTest::qWaitFor([&] { return (editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())); }))
@@ -378,7 +259,7 @@ class WidthChangesTest : public QObject {
             QMessageBox *box = shownBox(QStringLiteral("Agent Options"));
             if (depth == QLatin1String("dialog"))
                 return {box, nullptr, {}, QStringLiteral("agentBack")};
-            if (!press(box, QStringLiteral("Edit")))
+            if (!clickButton(box, QStringLiteral("Edit")))
                 return {};
             auto *editor = shownSheet<AgentEditView>();
             if (!editor)
@@ -418,7 +299,7 @@ class WidthChangesTest : public QObject {
             QMessageBox *box = shownBox(QStringLiteral("Task Options"));
             if (depth == QLatin1String("dialog"))
                 return {box, nullptr, {}, QStringLiteral("scheduleBack")};
-            if (!press(box, QStringLiteral("Edit")))
+            if (!clickButton(box, QStringLiteral("Edit")))
                 return {};
             auto *editor = shownSheet<ScheduleEditView>();
             if (!editor)
@@ -472,7 +353,7 @@ class WidthChangesTest : public QObject {
                 if (!chooseFromMore(QStringLiteral("New Folder")))
                     return {};
                 QDialog *prompt = nullptr;
-                (void)QTest::qWaitFor([&] { return !shownDialogs(window()).isEmpty() && (prompt = shownDialogs(window()).last()); });
+                (void)QTest::qWaitFor([&] { return !shownDialogs().isEmpty() && (prompt = shownDialogs().last()); });
                 if (!prompt)
                     return {};
                 QWidget *field = prompt->findChild<QLineEdit *>();
@@ -516,7 +397,7 @@ class WidthChangesTest : public QObject {
             }
             NotificationBus::shared().post(MacNotification::macThreadRename);
             QDialog *prompt = nullptr;
-            (void)QTest::qWaitFor([&] { return !shownDialogs(window()).isEmpty() && (prompt = shownDialogs(window()).last()); });
+            (void)QTest::qWaitFor([&] { return !shownDialogs().isEmpty() && (prompt = shownDialogs().last()); });
             if (!prompt)
                 return {};
             QLineEdit *field = prompt->findChild<QLineEdit *>();
@@ -580,13 +461,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        test::IdentityEmulator::wipeAccounts();
-        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
-        app = std::make_unique<brevantoApp>(AccountLink::fromStores(), AppDelegate::storeHooks());
-        app->start();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        startSignedOut(email);
         window()->activateWindow();
-        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
         QPointer<MainAppView> main;
         test::SignedInWindow::signIn(*app, email, main);
         QVERIFY(main);
@@ -594,25 +470,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!AuthManager::shared().isLoadingAPIKey());
         test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
                                                           QStringLiteral("First plan")));
-        CreateScheduleRequest planned;
-        planned.name = QStringLiteral("Nightly digest");
-        planned.task = QStringLiteral("Summarise the day");
-        planned.agentId = QStringLiteral("agent-standin");
-        planned.agentName = QStringLiteral("Helper");
-        planned.environmentId = QStringLiteral("env-standin");
-        planned.scheduleType = ScheduleType::recurring;
-        planned.cronExpression = QStringLiteral("0 9 * * *");
-        planned.timezone = QStringLiteral("UTC");
-        test::await(APIClient::shared().request<ScheduleResponse>(QStringLiteral("/schedules"), QStringLiteral("POST"),
-                                                                   planned, 1));
+        test::SignedInWindow::addPlannedTask(QStringLiteral("Nightly digest"));
     }
 
-    void cleanupTestCase()
-    {
-        if (app && app->rootContent()->state() == RootState::Main)
-            AuthManager::shared().signOut();
-        settle();
-    }
+    void cleanupTestCase() { signOutAtTheEnd(); }
 
     void sameScreenAcrossTheSplit_data()
     {
@@ -685,7 +546,7 @@ private:
         const QStringList items = toolbar()->identifiers();
         if (!opened.toolbarBack.isEmpty())
             QVERIFY2(items.contains(opened.toolbarBack), qPrintable(items.join(QLatin1Char(' '))));
-        const QList<QDialog *> dialogs = shownDialogs(window());
+        const QList<QDialog *> dialogs = shownDialogs();
         const int sent = quietRequestCount();
 
         for (const int width : widths) {
@@ -697,7 +558,7 @@ private:
                 QVERIFY2(opened.input, qPrintable(QStringLiteral("the field is there") + at));
                 QCOMPARE(textOf(opened.input), opened.typed);
             }
-            QCOMPARE(shownDialogs(window()), dialogs);
+            QCOMPARE(shownDialogs(), dialogs);
             QCOMPARE(toolbar()->identifiers(), items);
             if (!opened.toolbarBack.isEmpty()) {
                 auto *back = qobject_cast<QAbstractButton *>(toolbar()->itemWidget(opened.toolbarBack));

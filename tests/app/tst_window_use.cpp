@@ -46,6 +46,7 @@
 #include "LongTexts.h"
 #include "RunTask.h"
 #include "ShapedRuns.h"
+#include "AppWindowTest.h"
 #include "SignedInWindow.h"
 #include "StandinService.h"
 
@@ -64,28 +65,11 @@
 #include <QtTest>
 
 using namespace brevanto;
+using brevanto::test::settle;
 
 namespace {
 
 const QString email = QStringLiteral("keys@example.com");
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QTest::qWait(20);
-}
-
-QList<QDialog *> shownDialogs(QWidget *window)
-{
-    QList<QDialog *> shown;
-    for (QDialog *dialog : window->findChildren<QDialog *>())
-        if (dialog->isVisible())
-            shown << dialog;
-    return shown;
-}
 
 // Where the keyboard is, for a failure's message.
 QString keyboardAt()
@@ -104,78 +88,10 @@ bool hasKeyboard(const QWidget *widget)
 
 } // namespace
 
-class WindowUseTest : public QObject {
+class WindowUseTest : public test::AppWindowTest {
     Q_OBJECT
 
     test::SignInFixture &fixture;
-    std::unique_ptr<brevantoApp> app;
-
-    QMainWindow *window() const { return app->scene()->window(); }
-    WindowToolbar *toolbar() const { return app->scene()->toolbar(); }
-
-    VorlixView *taskScreen() const
-    {
-        for (VorlixView *screen : window()->findChildren<VorlixView *>())
-            if (!screen->model().existingThread())
-                return screen;
-        return nullptr;
-    }
-
-    LoginView *loginView() const { return qobject_cast<LoginView *>(app->rootContent()->current()); }
-
-    void closeDialogs()
-    {
-        for (QDialog *dialog : shownDialogs(window())) {
-            if (auto *sheet = qobject_cast<Sheet *>(dialog))
-                sheet->dismiss();
-            else
-                dialog->reject();
-        }
-        settle();
-        QTRY_VERIFY(shownDialogs(window()).isEmpty());
-    }
-
-    // The sign-in screen, nothing over it, and the keyboard in the window.
-    void toSignIn()
-    {
-        closeDialogs();
-        if (app->rootContent()->state() == RootState::Main)
-            AuthManager::shared().signOut();
-        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
-        QTRY_VERIFY(loginView() && loginView()->isVisible());
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-    }
-
-    // Signed in, on the new-task screen of a window `width` wide, nothing open.
-    void toTaskScreen(int width = 1200)
-    {
-        closeDialogs();
-        // The account of these tests, not one a sign-up row made.
-        const std::optional<AppUser> user = AuthManager::shared().currentUser();
-        if (app->rootContent()->state() == RootState::Main && (!user || user->email != std::optional<QString>(email))) {
-            AuthManager::shared().signOut();
-            QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
-        }
-        if (app->rootContent()->state() != RootState::Main || !AuthManager::shared().apiKey()) {
-            QPointer<MainAppView> main;
-            test::SignedInWindow::signIn(*app, email, main);
-            QVERIFY(main);
-        }
-        QTRY_VERIFY(taskScreen());
-        window()->resize(width, 820);
-        VorlixView *screen = taskScreen();
-        QTRY_COMPARE(screen->model().navigation().layout(), width >= VorlixView::compactWidthLimit
-                                                                ? NavigationModel::Layout::split
-                                                                : NavigationModel::Layout::stack);
-        screen->model().navigation().setSheetShown(NavigationModel::SheetKind::profileMenu, false);
-        screen->model().navigation().leaveDestination();
-        if (screen->model().navigation().sidebarVisibility() != NavigationModel::ColumnVisibility::doubleColumn)
-            screen->model().navigation().toggleSidebarColumn();
-        settle();
-        window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window()));
-    }
 
     // Tab from wherever the keyboard is until `target` has it; false when it never does.
     static bool tabTo(QWidget *target)
@@ -211,87 +127,6 @@ class WindowUseTest : public QObject {
         return view;
     }
 
-    QAbstractButton *toolbarButton(const QString &identifier) const
-    {
-        QAbstractButton *button = nullptr;
-        (void)QTest::qWaitFor([&] {
-            button = qobject_cast<QAbstractButton *>(toolbar()->itemWidget(identifier));
-            return button && button->isVisible();
-        });
-        return button;
-    }
-
-    // The entry `text` of the menu a toolbar button (the list's "More" unless said) opens, clicked.
-    bool chooseFromMore(const QString &text, const QString &identifier = QStringLiteral("detailMenu"))
-    {
-        auto *button = qobject_cast<MenuButton *>(toolbarButton(identifier));
-        if (!button)
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        QMenu *menu = button->popupMenu();
-        if (!menu || !QTest::qWaitFor([menu] { return menu->isVisible(); }))
-            return false;
-        for (QAction *action : menu->actions())
-            if (action->text() == text) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                // The closed menu hands the window back as a desktop does; the offscreen
-                // platform leaves it inactive, with the keyboard nowhere.
-                window()->activateWindow();
-                return QTest::qWaitForWindowActive(window());
-            }
-        return false;
-    }
-
-    QMessageBox *shownBox(const QString &title) const
-    {
-        QMessageBox *box = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (QMessageBox *candidate : window()->findChildren<QMessageBox *>())
-                if (candidate->isVisible() && candidate->text() == title)
-                    box = candidate;
-            return box != nullptr;
-        });
-        return box;
-    }
-
-    static bool press(QMessageBox *box, const QString &text)
-    {
-        if (!box)
-            return false;
-        for (QAbstractButton *button : box->buttons())
-            if (button->text() == text) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return true;
-            }
-        return false;
-    }
-
-    template <class Content>
-    Content *shownSheet() const
-    {
-        Content *content = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (Sheet *sheet : window()->findChildren<Sheet *>())
-                if (sheet->isVisible() && (content = qobject_cast<Content *>(sheet->content())))
-                    return true;
-            return false;
-        });
-        return content;
-    }
-
-    template <class List>
-    static RecordRow *rowTitled(List *list, const QString &title)
-    {
-        RecordRow *found = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (RecordRow *row : list->rows())
-                if (row->title() == title && row->isVisible())
-                    found = row;
-            return found != nullptr;
-        });
-        return found;
-    }
-
 
     // The e-mail sheet over the sign-in screen, opened with the keyboard.
     EmailAuthView *openEmailSheet(Qt::Key key)
@@ -310,22 +145,9 @@ public:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        test::IdentityEmulator::wipeAccounts();
-        test::IdentityEmulator::createAccount(email, test::SignInFixture::password());
-        app = std::make_unique<brevantoApp>(AccountLink::fromStores(), AppDelegate::storeHooks());
-        app->start();
-        QVERIFY(QTest::qWaitForWindowExposed(window()));
-        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
-    }
+    void initTestCase() { startSignedOut(email); }
 
-    void cleanupTestCase()
-    {
-        if (app && app->rootContent()->state() == RootState::Main)
-            AuthManager::shared().signOut();
-        settle();
-    }
+    void cleanupTestCase() { signOutAtTheEnd(); }
 
     // With the keyboard alone: Return and Enter press the sign-in screens' buttons and links as
     // Space does, and the e-mail sheet opens with the keyboard in its first field.
@@ -392,7 +214,7 @@ private Q_SLOTS:
     void formsOpenWithTheKeyboardInTheirFirstField()
     {
         QFETCH(QString, form);
-        toTaskScreen();
+        toTaskScreen(email);
         if (QTest::currentTestFailed())
             return;
         QLineEdit *first = nullptr;
@@ -405,7 +227,7 @@ private Q_SLOTS:
                 QTest::mouseClick(rowTitled(list, QStringLiteral("Helper")), Qt::LeftButton);
                 QTRY_VERIFY(list->detail() && list->detail()->isVisible());
                 QTest::mouseClick(toolbarButton(QStringLiteral("agentMenu")), Qt::LeftButton);
-                QVERIFY(press(shownBox(QStringLiteral("Agent Options")), QStringLiteral("Edit")));
+                QVERIFY(clickButton(shownBox(QStringLiteral("Agent Options")), QStringLiteral("Edit")));
             }
             auto *editor = shownSheet<AgentEditView>();
             QVERIFY(editor);
@@ -419,7 +241,7 @@ private Q_SLOTS:
                 QTest::mouseClick(rowTitled(list, QStringLiteral("Sandbox")), Qt::LeftButton);
                 QTRY_VERIFY(list->detail() && list->detail()->isVisible());
                 QTest::mouseClick(toolbarButton(QStringLiteral("environmentMenu")), Qt::LeftButton);
-                QVERIFY(press(shownBox(QStringLiteral("Environment Options")), QStringLiteral("Edit")));
+                QVERIFY(clickButton(shownBox(QStringLiteral("Environment Options")), QStringLiteral("Edit")));
             }
             EnvironmentEditView *editor = nullptr;
             QTRY_VERIFY((editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())));
@@ -435,7 +257,7 @@ private Q_SLOTS:
                 QTest::mouseClick(list->rows().first(), Qt::LeftButton);
                 QTRY_VERIFY(list->detail() && list->detail()->isVisible());
                 QTest::mouseClick(toolbarButton(QStringLiteral("scheduleMenu")), Qt::LeftButton);
-                QVERIFY(press(shownBox(QStringLiteral("Task Options")), QStringLiteral("Edit")));
+                QVERIFY(clickButton(shownBox(QStringLiteral("Task Options")), QStringLiteral("Edit")));
             }
             auto *editor = shownSheet<ScheduleEditView>();
             QVERIFY(editor);
@@ -456,7 +278,7 @@ private Q_SLOTS:
     void saveWithoutANameShowsTheServicesAnswer()
     {
         QFETCH(bool, byKeyboard);
-        toTaskScreen();
+        toTaskScreen(email);
         if (QTest::currentTestFailed())
             return;
         auto *list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
@@ -495,7 +317,7 @@ private Q_SLOTS:
     // only in the empty field goes back.
     void escapeInTheSearchFieldClearsItFirst()
     {
-        toTaskScreen(600);
+        toTaskScreen(email, 600);
         if (QTest::currentTestFailed())
             return;
         VorlixView *screen = taskScreen();
@@ -542,7 +364,7 @@ private Q_SLOTS:
             toSignIn();
             shown = openEmailSheet(Qt::Key_Return);
         } else {
-            toTaskScreen();
+            toTaskScreen(email);
             if (QTest::currentTestFailed())
                 return;
             if (form == QLatin1String("Create Agent")) {
@@ -591,7 +413,7 @@ private Q_SLOTS:
     // code the next step asks for.
     void linkKeepsTheKeyboardInTheEmailCard()
     {
-        toTaskScreen();
+        toTaskScreen(email);
         if (QTest::currentTestFailed())
             return;
         auto *view = openSection<IntegrationsView>(QStringLiteral("Integrations"));
@@ -623,7 +445,7 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(QString, title);
         QFETCH(QString, selectTitle);
-        toTaskScreen();
+        toTaskScreen(email);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(openSection<Screen>(section));
@@ -656,7 +478,7 @@ private Q_SLOTS:
     void rowsLightOnlyWhereThePersonIs()
     {
         QFETCH(int, width);
-        toTaskScreen(width);
+        toTaskScreen(email, width);
         if (QTest::currentTestFailed())
             return;
         if (ThreadsManager::shared().threads().size() < 3)
@@ -724,7 +546,7 @@ private Q_SLOTS:
     void deleteQuestionsShowTheQuestionMark()
     {
         QFETCH(QString, record);
-        toTaskScreen();
+        toTaskScreen(email);
         if (QTest::currentTestFailed())
             return;
         QMessageBox *question = nullptr;
@@ -736,7 +558,7 @@ private Q_SLOTS:
             QTest::mouseClick(list->rows().first(), Qt::LeftButton);
             QTRY_VERIFY(list->detail() && list->detail()->isVisible());
             QTest::mouseClick(toolbarButton(QStringLiteral("scheduleMenu")), Qt::LeftButton);
-            QVERIFY(press(shownBox(QStringLiteral("Task Options")), QStringLiteral("Delete")));
+            QVERIFY(clickButton(shownBox(QStringLiteral("Task Options")), QStringLiteral("Delete")));
             question = shownBox(QStringLiteral("Delete Planned Task?"));
         } else {
             if (ThreadsManager::shared().threads().isEmpty())
@@ -753,7 +575,7 @@ private Q_SLOTS:
         }
         QVERIFY(question);
         QCOMPARE(question->icon(), QMessageBox::Question);
-        press(question, QStringLiteral("Cancel"));
+        clickButton(question, QStringLiteral("Cancel"));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Screenshot.h"
 #include "FileRoutes.h"
 #include "StandinService.h"
+#include "Pictures.h"
 
 #include "files/BriefingViewerSheet.h"
 #include "files/FileTableModel.h"
@@ -38,8 +39,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -56,6 +55,7 @@
 #include <QWebEngineView>
 
 using namespace brevanto;
+using brevanto::test::pngBytes;
 
 namespace {
 
@@ -77,17 +77,6 @@ void waitForPage(QWebEngineView *view)
     QTest::qWait(qEnvironmentVariableIsSet("BREVANTO_SCREENSHOT_DIR") ? 1500 : 0);
 }
 
-
-QByteArray pngBytes()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The ways a file comes into the workspace from the file screens, and how the person answers.
 enum class Road { uploadFile, uploadPhoto, dropOnScreen, dropOnOpenFolderRow, dropOnClosedFolderRow, uploadFileOnFolderScreen };

@@ -28,9 +28,9 @@
 #include "service/FilesManager.h"
 
 #include "Screenshot.h"
+#include "Pictures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,17 +65,6 @@ QStringList rowKeys(const FilesViewModel &model)
     for (const FileListItem &item : model.visibleItems())
         out.append(item.fullPath);
     return out;
-}
-
-QByteArray pngBytes()
-{
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)

@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "Pictures.h"
 
 #include "files/FilePreview.h"
 #include "rendering/AttachmentBubblePreview.h"
@@ -15,9 +16,7 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,17 +31,6 @@ using Type = EnhancedMarkdownBlockType;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-QByteArray png(QColor color, QSize size = QSize(8, 6))
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // "type:content" per block, with the language, number or reference where the block has one.
 QString describe(const QList<EnhancedMarkdownBlock> &blocks)
@@ -216,7 +204,7 @@ private Q_SLOTS:
 
     void dataAddresses()
     {
-        const QByteArray picture = png(Qt::green);
+        const QByteArray picture = pngBytes(QSize(8, 6), Qt::green);
         QCOMPARE(MarkdownImageView::imageDataFromDataUrl(QStringLiteral("data:image/png;base64,")
                                                          + QString::fromLatin1(picture.toBase64())),
                  std::optional<QByteArray>(picture));
@@ -302,12 +290,13 @@ private Q_SLOTS:
 
     void documentImagesLoadWhenShown()
     {
-        const QByteArray picture = png(Qt::red, QSize(40, 20));
+        const QByteArray picture = pngBytes(QSize(40, 20), Qt::red);
         m_server->always("GET", "/v1/environments/env-1/files/download/reports/chart.png",
                          ScriptedAnswer::text(200, picture));
         m_server->always("GET", "/v1/environments/env-1/files/download/missing.png", ScriptedAnswer::text(404, "{}"));
         m_server->always("GET", "/v1/environments/env-1/files/download/notes.txt", ScriptedAnswer::text(200, "plain text"));
-        m_server->always("GET", "/v1/environments/env-1/files/download/up.png", ScriptedAnswer::text(200, png(Qt::green)));
+        m_server->always("GET", "/v1/environments/env-1/files/download/up.png",
+                         ScriptedAnswer::text(200, pngBytes(QSize(8, 6), Qt::green)));
         QStringList console;
         Console::setSink([&console](const QString &line) { console.append(line); });
         const int before = m_server->requestCount();
@@ -320,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(), before);
         QVERIFY(images.at(0)->isLoading());
 
-        m_server->always("GET", "/web.png", ScriptedAnswer::text(200, png(Qt::blue)));
+        m_server->always("GET", "/web.png", ScriptedAnswer::text(200, pngBytes(QSize(8, 6), Qt::blue)));
         view.resize(600, 800);
         view.show();
         QTRY_VERIFY(std::none_of(images.cbegin(), images.cend(), [](MarkdownImageView *i) { return i->isLoading(); }));
@@ -393,7 +382,7 @@ private Q_SLOTS:
 
     void imageGenerationBox()
     {
-        const QByteArray picture = png(Qt::yellow, QSize(400, 300));
+        const QByteArray picture = pngBytes(QSize(400, 300), Qt::yellow);
         m_server->always("GET", "/v1/environments/env-img/files/download/art/sun.png", ScriptedAnswer::text(200, picture));
         Thread thread;
         thread.id = QStringLiteral("t-1");
@@ -473,7 +462,7 @@ private Q_SLOTS:
     // along with its bytes; any other file is left to the preview to fetch, once.
     void cardOpensThePreview()
     {
-        const QByteArray chart = png(Qt::green, QSize(60, 40));
+        const QByteArray chart = pngBytes(QSize(60, 40), Qt::green);
         m_server->always("GET", "/v1/environments/env-2/files/download/out/chart.png", ScriptedAnswer::text(200, chart));
         m_server->always("GET", "/v1/environments/env-2/files/download/reports/q3.pdf", ScriptedAnswer::text(200, "%PDF-1.4"));
         const CreatedFile picture{QStringLiteral("f-1"), QStringLiteral("/workspace/out/chart.png"), QStringLiteral("created")};
@@ -591,7 +580,7 @@ private Q_SLOTS:
     void cardThumbnails()
     {
         m_server->always("GET", "/v1/environments/env-3/files/download/out/chart.png",
-                         ScriptedAnswer::text(200, png(Qt::magenta, QSize(60, 40))));
+                         ScriptedAnswer::text(200, pngBytes(QSize(60, 40), Qt::magenta)));
         m_server->always("GET", "/v1/environments/env-3/files/download/broken.png", ScriptedAnswer::text(500, "{}"));
         CreatedFilesPreview strip({{QStringLiteral("a"), QStringLiteral("/workspace/out/chart.png"), QStringLiteral("created")},
                                    {QStringLiteral("b"), QStringLiteral("broken.png"), QStringLiteral("created")},
@@ -613,7 +602,7 @@ private Q_SLOTS:
         MessageAttachment local;
         local.name = QStringLiteral("photo.png");
         local.type = QStringLiteral("image");
-        local.imageData = png(Qt::cyan, QSize(120, 40));
+        local.imageData = pngBytes(QSize(120, 40), Qt::cyan);
         AttachmentBubblePreview own(local, QStringLiteral("env-4"));
         own.show();
         QVERIFY(own.showsThumbnail());
@@ -643,7 +632,7 @@ private Q_SLOTS:
     // those bytes instead of fetching them again.
     void attachmentThumbnailDownloads()
     {
-        const QByteArray cat = png(Qt::darkYellow, QSize(160, 90));
+        const QByteArray cat = pngBytes(QSize(160, 90), Qt::darkYellow);
         m_server->always("GET", "/v1/environments/env-5/files/download/uploads/cat.png", ScriptedAnswer::text(200, cat));
         MessageAttachment stored;
         stored.id = QStringLiteral("a-1");

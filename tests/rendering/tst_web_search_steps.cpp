@@ -1,4 +1,5 @@
 #include "LoopbackServer.h"
+#include "Pictures.h"
 #include "RenderingFixtures.h"
 #include "RunTask.h"
 
@@ -13,9 +14,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/WebImageLoader.h"
 
-#include <QBuffer>
 #include <QCoroTask>
-#include <QImage>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QtTest>
@@ -32,17 +31,6 @@ WorkLogEntry searchStep(const QString &query, std::optional<QString> output)
     WorkLogEntry log = WorkLogEntry::make(WorkLogType::webSearch, query);
     log.output = std::move(output);
     return log;
-}
-
-QByteArray png(QColor color)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QStringList titles(const QList<WebSearchResult> &results)
@@ -434,7 +422,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, answer);
         LoopbackServer server;
-        const QByteArray whole = png(Qt::green);
+        const QByteArray whole = pngBytes(QSize(8, 6), Qt::green);
         server.always("GET", "/cut.png", ScriptedAnswer::text(200, whole).cutAt(whole.size() / 2));
         server.always("GET", "/late.png", ScriptedAnswer(200).header("Content-Type", "image/png").chunk(whole.left(20)).hang());
         server.always("GET", "/whole.png", ScriptedAnswer::text(200, whole));
@@ -454,8 +442,8 @@ private Q_SLOTS:
     void stalePreviewNeverLands()
     {
         LoopbackServer server;
-        const QByteArray red = png(Qt::red);
-        const QByteArray blue = png(Qt::blue);
+        const QByteArray red = pngBytes(QSize(8, 6), Qt::red);
+        const QByteArray blue = pngBytes(QSize(8, 6), Qt::blue);
         int aAsked = 0;
         int bAsked = 0;
         // The thumbnails fail at once, so the only answers that matter are the previews'.

@@ -75,6 +75,7 @@ public:
         planned.name = name;
         planned.task = QStringLiteral("Summarise the day");
         planned.agentId = QStringLiteral("agent-standin");
+        planned.agentName = QStringLiteral("Helper");
         planned.environmentId = QStringLiteral("env-standin");
         planned.scheduleType = ScheduleType::recurring;
         planned.cronExpression = QStringLiteral("0 9 * * *");

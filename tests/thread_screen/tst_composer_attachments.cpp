@@ -1,4 +1,5 @@
 #include "../service/StoreFixture.h"
+#include "Pictures.h"
 
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/AttachmentItem.h"
@@ -13,9 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -85,17 +84,6 @@ QList<FormPart> formParts(const RecordedRequest &request)
         from = next + 2;
     }
     return parts;
-}
-
-QByteArray pngBytes()
-{
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 EnvironmentFile entry(const QString &path, const QString &type = QStringLiteral("file"))

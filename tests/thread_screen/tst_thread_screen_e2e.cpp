@@ -110,6 +110,35 @@ class ThreadScreenEndToEndTest : public QObject {
         QTest::keyClicks(input, text);
     }
 
+    // The message typed into the composer and sent with Return.
+    static void send(VorlixView &view, const QString &text)
+    {
+        type(view, text);
+        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+    }
+
+    // The thread `threadId` as the service lists it now, or none.
+    std::optional<Thread> storedThread(const QString &threadId)
+    {
+        test::await(threads.fetchThreads());
+        for (const Thread &thread : threads.threads())
+            if (thread.id == threadId)
+                return thread;
+        return std::nullopt;
+    }
+
+    // A stored thread opened as the thread list opens it: shown, on screen, read in.
+    std::unique_ptr<VorlixView> openStored(const Thread &thread)
+    {
+        auto view = std::make_unique<VorlixView>(thread, appState, AuthManager::shared());
+        view->resize(1280, 820);
+        view->show();
+        view->setOnScreen(true);
+        if (!QTest::qWaitFor([&] { return !view->model().timeline().isLoadingThread(); }))
+            return nullptr;
+        return view;
+    }
+
 public:
     explicit ThreadScreenEndToEndTest(standin::StandinService &standin)
         : service(standin)
@@ -134,8 +163,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view.model().welcome().showInputBar());
         test::keepScreenshot(&view, QStringLiteral("new-task"));
 
-        type(view, QStringLiteral("Say hello"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Say hello"));
         QCOMPARE(view.model().composer().taskInput(), QString());
         QTRY_COMPARE(threads.messages().size(), 2);
         QTRY_VERIFY(!threads.isStreaming());
@@ -160,11 +188,9 @@ private Q_SLOTS:
         // The thread of the case before, as the thread list would open it.
         test::await(threads.fetchThreads());
         QVERIFY(!threads.threads().isEmpty());
-        VorlixView view(threads.threads().first(), appState, AuthManager::shared());
-        view.resize(1280, 820);
-        view.show();
-        view.setOnScreen(true);
-        QTRY_VERIFY(!view.model().timeline().isLoadingThread());
+        const std::unique_ptr<VorlixView> opened = openStored(threads.threads().first());
+        QVERIFY(opened);
+        VorlixView &view = *opened;
         QCOMPARE(threads.messages().size(), 2);
         QCOMPARE(view.headerTitle()->text(), QStringLiteral("Say hello"));
         // The stored run log gives back the run's steps: its reasoning and its command.
@@ -221,8 +247,7 @@ private Q_SLOTS:
 
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
-        type(view, QStringLiteral("Long task"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Long task"));
         QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Working on **it**"));
         QVERIFY(view.messageList()->bubble(QStringLiteral("streaming")));
         QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
@@ -246,10 +271,8 @@ private Q_SLOTS:
         QVERIFY(threads.messages().last().content.startsWith(QStringLiteral("Working on **it**")));
         QTRY_VERIFY(view.messageList()->bubble(threads.messages().last().id));
         // The service counts the run as cancelled.
-        test::await(threads.fetchThreads());
-        const auto stopped = std::find_if(threads.threads().cbegin(), threads.threads().cend(),
-                                          [&](const Thread &t) { return t.id == threadId; });
-        QVERIFY(stopped != threads.threads().cend());
+        const std::optional<Thread> stopped = storedThread(threadId);
+        QVERIFY(stopped);
         QCOMPARE(stopped->status, std::optional<QString>(QStringLiteral("cancelled")));
         view.setOnScreen(false);
         threads.clearCurrentThread();
@@ -279,8 +302,7 @@ private Q_SLOTS:
         service.setEventPause(std::chrono::hours(1), int(reply.size()) - 1);
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
-        type(view, QStringLiteral("Stop me"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Stop me"));
         const int stepCount = withText ? 2 : 1;
         QTRY_COMPARE(threads.currentWorkLogs().size(), stepCount);
         if (withText)
@@ -305,8 +327,7 @@ private Q_SLOTS:
         // The follow-up runs on its own log; the stopped reply keeps its steps.
         service.setScriptedReply(standin::StandinService::defaultReply());
         service.setEventPause(std::chrono::milliseconds(0));
-        type(view, QStringLiteral("Now go on"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Now go on"));
         QTRY_COMPARE(threads.messages().size(), 4);
         QTRY_VERIFY(!threads.isStreaming());
         const QString followUp = threads.messages().last().id;
@@ -322,15 +343,11 @@ private Q_SLOTS:
 
         // Opened again, as the thread list opens it: the last reply shows the thread's log, the
         // stopped run's steps among them.
-        test::await(threads.fetchThreads());
-        const auto record = std::find_if(threads.threads().cbegin(), threads.threads().cend(),
-                                         [&](const Thread &t) { return t.id == threadId; });
-        QVERIFY(record != threads.threads().cend());
-        VorlixView reopened(*record, appState, AuthManager::shared());
-        reopened.resize(1280, 820);
-        reopened.show();
-        reopened.setOnScreen(true);
-        QTRY_VERIFY(!reopened.model().timeline().isLoadingThread());
+        const std::optional<Thread> record = storedThread(threadId);
+        QVERIFY(record);
+        const std::unique_ptr<VorlixView> opened = openStored(*record);
+        QVERIFY(opened);
+        VorlixView &reopened = *opened;
         QTRY_COMPARE(threads.messages().size(), withText ? 4 : 3);
         const QString last = threads.messages().last().id;
         reopened.messageList()->scrollToBottom(last);
@@ -350,23 +367,18 @@ private Q_SLOTS:
     {
         VorlixView first(appState, AuthManager::shared());
         QVERIFY(showComposer(first));
-        type(first, QStringLiteral("First task"));
-        QTest::keyClick(first.taskInput()->textView(), Qt::Key_Return);
+        send(first, QStringLiteral("First task"));
         QTRY_COMPARE(threads.messages().size(), 2);
         QTRY_VERIFY(!threads.isStreaming());
         const QString threadId = threads.currentThread()->id;
         first.setOnScreen(false);
         threads.clearCurrentThread();
 
-        test::await(threads.fetchThreads());
-        const auto record = std::find_if(threads.threads().cbegin(), threads.threads().cend(),
-                                         [&](const Thread &t) { return t.id == threadId; });
-        QVERIFY(record != threads.threads().cend());
-        VorlixView view(*record, appState, AuthManager::shared());
-        view.resize(1280, 820);
-        view.show();
-        view.setOnScreen(true);
-        QTRY_VERIFY(!view.model().timeline().isLoadingThread());
+        const std::optional<Thread> record = storedThread(threadId);
+        QVERIFY(record);
+        const std::unique_ptr<VorlixView> opened = openStored(*record);
+        QVERIFY(opened);
+        VorlixView &view = *opened;
         QTRY_COMPARE(threads.currentWorkLogs().size(), 2);
 
         auto item = [](QJsonObject item) { return QJsonObject{{"type", "response.item.completed"}, {"item", item}}; };
@@ -375,8 +387,7 @@ private Q_SLOTS:
                                        item({{"type", "text"}, {"content", " and never the rest."}})};
         service.setScriptedReply(reply);
         service.setEventPause(std::chrono::hours(1), int(reply.size()) - 1);
-        type(view, QStringLiteral("Second task"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Second task"));
         QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Half of the second answer"));
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
         QTRY_VERIFY(!threads.isStreaming() && !threads.isStopping());
@@ -435,8 +446,7 @@ private Q_SLOTS:
         service.setEventPause(std::chrono::hours(1), int(reply.size()) - 1);
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view, {1000, 700}));
-        type(view, QStringLiteral("Write a lot"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Write a lot"));
         QTRY_COMPARE(threads.streamingContent(), longText);
         MessageListView *list = view.messageList();
         QTRY_VERIFY(list->bubble(QStringLiteral("streaming")));
@@ -543,8 +553,7 @@ private Q_SLOTS:
         peer.always("GET", "/v1/threads/t_read/logs",
                     test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_read"}, {"logs", QJsonArray()}}));
 
-        type(view, QStringLiteral("Write a lot"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Write a lot"));
         QVERIFY(peer.waitForPause());
         QTRY_COMPARE(threads.streamingContent(), longText);
         MessageListView *list = view.messageList();
@@ -732,8 +741,7 @@ private Q_SLOTS:
         peer.always("GET", "/v1/threads/t_end/logs",
                     test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_end"}, {"logs", QJsonArray()}}));
 
-        type(view, QStringLiteral("Explain it"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Explain it"));
         if (failsAfterText) {
             QVERIFY(peer.waitForPause());
             QTRY_COMPARE(threads.currentWorkLogs().size(), withText ? 1 : 2);
@@ -803,8 +811,7 @@ private Q_SLOTS:
                          .chunk("data: " + QJsonDocument(text).toJson(QJsonDocument::Compact) + "\n\n")
                          .pause()
                          .reset());
-        type(view, QStringLiteral("Explain it"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Explain it"));
         QVERIFY(peer.waitForPause());
         QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part"));
 
@@ -871,15 +878,13 @@ private Q_SLOTS:
                                 + event({{"type", "response.completed"},
                                          {"response", QJsonObject{{"content", "Both parts are done."}}}})));
 
-        type(view, QStringLiteral("First part"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("First part"));
         // Cut: the read-back is on its way and held.
         QVERIFY(peer.waitForPause());
         QTRY_VERIFY(view.errorBanner()->isVisible());
         QTRY_VERIFY(!threads.isStreaming());
 
-        type(view, QStringLiteral("Now the second"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Now the second"));
         QTRY_COMPARE(threads.messages().size(), 4);
         QTRY_VERIFY(!threads.isStreaming());
         const QString ours = threads.messages().last().id;
@@ -916,8 +921,7 @@ private Q_SLOTS:
         service.setEventPause(std::chrono::hours(1));
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view, {1000, 700}));
-        type(view, QStringLiteral("Write a lot"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Write a lot"));
         QTRY_COMPARE(threads.streamingContent(), longText);
         MessageListView *list = view.messageList();
         QTRY_VERIFY(list->bubble(QStringLiteral("streaming")));
@@ -1004,8 +1008,7 @@ private Q_SLOTS:
         QVERIFY(std::any_of(top.cbegin(), top.cend(),
                             [](const EnvironmentFile &f) { return f.path == QStringLiteral("budget 2026.csv"); }));
 
-        type(view, QStringLiteral("Sum up these files"));
-        QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+        send(view, QStringLiteral("Sum up these files"));
         QVERIFY(view.model().composer().attachments().isEmpty());
         QTRY_COMPARE(threads.messages().size(), 2);
         QTRY_VERIFY(!threads.isStreaming());
