@@ -91,6 +91,7 @@ void Overlay::closeIfOpenerLeft()
 Overlay::Overlay(QWidget *window, QDialog *dialog, Placement placement)
     : QWidget(window)
     , m_dialog(dialog)
+    , m_box(dialog)
     , m_watchedDialog(dialog)
     , m_placement(placement)
 {
@@ -283,10 +284,11 @@ bool Overlay::focusNextPrevChild(bool next)
 
 void Overlay::keepFocusInside(QWidget *now)
 {
-    if (m_dialog && now && m_dialog->isAncestorOf(now))
+    QWidget *box = m_box;
+    if (box && now && box->isAncestorOf(now))
         m_lastFocusInside = now;
     // Keyboard focus does not wander to the window behind an open box (Tab would reach it).
-    if (!isVisible() || !m_dialog || !now || m_dialog->isAncestorOf(now) || now == m_dialog)
+    if (!isVisible() || !box || !now || box->isAncestorOf(now) || now == box)
         return;
     if (now->window() != window())
         return;

@@ -80,6 +80,9 @@ private:
     void closeIfOpenerLeft();
 
     QPointer<QDialog> m_dialog;
+    // The same box as a widget, for the keyboard's checks: the keyboard moves while the box is
+    // being destroyed, when it is a widget and a dialog no longer.
+    QPointer<QWidget> m_box;
     QPointer<QWidget> m_opener;
     QPointer<QWidget> m_returnFocus;
     // Where the keyboard last was inside the box.
