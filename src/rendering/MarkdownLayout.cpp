@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace brevanto {
 
@@ -25,16 +26,18 @@ namespace {
 
 using namespace markdownstyle;
 
-// A block's inline spans are parsed in pieces of about this many characters, each cut after a
+// A block's inline spans are parsed in pieces of at least this many characters, each cut after a
 // space (or an ideograph, in Chinese or Japanese without spaces) where no span is open, so that a
-// growing block parses only its last piece again. A span left open that long is given up on: its
-// opener shows as written.
-constexpr qsizetype spanPiece = 1000;
+// growing block parses only its last piece again. Its text is final once parsed, and the lines
+// laid out again at every change end there: the less text a growing block leaves unparsed, the
+// less it lays out again. A span left open `longestOpenSpan` characters is given up on: its opener
+// shows as written.
+constexpr qsizetype spanPiece = 64;
 constexpr qsizetype spanTryStep = 64;
-constexpr qsizetype longestOpenSpan = 4 * spanPiece;
-constexpr qsizetype longestSpanPiece = 8 * spanPiece;
+constexpr qsizetype longestOpenSpan = 4000;
+constexpr qsizetype longestSpanPiece = 8000;
 // Once this much final text lies in the lines laid out last, those lines are kept as they are.
-constexpr qsizetype keepLinesAfter = 512;
+constexpr qsizetype keepLinesAfter = 256;
 constexpr qsizetype unchanged = std::numeric_limits<qsizetype>::max();
 
 // The spans of `prefix` when no text that may follow it can change them (every opener in it is
@@ -144,6 +147,33 @@ qreal naturalWidth(const QTextLayout &layout, int lines)
     for (int i = 0; i < lines; ++i)
         width = std::max(width, layout.lineAt(i).x() + layout.lineAt(i).naturalTextWidth());
     return width;
+}
+
+// How far the ink of `glyph` rises above its baseline (negative up). A growing line is asked again
+// at every change, and Qt keeps no metrics of a colour emoji's glyphs: it decodes the glyph's
+// bitmap at every question. So the answers are kept, by font and glyph.
+qreal glyphInkTop(const QRawFont &font, quint32 glyph)
+{
+    struct Key {
+        QRawFont font;
+        quint32 glyph = 0;
+        bool operator==(const Key &other) const { return glyph == other.glyph && font == other.font; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key &key) const noexcept { return qHash(key.font, key.glyph); }
+    };
+    // Enough for the glyphs of several scripts and sizes; begun afresh when full.
+    constexpr size_t keptGlyphs = 8192;
+    static thread_local std::unordered_map<Key, qreal, KeyHash> tops;
+    Key key{font, glyph};
+    const auto found = tops.find(key);
+    if (found != tops.end())
+        return found->second;
+    if (tops.size() >= keptGlyphs)
+        tops.clear();
+    const qreal top = font.boundingRect(glyph).top();
+    tops.emplace(std::move(key), top);
+    return top;
 }
 
 // A line as painting shows it: the characters of the block's text it holds and where it stands.
@@ -423,7 +453,7 @@ struct MarkdownLayout::Piece {
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k)
-                out = std::min(out, positions.at(k).y() + font.boundingRect(glyphs.at(k)).top());
+                out = std::min(out, positions.at(k).y() + glyphInkTop(font, glyphs.at(k)));
         }
         return top + out;
     }
@@ -1007,6 +1037,11 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         const QString context = directionContext(item.text.text, from);
         piece->lead = context.size();
         piece->layout.setText(context + item.text.text.sliced(from, length));
+        // The last piece of a block that grows is laid out again and painted at every change:
+        // its glyphs are kept from the layout for the painting, which would shape them all again
+        // (a colour emoji's glyph is decoded anew each time it is shaped). Only the last: a piece
+        // kept with part of its lines would hold the glyphs of lines it never shows.
+        piece->layout.layout().setCacheEnabled(!item.closed && length == rest && item.textDone - from <= keepLinesAfter);
         piece->layout.setFont(item.font);
         if (!code)
             piece->layout.setFormats(pieceFormatsIn(item.text, from, from + length, piece->lead));

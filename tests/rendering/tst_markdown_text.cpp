@@ -673,36 +673,50 @@ private Q_SLOTS:
     void longBlocksGrowByTheirEnd_data()
     {
         QTest::addColumn<QString>("text");
+        // How many characters the whole stream may lay out, per character of the text.
+        QTest::addColumn<int>("shapedPerCharacter");
         QString paragraph;
         for (int i = 0; paragraph.size() < 30000; ++i)
             paragraph += QStringLiteral("Sentence %1 has **bold words**, `code`, a [link](https://example.com/%1) and "
                                         "plain text that wraps. ").arg(i);
-        QTest::newRow("one long paragraph") << paragraph;
-        QTest::newRow("paragraph over lines") << QString(paragraph).replace(QStringLiteral(". "), QStringLiteral(".\n"));
+        QTest::newRow("one long paragraph") << paragraph << 80;
+        QTest::newRow("paragraph over lines") << QString(paragraph).replace(QStringLiteral(". "), QStringLiteral(".\n")) << 80;
         QString code = QStringLiteral("Here is the file:\n\n```cpp\n");
         for (int i = 0; code.size() < 30000; ++i)
             code += QStringLiteral("int value%1 = compute(%1, \"text\"); // note `%1`\n").arg(i);
-        QTest::newRow("one open code block") << code;
+        QTest::newRow("one open code block") << code << 80;
         QString generated = QStringLiteral("Writing the data file:\n\n```json\n[");
         for (int i = 0; generated.size() < 30000; ++i)
             generated += QStringLiteral("{\"id\":%1,\"name\":\"item_%1\",\"tags\":[\"a\",\"b\"]},").arg(i);
-        QTest::newRow("one long code line") << generated;
-        QTest::newRow("long code line, closed") << generated + QStringLiteral("]\n```\n\nDone.");
-        QTest::newRow("closed code block") << code + QStringLiteral("```\n\nDone.");
-        QTest::newRow("span left open early") << QStringLiteral("Start `open code and ") + paragraph;
-        QTest::newRow("link label left open") << QStringLiteral("See [the docs ") + paragraph;
-        QTest::newRow("one long word") << QString(30000, u'x');
-        QTest::newRow("list item line") << QStringLiteral("- ") + paragraph;
+        QTest::newRow("one long code line") << generated << 80;
+        QTest::newRow("long code line, closed") << generated + QStringLiteral("]\n```\n\nDone.") << 80;
+        QTest::newRow("closed code block") << code + QStringLiteral("```\n\nDone.") << 80;
+        QTest::newRow("span left open early") << QStringLiteral("Start `open code and ") + paragraph << 80;
+        QTest::newRow("link label left open") << QStringLiteral("See [the docs ") + paragraph << 80;
+        QTest::newRow("one long word") << QString(30000, u'x') << 80;
+        QTest::newRow("list item line") << QStringLiteral("- ") + paragraph << 80;
         // Lines that may still turn into a numbered item or a rule while they grow.
         const QString digits = QStringLiteral("0123456789").repeated(3000);
-        QTest::newRow("one line of digits") << digits;
-        QTest::newRow("digits after a line, then a marker") << QStringLiteral("An intro line\n") + digits + QStringLiteral(". item");
-        QTest::newRow("one line of dashes") << QString(30000, u'-');
-        QTest::newRow("words, then a long run of spaces") << QStringLiteral("Some words") + QString(30000, u' ') + QStringLiteral("end");
+        QTest::newRow("one line of digits") << digits << 80;
+        QTest::newRow("digits after a line, then a marker") << QStringLiteral("An intro line\n") + digits + QStringLiteral(". item") << 80;
+        QTest::newRow("one line of dashes") << QString(30000, u'-') << 80;
+        QTest::newRow("words, then a long run of spaces") << QStringLiteral("Some words") + QString(30000, u' ') + QStringLiteral("end") << 80;
+        // No space to cut after: pieces end after ideographs and kana, never inside a joined emoji,
+        // and a delta lays out again only the last lines (a whole kilobyte at each delta was some
+        // nine times the text in all).
+        const QStringList words{QStringLiteral("\u6570\u636e\u5904\u7406"), QStringLiteral("\u5b8c\u6210\u4e86"),
+                                QStringLiteral("\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8"),
+                                QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), QStringLiteral("**\u78ba\u8a8d**"),
+                                QStringLiteral("\U0001F44D\U0001F3FD"), QStringLiteral("`\u4e2d\u6587`"), QStringLiteral("\u3002")};
+        QString cjk;
+        for (int i = 0; cjk.size() < 20000; ++i)
+            cjk += words.at((i * 7 + i / 5) % words.size());
+        QTest::newRow("Chinese and Japanese with joined emoji") << cjk << 6;
     }
     void longBlocksGrowByTheirEnd()
     {
         QFETCH(QString, text);
+        QFETCH(int, shapedPerCharacter);
         constexpr qreal width = 640;
         MarkdownLayout grown;
         grown.heightForWidth(width);
@@ -720,7 +734,7 @@ private Q_SLOTS:
             QCOMPARE(grown.shownText(i), whole.shownText(i));
         // Laying the block out again at every delta would shape about size * size / 128
         // characters (over seven million here).
-        QVERIFY2(shaped < 80 * text.size(), qPrintable(QString::number(shaped)));
+        QVERIFY2(shaped < shapedPerCharacter * text.size(), qPrintable(QString::number(shaped)));
 
         // The same at another width, and painting either shows the same pixels.
         QCOMPARE(grown.heightForWidth(410), whole.heightForWidth(410));
