@@ -55,7 +55,10 @@ void AgentStepItem::makeBox()
         connect(box, &LogItemBox::isExpandedChanged, this, [this](bool expanded) { m_isExpanded = expanded; });
         m_box = box;
     }
-    static_cast<QHBoxLayout *>(layout())->addWidget(m_box, 1, Qt::AlignTop);
+    // The row is as tall as its box, so the box needs no alignment in it; an aligned item would
+    // be held to the layout's largest size (524,287 pixels), and a step's opened text of 100,000
+    // lines is three times that: its end showed as an empty strip.
+    static_cast<QHBoxLayout *>(layout())->addWidget(m_box, 1);
 }
 
 bool AgentStepItem::isSameStep(const WorkLogEntry &a, const WorkLogEntry &b)

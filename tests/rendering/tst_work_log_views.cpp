@@ -394,10 +394,11 @@ private Q_SLOTS:
         QVERIFY2(text->selectionStart() < 5, qPrintable(QString::number(text->selectionStart())));
     }
 
-    // A tool's output of any size opens below its row at once: only the rows on screen are laid
-    // out, a line longer than a piece shows in pieces, each a row of its own, every line is there
-    // to scroll to (the end of a line of megabytes too), and a selection copies the output's own
-    // text, without the cuts.
+    // A tool's output of any size opens below its row in a reply's work log at once: only the rows
+    // on screen are laid out, a line longer than a piece shows in pieces, each a row of its own,
+    // every line is there to scroll to and shows (the end of a line of megabytes too, and the end
+    // of a text far taller than a layout places a widget), and a selection copies the output's
+    // own text, without the cuts.
     void longStepTextShowsWhatIsOnScreen_data()
     {
         QTest::addColumn<QString>("content");
@@ -421,11 +422,19 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
         QScrollArea page;
         page.setWidgetResizable(true);
-        auto *box = new LogItemBox(step(WorkLogType::toolResult, content));
-        page.setWidget(box);
+        auto *column = new QWidget;
+        auto *columnLayout = new QVBoxLayout(column);
+        auto *panel = new CollapsibleWorkLogs({step(WorkLogType::toolCall, QStringLiteral("cat build.log")),
+                                               step(WorkLogType::toolResult, content)},
+                                              std::nullopt, qint64(42), true);
+        columnLayout->addWidget(panel);
+        columnLayout->addStretch(1);
+        page.setWidget(column);
         page.resize(700, 500);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *box = qobject_cast<LogItemBox *>(panel->stepsContainer()->item(1)->box());
+        QVERIFY(box);
         // The row's tap opens the text.
         QWidget *row = box->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(row);
