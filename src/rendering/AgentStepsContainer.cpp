@@ -70,10 +70,8 @@ void AgentStepsContainer::setLogs(const QList<WorkLogEntry> &logs)
         Row row;
         if (Row *before = existing.take(log.id)) {
             // The row and what was measured of it stay; a step that changed is measured again.
-            if (AgentStepItem::isSameStep(before->log, log)) {
-                row.foldedWidth = before->foldedWidth;
+            if (AgentStepItem::isSameStep(before->log, log))
                 row.folded = before->folded;
-            }
             row.widget = std::exchange(before->widget, nullptr);
             if (row.widget)
                 row.widget->setLog(log);
@@ -84,7 +82,7 @@ void AgentStepsContainer::setLogs(const QList<WorkLogEntry> &logs)
     for (Row *gone : std::as_const(existing))
         delete gone->widget;
     m_rows = std::move(rows);
-    m_cachedWidth = -1;
+    m_heights.forget();
     updateGeometry();
     place();
     update();
@@ -104,11 +102,11 @@ bool hasBoxOfItsOwn(WorkLogType type)
 
 int AgentStepsContainer::foldedHeight(const Row &row, int rowWidth)
 {
-    if (row.foldedWidth != rowWidth) {
-        row.foldedWidth = rowWidth;
-        row.folded = hasBoxOfItsOwn(row.log.type) ? 0 : LogItemBox::foldedHeight(row.log, rowWidth - stepDotWidth);
-    }
-    return row.folded;
+    if (const int *known = row.folded.at(rowWidth))
+        return *known;
+    const int height = hasBoxOfItsOwn(row.log.type) ? 0 : LogItemBox::foldedHeight(row.log, rowWidth - stepDotWidth);
+    row.folded.keep(rowWidth, height);
+    return height;
 }
 
 int AgentStepsContainer::heightOf(const Row &row, int width) const
@@ -121,14 +119,14 @@ int AgentStepsContainer::heightOf(const Row &row, int width) const
 
 int AgentStepsContainer::heightForWidth(int width) const
 {
-    if (width == m_cachedWidth)
-        return m_cachedHeight;
+    if (const int *known = m_heights.at(width))
+        return *known;
     int height = 0;
     for (const Row &row : m_rows)
         height += heightOf(row, width) + rowSpacing;
-    m_cachedWidth = width;
-    m_cachedHeight = std::max(0, height - rowSpacing);
-    return m_cachedHeight;
+    height = std::max(0, height - rowSpacing);
+    m_heights.keep(width, height);
+    return height;
 }
 
 QSize AgentStepsContainer::sizeHint() const
@@ -193,10 +191,11 @@ void AgentStepsContainer::place()
         y += row.height + rowSpacing;
     }
     const int height = std::max(0, y - rowSpacing);
-    if (m_cachedWidth != width() || m_cachedHeight != height) {
+    const int *known = m_heights.at(width());
+    if (!known || *known != height) {
         // Rows made or changed at this width: the timeline asks for the height they add up to.
-        m_cachedWidth = width();
-        m_cachedHeight = height;
+        m_heights.forget();
+        m_heights.keep(width(), height);
         updateGeometry();
     }
     update();
@@ -206,7 +205,7 @@ bool AgentStepsContainer::event(QEvent *event)
 {
     // A row asks for another height (a step opened, its result came): placed again.
     if (event->type() == QEvent::LayoutRequest) {
-        m_cachedWidth = -1;
+        m_heights.forget();
         place();
     }
     return QWidget::event(event);

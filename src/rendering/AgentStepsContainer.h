@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <iterator>
 #include <vector>
 
 class QScrollBar;
@@ -47,15 +48,42 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Heights measured at the last few widths asked for. The layouts around the timeline ask for
+    // its height at several widths in turn (its own, and the narrower ones their size hints
+    // probe), and a reasoning step's wrapped text is laid out to tell its height: one width
+    // remembered had every open of a long log measure every step at each width again, many times.
+    struct Heights {
+        struct Known {
+            int width = -1;
+            int height = 0;
+        };
+        Known known[4];
+        quint8 next = 0;
+
+        const int *at(int width) const
+        {
+            for (const Known &k : known) {
+                if (k.width == width)
+                    return &k.height;
+            }
+            return nullptr;
+        }
+        void keep(int width, int height)
+        {
+            known[next] = {width, height};
+            next = quint8((next + 1) % std::size(known));
+        }
+        void forget() { *this = Heights(); }
+    };
+
     struct Row {
         WorkLogEntry log;
         AgentStepItem *widget = nullptr;
         // Where the row stood at the last placing, and how tall it was there.
         int top = 0;
         int height = 0;
-        // The height of its folded row at a width, kept until the width changes.
-        mutable int foldedWidth = -1;
-        mutable int folded = 0;
+        // The heights of its folded row, kept until the step changes.
+        mutable Heights folded;
     };
 
     // The row's height at `width`: its own once made, else what its folded row takes.
@@ -70,8 +98,8 @@ private:
 
     std::vector<Row> m_rows;
     QPointer<QScrollBar> m_followed;
-    mutable int m_cachedWidth = -1;
-    mutable int m_cachedHeight = 0;
+    // The timeline's heights, forgotten when a row changes.
+    mutable Heights m_heights;
     bool m_placing = false;
 };
 
