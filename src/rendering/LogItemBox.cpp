@@ -63,6 +63,10 @@ void layOutSummary(UncutTextLayout &layout, const QString &summary, bool singleL
         const qsizetype lineEnd = summary.indexOf(u'\n');
         const QString firstLine = lineEnd < 0 ? summary : summary.left(lineEnd) + QStringLiteral("\u2026");
         shown = QFontMetricsF(bodyFont()).elidedText(firstLine, Qt::ElideRight, width);
+    } else {
+        // A text layout takes a line feed for no break at all: the lines ran into each other
+        // ("in 57 ms2 [build]").
+        shown.replace(u'\n', QChar::LineSeparator);
     }
     layout.setText(showControlCharacters(shown));
     layout.setFont(bodyFont());

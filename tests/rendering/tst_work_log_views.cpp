@@ -166,6 +166,22 @@ private Q_SLOTS:
         QVERIFY(!closed.isExpanded());
     }
 
+    // Opened, a row shows its summary's lines one under the other, not run into each other.
+    void openedSummaryKeepsItsLines()
+    {
+        const WorkLogEntry log = step(WorkLogType::toolResult, "first line of the build\nsecond line of the build\n"
+                                                                   + repeated("more\n", 20));
+        LogItemBox box(log);
+        box.resize(700, 400);
+        QWidget *row = box.findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(row);
+        const int folded = LogItemBox::foldedHeight(log, 700);
+        QCOMPARE(row->heightForWidth(700), folded);
+        box.setExpanded(true);
+        // Four lines of the summary ("first", "second", "more", "mor...") where one was.
+        QVERIFY2(row->heightForWidth(700) > 2 * folded, qPrintable(QString::number(row->heightForWidth(700))));
+    }
+
     void stepsDispatchToTheirBoxes()
     {
         QList<WorkLogEntry> logs;
