@@ -35,6 +35,13 @@ bool endsLine(char16_t c)
 // Rows laid out beyond those painted, kept for a scroll back.
 constexpr int keptRows = 200;
 
+// Whether the text ends a line anywhere with something other than a line feed (a carriage
+// return, a line or paragraph separator).
+bool hasOtherLineEnds(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(QChar::LineSeparator) || text.contains(QChar::ParagraphSeparator);
+}
+
 } // namespace
 
 StepTextView::StepTextView(QWidget *parent)
@@ -59,18 +66,32 @@ void StepTextView::setText(const QString &text)
     m_rows.clear();
     m_layouts.clear();
     m_anchor = m_cursor = 0;
-    m_contentWidth = 0;
+    m_longestRow = 0;
     m_measuredWidth = 0;
     // The text's lines are found, nothing of it is laid out here. Nearly every output ends its
     // lines with line feeds alone, which the string's own search finds many characters at a time.
+    // The text is read once, a part at a time: each part is looked over for other line ends and
+    // then searched for line feeds while it is at hand (a text of megabytes read twice took twice
+    // as long to open).
     const qsizetype size = m_text.size();
     qsizetype lineStart = 0;
-    if (!m_text.contains(u'\r') && !m_text.contains(QChar::LineSeparator) && !m_text.contains(QChar::ParagraphSeparator)) {
-        for (qsizetype end = m_text.indexOf(u'\n'); end >= 0; end = m_text.indexOf(u'\n', lineStart)) {
-            addLine(lineStart, end - lineStart);
-            lineStart = end + 1;
+    bool lineFeedsOnly = true;
+    constexpr qsizetype part = 16384;
+    for (qsizetype from = 0; from < size; from += part) {
+        const QStringView piece = QStringView(m_text).sliced(from, std::min(part, size - from));
+        if (hasOtherLineEnds(piece)) {
+            lineFeedsOnly = false;
+            break;
         }
-    } else {
+        for (qsizetype end = piece.indexOf(u'\n'); end >= 0; end = piece.indexOf(u'\n', end + 1)) {
+            addLine(lineStart, from + end - lineStart);
+            lineStart = from + end + 1;
+        }
+    }
+    if (!lineFeedsOnly) {
+        m_rows.clear();
+        m_longestRow = 0;
+        lineStart = 0;
         const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
         for (qsizetype at = 0; at < size; ++at) {
             if (!endsLine(data[at]))
@@ -82,6 +103,7 @@ void StepTextView::setText(const QString &text)
         }
     }
     addLine(lineStart, size - lineStart);
+    m_contentWidth = qCeil(m_longestRow * m_advance);
     updateGeometry();
     update();
 }
@@ -92,7 +114,7 @@ void StepTextView::addLine(qsizetype start, qsizetype length)
     // that draws wider (tabs, wide letters) widens the view once it shows.
     if (length <= linePieces::longestPiece) {
         m_rows.push_back({start, length, Row::fromText});
-        m_contentWidth = std::max(m_contentWidth, qCeil(length * m_advance));
+        m_longestRow = std::max(m_longestRow, length);
         return;
     }
     const QStringView line = QStringView(m_text).sliced(start, length);
@@ -102,7 +124,7 @@ void StepTextView::addLine(qsizetype start, qsizetype length)
     for (qsizetype piece = 0; piece <= cuts.size(); ++piece) {
         const qsizetype to = piece < cuts.size() ? cuts.at(piece) : length;
         m_rows.push_back({start + from, to - from, direction});
-        m_contentWidth = std::max(m_contentWidth, qCeil((to - from) * m_advance));
+        m_longestRow = std::max(m_longestRow, to - from);
         from = to;
     }
 }

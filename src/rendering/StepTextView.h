@@ -89,6 +89,7 @@ private:
     mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
     // As wide as the longest row, estimated from its length until it is laid out.
     int m_contentWidth = 0;
+    qsizetype m_longestRow = 0;
     mutable qreal m_measuredWidth = 0;
     qsizetype m_anchor = 0;
     qsizetype m_cursor = 0;

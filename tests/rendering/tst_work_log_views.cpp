@@ -522,6 +522,42 @@ private Q_SLOTS:
         QVERIFY(box->detailBox()->isHidden());
     }
 
+    // A step's text makes a row of every line, whatever ends it, and wherever in a long text the
+    // first line end other than a line feed comes.
+    void stepTextRowsFollowEveryLineEnd_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("line feeds") << QStringLiteral("one\ntwo\n\nfour") << QStringList{"one", "two", "", "four"};
+        QTest::newRow("carriage returns and line feeds")
+            << QStringLiteral("one\r\ntwo\rthree\n") << QStringList{"one", "two", "three", ""};
+        QTest::newRow("line and paragraph separators")
+            << QStringLiteral("one\u2028two\u2029three") << QStringList{"one", "two", "three"};
+        const QString line = QStringLiteral("a line of the build's output\n");
+        QStringList many;
+        QString text;
+        while (text.size() < 40000) {
+            text += line;
+            many << line.chopped(1);
+        }
+        text += QStringLiteral("progress 10%\rprogress 20%\r\ndone");
+        many << QStringLiteral("progress 10%") << QStringLiteral("progress 20%") << QStringLiteral("done");
+        QTest::newRow("a carriage return far in") << text << many;
+    }
+    void stepTextRowsFollowEveryLineEnd()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        StepTextView view;
+        view.setText(text);
+        QStringList shown;
+        for (int row = 0; row < view.rowCount(); ++row) {
+            const auto [start, length] = view.rowSpan(row);
+            shown << text.sliced(start, length);
+        }
+        QCOMPARE(shown, rows);
+    }
+
     // A finished reply's folded work log of 500 steps opens making the rows that show; the other
     // steps stand at the height their rows take, so the timeline is as tall as its rows and each
     // row is made where it belongs as the page scrolls to it.
