@@ -85,10 +85,16 @@ void DocumentScrollView::placeOnce()
     }
     const bool widthChanged = oldWidth != width;
     m_document->setLayoutWidth(width);
+    // A view at its end (the bar dragged to its end, the End key) stays at the end while the
+    // blocks there turn from estimated heights into laid-out ones: the end showed only after
+    // some more turns of the wheel, the bar at its end all along.
+    const bool atEnd = bar->maximum() > 0 && value >= bar->maximum();
 
     qreal top = value;
     for (int pass = 0; pass < 4; ++pass) {
-        if (anchor >= 0) {
+        if (atEnd) {
+            top = m_document->documentHeight() - viewHeight;
+        } else if (anchor >= 0) {
             const qreal offset = widthChanged && anchorOffset < 0 ? -anchorShare * m_document->blockHeight(anchor)
                                                                   : anchorOffset;
             top = m_document->blockTop(anchor) - offset;
@@ -103,7 +109,7 @@ void DocumentScrollView::placeOnce()
     const int total = qCeil(m_document->documentHeight());
     bar->setRange(0, std::max(0, total - viewHeight));
     bar->setPageStep(viewHeight);
-    bar->setValue(qRound(top));
+    bar->setValue(atEnd ? bar->maximum() : qRound(top));
     m_document->setGeometry((available - width) / 2, -bar->value(), width, total);
 }
 

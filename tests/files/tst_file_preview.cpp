@@ -550,13 +550,18 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        // The end is there to scroll to, and shows the last block.
-        for (int tries = 0; tries < 5 && bar->value() < bar->maximum(); ++tries)
-            bar->setValue(bar->maximum());
-        QCOMPARE(bar->value(), bar->maximum());
+        // The end is there to scroll to: the bar moved to its end once shows the last block.
         const int last = int(document->blocks().size()) - 1;
-        const qreal lastBottom = document->blockTop(last) + document->blockHeight(last);
-        QVERIFY(lastBottom <= bar->value() + viewHeight && lastBottom > bar->value());
+        const auto showsTheEnd = [&] {
+            bar->setValue(bar->maximum());
+            QCOMPARE(bar->value(), bar->maximum());
+            const qreal lastBottom = document->blockTop(last) + document->blockHeight(last);
+            QVERIFY2(lastBottom <= bar->value() + viewHeight + 1 && lastBottom > bar->value() + viewHeight - 40,
+                     qPrintable(QStringLiteral("%1 against %2").arg(lastBottom).arg(bar->value() + viewHeight)));
+        };
+        showsTheEnd();
+        if (QTest::currentTestFailed())
+            return;
         drawsAsTheWhole("at the end");
         if (QTest::currentTestFailed())
             return;
@@ -588,6 +593,8 @@ private Q_SLOTS:
         // any width.)
         if (document->blocks().size() > 100)
             QVERIFY2(document->laidOutCharacters() < 60000, qPrintable(QString::number(document->laidOutCharacters())));
+        // Narrower, the end is one move of the bar away as well.
+        showsTheEnd();
     }
 
     // A photo of tens of megapixels opens (Qt's decoders refuse one over 128 MB by default): it is
