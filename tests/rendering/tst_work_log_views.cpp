@@ -641,6 +641,50 @@ private Q_SLOTS:
         rowsFollowEachOther();
     }
 
+    // A reply's work log with a step opened shows every step at any width: narrower, the opened
+    // step's summary takes more lines, and the steps below it still show whole.
+    void narrowerReplyShowsEveryStep()
+    {
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        QWidget page;
+        page.resize(1000, 1600);
+        MessageBubble::Fields fields;
+        fields.message = ChatMessage{QUuid::createUuid(), ChatMessage::MessageRole::assistant,
+                                     QStringLiteral("The build finished."), QDateTime::currentDateTime(), {}};
+        fields.workLogs = QList<WorkLogEntry>{
+            step(WorkLogType::toolCall, QStringLiteral("make all 2>&1 | tee logs/build.log")),
+            step(WorkLogType::toolResult, repeated("[build] step: compiled a unit of the build in 57 ms\n", 20)),
+            step(WorkLogType::fileChange, QStringLiteral("Created logs/build.log, output/part-01.txt, output/part-02.txt"))};
+        auto *bubble = new MessageBubble(fields, &page);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Placed as the thread's list places a reply: as tall as it asks to be at the width, and
+        // again when it asks for another height.
+        const auto place = [&](int width) {
+            for (int pass = 0; pass < 10; ++pass) {
+                QCoreApplication::processEvents();
+                bubble->setGeometry(0, 0, width, bubble->heightForWidth(width));
+            }
+            QCoreApplication::processEvents();
+        };
+        place(900);
+        auto *panel = page.findChild<CollapsibleWorkLogs *>();
+        QVERIFY(panel);
+        QTest::mouseClick(panel->header(), Qt::LeftButton);
+        place(900);
+        auto *box = qobject_cast<LogItemBox *>(panel->stepsContainer()->item(1)->box());
+        QVERIFY(box);
+        box->toggleExpanded();
+        QVERIFY(box->isShowingDetail());
+        for (const int width : {900, 500, 380, 900}) {
+            place(width);
+            const QWidget *last = panel->stepsContainer()->items().constLast();
+            QVERIFY2(last->visibleRegion().boundingRect().size() == last->size(),
+                     qPrintable(QStringLiteral("at %1: %2 of %3 shown, steps %4 tall").arg(width).arg(last->visibleRegion().boundingRect().height()).arg(last->height()).arg(panel->stepsContainer()->height())));
+        }
+    }
+
     void logRowOpensWithAShortEase()
     {
         ManualAnimationDriver animations;

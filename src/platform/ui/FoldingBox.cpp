@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace brevanto {
 
@@ -100,8 +101,11 @@ int FoldingBox::shownExtent(int across) const
 QSize FoldingBox::sizeHint() const
 {
     const QSize content = m_content->sizeHint();
+    // A layout holds a box of a fixed height to the height its hint tells: the hint is told at
+    // the width the box has, so that a box whose content grows taller as it narrows is not held
+    // to its height at another width (a work log's last step was cut off in a narrower window).
     if (m_orientation == Qt::Vertical)
-        return {content.width(), shownExtent(-1)};
+        return {content.width(), shownExtent(width() > 0 ? width() : -1)};
     return {shownExtent(-1), content.height()};
 }
 
@@ -137,6 +141,9 @@ void FoldingBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeContent();
+    // At another width the hint may tell another height: the layout places the box again.
+    if (m_orientation == Qt::Vertical && event->oldSize().width() != width() && m_content->hasHeightForWidth())
+        updateGeometry();
 }
 
 void FoldingBox::paintEvent(QPaintEvent *)
