@@ -87,6 +87,11 @@ void StepTextView::setText(const QString &text)
             addLine(lineStart, from + end - lineStart);
             lineStart = from + end + 1;
         }
+        // Room for as many rows again in every part to come as the first part had (the rows of a
+        // long output grew through copy after copy), and never for more than one row in 32
+        // characters.
+        if (from == 0 && size > part)
+            m_rows.reserve(std::min<size_t>(m_rows.size() * size_t(size / part + 1), size_t(size / 32)));
     }
     if (!lineFeedsOnly) {
         m_rows.clear();
@@ -113,7 +118,7 @@ void StepTextView::addLine(qsizetype start, qsizetype length)
     // Until a row is laid out its width is told by its length: the font is fixed-width, and a row
     // that draws wider (tabs, wide letters) widens the view once it shows.
     if (length <= linePieces::longestPiece) {
-        m_rows.push_back({start, length, Row::fromText});
+        m_rows.push_back({start, int(length), Row::fromText});
         m_longestRow = std::max(m_longestRow, length);
         return;
     }
@@ -123,7 +128,7 @@ void StepTextView::addLine(qsizetype start, qsizetype length)
     qsizetype from = 0;
     for (qsizetype piece = 0; piece <= cuts.size(); ++piece) {
         const qsizetype to = piece < cuts.size() ? cuts.at(piece) : length;
-        m_rows.push_back({start + from, to - from, direction});
+        m_rows.push_back({start + from, int(to - from), direction});
         m_longestRow = std::max(m_longestRow, to - from);
         from = to;
     }

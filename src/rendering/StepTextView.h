@@ -63,9 +63,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // A hundred thousand lines make as many rows: a row is kept small.
     struct Row {
         qsizetype start = 0;
-        qsizetype length = 0;
+        // At most a piece long.
+        int length = 0;
         // A piece of a long line reads in its whole line's direction, told when the rows are made;
         // a row that is a whole line is read when it is laid out.
         enum Direction : quint8 { fromText, leftToRight, rightToLeft };
