@@ -162,17 +162,18 @@ qreal glyphInkTop(const QRawFont &font, quint32 glyph)
     struct KeyHash {
         size_t operator()(const Key &key) const noexcept { return qHash(key.font, key.glyph); }
     };
-    // Enough for the glyphs of several scripts and sizes; begun afresh when full.
+    // Enough for the glyphs of several scripts and sizes; begun afresh when full. Laid out on the
+    // GUI thread only. Never destroyed: its fonts would go after the application's font cache.
     constexpr size_t keptGlyphs = 8192;
-    static thread_local std::unordered_map<Key, qreal, KeyHash> tops;
+    static auto *const tops = new std::unordered_map<Key, qreal, KeyHash>();
     Key key{font, glyph};
-    const auto found = tops.find(key);
-    if (found != tops.end())
+    const auto found = tops->find(key);
+    if (found != tops->end())
         return found->second;
-    if (tops.size() >= keptGlyphs)
-        tops.clear();
+    if (tops->size() >= keptGlyphs)
+        tops->clear();
     const qreal top = font.boundingRect(glyph).top();
-    tops.emplace(std::move(key), top);
+    tops->emplace(std::move(key), top);
     return top;
 }
 
