@@ -20,6 +20,11 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace brevanto {
 
@@ -35,11 +40,30 @@ bool endsLine(char16_t c)
 // Rows laid out beyond those painted, kept for a scroll back.
 constexpr int keptRows = 200;
 
-// Whether the text ends a line anywhere with something other than a line feed (a carriage
-// return, a line or paragraph separator).
-bool hasOtherLineEnds(QStringView text)
+// The first line end (as `endsLine` tells one) at or after `from`, or `end`. Eight characters
+// at a time where the processor compares them so: an output of megabytes is read once.
+const char16_t *nextLineEnd(const char16_t *from, const char16_t *end)
 {
-    return text.contains(u'\r') || text.contains(QChar::LineSeparator) || text.contains(QChar::ParagraphSeparator);
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi16(short(u'\n'));
+    const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
+    // The line and paragraph separators differ in their lowest bit alone.
+    const __m128i separator = _mm_set1_epi16(short(QChar::LineSeparator));
+    const __m128i allButLowestBit = _mm_set1_epi16(short(0xfffe));
+    for (; end - from >= 8; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, lineFeed), _mm_cmpeq_epi16(units, carriageReturn)),
+            _mm_cmpeq_epi16(_mm_and_si128(units, allButLowestBit), separator));
+        if (const int found = _mm_movemask_epi8(ends))
+            return from + std::countr_zero(unsigned(found)) / 2;
+    }
+#endif
+    for (; from < end; ++from) {
+        if (endsLine(*from))
+            return from;
+    }
+    return end;
 }
 
 } // namespace
@@ -68,43 +92,24 @@ void StepTextView::setText(const QString &text)
     m_anchor = m_cursor = 0;
     m_longestRow = 0;
     m_measuredWidth = 0;
-    // The text's lines are found, nothing of it is laid out here. Nearly every output ends its
-    // lines with line feeds alone, which the string's own search finds many characters at a time.
-    // The text is read once, a part at a time: each part is looked over for other line ends and
-    // then searched for line feeds while it is at hand (a text of megabytes read twice took twice
-    // as long to open).
+    // The text's lines are found, nothing of it is laid out here, in one reading of the text.
     const qsizetype size = m_text.size();
+    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
+    const char16_t *end = data + size;
     qsizetype lineStart = 0;
-    bool lineFeedsOnly = true;
-    constexpr qsizetype part = 16384;
-    for (qsizetype from = 0; from < size; from += part) {
-        const QStringView piece = QStringView(m_text).sliced(from, std::min(part, size - from));
-        if (hasOtherLineEnds(piece)) {
-            lineFeedsOnly = false;
-            break;
-        }
-        for (qsizetype end = piece.indexOf(u'\n'); end >= 0; end = piece.indexOf(u'\n', end + 1)) {
-            addLine(lineStart, from + end - lineStart);
-            lineStart = from + end + 1;
-        }
-        // Room for as many rows again in every part to come as the first part had (the rows of a
-        // long output grew through copy after copy), and never for more than one row in 32
-        // characters.
-        if (from == 0 && size > part)
-            m_rows.reserve(std::min<size_t>(m_rows.size() * size_t(size / part + 1), size_t(size / 32)));
-    }
-    if (!lineFeedsOnly) {
-        m_rows.clear();
-        m_longestRow = 0;
-        lineStart = 0;
-        const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
-        for (qsizetype at = 0; at < size; ++at) {
-            if (!endsLine(data[at]))
-                continue;
-            addLine(lineStart, at - lineStart);
-            if (data[at] == u'\r' && at + 1 < size && data[at + 1] == u'\n')
-                ++at;
-            lineStart = at + 1;
+    // Room for the rows is made once the first part of the text has shown how long its lines are
+    // (the rows of a long output grew through copy after copy), never for more than one row in 32
+    // characters.
+    constexpr qsizetype firstPart = 16384;
+    bool reserved = size <= firstPart;
+    for (const char16_t *at = nextLineEnd(data, end); at < end; at = nextLineEnd(at + 1, end)) {
+        addLine(lineStart, (at - data) - lineStart);
+        if (*at == u'\r' && at + 1 < end && at[1] == u'\n')
+            ++at;
+        lineStart = (at - data) + 1;
+        if (!reserved && lineStart >= firstPart) {
+            reserved = true;
+            m_rows.reserve(std::min<size_t>(m_rows.size() * size_t(size / lineStart + 1), size_t(size / 32)));
         }
     }
     addLine(lineStart, size - lineStart);
