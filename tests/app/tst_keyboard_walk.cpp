@@ -56,6 +56,7 @@
 #include "AppWindowTest.h"
 #include "SignedInWindow.h"
 #include "StandinService.h"
+#include "Popups.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -78,6 +79,7 @@
 #include <functional>
 
 using namespace brevanto;
+using brevanto::test::topmostPopup;
 using brevanto::test::settle;
 
 namespace {
@@ -122,16 +124,6 @@ bool isTextBox(const QWidget *widget)
 bool within(const QWidget *widget, const QWidget *container)
 {
     return widget && container && (widget == container || container->isAncestorOf(widget));
-}
-
-// The popup on top, a tool tip first, or null.
-QWidget *topmostPopup()
-{
-    if (QToolTip::isVisible())
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->windowType() == Qt::ToolTip && widget->isVisible())
-                return widget;
-    return QApplication::activePopupWidget();
 }
 
 // What a widget paints of itself, without the controls inside it.

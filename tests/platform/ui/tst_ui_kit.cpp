@@ -1,3 +1,5 @@
+#include "Popups.h"
+
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/BackKeys.h"
 #include "platform/ui/CapsuleButton.h"
@@ -37,6 +39,7 @@
 #include <memory>
 
 using namespace brevanto;
+using brevanto::test::topmostPopup;
 
 namespace {
 
@@ -100,16 +103,6 @@ QList<QDialog *> shownDialogs(QWidget *window)
         if (dialog->isVisible())
             shown << dialog;
     return shown;
-}
-
-// The popup on top, a tool tip first, or null.
-QWidget *topmostPopup()
-{
-    if (QToolTip::isVisible())
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->windowType() == Qt::ToolTip && widget->isVisible())
-                return widget;
-    return QApplication::activePopupWidget();
 }
 
 // Opens one kind of kit dialog from `opener`.
