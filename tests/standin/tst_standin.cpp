@@ -115,6 +115,7 @@ private Q_SLOTS:
         QTest::newRow("command") << "Run a command in the workspace" << "command";
         QTest::newRow("long code") << "Write the long code module" << "code";
         QTest::newRow("long line") << "Write the data file on one long line" << "line";
+        QTest::newRow("many steps") << "Fix it in many steps and keep a log" << "many";
         QTest::newRow("log") << "Build it and keep the log" << "log";
         QTest::newRow("right to left") << "Answer in Hebrew please" << "rtl";
         QTest::newRow("fail") << "Make it fail half-way" << "fail";

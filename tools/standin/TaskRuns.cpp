@@ -130,6 +130,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("code");
     if (mentions(task, "\\blong line\\b"))
         return QStringLiteral("line");
+    if (mentions(task, "\\bmany steps\\b"))
+        return QStringLiteral("many");
     if (mentions(task, "\\blogs?\\b"))
         return QStringLiteral("log");
     if (mentions(task, "\\b(hebrew|arabic|right-to-left)\\b"))
@@ -299,6 +301,24 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
                    << QJsonObject{{"type", "error"}, {"message", "The agent's machine stopped answering."}};
         run.pauseMs = 300;
         run.endStatus = QStringLiteral("failed");
+        return run;
+    }
+    if (kind == QLatin1String("many")) {
+        // A long run: 500 steps of thoughts, commands and their results, some thoughts over
+        // several lines, then a short answer.
+        for (int step = 0; step < 125; ++step) {
+            QString thought = QStringLiteral("Step %1: the tests of module %2 fail on one assertion.").arg(step).arg(step % 17);
+            for (int more = 0; more < step % 6; ++more)
+                thought += QStringLiteral(" The fixture builds its records in another order, so the comparison "
+                                          "sees them shifted by one.");
+            run.events << reasoning(thought)
+                       << command(QStringLiteral("pytest tests/test_module_%1.py -q").arg(step % 17),
+                                  QStringLiteral("%1 passed, 1 failed in 0.%2s\n").arg(20 + step % 9).arg(step % 90 + 10))
+                       << toolResult(QStringLiteral("FAILED tests/test_module_%1.py::test_order - assert 3 == 4\n").arg(step % 17))
+                       << fileChange({QStringLiteral("src/module_%1.py").arg(step % 17)});
+        }
+        run.events << answer(QStringLiteral("All 17 modules pass their tests now."));
+        run.pauseMs = 2;
         return run;
     }
     if (kind == QLatin1String("pieces") || kind == QLatin1String("steps")) {
