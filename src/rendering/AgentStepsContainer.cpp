@@ -100,30 +100,43 @@ bool hasBoxOfItsOwn(WorkLogType type)
 
 } // namespace
 
-int AgentStepsContainer::foldedHeight(const Row &row, int rowWidth)
+int AgentStepsContainer::measure(const Row &row, int rowWidth)
 {
     if (const int *known = row.folded.at(rowWidth))
         return *known;
-    const int height = hasBoxOfItsOwn(row.log.type) ? 0 : LogItemBox::foldedHeight(row.log, rowWidth - stepDotWidth);
+    const int height = LogItemBox::foldedHeight(row.log, rowWidth - stepDotWidth);
     row.folded.keep(rowWidth, height);
     return height;
 }
 
-int AgentStepsContainer::heightOf(const Row &row, int width) const
+bool AgentStepsContainer::needsMeasuring(const Row &row)
+{
+    // The other kinds' folded rows are one line, which the guess tells exactly.
+    return !row.widget && row.log.type == WorkLogType::reasoning;
+}
+
+int AgentStepsContainer::heightOf(const Row &row, int width, const LogItemBox::FoldedHeightGuess &guess) const
 {
     const int rowWidth = std::max(1, width - leadingInset);
-    if (!row.widget)
-        return foldedHeight(row, rowWidth);
-    return row.widget->hasHeightForWidth() ? row.widget->heightForWidth(rowWidth) : row.widget->sizeHint().height();
+    if (row.widget)
+        return row.widget->hasHeightForWidth() ? row.widget->heightForWidth(rowWidth) : row.widget->sizeHint().height();
+    if (hasBoxOfItsOwn(row.log.type))
+        return 0;
+    if (needsMeasuring(row)) {
+        if (const int *known = row.folded.at(rowWidth))
+            return *known;
+    }
+    return guess(row.log, rowWidth - stepDotWidth);
 }
 
 int AgentStepsContainer::heightForWidth(int width) const
 {
     if (const int *known = m_heights.at(width))
         return *known;
+    const LogItemBox::FoldedHeightGuess guess;
     int height = 0;
     for (const Row &row : m_rows)
-        height += heightOf(row, width) + rowSpacing;
+        height += heightOf(row, width, guess) + rowSpacing;
     height = std::max(0, height - rowSpacing);
     m_heights.keep(width, height);
     return height;
@@ -178,14 +191,21 @@ void AgentStepsContainer::place()
     // takes the height it was given before, so nothing on screen moves as the rows come.
     const QRect near = m_followed ? shown.adjusted(0, -shown.height(), 0, shown.height()) : shown;
     const int rowWidth = std::max(1, width() - leadingInset);
+    const bool shows = isVisible();
+    const LogItemBox::FoldedHeightGuess guess;
     int y = 0;
     for (Row &row : m_rows) {
-        if (!row.widget && isVisible()
-            && (hasBoxOfItsOwn(row.log.type)
-                || (y <= near.bottom() && y + foldedHeight(row, rowWidth) >= near.top())))
+        // Every step from the first down to what is near is measured, the rest stand at a guess:
+        // a guess corrected lies below what shows, so what shows never moves for it, and opening
+        // a long log lays out what shows. A jump far down measures the steps it passes once.
+        const bool reached = y <= near.bottom();
+        if (shows && reached && needsMeasuring(row))
+            measure(row, rowWidth);
+        if (!row.widget && shows
+            && (hasBoxOfItsOwn(row.log.type) || (reached && y + heightOf(row, width(), guess) >= near.top())))
             make(row);
         row.top = y;
-        row.height = heightOf(row, width());
+        row.height = heightOf(row, width(), guess);
         if (row.widget)
             row.widget->setGeometry(leadingInset, y, rowWidth, row.height);
         y += row.height + rowSpacing;
@@ -193,7 +213,8 @@ void AgentStepsContainer::place()
     const int height = std::max(0, y - rowSpacing);
     const int *known = m_heights.at(width());
     if (!known || *known != height) {
-        // Rows made or changed at this width: the timeline asks for the height they add up to.
+        // Rows made, measured or changed at this width: the timeline asks for the height they add
+        // up to.
         m_heights.forget();
         m_heights.keep(width(), height);
         updateGeometry();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogItemBox.h"
+
 #include "threads/WorkLogEntry.h"
 
 #include <QList>
@@ -20,8 +22,10 @@ class AgentStepItem;
 //
 // A run may take hundreds of steps. Shown in a scrolling view, the timeline makes the row of a
 // step when the row comes near what the view shows; until then the step stands at the height its
-// folded row takes (see LogItemBox::foldedHeight), so opening a long work log costs the rows on
-// screen and nothing moves as rows are made. The rare steps drawn by boxes of their own (a web
+// folded row takes (see LogItemBox::foldedHeight), so nothing moves as rows are made. That height
+// is measured for the steps from the first down to what the view comes near, and guessed for the
+// rest: a guess is corrected below what shows, and opening a long work log costs the rows on
+// screen. The rare steps drawn by boxes of their own (a web
 // search, a research, a picture, a skill) are made with the timeline. Outside a scrolling view
 // every row is made at once.
 class AgentStepsContainer : public QWidget {
@@ -48,10 +52,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Heights measured at the last few widths asked for. The layouts around the timeline ask for
-    // its height at several widths in turn (its own, and the narrower ones their size hints
-    // probe), and a reasoning step's wrapped text is laid out to tell its height: one width
-    // remembered had every open of a long log measure every step at each width again, many times.
+    // Heights told at the last few widths asked for. The layouts around the timeline ask for its
+    // height at several widths in turn (its own, and the narrower ones their size hints probe),
+    // and a reasoning step's wrapped text is laid out to tell its height.
     struct Heights {
         struct Known {
             int width = -1;
@@ -86,9 +89,12 @@ private:
         mutable Heights folded;
     };
 
-    // The row's height at `width`: its own once made, else what its folded row takes.
-    int heightOf(const Row &row, int width) const;
-    static int foldedHeight(const Row &row, int rowWidth);
+    // The row's height at `width`: its own once made, else what its folded row takes as measured,
+    // or as guessed where it was not.
+    int heightOf(const Row &row, int width, const LogItemBox::FoldedHeightGuess &guess) const;
+    // Lays the folded row's text out to tell its height, once per width.
+    static int measure(const Row &row, int rowWidth);
+    static bool needsMeasuring(const Row &row);
     AgentStepItem *make(Row &row);
     // The part of the timeline the scrolling view around it shows, with a screen's height more
     // on either side; all of it outside such a view.

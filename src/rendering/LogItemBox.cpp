@@ -41,17 +41,35 @@ QFont bodyFont()
     return Fonts::system(15, QFont::Medium);
 }
 
-// The width the summary takes in a row of `width`: beside the symbol, before the chevron and the
-// time.
-qreal summaryWidth(int width, const QDateTime &timestamp, bool canExpand)
+QFont timeFont()
 {
-    const QString time = LogItemBox::timeText(timestamp);
-    qreal taken = iconFrame + spacing + spacing + QFontMetricsF(Fonts::system(11)).horizontalAdvance(time);
+    return Fonts::system(11);
+}
+
+// The width the summary takes in a row of `width` whose time is `timeAdvance` wide: beside the
+// symbol, before the chevron and the time.
+qreal summaryWidth(int width, qreal timeAdvance, bool canExpand)
+{
+    qreal taken = iconFrame + spacing + spacing + timeAdvance;
     if (canExpand)
         taken += chevronSize + spacing;
     // The spacer between the text and the trailing items keeps at least its own gap.
     taken += spacing;
     return std::max<qreal>(20, width - taken);
+}
+
+qreal summaryWidth(int width, const QDateTime &timestamp, bool canExpand)
+{
+    return summaryWidth(width, QFontMetricsF(timeFont()).horizontalAdvance(LogItemBox::timeText(timestamp)), canExpand);
+}
+
+// Whether a character takes about two average widths: the wide East Asian scripts, and (as a
+// surrogate pair's first half) emoji and the rarer ideographs.
+bool isWide(char16_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
+        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+        || (c >= 0xFFE0 && c <= 0xFFE6) || QChar::isHighSurrogate(c);
 }
 
 // The summary laid out as the row shows it at `width`: its first line cut to the width, or all of
@@ -163,11 +181,11 @@ protected:
         painter.drawPixmap(QPointF((iconFrame - iconSize) / 2.0, lineTop + (body.height() - iconSize) / 2), icon);
 
         const qreal right = width();
-        const QFont timeFont = Fonts::system(11);
+        const QFont font = timeFont();
         const QString time = LogItemBox::timeText(log.timestamp);
-        const qreal timeWidth = QFontMetricsF(timeFont).horizontalAdvance(time);
+        const qreal timeWidth = QFontMetricsF(font).horizontalAdvance(time);
         painter.setPen(SystemColors::gray());
-        painter.setFont(timeFont);
+        painter.setFont(font);
         painter.drawText(QRectF(right - timeWidth, lineTop, timeWidth, body.height()), Qt::AlignVCenter, time);
 
         if (m_box->canExpand()) {
@@ -280,6 +298,36 @@ int LogItemBox::foldedHeight(const WorkLogEntry &log, int width)
     if (log.type != WorkLogType::reasoning)
         return qCeil(QFontMetricsF(bodyFont()).height()) + 2 * rowInset;
     return rowHeight(log.content, false, summaryWidth(width, log.timestamp, false));
+}
+
+LogItemBox::FoldedHeightGuess::FoldedHeightGuess()
+{
+    const QFontMetricsF body(bodyFont());
+    m_averageAdvance = body.averageCharWidth();
+    m_lineHeight = body.height();
+    m_oneLine = qCeil(m_lineHeight) + 2 * rowInset;
+    // The time's digits take the same width whatever the time.
+    m_timeAdvance = QFontMetricsF(timeFont()).horizontalAdvance(QStringLiteral("00:00:00"));
+}
+
+int LogItemBox::FoldedHeightGuess::operator()(const WorkLogEntry &log, int width) const
+{
+    if (log.type != WorkLogType::reasoning)
+        return m_oneLine;
+    const qreal lineWidth = summaryWidth(width, m_timeAdvance, false);
+    const auto linesOf = [&](qreal advance) { return std::max<qreal>(1, std::ceil(advance / lineWidth)); };
+    qreal lines = 0;
+    qreal advance = 0;
+    for (const QChar c : log.content) {
+        if (c == u'\n') {
+            lines += linesOf(advance);
+            advance = 0;
+        } else if (!c.isLowSurrogate()) {
+            advance += isWide(c.unicode()) ? 2 * m_averageAdvance : m_averageAdvance;
+        }
+    }
+    lines += linesOf(advance);
+    return qCeil(lines * m_lineHeight) + 2 * rowInset;
 }
 
 void LogItemBox::setLog(const WorkLogEntry &log)

@@ -35,6 +35,21 @@ public:
     // reasoning text wrapped at the width.
     static int foldedHeight(const WorkLogEntry &log, int width);
 
+    // foldedHeight told for many steps without laying any text out: exact for the one-line kinds,
+    // and for a reasoning step a guess from its text's length at the font's average width. Made
+    // once for a run of steps (it reads the fonts).
+    class FoldedHeightGuess {
+    public:
+        FoldedHeightGuess();
+        int operator()(const WorkLogEntry &log, int width) const;
+
+    private:
+        qreal m_averageAdvance = 0;
+        qreal m_lineHeight = 0;
+        qreal m_timeAdvance = 0;
+        int m_oneLine = 0;
+    };
+
     const WorkLogEntry &log() const { return m_log; }
     // displayText and isExpandable of the step shown, worked out once per step: a tool's output
     // may be megabytes long.

@@ -559,8 +559,9 @@ private Q_SLOTS:
     }
 
     // A finished reply's folded work log of 500 steps opens making the rows that show; the other
-    // steps stand at the height their rows take, so the timeline is as tall as its rows and each
-    // row is made where it belongs as the page scrolls to it.
+    // steps stand at the height their rows take (or a guess of it, corrected before it shows), so
+    // the timeline is as tall as its rows and each row is made where it belongs as the page
+    // scrolls to it.
     void longWorkLogMakesTheRowsThatShow()
     {
         QList<WorkLogEntry> logs;
@@ -568,7 +569,11 @@ private Q_SLOTS:
             const WorkLogType type = i % 3 == 0 ? WorkLogType::toolCall
                 : i % 3 == 1                    ? WorkLogType::toolResult
                                                 : WorkLogType::reasoning;
-            logs.append(step(type, QStringLiteral("step %1: ").arg(i) + repeated("output line\n", i % 7 + 1)));
+            // A reasoning step's text wraps over as many lines as its length takes, which its row's
+            // height is guessed from until the row comes near.
+            logs.append(type == WorkLogType::reasoning
+                            ? step(type, QStringLiteral("step %1: ").arg(i) + repeated("weighing the build's next move, ", i % 11))
+                            : step(type, QStringLiteral("step %1: ").arg(i) + repeated("output line\n", i % 7 + 1)));
         }
         Animations::setEnabled(false);
         const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
@@ -606,6 +611,32 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
+        // What shows moves by as much as the page scrolls, either way, while the rows coming near
+        // are made and the steps' guessed heights corrected.
+        QScrollBar *bar = page.verticalScrollBar();
+        const auto scrollKeepsWhatShows = [&](int by, int times) {
+            for (int time = 0; time < times; ++time) {
+                // The first row that begins below the middle of the view.
+                AgentStepItem *shownRow = nullptr;
+                for (AgentStepItem *row : steps->items()) {
+                    const int top = row->mapTo(page.viewport(), QPoint()).y();
+                    if (!shownRow && top >= page.viewport()->height() / 2 && top < page.viewport()->height())
+                        shownRow = row;
+                }
+                QVERIFY(shownRow);
+                const int before = shownRow->mapTo(page.viewport(), QPoint()).y();
+                bar->setValue(bar->value() + by);
+                QCoreApplication::processEvents();
+                QCOMPARE(shownRow->mapTo(page.viewport(), QPoint()).y(), before - by);
+            }
+        };
+        scrollKeepsWhatShows(300, 12);
+        if (QTest::currentTestFailed())
+            return;
+        rowsFollowEachOther();
+        if (QTest::currentTestFailed())
+            return;
+
         // Scrolled to the end, the last step's row is made and shows, at the timeline's end.
         for (int tries = 0; tries < 5; ++tries) {
             page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
@@ -621,23 +652,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        // Going back up, what shows moves by as much as the page scrolls, while the rows above it
-        // are made at heights other than their guesses.
-        QScrollBar *bar = page.verticalScrollBar();
-        for (int step = 0; step < 12; ++step) {
-            // The first row that begins below the middle of the view.
-            AgentStepItem *shownRow = nullptr;
-            for (AgentStepItem *row : steps->items()) {
-                const int top = row->mapTo(page.viewport(), QPoint()).y();
-                if (!shownRow && top >= page.viewport()->height() / 2 && top < page.viewport()->height())
-                    shownRow = row;
-            }
-            QVERIFY(shownRow);
-            const int before = shownRow->mapTo(page.viewport(), QPoint()).y();
-            bar->setValue(bar->value() - 300);
-            QCoreApplication::processEvents();
-            QCOMPARE(shownRow->mapTo(page.viewport(), QPoint()).y(), before + 300);
-        }
+        // Going back up, the rows above what shows are made as they come near.
+        scrollKeepsWhatShows(-300, 12);
+        if (QTest::currentTestFailed())
+            return;
         rowsFollowEachOther();
     }
 
