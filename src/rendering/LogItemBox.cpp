@@ -124,7 +124,10 @@ public:
         : QWidget(box)
         , m_box(box)
     {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // Its height follows its width. Held to its size hint (a fixed height), a wrapped
+        // summary narrowed in a taller step was held to its height at the hint's width: the row
+        // stood centred in its step, its last lines cut off.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setCursor(Qt::PointingHandCursor);

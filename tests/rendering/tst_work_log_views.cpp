@@ -659,6 +659,63 @@ private Q_SLOTS:
         rowsFollowEachOther();
     }
 
+    // A long log narrowed after a jump to its end: every row made shows its whole text, at any
+    // width and wherever the page stands.
+    void narrowedLongLogShowsRowsWhole()
+    {
+        QList<WorkLogEntry> logs;
+        for (int i = 0; i < 125; ++i) {
+            QString thought = QStringLiteral("Step %1: the tests of module %2 fail on one assertion.").arg(i).arg(i % 17);
+            for (int more = 0; more < i % 6; ++more)
+                thought += QStringLiteral(" The fixture builds its records in another order, so the comparison sees them shifted by one.");
+            logs << step(WorkLogType::reasoning, thought) << step(WorkLogType::toolCall, QStringLiteral("pytest -q"))
+                 << step(WorkLogType::toolResult, QStringLiteral("FAILED tests/test_order - assert 3 == 4\n"))
+                 << step(WorkLogType::fileChange, QStringLiteral("Created src/module.py"));
+        }
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *columnLayout = new QVBoxLayout(column);
+        auto *panel = new CollapsibleWorkLogs(logs, std::nullopt, qint64(42), false);
+        columnLayout->addWidget(panel);
+        columnLayout->addStretch(1);
+        page.setWidget(column);
+        page.resize(900, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(panel->header(), Qt::LeftButton);
+        AgentStepsContainer *steps = panel->stepsContainer();
+        QScrollBar *bar = page.verticalScrollBar();
+        const auto wholeRows = [&](const char *where) {
+            QCoreApplication::processEvents();
+            for (AgentStepItem *item : steps->items()) {
+                auto *box = qobject_cast<LogItemBox *>(item->box());
+                QWidget *row = box->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+                const int needs = row->heightForWidth(row->width());
+                QVERIFY2(row->height() >= needs && item->height() >= row->mapTo(item, QPoint(0, row->height())).y(),
+                         qPrintable(QStringLiteral("%1: \"%2\" row %3 tall at %4, needs %5; step %6 tall")
+                                        .arg(where, item->log().content.left(8)).arg(row->height()).arg(row->width())
+                                        .arg(needs).arg(item->height())));
+            }
+        };
+        bar->setValue(bar->value() + 3000);
+        wholeRows("scrolled down");
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        bar->setValue(bar->maximum());
+        wholeRows("at the end");
+        for (const int width : {560, 400, 900}) {
+            page.resize(width, 700);
+            wholeRows("narrowed");
+            for (int time = 0; time < 10; ++time) {
+                bar->setValue(bar->value() - 400);
+                wholeRows("scrolled up");
+            }
+        }
+    }
+
     // A reply's work log with a step opened shows every step at any width: narrower, the opened
     // step's summary takes more lines, and the steps below it still show whole.
     void narrowerReplyShowsEveryStep()
