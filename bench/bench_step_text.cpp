@@ -4,7 +4,8 @@
 // Prints "ratio step text 100k lines/2k lines: X" (a tool's output of 100,000 lines against one
 // of 2,000 lines of the same kind; the cost follows what shows, so the goal is at most 2), the
 // times for one line of 1 MB and of 3 MB, and "ratio work log 500/50 steps: Y": a folded work log
-// of 500 steps opened against one of 50.
+// of 500 steps opened against one of 50 (the steps out of sight are not laid out, so the goal is at
+// most 2 here too).
 #include "BenchTiming.h"
 
 #include "rendering/AgentStepItem.h"
