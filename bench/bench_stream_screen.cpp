@@ -26,6 +26,8 @@
 // The machine may be shared: two costs that are compared are measured in pairs, one event of each
 // in turn on two screens of their own (each with its own thread store, the reply under the
 // person's task and an earlier exchange), so that whatever else runs weighs on both alike.
+//
+// With --cjk-only it runs the last comparison alone (a few seconds instead of minutes).
 
 #include "thread_screen/VorlixView.h"
 #include "thread_screen/VorlixViewModel.h"
@@ -377,6 +379,40 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // Chinese and Japanese with joined emoji against plain Latin text of the same length, event
+    // by event in turn on two screens.
+    const auto compareCjk = [&](double &cjkEvent, double &plainEvent) {
+        Screen plain(state, 0);
+        Screen cjk(state, 1);
+        const std::vector<StreamEvent> plainEvents = eventsOf(cjkWithJoinedEmoji(replyBytes, true), shapeEventSize);
+        const std::vector<StreamEvent> cjkEvents = eventsOf(cjkWithJoinedEmoji(replyBytes, false), shapeEventSize);
+        constexpr size_t untimed = 100;
+        std::vector<double> plainCosts, cjkCosts;
+        for (size_t i = 0; i < plainEvents.size() && i < cjkEvents.size(); ++i) {
+            const double a = plain.handle(plainEvents.at(i));
+            const double b = cjk.handle(cjkEvents.at(i));
+            if (i >= untimed) {
+                plainCosts.push_back(a);
+                cjkCosts.push_back(b);
+            }
+        }
+        plainEvent = median(plainCosts);
+        cjkEvent = median(cjkCosts);
+    };
+    const auto printCjk = [](double cjkEvent, double plainEvent) {
+        std::printf("event of %lld characters: %.3f ms in Chinese and Japanese with joined emoji, %.3f ms in plain text\n",
+                    qlonglong(shapeEventSize), cjkEvent, plainEvent);
+        std::printf("ratio CJK with joined emoji event: %.2f\n", cjkEvent / plainEvent);
+    };
+    // Only that comparison, to follow its cost alone.
+    if (argc == 2 && qstrcmp(argv[1], "--cjk-only") == 0) {
+        double cjkEvent = 0;
+        double plainEvent = 0;
+        compareCjk(cjkEvent, plainEvent);
+        printCjk(cjkEvent, plainEvent);
+        return 0;
+    }
+
     const QString reply = sampleReply();
     std::vector<QString> deltas;
     for (qsizetype at = 0; at < reply.size(); at += eventSize)
@@ -499,28 +535,9 @@ int main(int argc, char **argv)
         withSteps = median(steppedCosts);
     }
 
-    // Chinese and Japanese with joined emoji against plain Latin text of the same length, event
-    // by event in turn on two screens.
     double plainEvent = 0;
     double cjkEvent = 0;
-    {
-        Screen plain(state, 0);
-        Screen cjk(state, 1);
-        const std::vector<StreamEvent> plainEvents = eventsOf(cjkWithJoinedEmoji(replyBytes, true), shapeEventSize);
-        const std::vector<StreamEvent> cjkEvents = eventsOf(cjkWithJoinedEmoji(replyBytes, false), shapeEventSize);
-        constexpr size_t untimed = 100;
-        std::vector<double> plainCosts, cjkCosts;
-        for (size_t i = 0; i < plainEvents.size() && i < cjkEvents.size(); ++i) {
-            const double a = plain.handle(plainEvents.at(i));
-            const double b = cjk.handle(cjkEvents.at(i));
-            if (i >= untimed) {
-                plainCosts.push_back(a);
-                cjkCosts.push_back(b);
-            }
-        }
-        plainEvent = median(plainCosts);
-        cjkEvent = median(cjkCosts);
-    }
+    compareCjk(cjkEvent, plainEvent);
 
     const double first = windowMedian(ours, 0, window);
     const double last = windowMedian(ours, ours.size() - window, window);
@@ -532,8 +549,6 @@ int main(int argc, char **argv)
     std::printf("ratio stream growth worst: %.2f\n", worstGrowth);
     std::printf("text event: %.3f ms with no step, %.3f ms under 400 live steps\n", withoutSteps, withSteps);
     std::printf("ratio text event with 400 steps: %.2f\n", withSteps / withoutSteps);
-    std::printf("event of %lld characters: %.3f ms in Chinese and Japanese with joined emoji, %.3f ms in plain text\n",
-                qlonglong(shapeEventSize), cjkEvent, plainEvent);
-    std::printf("ratio CJK with joined emoji event: %.2f\n", cjkEvent / plainEvent);
+    printCjk(cjkEvent, plainEvent);
     return 0;
 }
