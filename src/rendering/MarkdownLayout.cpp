@@ -8,6 +8,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/UncutTextLayout.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QPainterPath>
@@ -36,9 +37,22 @@ constexpr qsizetype spanPiece = 64;
 constexpr qsizetype spanTryStep = 64;
 constexpr qsizetype longestOpenSpan = 4000;
 constexpr qsizetype longestSpanPiece = 8000;
-// Once this much final text lies in the lines laid out last, those lines are kept as they are.
-constexpr qsizetype keepLinesAfter = 256;
+// How many pieces before a growing block's last one keep the glyphs their layout shaped (more than
+// a screen shows).
+constexpr size_t piecesKeepingGlyphs = 64;
 constexpr qsizetype unchanged = std::numeric_limits<qsizetype>::max();
+
+// Lets go of the glyphs a layout keeps (see QTextLayout::setCacheEnabled): Qt drops them after a
+// drawing when it is to keep none, and a drawing clipped above every line draws nothing.
+void releaseGlyphs(QTextLayout &layout)
+{
+    if (!layout.cacheEnabled())
+        return;
+    layout.setCacheEnabled(false);
+    QImage nowhere(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&nowhere);
+    layout.draw(&painter, QPointF(), {}, QRectF(0, -1e6, 1, 1));
+}
 
 // The spans of `prefix` when no text that may follow it can change them (every opener in it is
 // closed or can no longer be); nothing otherwise. A prefix with no opener waiting at its end is
@@ -416,6 +430,12 @@ struct MarkdownLayout::Piece {
     bool unsettled = false;
     // What the bidirectional algorithm holds open where the piece's text ends (not for code).
     BidiOpenings::State bidiAtEnd;
+    // The last piece of a growing block whose first `finalLines` lines are final (none: 0): it
+    // shows all its lines until the block changes again, and then keeps those alone, the lines
+    // after them being laid out again as a piece of their own. `bidiAtFinal` is what the
+    // bidirectional algorithm holds open where they end.
+    int finalLines = 0;
+    BidiOpenings::State bidiAtFinal;
     // Where the text the piece shows ends in the block's shown text.
     qsizetype end() const
     {
@@ -424,11 +444,15 @@ struct MarkdownLayout::Piece {
     qreal top = 0;
     qreal height = 0;
     qreal width = 0;
+    // The widest of this piece and those before it: a long block's width is read at every change
+    // without going over its pieces.
+    qreal widthSoFar = 0;
 
-    // The lines the piece shows, in the block's text and its place.
-    void appendShownLines(std::vector<ShownLine> &into, std::vector<std::pair<const Piece *, int>> &lineOf) const
+    // The lines the piece shows (or its lines `from` to `to`), in the block's text and its place.
+    void appendShownLines(std::vector<ShownLine> &into, std::vector<std::pair<const Piece *, int>> &lineOf,
+                          int from = 0, int to = -1) const
     {
-        for (int i = 0; i < lines; ++i) {
+        for (int i = from; i < (to < 0 ? lines : to); ++i) {
             lineOf.emplace_back(this, i);
             const QTextLine line = layout.lineAt(i);
             into.push_back({start + std::max<qsizetype>(0, line.textStart() - lead),
@@ -459,10 +483,11 @@ struct MarkdownLayout::Piece {
         return top + out;
     }
 
-    // The brackets on the lines shown, with those they pair with in this layout.
-    void appendShownBrackets(std::vector<ShownBracket> &into) const
+    // The brackets on the lines shown (or on the text from `from` to `to`), with those they pair
+    // with in this layout.
+    void appendShownBrackets(std::vector<ShownBracket> &into, qsizetype from = -1, qsizetype to = -1) const
     {
-        brevanto::appendShownBrackets(layout.text(), start - lead, start, end(),
+        brevanto::appendShownBrackets(layout.text(), start - lead, from < 0 ? start : from, to < 0 ? end() : to,
                                       layout.textOption().textDirection() == Qt::RightToLeft, into);
     }
 
@@ -940,6 +965,11 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     std::vector<ShownBracket> bracketsBefore;
     std::vector<std::pair<const Piece *, int>> beforeLines;
     std::vector<std::unique_ptr<Piece>> redone;
+    // The last piece that now keeps only its final lines, and the lines and text it showed after
+    // them.
+    const Piece *trimmed = nullptr;
+    std::pair<int, int> trimmedLines;
+    std::pair<qsizetype, qsizetype> trimmedText;
     // What the bidirectional algorithm holds open in the text laid out again, read on from where
     // the kept pieces end.
     std::optional<BidiOpenings> bidi;
@@ -973,6 +1003,24 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     } else if (item.changedFrom == unchanged) {
         return nothing;
     } else {
+        // The last piece keeps the lines it found final when it was laid out, unless the change
+        // reaches into them; the lines it showed after them are laid out again.
+        if (!pieces.empty() && pieces.back()->finalLines > 0) {
+            Piece &last = *pieces.back();
+            const int final = std::exchange(last.finalLines, 0);
+            if (last.start - last.lead + last.layout.lineAt(final).textStart() <= item.changedFrom) {
+                trimmed = &last;
+                trimmedLines = {final, last.lines};
+                trimmedText = {last.start - last.lead + last.layout.lineAt(final).textStart(), last.end()};
+                last.showLines(final);
+                last.bidiAtEnd = std::move(last.bidiAtFinal);
+                // It keeps the glyphs of all its lines for the paintings to come while it is near
+                // the end; a piece far above it lets them go (painted again, it shapes its lines
+                // again, as a piece laid out without them does).
+                if (pieces.size() > piecesKeepingGlyphs)
+                    releaseGlyphs(pieces.at(pieces.size() - 1 - piecesKeepingGlyphs)->layout);
+            }
+        }
         // The kept pieces show final text only; the last piece and any piece reaching the
         // changed text are laid out again.
         // A segment cut from a long code line is final once its text is.
@@ -984,9 +1032,22 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         }
         readBidi();
         before.emplace();
+        // The lines a piece stopped showing come after those it still shows, and before the
+        // pieces after it.
+        const auto appendTrimmed = [&] {
+            if (!trimmed)
+                return;
+            trimmed->appendShownLines(*before, beforeLines, trimmedLines.first, trimmedLines.second);
+            trimmed->appendShownBrackets(bracketsBefore, trimmedText.first, trimmedText.second);
+            trimmed = nullptr;
+        };
+        if (std::none_of(redone.cbegin(), redone.cend(), [&](const auto &piece) { return piece.get() == trimmed; }))
+            appendTrimmed();
         for (auto it = redone.crbegin(); it != redone.crend(); ++it) {
             (*it)->appendShownLines(*before, beforeLines);
             (*it)->appendShownBrackets(bracketsBefore);
+            if (it->get() == trimmed)
+                appendTrimmed();
         }
     }
     const size_t kept = pieces.size();
@@ -1040,9 +1101,9 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         piece->layout.setText(context + item.text.text.sliced(from, length));
         // The last piece of a block that grows is laid out again and painted at every change:
         // its glyphs are kept from the layout for the painting, which would shape them all again
-        // (a colour emoji's glyph is decoded anew each time it is shaped). Only the last: a piece
-        // kept with part of its lines would hold the glyphs of lines it never shows.
-        piece->layout.layout().setCacheEnabled(!item.closed && length == rest && item.textDone - from <= keepLinesAfter);
+        // (a colour emoji's glyph is decoded anew each time it is shaped). When it keeps its final
+        // lines later, it keeps their glyphs too, which painting them would shape anyway.
+        piece->layout.layout().setCacheEnabled(!item.closed && length == rest);
         piece->layout.setFont(item.font);
         if (!code)
             piece->layout.setFormats(pieceFormatsIn(item.text, from, from + length, piece->lead));
@@ -1099,7 +1160,7 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         // (a kerning pair) unless that line begins a run of its own, as a line holding a tab does,
         // and the line holding the last final character may still get a tab. So the kept lines end
         // one line before it, where the line after them is whole.
-        if (!item.closed && item.textDone - from > keepLinesAfter && piece->lines > 2) {
+        if (!item.closed && item.textDone > from && piece->lines > 2) {
             int holding = lineHolding(piece->layout, piece->lead + item.textDone - 1 - from) - 1;
             // The next piece starts where it draws as the whole text does: not inside joined
             // letters, nor before signs that take their script from the letters before them, nor
@@ -1109,10 +1170,16 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
             const LineStart start = lineStartAtOrBefore(piece->layout, holding, opened, from - piece->lead);
             holding = start.clean > 0 || length <= longestLayoutText ? start.clean : start.fallback;
             if (holding > 0) {
-                piece->showLines(holding);
-                from += piece->layout.lineAt(holding).textStart() - piece->lead;
-                keepPiece(std::move(piece));
-                continue;
+                // The piece shows its lines as they are and keeps those before `holding` at the
+                // next change, which lays out the rest again: laid out again now too, the rest
+                // would be shaped twice for one change.
+                piece->showLines(piece->lines);
+                piece->finalLines = holding;
+                piece->bidiAtFinal = bidiAt;
+                BidiOpenings::advance(piece->bidiAtFinal, item.text.text, bidiRead,
+                                      from + piece->layout.lineAt(holding).textStart() - piece->lead);
+                pieces.push_back(std::move(piece));
+                break;
             }
         }
         piece->showLines(piece->lines);
@@ -1121,6 +1188,9 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     }
     item.piecesWidth = lineWidth;
     item.changedFrom = unchanged;
+    // The last kept piece may show fewer lines now.
+    for (size_t i = kept > 0 ? kept - 1 : 0; i < pieces.size(); ++i)
+        pieces.at(i)->widthSoFar = std::max(pieces.at(i)->width, i > 0 ? pieces.at(i - 1)->widthSoFar : qreal(0));
     // What is painted again starts at the first line laid out again that stands elsewhere, holds
     // other characters or reaches text that may read otherwise now than before: text that changed
     // and what takes its direction or shape from it, and a bracket paired otherwise.
@@ -1183,10 +1253,10 @@ void MarkdownLayout::layoutFrom(qsizetype index)
         const qreal redone = layoutItem(item, width);
         qreal textHeight = 0;
         qreal textWidth = 0;
-        for (const std::unique_ptr<Piece> &piece : item.pieces)
-            textWidth = std::max(textWidth, piece->width);
-        if (!item.pieces.empty())
+        if (!item.pieces.empty()) {
+            textWidth = item.pieces.back()->widthSoFar;
             textHeight = item.pieces.back()->top + item.pieces.back()->height;
+        }
         qreal height = 0;
         switch (item.type) {
         case MarkdownBlockType::horizontalRule:
@@ -1246,7 +1316,17 @@ QRectF MarkdownLayout::rectFrom(qsizetype index) const
 
 void MarkdownLayout::drawText(const Item &item, QPainter &painter, const QPointF &at, const QRectF &clip)
 {
-    for (const std::unique_ptr<Piece> &piece : item.pieces) {
+    auto first = item.pieces.cbegin();
+    // The pieces of a paragraph lie one below the other: the first one in the area is found by
+    // halving (the segments of a code line lie side by side, and a segment may reach lower than
+    // the one after it).
+    if (!clip.isNull() && item.type != MarkdownBlockType::codeBlock) {
+        first = std::partition_point(item.pieces.cbegin(), item.pieces.cend(), [&](const std::unique_ptr<Piece> &piece) {
+            return at.y() + piece->top + piece->height < clip.top();
+        });
+    }
+    for (auto it = first; it != item.pieces.cend(); ++it) {
+        const std::unique_ptr<Piece> &piece = *it;
         const QPointF position = at + QPointF(0, piece->top);
         if (!clip.isNull()) {
             if (position.y() + piece->height < clip.top())

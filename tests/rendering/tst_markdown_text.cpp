@@ -736,18 +736,25 @@ private Q_SLOTS:
         // characters (over seven million here).
         QVERIFY2(shaped < shapedPerCharacter * text.size(), qPrintable(QString::number(shaped)));
 
-        // The same at another width, and painting either shows the same pixels.
+        // Painting either shows the same pixels: at the width it grew at, its first lines (laid
+        // out long before, their glyphs let go) and its last ones (glyphs kept from their layout,
+        // the last lines shown from a layout that also holds final ones); then at another width.
+        const auto samePixels = [&](int paintWidth, qreal top) {
+            QImage first(paintWidth, 600, QImage::Format_ARGB32);
+            QImage second(paintWidth, 600, QImage::Format_ARGB32);
+            first.fill(Qt::black);
+            second.fill(Qt::black);
+            for (auto [layout, image] : {std::pair{&grown, &first}, std::pair{&whole, &second}}) {
+                QPainter painter(image);
+                painter.setClipRect(QRect(0, 0, paintWidth, 600));
+                layout->paint(painter, QPointF(0, -top));
+            }
+            return first == second;
+        };
+        QVERIFY(samePixels(int(width), 0));
+        QVERIFY(samePixels(int(width), std::max<qreal>(0, whole.heightForWidth(width) - 600)));
         QCOMPARE(grown.heightForWidth(410), whole.heightForWidth(410));
-        QImage first(410, 600, QImage::Format_ARGB32);
-        QImage second(410, 600, QImage::Format_ARGB32);
-        first.fill(Qt::black);
-        second.fill(Qt::black);
-        for (auto [layout, image] : {std::pair{&grown, &first}, std::pair{&whole, &second}}) {
-            QPainter painter(image);
-            painter.setClipRect(QRect(0, 0, 410, 600));
-            layout->paint(painter, QPointF(0, -1000));
-        }
-        QCOMPARE(first, second);
+        QVERIFY(samePixels(410, 1000));
     }
 
     // A streamed reply takes a hidden block out again when the block closes: the text is cut back
