@@ -56,6 +56,34 @@ const QLabel *labelWithText(const QWidget &root, const QString &text)
     return nullptr;
 }
 
+// A page of a finished reply, its folded work log above the rest, in a scrolling window.
+struct LogPage {
+    QScrollArea page;
+    CollapsibleWorkLogs *panel = nullptr;
+
+    LogPage(const QList<WorkLogEntry> &logs, QSize size)
+    {
+        page.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *columnLayout = new QVBoxLayout(column);
+        panel = new CollapsibleWorkLogs(logs, std::nullopt, qint64(42), false);
+        columnLayout->addWidget(panel);
+        columnLayout->addStretch(1);
+        page.setWidget(column);
+        page.resize(size);
+        page.show();
+    }
+    // The log opened with a click on its header, as a person opens it.
+    bool open()
+    {
+        if (!QTest::qWaitForWindowExposed(&page))
+            return false;
+        QTest::mouseClick(panel->header(), Qt::LeftButton);
+        return steps() && steps()->isVisible();
+    }
+    AgentStepsContainer *steps() const { return panel->stepsContainer(); }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(WorkLogType)
@@ -577,21 +605,10 @@ private Q_SLOTS:
         }
         Animations::setEnabled(false);
         const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
-        // A page of the reply, its work log above the rest.
-        QScrollArea page;
-        page.setWidgetResizable(true);
-        auto *column = new QWidget;
-        auto *columnLayout = new QVBoxLayout(column);
-        auto *panel = new CollapsibleWorkLogs(logs, std::nullopt, qint64(42), false);
-        columnLayout->addWidget(panel);
-        columnLayout->addStretch(1);
-        page.setWidget(column);
-        page.resize(700, 600);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::mouseClick(panel->header(), Qt::LeftButton);
-        AgentStepsContainer *steps = panel->stepsContainer();
-        QVERIFY(steps && steps->isVisible());
+        LogPage logPage(logs, QSize(700, 600));
+        QVERIFY(logPage.open());
+        QScrollArea &page = logPage.page;
+        AgentStepsContainer *steps = logPage.steps();
         QCOMPARE(steps->stepCount(), 500);
         QVERIFY2(steps->items().size() < 100, qPrintable(QString::number(steps->items().size())));
 
@@ -674,19 +691,10 @@ private Q_SLOTS:
         }
         Animations::setEnabled(false);
         const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
-        QScrollArea page;
-        page.setWidgetResizable(true);
-        auto *column = new QWidget;
-        auto *columnLayout = new QVBoxLayout(column);
-        auto *panel = new CollapsibleWorkLogs(logs, std::nullopt, qint64(42), false);
-        columnLayout->addWidget(panel);
-        columnLayout->addStretch(1);
-        page.setWidget(column);
-        page.resize(900, 700);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QTest::mouseClick(panel->header(), Qt::LeftButton);
-        AgentStepsContainer *steps = panel->stepsContainer();
+        LogPage logPage(logs, QSize(900, 700));
+        QVERIFY(logPage.open());
+        QScrollArea &page = logPage.page;
+        AgentStepsContainer *steps = logPage.steps();
         QScrollBar *bar = page.verticalScrollBar();
         const auto wholeRows = [&](const char *where) {
             QCoreApplication::processEvents();
