@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeightsAtWidths.h"
 #include "LogItemBox.h"
 
 #include "threads/WorkLogEntry.h"
@@ -8,7 +9,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <iterator>
 #include <vector>
 
 class QScrollBar;
@@ -25,9 +25,8 @@ class AgentStepItem;
 // folded row takes (see LogItemBox::foldedHeight), so nothing moves as rows are made. That height
 // is measured for the steps from the first down to what the view comes near, and guessed for the
 // rest: a guess is corrected below what shows, and opening a long work log costs the rows on
-// screen. The rare steps drawn by boxes of their own (a web
-// search, a research, a picture, a skill) are made with the timeline. Outside a scrolling view
-// every row is made at once.
+// screen. The rare steps drawn by boxes of their own (a web search, a research, a picture, a
+// skill) are made with the timeline. Outside a scrolling view every row is made at once.
 class AgentStepsContainer : public QWidget {
     Q_OBJECT
 public:
@@ -52,32 +51,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Heights told at the last few widths asked for. The layouts around the timeline ask for its
-    // height at several widths in turn (its own, and the narrower ones their size hints probe),
-    // and a reasoning step's wrapped text is laid out to tell its height.
-    struct Heights {
-        struct Known {
-            int width = -1;
-            int height = 0;
-        };
-        Known known[4];
-        quint8 next = 0;
-
-        const int *at(int width) const
-        {
-            for (const Known &k : known) {
-                if (k.width == width)
-                    return &k.height;
-            }
-            return nullptr;
-        }
-        void keep(int width, int height)
-        {
-            known[next] = {width, height};
-            next = quint8((next + 1) % std::size(known));
-        }
-        void forget() { *this = Heights(); }
-    };
+    // The layouts around the timeline ask for its height at several widths in turn, and a
+    // reasoning step's wrapped text is laid out to tell its height.
+    using Heights = HeightsAtWidths<4>;
 
     struct Row {
         WorkLogEntry log;

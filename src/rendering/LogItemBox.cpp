@@ -1,6 +1,7 @@
 #include "LogItemBox.h"
 
 #include "BreakOpportunities.h"
+#include "HeightsAtWidths.h"
 #include "StepTextView.h"
 
 #include "platform/Text.h"
@@ -44,6 +45,12 @@ QFont bodyFont()
 QFont timeFont()
 {
     return Fonts::system(11);
+}
+
+// A folded row of one line.
+int oneLineRowHeight(const QFontMetricsF &body)
+{
+    return qCeil(body.height()) + 2 * rowInset;
 }
 
 // The width the summary takes in a row of `width` whose time is `timeAdvance` wide: beside the
@@ -139,20 +146,16 @@ public:
         // Layouts ask again and again while the rows around this one change, at the row's width
         // and, for the size hints, at two fixed ones; the answers change only with the step,
         // its open state or the width.
-        for (const Measured &known : m_heights) {
-            if (known.width == width)
-                return known.height;
-        }
+        if (const int *known = m_heights.at(width))
+            return *known;
         const int height = rowHeight(m_box->summary(), isSingleLine(), textWidth(width));
-        m_heights[m_nextHeight] = {width, height};
-        m_nextHeight = (m_nextHeight + 1) % std::size(m_heights);
+        m_heights.keep(width, height);
         return height;
     }
     // The step or its open state changed: the height is measured anew.
     void forgetHeight()
     {
-        for (Measured &known : m_heights)
-            known.width = -1;
+        m_heights.forget();
         updateGeometry();
     }
     QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
@@ -161,7 +164,7 @@ public:
     // opened row, whose summary wraps, stood a page tall above its text.)
     QSize minimumSizeHint() const override
     {
-        return QSize(120, qCeil(QFontMetricsF(bodyFont()).height()) + 2 * rowInset);
+        return QSize(120, oneLineRowHeight(QFontMetricsF(bodyFont())));
     }
 
 protected:
@@ -221,12 +224,7 @@ private:
     }
 
     LogItemBox *m_box;
-    struct Measured {
-        int width = -1;
-        int height = 0;
-    };
-    mutable Measured m_heights[3];
-    mutable size_t m_nextHeight = 0;
+    mutable HeightsAtWidths<3> m_heights;
 };
 
 LogItemBox::LogItemBox(const WorkLogEntry &log, bool isExpanded, QWidget *parent)
@@ -299,7 +297,7 @@ int LogItemBox::foldedHeight(const WorkLogEntry &log, int width)
 {
     // A folded row of any kind but reasoning is one line.
     if (log.type != WorkLogType::reasoning)
-        return qCeil(QFontMetricsF(bodyFont()).height()) + 2 * rowInset;
+        return oneLineRowHeight(QFontMetricsF(bodyFont()));
     return rowHeight(log.content, false, summaryWidth(width, log.timestamp, false));
 }
 
@@ -308,7 +306,7 @@ LogItemBox::FoldedHeightGuess::FoldedHeightGuess()
     const QFontMetricsF body(bodyFont());
     m_averageAdvance = body.averageCharWidth();
     m_lineHeight = body.height();
-    m_oneLine = qCeil(m_lineHeight) + 2 * rowInset;
+    m_oneLine = oneLineRowHeight(body);
     // The time's digits take the same width whatever the time.
     m_timeAdvance = QFontMetricsF(timeFont()).horizontalAdvance(QStringLiteral("00:00:00"));
 }

@@ -1008,10 +1008,11 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
         if (!pieces.empty() && pieces.back()->finalLines > 0) {
             Piece &last = *pieces.back();
             const int final = std::exchange(last.finalLines, 0);
-            if (last.start - last.lead + last.layout.lineAt(final).textStart() <= item.changedFrom) {
+            const qsizetype finalEnd = last.start - last.lead + last.layout.lineAt(final).textStart();
+            if (finalEnd <= item.changedFrom) {
                 trimmed = &last;
                 trimmedLines = {final, last.lines};
-                trimmedText = {last.start - last.lead + last.layout.lineAt(final).textStart(), last.end()};
+                trimmedText = {finalEnd, last.end()};
                 last.showLines(final);
                 last.bidiAtEnd = std::move(last.bidiAtFinal);
                 // It keeps the glyphs of all its lines for the paintings to come while it is near
