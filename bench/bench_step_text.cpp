@@ -1,6 +1,7 @@
 // A step's whole text opened below its row, in a finished reply's work log shown in a window of
 // 900x800: from the tap on the row to the end of the window's next paint, animations off (what
-// the opening itself costs). Best of five runs.
+// the opening itself costs). Best of fifteen runs for a step's text (an opening takes a few
+// milliseconds, and five left a spread of 1.2 to 2 in its ratio), of five for a work log.
 // Prints "ratio step text 100k lines/2k lines: X" (a tool's output of 100,000 lines against one
 // of 2,000 lines of the same kind; the cost follows what shows, so the goal is at most 2), the
 // times for one line of 1 MB and of 3 MB, and "ratio work log 500/50 steps: Y": a folded work log
@@ -81,11 +82,11 @@ struct Window {
 };
 
 // Nanoseconds from the tap on the result's row to the end of the next paint (the first opening of
-// that row), best of five.
+// that row), best of fifteen.
 double openStepText(const QString &output)
 {
     double best = 1e300;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 15; ++run) {
         Window window({step(WorkLogType::toolCall, QStringLiteral("cat build.log")),
                        step(WorkLogType::toolResult, output)},
                       true);
