@@ -72,7 +72,8 @@ public:
     QString name;
     QString description;
     std::array<QString, runtimeCount> versions{};
-    bool internetAccess = false;
+    // A new environment may reach the internet until the person turns it off.
+    bool internetAccess = true;
     QList<IdentifiedString> systemPackages;
     QList<IdentifiedString> pythonPackages;
     QList<IdentifiedString> nodePackages;

@@ -78,7 +78,7 @@ private Q_SLOTS:
             << "package_versions" << "3.9||||||" << false << "0/0/0/0/0/0" << 0 << QStringList() << "";
         QTest::newRow("no versions anywhere: the defaults, internet off")
             << "bare" << "3.12|22|1.23|stable|21|3.3|" << false << "0/0/0/0/0/0" << 0 << QStringList() << "";
-        QTest::newRow("create mode: empty form") << "" << "||||||" << false << "0/0/0/0/0/0" << 0 << QStringList()
+        QTest::newRow("create mode: empty form, internet on") << "" << "||||||" << true << "0/0/0/0/0/0" << 0 << QStringList()
                                                  << "";
     }
     void loadTable()
@@ -313,14 +313,14 @@ private Q_SLOTS:
 
         QCOMPARE(f.log(), (QStringList{"POST /v1/environments", "PUT /v1/environments/env-new"}));
         QCOMPARE(StoreFixture::bodyOf(f.server->requests().at(0)),
-                 parsed(R"({"name": "New", "runtimes": {"python": "3.12"}, "internetAccess": false})"));
+                 parsed(R"({"name": "New", "runtimes": {"python": "3.12"}, "internetAccess": true})"));
         const QJsonObject expected = parsed(QStringLiteral(R"({
             "name": "New", "runtimes": {"python": "3.12"},
             "environmentVariables": [{"key": "A", "value": "1"}],
             "secrets": [{"key": "TOKEN", "value": "xyz"}],
             "setupScripts": [],
             "mcpServers": [{"id": "%1", "name": "fs", "type": "stdio", "command": "npx fs", "enabled": true}],
-            "documentation": [], "internetAccess": false, "packages": {}
+            "documentation": [], "internetAccess": true, "packages": {}
         })").arg(serverId));
         QCOMPARE(StoreFixture::bodyOf(f.server->requests().at(1)), expected);
         QCOMPARE(finished.size(), 1);

@@ -219,7 +219,7 @@ private Q_SLOTS:
         bus.post(MacNotification::macEnvironmentsMenu, {{MacNotificationKey::action, "newEnvironment"}});
         auto *editor = qobject_cast<EnvironmentEditView *>(view.stack()->top());
         QVERIFY(editor);
-        QVERIFY(!editor->internetSwitch()->isChecked());
+        QVERIFY2(editor->internetSwitch()->isChecked(), "a new environment starts with internet access on");
         QTest::keyClicks(editor->nameField(), "N");
         bus.post(MacNotification::macEnvironmentEditSave);
         QVERIFY(f.server->waitForPause());
