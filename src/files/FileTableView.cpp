@@ -13,6 +13,7 @@
 #include "platform/ui/SystemDrag.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -230,12 +231,18 @@ void FileTableView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Down:
         if (m_actions.move)
             m_actions.move(event->key() == Qt::Key_Down, shift);
+        else
+            moveCurrentRow(event->key() == Qt::Key_Down);
         event->accept();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_actions.openCursor)
+        if (m_actions.openCursor) {
             m_actions.openCursor();
+        } else if (const FileListItem *item = m_model->itemAt(keyboardRow()); item && m_actions.activate) {
+            const FileListItem current = *item;
+            m_actions.activate(current);
+        }
         event->accept();
         return;
     case Qt::Key_Delete:
@@ -244,6 +251,15 @@ void FileTableView::keyPressEvent(QKeyEvent *event)
             m_actions.deleteSelection();
         event->accept();
         return;
+    case Qt::Key_F10:
+        // The desktop's other key for a menu; the Menu key itself comes as a menu event.
+        if (modifiers == Qt::ShiftModifier) {
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint(), modifiers);
+            contextMenuEvent(&menuKey);
+            event->accept();
+            return;
+        }
+        break;
     case Qt::Key_A:
         if (modifiers & Qt::ControlModifier) {
             if (m_actions.selectAll)
@@ -260,14 +276,60 @@ void FileTableView::keyPressEvent(QKeyEvent *event)
 
 void FileTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    const FileListItem *item = itemAtPoint(event->pos());
+    // A menu asked for with the keyboard carries no pointer position the person meant (the
+    // desktop puts the pointer's place, or the middle of the table, in it): it is the menu of
+    // the row the keyboard is on, shown at that row.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const int row = keyboardRow();
+        if (row < 0)
+            return;
+        const QRect rect = visualRect(m_model->index(row, FileTableModel::nameColumn));
+        popUpRowMenu(row, viewport()->mapToGlobal(QPoint(rect.left() + rect.width() / 3, rect.center().y())));
+        return;
+    }
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        popUpRowMenu(index.row(), event->globalPos());
+}
+
+int FileTableView::keyboardRow() const
+{
+    if (m_actions.cursor) {
+        const std::optional<QString> cursor = m_actions.cursor();
+        return cursor ? m_model->rowOf(*cursor) : -1;
+    }
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+std::optional<QString> FileTableView::keyboardItem() const
+{
+    const FileListItem *item = m_model->itemAt(keyboardRow());
+    return item ? std::optional<QString>(item->fullPath) : std::nullopt;
+}
+
+void FileTableView::moveCurrentRow(bool down)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    const int now = currentIndex().isValid() ? currentIndex().row() : -1;
+    const int next = now < 0 ? 0 : std::clamp(now + (down ? 1 : -1), 0, rows - 1);
+    const QModelIndex index = m_model->index(next, FileTableModel::nameColumn);
+    setCurrentIndex(index);
+    scrollTo(index);
+    viewport()->update();
+}
+
+void FileTableView::popUpRowMenu(int row, const QPoint &globalPosition)
+{
+    const FileListItem *item = m_model->itemAt(row);
     if (!item || !m_actions.contextMenu)
         return;
     QMenu *menu = m_actions.contextMenu(*item, this);
     if (!menu)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(globalPosition);
 }
 
 FileTableHeader::FileTableHeader(QWidget *parent)

@@ -36,6 +36,9 @@ public:
         std::function<void()> deleteSelection;
         // A menu for the row (the view pops it up and deletes it), or nullptr for none.
         std::function<QMenu *(const FileListItem &item, QWidget *parent)> contextMenu;
+        // The row the keyboard is on, by its full path: the keyboard's menu (the Menu key,
+        // Shift+F10) is that row's. Without it, the table's current row.
+        std::function<std::optional<QString>()> cursor;
         // What a drag of the row carries, or nullptr when the row cannot be dragged.
         std::function<QMimeData *(const FileListItem &item)> dragData;
     };
@@ -43,6 +46,8 @@ public:
     FileTableView(FileTableModel *model, Actions actions, QWidget *parent = nullptr);
 
     FileTableModel *fileModel() const { return m_model; }
+    // The full path of the row the keyboard is on, if any.
+    std::optional<QString> keyboardItem() const;
     // The folder row under a point of the window, by its full path.
     std::optional<QString> folderAt(const QPointF &windowPoint) const;
     // Keeps the row with this key in view.
@@ -62,6 +67,13 @@ private:
     // Runs the single click that waited for a possible second one.
     void activatePending();
     const FileListItem *itemAtPoint(const QPoint &point) const;
+    // The row the keyboard is on, or -1.
+    int keyboardRow() const;
+    // Where the screen keeps no row of its own for the keyboard, the arrows move the table's
+    // current row.
+    void moveCurrentRow(bool down);
+    // The row's menu, popped up at `globalPosition`.
+    void popUpRowMenu(int row, const QPoint &globalPosition);
     void layoutColumns();
 
     FileTableModel *m_model;

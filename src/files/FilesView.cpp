@@ -178,6 +178,7 @@ void FilesView::buildBrowser()
         actions.selectAll = [this] { m_model->selectAll(); };
         actions.deleteSelection = [this] { deleteSelection(); };
         actions.contextMenu = [this](const FileListItem &item, QWidget *parent) { return rowMenu(item, parent); };
+        actions.cursor = [this] { return m_model->selection().cursor(); };
         actions.dragData = [this](const FileListItem &item) -> QMimeData * {
             // A folder moves inside the window; it is never downloaded for another application.
             return new FileDragData(m_files, m_model->environmentId().value_or(QString()), item.file.path,

@@ -159,6 +159,10 @@ FolderContentView::FolderContentView(AppState &appState, FilesManager &files, QS
             const FileListItem *item = m_tableModel->itemAt(m_tableModel->rowOf(fullPath));
             return item ? &item->file : nullptr;
         };
+        // The row the keyboard is on shows as the chosen one while the table has the keyboard.
+        host.isSelected = [this](const QString &fullPath) {
+            return m_table->hasFocus() && m_table->keyboardItem() == std::optional<QString>(fullPath);
+        };
         host.showsDisclosure = false;
         m_table->setItemDelegate(new FileRowDelegate(host, m_table));
         column->addWidget(m_table, 1);

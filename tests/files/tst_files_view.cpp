@@ -491,6 +491,76 @@ private Q_SLOTS:
         QCOMPARE(selection.cursor().value_or(QString()), cursor);
     }
 
+    // The keyboard's menu (the Menu key, which the desktop sends with the pointer's place, and
+    // Shift+F10) is the menu of the row the keyboard is on, never of the row under the pointer;
+    // also in a folder's own screen, whose rows the arrows walk.
+    void keyboardMenuIsTheCurrentRows_data()
+    {
+        QTest::addColumn<bool>("inFolderScreen");
+        QTest::addColumn<bool>("shiftF10");
+        QTest::newRow("browser, Menu key") << false << false;
+        QTest::newRow("browser, Shift+F10") << false << true;
+        QTest::newRow("folder screen, Menu key") << true << false;
+        QTest::newRow("folder screen, Shift+F10") << true << true;
+    }
+    void keyboardMenuIsTheCurrentRows()
+    {
+        QFETCH(bool, inFolderScreen);
+        QFETCH(bool, shiftF10);
+        workspace["E"]["docs"] = QJsonArray{fileJson("docs/sub", true), fileJson("docs/a.md")};
+        auto view = openBrowser();
+        FileTableView *table = view->table();
+        // Rows: docs, src, notes.txt; in the folder: sub, a.md.
+        QString folderRow = QStringLiteral("docs");
+        QString fileRow = QStringLiteral("notes.txt");
+        int downs = 3;
+        if (inFolderScreen) {
+            view->openFolder(QStringLiteral("docs"));
+            auto *folder = qobject_cast<FolderContentView *>(view->stack()->top());
+            QVERIFY(folder);
+            QTRY_COMPARE(folder->model().content(), FolderViewModel::Content::list);
+            table = folder->table();
+            folderRow = QStringLiteral("docs/sub");
+            fileRow = QStringLiteral("docs/a.md");
+            downs = 2;
+        }
+        QVERIFY(table->fileModel()->rowOf(fileRow) >= 0);
+        table->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(table->hasFocus());
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(table, Qt::Key_Down);
+        // The pointer rests on the folder's row.
+        const QPoint pointer = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(folderRow), 0)).center();
+        QTest::mouseMove(table->viewport(), pointer);
+        if (shiftF10) {
+            QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, table->viewport()->mapTo(table, pointer),
+                                      table->viewport()->mapToGlobal(pointer));
+            QApplication::sendEvent(table, &menuKey);
+        }
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QStringList entries;
+        for (QAction *action : menu->actions())
+            if (!action->isSeparator())
+                entries << action->text();
+        QVERIFY2(entries.contains(L("files_preview")), qPrintable("a file's menu, not a folder's: " + entries.join(", ")));
+        // Its Delete asks about the file the keyboard is on.
+        QAction *remove = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text() == L("files_delete"))
+                remove = action;
+        QVERIFY(remove);
+        menu->setActiveAction(remove);
+        QTest::keyClick(menu, Qt::Key_Return);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = shownAlert()));
+        const QString fileName = fileRow.section(QLatin1Char('/'), -1);
+        QVERIFY2((box->text() + box->informativeText()).contains(fileName), qPrintable(box->text()));
+        box->reject();
+    }
+
     void clickAndReturnOpen()
     {
         auto view = openBrowser();
