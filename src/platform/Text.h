@@ -17,6 +17,16 @@ bool graphemeCountExceeds(const QString &text, qsizetype count);
 // The leading `count` user-perceived characters of `text`; the whole text when it has fewer.
 QString graphemePrefix(const QString &text, qsizetype count);
 
+// Whether a UTF-16 unit stands for a character about two average widths wide, as a guess of a
+// text's width reads it: the wide East Asian scripts, and (as a surrogate pair's first half)
+// emoji and the rarer ideographs.
+constexpr bool isWide(char16_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
+        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+        || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0xD800 && c <= 0xDBFF);
+}
+
 } // namespace text
 
 } // namespace brevanto

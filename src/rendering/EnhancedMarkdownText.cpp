@@ -7,6 +7,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/Text.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/UncutTextLayout.h"
@@ -273,12 +274,12 @@ FontMeasure measureOf(const QFont &font)
     return {metrics.height(), metrics.averageCharWidth()};
 }
 
-// Lines of text of `characters` characters with `breaks` line breaks in it, wrapped at `width`.
-qreal estimatedLines(qsizetype characters, qsizetype breaks, qreal width, qreal advance)
+// Lines of text `advances` average advances wide with `breaks` line breaks in it, wrapped at `width`.
+qreal estimatedLines(qsizetype advances, qsizetype breaks, qreal width, qreal advance)
 {
-    if (characters <= 0)
+    if (advances <= 0)
         return 0;
-    return breaks + std::max<qreal>(1, std::ceil(characters * advance / std::max<qreal>(1, width)));
+    return breaks + std::max<qreal>(1, std::ceil(advances * advance / std::max<qreal>(1, width)));
 }
 
 } // namespace
@@ -298,6 +299,9 @@ struct EnhancedMarkdownText::Item {
     qsizetype characters = 0;
     qsizetype breaks = 0;
     qsizetype longestLine = 0;
+    // Text's width in average advances, of its markdown: a Chinese or Japanese character, an
+    // emoji, takes about two.
+    qsizetype advances = 0;
     Flow flow;
     // The width `flow` was laid out at. Code is laid out unwrapped: its lines hold at any width.
     qreal flowWidth = -1;
@@ -380,7 +384,8 @@ struct EnhancedMarkdownText::Item {
                 const qsizetype size = textMade ? text.text.size() : characters;
                 const qsizetype rest = current ? size - flow.from : size;
                 const qsizetype restBreaks = size > 0 ? breaks * rest / size : 0;
-                qreal lines = estimatedLines(rest, restBreaks, std::max<qreal>(1, inner - indent()), measure.advance);
+                const qsizetype restAdvances = size > 0 ? qsizetype(qreal(advances) * rest / size) : 0;
+                qreal lines = estimatedLines(restAdvances, restBreaks, std::max<qreal>(1, inner - indent()), measure.advance);
                 if (!current)
                     lines = std::max<qreal>(1, lines);
                 shown = (current ? flow.top : 0) + (lines > 0 ? lines * (measure.lineHeight + spacing) - spacing : 0);
@@ -448,7 +453,12 @@ void EnhancedMarkdownText::build()
         default:
             item->font = blockFont(block.type);
             item->characters = block.content.size();
-            item->breaks = block.content.count(u'\n');
+            for (const QChar c : block.content) {
+                if (c == u'\n')
+                    ++item->breaks;
+                else if (!c.isLowSurrogate())
+                    item->advances += text::isWide(c.unicode()) ? 2 : 1;
+            }
             break;
         }
         if (item->hasText()) {
@@ -530,35 +540,34 @@ bool EnhancedMarkdownText::layOutItem(Item &item, qreal reach) const
     return item.height(m_width, inner) != before;
 }
 
-size_t EnhancedMarkdownText::place(size_t from, qreal stopBelow) const
+void EnhancedMarkdownText::placeBlock(size_t index) const
 {
     const QMargins margins = contentsMargins();
     const qreal inner = std::max<qreal>(1, m_width - margins.left() - margins.right());
     // Blocks stand one under the other, with the spacing between blocks after the first one that
     // takes space.
-    qreal y = from == 0 ? margins.top() : m_items.at(from - 1)->rect.bottom();
-    size_t index = from;
-    for (; index < m_items.size(); ++index) {
-        Item &item = *m_items.at(index);
-        if (!item.takesSpace()) {
-            item.rect = QRectF(margins.left(), y, inner, 0);
-            continue;
-        }
-        if (y > stopBelow)
-            return index;
-        if (index != m_firstShown)
-            y += blockSpacing;
-        const qreal top = y + topInset(item.type);
-        const qreal height = item.height(m_width, inner);
-        item.rect = QRectF(margins.left(), top, inner, height);
-        item.textOrigin = item.type == Type::codeBlock ? QPointF(margins.left() + codeInset, top + codeInset)
-                                                       : QPointF(margins.left() + item.indent(), top);
-        if (item.image && item.image->geometry() != item.rect.toRect())
-            item.image->setGeometry(item.rect.toRect());
-        y = top + height;
+    qreal y = index == 0 ? margins.top() : m_items.at(index - 1)->rect.bottom();
+    Item &item = *m_items.at(index);
+    if (!item.takesSpace()) {
+        item.rect = QRectF(margins.left(), y, inner, 0);
+        return;
     }
-    m_height = y + margins.bottom();
-    return index;
+    if (index != m_firstShown)
+        y += blockSpacing;
+    const qreal top = y + topInset(item.type);
+    const qreal height = item.height(m_width, inner);
+    item.rect = QRectF(margins.left(), top, inner, height);
+    item.textOrigin = item.type == Type::codeBlock ? QPointF(margins.left() + codeInset, top + codeInset)
+                                                   : QPointF(margins.left() + item.indent(), top);
+    if (item.image && item.image->geometry() != item.rect.toRect())
+        item.image->setGeometry(item.rect.toRect());
+}
+
+void EnhancedMarkdownText::place(size_t from) const
+{
+    for (size_t index = from; index < m_items.size(); ++index)
+        placeBlock(index);
+    m_height = (m_items.empty() ? contentsMargins().top() : m_items.back()->rect.bottom()) + contentsMargins().bottom();
 }
 
 qreal EnhancedMarkdownText::layoutAt(qreal width) const
@@ -580,19 +589,23 @@ bool EnhancedMarkdownText::layOutArea(qreal top, qreal bottom)
     if (m_width < 0 || m_items.empty())
         return false;
     bool changed = false;
-    // The blocks after `placedTo` stand where they stood before the blocks above them changed.
-    size_t placedTo = m_items.size();
-    for (size_t index = size_t(blockAt(top)); index < m_items.size(); ++index) {
+    // Each block is placed under the one before it as it is reached, so that one laid out taller
+    // or shorter than its estimate moves every block after it, whether or not these change too (a
+    // rule, a picture). The blocks above `top` already stand under each other.
+    size_t index = size_t(blockAt(top));
+    for (; index < m_items.size(); ++index) {
         Item &item = *m_items.at(index);
+        if (changed)
+            placeBlock(index);
         if (item.rect.top() > bottom)
             break;
-        if (!layOutItem(item, bottom - item.rect.top()))
-            continue;
-        changed = true;
-        placedTo = place(index, bottom);
+        if (layOutItem(item, bottom - item.rect.top())) {
+            changed = true;
+            placeBlock(index);
+        }
     }
-    if (changed && placedTo < m_items.size())
-        place(placedTo);
+    if (changed)
+        place(index);
     return changed;
 }
 

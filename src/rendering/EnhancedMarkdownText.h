@@ -100,10 +100,10 @@ private:
     // Lays `item` out at the document's width down to `reach` below its top (all of it without a
     // limit); true when its height changed.
     bool layOutItem(Item &item, qreal reach) const;
-    // Places the blocks from `from` on under the one before it, down to the first one that starts
-    // below `stopBelow`; returns the index after the last one placed (the document's height is
-    // known once every block is).
-    size_t place(size_t from, qreal stopBelow = std::numeric_limits<qreal>::infinity()) const;
+    // Places block `index` under the one before it, and the blocks from `from` on so; the
+    // document's height is known once every block is placed.
+    void placeBlock(size_t index) const;
+    void place(size_t from) const;
     void imageResized();
     int itemAt(const QPointF &point) const;
 

@@ -70,15 +70,6 @@ qreal summaryWidth(int width, const QDateTime &timestamp, bool canExpand)
     return summaryWidth(width, QFontMetricsF(timeFont()).horizontalAdvance(LogItemBox::timeText(timestamp)), canExpand);
 }
 
-// Whether a character takes about two average widths: the wide East Asian scripts, and (as a
-// surrogate pair's first half) emoji and the rarer ideographs.
-bool isWide(char16_t c)
-{
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
-        || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
-        || (c >= 0xFFE0 && c <= 0xFFE6) || QChar::isHighSurrogate(c);
-}
-
 // The summary laid out as the row shows it at `width`: its first line cut to the width, or all of
 // it wrapped.
 void layOutSummary(UncutTextLayout &layout, const QString &summary, bool singleLine, qreal width)
@@ -324,7 +315,7 @@ int LogItemBox::FoldedHeightGuess::operator()(const WorkLogEntry &log, int width
             lines += linesOf(advance);
             advance = 0;
         } else if (!c.isLowSurrogate()) {
-            advance += isWide(c.unicode()) ? 2 * m_averageAdvance : m_averageAdvance;
+            advance += text::isWide(c.unicode()) ? 2 * m_averageAdvance : m_averageAdvance;
         }
     }
     lines += linesOf(advance);

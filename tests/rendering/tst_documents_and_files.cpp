@@ -4,6 +4,7 @@
 #include "files/FilePreview.h"
 #include "rendering/AttachmentBubblePreview.h"
 #include "rendering/CreatedFilesPreview.h"
+#include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdown.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/ImageGenerationLogBox.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QTextBoundaryFinder>
 #include <QtTest>
@@ -74,6 +77,55 @@ struct Page : QWidget {
         event->accept();
     }
 };
+
+
+// Documents whose blocks lay out far from what their text lets one guess of them: Chinese and
+// Japanese paragraphs (each character about twice an average letter) between rules, long lines
+// without a space, pictures of many heights.
+QString sectionedDocument(const QString &kind)
+{
+    const QString chinese = QStringLiteral("\u8fd9\u4e2a\u7248\u672c\u4fee\u590d\u4e86\u6587\u4ef6\u9884\u89c8\u7684\u6eda\u52a8\u95ee\u9898\uff0c\u5e76\u4e14\u6539\u8fdb\u4e86\u6392\u7248\u3002");
+    const QString japanese = QStringLiteral("\u3053\u306e\u30d0\u30fc\u30b8\u30e7\u30f3\u3067\u306f\u3001\u30d7\u30ec\u30d3\u30e5\u30fc\u306e\u8868\u793a\u304c\u901f\u304f\u306a\u308a\u307e\u3057\u305f\u3002");
+    QString out;
+    for (int section = 0; section < 12; ++section) {
+        out += QStringLiteral("## Section %1\n\n").arg(section);
+        if (kind == QLatin1String("cjk")) {
+            out += chinese.repeated(8 + section % 5 * 6) + QStringLiteral("\n\n---\n\n");
+            out += japanese.repeated(5 + section % 4 * 7) + QStringLiteral("\n\n");
+            out += QStringLiteral("- ") + chinese.repeated(1 + section % 3) + QStringLiteral("\n\n---\n\n");
+        } else if (kind == QLatin1String("long lines")) {
+            out += QStringLiteral("https://example.com/") + QStringLiteral("a1b2c3d4").repeated(40 + section * 9)
+                + QStringLiteral("\n\n");
+            out += QStringLiteral("Short words, then one run: ") + QStringLiteral("WWMMWW").repeated(30 + section * 11)
+                + QStringLiteral("\n\n---\n\n");
+            out += QStringLiteral("```\n") + QStringLiteral("x = 1; ").repeated(60 + section * 20)
+                + QStringLiteral("\n```\n\n");
+        } else {
+            const QSize size(30 + section * 17 % 200, 20 + section * 53 % 400);
+            out += QStringLiteral("Before the picture.\n\n![Picture %1](data:image/png;base64,%2)\n\n---\n\n")
+                       .arg(section)
+                       .arg(QString::fromLatin1(pngBytes(size, Qt::darkCyan).toBase64()));
+            out += chinese.repeated(1 + section % 4) + QStringLiteral(" \U0001F600\n\n---\n\n");
+        }
+    }
+    return out;
+}
+
+// The handle of a scroll bar, where a person takes it.
+QPoint handleOf(QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+}
 
 } // namespace
 
@@ -286,6 +338,170 @@ private Q_SLOTS:
         // Only the web address leaves the app: a relative target and a file address do not.
         QCOMPARE(opened, QList<QUrl>({QUrl(QStringLiteral("https://a.example"))}));
         ExternalBrowser::setOpener({});
+    }
+
+
+    // Scrolled any way, in a window of any size, every block of a document stands where one
+    // layout of the whole document puts it: each under the one before it, as tall as the whole
+    // layout has it once laid out, and where the whole layout has it once every block above it is.
+    // A block laid out taller than its guess used to move only the blocks down to the end of the
+    // area laid out: those after it stood where they had, drawn over the text above them.
+    void documentBlocksStandAsTheWholeLayoutHasThem_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("scroll");
+        QTest::addColumn<QSize>("size");
+        for (const char *kind : {"cjk", "long lines", "pictures"}) {
+            for (const char *scroll : {"page down", "arrow keys", "wheel", "bar dragged", "bar to the end, then page up"}) {
+                for (const QSize size : {QSize(700, 700), QSize(1000, 700), QSize(1200, 800)})
+                    QTest::addRow("%s, %s, %dx%d", kind, scroll, size.width(), size.height()) << kind << scroll << size;
+            }
+        }
+    }
+    void documentBlocksStandAsTheWholeLayoutHasThem()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, scroll);
+        QFETCH(QSize, size);
+        const QString text = sectionedDocument(kind);
+        DocumentScrollView view(new EnhancedMarkdownText(text, std::nullopt, std::nullopt));
+        view.resize(size);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        EnhancedMarkdownText *document = view.document();
+        QScrollBar *bar = view.verticalScrollBar();
+        const int blocks = int(document->blocks().size());
+
+        EnhancedMarkdownText whole(text, std::nullopt, std::nullopt);
+        whole.setContentsMargins(document->contentsMargins());
+        for (MarkdownImageView *image : whole.imageViews())
+            image->load();
+        const QList<MarkdownImageView *> pictures = document->imageViews();
+        const auto misplaced = [&]() -> QString {
+            const int width = document->width();
+            whole.resize(width, whole.heightForWidth(width));
+            const QList<QRectF> expected = whole.blockRects();
+            const qreal viewTop = bar->value();
+            const qreal viewBottom = viewTop + view.viewport()->height();
+            bool aboveLaidOut = true;
+            int picture = 0;
+            for (int i = 0; i < blocks; ++i) {
+                const QRectF rect(0, document->blockTop(i), width, document->blockHeight(i));
+                const QString where = QStringLiteral("block %1 of %2 (%3) at %4: ").arg(i).arg(blocks)
+                                          .arg(document->blocks().at(i).content.left(12)).arg(viewTop);
+                bool laidOut = document->isLaidOutDownTo(i, std::numeric_limits<qreal>::infinity());
+                if (document->blocks().at(i).type == Type::image)
+                    laidOut = !pictures.at(picture++)->isLoading();
+                if (i > 0) {
+                    const qreal gap = rect.top() - document->blockTop(i - 1) - document->blockHeight(i - 1);
+                    const qreal expectedGap = expected.at(i).top() - expected.at(i - 1).bottom();
+                    if (qAbs(gap - expectedGap) > 0.01)
+                        return where + QStringLiteral("%1 px below the block before it, not %2").arg(gap).arg(expectedGap);
+                }
+                if (laidOut && qAbs(rect.height() - expected.at(i).height()) > 0.01)
+                    return where + QStringLiteral("%1 px tall, not %2").arg(rect.height()).arg(expected.at(i).height());
+                if (aboveLaidOut && qAbs(rect.top() - expected.at(i).top()) > 0.01)
+                    return where + QStringLiteral("at %1, not %2").arg(rect.top()).arg(expected.at(i).top());
+                if (rect.bottom() > viewTop && rect.top() < viewBottom && !document->isLaidOutDownTo(i, viewBottom))
+                    return where + QStringLiteral("shows, not laid out");
+                aboveLaidOut = aboveLaidOut && laidOut;
+            }
+            return {};
+        };
+        // Checked once the pictures that came into view have loaded and the view placed them.
+        const auto check = [&](const QString &after) {
+            QString problem;
+            for (int tries = 0; tries < 5; ++tries) {
+                QCoreApplication::processEvents();
+                problem = misplaced();
+                if (problem.isEmpty())
+                    return true;
+            }
+            qWarning("%s", qPrintable(after + QStringLiteral(": ") + problem));
+            return false;
+        };
+        QVERIFY(check(QStringLiteral("opened")));
+
+        const auto atEnd = [&] { return bar->value() == bar->maximum(); };
+        // The end shows the last block.
+        const auto showsTheEnd = [&] {
+            // (A picture that came into view loads, and the view places it, after the events
+            // that follow.)
+            const auto endShows = [&] {
+                const qreal lastBottom = document->blockTop(blocks - 1) + document->blockHeight(blocks - 1);
+                return atEnd() && qAbs(lastBottom + DocumentScrollView::margin - (bar->value() + view.viewport()->height())) <= 1;
+            };
+            QTRY_VERIFY2(endShows(), qPrintable(QStringLiteral("ends at %1, the view at %2")
+                                                    .arg(document->blockTop(blocks - 1) + document->blockHeight(blocks - 1))
+                                                    .arg(bar->value() + view.viewport()->height())));
+        };
+        int moves = 0;
+        if (scroll == QLatin1String("page down")) {
+            while (!atEnd() && moves++ < 200) {
+                QTest::keyClick(&view, Qt::Key_PageDown);
+                QVERIFY(check(QStringLiteral("page down %1").arg(moves)));
+            }
+        } else if (scroll == QLatin1String("arrow keys")) {
+            while (!atEnd() && moves++ < 2000) {
+                for (int i = 0; i < 12; ++i)
+                    QTest::keyClick(&view, Qt::Key_Down);
+                QVERIFY(check(QStringLiteral("arrow keys %1").arg(moves)));
+            }
+        } else if (scroll == QLatin1String("wheel")) {
+            while (!atEnd() && moves++ < 2000) {
+                turnWheel(view.viewport(), QPoint(size.width() / 2, size.height() / 2), 3);
+                QVERIFY(check(QStringLiteral("wheel %1").arg(moves)));
+            }
+        } else {
+            // The handle taken and moved down as a hand moves it, a little at a time.
+            QPoint at = handleOf(bar);
+            const int step = scroll == QLatin1String("bar dragged") ? 7 : size.height();
+            QTest::mousePress(bar, Qt::LeftButton, {}, at);
+            while (!atEnd() && moves++ < 400) {
+                at.ry() += step;
+                QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(bar, &move);
+                QVERIFY(check(QStringLiteral("bar dragged %1").arg(moves)));
+            }
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+            QVERIFY(check(QStringLiteral("bar released")));
+            showsTheEnd();
+            if (QTest::currentTestFailed())
+                return;
+            if (scroll != QLatin1String("bar dragged")) {
+                for (moves = 0; bar->value() > 0 && moves < 200; ++moves) {
+                    QTest::keyClick(&view, Qt::Key_PageUp);
+                    QVERIFY(check(QStringLiteral("page up %1").arg(moves)));
+                }
+            }
+        }
+        if (scroll != QLatin1String("bar to the end, then page up"))
+            showsTheEnd();
+    }
+
+
+    // A document shown by parts stands at heights guessed from its text until they show: Chinese
+    // and Japanese characters are guessed about twice as wide as a letter, as they are drawn, so
+    // that the bar tells where a page of them ends (guessed as Latin letters, such a document
+    // stood at half its height until laid out).
+    void chineseAndJapaneseAreGuessedNearTheirHeight_data()
+    {
+        QTest::addColumn<int>("width");
+        for (const int width : {500, 732, 1032})
+            QTest::addRow("%d px", width) << width;
+    }
+    void chineseAndJapaneseAreGuessedNearTheirHeight()
+    {
+        QFETCH(int, width);
+        const QString text = sectionedDocument(QStringLiteral("cjk"));
+        EnhancedMarkdownText guessed(text, std::nullopt, std::nullopt);
+        guessed.setLaidOutOnDemand(true);
+        guessed.setLayoutWidth(width);
+        QCOMPARE(guessed.laidOutBlockCount(), 0);
+        EnhancedMarkdownText whole(text, std::nullopt, std::nullopt);
+        const qreal laidOut = whole.heightForWidth(width);
+        QVERIFY2(qAbs(guessed.documentHeight() - laidOut) < laidOut * 0.15,
+                 qPrintable(QStringLiteral("guessed %1 px, laid out %2").arg(guessed.documentHeight()).arg(laidOut)));
     }
 
     void documentImagesLoadWhenShown()
