@@ -16,6 +16,7 @@
 #include "platform/SignalWait.h"
 #include "service/APIClient.h"
 #include "service/FilesManager.h"
+#include "service/NamesInFlight.h"
 #include "service/ServiceStore.h"
 
 #include <QFile>
@@ -28,6 +29,11 @@ namespace brevanto {
 const QString FileScreenModel::internalFilePathType = QStringLiteral("com.quenlith.internal-file-path");
 
 namespace {
+
+NamesInFlight::Kind kindOf(const EnvironmentFile &file)
+{
+    return file.type == QLatin1String("directory") ? NamesInFlight::Kind::folder : NamesInFlight::Kind::file;
+}
 
 int &dropDepth()
 {
@@ -127,7 +133,10 @@ QCoro::Task<> FileScreenModel::renameFile(EnvironmentFile file, QString newName)
             co_return;
         }
         const QString destination = joinPath(folder, name);
+        // Taken at once: an upload started while the move is on its way finds the name in use.
+        NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(*environment, folder, name, kindOf(file));
         co_await m_files.moveFile(*environment, file.path, destination);
+        writing.release();
         if (!self)
             co_return;
         // A renamed folder that was open stays open under its new name.
@@ -152,6 +161,9 @@ QCoro::Task<> FileScreenModel::createFolder(QString newName)
     }
     QPointer<FileScreenModel> self(this);
     try {
+        // While it is being made, a file sent here under its name takes another one.
+        const NamesInFlight::Reservation writing =
+            NamesInFlight::shared().reserve(*environment, folderPath(), name, NamesInFlight::Kind::folder);
         co_await m_files.createDirectory(*environment, joinPath(folderPath(), name));
         if (self)
             co_await reload();
@@ -176,8 +188,10 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
         if (!self)
             co_return;
         const QString name = fileLabels::firstFreeCopyName(FileTree::fileName(file.path), taken);
+        NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(*environment, folder, name);
         co_await APIClient::shared().uploadFile(FilesManager::uploadPath(*environment),
                                                 folder, name, bytes);
+        writing.release();
         if (self)
             co_await reload();
     } catch (...) {
@@ -210,9 +224,10 @@ QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destinat
     QPointer<FileScreenModel> self(this);
     try {
         QString chosen;
+        NamesInFlight::Reservation writing;
         if (name) {
             // A named local: GCC 12 destroys a brace-initialised temporary of a co_await twice.
-            const QList<Upload> picked{Upload{*name, bytes}};
+            const QList<Upload> picked{Upload{*name, bytes, {}}};
             const std::optional<QList<Upload>> settled = co_await settleNames(environment, destination, picked);
             if (!self)
                 co_return;
@@ -221,13 +236,18 @@ QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destinat
                 co_return;
             }
             chosen = settled->first().name;
+            writing = settled->first().writing;
         } else {
             const FolderNames taken = co_await m_files.namesInFolder(environment, destination);
             if (!self)
                 co_return;
             chosen = PhotoFileName::reserve(bytes, taken);
+            writing = NamesInFlight::shared().reserve(environment, destination, chosen);
         }
+        // A file that replaces one still on its way goes after it, so that it is the one left.
+        co_await NamesInFlight::shared().turn(writing);
         co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment), destination, chosen, bytes);
+        writing.release();
         if (!self)
             co_return;
         co_await reload();
@@ -267,7 +287,8 @@ FileScreenModel::settleNames(QString environment, QString folder, QList<Upload> 
         if (!self)
             co_return std::nullopt;
     }
-    // Two files of one drop with one name: the second never replaces the first.
+    // Two files of one drop with one name: the second never replaces the first. Each name is
+    // taken here, before anything else can run, for every other writer of the application.
     FolderNames written;
     for (Upload &upload : uploads) {
         const bool replaces = choice == NameQuestion::Choice::replace && !taken.isFolder(upload.name)
@@ -276,6 +297,7 @@ FileScreenModel::settleNames(QString environment, QString folder, QList<Upload> 
             upload.name = taken.freeName(upload.name);
         taken.add(upload.name);
         written.add(upload.name);
+        upload.writing = NamesInFlight::shared().reserve(environment, folder, upload.name);
     }
     co_return uploads;
 }
@@ -454,7 +476,9 @@ QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArra
             co_await finishDropItem(true);
             co_return;
         }
+        NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(environment, target, name);
         co_await m_files.moveFile(environment, old, destination);
+        writing.release();
         moved = true;
     } catch (...) {
         if (self)
@@ -487,7 +511,7 @@ QCoro::Task<> FileScreenModel::uploadDroppedFiles(QString environment, QList<std
                 co_return;
             continue;
         }
-        uploads.append({QFileInfo(url->toLocalFile()).fileName(), file.readAll()});
+        uploads.append({QFileInfo(url->toLocalFile()).fileName(), file.readAll(), {}});
     }
     if (uploads.isEmpty())
         co_return;
@@ -524,11 +548,13 @@ QCoro::Task<> FileScreenModel::uploadDroppedFile(QString environment, QString ta
     m_dropUploadCurrentName = upload.name;
     Q_EMIT uploadStateChanged();
     try {
+        co_await NamesInFlight::shared().turn(upload.writing);
         co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment), target, upload.name, upload.bytes);
     } catch (...) {
         if (self)
             raiseError(QStringLiteral("failed_to_upload_named_file_error"), {upload.name, describe(std::current_exception())});
     }
+    upload.writing.release();
     if (self)
         co_await finishDropItem(true);
 }

@@ -3,6 +3,7 @@
 #include "NameQuestion.h"
 
 #include "service/EnvironmentFile.h"
+#include "service/NamesInFlight.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -106,6 +107,8 @@ private:
     struct Upload {
         QString name;
         QByteArray bytes;
+        // The name held for this file from the moment it is settled until its write has ended.
+        NamesInFlight::Reservation writing;
     };
 
     void observeWindowDrops();

@@ -5,6 +5,7 @@
 #include "platform/UrlEncoding.h"
 #include "service/APIError.h"
 #include "service/APIClient.h"
+#include "service/NamesInFlight.h"
 
 namespace brevanto {
 
@@ -108,6 +109,9 @@ QCoro::Task<QList<EnvironmentFile>> FilesManager::listFiles(QString environmentI
 
 QCoro::Task<FolderNames> FilesManager::namesInFolder(QString environmentId, QString folder)
 {
+    // Opened before the listing is asked for: a write that lands while it is on its way may be
+    // missing from it.
+    const NamesInFlight::Look look(environmentId, folder);
     QList<EnvironmentFile> entries;
     try {
         entries = co_await listFiles(environmentId, folder, 1);
@@ -116,7 +120,10 @@ QCoro::Task<FolderNames> FilesManager::namesInFolder(QString environmentId, QStr
         if (error.kind() != APIError::Kind::notFound)
             throw;
     }
-    co_return FolderNames(entries);
+    // A name being written is taken as if listed: the listing cannot show it yet.
+    FolderNames names(entries);
+    look.addTo(names);
+    co_return names;
 }
 
 QCoro::Task<QByteArray> FilesManager::downloadFile(QString environmentId, QString path)

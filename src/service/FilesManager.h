@@ -38,7 +38,9 @@ public:
     QCoro::Task<QList<EnvironmentFile>> listFiles(QString environmentId, QString path, qint64 depth);
     // The names `folder` holds now, asked of the service, for a write about to be made there
     // (what a screen shows may be older than the folder: an upload from another screen, or a run
-    // of an agent, may have added a name since). A folder that is not there holds none.
+    // of an agent, may have added a name since). A folder that is not there holds none. Names
+    // that writes of this application are taking (NamesInFlight) count as held: the writer that
+    // asks reserves its own name before it waits for anything else.
     QCoro::Task<FolderNames> namesInFolder(QString environmentId, QString folder);
     QCoro::Task<QByteArray> downloadFile(QString environmentId, QString path);
     // On success every listed entry with exactly this path leaves `files`; entries inside a

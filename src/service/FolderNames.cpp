@@ -32,9 +32,11 @@ bool FolderNames::isFolder(const QString &name) const
     return m_entries.value(key(name), false);
 }
 
-void FolderNames::add(const QString &name)
+void FolderNames::add(const QString &name, bool folder)
 {
-    m_entries.insert(key(name), false);
+    // A folder listed or on its way stays a folder: a file never takes its place.
+    bool &isFolder = m_entries[key(name)];
+    isFolder = isFolder || folder;
 }
 
 QString FolderNames::freeName(const QString &name) const

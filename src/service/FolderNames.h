@@ -22,8 +22,9 @@ public:
     bool contains(const QString &name) const;
     // Whether `name` is taken by a folder (a file never takes a folder's place).
     bool isFolder(const QString &name) const;
-    // Counts `name` as a file of the folder from now on: a write about to be made takes it.
-    void add(const QString &name);
+    // Counts `name` as an entry of the folder from now on (a file unless said otherwise): a
+    // write about to be made, or on its way, takes it.
+    void add(const QString &name, bool folder = false);
 
     // `name` when it is free, else the first free one of "notes 2.txt", "notes 3.txt", ...
     QString freeName(const QString &name) const;

@@ -6,6 +6,7 @@
 #include "service/APIClient.h"
 #include "service/FilesManager.h"
 #include "service/FolderNames.h"
+#include "service/NamesInFlight.h"
 #include "service/ServiceStore.h"
 
 #include <QCoroFuture>
@@ -113,17 +114,20 @@ QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environment
     QString name;
     try {
         // An attachment never replaces what is there: every message keeps the file it was sent
-        // with. Names this composer sent or is sending count as taken too: a listing asked for
-        // while another upload was under way may not show it yet.
+        // with. Names being written by any screen or composer count as taken (the listing
+        // cannot show them yet), and so do the names this composer has sent, which a listing
+        // may not show yet either.
         FolderNames taken = co_await FilesManager::shared().namesInFolder(environmentId, QString());
         if (!self)
             co_return std::nullopt;
-        for (const QString &sending : std::as_const(m_sending).value(environmentId))
-            taken.add(sending);
+        for (const QString &sent : std::as_const(m_sent).value(environmentId))
+            taken.add(sent);
         name = road.name(url, bytes, taken);
-        m_sending[environmentId].append(name);
+        const NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(environmentId, QString(), name);
         co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environmentId), QString(), name, bytes);
         sentName = name;
+        if (self)
+            m_sent[environmentId].append(name);
     } catch (...) {
         const QString description = describe(std::current_exception());
         if (self)
@@ -131,12 +135,6 @@ QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environment
     }
     if (!self)
         co_return std::nullopt;
-    // A name that was not written is free again.
-    if (!name.isEmpty() && !sentName) {
-        m_sending[environmentId].removeOne(name);
-        if (m_sending[environmentId].isEmpty())
-            m_sending.remove(environmentId);
-    }
     co_return sentName;
 }
 

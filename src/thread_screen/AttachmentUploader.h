@@ -52,8 +52,9 @@ private:
     void setPending(int delta);
 
     int m_pending = 0;
-    // By environment: the names this uploader has sent or is sending, which a listing may not show yet.
-    QHash<QString, QStringList> m_sending;
+    // By environment: the names this uploader has sent, which a listing may not show yet (the
+    // names on their way are in NamesInFlight).
+    QHash<QString, QStringList> m_sent;
 };
 
 } // namespace brevanto
