@@ -555,6 +555,33 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
         QTRY_COMPARE(workspaceNow(), (QStringList{"data 2.csv=second", "data.csv=first", "notes.txt=notes"}));
     }
+
+    // A write that fails gives its name back: the next write of that name finds it free.
+    void aFailedWriteGivesItsNameBack()
+    {
+        Screens screens;
+        screens.browser = std::make_unique<FilesView>(*appState, FilesManager::shared(), EnvironmentsManager::shared());
+        screens.browser->resize(900, 600);
+        screens.browser->show();
+        screens.browser->setOnScreen(true);
+        QTRY_COMPARE(screens.browser->model().content(), FilesViewModel::Content::list);
+        QStringList errors;
+        int asked = 0;
+        connect(&screens.browser->model(), &FileScreenModel::errorRaised, this,
+                [&](const QString &text) { errors.append(text); });
+        connect(&screens.browser->model(), &FileScreenModel::replaceAsked, this, [&] { ++asked; });
+        f.server->enqueue("POST", "/v1/environments/E/files/upload",
+                          ScriptedAnswer::json(507, QJsonObject{{"error", "full"}}).pauseBeforeHead());
+        start(screens, Writer::dropTop, QStringLiteral("data.csv"), "first");
+        QVERIFY(f.server->waitForPause());
+        QVERIFY(NamesInFlight::shared().isWriting(QStringLiteral("E"), QString(), QStringLiteral("data.csv")));
+        f.server->resume();
+        QTRY_COMPARE(errors.size(), 1);
+        QVERIFY(!NamesInFlight::shared().isWriting(QStringLiteral("E"), QString(), QStringLiteral("data.csv")));
+        start(screens, Writer::dropTop, QStringLiteral("data.csv"), "second");
+        QTRY_COMPARE(workspaceNow(), QStringList{"data.csv=second"});
+        QCOMPARE(asked, 0);
+    }
 };
 
 QTEST_MAIN(WritesAtOnceTest)
