@@ -111,8 +111,13 @@ int AgentStepsContainer::measure(const Row &row, int rowWidth)
 
 bool AgentStepsContainer::needsMeasuring(const Row &row)
 {
-    // The other kinds' folded rows are one line, which the guess tells exactly.
-    return !row.widget && row.log.type == WorkLogType::reasoning;
+    if (row.widget || hasBoxOfItsOwn(row.log.type))
+        return false;
+    // The other kinds' folded rows are one line, which the guess tells exactly where the body
+    // font draws it alone; a line of Chinese, Arabic or emoji may stand taller.
+    if (!row.guessHolds)
+        row.guessHolds = LogItemBox::isOneBodyLine(row.log);
+    return !*row.guessHolds;
 }
 
 int AgentStepsContainer::heightOf(const Row &row, int width, const LogItemBox::FoldedHeightGuess &guess) const

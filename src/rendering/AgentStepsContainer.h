@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QScrollBar;
@@ -63,6 +64,9 @@ private:
         int height = 0;
         // The heights of its folded row, kept until the step changes.
         mutable Heights folded;
+        // Whether the guess of its folded row's height is what the row measures (see
+        // LogItemBox::isOneBodyLine), once asked.
+        mutable std::optional<bool> guessHolds;
     };
 
     // The row's height at `width`: its own once made, else what its folded row takes as measured,

@@ -14,6 +14,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -287,9 +288,45 @@ QString LogItemBox::timeText(const QDateTime &timestamp)
 int LogItemBox::foldedHeight(const WorkLogEntry &log, int width)
 {
     // A folded row of any kind but reasoning is one line.
-    if (log.type != WorkLogType::reasoning)
-        return oneLineRowHeight(QFontMetricsF(bodyFont()));
+    if (log.type != WorkLogType::reasoning) {
+        if (isOneBodyLine(log))
+            return oneLineRowHeight(QFontMetricsF(bodyFont()));
+        return rowHeight(displayText(log), true, summaryWidth(width, log.timestamp, isExpandable(log)));
+    }
     return rowHeight(log.content, false, summaryWidth(width, log.timestamp, false));
+}
+
+bool LogItemBox::isOneBodyLine(const WorkLogEntry &log)
+{
+    if (log.type == WorkLogType::reasoning)
+        return false;
+    // The summary's first line, as far as the row can show it (an output may be megabytes long):
+    // where it reaches further, it is laid out to be sure. The font is read without the fonts it
+    // falls back on, which its metrics count in.
+    static const QRawFont body = QRawFont::fromFont(bodyFont());
+    static const bool ellipsisInFont = body.supportsCharacter(QChar(0x2026));
+    if (!ellipsisInFont)
+        return false;
+    constexpr qsizetype shownAtMost = 8 * summaryLimit;
+    const QStringView content(log.content);
+    qsizetype at = 0;
+    while (at < content.size() && content.at(at).isSpace())
+        ++at;
+    for (const qsizetype end = at + shownAtMost; at < content.size(); ++at) {
+        if (at == end)
+            return false;
+        const QChar c = content.at(at);
+        if (c == u'\n')
+            return true;
+        if (c.isHighSurrogate() && at + 1 < content.size() && content.at(at + 1).isLowSurrogate()) {
+            if (!body.supportsCharacter(QChar::surrogateToUcs4(c, content.at(at + 1))))
+                return false;
+            ++at;
+        } else if (!body.supportsCharacter(c)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 LogItemBox::FoldedHeightGuess::FoldedHeightGuess()

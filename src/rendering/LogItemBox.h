@@ -34,10 +34,14 @@ public:
     // The height of the folded row of `log` at `width`, without making the row: one line, or the
     // reasoning text wrapped at the width.
     static int foldedHeight(const WorkLogEntry &log, int width);
+    // Whether the folded row of a one-line kind stands one line of the body font tall: its
+    // summary's first line drawn in that font alone. Letters of other scripts and emoji are drawn
+    // in fonts of their own, whose lines may stand taller.
+    static bool isOneBodyLine(const WorkLogEntry &log);
 
-    // foldedHeight told for many steps without laying any text out: exact for the one-line kinds,
-    // and for a reasoning step a guess from its text's length at the font's average width. Made
-    // once for a run of steps (it reads the fonts).
+    // foldedHeight told for many steps without laying any text out: exact for the one-line kinds
+    // whose row isOneBodyLine, and for a reasoning step a guess from its text's length at the
+    // font's average width. Made once for a run of steps (it reads the fonts).
     class FoldedHeightGuess {
     public:
         FoldedHeightGuess();

@@ -101,7 +101,14 @@ void WorkLogPanel::buildBody()
     m_bodyBox = new FoldingBox(m_bodyWidget, Qt::Vertical, this);
     // A new box starts folded, so that its first opening can play out like any other.
     m_bodyBox->setOpen(false);
-    layout()->addWidget(m_bodyBox);
+    // The steps stand where they stood while their height changes. The panel follows them a
+    // layout pass later: given more room than they take for that moment, a layout with nothing
+    // below them centres them in it, and every step moved by half the change. The room below
+    // takes what is left over, and asks for none (the panel grows no taller for it).
+    auto *column = static_cast<QBoxLayout *>(layout());
+    column->addWidget(m_bodyBox);
+    column->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Preferred));
+    column->setStretch(column->count() - 1, 1);
 }
 
 void WorkLogPanel::setLogs(const QList<WorkLogEntry> &logs)

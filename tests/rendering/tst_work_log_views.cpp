@@ -20,6 +20,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -590,18 +593,46 @@ private Q_SLOTS:
     // steps stand at the height their rows take (or a guess of it, corrected before it shows), so
     // the timeline is as tall as its rows and each row is made where it belongs as the page
     // scrolls to it.
+    // Steps of Latin text, and steps of random mixes of scripts (Chinese, Japanese, Arabic, Hebrew,
+    // emoji), whose rows draw in other fonts and may stand taller than a line of Latin letters.
+    void longWorkLogMakesTheRowsThatShow_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("latin") << quint32(0);
+        for (quint32 seed = 1; seed <= 6; ++seed)
+            QTest::addRow("mixed scripts, seed %u", seed) << seed;
+    }
     void longWorkLogMakesTheRowsThatShow()
     {
+        QFETCH(quint32, seed);
         QList<WorkLogEntry> logs;
+        QRandomGenerator random(seed);
+        const QStringList words{QStringLiteral("build"), QStringLiteral("\u6784\u5efa\u5931\u8d25"),
+                                QStringLiteral("\u30c6\u30b9\u30c8\u3092\u5b9f\u884c"), QStringLiteral("\u0645\u0631\u062d\u0628\u0627"),
+                                QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), QString::fromUtf8("\xF0\x9F\x9A\x80"),
+                                QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"), QStringLiteral("\u00e9t\u00e9"),
+                                QString::fromUtf8("\xE2\x9C\x85"), QStringLiteral("\ud55c\uad6d\uc5b4")};
+        const auto mixed = [&](int count) {
+            QString out;
+            for (int k = 0; k < count; ++k)
+                out += words.at(random.bounded(int(words.size()))) + u' ';
+            return out;
+        };
         for (int i = 0; i < 500; ++i) {
             const WorkLogType type = i % 3 == 0 ? WorkLogType::toolCall
                 : i % 3 == 1                    ? WorkLogType::toolResult
                                                 : WorkLogType::reasoning;
             // A reasoning step's text wraps over as many lines as its length takes, which its row's
             // height is guessed from until the row comes near.
-            logs.append(type == WorkLogType::reasoning
-                            ? step(type, QStringLiteral("step %1: ").arg(i) + repeated("weighing the build's next move, ", i % 11))
-                            : step(type, QStringLiteral("step %1: ").arg(i) + repeated("output line\n", i % 7 + 1)));
+            if (seed == 0) {
+                logs.append(type == WorkLogType::reasoning
+                                ? step(type, QStringLiteral("step %1: ").arg(i) + repeated("weighing the build's next move, ", i % 11))
+                                : step(type, QStringLiteral("step %1: ").arg(i) + repeated("output line\n", i % 7 + 1)));
+            } else {
+                logs.append(type == WorkLogType::reasoning
+                                ? step(type, QStringLiteral("step %1: ").arg(i) + mixed(random.bounded(60)))
+                                : step(type, QStringLiteral("%1 ").arg(i) + mixed(1 + random.bounded(8)) + u'\n' + mixed(3)));
+            }
         }
         Animations::setEnabled(false);
         const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
@@ -674,6 +705,37 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         rowsFollowEachOther();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Back at the top, the bar's handle dragged to its end by the mouse shows the last step.
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        QPoint at = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, at);
+        for (; at.y() < bar->height() + 40; at.ry() += 40) {
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), bar->maximum());
+        last = steps->items().constLast();
+        QCOMPARE(last->log().id, logs.constLast().id);
+        const int lastBottom = last->mapTo(page.viewport(), QPoint(0, last->height())).y();
+        QVERIFY2(lastBottom <= page.viewport()->height() && last->visibleRegion().boundingRect().height() == last->height(),
+                 qPrintable(QStringLiteral("the last step ends %1 px down a view %2 px tall")
+                                .arg(lastBottom).arg(page.viewport()->height())));
     }
 
     // A long log narrowed after a jump to its end: every row made shows its whole text, at any
