@@ -301,6 +301,9 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
     const quint64 appearance = m_appearance;
     // Results that arrive after the screen went away are dropped, and start no poll.
     auto gone = [&] { return !self || self->m_appearance != appearance; };
+    // A task the person sent while the thread loaded shows its own steps, and is followed by its
+    // stream rather than by a poll.
+    const ThreadsManager::ReadStamp stamp = threads.readStamp();
 
     const bool ready = co_await ApiKeyProvider::waitForKey(u"Waiting for API to be configured..."_s,
                                                            u"API not configured, cannot load messages"_s);
@@ -318,7 +321,7 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
             co_return;
         Console::line(u"Loaded "_s + QString::number(threads.messages().size()) + u" messages for thread "_s + thread.id);
         Console::line(u"Loading logs for thread: "_s + thread.id);
-        steps = co_await threads.fetchLogs(thread.id);
+        steps = co_await threads.fetchLogs(thread.id, ThreadsManager::LogSpan::wholeThread, stamp);
         if (gone())
             co_return;
         Console::line(u"Loaded "_s + QString::number(steps.size()) + u" work logs for thread "_s + thread.id);
@@ -328,6 +331,11 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
         Console::line(u"Failed to load thread data: "_s + errorText(error));
         const QString description = describe(std::current_exception());
         Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {description}));
+        setLoadingThread(false);
+        co_return;
+    }
+    if (threads.isOutdated(stamp)) {
+        Console::line(u"Thread loaded before a later send; its log is left to that send"_s);
         setLoadingThread(false);
         co_return;
     }
@@ -345,22 +353,60 @@ QCoro::Task<> TimelineModel::stopAndReload()
     QPointer<TimelineModel> self(this);
     ThreadsManager &threads = *m_stores.threads;
     const std::optional<QString> threadId = threads.currentStreamingThreadId();
-    co_await threads.stopStreaming();
+    // A run this window did not start has no send to stop: the screen follows it by polling.
+    if (!threadId && m_isPollingLogs) {
+        co_await stopFollowedRun();
+        co_return;
+    }
+    const ThreadsManager::StopOutcome outcome = co_await threads.stopStreaming();
     if (!self)
         co_return;
-    // Still running (the stop failed) or already a new run: nothing was stopped here.
-    if (!threadId || threads.isStreaming() || threads.error())
+    if (outcome == ThreadsManager::StopOutcome::failed) {
+        // The run goes on, and the person hears why it did not stop.
+        Q_EMIT failed(threads.error().value_or(QString()));
+        co_return;
+    }
+    // Nothing was stopped here, or a new run has begun already.
+    if (outcome != ThreadsManager::StopOutcome::stopped || !threadId || threads.isStreaming())
         co_return;
     co_await readBack(*threadId);
 }
 
-QCoro::Task<> TimelineModel::readBack(QString threadId)
+QCoro::Task<> TimelineModel::stopFollowedRun()
 {
     QPointer<TimelineModel> self(this);
     ThreadsManager &threads = *m_stores.threads;
+    const QString threadId = m_polledThreadId;
+    const quint64 ticket = m_pollTicket;
+    const ThreadsManager::StopOutcome outcome = co_await threads.cancelRun(threadId);
+    if (!self)
+        co_return;
+    if (outcome == ThreadsManager::StopOutcome::failed) {
+        // The run goes on, and so does following it.
+        Q_EMIT failed(threads.error().value_or(QString()));
+        co_return;
+    }
+    if (outcome != ThreadsManager::StopOutcome::stopped)
+        co_return;
+    // The run is over for this screen: no more polling (unless it ended, or the screen was left
+    // or began another poll, meanwhile), and the thread as the service kept it, with the steps
+    // as the poll showed them.
+    if (m_pollTicket == ticket && m_isPollingLogs)
+        stopLogPolling();
+    co_await readBack(threadId, ThreadsManager::LogSpan::wholeThread);
+}
+
+QCoro::Task<> TimelineModel::readBack(QString threadId, ThreadsManager::LogSpan span)
+{
+    QPointer<TimelineModel> self(this);
+    ThreadsManager &threads = *m_stores.threads;
+    // The send this read follows: the answers say nothing about a later one.
+    const ThreadsManager::ReadStamp stamp = threads.readStamp();
+    const auto later = [&] { return self && threads.isOutdated(stamp); };
     // Only while that thread is still the one shown, and no new run has begun.
     const auto gone = [&] {
-        return !self || !threads.currentThread() || threads.currentThread()->id != threadId || threads.isStreaming();
+        return !self || !threads.currentThread() || threads.currentThread()->id != threadId || threads.isStreaming()
+            || threads.isOutdated(stamp);
     };
     if (gone())
         co_return;
@@ -368,8 +414,9 @@ QCoro::Task<> TimelineModel::readBack(QString threadId)
         co_await threads.fetchMessages(threadId, 50);
         if (gone())
             co_return;
-        // The steps go to the reply that ended: its own turn's, not the earlier turns' again.
-        QList<WorkLogEntry> steps = co_await threads.fetchLogs(threadId, ThreadsManager::LogSpan::lastTurn);
+        QList<WorkLogEntry> steps = co_await threads.fetchLogs(threadId, span, stamp);
+        if (later())
+            Console::line(u"Thread read back before a later send; its log is left to that send"_s);
         if (gone())
             co_return;
         // A stored thread's last reply shows its run's log, as when the thread was opened; a log
@@ -392,6 +439,7 @@ void TimelineModel::setPollingLogs(bool polling)
 void TimelineModel::startLogPolling(const QString &threadId)
 {
     const quint64 ticket = ++m_pollTicket;
+    m_polledThreadId = threadId;
     setPollingLogs(true);
     m_stores.threads->setStreaming(true);
     m_pollOwnsStreaming = true;
@@ -413,11 +461,13 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
             break;
         Thread record;
         QList<WorkLogEntry> steps;
+        // A cycle that a send overtook (from another screen of the same chat) says nothing of it.
+        const ThreadsManager::ReadStamp stamp = threads.readStamp();
         try {
             record = co_await threads.fetchThread(threadId);
             if (cancelled())
                 break;
-            steps = co_await threads.fetchLogs(threadId);
+            steps = co_await threads.fetchLogs(threadId, ThreadsManager::LogSpan::wholeThread, stamp);
             if (cancelled())
                 break;
             co_await threads.fetchMessages(threadId, 50);
@@ -427,6 +477,8 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
             Console::line(u"[LogPolling] Error fetching logs: "_s + errorText(error));
             continue;
         }
+        if (threads.isOutdated(stamp))
+            continue;
         if (steps.size() != lastSeen) {
             Console::line(u"[LogPolling] New logs: "_s + QString::number(steps.size()) + u" (was "_s
                           + QString::number(lastSeen) + u")"_s);

@@ -2,6 +2,8 @@
 
 #include "ThreadScreenStores.h"
 
+#include "threads/ThreadsManager.h"
+
 #include "model/Thread.h"
 #include "model/RunLog.h"
 #include "rendering/MessageBubble.h"
@@ -85,12 +87,16 @@ public:
     void startLogPolling(const QString &threadId);
     void stopLogPolling();
 
-    // Stops the running reply and, once the service acknowledged it, reads the thread back.
+    // Stops the running reply (this window's send, or a run it follows by reading the thread
+    // again) and, once the service acknowledged it, reads the thread back. A stop the service
+    // refused or that failed is told.
     QCoro::Task<> stopAndReload();
     // Reads the thread's messages and log back as opening does, so that the screen shows what the
     // service kept of a run that was stopped or cut short; until then, and when the read fails,
-    // the reply shows what it showed.
-    QCoro::Task<> readBack(QString threadId);
+    // the reply shows what it showed. `span`: the steps of the reply that ended, or the whole
+    // thread's as a followed run showed them. What it reads says nothing about a send begun
+    // after it: such a send's reply keeps its own steps.
+    QCoro::Task<> readBack(QString threadId, ThreadsManager::LogSpan span = ThreadsManager::LogSpan::lastTurn);
 
     // The screen came up or went away: work begun for one showing ends quietly after the next.
     void appear();
@@ -120,6 +126,7 @@ private:
     void setPollingLogs(bool polling);
     void contentChanged();
     QCoro::Task<> pollLogs(QString threadId, quint64 ticket);
+    QCoro::Task<> stopFollowedRun();
 
     ThreadScreenStores m_stores;
     SelectionModel &m_selection;
@@ -136,6 +143,8 @@ private:
     quint64 m_appearance = 0;
     // Bumped by every start and stop of polling; a poll runs only while its ticket is current.
     quint64 m_pollTicket = 0;
+    // The thread the last poll followed.
+    QString m_polledThreadId;
     // Whether this screen's poll raised the store's streaming flag, so that leaving lowers only
     // what the screen itself raised.
     bool m_pollOwnsStreaming = false;

@@ -111,6 +111,7 @@ void ThreadsManager::loadCachedThreads()
 
 void ThreadsManager::setThreads(QList<Thread> threads)
 {
+    ++m_threadListVersion;
     m_threads = std::move(threads);
     emit threadsChanged();
 }
@@ -286,6 +287,7 @@ QCoro::Task<> ThreadsManager::fetchThreads(std::optional<QString> environmentId,
 {
     QPointer<ThreadsManager> self(this);
     const quint64 generation = m_generation;
+    const quint64 listVersion = m_threadListVersion;
     setLoading(true);
     setError(std::nullopt);
 
@@ -300,8 +302,12 @@ QCoro::Task<> ThreadsManager::fetchThreads(std::optional<QString> environmentId,
         // After a sign-out the old user's list goes neither on screen nor to disk.
         if (!self || generation != m_generation)
             co_return;
-        setThreads(std::move(response.data));
-        APICache::save(m_threads, threadsCacheFile);
+        // A list read after this one began, or a rename or delete, has changed the list since:
+        // this answer is older than what shows, and would bring back what they changed.
+        if (listVersion == m_threadListVersion) {
+            setThreads(std::move(response.data));
+            APICache::save(m_threads, threadsCacheFile);
+        }
         setLoading(false);
     } catch (...) {
         if (self && generation == m_generation)
@@ -786,28 +792,22 @@ void ThreadsManager::finishSend(const SendRun &run)
     m_currentStreamingThreadId.reset();
 }
 
-QCoro::Task<> ThreadsManager::stopStreaming()
+QCoro::Task<ThreadsManager::StopOutcome> ThreadsManager::stopStreaming()
 {
     if (!m_currentStreamingThreadId || m_isStopping)
-        co_return;
+        co_return StopOutcome::notAsked;
     QPointer<ThreadsManager> self(this);
     const QString threadId = *m_currentStreamingThreadId;
     const quint64 conversation = m_conversation;
     const quint64 liveSend = m_liveSend;
     m_stopAskedFor = liveSend;
     setStopping(true);
-    const Call call{threadPath(threadId, QStringLiteral("/cancel")), QStringLiteral("POST")};
-    std::optional<QString> failure;
-    try {
-        co_await request<EmptyResponse>(call);
-    } catch (const std::exception &) {
-        failure = describe(std::current_exception());
-    }
+    const std::optional<QString> failure = co_await askToCancel(threadId);
     if (self && m_stopAskedFor == liveSend)
         m_stopAskedFor = 0;
     // A chat begun meanwhile has already let go of the stop.
     if (!self || conversation != m_conversation)
-        co_return;
+        co_return StopOutcome::notAsked;
     if (failure) {
         setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
     } else if (m_liveSend == liveSend) {
@@ -821,6 +821,34 @@ QCoro::Task<> ThreadsManager::stopStreaming()
         m_currentStreamingThreadId.reset();
     }
     setStopping(false);
+    co_return failure ? StopOutcome::failed : StopOutcome::stopped;
+}
+
+QCoro::Task<ThreadsManager::StopOutcome> ThreadsManager::cancelRun(QString threadId)
+{
+    if (m_isStopping)
+        co_return StopOutcome::notAsked;
+    QPointer<ThreadsManager> self(this);
+    const quint64 conversation = m_conversation;
+    setStopping(true);
+    const std::optional<QString> failure = co_await askToCancel(threadId);
+    if (!self || conversation != m_conversation)
+        co_return StopOutcome::notAsked;
+    if (failure)
+        setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
+    setStopping(false);
+    co_return failure ? StopOutcome::failed : StopOutcome::stopped;
+}
+
+QCoro::Task<std::optional<QString>> ThreadsManager::askToCancel(QString threadId)
+{
+    const Call call{threadPath(threadId, QStringLiteral("/cancel")), QStringLiteral("POST")};
+    try {
+        co_await request<EmptyResponse>(call);
+    } catch (const std::exception &) {
+        co_return describe(std::current_exception());
+    }
+    co_return std::nullopt;
 }
 
 void ThreadsManager::handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent)
@@ -853,13 +881,16 @@ void ThreadsManager::handleStreamEvent(const StreamEvent &event, const EventCall
 
 // MARK: stored run logs
 
-QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId, LogSpan span)
+QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId, LogSpan span,
+                                                            std::optional<ReadStamp> follows)
 {
     QPointer<ThreadsManager> self(this);
-    const quint64 conversation = m_conversation;
+    const ReadStamp stamp = follows.value_or(readStamp());
     const Call call{threadPath(threadId, QStringLiteral("/logs")), QStringLiteral("GET")};
     const ThreadLogsResponse response = co_await request<ThreadLogsResponse>(call);
-    if (self && conversation == m_conversation) {
+    // The files and attachments of a log read before a later send are older than what that send
+    // showed: they change nothing.
+    if (self && !isOutdated(stamp)) {
         restoreMessageAttachments(response.logs);
         extractCreatedFiles(response.logs);
     }

@@ -115,21 +115,45 @@ public:
                                                     std::optional<QString> model = {},
                                                     std::optional<QList<MessageAttachment>> attachments = {},
                                                     EventCallback onEvent = {});
+    // How a stop ended: the service took it; it refused it or the request failed (`error` tells
+    // why); or nothing was asked (nothing to stop, a stop already on its way, another chat opened).
+    enum class StopOutcome { stopped, failed, notAsked };
     // Asks the service to cancel the running task. Never fails: a failed cancel sets `error`.
     // Once the service took the stop, the reply as far as it was shown joins `messages`, its
     // steps kept under its id.
-    QCoro::Task<> stopStreaming();
+    QCoro::Task<StopOutcome> stopStreaming();
+    // Asks the service to cancel the run of a thread that this store follows by reading it again,
+    // not by a send of its own (a run another window or device started). The same request as a
+    // stop, with the same `isStopping` and `error`; what the run showed is the service's to keep.
+    QCoro::Task<StopOutcome> cancelRun(QString threadId);
     // One event of a followed run into steps and reply text; `onEvent` is called last, always.
     void handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent = {});
 
     static QString mimeType(const QString &fileName);
 
+    // What a read of the open thread follows: the chat it was asked in and the last send begun
+    // there. An answer to a read that began before a later send says nothing about that send's
+    // reply, however late it comes.
+    struct ReadStamp {
+        quint64 conversation = 0;
+        quint64 send = 0;
+    };
+    ReadStamp readStamp() const { return {m_conversation, m_lastSendTicket}; }
+    // Whether a send began, or another chat opened, since the read stamped `stamp` began.
+    bool isOutdated(const ReadStamp &stamp) const
+    {
+        return stamp.conversation != m_conversation || stamp.send != m_lastSendTicket;
+    }
+
     // Which of a stored run log's steps fetchLogs gives: the whole thread's, or only the last
     // turn's (the entries after the last of the person's messages), for the one reply that ended.
     enum class LogSpan { wholeThread, lastTurn };
     // The stored run log of a thread as work-log steps. Restores the attachments of the user's
-    // messages and rebuilds `createdFiles` from the whole log on the way; publishes no steps itself.
-    QCoro::Task<QList<WorkLogEntry>> fetchLogs(QString threadId, LogSpan span = LogSpan::wholeThread);
+    // messages and rebuilds `createdFiles` from the whole log on the way, unless a send began or
+    // another chat opened since `follows` (by default, since the log was asked for); publishes no
+    // steps itself.
+    QCoro::Task<QList<WorkLogEntry>> fetchLogs(QString threadId, LogSpan span = LogSpan::wholeThread,
+                                               std::optional<ReadStamp> follows = std::nullopt);
     void restoreMessageAttachments(const QList<LogEntry> &logs);
     void extractCreatedFiles(const QList<LogEntry> &logs);
     static std::optional<WorkLogEntry> workLogEntry(const LogEntry &entry,
@@ -180,6 +204,8 @@ private:
     }
 
     void loadCachedThreads();
+    // The cancel request of a stop; the failure's description when it failed or was refused.
+    QCoro::Task<std::optional<QString>> askToCancel(QString threadId);
     void beginConversation();
     bool isCurrent(const SendRun &run) const { return run.conversation == m_conversation; }
     void finishSend(const SendRun &run);
@@ -234,6 +260,9 @@ private:
     QSet<quint64> m_stoppedSends;
     // The send a stop request is on its way for (0: none).
     quint64 m_stopAskedFor = 0;
+    // Bumped whenever the thread list changes here (a list read applied, a rename or a delete):
+    // a list read that began before answers too late to replace it.
+    quint64 m_threadListVersion = 0;
 };
 
 } // namespace brevanto

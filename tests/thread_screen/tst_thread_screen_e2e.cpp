@@ -26,6 +26,7 @@
 #include "app/state/AppState.h"
 #include "app/state/MacNotifications.h"
 #include "platform/Catalog.h"
+#include "platform/Console.h"
 #include "platform/IdentityService.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/Animations.h"
@@ -137,6 +138,23 @@ class ThreadScreenEndToEndTest : public QObject {
         if (!QTest::qWaitFor([&] { return !view->model().timeline().isLoadingThread(); }))
             return nullptr;
         return view;
+    }
+
+    // What a screen asks of the agent API besides its thread, when a loopback peer plays it: the
+    // lists of environments and agents, and the start of the chosen environment.
+    static void scriptScreenLists(test::LoopbackServer &peer)
+    {
+        const QJsonObject environment{{"id", "env-standin"}, {"name", "Stand-in"}, {"createdAt", "2026-01-01T00:00:00Z"},
+                                      {"updatedAt", "2026-01-01T00:00:00Z"}};
+        peer.always("GET", "/v1/environments",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", QJsonArray{environment}},
+                                                                {"has_more", false}, {"total_count", 1}}));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+        const QJsonObject agent{{"id", "agent-standin"}, {"name", "Stand-in agent"}, {"model", "m"},
+                                {"createdAt", "2026-01-01T00:00:00Z"}};
+        peer.always("GET", "/v1/agents",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", QJsonArray{agent}},
+                                                                {"has_more", false}, {"total_count", 1}}));
     }
 
 public:
@@ -905,6 +923,213 @@ private Q_SLOTS:
         QVERIFY(!threads.messageWorkLogs().contains(ours));
         view.setOnScreen(false);
         threads.clearCurrentThread();
+    }
+
+    // In a stored thread a follow-up ends without its whole reply and the thread is read back;
+    // the read-back's log answers only after the person's next task has streamed its own steps
+    // and completed. That log was read before the send and says nothing of its reply: the reply
+    // keeps its own steps, and the earlier turn's stay where they were.
+    void lateReadBackLeavesTheNextReplyItsSteps_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("cut") << "reset";
+        QTest::newRow("error event") << "error";
+        QTest::newRow("completed in text items") << "completed";
+    }
+    void lateReadBackLeavesTheNextReplyItsSteps()
+    {
+        QFETCH(QString, end);
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        QStringList console;
+        Console::setSink([&](const QString &line) { console.append(line); });
+        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        scriptScreenLists(peer);
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        const auto item = [&](const QJsonObject &item) { return event({{"type", "response.item.completed"}, {"item", item}}); };
+        const auto list = [](const QJsonArray &data) {
+            return test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", data}, {"has_more", false},
+                                                               {"total_count", data.size()}});
+        };
+        const auto logs = [](const QJsonArray &entries) {
+            return QJsonObject{{"threadId", "t_late"}, {"logs", entries}};
+        };
+        const QJsonObject ask{{"time", "2026-01-15T09:00:00Z"}, {"type", "info"}, {"isUserMessage", true}, {"message", "Start"}};
+        const QJsonObject opening{{"time", "2026-01-15T09:00:01Z"}, {"type", "info"}, {"eventType", "reasoning"},
+                                  {"message", "The opening thought."}};
+        const QJsonObject followUp{{"time", "2026-01-15T09:01:00Z"}, {"type", "info"}, {"isUserMessage", true},
+                                   {"message", "First follow-up"}};
+        const QJsonObject oldThought{{"time", "2026-01-15T09:01:01Z"}, {"type", "info"}, {"eventType", "reasoning"},
+                                     {"message", "The earlier turn's thought."}};
+        const QJsonObject oldFile{{"time", "2026-01-15T09:01:02Z"}, {"type", "info"}, {"eventType", "file_change"},
+                                  {"message", "Wrote notes.md"},
+                                  {"metadata", QJsonObject{{"filePaths", QJsonArray{"notes.md"}},
+                                                           {"changeKinds", QJsonArray{"created"}}}}};
+        const QJsonArray stored{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Start"}},
+                                QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "Started."}}};
+        QJsonArray readBack = stored;
+        readBack.append(QJsonObject{{"id", "s3"}, {"role", "user"}, {"content", "First follow-up"}});
+        readBack.append(QJsonObject{{"id", "s4"}, {"role", "assistant"}, {"content", "Partly done."}});
+        peer.enqueue("GET", "/v1/threads/t_late/messages", list(stored));
+        peer.enqueue("GET", "/v1/threads/t_late/logs", test::ScriptedAnswer::json(200, logs({ask, opening})));
+        // The first follow-up: a thought and some text, then its end.
+        QByteArray first = item({{"type", "reasoning"}, {"content", "The earlier turn's thought."}})
+            + item({{"type", "text"}, {"content", "Partly done."}});
+        if (end == "error")
+            first += event({{"type", "error"}, {"message", "upstream exploded"}});
+        else if (end == "completed")
+            first += event({{"type", "stream.completed"}, {"run", QJsonObject{{"id", "run_1"}, {"status", "completed"}}}});
+        test::ScriptedAnswer firstStream = test::ScriptedAnswer(200).header("Content-Type", "text/event-stream").chunk(first);
+        if (end == "reset")
+            firstStream.reset();
+        peer.enqueue("POST", "/v1/threads/t_late/messages", firstStream);
+        // Its read-back: the messages at once, the log held until the next task has completed.
+        peer.enqueue("GET", "/v1/threads/t_late/messages", list(readBack));
+        peer.enqueue("GET", "/v1/threads/t_late/logs",
+                     test::ScriptedAnswer(200).pauseBeforeHead().body(
+                         QJsonDocument(logs({ask, opening, followUp, oldThought, oldFile})).toJson()));
+        peer.enqueue("POST", "/v1/threads/t_late/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk(item({{"type", "reasoning"}, {"content", "The new turn's thought."}})
+                                + item({{"type", "tool_call"},
+                                        {"tool", QJsonObject{{"name", "Bash"}, {"command", "ls /workspace"},
+                                                             {"output", "a.txt\n"}}}})
+                                + item({{"type", "text"}, {"content", "All done."}})
+                                + event({{"type", "response.completed"}, {"response", QJsonObject{{"content", "All done."}}}})));
+
+        const QJsonObject record{{"id", "t_late"}, {"environmentId", "env-standin"}, {"title", "Start"},
+                                 {"status", "completed"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        const std::unique_ptr<VorlixView> opened = openStored(Thread::fromJson(record));
+        QVERIFY(opened);
+        VorlixView &view = *opened;
+        QTRY_COMPARE(threads.currentWorkLogs().size(), 1);
+
+        send(view, QStringLiteral("First follow-up"));
+        QVERIFY(peer.waitForPause(std::chrono::seconds(30)));
+        QTRY_VERIFY(!threads.isStreaming());
+        // The read-back's messages are in: the service's ids.
+        QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s4"));
+
+        send(view, QStringLiteral("Second follow-up"));
+        QTRY_COMPARE(threads.messages().last().content, QStringLiteral("All done."));
+        QTRY_VERIFY(!threads.isStreaming());
+        const QString reply = threads.messages().last().id;
+        MessageListView *rows = view.messageList();
+        const auto shownSteps = [&] {
+            QStringList shown;
+            rows->scrollToBottom(reply);
+            if (MessageBubble *bubble = rows->bubble(reply); bubble && bubble->workLogPanel())
+                for (const WorkLogEntry &step : bubble->workLogPanel()->logs())
+                    shown.append(step.content);
+            return shown;
+        };
+        const QStringList own{QStringLiteral("The new turn's thought."), QStringLiteral("ls /workspace")};
+        QTRY_COMPARE(shownSteps().mid(0, 1), own.mid(0, 1));
+        const QStringList before = shownSteps();
+
+        // The old log arrives at last.
+        QSignalSpy logChanges(&threads, &ThreadsManager::currentWorkLogsChanged);
+        const auto dropped = [&] {
+            return console.contains(QStringLiteral("Thread read back before a later send; its log is left to that send"));
+        };
+        peer.resume();
+        QTRY_VERIFY(dropped() || logChanges.count() > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(shownSteps(), before);
+        QCOMPARE(threads.messages().last().id, reply);
+        // Nor does the old log's list of created files go under the new reply.
+        QVERIFY(threads.createdFiles().isEmpty());
+        // (A read-back of an earlier case that outlived its peer may arrive here too.)
+        QByteArrayList unmatched;
+        for (const test::RecordedRequest &request : peer.unmatched())
+            if (request.target.contains("t_late"))
+                unmatched.append(request.method + ' ' + request.target);
+        QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
+        view.setOnScreen(false);
+    }
+
+    // A thread opened while a run that another window or device started goes on: the screen
+    // follows it by reading the thread again, and Stop asks the service to cancel that run, then
+    // reads the thread back. A cancel the service refuses is told in the banner, in its words,
+    // and the run goes on being followed.
+    void stopAFollowedRun_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("taken") << 200 << QString();
+        QTest::newRow("refused") << 409
+                                 << "Failed to stop: The service said \u201cthe run belongs to another session\u201d.";
+    }
+    void stopAFollowedRun()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, banner);
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        scriptScreenLists(peer);
+        const QJsonObject record{{"id", "t_far"}, {"environmentId", "env-standin"}, {"title", "Long task"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        const QJsonArray messages{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Long task"}}};
+        peer.always("GET", "/v1/threads/t_far/messages",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages},
+                                                                {"has_more", false}, {"total_count", 1}}));
+        const QJsonArray entries{
+            QJsonObject{{"time", "2026-01-15T09:00:00Z"}, {"type", "info"}, {"isUserMessage", true}, {"message", "Long task"}},
+            QJsonObject{{"time", "2026-01-15T09:00:01Z"}, {"type", "info"}, {"eventType", "reasoning"},
+                        {"message", "Working through it."}}};
+        peer.always("GET", "/v1/threads/t_far/logs",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_far"}, {"logs", entries}}));
+        peer.always("GET", "/v1/threads/t_far", test::ScriptedAnswer::json(200, QJsonObject{{"thread", record}}));
+        if (status == 200)
+            peer.enqueue("POST", "/v1/threads/t_far/cancel", test::ScriptedAnswer::json(200, QJsonObject()));
+        else
+            peer.enqueue("POST", "/v1/threads/t_far/cancel",
+                         test::ScriptedAnswer::json(status, QJsonObject{{"error", "the run belongs to another session"}}));
+
+        const std::unique_ptr<VorlixView> opened = openStored(Thread::fromJson(record));
+        QVERIFY(opened);
+        VorlixView &view = *opened;
+        QTRY_VERIFY(view.model().timeline().isPollingLogs());
+        QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
+        QVERIFY(view.sendButton()->isEnabled());
+        const auto sent = [&](const QByteArray &method, const QByteArray &path) {
+            int n = 0;
+            for (const test::RecordedRequest &request : peer.requests())
+                n += request.method == method && request.path() == path;
+            return n;
+        };
+        const int readsBefore = sent("GET", "/v1/threads/t_far/messages");
+
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_COMPARE(sent("POST", "/v1/threads/t_far/cancel"), 1);
+        QTRY_VERIFY(!threads.isStopping());
+        if (banner.isEmpty()) {
+            // Stopped: the screen no longer follows the run and reads the thread back once.
+            QTRY_VERIFY(!view.model().timeline().isPollingLogs());
+            QTRY_COMPARE(view.sendButton()->accessibleName(), L("Send message"));
+            QTRY_VERIFY(sent("GET", "/v1/threads/t_far/messages") > readsBefore);
+            QVERIFY(!view.errorBanner()->isVisible());
+            QCOMPARE(threads.currentWorkLogs().size(), 1);
+        } else {
+            QTRY_VERIFY(view.errorBanner()->isVisible());
+            QCOMPARE(view.errorBanner()->message(), banner);
+            QVERIFY(view.model().timeline().isPollingLogs());
+            QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
+        }
+        test::keepScreenshot(&view, QStringLiteral("stop-followed-run-") + QString::number(status));
+        view.setOnScreen(false);
+        QByteArrayList unmatched;
+        for (const test::RecordedRequest &request : peer.unmatched())
+            if (request.target.contains("t_far"))
+                unmatched.append(request.method + ' ' + request.target);
+        QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
     }
 
     // Stop while reading further up in a long reply: the reply the service kept takes the

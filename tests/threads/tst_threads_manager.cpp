@@ -175,6 +175,54 @@ private Q_SLOTS:
         QCOMPARE(ThreadsManager().threads().size(), 1);
     }
 
+    // A list read that answers after the list changed here (a later list read answered first, a
+    // rename or a delete was applied) is older than what shows: it would bring back the old list.
+    void lateListLeavesTheNewerOne_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("a later list") << "list";
+        QTest::newRow("a rename") << "rename";
+        QTest::newRow("a delete") << "delete";
+    }
+    void lateListLeavesTheNewerOne()
+    {
+        QFETCH(QString, meanwhile);
+        ThreadsManager store;
+        server->enqueue("GET", threadsPath(), ScriptedAnswer::json(200, listOf({threadJson("thr_1"), threadJson("thr_2")})));
+        await(store.fetchThreads());
+        // The list as it was before the change, held on its way.
+        server->enqueue("GET", threadsPath(),
+                        ScriptedAnswer(200).pauseBeforeHead().body(
+                            QJsonDocument(listOf({threadJson("thr_1"), threadJson("thr_2")})).toJson()));
+        auto late = store.fetchThreads();
+        QVERIFY(server->waitForPause());
+        QStringList expected;
+        if (meanwhile == "list") {
+            server->enqueue("GET", threadsPath(), ScriptedAnswer::json(200, listOf({threadJson("thr_3"), threadJson("thr_1")})));
+            await(store.fetchThreads());
+            expected = QStringList{"thr_3", "thr_1"};
+        } else if (meanwhile == "rename") {
+            server->enqueue("PATCH", threadsPath("/thr_1"), ScriptedAnswer::json(200, threadAnswer("thr_1", "Renamed")));
+            await(store.renameThread(QStringLiteral("thr_1"), QStringLiteral("Renamed")));
+            expected = QStringList{"thr_1:Renamed", "thr_2"};
+        } else {
+            server->enqueue("DELETE", threadsPath("/thr_2"), ScriptedAnswer::json(200, QJsonObject{{"deleted", true}}));
+            await(store.deleteThread(QStringLiteral("thr_2")));
+            expected = QStringList{"thr_1"};
+        }
+        const auto shown = [&] {
+            QStringList ids;
+            for (const Thread &thread : store.threads())
+                ids.append(thread.title == std::optional<QString>(QStringLiteral("Renamed")) ? thread.id + ":Renamed" : thread.id);
+            return ids;
+        };
+        QCOMPARE(shown(), expected);
+        server->resume();
+        await(std::move(late));
+        QCOMPARE(shown(), expected);
+        QVERIFY(!store.isLoading());
+    }
+
     void createThreadBodyAndState()
     {
         ThreadsManager store;
