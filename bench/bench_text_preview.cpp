@@ -5,9 +5,15 @@
 // Then "ratio text preview one line/many lines: Z": a 5 MB file of one line (minified JSON)
 // opened to its first paint and then made wider and narrower, over the same for a 5 MB file of
 // 100,000 lines; the preview's cost follows what is on screen, not the length of a line.
+// Then "ratio text preview 1M lines/100k lines: W": a file of 1,000,000 short lines (a CSV of a
+// million rows) opened from its bytes to the end of its first paint, over one of 100,000 lines of
+// the same kind; the preview reads the start of a big file at once and the rest on a worker
+// thread, and lays out what shows, so the goal is at most 2. The times until each is read whole,
+// to scroll it to its end (its scroll bar dragged there) and to resize it are printed beside.
 #include "BenchTiming.h"
 #include "PreviewOpening.h"
 #include "files/FilePreviewSource.h"
+#include "files/TextFileView.h"
 #include "files/UnifiedFilePreviewView.h"
 
 #include "app/state/AppState.h"
@@ -17,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -141,6 +148,99 @@ void oneLongLineRatio()
                 (lineOpen + lineResize) / (linesOpen + linesResize));
 }
 
+// A CSV of `rows` short rows.
+QByteArray csvRows(int rows)
+{
+    QByteArray out;
+    out.reserve(qsizetype(rows) * 16);
+    for (int row = 0; row < rows; ++row) {
+        out += QByteArray::number(row);
+        out += ",2026-01-0";
+        out += char('1' + row % 9);
+        out += ',';
+        out += QByteArray::number(row % 97);
+        out += '\n';
+    }
+    return out;
+}
+
+struct Costs {
+    double open = 1e300;
+    // From the start of the opening until the whole file is read and shows.
+    double whole = 1e300;
+    double toEnd = 1e300;
+    double resize = 1e300;
+};
+
+// The preview of `bytes` opened in `window` to the end of its first paint, then its scroll bar
+// dragged to the end and painted, then the window made narrower and painted; best of `runs`.
+Costs openScrollAndResize(const QByteArray &bytes, QWidget &window, int runs)
+{
+    AppState appState;
+    const QRect wide(0, 0, 1200, 800);
+    const QRect narrow(0, 0, 700, 800);
+    Costs costs;
+    for (int run = 0; run < runs; ++run) {
+        settle();
+        std::unique_ptr<UnifiedFilePreviewView> view;
+        QElapsedTimer sinceOpening;
+        sinceOpening.start();
+        costs.open = std::min(costs.open, timed([&] {
+            view = std::make_unique<UnifiedFilePreviewView>(
+                FilePreviewSource::directData(QStringLiteral("rows.csv"), bytes, QStringLiteral("csv")), appState,
+                FilesManager::shared(), std::function<void()>{}, &window);
+            view->setGeometry(wide);
+            view->show();
+            view->setOnScreen(true);
+            view->repaint();
+        }));
+        // The rest of a big file is read on a worker thread.
+        const TextFileView *text = view->findChild<TextFileView *>();
+        while (text && !text->isComplete())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        costs.whole = std::min(costs.whole, double(sinceOpening.nsecsElapsed()));
+        settle();
+        QScrollBar *bar = nullptr;
+        for (QScrollBar *each : view->findChildren<QScrollBar *>()) {
+            if (each->orientation() == Qt::Vertical && each->isVisible())
+                bar = each;
+        }
+        if (!bar) {
+            std::printf("the text preview shows no scroll bar\n");
+            continue;
+        }
+        costs.toEnd = std::min(costs.toEnd, timed([&] {
+            bar->setValue(bar->maximum());
+            view->repaint();
+        }));
+        settle();
+        costs.resize = std::min(costs.resize, timed([&] {
+            view->setGeometry(narrow);
+            view->repaint();
+        }));
+    }
+    return costs;
+}
+
+void manyLinesRatio()
+{
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    settle();
+    const QByteArray small = csvRows(100000);
+    const QByteArray large = csvRows(1000000);
+    const Costs few = openScrollAndResize(small, window, 5);
+    const Costs many = openScrollAndResize(large, window, 5);
+    std::printf("text preview: 100,000 lines (%.1f MB) opened in %.1f ms (all of it read in %.1f ms), scrolled to the "
+                "end in %.1f ms, resized in %.1f ms; 1,000,000 lines (%.1f MB) opened in %.1f ms (all of it read in "
+                "%.1f ms), scrolled to the end in %.1f ms, resized in %.1f ms\n",
+                small.size() / 1e6, few.open / 1e6, few.whole / 1e6, few.toEnd / 1e6, few.resize / 1e6,
+                large.size() / 1e6, many.open / 1e6, many.whole / 1e6, many.toEnd / 1e6, many.resize / 1e6);
+    std::printf("ratio text preview 1M lines/100k lines: %.2f\n", many.open / few.open);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,7 +248,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     StyleSheet::install(app);
+    if (app.arguments().contains(QStringLiteral("--many-lines-only"))) {
+        manyLinesRatio();
+        return 0;
+    }
     textPreviewRatios();
     oneLongLineRatio();
+    manyLinesRatio();
     return 0;
 }

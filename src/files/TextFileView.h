@@ -1,48 +1,46 @@
 #pragma once
 
 #include "platform/LinePieces.h"
+#include "rendering/RowTextView.h"
 
-#include <QPlainTextEdit>
+#include <QFutureWatcher>
 
 namespace brevanto {
 
-// A text file in the preview: plain text in the monospaced 14-point font, selectable but not
-// editable, in a column at most 1000 wide that stands centred in the window. Only the lines that
-// come into view are laid out, so a log of a hundred thousand lines opens, and follows a resize
-// of the window, as quickly as a short note.
+// A text file in the preview: plain text in the monospaced 14-point font, selectable by mouse and
+// keys but not editable, wrapped in a column at most 1000 wide that stands centred in the window.
+// A file of any size (a log of a hundred megabytes, a CSV of a million rows) is shown by rows (see
+// RowTextView): opening it, scrolling to its end and resizing the window cost what shows, and the
+// scroll bar counts rows. A line too long to lay out whole (minified JSON, a data dump) is shown in
+// pieces, each beginning a row of its own and reading in the direction of its whole line; a copy
+// gives the file's own text, without the cuts.
 //
-// A line is laid out whole, so one very long line (minified JSON, a data dump) would be laid out
-// whole on opening and on every resize. Such a line is shown in pieces (see linePieces), each
-// beginning a row of its own and reading in the direction of its whole line. Copying and
-// dragging a selection give the file's own text: the cuts are not in it.
-class TextFileView : public QPlainTextEdit {
+// The main thread waits for no file: the start of a big file is decoded and shown at once, and the
+// whole is decoded and its rows found on a worker thread, then shown in place of the start (the
+// place and the selection stay).
+class TextFileView : public RowTextView {
     Q_OBJECT
 public:
     static constexpr int maximumTextWidth = 1000;
     static constexpr int margin = 16;
     static constexpr qsizetype longestPiece = linePieces::longestPiece;
 
-    explicit TextFileView(const QString &text, QWidget *parent = nullptr);
+    // The file's bytes, read as UTF-8 ("Unable to decode text" when they are not).
+    explicit TextFileView(const QByteArray &bytes, QWidget *parent = nullptr);
+    ~TextFileView() override;
 
-    // The text as it was given.
-    const QString &text() const { return m_text; }
+    // Whether the whole file shows (else its start, while the rest is read).
+    bool isComplete() const { return m_complete; }
+
     // Where the pieces of one long line (of `line` characters) begin after its start, in order.
     static QList<qsizetype> pieceCuts(QStringView line);
-    // The file's text under the selection.
-    QString selectedFileText() const;
 
-    // The text column's place in the view, margins included.
-    QRect textColumn() const { return viewport()->geometry(); }
-
-protected:
-    bool event(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    QMimeData *createMimeDataFromSelection() const override;
+Q_SIGNALS:
+    void completed();
 
 private:
-    void centreColumn();
-
-    QString m_text;
+    QFutureWatcher<Rows> m_whole;
+    bool m_complete = false;
 };
 
 } // namespace brevanto

@@ -222,12 +222,9 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
         // out as far as it shows, so a file of megabytes opens at once.
         return new DocumentScrollView(new EnhancedMarkdownText(text, m_source.environmentId(), m_source.previewBasePath()));
     }
-    case Viewer::text: {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString text = decoder.decode(data);
+    case Viewer::text:
         // Shown as it is: never read as markup.
-        return new TextFileView(decoder.hasError() ? QStringLiteral("Unable to decode text") : text);
-    }
+        return new TextFileView(data);
     case Viewer::unavailable:
         break;
     }

@@ -30,8 +30,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
 #include <QTextDocument>
@@ -197,6 +195,15 @@ class FilePreviewTest : public QObject {
         return out;
     }
 
+    static TextFileView *textViewOf(UnifiedFilePreviewView &view)
+    {
+        if (!view.viewer())
+            return nullptr;
+        if (auto *text = qobject_cast<TextFileView *>(view.viewer()))
+            return text;
+        return view.viewer()->findChild<TextFileView *>();
+    }
+
 private Q_SLOTS:
     void initTestCase() { StoreFixture::useTemporaryDataRoot(); }
     void init()
@@ -274,29 +281,27 @@ private Q_SLOTS:
         view.show();
         view.setOnScreen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *shown = view.viewer() ? view.viewer()->findChild<QPlainTextEdit *>() : nullptr;
-        if (!shown)
-            shown = qobject_cast<QPlainTextEdit *>(view.viewer());
+        TextFileView *shown = textViewOf(view);
         QVERIFY(shown);
-        QCOMPARE(shown->toPlainText(), text);
-        QVERIFY(shown->isReadOnly());
-        QVERIFY(shown->textInteractionFlags() & Qt::TextSelectableByKeyboard);
-        QVERIFY(shown->textInteractionFlags() & Qt::TextSelectableByMouse);
+        // The start of the file shows at once, read as the whole file is; the whole is read on a
+        // worker thread.
+        QVERIFY(text.startsWith(shown->text()));
+        QVERIFY(shown->rowCount() > 100);
+        QTRY_VERIFY(shown->isComplete());
+        QCOMPARE(shown->text(), text);
         QCOMPARE(shown->font().pixelSize(), 14);
         QVERIFY(QFontInfo(shown->font()).fixedPitch());
         // The lines on screen are laid out, not the whole file.
-        QTRY_VERIFY(shown->document()->firstBlock().layout()->lineCount() > 0);
-        int laidOut = 0;
-        for (QTextBlock block = shown->document()->firstBlock(); block.isValid(); block = block.next())
-            laidOut += block.layout()->lineCount() > 0 ? 1 : 0;
-        QVERIFY2(laidOut < 200, qPrintable(QString::number(laidOut)));
+        QTRY_VERIFY(shown->laidOutRowCount() > 0);
+        QVERIFY2(shown->laidOutRowCount() < 200, qPrintable(QString::number(shown->laidOutRowCount())));
 
         const auto column = [&] {
-            const QRect text = shown->viewport()->geometry();
-            const auto *bar = shown->verticalScrollBar();
+            const QRect text = shown->textColumn();
+            const auto *bar = shown->scrollBar();
             const int area = shown->width() - (bar->isVisible() ? bar->width() : 0);
             return std::tuple(text.width(), text.left(), area - text.right() - 1);
         };
+        QTRY_VERIFY(shown->scrollBar()->isVisible());
         auto [width, left, right] = column();
         QCOMPARE(width, 1000 + 2 * 16);
         QVERIFY2(qAbs(left - right) <= 1, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
@@ -306,21 +311,100 @@ private Q_SLOTS:
         QCOMPARE(right, 0);
         QVERIFY(width < 1000);
 
-        // Ctrl+A takes the whole text, as the person would copy it.
-        shown->setFocus();
+        // A drag selects with the mouse, the keys go on from there, and Ctrl+A takes the whole
+        // text, as the person would copy it.
+        const QPoint from(shown->textColumn().left() + 16 + 2, 16 + shown->rowHeight() / 2);
+        QTest::mousePress(shown, Qt::LeftButton, {}, from);
+        QTest::mouseMove(shown, from + QPoint(0, shown->rowHeight()));
+        QTest::mouseRelease(shown, Qt::LeftButton, {}, from + QPoint(0, shown->rowHeight()));
+        QCOMPARE(shown->selectedText(), text.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'));
+        QTest::keyClick(shown, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(shown->selectedText(), text.section(QLatin1Char('\n'), 0, 1) + QLatin1Char('\n'));
         QTest::keyClick(shown, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(shown->textCursor().selectedText().size(), text.size());
+        QCOMPARE(shown->selectedText().size(), text.size());
 
         // Bytes that are not UTF-8 say so, in the same view.
         UnifiedFilePreviewView broken(FilePreviewSource::directData(QStringLiteral("bad.txt"), QByteArray("\xff\xfe\xfd"),
                                                                     QStringLiteral("txt")),
                                       appState, FilesManager::shared(), {});
         broken.setOnScreen(true);
-        auto *message = broken.viewer() ? broken.viewer()->findChild<QPlainTextEdit *>() : nullptr;
-        if (!message)
-            message = qobject_cast<QPlainTextEdit *>(broken.viewer());
+        TextFileView *message = textViewOf(broken);
         QVERIFY(message);
-        QCOMPARE(message->toPlainText(), QStringLiteral("Unable to decode text"));
+        QCOMPARE(message->text(), QStringLiteral("Unable to decode text"));
+    }
+
+    // A big text file (a log of hundreds of thousands of lines, wrapped ones among them) opens
+    // laying out what shows: the scroll bar counts rows, its end shows the file's last line, the
+    // keys reach the end and back, and a resize keeps the row at the top.
+    void bigTextFileShowsWhatIsOnScreen()
+    {
+        QString text;
+        for (int line = 0; line < 400000; ++line) {
+            text += QStringLiteral("%1,2026-01-01,request,%2\n").arg(line).arg(line % 97);
+            if (line % 1000 == 0)
+                text += QStringLiteral("a long line of words, ").repeated(30) + QLatin1Char('\n');
+        }
+        text += QStringLiteral("the very last line");
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("rows.csv"), text.toUtf8(),
+                                                                  QStringLiteral("csv")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(900, 600);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        TextFileView *shown = textViewOf(view);
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isComplete());
+        QCOMPARE(shown->text(), text);
+        QTRY_VERIFY(shown->laidOutRowCount() > 0);
+        QVERIFY2(shown->laidOutRowCount() < 200, qPrintable(QString::number(shown->laidOutRowCount())));
+        QScrollBar *bar = shown->scrollBar();
+        QVERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > 400000 - 100);
+
+        const auto lastLineShows = [&] {
+            const auto [first, last] = shown->shownRows();
+            const QPoint foot(shown->textColumn().left() + 16 + 300, shown->height() - 16 - shown->rowHeight() / 2);
+            return last == shown->rowCount() - 1 && shown->positionAt(foot) == text.size();
+        };
+        // Dragged to its end, the bar shows the end of the file at the view's foot.
+        bar->setValue(bar->maximum());
+        QVERIFY(shown->isAtEnd());
+        shown->repaint();
+        QVERIFY(lastLineShows());
+        QVERIFY2(shown->laidOutRowCount() < 400, qPrintable(QString::number(shown->laidOutRowCount())));
+        // A wheel past the end leaves it there; a turn back moves up.
+        QTest::mouseMove(shown, QPoint(200, 200));
+        QWheelEvent down(QPointF(200, 200), shown->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(shown, &down);
+        QVERIFY(shown->isAtEnd());
+        QWheelEvent up(QPointF(200, 200), shown->mapToGlobal(QPointF(200, 200)), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(shown, &up);
+        QVERIFY(!shown->isAtEnd());
+
+        // The keys: Ctrl+Home goes to the start, Ctrl+Shift+End selects to the end and shows it.
+        shown->setFocus();
+        QTest::keyClick(shown, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(shown->firstRow(), 0);
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(shown, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shown->selectedText(), text);
+        shown->repaint();
+        QVERIFY(lastLineShows());
+
+        // A resize keeps the row at the top and lays out what shows at the new width.
+        bar->setValue(200000);
+        const int top = shown->firstRow();
+        QCOMPARE(top, 200000);
+        view.resize(500, 600);
+        shown->repaint();
+        QCOMPARE(shown->firstRow(), top);
+        QVERIFY2(shown->laidOutRowCount() < 400, qPrintable(QString::number(shown->laidOutRowCount())));
+        bar->setValue(bar->maximum());
+        shown->repaint();
+        QVERIFY(lastLineShows());
     }
 
     // A file of one very long line (minified JSON) opens, and follows a resize, laying out what
@@ -350,36 +434,30 @@ private Q_SLOTS:
         view.show();
         view.setOnScreen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        auto *shown = view.viewer() ? view.viewer()->findChild<TextFileView *>() : nullptr;
-        if (!shown)
-            shown = qobject_cast<TextFileView *>(view.viewer());
+        TextFileView *shown = textViewOf(view);
         QVERIFY(shown);
+        QTRY_VERIFY(shown->isComplete());
         QCOMPARE(shown->text(), text);
 
-        const auto laidOutCharacters = [&] {
-            qsizetype count = 0;
-            for (QTextBlock block = shown->document()->firstBlock(); block.isValid(); block = block.next())
-                count += block.layout()->lineCount() > 0 ? block.length() : 0;
-            return count;
-        };
-        QTRY_VERIFY(laidOutCharacters() > 0);
-        QVERIFY2(laidOutCharacters() < 4 * TextFileView::longestPiece, qPrintable(QString::number(laidOutCharacters())));
+        // The pieces on screen and those at the end (which the scroll bar measures) are laid out.
+        QTRY_VERIFY(shown->laidOutRowCount() > 0);
+        QVERIFY2(shown->laidOutRowCount() < 12, qPrintable(QString::number(shown->laidOutRowCount())));
         view.resize(700, 700);
-        QTest::qWait(20);
-        shown->viewport()->repaint();
-        QVERIFY2(laidOutCharacters() < 4 * TextFileView::longestPiece, qPrintable(QString::number(laidOutCharacters())));
+        shown->repaint();
+        QVERIFY2(shown->laidOutRowCount() < 12, qPrintable(QString::number(shown->laidOutRowCount())));
 
         // Every piece is whole and reads as its line does.
         QStringList pieces;
-        QList<bool> rightToLeft;
         const int hebrewLine = int(text.left(text.indexOf(hebrew)).count(QLatin1Char('\n')));
         int line = 0;
-        for (QTextBlock block = shown->document()->firstBlock(); block.isValid(); block = block.next()) {
-            if (block.blockNumber() > 0 && !(block.userState() > 0 && (block.userState() & 1)))
-                ++line;
-            QVERIFY(block.length() <= TextFileView::longestPiece + 2);
-            const QString own = block.text();
-            QCOMPARE(QStringView(own).isRightToLeft(), line == hebrewLine);
+        qsizetype at = 0;
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            const auto [start, length] = shown->rowSpan(row);
+            line += int(QStringView(text).sliced(at, start - at).count(QLatin1Char('\n')));
+            at = start;
+            QVERIFY(length <= TextFileView::longestPiece);
+            const QString own = text.sliced(start, length);
+            QCOMPARE(shown->rowReadsRightToLeft(row), line == hebrewLine);
             pieces.append(own);
         }
         QVERIFY(pieces.size() > 250);

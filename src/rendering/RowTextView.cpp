@@ -1,0 +1,957 @@
+#include "RowTextView.h"
+
+#include "BreakOpportunities.h"
+
+#include "platform/Catalog.h"
+#include "platform/LinePieces.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace brevanto {
+
+namespace {
+
+// Where a line ends for the row: the breaks a text layout would break a line at as well, so that
+// a row is one line.
+bool endsLine(char16_t c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// Rows laid out beyond those painted, kept for a scroll back.
+constexpr int keptRows = 200;
+
+// The first line end (as `endsLine` tells one) at or after `from`, or `end`. Eight characters
+// at a time where the processor compares them so: an output of megabytes is read once.
+const char16_t *nextLineEnd(const char16_t *from, const char16_t *end)
+{
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi16(short(u'\n'));
+    const __m128i carriageReturn = _mm_set1_epi16(short(u'\r'));
+    // The line and paragraph separators differ in their lowest bit alone.
+    const __m128i separator = _mm_set1_epi16(short(QChar::LineSeparator));
+    const __m128i allButLowestBit = _mm_set1_epi16(short(0xfffe));
+    for (; end - from >= 8; from += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i ends = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, lineFeed), _mm_cmpeq_epi16(units, carriageReturn)),
+            _mm_cmpeq_epi16(_mm_and_si128(units, allButLowestBit), separator));
+        if (const int found = _mm_movemask_epi8(ends))
+            return from + std::countr_zero(unsigned(found)) / 2;
+    }
+#endif
+    for (; from < end; ++from) {
+        if (endsLine(*from))
+            return from;
+    }
+    return end;
+}
+
+} // namespace
+
+RowTextView::RowTextView(const QFont &font, QWidget *parent)
+    : QWidget(parent)
+    , m_font(font)
+{
+    setFont(m_font);
+    const QFontMetricsF metrics(m_font);
+    m_ascent = metrics.ascent();
+    m_rowHeight = qCeil(metrics.ascent() + metrics.descent());
+    m_advance = metrics.horizontalAdvance(QLatin1Char('0'));
+    m_color = palette().color(QPalette::Text);
+    setCursor(Qt::IBeamCursor);
+}
+
+RowTextView::~RowTextView() = default;
+
+void RowTextView::setText(const QString &text)
+{
+    setRows(findRows(text));
+}
+
+RowTextView::Rows RowTextView::findRows(const QString &text)
+{
+    Rows out;
+    out.text = text;
+    // The text's lines are found, nothing of it is laid out here, in one reading of the text.
+    const qsizetype size = text.size();
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *end = data + size;
+    qsizetype lineStart = 0;
+    // Room for the rows is made once the first part of the text has shown how long its lines are
+    // (the rows of a long output grew through copy after copy), never for more than one row in 32
+    // characters.
+    constexpr qsizetype firstPart = 16384;
+    bool reserved = size <= firstPart;
+    for (const char16_t *at = nextLineEnd(data, end); at < end; at = nextLineEnd(at + 1, end)) {
+        addLine(out, lineStart, (at - data) - lineStart);
+        if (*at == u'\r' && at + 1 < end && at[1] == u'\n')
+            ++at;
+        lineStart = (at - data) + 1;
+        if (!reserved && lineStart >= firstPart) {
+            reserved = true;
+            out.rows.reserve(std::min<size_t>(out.rows.size() * size_t(size / lineStart + 1), size_t(size / 32)));
+        }
+    }
+    addLine(out, lineStart, size - lineStart);
+    return out;
+}
+
+void RowTextView::setRows(Rows rows, bool extends)
+{
+    m_text = std::move(rows.text);
+    m_rows = std::move(rows.rows);
+    m_longestRow = rows.longestRow;
+    m_lastPlace.reset();
+    if (!extends) {
+        m_layouts.clear();
+        m_anchor = m_cursor = 0;
+        m_cursorRow = -1;
+        m_cursorX = -1;
+        m_top = m_offset = 0;
+        m_measuredWidth = 0;
+    }
+    m_contentWidth = qCeil(m_longestRow * m_advance);
+    layoutChanged();
+    placeOwnScrollBar();
+    updateScrollBar();
+    updateGeometry();
+    update();
+}
+
+void RowTextView::addLine(Rows &rows, qsizetype start, qsizetype length)
+{
+    // Until a row is laid out its width is told by its length: the font is fixed-width, and a row
+    // that draws wider (tabs, wide letters) widens the view once it shows.
+    if (length <= linePieces::longestPiece) {
+        rows.rows.push_back({start, int(length), Row::fromText});
+        rows.longestRow = std::max(rows.longestRow, length);
+        return;
+    }
+    const QStringView line = QStringView(rows.text).sliced(start, length);
+    const Row::Direction direction = line.isRightToLeft() ? Row::rightToLeft : Row::leftToRight;
+    const QList<qsizetype> cuts = linePieces::cuts(line);
+    qsizetype from = 0;
+    for (qsizetype piece = 0; piece <= cuts.size(); ++piece) {
+        const qsizetype to = piece < cuts.size() ? cuts.at(piece) : length;
+        rows.rows.push_back({start + from, int(to - from), direction});
+        rows.longestRow = std::max(rows.longestRow, to - from);
+        from = to;
+    }
+}
+
+void RowTextView::setTextColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+void RowTextView::setTextMargins(const QMargins &margins)
+{
+    m_margins = margins;
+    layoutChanged();
+    updateGeometry();
+}
+
+void RowTextView::setWrapsRows(bool wraps)
+{
+    m_wraps = wraps;
+    m_layouts.clear();
+    layoutChanged();
+}
+
+void RowTextView::setMaximumColumnWidth(int width)
+{
+    m_maximumColumnWidth = width;
+    layoutChanged();
+}
+
+void RowTextView::setKeyboardSelection(bool on)
+{
+    m_keyboardSelection = on;
+}
+
+void RowTextView::setScrollsByRows(bool on)
+{
+    if (on == m_scrollsByRows)
+        return;
+    m_scrollsByRows = on;
+    m_top = m_offset = 0;
+    m_layouts.clear();
+    layoutChanged();
+    updateGeometry();
+}
+
+void RowTextView::useOwnScrollBar()
+{
+    auto *bar = new QScrollBar(Qt::Vertical, this);
+    bar->hide();
+    setScrollBar(bar);
+    m_ownBar = true;
+    placeOwnScrollBar();
+}
+
+void RowTextView::setScrollBar(QScrollBar *bar)
+{
+    m_bar = bar;
+    m_ownBar = false;
+    // The bar counts rows: dragged to a row, the view shows from that row; dragged to its end,
+    // the view shows the end of the last row.
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_settingBar)
+            return;
+        if (m_bar && value >= m_bar->maximum())
+            scrollToEnd();
+        else
+            setPlace({value, 0});
+    });
+    updateScrollBar();
+}
+
+std::pair<qsizetype, qsizetype> RowTextView::rowSpan(int row) const
+{
+    const Row &r = m_rows.at(row);
+    return {r.start, r.length};
+}
+
+bool RowTextView::rowReadsRightToLeft(int row) const
+{
+    const Row &r = m_rows.at(row);
+    if (r.direction != Row::fromText)
+        return r.direction == Row::rightToLeft;
+    return QStringView(m_text).sliced(r.start, r.length).isRightToLeft();
+}
+
+qint64 RowTextView::wholeHeight() const
+{
+    return qint64(m_margins.top()) + qint64(rowCount()) * m_rowHeight + m_margins.bottom();
+}
+
+QSize RowTextView::sizeHint() const
+{
+    const int width = std::max(m_contentWidth, qCeil(m_measuredWidth)) + m_margins.left() + m_margins.right();
+    return QSize(width, int(std::min<qint64>(wholeHeight(), QWIDGETSIZE_MAX)));
+}
+
+QSize RowTextView::minimumSizeHint() const
+{
+    return m_scrollsByRows ? QSize(0, 0) : sizeHint();
+}
+
+QRect RowTextView::textColumn() const
+{
+    const int barWidth = m_ownBar && m_bar && !m_bar->isHidden() ? m_bar->width() : 0;
+    const int available = std::max(0, width() - barWidth);
+    const int column = m_maximumColumnWidth > 0 ? std::min(m_maximumColumnWidth, available) : available;
+    return QRect((available - column) / 2, 0, column, height());
+}
+
+int RowTextView::textWidth() const
+{
+    return std::max(1, textColumn().width() - m_margins.left() - m_margins.right());
+}
+
+QTextLayout &RowTextView::layoutOf(int row) const
+{
+    if (wraps() && m_laidOutWidth != textWidth()) {
+        // Wrapped at another width: every row is laid out again as it shows.
+        m_layouts.clear();
+        m_lastPlace.reset();
+        m_laidOutWidth = textWidth();
+    }
+    auto found = m_layouts.find(row);
+    if (found != m_layouts.end())
+        return *found->second;
+    const Row &r = m_rows.at(row);
+    QString shown = m_text.sliced(r.start, r.length);
+    auto layout = std::make_unique<QTextLayout>(showControlCharacters(shown), m_font);
+    QTextOption option;
+    const bool rightToLeft = rowReadsRightToLeft(row);
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    if (wraps()) {
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        // A row that reads from right to left stands at the column's right edge.
+        option.setAlignment(Qt::AlignLeading);
+    } else {
+        option.setWrapMode(QTextOption::NoWrap);
+        // A row of a line that reads from right to left stands at the right edge; the view places it.
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    }
+    layout->setTextOption(option);
+    layout->beginLayout();
+    const qreal width = wraps() ? textWidth() : std::max<qreal>(1e6, shown.size() * 2 * m_font.pixelSize());
+    for (int line = 0;; ++line) {
+        QTextLine next = layout->createLine();
+        if (!next.isValid())
+            break;
+        next.setLineWidth(width);
+        // Every line stands on its own baseline, whatever font draws a letter of it.
+        next.setPosition(QPointF(0, line * m_rowHeight + m_ascent - next.ascent()));
+        if (!wraps())
+            m_measuredWidth = std::max(m_measuredWidth, next.naturalTextWidth());
+    }
+    layout->endLayout();
+    return *m_layouts.emplace(row, std::move(layout)).first->second;
+}
+
+qreal RowTextView::rowX(const QTextLayout &layout) const
+{
+    if (wraps() || layout.textOption().textDirection() != Qt::RightToLeft || layout.lineCount() == 0)
+        return 0;
+    return std::max<qreal>(0, textColumn().width() - m_margins.left() - m_margins.right()
+                                  - layout.lineAt(0).naturalTextWidth());
+}
+
+int RowTextView::linesOf(int row) const
+{
+    return wraps() ? std::max(1, layoutOf(row).lineCount()) : 1;
+}
+
+int RowTextView::boxHeight(int row) const
+{
+    return (row == 0 ? m_margins.top() : 0) + linesOf(row) * m_rowHeight
+        + (row == rowCount() - 1 ? m_margins.bottom() : 0);
+}
+
+template <class F>
+void RowTextView::forRowsBetween(int top, int bottom, F &&shown) const
+{
+    if (m_rows.empty())
+        return;
+    if (!m_scrollsByRows) {
+        const int first = std::clamp((top - m_margins.top()) / m_rowHeight, 0, rowCount() - 1);
+        const int last = std::clamp((bottom - m_margins.top()) / m_rowHeight, 0, rowCount() - 1);
+        for (int row = first; row <= last; ++row)
+            shown(row, m_margins.top() + row * m_rowHeight);
+        return;
+    }
+    int y = -m_offset;
+    for (int row = m_top; row < rowCount() && y <= bottom; ++row) {
+        const int height = boxHeight(row);
+        if (y + height > top)
+            shown(row, y + textTopInBox(row));
+        y += height;
+    }
+}
+
+std::pair<int, int> RowTextView::shownRows() const
+{
+    int first = -1;
+    int last = -1;
+    forRowsBetween(0, height() - 1, [&](int row, int) {
+        if (first < 0)
+            first = row;
+        last = row;
+    });
+    return {first, last};
+}
+
+std::optional<int> RowTextView::rowTop(int row) const
+{
+    std::optional<int> found;
+    forRowsBetween(0, height() - 1, [&](int shown, int y) {
+        if (shown == row)
+            found = y;
+    });
+    return found;
+}
+
+std::pair<int, int> RowTextView::rowAndLineAt(qreal y) const
+{
+    if (!m_scrollsByRows) {
+        const int row = std::clamp(int(std::floor((y - m_margins.top()) / m_rowHeight)), 0, rowCount() - 1);
+        return {row, 0};
+    }
+    // Only rows on screen, and the one beside them, are looked at.
+    y = std::clamp<qreal>(y, -1, height());
+    int top = -m_offset;
+    for (int row = m_top; row < rowCount(); ++row) {
+        const int box = boxHeight(row);
+        if (y < top + box || row == rowCount() - 1) {
+            const int lines = linesOf(row);
+            const int line = std::clamp(int(std::floor((y - top - textTopInBox(row)) / m_rowHeight)), 0, lines - 1);
+            return {row, line};
+        }
+        top += box;
+    }
+    return {rowCount() - 1, 0};
+}
+
+RowTextView::Place RowTextView::lastPlace() const
+{
+    if (!m_scrollsByRows || m_rows.empty())
+        return {};
+    if (wraps() && m_laidOutWidth != textWidth())
+        layoutOf(0);
+    if (m_lastPlace)
+        return *m_lastPlace;
+    // Only the rows that fill the view from the end are measured.
+    Place place;
+    int filled = 0;
+    for (int row = rowCount() - 1; row >= 0; --row) {
+        filled += boxHeight(row);
+        if (filled >= height()) {
+            place = {row, filled - height()};
+            break;
+        }
+    }
+    m_lastPlace = place;
+    return place;
+}
+
+bool RowTextView::isAtEnd() const
+{
+    const Place last = lastPlace();
+    return m_top == last.row && m_offset == last.offset;
+}
+
+void RowTextView::setPlace(Place place)
+{
+    if (!m_scrollsByRows || m_rows.empty())
+        return;
+    const Place last = lastPlace();
+    place.row = std::clamp(place.row, 0, rowCount() - 1);
+    if (place.row > last.row || (place.row == last.row && place.offset > last.offset))
+        place = last;
+    place.offset = std::clamp(place.offset, 0, std::max(0, boxHeight(place.row) - 1));
+    if (place.row != m_top || place.offset != m_offset) {
+        m_top = place.row;
+        m_offset = place.offset;
+        update();
+    }
+    updateScrollBar();
+}
+
+void RowTextView::scrollBy(int pixels)
+{
+    if (!m_scrollsByRows || m_rows.empty())
+        return;
+    const Place last = lastPlace();
+    Place place{m_top, m_offset + pixels};
+    while (place.offset < 0 && place.row > 0) {
+        --place.row;
+        place.offset += boxHeight(place.row);
+    }
+    while (place.row < last.row && place.offset >= boxHeight(place.row)) {
+        place.offset -= boxHeight(place.row);
+        ++place.row;
+    }
+    setPlace(place);
+}
+
+void RowTextView::scrollToRow(int row)
+{
+    setPlace({row, 0});
+}
+
+void RowTextView::scrollToEnd()
+{
+    setPlace(lastPlace());
+}
+
+void RowTextView::updateScrollBar()
+{
+    if (!m_bar || !m_scrollsByRows)
+        return;
+    const Place last = lastPlace();
+    // One more step past the last whole row when the end lies within it, so that the bar can
+    // be dragged to the very end.
+    const int maximum = last.row + (last.offset > 0 ? 1 : 0);
+    const auto [first, shownLast] = shownRows();
+    m_settingBar = true;
+    m_bar->setRange(0, maximum);
+    m_bar->setPageStep(std::max(1, shownLast - first));
+    m_bar->setSingleStep(1);
+    m_bar->setValue(isAtEnd() ? maximum : m_top);
+    m_settingBar = false;
+}
+
+void RowTextView::placeOwnScrollBar()
+{
+    if (!m_ownBar || !m_bar)
+        return;
+    // Shown only while the text is taller than the view; the column then leaves it room.
+    if (!m_bar->isHidden()) {
+        m_bar->hide();
+        layoutChanged();
+    }
+    const Place last = lastPlace();
+    if (last.row > 0 || last.offset > 0) {
+        const int barWidth = m_bar->sizeHint().width();
+        m_bar->setGeometry(width() - barWidth, 0, barWidth, height());
+        m_bar->show();
+        layoutChanged();
+    }
+}
+
+void RowTextView::layoutChanged()
+{
+    m_lastPlace.reset();
+    if (m_scrollsByRows && !m_rows.empty())
+        setPlace({m_top, m_offset});
+}
+
+void RowTextView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_scrollsByRows)
+        return;
+    m_lastPlace.reset();
+    placeOwnScrollBar();
+    layoutChanged();
+}
+
+void RowTextView::paintEvent(QPaintEvent *event)
+{
+    if (m_rows.empty())
+        return;
+    const QRect area = event->rect();
+    QPainter painter(this);
+    painter.setPen(m_color);
+    const qsizetype selectionFrom = std::min(m_anchor, m_cursor);
+    const qsizetype selectionTo = std::max(m_anchor, m_cursor);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    const qreal widthBefore = m_measuredWidth;
+    const qreal left = textColumn().left() + m_margins.left();
+    const bool showsCursor = m_keyboardSelection && hasFocus();
+    int first = -1;
+    int last = -1;
+    forRowsBetween(area.top(), area.bottom(), [&](int row, int y) {
+        if (first < 0)
+            first = row;
+        last = row;
+        const QTextLayout &layout = layoutOf(row);
+        const Row &r = m_rows.at(row);
+        QList<QTextLayout::FormatRange> selections;
+        const qsizetype from = std::max(selectionFrom, r.start);
+        const qsizetype to = std::min(selectionTo, r.start + r.length);
+        if (from < to)
+            selections.append({int(from - r.start), int(to - from), selected});
+        const QPointF at(left + rowX(layout), y);
+        layout.draw(&painter, at, selections, area);
+        if (showsCursor && m_cursor >= r.start && m_cursor <= r.start + r.length && cursorRow() == row)
+            layout.drawCursor(&painter, at, int(m_cursor - r.start));
+    });
+    if (first >= 0)
+        forgetFarRows(first, last);
+    if (!wraps() && m_measuredWidth > widthBefore && qCeil(m_measuredWidth) > width()) {
+        // A row drew wider than its length told: the view widens, after this paint.
+        QMetaObject::invokeMethod(this, &RowTextView::growToMeasuredWidth, Qt::QueuedConnection);
+    }
+}
+
+void RowTextView::growToMeasuredWidth()
+{
+    updateGeometry();
+    const int wanted = qCeil(m_measuredWidth) + m_margins.left() + m_margins.right();
+    if (!m_scrollsByRows && wanted > width())
+        resize(wanted, height());
+    else if (m_scrollsByRows && !m_ownBar && wanted > width())
+        resize(wanted, height());
+}
+
+void RowTextView::forgetFarRows(int first, int last) const
+{
+    if (int(m_layouts.size()) <= (last - first + 1) + 2 * keptRows)
+        return;
+    for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+        if (it->first < first - keptRows || it->first > last + keptRows)
+            it = m_layouts.erase(it);
+        else
+            ++it;
+    }
+}
+
+qsizetype RowTextView::positionAt(const QPointF &point) const
+{
+    if (m_rows.empty())
+        return 0;
+    const auto [row, line] = rowAndLineAt(point.y());
+    const QTextLayout &layout = layoutOf(row);
+    const Row &r = m_rows.at(row);
+    if (layout.lineCount() == 0)
+        return r.start;
+    const qreal left = textColumn().left() + m_margins.left() + rowX(layout);
+    const int at = layout.lineAt(std::min(line, layout.lineCount() - 1))
+                       .xToCursor(point.x() - left, QTextLine::CursorBetweenCharacters);
+    return r.start + std::clamp<qsizetype>(at, 0, r.length);
+}
+
+int RowTextView::rowOf(qsizetype at) const
+{
+    // Rows lie in text order: found by halving.
+    const auto it = std::partition_point(m_rows.cbegin(), m_rows.cend(),
+                                         [&](const Row &row) { return row.start + row.length < at; });
+    return int(std::min<qsizetype>(it - m_rows.cbegin(), rowCount() - 1));
+}
+
+void RowTextView::updateRows(qsizetype from, qsizetype to)
+{
+    if (m_rows.empty())
+        return;
+    if (m_scrollsByRows) {
+        update();
+        return;
+    }
+    if (from > to)
+        std::swap(from, to);
+    const int first = rowOf(from);
+    const int last = rowOf(to);
+    update(QRect(0, m_margins.top() + first * m_rowHeight, width(), (last - first + 1) * m_rowHeight));
+}
+
+QString RowTextView::selectedText() const
+{
+    const qsizetype from = std::min(m_anchor, m_cursor);
+    return m_text.sliced(from, std::max(m_anchor, m_cursor) - from);
+}
+
+qsizetype RowTextView::selectionStart() const
+{
+    return hasSelectedText() ? std::min(m_anchor, m_cursor) : -1;
+}
+
+void RowTextView::setSelection(qsizetype start, qsizetype length)
+{
+    const qsizetype before = std::min(m_anchor, m_cursor);
+    const qsizetype beforeEnd = std::max(m_anchor, m_cursor);
+    m_anchor = std::clamp<qsizetype>(start, 0, m_text.size());
+    m_cursor = std::clamp<qsizetype>(start + length, 0, m_text.size());
+    m_cursorRow = -1;
+    if (before != beforeEnd)
+        updateRows(before, beforeEnd);
+    updateRows(m_anchor, m_cursor);
+}
+
+void RowTextView::selectAll()
+{
+    setSelection(0, m_text.size());
+}
+
+void RowTextView::copy() const
+{
+    if (hasSelectedText())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void RowTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const qsizetype at = positionAt(event->position());
+    if (event->modifiers() & Qt::ShiftModifier) {
+        setSelection(m_anchor, at - m_anchor);
+    } else {
+        setSelection(at, 0);
+    }
+    m_cursorX = -1;
+    m_selecting = true;
+}
+
+void RowTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    // A drag past the top or the foot of a view that scrolls itself brings on the rows beyond.
+    const qreal y = event->position().y();
+    if (m_scrollsByRows && y < 0)
+        scrollBy(int(std::floor(y)));
+    else if (m_scrollsByRows && y >= height())
+        scrollBy(int(std::ceil(y - height() + 1)));
+    const qsizetype at = positionAt(event->position());
+    if (at == m_cursor)
+        return;
+    const qsizetype before = m_cursor;
+    m_cursor = at;
+    m_cursorRow = -1;
+    updateRows(before, at);
+}
+
+void RowTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_selecting) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_selecting = false;
+    // As text views do on this desktop: what the mouse selected can be pasted with the middle
+    // button.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (hasSelectedText() && clipboard->supportsSelection())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void RowTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_rows.empty())
+        return;
+    // The word under the pointer, looked for in its row.
+    const qsizetype at = positionAt(event->position());
+    const Row &r = m_rows.at(rowAndLineAt(event->position().y()).first);
+    const QString shown = m_text.sliced(r.start, r.length);
+    const int place = int(at - r.start);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, shown);
+    words.setPosition(place);
+    qsizetype start = words.isAtBoundary() ? place : words.toPreviousBoundary();
+    words.setPosition(place);
+    qsizetype end = words.toNextBoundary();
+    if (end < 0)
+        end = r.length;
+    if (start >= end) {
+        // Past the row's last word: that word.
+        words.setPosition(int(end));
+        start = words.toPreviousBoundary();
+    }
+    start = std::max<qsizetype>(start, 0);
+    setSelection(r.start + start, end - start);
+    m_selecting = false;
+}
+
+int RowTextView::cursorRow() const
+{
+    // A place where one piece of a line ends and the next begins is in both rows; the cursor is
+    // in the one it was moved into.
+    if (m_cursorRow >= 0 && m_cursorRow < rowCount()) {
+        const Row &r = m_rows.at(m_cursorRow);
+        if (m_cursor >= r.start && m_cursor <= r.start + r.length)
+            return m_cursorRow;
+    }
+    return rowOf(m_cursor);
+}
+
+qsizetype RowTextView::cursorMovedByLines(int lines, int *movedToRow) const
+{
+    int row = cursorRow();
+    const QTextLayout *layout = &layoutOf(row);
+    const Row *r = &m_rows.at(row);
+    QTextLine line = layout->lineForTextPosition(int(m_cursor - r->start));
+    *movedToRow = row;
+    if (!line.isValid())
+        return m_cursor;
+    int lineNumber = line.lineNumber();
+    const qreal x = m_cursorX >= 0 ? m_cursorX : line.cursorToX(int(m_cursor - r->start));
+    for (; lines > 0; --lines) {
+        if (lineNumber + 1 < layout->lineCount()) {
+            ++lineNumber;
+        } else if (row + 1 < rowCount()) {
+            ++row;
+            layout = &layoutOf(row);
+            lineNumber = 0;
+        } else {
+            *movedToRow = rowCount() - 1;
+            return m_text.size();
+        }
+    }
+    for (; lines < 0; ++lines) {
+        if (lineNumber > 0) {
+            --lineNumber;
+        } else if (row > 0) {
+            --row;
+            layout = &layoutOf(row);
+            lineNumber = std::max(0, layout->lineCount() - 1);
+        } else {
+            *movedToRow = 0;
+            return 0;
+        }
+    }
+    r = &m_rows.at(row);
+    *movedToRow = row;
+    if (layout->lineCount() == 0)
+        return r->start;
+    return r->start + std::clamp<qsizetype>(layout->lineAt(lineNumber).xToCursor(x), 0, r->length);
+}
+
+void RowTextView::moveCursor(qsizetype to, int row, bool select)
+{
+    m_cursorRow = row;
+    const qsizetype before = std::min(m_anchor, m_cursor);
+    const qsizetype beforeEnd = std::max(m_anchor, m_cursor);
+    m_cursor = std::clamp<qsizetype>(to, 0, m_text.size());
+    if (!select)
+        m_anchor = m_cursor;
+    updateRows(before, beforeEnd);
+    updateRows(m_anchor, m_cursor);
+    ensureCursorShows();
+    update();
+}
+
+void RowTextView::ensureCursorShows()
+{
+    if (!m_scrollsByRows || m_rows.empty())
+        return;
+    const int row = cursorRow();
+    const Row &r = m_rows.at(row);
+    const QTextLine line = layoutOf(row).lineForTextPosition(int(m_cursor - r.start));
+    const int lineNumber = line.isValid() ? line.lineNumber() : 0;
+    const int lineTop = textTopInBox(row) + lineNumber * m_rowHeight;
+    if (row < m_top || (row == m_top && lineTop < m_offset)) {
+        setPlace({row, row == 0 && lineNumber == 0 ? 0 : lineTop});
+        return;
+    }
+    if (const std::optional<int> top = rowTop(row); top && *top + (lineNumber + 1) * m_rowHeight <= height())
+        return;
+    // Below the view: the line's foot comes to the view's foot, and the text's own foot for its
+    // last line.
+    if (row == rowCount() - 1 && lineNumber == linesOf(row) - 1) {
+        scrollToEnd();
+        return;
+    }
+    Place place{row, lineTop + m_rowHeight - height()};
+    while (place.offset < 0 && place.row > 0) {
+        --place.row;
+        place.offset += boxHeight(place.row);
+    }
+    setPlace(place);
+}
+
+void RowTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    if (!m_keyboardSelection || m_rows.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const bool select = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const int row = cursorRow();
+    const Row &r = m_rows.at(row);
+    const QTextLayout &layout = layoutOf(row);
+    const int inRow = int(m_cursor - r.start);
+    const auto keepX = [&] {
+        if (m_cursorX < 0) {
+            const QTextLine line = layout.lineForTextPosition(inRow);
+            m_cursorX = line.isValid() ? line.cursorToX(inRow) : 0;
+        }
+    };
+    const int pageLines = std::max(1, height() / m_rowHeight - 1);
+    qsizetype to = m_cursor;
+    int toRow = row;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const bool forward = (event->key() == Qt::Key_Right) != (layout.textOption().textDirection() == Qt::RightToLeft);
+        if (forward) {
+            if (inRow < r.length) {
+                to = r.start + layout.nextCursorPosition(inRow);
+            } else if (row + 1 < rowCount()) {
+                const Row &next = m_rows.at(row + 1);
+                to = next.start > m_cursor ? next.start : next.start + layoutOf(row + 1).nextCursorPosition(0);
+                toRow = row + 1;
+            }
+        } else {
+            if (inRow > 0) {
+                to = r.start + layout.previousCursorPosition(inRow);
+            } else if (row > 0) {
+                const Row &previous = m_rows.at(row - 1);
+                const qsizetype end = previous.start + previous.length;
+                to = end < m_cursor ? end : previous.start + layoutOf(row - 1).previousCursorPosition(previous.length);
+                toRow = row - 1;
+            }
+        }
+        m_cursorX = -1;
+        break;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        keepX();
+        to = cursorMovedByLines(event->key() == Qt::Key_Down ? 1 : -1, &toRow);
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        keepX();
+        to = cursorMovedByLines(event->key() == Qt::Key_PageDown ? pageLines : -pageLines, &toRow);
+        scrollBy((event->key() == Qt::Key_PageDown ? 1 : -1) * pageLines * m_rowHeight);
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool home = event->key() == Qt::Key_Home;
+        if (control) {
+            to = home ? 0 : m_text.size();
+            toRow = home ? 0 : rowCount() - 1;
+        } else if (const QTextLine line = layout.lineForTextPosition(inRow); line.isValid()) {
+            to = r.start + (home ? line.textStart() : line.textStart() + line.textLength());
+            // A wrapped line's end is before the space it wrapped at.
+            if (!home && line.lineNumber() + 1 < layout.lineCount() && to > r.start + line.textStart())
+                to -= 1;
+        }
+        m_cursorX = -1;
+        break;
+    }
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    moveCursor(to, toRow, select);
+    event->accept();
+}
+
+void RowTextView::wheelEvent(QWheelEvent *event)
+{
+    if (!m_scrollsByRows) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    const int steps = pixels.isNull() ? angle.y() : pixels.y();
+    if (steps == 0) {
+        event->ignore();
+        return;
+    }
+    // A notch of a wheel is 120 and moves as many lines as the desktop says; a trackpad's pixels
+    // move as many pixels.
+    const int distance = pixels.isNull() ? steps * QApplication::wheelScrollLines() * m_rowHeight / 120 : steps;
+    const Place before{m_top, m_offset};
+    scrollBy(-distance);
+    if (before.row == m_top && before.offset == m_offset) {
+        // At its end the turn belongs to what holds the view.
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void RowTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *copyAction = menu->addAction(L("Copy"), this, &RowTextView::copy);
+    copyAction->setEnabled(hasSelectedText());
+    menu->addAction(L("Select All"), this, &RowTextView::selectAll);
+    menu->popup(event->globalPos());
+}
+
+} // namespace brevanto

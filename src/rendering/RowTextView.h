@@ -1,0 +1,210 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QMargins>
+#include <QPointer>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QTextLayout;
+
+namespace brevanto {
+
+// Plain text of any size (a tool's output, a log file of a hundred megabytes), shown by rows: its
+// lines are found in one reading of the text, a line longer than a piece is shown in pieces (see
+// linePieces), each a row of its own, and only the rows on screen are laid out. Opening, scrolling
+// to the end and resizing cost what shows.
+//
+// The view is either as tall as its rows (whatever holds it scrolls it; every row is one line
+// then), or it scrolls itself by rows: it shows from a row on at whatever height it is given, and
+// its scroll bar counts rows, so a text far taller than a widget can be still has an end to scroll
+// to. A view that scrolls itself may wrap its rows at its width.
+//
+// A person selects with the mouse (a double click takes a word), with the keys where the view
+// allows it, and copies with the keys or the menu; a copy gives the text's own characters, without
+// the cuts.
+class RowTextView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RowTextView(const QFont &font, QWidget *parent = nullptr);
+    ~RowTextView() override;
+
+    void setText(const QString &text);
+
+    // A hundred thousand lines make as many rows: a row is kept small.
+    struct Row {
+        qsizetype start = 0;
+        // At most a piece long.
+        int length = 0;
+        // A piece of a long line reads in its whole line's direction, told when the rows are made;
+        // a row that is a whole line is read when it is laid out.
+        enum Direction : quint8 { fromText, leftToRight, rightToLeft };
+        Direction direction = fromText;
+    };
+    // A text with its rows, as setText finds them: found on any thread, for a text too long to
+    // read on the main thread.
+    struct Rows {
+        QString text;
+        std::vector<Row> rows;
+        qsizetype longestRow = 0;
+    };
+    static Rows findRows(const QString &text);
+    // Shows `rows`. When `extends` is true, they are the rows shown so far and more after them
+    // (the rest of a text whose start shows): the place, the selection and the laid-out rows stay.
+    void setRows(Rows rows, bool extends = false);
+    const QString &text() const { return m_text; }
+
+    void setTextColor(const QColor &color);
+    // Space around the text: the top scrolls with the first row and the bottom with the last.
+    void setTextMargins(const QMargins &margins);
+    QMargins textMargins() const { return m_margins; }
+    // Rows wrap at the column's width (only in a view that scrolls itself).
+    void setWrapsRows(bool wraps);
+    // The text and its margins stand in a column at most this wide, centred in the view (0: the
+    // whole width).
+    void setMaximumColumnWidth(int width);
+    // The arrows, Home, End and the page keys move a cursor, with Shift selecting.
+    void setKeyboardSelection(bool on);
+
+    // Whether the view shows from a row on at its own height (else it is as tall as its rows).
+    void setScrollsByRows(bool on);
+    bool scrollsByRows() const { return m_scrollsByRows; }
+    // A scroll bar that counts rows for a view that scrolls itself: the view's own, at its right
+    // edge and shown only while the text is taller than the view, or one the holder places.
+    void useOwnScrollBar();
+    void setScrollBar(QScrollBar *bar);
+    QScrollBar *scrollBar() const { return m_bar; }
+
+    // The row shown first, and how far it is scrolled past its top (its margin included).
+    int firstRow() const { return m_top; }
+    int firstRowOffset() const { return m_offset; }
+    void scrollBy(int pixels);
+    void scrollToRow(int row);
+    void scrollToEnd();
+    bool isAtEnd() const;
+
+    // The height of every row together, margins included, for a view whose rows are one line each.
+    qint64 wholeHeight() const;
+
+    int rowCount() const { return int(m_rows.size()); }
+    // The height of a line.
+    int rowHeight() const { return m_rowHeight; }
+    // The part of the text that row `row` shows, as its start and length.
+    std::pair<qsizetype, qsizetype> rowSpan(int row) const;
+    // Whether row `row` reads from right to left (a piece, as its whole line does).
+    bool rowReadsRightToLeft(int row) const;
+    // How many rows are laid out at the moment.
+    int laidOutRowCount() const { return int(m_layouts.size()); }
+    // The rows that show at the moment, whole or in part (first and last; -1 without any).
+    std::pair<int, int> shownRows() const;
+    // The place of the column: the text and its margins.
+    QRect textColumn() const;
+    // The text position under `point`, on the row nearest to it.
+    qsizetype positionAt(const QPointF &point) const;
+
+    bool hasSelectedText() const { return m_anchor != m_cursor; }
+    QString selectedText() const;
+    // Where the selection starts in the text; -1 without one.
+    qsizetype selectionStart() const;
+    void setSelection(qsizetype start, qsizetype length);
+    void selectAll();
+    // Puts the selected text on the clipboard.
+    void copy() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    // A place in the rows: a row and a distance below the top of its box.
+    struct Place {
+        int row = 0;
+        int offset = 0;
+    };
+
+    static void addLine(Rows &rows, qsizetype start, qsizetype length);
+    QTextLayout &layoutOf(int row) const;
+    bool wraps() const { return m_wraps && m_scrollsByRows; }
+    int textWidth() const;
+    qreal rowX(const QTextLayout &layout) const;
+    // How many lines row `row` takes, and the height of its box (its margins included).
+    int linesOf(int row) const;
+    int boxHeight(int row) const;
+    // Where the text of row `row` begins from the top of its box.
+    int textTopInBox(int row) const { return row == 0 ? m_margins.top() : 0; }
+    // Calls `shown(row, y)` for each row from the first that reaches below `top` to the last that
+    // begins above `bottom`, y being where its text begins, in the view.
+    template <class F>
+    void forRowsBetween(int top, int bottom, F &&shown) const;
+    // The row and line under the height `y`; the nearest when none is.
+    std::pair<int, int> rowAndLineAt(qreal y) const;
+    // Where row `row` begins (its text) in the view, when it shows; nothing when it does not.
+    std::optional<int> rowTop(int row) const;
+    int rowOf(qsizetype position) const;
+    // The last place the view can show from: the end of the last row at the view's foot.
+    Place lastPlace() const;
+    void setPlace(Place place);
+    void updateScrollBar();
+    void placeOwnScrollBar();
+    void layoutChanged();
+    void updateRows(qsizetype from, qsizetype to);
+    // Drops the layouts of rows far from those just painted.
+    void forgetFarRows(int first, int last) const;
+    void growToMeasuredWidth();
+    // Moves the cursor to `to` in row `row` (a place between two pieces of a line is in both).
+    void moveCursor(qsizetype to, int row, bool select);
+    void ensureCursorShows();
+    int cursorRow() const;
+    qsizetype cursorMovedByLines(int lines, int *movedToRow) const;
+
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+    QMargins m_margins;
+    int m_maximumColumnWidth = 0;
+    bool m_wraps = false;
+    bool m_keyboardSelection = false;
+    bool m_scrollsByRows = false;
+    int m_rowHeight = 0;
+    qreal m_ascent = 0;
+    qreal m_advance = 0;
+    std::vector<Row> m_rows;
+    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
+    // The width the wrapped rows were laid out at.
+    mutable int m_laidOutWidth = -1;
+    mutable std::optional<Place> m_lastPlace;
+    // As wide as the longest row, estimated from its length until it is laid out.
+    int m_contentWidth = 0;
+    qsizetype m_longestRow = 0;
+    mutable qreal m_measuredWidth = 0;
+    int m_top = 0;
+    int m_offset = 0;
+    QPointer<QScrollBar> m_bar;
+    bool m_ownBar = false;
+    bool m_settingBar = false;
+    qsizetype m_anchor = 0;
+    qsizetype m_cursor = 0;
+    // The row the keys moved the cursor into; -1 when the cursor is simply where it is.
+    int m_cursorRow = -1;
+    // Where Up and Down keep the cursor across lines of other lengths.
+    qreal m_cursorX = -1;
+    bool m_selecting = false;
+};
+
+} // namespace brevanto
