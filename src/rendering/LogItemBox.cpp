@@ -14,8 +14,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QRawFont>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -31,6 +33,8 @@ constexpr int chevronSize = 10;
 constexpr qsizetype summaryLimit = 60;
 constexpr qsizetype expandableLimit = 50;
 constexpr int toggleMilliseconds = 200;
+// The lines a step's text shows at once when it scrolls itself.
+constexpr int scrolledTextRows = 40;
 
 bool isCommandLike(WorkLogType type)
 {
@@ -399,7 +403,18 @@ void LogItemBox::buildDetail()
     m_detail->setWidget(m_detailText);
     m_detail->setWidgetResizable(false);
     m_detail->setContentsMargins(0, 0, 0, 0);
-    m_detailBox = new FoldingBox(m_detail, Qt::Vertical, this);
+    // Beside the strip, so that it stays in sight however far the strip is scrolled sideways; shown
+    // only for a text that scrolls itself.
+    m_detailRows = new QScrollBar(Qt::Vertical);
+    m_detailRows->hide();
+    m_detailText->setScrollBar(m_detailRows);
+    auto *detail = new QWidget;
+    auto *detailLayout = new QHBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    detailLayout->addWidget(m_detail, 1);
+    detailLayout->addWidget(m_detailRows);
+    m_detailBox = new FoldingBox(detail, Qt::Vertical, this);
     // A new box starts folded, so that its first opening can play out like any other.
     m_detailBox->setOpen(false);
     layout()->addWidget(m_detailBox);
@@ -414,8 +429,20 @@ void LogItemBox::refresh(const std::optional<Transition> &transition)
         // The whole text, uncut and uncleaned; wide lines scroll sideways.
         if (m_detailText->text() != m_log.content) {
             m_detailText->setText(m_log.content);
-            m_detailText->adjustSize();
-            m_detail->setFixedHeight(m_detailText->sizeHint().height());
+            // The page that holds the row holds its other rows and steps too, and no widget is
+            // taller than Qt's limit: a text that would take a good part of it scrolls itself, by
+            // rows, in a box of a few dozen lines, and its end is there to reach.
+            const bool scrollsItself = m_detailText->wholeHeight() > QWIDGETSIZE_MAX / 4;
+            m_detailText->setScrollsByRows(scrollsItself);
+            m_detailRows->setVisible(scrollsItself);
+            if (scrollsItself) {
+                const int height = StepTextView::topInset + scrolledTextRows * m_detailText->rowHeight();
+                m_detailText->resize(m_detailText->sizeHint().width(), height);
+                m_detail->setFixedHeight(height);
+            } else {
+                m_detailText->adjustSize();
+                m_detail->setFixedHeight(m_detailText->sizeHint().height());
+            }
         }
     }
     if (m_detailBox)

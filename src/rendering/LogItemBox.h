@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class QScrollBar;
 
 namespace brevanto {
 
@@ -87,6 +88,7 @@ private:
     bool m_canExpand = false;
     LogItemRow *m_row = nullptr;
     QScrollArea *m_detail = nullptr;
+    QScrollBar *m_detailRows = nullptr;
     FoldingBox *m_detailBox = nullptr;
     AnimatedValue m_chevronTurn;
     StepTextView *m_detailText = nullptr;

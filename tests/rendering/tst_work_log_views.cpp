@@ -553,6 +553,72 @@ private Q_SLOTS:
         QVERIFY(box->detailBox()->isHidden());
     }
 
+    // A tool's output far taller than a widget can be (two million lines) still has an end to
+    // scroll to: scrolled to the end of the page and of the text, its last line shows.
+    void stepTextTallerThanAWidgetReachesItsEnd()
+    {
+        QString content;
+        content.reserve(26 * 1000 * 1000);
+        for (int line = 0; line < 2000000; ++line) {
+            content += QStringLiteral("row ");
+            content += QString::number(line);
+            content += QLatin1Char('\n');
+        }
+        content += QStringLiteral("the last line");
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *columnLayout = new QVBoxLayout(column);
+        auto *panel = new CollapsibleWorkLogs({step(WorkLogType::toolCall, QStringLiteral("cat rows.log")),
+                                               step(WorkLogType::toolResult, content)},
+                                              std::nullopt, qint64(42), true);
+        columnLayout->addWidget(panel);
+        columnLayout->addStretch(1);
+        page.setWidget(column);
+        page.resize(700, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *box = qobject_cast<LogItemBox *>(panel->stepsContainer()->item(1)->box());
+        QVERIFY(box);
+        QWidget *row = box->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(box->isShowingDetail());
+        auto *text = box->findChild<StepTextView *>();
+        QVERIFY(text);
+        QCOMPARE(text->text().size(), content.size());
+        // The page has laid out the opened row.
+        QTRY_COMPARE(box->height(), std::min(box->heightForWidth(box->width()), QWIDGETSIZE_MAX));
+        QTRY_VERIFY(page.verticalScrollBar()->maximum() > 0);
+
+        // To the end, as a person drags them: the page's bar, and any bar of the text's own.
+        const auto toEnd = [](QScrollBar *bar) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        };
+        toEnd(page.verticalScrollBar());
+        for (QScrollBar *bar : box->findChildren<QScrollBar *>()) {
+            if (bar->orientation() == Qt::Vertical && bar->isVisible())
+                toEnd(bar);
+        }
+        toEnd(page.verticalScrollBar());
+        const QRect shown = text->visibleRegion().boundingRect();
+        QVERIFY(!shown.isEmpty());
+        qsizetype lastShown = 0;
+        for (int y = shown.bottom(); y > shown.bottom() - 3 * text->rowHeight(); y -= 2) {
+            for (int x = shown.left(); x <= std::min(shown.right(), shown.left() + 400); x += 4)
+                lastShown = std::max(lastShown, text->positionAt(QPointF(x, y)));
+        }
+        QVERIFY2(lastShown == content.size(),
+                 qPrintable(QStringLiteral("the last character shown is %1 of %2, on line %3")
+                                .arg(lastShown)
+                                .arg(content.size())
+                                .arg(QStringView(content).first(lastShown).count(QLatin1Char('\n')) + 1)));
+        QVERIFY2(text->laidOutRowCount() < 500, qPrintable(QString::number(text->laidOutRowCount())));
+    }
+
     // A step's text makes a row of every line, whatever ends it, and wherever in a long text the
     // first line end other than a line feed comes.
     void stepTextRowsFollowEveryLineEnd_data()
