@@ -114,6 +114,50 @@ QHash<QString, std::pair<QString, QByteArray>> multipartParts(const QHttpServerR
     return parts;
 }
 
+// With BREVANTO_STANDIN_BIG_FILES set, every workspace also holds files of the size agents leave
+// behind: a log of 100 MB and a CSV of a million rows, made once when first asked for.
+const QMap<QString, QByteArray> &bigFiles()
+{
+    static const QMap<QString, QByteArray> files = [] {
+        QMap<QString, QByteArray> out;
+        if (qEnvironmentVariableIsEmpty("BREVANTO_STANDIN_BIG_FILES"))
+            return out;
+        QByteArray log;
+        log.reserve(101 * 1000 * 1000);
+        for (int line = 0; log.size() < 100 * 1000 * 1000; ++line) {
+            log += "2026-01-10 09:";
+            log += QByteArray::number(10 + line / 60000 % 50);
+            log += ':';
+            log += QByteArray::number(10 + line / 1000 % 50);
+            log += line % 17 == 0 ? " WARN " : " INFO ";
+            log += "[worker-";
+            log += QByteArray::number(line % 8);
+            log += "] request ";
+            log += QByteArray::number(line);
+            log += " served in ";
+            log += QByteArray::number(line % 97);
+            log += " ms from cache region eu-west\n";
+        }
+        log += "2026-01-10 23:59:59 INFO shutting down: the last line of the log\n";
+        QByteArray csv("id,date,customer,amount\n");
+        csv.reserve(9 * 1000 * 1000);
+        for (int row = 1; row <= 1000000; ++row) {
+            csv += QByteArray::number(row);
+            csv += ",2026-01-";
+            csv += QByteArray::number(10 + row % 19);
+            csv += ",c";
+            csv += QByteArray::number(row % 4099);
+            csv += ',';
+            csv += QByteArray::number(row % 997);
+            csv += '\n';
+        }
+        out.insert(QStringLiteral("big/server-100mb.log"), log);
+        out.insert(QStringLiteral("big/million-rows.csv"), csv);
+        return out;
+    }();
+    return files;
+}
+
 bool unsafePath(const QString &path)
 {
     const QStringList segments = path.split(QLatin1Char('/'));
@@ -180,6 +224,8 @@ QJsonObject FileRoutes::save() const
     for (auto tree = m_trees.cbegin(); tree != m_trees.cend(); ++tree) {
         QJsonObject entries;
         for (auto it = tree->cbegin(); it != tree->cend(); ++it) {
+            if (it->generated)
+                continue;
             QJsonObject entry{{"modified", it->modified}};
             if (it->folder)
                 entry.insert("folder", true);
@@ -218,15 +264,29 @@ FileRoutes::Tree &FileRoutes::tree(const QString &owner, const QString &environm
 {
     const QString key = owner + QLatin1Char('\n') + environmentId;
     auto found = m_trees.find(key);
-    if (found != m_trees.end())
+    if (found != m_trees.end()) {
+        addBigFiles(*found);
         return *found;
+    }
     Tree tree;
     const QMap<QString, QByteArray> samples = sampleFiles();
     for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
         // Folders are the samples without content.
         tree.insert(it.key(), Entry{it.value().isEmpty(), it.value(), QStringLiteral("2026-01-10T09:30:00.000Z")});
     }
+    addBigFiles(tree);
     return *m_trees.insert(key, tree);
+}
+
+void FileRoutes::addBigFiles(Tree &tree)
+{
+    const QMap<QString, QByteArray> &files = bigFiles();
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (tree.contains(it.key()))
+            continue;
+        makeParents(tree, it.key());
+        tree.insert(it.key(), Entry{false, it.value(), QStringLiteral("2026-01-10T09:30:00.000Z"), true});
+    }
 }
 
 void FileRoutes::makeParents(Tree &tree, const QString &path)

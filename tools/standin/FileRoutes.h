@@ -46,10 +46,13 @@ private:
         bool folder = false;
         QByteArray data;
         QString modified;
+        // Made by the stand-in at start (the big files), never saved.
+        bool generated = false;
     };
     using Tree = QMap<QString, Entry>; // path -> entry; folders included
 
     Tree &tree(const QString &owner, const QString &environmentId);
+    static void addBigFiles(Tree &tree);
     Answer list(const Tree &tree, const QString &environmentId, const QString &folder, int depth) const;
     static Answer upload(Tree &tree, const QHttpServerRequest &request);
     static void makeParents(Tree &tree, const QString &path);
