@@ -28,6 +28,7 @@
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -141,6 +142,11 @@ UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppStat
     refresh();
 }
 
+UnifiedFilePreviewView::~UnifiedFilePreviewView()
+{
+    m_stopReading->store(true);
+}
+
 UnifiedFilePreviewView::Content UnifiedFilePreviewView::content() const
 {
     if (m_isLoading)
@@ -194,18 +200,9 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
 {
     using Viewer = FilePreviewSource::Viewer;
     switch (FilePreviewSource::viewerFor(m_source.previewExtension())) {
-    case Viewer::image: {
-        // Decoded at the size the window can show, so a photo of tens of megapixels opens at once.
-        ZoomableImageView *view = ZoomableImageView::fromData(data, this);
-        if (!view) {
-            // Bytes this viewer cannot read may still open elsewhere: offered like every other
-            // failed preview.
-            return fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
-                                              L("preview_failed"), 16, L("preview_unable_to_decode_image"),
-                                              L("preview_download_instead"), [this] { download(); });
-        }
-        return view;
-    }
+    case Viewer::image:
+        // Read in the background (`readPicture`).
+        return nullptr;
     case Viewer::pdf:
         return new PDFPreviewView(data, [this] { download(); });
     case Viewer::quickLook:
@@ -231,6 +228,30 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
     return nullptr;
 }
 
+QCoro::Task<> UnifiedFilePreviewView::readPicture(QByteArray data)
+{
+    QPointer<UnifiedFilePreviewView> self(this);
+    // Read at the size the window can show, so a photo of tens of megapixels opens in a fraction
+    // of the time its full size takes.
+    QFuture<ReadPicture> reading = ZoomableImageView::readScreenCopy(data, screen(), m_stopReading);
+    const ReadPicture picture = co_await reading;
+    // A preview closed meanwhile takes nothing of it.
+    if (!self)
+        co_return;
+    m_readingPicture = false;
+    if (picture.outcome == ReadPicture::Outcome::shown) {
+        m_viewer = new ZoomableImageView(std::move(data), picture, this);
+    } else {
+        // Bytes this viewer cannot read may still open elsewhere: offered like every other
+        // failed preview.
+        m_viewer = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
+                                              L("preview_failed"), 16, L("preview_unable_to_decode_image"),
+                                              L("preview_download_instead"), [this] { download(); });
+    }
+    m_stack->addWidget(m_viewer);
+    refresh();
+}
+
 void UnifiedFilePreviewView::refresh()
 {
     m_downloadSpinner->setVisible(m_isDownloading);
@@ -244,12 +265,19 @@ void UnifiedFilePreviewView::refresh()
         m_stack->setCurrentWidget(m_errorView);
         break;
     case Content::viewer:
-        if (!m_viewer) {
-            m_viewer = makeViewer(*m_fileData);
-            if (m_viewer)
-                m_stack->addWidget(m_viewer);
+        if (!m_viewer && !m_readingPicture) {
+            if (FilePreviewSource::viewerFor(m_source.previewExtension()) == FilePreviewSource::Viewer::image) {
+                m_readingPicture = true;
+                readPicture(*m_fileData);
+            } else {
+                m_viewer = makeViewer(*m_fileData);
+                if (m_viewer)
+                    m_stack->addWidget(m_viewer);
+            }
         }
-        m_stack->setCurrentWidget(m_viewer ? m_viewer : m_unavailableView);
+        // A picture is read away from the main thread; the window answers, and the preview
+        // closes, meanwhile.
+        m_stack->setCurrentWidget(m_viewer ? m_viewer : m_readingPicture ? m_loadingView : m_unavailableView);
         break;
     case Content::unavailable:
         m_stack->setCurrentWidget(m_unavailableView);

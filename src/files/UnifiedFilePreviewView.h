@@ -2,6 +2,7 @@
 
 #include "FilePreviewSource.h"
 
+#include "platform/ui/PictureReader.h"
 #include "platform/ui/Screen.h"
 
 #include <QCoroTask>
@@ -28,14 +29,17 @@ public:
 
     UnifiedFilePreviewView(FilePreviewSource source, AppState &appState, FilesManager &files,
                            std::function<void()> dismiss, QWidget *parent = nullptr);
+    ~UnifiedFilePreviewView() override;
 
     const FilePreviewSource &source() const { return m_source; }
     Content content() const;
     const std::optional<QByteArray> &fileData() const { return m_fileData; }
     const std::optional<QString> &loadError() const { return m_loadError; }
     bool isDownloading() const { return m_isDownloading; }
-    // The viewer widget shown for the bytes, when there is one.
+    // The viewer widget shown for the bytes, when there is one (a picture's once it is read).
     QWidget *viewer() const { return m_viewer; }
+    // A picture's bytes are being read; "Loading preview..." shows meanwhile.
+    bool isReadingPicture() const { return m_readingPicture; }
 
     QCoro::Task<> loadFileData();
     // Download: with bytes, a copy at once; else the bytes are fetched first.
@@ -55,6 +59,7 @@ protected:
 private:
     void refresh();
     QWidget *makeViewer(const QByteArray &data);
+    QCoro::Task<> readPicture(QByteArray data);
     void saveAndShare(const QByteArray &data);
     QCoro::Task<> downloadAndShare();
     void attachToTask(const QByteArray &data);
@@ -75,6 +80,9 @@ private:
     QLabel *m_errorText = nullptr;
     QWidget *m_unavailableView;
     QWidget *m_viewer = nullptr;
+    bool m_readingPicture = false;
+    // Stops the reading of the picture when the preview closes first.
+    PictureReader::StopFlag m_stopReading = PictureReader::makeStopFlag();
     BusyIndicator *m_downloadSpinner;
     QWidget *m_menuButton;
 };

@@ -1,50 +1,15 @@
 #include "ZoomableImageView.h"
 
-#include <QBuffer>
 #include <QCoroFuture>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace brevanto {
-
-namespace {
-
-// The decoders refuse a picture whose pixels would take more memory than Qt allows by default
-// (128 MB, a picture of 32 megapixels), and photos are larger. The limit is the process's own;
-// it is raised once, to what the largest picture the preview opens may take, and no further.
-void allowLargePictures()
-{
-    static const bool raised = [] {
-        const int megabytes = int(ZoomableImageView::largestPicture * 8 / (1024 * 1024)) + 1;
-        const int limit = QImageReader::allocationLimit();
-        if (limit != 0 && limit < megabytes)
-            QImageReader::setAllocationLimit(megabytes);
-        return true;
-    }();
-    Q_UNUSED(raised);
-}
-
-// Reads the picture in `bytes`, at `size` when it is smaller than the picture (the decoders of
-// photos read straight into the smaller copy), else whole.
-QImage readPicture(const QByteArray &bytes, const QSize &size)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (size.isValid() && size != reader.size())
-        reader.setScaledSize(size);
-    return reader.read();
-}
-
-} // namespace
 
 ZoomableImageView::ZoomableImageView(QImage image, QWidget *parent)
     : QWidget(parent)
@@ -55,46 +20,29 @@ ZoomableImageView::ZoomableImageView(QImage image, QWidget *parent)
     setImage(std::move(image));
 }
 
-ZoomableImageView::ZoomableImageView(QByteArray bytes, QSize pictureSize, QImage shown, QWidget *parent)
-    : ZoomableImageView(std::move(shown), parent)
+ZoomableImageView::ZoomableImageView(QByteArray bytes, const ReadPicture &shown, QWidget *parent)
+    : ZoomableImageView(shown.image, parent)
 {
-    m_pictureSize = pictureSize;
+    m_pictureSize = shown.pictureSize;
     if (!isFullSize())
         m_bytes = std::move(bytes);
     m_zoom.setImageSize(m_pictureSize);
 }
 
-ZoomableImageView *ZoomableImageView::fromData(const QByteArray &bytes, QWidget *parent)
+ZoomableImageView::~ZoomableImageView()
 {
-    allowLargePictures();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    // The picture's size, told by its header without decoding it.
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        // A format that does not tell its size before it is read: read whole.
-        QImage image;
-        if (!image.loadFromData(bytes))
-            return nullptr;
-        return new ZoomableImageView(std::move(image), parent);
-    }
-    if (qint64(size.width()) * size.height() > largestPicture)
-        return nullptr;
-    // The view is at most as large as its screen: the picture is decoded at the size that fills it.
-    QSize shown = size;
-    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
-        const QSize room = screen->size() * screen->devicePixelRatio();
-        if (size.width() > room.width() || size.height() > room.height())
-            shown = size.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    }
-    if (shown != size)
-        reader.setScaledSize(shown);
-    QImage image = reader.read();
-    if (image.isNull())
-        return nullptr;
-    return new ZoomableImageView(bytes, size, std::move(image), parent);
+    m_stopReading->store(true);
+}
+
+QFuture<ReadPicture> ZoomableImageView::readScreenCopy(const QByteArray &bytes, const QScreen *screen,
+                                                       PictureReader::StopFlag stop)
+{
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // The view is at most as large as its screen: the picture is read at the size that fills it.
+    const QSize room = screen ? screen->size() * screen->devicePixelRatio() : QSize();
+    return PictureReader::readInBackground(bytes, room, PictureReader::Fit::within,
+                                           PictureReader::Allowance::largestPicture, std::move(stop));
 }
 
 void ZoomableImageView::setImage(QImage image)
@@ -151,8 +99,10 @@ QCoro::Task<> ZoomableImageView::decodeFullSize()
     QPointer<ZoomableImageView> self(this);
     // The decoding is made a statement of its own: a closure made inside the co_await would be
     // destroyed twice by this compiler (GCC 12), taking the picture's bytes away from under it.
-    QFuture<QImage> decoding = QtConcurrent::run([bytes] { return readPicture(bytes, QSize()); });
-    QImage full = co_await decoding;
+    QFuture<ReadPicture> decoding = PictureReader::readInBackground(bytes, QSize(), PictureReader::Fit::whole,
+                                                                   PictureReader::Allowance::largestPicture,
+                                                                   m_stopReading);
+    QImage full = (co_await decoding).image;
     if (!self)
         co_return;
     m_decoding = false;

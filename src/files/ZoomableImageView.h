@@ -2,11 +2,16 @@
 
 #include "ZoomState.h"
 
+#include "platform/ui/PictureReader.h"
+
 #include <QCoroTask>
+#include <QFuture>
 #include <QImage>
 #include <QWidget>
 
 #include <optional>
+
+class QScreen;
 
 namespace brevanto {
 
@@ -14,21 +19,21 @@ namespace brevanto {
 // click, and moved by dragging or scrolling while zoomed. The image is drawn scaled from the one
 // decoded copy; no zoom step makes another.
 //
-// Made from a picture's bytes, the view decodes it at the size it can show it at (its screen's
-// size), which a photo of tens of megapixels reads in a fraction of the time its full size takes;
-// zoomed in past that, it decodes the full size in the background and shows the finer copy once it
-// is there. Pictures up to `largestPicture` pixels open.
+// Made from a picture's bytes, the view shows the copy read at the size it can show it at (its
+// screen's size), which a photo of tens of megapixels reads in a fraction of the time its full
+// size takes; zoomed in past that, it reads the full size in the background and shows the finer
+// copy once it is there. Both are read away from the main thread, upright.
 class ZoomableImageView : public QWidget {
     Q_OBJECT
 public:
-    // Pictures up to this many pixels open; the decoders may take memory for that many at up to
-    // eight bytes each (a picture of 16 bits per channel), and no more.
-    static constexpr qint64 largestPicture = 128ll * 1000 * 1000;
-
     explicit ZoomableImageView(QImage image, QWidget *parent = nullptr);
-    // None when the bytes are not a picture this platform reads, or one larger than
-    // `largestPicture`.
-    static ZoomableImageView *fromData(const QByteArray &bytes, QWidget *parent = nullptr);
+    // `shown` is the copy `readScreenCopy` read of `bytes`.
+    ZoomableImageView(QByteArray bytes, const ReadPicture &shown, QWidget *parent = nullptr);
+    // Reads the copy that fills the largest view `screen` can hold, in the background. Pictures up
+    // to `PictureReader::largestPicture` pixels are read, with the memory they take.
+    static QFuture<ReadPicture> readScreenCopy(const QByteArray &bytes, const QScreen *screen,
+                                               PictureReader::StopFlag stop = {});
+    ~ZoomableImageView() override;
 
     // The copy that fills the view at zoom 1 (the picture itself when it is no larger).
     const QImage &image() const { return m_image; }
@@ -53,7 +58,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    ZoomableImageView(QByteArray bytes, QSize pictureSize, QImage shown, QWidget *parent);
     // Starts decoding the full size when the zoom shows the picture finer than the copy drawn.
     void zoomChanged();
     QCoro::Task<> decodeFullSize();
@@ -64,6 +68,8 @@ private:
     // The picture's bytes, kept for its full size until that is decoded.
     QByteArray m_bytes;
     bool m_decoding = false;
+    // Stops the full size's reading when the view goes first.
+    PictureReader::StopFlag m_stopReading = PictureReader::makeStopFlag();
     ZoomState m_zoom;
     QPointF m_dragFrom;
 };

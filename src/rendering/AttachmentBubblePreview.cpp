@@ -144,8 +144,17 @@ AttachmentBubblePreview::AttachmentBubblePreview(const MessageAttachment &attach
     m_thumbnail->setAccessibleName(attachment.name);
     new OutlineOverlay(square);
     row->addWidget(square);
-    if (attachment.imageData)
+    // The picture is read away from the main thread at the square's size; the spinner turns
+    // until it is there.
+    connect(m_thumbnail, &PictureView::readFinished, this, [this] {
+        m_isLoadingImage = false;
+        refresh();
+        Q_EMIT loadFinished();
+    });
+    if (attachment.imageData) {
+        m_isLoadingImage = true;
         m_thumbnail->setImageData(*attachment.imageData);
+    }
     refresh();
 }
 
@@ -174,11 +183,22 @@ bool AttachmentBubblePreview::showsThumbnail() const
     return isImage() && m_thumbnail->hasImage();
 }
 
+bool AttachmentBubblePreview::showsCannotShow() const
+{
+    return isImage() && m_thumbnail->cannotShow();
+}
+
+const PictureView *AttachmentBubblePreview::thumbnail() const
+{
+    return m_thumbnail;
+}
+
 void AttachmentBubblePreview::refresh()
 {
     if (!isImage())
         return;
-    const bool thumbnail = m_thumbnail->hasImage();
+    // A picture that cannot be read says so in the square.
+    const bool thumbnail = m_thumbnail->hasImage() || m_thumbnail->cannotShow();
     m_thumbnail->setVisible(thumbnail);
     m_placeholder->setVisible(!thumbnail);
     m_spinner->setVisible(m_isLoadingImage);
@@ -188,7 +208,7 @@ void AttachmentBubblePreview::refresh()
 void AttachmentBubblePreview::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (isImage() && !m_thumbnail->hasImage() && !m_started) {
+    if (isImage() && !m_attachment.imageData && !m_started) {
         m_started = true;
         loadImageFromWorkspace(++m_ticket);
     }
@@ -212,11 +232,13 @@ QCoro::Task<> AttachmentBubblePreview::loadImageFromWorkspace(quint64 ticket)
     }
     if (!self || ticket != m_ticket)
         co_return;
-    m_isLoadingImage = false;
     if (bytes) {
         m_loadedImageData = bytes;
+        // The spinner stays while the picture is read.
         m_thumbnail->setImageData(*bytes);
+        co_return;
     }
+    m_isLoadingImage = false;
     refresh();
     Q_EMIT loadFinished();
 }

@@ -33,6 +33,9 @@ public:
 
     bool isLoadingImage() const { return m_isLoadingImage; }
     bool showsThumbnail() const;
+    // The square holds words in place of a picture that cannot be read.
+    bool showsCannotShow() const;
+    const PictureView *thumbnail() const;
     bool showsChip() const { return !isImage(); }
     // Opens the full-window preview; the chip has none.
     bool openPreview();

@@ -11,11 +11,13 @@
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/PictureReader.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/SidewaysScrollArea.h"
 #include "platform/ui/SystemColors.h"
 #include "service/FilesManager.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -158,12 +160,22 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
     }
     if (!self)
         co_return;
-    QImage image;
-    if (bytes && image.loadFromData(*bytes)) {
-        m_thumbnail = image;
-        m_thumbnailData = bytes;
-        m_symbol->hide();
-        update();
+    if (bytes) {
+        // Read away from the main thread, at the size of the preview area, and kept at that size.
+        const QSize box = PictureReader::deviceBox(QSize(cardWidth, previewHeight), devicePixelRatioF());
+        QFuture<ReadPicture> reading = PictureReader::readInBackground(*bytes, box, PictureReader::Fit::covering);
+        const ReadPicture picture = co_await reading;
+        if (!self)
+            co_return;
+        if (picture.outcome != ReadPicture::Outcome::notAPicture) {
+            m_thumbnail = picture.image;
+            // A picture that cannot be read says so in the preview area, and still opens in
+            // the preview.
+            m_cannotShow = picture.outcome == ReadPicture::Outcome::cannotShow;
+            m_thumbnailData = bytes;
+            m_symbol->hide();
+            update();
+        }
     }
     Q_EMIT thumbnailFinished();
 }
@@ -213,7 +225,12 @@ void CreatedFileCard::paintEvent(QPaintEvent *)
     painter.setClipPath(card);
     const QRectF previewArea(0, 0, width(), previewHeight);
     painter.fillRect(previewArea, AppTheme::card());
-    if (!m_thumbnail.isNull()) {
+    if (m_cannotShow) {
+        painter.setPen(AppTheme::textSecondary());
+        painter.setFont(Fonts::system(11));
+        painter.drawText(previewArea.adjusted(8, 6, -8, -6), Qt::AlignCenter | Qt::TextWordWrap,
+                         L("picture_cannot_be_shown"));
+    } else if (!m_thumbnail.isNull()) {
         // The picture fills the area and is cropped to it, inside the card's rounded corners.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSizeF source = previewArea.size().scaled(QSizeF(m_thumbnail.size()), Qt::KeepAspectRatio);

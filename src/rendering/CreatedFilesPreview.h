@@ -26,6 +26,10 @@ public:
 
     const CreatedFile &file() const { return m_file; }
     bool showsThumbnail() const;
+    // The preview area holds words in place of a picture that cannot be read.
+    bool showsCannotShow() const { return m_cannotShow; }
+    // The copy drawn, at the size of the preview area.
+    const QImage &thumbnail() const { return m_thumbnail; }
     // The picture's bytes once its thumbnail loaded: the preview opens with them.
     const std::optional<QByteArray> &thumbnailData() const { return m_thumbnailData; }
     QString shownName() const;
@@ -53,6 +57,7 @@ private:
     std::optional<QString> m_environmentId;
     bool m_started = false;
     QImage m_thumbnail;
+    bool m_cannotShow = false;
     std::optional<QByteArray> m_thumbnailData;
     QWidget *m_symbol = nullptr;
 };

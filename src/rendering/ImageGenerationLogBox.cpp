@@ -99,6 +99,7 @@ ImageGenerationLogBox::ImageGenerationLogBox(const WorkLogEntry &log, QWidget *p
     m_picture->setClickable(true);
     m_picture->setAccessibleDescription(L("Opens full screen preview"));
     connect(m_picture, &PictureView::clicked, this, &ImageGenerationLogBox::openPreview);
+    connect(m_picture, &PictureView::readFinished, this, &ImageGenerationLogBox::readFinished);
     area->addWidget(m_picture, 0, Qt::AlignLeft);
     m_placeholder = new RoundedPanel(whiteAt(0.05), Qt::transparent, 8, m_imageArea);
     m_placeholder->setFixedSize(imageFrame);
@@ -134,7 +135,7 @@ void ImageGenerationLogBox::refresh()
     m_description->setVisible(describe);
     m_description->setText(content);
     m_imageArea->setVisible(m_path.has_value());
-    const bool image = m_picture->hasImage();
+    const bool image = m_picture->hasImage() || m_picture->cannotShow();
     m_picture->setVisible(image);
     m_placeholder->setVisible(!image);
 }
@@ -183,8 +184,17 @@ QCoro::Task<> ImageGenerationLogBox::loadImage(QString path, quint64 ticket)
     // A download started for an earlier path of this step never lands on the newer one.
     if (!self || ticket != m_ticket)
         co_return;
-    if (m_picture->setImageData(bytes))
-        m_imageData = bytes;
+    // Read away from the main thread; the picture on screen stays until the new one is read.
+    m_readingBytes = bytes;
+    m_picture->setImageData(bytes);
+}
+
+void ImageGenerationLogBox::readFinished()
+{
+    // A picture that cannot be read says so in its place and still opens in the preview.
+    if (m_picture->hasImage() || m_picture->cannotShow())
+        m_imageData = std::exchange(m_readingBytes, {});
+    m_readingBytes.clear();
     refresh();
     Q_EMIT loadFinished();
 }

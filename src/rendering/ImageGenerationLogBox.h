@@ -48,10 +48,13 @@ protected:
 private:
     void refresh();
     QCoro::Task<> loadImage(QString path, quint64 ticket);
+    void readFinished();
 
     WorkLogEntry m_log;
     std::optional<QString> m_path;
     std::optional<QByteArray> m_imageData;
+    // The bytes being read, kept as `m_imageData` once they show.
+    QByteArray m_readingBytes;
     quint64 m_ticket = 0;
 
     StyledTextView *m_description = nullptr;

@@ -133,6 +133,7 @@ MarkdownImageView::MarkdownImageView(const QString &imagePath, const QString &al
     m_picture->setAccessibleDescription(L("Opens full screen preview"));
     m_picture->hide();
     connect(m_picture, &PictureView::clicked, this, &MarkdownImageView::openPreview);
+    connect(m_picture, &PictureView::readFinished, this, [this] { showOutcome(true); });
 
     m_placeholder = new RoundedPanel(AppTheme::card(), Qt::transparent, 8, this);
     auto *row = new QHBoxLayout(m_placeholder);
@@ -154,7 +155,7 @@ bool MarkdownImageView::showsImage() const
 
 bool MarkdownImageView::showsPlaceholder() const
 {
-    return !m_isLoading && !m_picture->hasImage();
+    return !m_isLoading && m_picture->isHidden();
 }
 
 QString MarkdownImageView::placeholderText() const
@@ -216,13 +217,26 @@ QCoro::Task<> MarkdownImageView::loadImage()
 
 void MarkdownImageView::finish(std::optional<QByteArray> bytes)
 {
-    m_isLoading = false;
     m_imageData = bytes;
-    if (!bytes || !m_picture->setImageData(*bytes))
+    if (!bytes) {
+        showOutcome(false);
+        return;
+    }
+    // Read away from the main thread; the spinner turns meanwhile.
+    m_picture->setImageData(*bytes);
+}
+
+void MarkdownImageView::showOutcome(bool read)
+{
+    m_isLoading = false;
+    // A picture that cannot be read says so where it would stand, and still opens in the
+    // preview, which may read what a picture in running text may not.
+    const bool picture = read && (m_picture->hasImage() || m_picture->cannotShow());
+    if (!picture)
         m_imageData.reset();
     m_spinner->hide();
-    m_picture->setVisible(m_picture->hasImage());
-    m_placeholder->setVisible(!m_picture->hasImage());
+    m_picture->setVisible(picture);
+    m_placeholder->setVisible(!picture);
     place();
     updateGeometry();
     Q_EMIT heightChanged();
@@ -242,7 +256,7 @@ int MarkdownImageView::heightForWidth(int width) const
 {
     if (m_isLoading)
         return loadingHeight;
-    if (m_picture->hasImage())
+    if (!m_picture->isHidden())
         return m_picture->heightForWidth(width);
     return m_placeholder->layout()->hasHeightForWidth() ? m_placeholder->layout()->totalHeightForWidth(width)
                                                         : m_placeholder->sizeHint().height();

@@ -61,6 +61,7 @@ protected:
 private:
     QCoro::Task<> loadImage();
     void finish(std::optional<QByteArray> bytes);
+    void showOutcome(bool read);
     void place();
 
     QString m_imagePath;

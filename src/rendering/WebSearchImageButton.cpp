@@ -30,6 +30,7 @@ WebSearchImageButton::WebSearchImageButton(const WebSearchImage &image, QWidget 
     m_picture = new PictureView(PictureView::Mode::fill, cornerRadius, this);
     m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_picture->hide();
+    connect(m_picture, &PictureView::readFinished, this, &WebSearchImageButton::pictureRead);
     m_spinner = new BusyIndicator(this, 18);
     m_spinner->setColor(SystemColors::gray());
     // The veil over the picture while its preview downloads.
@@ -69,17 +70,32 @@ QCoro::Task<> WebSearchImageButton::load()
     }
     if (!self)
         co_return;
-    if (ok && m_picture->setImageData(bytes)) {
+    if (ok) {
+        // Read away from the main thread; `pictureRead` goes on.
+        m_picture->setImageData(bytes);
+        co_return;
+    }
+    loadFailed();
+}
+
+void WebSearchImageButton::pictureRead()
+{
+    if (m_picture->hasImage()) {
         m_spinner->hide();
         m_picture->show();
         update();
-        co_return;
+        return;
     }
+    loadFailed();
+}
+
+void WebSearchImageButton::loadFailed()
+{
     if (m_useHighRes && m_image.thumbnail) {
         // The smaller version may still be there when the full-size one is not.
         m_useHighRes = false;
         load();
-        co_return;
+        return;
     }
     m_failed = true;
     m_spinner->hide();

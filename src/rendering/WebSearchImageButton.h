@@ -38,6 +38,8 @@ protected:
 
 private:
     QCoro::Task<> load();
+    void pictureRead();
+    void loadFailed();
 
     WebSearchImage m_image;
     bool m_useHighRes = true;

@@ -7,11 +7,11 @@
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/PictureReader.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -87,25 +87,24 @@ QSize AttachmentPreview::sizeHint() const
     return {std::max(previewSide + overhang, name), overhang + previewSide + nameGap + metrics.height()};
 }
 
-QImage AttachmentPreview::thumbnail(const QByteArray &bytes, int side)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && full.width() > side && full.height() > side)
-        reader.setScaledSize(full.scaled(side, side, Qt::KeepAspectRatioByExpanding));
-    return reader.read();
-}
-
 void AttachmentPreview::setThumbnailBytes(const QByteArray &bytes)
 {
+    // Read away from the main thread; a later read replaces this one.
+    auto *reading = new QFutureWatcher<ReadPicture>(this);
+    if (m_reading)
+        m_reading->deleteLater();
+    m_reading = reading;
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reading] {
+        reading->deleteLater();
+        if (reading != m_reading)
+            return;
+        m_thumbnail = reading->result().image;
+        update();
+        Q_EMIT thumbnailChanged();
+    });
     // Twice the side, for sharp pictures on high-density screens.
-    m_thumbnail = thumbnail(bytes, previewSide * 2);
-    update();
-    Q_EMIT thumbnailChanged();
+    reading->setFuture(PictureReader::readInBackground(bytes, PictureReader::deviceBox(QSize(previewSide, previewSide), devicePixelRatioF()),
+                                                       PictureReader::Fit::covering));
 }
 
 void AttachmentPreview::showEvent(QShowEvent *event)

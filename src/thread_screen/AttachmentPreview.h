@@ -36,10 +36,6 @@ public:
 
     QCoro::Task<> loadImagePreview();
 
-    // A small picture of `bytes` for a square of `side` points (aspect fill), decoded at that size
-    // rather than whole; null when the bytes are not a picture.
-    static QImage thumbnail(const QByteArray &bytes, int side);
-
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -58,6 +54,7 @@ private:
     std::optional<QString> m_environmentId;
     QPointer<FilesManager> m_files;
     QImage m_thumbnail;
+    QPointer<QObject> m_reading;
     QAbstractButton *m_remove = nullptr;
     bool m_loadStarted = false;
 };

@@ -1,4 +1,5 @@
 #include "LongTexts.h"
+#include "Pictures.h"
 #include "WebPages.h"
 #include "../service/StoreFixture.h"
 
@@ -14,6 +15,7 @@
 
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
+#include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ExternalBrowser.h"
 #include "rendering/DocumentScrollView.h"
@@ -29,6 +31,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QToolButton>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
@@ -249,6 +254,9 @@ private Q_SLOTS:
         QTRY_VERIFY(view.content() != UnifiedFilePreviewView::Content::loading);
         // The path goes to the service as listed.
         QCOMPARE(downloads().first(), "GET /v1/environments/E/files/download/" + QUrl::toPercentEncoding(path, "/"));
+        // A picture is read in the background, its preview says "Loading preview..." meanwhile.
+        if (path.endsWith(QLatin1String(".png")))
+            QTRY_VERIFY(view.viewer());
         QWidget *shown = view.viewer();
         if (viewer == QLatin1String("unavailable")) {
             QVERIFY(!shown);
@@ -696,6 +704,7 @@ private Q_SLOTS:
         view.show();
         view.setOnScreen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(view.viewer(), 30000);
         auto *image = qobject_cast<ZoomableImageView *>(view.viewer());
         QVERIFY(image);
         QCOMPARE(image->pictureSize(), QSize(8000, 6000));
@@ -731,6 +740,7 @@ private Q_SLOTS:
             view->show();
             view->setOnScreen(true);
             QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+            QTRY_VERIFY_WITH_TIMEOUT(view->viewer(), 30000);
             auto *image = qobject_cast<ZoomableImageView *>(view->viewer());
             QVERIFY(image);
             QTest::mouseDClick(image, Qt::LeftButton, {}, QPoint(image->width() / 2, image->height() / 2));
@@ -740,6 +750,81 @@ private Q_SLOTS:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A big picture is read away from the main thread: the preview says "Loading preview..." at
+    // once, and the window answers (a timer set then fires) before the picture is there.
+    void pictureReadsWhileTheWindowAnswers()
+    {
+        const QByteArray bytes = flatPicture(QSize(6000, 6000), QColor(20, 90, 200), "PNG");
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("scan.png"), bytes, QStringLiteral("png")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(800, 600);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(!view.viewer());
+        QLabel *loading = nullptr;
+        for (QLabel *label : view.findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("Loading preview...") && label->isVisible())
+                loading = label;
+        QVERIFY(loading);
+        bool answeredFirst = false;
+        QTimer::singleShot(0, &view, [&] { answeredFirst = !view.viewer(); });
+        QTRY_VERIFY_WITH_TIMEOUT(view.viewer(), 30000);
+        QVERIFY(answeredFirst);
+        QVERIFY(qobject_cast<ZoomableImageView *>(view.viewer()));
+        QVERIFY(!loading->isVisible());
+    }
+
+    // The person closes the preview while its picture is being read: it goes at once, and the
+    // reading that ends after it touches nothing of it.
+    void previewClosedWhileItsPictureIsRead()
+    {
+        const QByteArray bytes = flatPicture(QSize(6000, 6000), QColor(120, 30, 160), "PNG");
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        for (int closed = 0; closed < 3; ++closed) {
+            QPointer<UnifiedFilePreviewView> view;
+            view = new UnifiedFilePreviewView(
+                FilePreviewSource::directData(QStringLiteral("scan.png"), bytes, QStringLiteral("png")), appState,
+                FilesManager::shared(), [&view] { view->deleteLater(); }, &window);
+            view->setGeometry(window.rect());
+            view->show();
+            view->setOnScreen(true);
+            QVERIFY(!view->viewer());
+            QAbstractButton *close = nullptr;
+            for (QAbstractButton *button : view->findChildren<QAbstractButton *>())
+                if (button->accessibleName() == L("preview_close"))
+                    close = button;
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+            QTRY_VERIFY(!view);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(window.findChildren<UnifiedFilePreviewView *>().isEmpty());
+    }
+
+    // A portrait photo from a phone, stored lying on its side with a tag saying how to turn it,
+    // stands upright in the preview. Opening pictures leaves Qt's limit on what a decoder may
+    // take as it was for the rest of the application (Qt's own, unless the environment sets it).
+    void portraitPhotoStandsUpright()
+    {
+        const int limit = qEnvironmentVariableIsSet("QT_IMAGEIO_MAXALLOC") ? qEnvironmentVariableIntValue("QT_IMAGEIO_MAXALLOC") : 128;
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("portrait.jpg"), test::portraitPhotoBytes(),
+                                                                  QStringLiteral("jpg")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(800, 600);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_VERIFY(view.viewer());
+        auto *image = qobject_cast<ZoomableImageView *>(view.viewer());
+        QVERIFY(image);
+        QCOMPARE(image->pictureSize(), QSize(200, 400));
+        QVERIFY(test::isUprightPortrait(image->image()));
+        QCOMPARE(QImageReader::allocationLimit(), limit);
     }
 
     void loadOutcomes()
@@ -774,7 +859,7 @@ private Q_SLOTS:
                                    FilesManager::shared(), {});
         own.setOnScreen(true);
         QCOMPARE(own.content(), UnifiedFilePreviewView::Content::viewer);
-        QVERIFY(qobject_cast<ZoomableImageView *>(own.viewer()));
+        QTRY_VERIFY(qobject_cast<ZoomableImageView *>(own.viewer()));
         QCOMPARE(f.server->requestCount(), before);
     }
 
@@ -814,6 +899,8 @@ private Q_SLOTS:
         view.show();
         view.setOnScreen(true);
         QCOMPARE(view.content(), UnifiedFilePreviewView::Content::viewer);
+        // Read in the background before it is known not to be a picture.
+        QTRY_VERIFY(view.viewer());
         QAbstractButton *offer = nullptr;
         for (QAbstractButton *button : view.viewer()->findChildren<QAbstractButton *>())
             if (button->text() == QLatin1String("Download Instead"))

@@ -464,7 +464,8 @@ private Q_SLOTS:
         prepare(view);
         view.setOnScreen(true);
         QTRY_COMPARE_WITH_TIMEOUT(view.content(), UnifiedFilePreviewView::Content::viewer, 20000);
-        QVERIFY(view.viewer());
+        // (A picture is read in the background.)
+        QTRY_VERIFY_WITH_TIMEOUT(view.viewer(), 20000);
         if (auto *web = view.viewer()->findChild<QWebEngineView *>()) {
             waitForPage(web);
             // The page's relative picture came through the scheme.

@@ -145,7 +145,8 @@ private Q_SLOTS:
             auto *preview = view.window()->findChild<UnifiedFilePreviewView *>();
             QVERIFY2(preview, qPrintable(name));
             QTRY_COMPARE_WITH_TIMEOUT(preview->content(), UnifiedFilePreviewView::Content::viewer, 20000);
-            QVERIFY(preview->viewer());
+            // (A picture is read in the background.)
+            QTRY_VERIFY_WITH_TIMEOUT(preview->viewer(), 20000);
             const QString viewer = QString::fromLatin1(preview->viewer()->metaObject()->className());
             QVERIFY(button(preview, L("preview_file_actions")));
             QVERIFY2(action(preview, L("preview_download")), qPrintable(name));

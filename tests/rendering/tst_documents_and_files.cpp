@@ -13,11 +13,13 @@
 #include "platform/ApiKeyProvider.h"
 #include "platform/Console.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/ui/PictureView.h"
 #include "platform/ui/SystemColors.h"
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -819,9 +821,11 @@ private Q_SLOTS:
         local.name = QStringLiteral("photo.png");
         local.type = QStringLiteral("image");
         local.imageData = pngBytes(QSize(120, 40), Qt::cyan);
+        const int requests = m_server->requestCount();
         AttachmentBubblePreview own(local, QStringLiteral("env-4"));
         own.show();
-        QVERIFY(own.showsThumbnail());
+        QTRY_VERIFY(own.showsThumbnail());
+        QCOMPARE(m_server->requestCount(), requests);
 
         m_server->always("GET", "/v1/environments/env-4/files/download/uploads/gone.png", ScriptedAnswer::text(404, "{}"));
         MessageAttachment stored;
@@ -871,6 +875,99 @@ private Q_SLOTS:
         QCOMPARE(m_opened.first().bytesInHand(), std::optional<QByteArray>(cat));
         QCOMPARE(m_opened.first().previewFilePath(), std::optional<QString>(QStringLiteral("uploads/cat.png")));
         QCOMPARE(downloadsOf("/v1/environments/env-5/files/download/uploads/cat.png"), 1);
+    }
+
+    // A phone's 48-megapixel photo (past the 128 MB Qt lets a decoder take) shows in its bubble:
+    // read at the square's size, away from the main thread, and kept at that size. Reading it
+    // lifts no limit for the rest of the process.
+    void bigPhotoInABubble()
+    {
+        const int limit = QImageReader::allocationLimit();
+        MessageAttachment photo;
+        photo.name = QStringLiteral("IMG_0001.jpg");
+        photo.type = QStringLiteral("image");
+        photo.imageData = flatPictureBytes(QSize(8000, 6000), QColor(40, 160, 90), "JPEG");
+        AttachmentBubblePreview bubble(photo, QStringLiteral("env-6"));
+        bubble.show();
+        // The picture comes later: the bubble is there at once, with its spinner.
+        QVERIFY(!bubble.showsThumbnail());
+        QTRY_VERIFY_WITH_TIMEOUT(bubble.showsThumbnail(), 30000);
+        const auto *picture = bubble.findChild<PictureView *>();
+        QVERIFY(picture);
+        // Twice the 80-point square on this screen, covering it: at most a few hundred pixels a side.
+        QVERIFY2(picture->image().width() <= 400 && picture->image().height() <= 400,
+                 qPrintable(QStringLiteral("%1x%2").arg(picture->image().width()).arg(picture->image().height())));
+        const QColor shown = picture->image().pixelColor(picture->image().width() / 2, picture->image().height() / 2);
+        QVERIFY(qAbs(shown.green() - 160) <= 4);
+        QCOMPARE(QImageReader::allocationLimit(), limit);
+    }
+
+    // A picture that cannot be read (here a PNG cut off in its middle) says so in words where it
+    // would stand, instead of a spinner or a symbol that promise a picture.
+    void unreadablePictureSaysSo()
+    {
+        const QByteArray whole = flatPictureBytes(QSize(300, 300), Qt::yellow, "PNG");
+        MessageAttachment cut;
+        cut.name = QStringLiteral("cut.png");
+        cut.type = QStringLiteral("image");
+        cut.imageData = whole.left(whole.size() / 2);
+        AttachmentBubblePreview bubble(cut, QStringLiteral("env-6"));
+        QSignalSpy finished(&bubble, &AttachmentBubblePreview::loadFinished);
+        bubble.show();
+        QVERIFY(finished.count() || finished.wait());
+        QVERIFY(!bubble.showsThumbnail());
+        QVERIFY(bubble.showsCannotShow());
+        QVERIFY(!bubble.isLoadingImage());
+        // Bytes that are no picture at all keep the bubble's "photo" symbol.
+        MessageAttachment text = cut;
+        text.imageData = QByteArray("not a picture");
+        AttachmentBubblePreview other(text, QStringLiteral("env-6"));
+        QSignalSpy otherFinished(&other, &AttachmentBubblePreview::loadFinished);
+        other.show();
+        QVERIFY(otherFinished.count() || otherFinished.wait());
+        QVERIFY(!other.showsThumbnail() && !other.showsCannotShow());
+    }
+
+    // A portrait photo from a phone is stored lying on its side with a tag saying how to turn it:
+    // it stands upright in the message's bubble, in a created file's card and in the picture of
+    // an image-generation step.
+    void portraitPhotosStandUpright()
+    {
+        const QByteArray portrait = portraitPhotoBytes();
+        MessageAttachment photo;
+        photo.name = QStringLiteral("portrait.jpg");
+        photo.type = QStringLiteral("image");
+        photo.imageData = portrait;
+        AttachmentBubblePreview bubble(photo, QStringLiteral("env-7"));
+        bubble.show();
+        QTRY_VERIFY(bubble.showsThumbnail());
+        QVERIFY(isUprightPortrait(bubble.findChild<PictureView *>()->image()));
+
+        // The card crops the upright picture's middle to its landscape area: red above, blue below.
+        m_server->always("GET", "/v1/environments/env-7/files/download/out/portrait.jpg", ScriptedAnswer::text(200, portrait));
+        CreatedFilesPreview strip({{QStringLiteral("p"), QStringLiteral("/workspace/out/portrait.jpg"), QStringLiteral("created")}},
+                                  QStringLiteral("env-7"));
+        strip.show();
+        CreatedFileCard *card = strip.cards().at(0);
+        QTRY_VERIFY(card->showsThumbnail());
+        const QImage drawn = card->grab().toImage();
+        const qreal dpr = drawn.devicePixelRatio();
+        const QColor top = drawn.pixelColor(QPoint(60, 12) * dpr);
+        const QColor bottom = drawn.pixelColor(QPoint(60, 78) * dpr);
+        QVERIFY2(top.red() > 200 && top.blue() < 60, qPrintable(top.name()));
+        QVERIFY2(bottom.blue() > 200 && bottom.red() < 60, qPrintable(bottom.name()));
+
+        Thread thread;
+        thread.id = QStringLiteral("t-portrait");
+        thread.environmentId = QStringLiteral("env-7");
+        ThreadsManager::shared().setCurrentThread(thread);
+        WorkLogEntry step = WorkLogEntry::make(WorkLogType::imageGeneration, QStringLiteral("Image Generation"));
+        step.output = QStringLiteral("Image saved to: /workspace/out/portrait.jpg");
+        ImageGenerationLogBox box(step);
+        box.show();
+        QTRY_VERIFY(box.showsImage());
+        QVERIFY(isUprightPortrait(box.findChild<PictureView *>()->image()));
+        ThreadsManager::shared().setCurrentThread(std::nullopt);
     }
 };
 

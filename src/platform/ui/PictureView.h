@@ -1,26 +1,44 @@
 #pragma once
 
+#include "PictureReader.h"
+
+#include <QFutureWatcher>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 namespace brevanto {
 
-// A decoded picture with rounded corners. In `fitWidth` mode it takes the width it is given (up
-// to a maximum) and a height that keeps its proportions; in `fill` mode it fills a fixed frame
-// and crops what overflows; in `fitBox` mode it shrinks to fit a maximum size. Clickable when
-// asked to be.
+// A picture with rounded corners. In `fitWidth` mode it takes the width it is given (up to a
+// maximum) and a height that keeps its proportions; in `fill` mode it fills a fixed frame and
+// crops what overflows; in `fitBox` mode it shrinks to fit a maximum size. Clickable when asked
+// to be.
+//
+// Given a picture's bytes, it reads them away from the main thread at the size it shows them
+// (with the orientation a camera stored applied) and keeps only that copy; a picture that cannot
+// be read says so in words where it would stand.
 class PictureView : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { fitWidth, fill, fitBox };
+    enum class State { empty, shown, notAPicture, cannotShow };
 
     explicit PictureView(Mode mode, qreal radius, QWidget *parent = nullptr);
+    ~PictureView() override;
 
-    // False when the bytes are not a picture; the view then shows nothing.
-    bool setImageData(const QByteArray &bytes);
+    // Starts reading; `readFinished` follows, unless other bytes or an image replace these first.
+    // What showed before stays until then.
+    void setImageData(const QByteArray &bytes);
     void setImage(const QImage &image);
+    // The copy drawn: the picture at the size shown, not its own size.
     const QImage &image() const { return m_image; }
-    bool hasImage() const { return !m_image.isNull(); }
+    // The picture's own size, upright.
+    QSize pictureSize() const { return m_pictureSize; }
+    State state() const { return m_state; }
+    bool hasImage() const { return m_state == State::shown; }
+    bool isReading() const { return !m_reading.isNull(); }
+    // A picture that could not be read: the view shows words in its place.
+    bool cannotShow() const { return m_state == State::cannotShow; }
 
     // The frame of `fill` mode; the upper bound of `fitBox` and `fitWidth` (0: unbounded).
     void setFrame(QSize size);
@@ -32,6 +50,8 @@ public:
 
 Q_SIGNALS:
     void clicked();
+    // The bytes given last are read: shown, or not.
+    void readFinished();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,13 +60,21 @@ protected:
 
 private:
     QRectF pictureRect() const;
+    // The size, in device pixels, the picture is read at for this view.
+    QSize readingBox() const;
+    void readingEnded(const ReadPicture &picture);
 
     Mode m_mode;
     qreal m_radius;
     QImage m_image;
+    QSize m_pictureSize;
+    State m_state = State::empty;
     QSize m_frame;
     bool m_clickable = false;
     bool m_pressed = false;
+    // The reading under way; replaced (and its result dropped) when other bytes come.
+    QPointer<QFutureWatcher<ReadPicture>> m_reading;
+    PictureReader::StopFlag m_stopReading;
 };
 
 } // namespace brevanto
