@@ -3,9 +3,10 @@
 // opened inside a window already on screen and drawn in the application's style, against loading
 // the same bytes with QPdfDocument and rendering the first page to a 900x700 image; the two take
 // turns, best of 15 each) and "ratio image open: Y" (the zoomable image view opening a 4000x3000
-// PNG from bytes and drawing it once, against QImage::loadFromData alone). The viewer module is
-// loaded once before the runs are timed. Then the time the preview takes to open photos of 24, 48
-// and 100 megapixels, as JPEG and as PNG, from the bytes to the end of the first paint.
+// PNG from bytes, its screen-sized copy read and drawn once, against QImage::loadFromData alone).
+// The viewer module is loaded once before the runs are timed. Then the time the preview takes to
+// open photos of 24, 48 and 100 megapixels, as JPEG and as PNG, from the bytes to the end of the
+// first paint of the picture (read in the background meanwhile).
 #include "files/FilePreviewSource.h"
 #include "files/PDFPreviewView.h"
 #include "files/UnifiedFilePreviewView.h"
@@ -258,7 +259,8 @@ int main(int argc, char **argv)
         image.loadFromData(png);
     });
     const double imageOurs = best(3, [&] {
-        std::unique_ptr<ZoomableImageView> view(ZoomableImageView::fromData(png));
+        const ReadPicture read = ZoomableImageView::readScreenCopy(png, nullptr).result();
+        std::unique_ptr<ZoomableImageView> view(new ZoomableImageView(png, read));
         view->resize(1200, 800);
         QImage target(1200, 800, QImage::Format_ARGB32_Premultiplied);
         view->render(&target);
@@ -288,6 +290,11 @@ int main(int argc, char **argv)
                 view.setGeometry(QRect(QPoint(), window.size()));
                 view.show();
                 view.setOnScreen(true);
+                // The picture is read in the background.
+                QElapsedTimer guard;
+                guard.start();
+                while (!view.viewer() && guard.elapsed() < 120000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 view.repaint();
                 opened = std::min(opened, double(timer.nsecsElapsed()));
                 shown = shown && qobject_cast<ZoomableImageView *>(view.viewer());
