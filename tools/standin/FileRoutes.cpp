@@ -47,6 +47,50 @@ QByteArray png(int width, int height, QColor from, QColor to)
     return bytes;
 }
 
+// A photo as a phone writes it, `stored` as its sensor reads it; with `portrait` the pixels lie on
+// their side (the scene's top at the left) and an EXIF orientation tag (6) says to turn them a
+// quarter clockwise. The scene: warm sky above, a sun, green ground below.
+QByteArray phonePhoto(QSize upright, bool portrait)
+{
+    QImage scene(upright, QImage::Format_RGB32);
+    {
+        QPainter painter(&scene);
+        QLinearGradient sky(0, 0, 0, upright.height());
+        sky.setColorAt(0, QColor(250, 170, 80));
+        sky.setColorAt(0.6, QColor(120, 170, 230));
+        sky.setColorAt(0.61, QColor(60, 140, 70));
+        sky.setColorAt(1, QColor(30, 90, 40));
+        painter.fillRect(scene.rect(), sky);
+        painter.setBrush(QColor(255, 230, 120));
+        painter.setPen(Qt::NoPen);
+        const int sun = std::min(upright.width(), upright.height()) / 6;
+        painter.drawEllipse(QPoint(upright.width() / 2, upright.height() / 4), sun, sun);
+    }
+    const QImage stored = portrait ? scene.transformed(QTransform().rotate(-90)) : scene;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "JPEG", 90);
+    if (!portrait)
+        return jpeg;
+    // EXIF (APP1) right after the start of the file: a big-endian TIFF header and one entry,
+    // Orientation (0x0112), a SHORT of value 6.
+    const QByteArray tiff = QByteArray("MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01"
+                                       "\x00\x06\x00\x00\x00\x00\x00\x00",
+                                       26);
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xff)).append(payload);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QMap<QString, QByteArray> &largePictures()
+{
+    static QMap<QString, QByteArray> pictures;
+    return pictures;
+}
+
 // A small PDF written by hand, one line of text a page, so the stand-in needs no font engine.
 QByteArray pdf(const QStringList &pages)
 {
@@ -213,6 +257,17 @@ QMap<QString, QByteArray> FileRoutes::sampleFiles()
     return files;
 }
 
+void FileRoutes::addLargePictures()
+{
+    QMap<QString, QByteArray> &pictures = largePictures();
+    pictures.insert(QStringLiteral("photos"), {});
+    pictures.insert(QStringLiteral("photos/scan-100mp.png"),
+                    png(10000, 10000, QColor(0x20, 0x40, 0x90), QColor(0xf0, 0xa0, 0x50)));
+    for (int i = 1; i <= 3; ++i)
+        pictures.insert(QStringLiteral("photos/IMG_400%1.jpg").arg(i), phonePhoto(QSize(6000, 8000), true));
+    pictures.insert(QStringLiteral("photos/portrait.jpg"), phonePhoto(QSize(1512, 2016), true));
+}
+
 QByteArray FileRoutes::pdfOf(const QStringList &pages)
 {
     return pdf(pages);
@@ -269,7 +324,8 @@ FileRoutes::Tree &FileRoutes::tree(const QString &owner, const QString &environm
         return *found;
     }
     Tree tree;
-    const QMap<QString, QByteArray> samples = sampleFiles();
+    QMap<QString, QByteArray> samples = sampleFiles();
+    samples.insert(largePictures());
     for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
         // Folders are the samples without content.
         tree.insert(it.key(), Entry{it.value().isEmpty(), it.value(), QStringLiteral("2026-01-10T09:30:00.000Z")});

@@ -38,6 +38,10 @@ public:
 
     // The sample files a new workspace starts with, by path ("" for folders).
     static QMap<QString, QByteArray> sampleFiles();
+    // Adds a folder "photos" to the samples of every workspace made from now on: a 100-megapixel
+    // PNG, three 48-megapixel phone photos and a portrait phone photo stored on its side with its
+    // orientation tag, all made at the call (a few seconds), for a trial of how pictures open.
+    static void addLargePictures();
     // A small PDF of one line of text a page.
     static QByteArray pdfOf(const QStringList &pages);
 

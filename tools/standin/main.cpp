@@ -1,6 +1,7 @@
 // brevanto-standin: the hosted service's stand-in on loopback for a local trial.
-//   brevanto-standin [--port N] [--project demo-brevanto] [--data FOLDER] [--reply words|default|rendering]
+//   brevanto-standin [--port N] [--project demo-brevanto] [--data FOLDER] [--reply words|default|rendering] [--large-pictures]
 // Prints "listening on http://127.0.0.1:<port>" once it accepts requests.
+#include "FileRoutes.h"
 #include "RenderingScenario.h"
 #include "StandinService.h"
 
@@ -28,7 +29,12 @@ int main(int argc, char **argv)
                       QStringLiteral("Keeps threads, files, environments, agents and planned tasks in this folder "
                                      "from one run to the next."),
                       QStringLiteral("folder")});
+    parser.addOption({QStringLiteral("large-pictures"),
+                      QStringLiteral("Adds a folder \"photos\" to every workspace: a 100-megapixel PNG, three "
+                                     "48-megapixel phone photos and a portrait phone photo (made at start).")});
     parser.process(app);
+    if (parser.isSet(QStringLiteral("large-pictures")))
+        brevanto::standin::FileRoutes::addLargePictures();
 
     brevanto::standin::StandinService service(parser.value(QStringLiteral("project")));
     const QString data = parser.value(QStringLiteral("data"));
