@@ -5,6 +5,7 @@
 
 #include "platform/ApiKeyProvider.h"
 #include "platform/Clock.h"
+#include "platform/ServiceMessage.h"
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
 
@@ -280,10 +281,19 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
 
     StreamResult result;
     EventStreamReader lines;
+    // An answer without a single data line may be the service's refusal written as one JSON
+    // object under a success status ({"error": ...} or {"message": ...}): its first part is kept
+    // until a data line shows that it is a stream.
+    QByteArray opening;
+    bool sawDataLine = false;
     const auto handleLine = [&](QByteArrayView line) {
         static constexpr QByteArrayView prefix("data: ");
         if (!line.startsWith(prefix))
             return;
+        if (!sawDataLine) {
+            sawDataLine = true;
+            opening = QByteArray();
+        }
         // Only an object can be an event; the payload is parsed in place, without a copy.
         const QByteArrayView payload = line.sliced(prefix.size());
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
@@ -302,8 +312,12 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
     for (;;) {
         // Read in bounded pieces so the transfer, not this buffer, waits when events come faster
         // than they are handled.
-        while (exchange->bytesAvailable() > 0)
-            lines.feed(exchange->read(streamBufferLimit), handleLine);
+        while (exchange->bytesAvailable() > 0) {
+            const QByteArray piece = exchange->read(streamBufferLimit);
+            if (!sawDataLine && opening.size() < errorBodyLimit)
+                opening.append(piece.first(std::min(piece.size(), errorBodyLimit - opening.size())));
+            lines.feed(piece, handleLine);
+        }
         if (exchange->isFinished())
             break;
         co_await exchange->nextProgress();
@@ -311,6 +325,13 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
     // A stream cut by a reset or before its last chunk is a failure, never a normal end.
     if (const auto &failure = exchange->failure())
         throw transportError(*failure);
+    // The service said why it ran nothing, as an error event would have.
+    if (!sawDataLine) {
+        const QJsonDocument document = QJsonDocument::fromJson(opening);
+        const QJsonObject object = document.object();
+        if (document.isObject() && (object.contains(QLatin1String("error")) || object.contains(QLatin1String("message"))))
+            throw APIError::streamError(ServiceMessage::fromBody(opening).value_or(QStringLiteral("Unknown error")));
+    }
     co_return result;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "service/APIError.h"
+#include "threads/EmptyReply.h"
 #include "threads/ThreadsManager.h"
 
 #include <QLoggingCategory>
@@ -305,10 +306,11 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     if (!self)
         co_return;
     setSendInFlight(false);
-    if (*taken) {
-        // The service had the task and was answering: the reply stays as far as it came, the
-        // person reads how it ended (the service's own error, or a cut and its cause), and the
-        // thread is read back for what the service kept.
+    if (*taken || isEmptyReply(failure)) {
+        // The service had the task and was answering (or ended its answer without a word): the
+        // reply stays as far as it came, the person reads how it ended (the service's own error,
+        // a cut and its cause, no reply at all), and the thread is read back for what the
+        // service kept.
         mapSendFailure(failure);
         m_timeline.readBack(threadId);
         co_return;
@@ -319,6 +321,17 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     if (giveBackToComposer(snapshot) && shownMessageId)
         threads.withdrawMessage(*shownMessageId);
     Q_EMIT sendRefused(m_stores.threads->currentThread().has_value());
+}
+
+bool ComposerModel::isEmptyReply(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const EmptyReply &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 void ComposerModel::mapSendFailure(const std::exception_ptr &failure)

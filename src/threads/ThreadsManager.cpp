@@ -9,6 +9,7 @@
 #include "platform/Uuid.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"
+#include "threads/EmptyReply.h"
 #include "threads/ReplyCutOff.h"
 #include "threads/RunLogFiles.h"
 #include "threads/RunLogStepBuilder.h"
@@ -598,17 +599,6 @@ QString ThreadsManager::mimeType(const QString &fileName)
     return types.value(lastComponent.mid(dot + 1).toLower(), QStringLiteral("application/octet-stream"));
 }
 
-namespace {
-
-// The events by which the service says a run is over.
-bool isRunEnd(const QString &type)
-{
-    return type == u"stream.completed" || type == u"done" || type == u"response.completed"
-        || type == u"response.done" || type == u"message.completed" || type == u"message.done";
-}
-
-} // namespace
-
 QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     QString threadId, QString content, std::optional<QString> model,
     std::optional<QList<MessageAttachment>> attachments, EventCallback onEvent)
@@ -643,13 +633,8 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     // Whether the service began to answer: a failure after that cuts a reply short, one before it
     // refused the message.
     const auto answered = std::make_shared<bool>(false);
-    // Whether the service said the run was over (its completion event): a stream that closes
-    // without it was cut, even where the connection closed as a finished answer does.
-    const auto completed = std::make_shared<bool>(false);
-    const EventCallback handler = [self, run, onEvent, answered, completed](const StreamEvent &event) {
+    const EventCallback handler = [self, run, onEvent, answered](const StreamEvent &event) {
         *answered = true;
-        if (isRunEnd(event.type))
-            *completed = true;
         // A run whose chat the user has left, or that a newer send replaced (it was stopped and
         // still delivers its last events), reports to its caller only, not to the screen.
         if (self && self->isCurrent(run) && self->m_liveSend == run.ticket)
@@ -702,17 +687,21 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
         std::rethrow_exception(failure);
     }
     // Once the service was answering, what the reply showed stays, with its steps, however the
-    // stream ended; the caller hears how: a run the service completed says nothing (the service
-    // may hold the reply's text), the service's own error event in the service's words, a failed
-    // connection as a cut with the failure's cause, and a stream closed before the run completed
-    // as a cut. A run whose chat the person left keeps nothing here but is told the same way.
+    // stream ended; the caller hears how: a stream the service ended says nothing (the service
+    // may hold the reply's text), the service's own error event in the service's words, and a
+    // failed connection as a cut with the failure's cause. A run whose chat the person left keeps
+    // nothing here but is told the same way.
     if (isCurrent(run) && m_liveSend == run.ticket)
         keepShownReply(run.messageId);
     finishSend(run);
     if (!failure) {
-        if (*completed)
-            co_return std::nullopt;
-        throw ReplyCutOff();
+        // The answer ends when the service ends it: after the run's completion event, after an
+        // end marker ("data: [DONE]"), or without either. A stream cut on the way fails instead
+        // (a reset, or a chunked answer without its last chunk). An answer that brought no event
+        // at all took the task and said nothing of it: the person hears that no reply came.
+        if (!*answered)
+            throw EmptyReply();
+        co_return std::nullopt;
     }
     try {
         std::rethrow_exception(failure);

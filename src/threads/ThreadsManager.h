@@ -109,8 +109,9 @@ public:
     // Sends a task and follows its reply. The user's message shows at once; the reply's steps and
     // text arrive through handleStreamEvent; at the end the reply joins `messages` with its steps
     // kept under its id. Returns the reply text. A 402 comes back as APIError paymentRequired. A
-    // reply that ends without its final content, unstopped, once the service was answering (the
-    // connection failed, or the stream closed early) keeps what it showed and throws ReplyCutOff.
+    // reply that ends without its final content, unstopped, once the service was answering, keeps
+    // what it showed; a failed connection then throws ReplyCutOff, the service's error event its
+    // APIError. A success answer without any event throws EmptyReply.
     QCoro::Task<std::optional<QString>> sendMessage(QString threadId, QString content,
                                                     std::optional<QString> model = {},
                                                     std::optional<QList<MessageAttachment>> attachments = {},

@@ -664,10 +664,11 @@ private Q_SLOTS:
         threads.clearCurrentThread();
     }
 
-    // However a reply ends once the service has begun to answer, what it showed stays, with its
+    // However a reply ends once the service has taken the task, what it showed stays, with its
     // steps, and the thread is read back for what the service kept; the banner tells how it ended
-    // in the words that fit: the service's own error, a cut with its cause (a stream closed
-    // before the run completed is a cut too), or nothing at all for a run the service completed.
+    // in the words that fit: the service's own error, a cut with its cause, that no reply came
+    // at all, or nothing for an answer the service ended (with the run's completion event, an end
+    // marker, or by closing it).
     void replyEndIsToldAsItHappened_data()
     {
         QTest::addColumn<QString>("end");
@@ -675,30 +676,38 @@ private Q_SLOTS:
         // said; no banner when both are empty.
         QTest::addColumn<QString>("words");
         QTest::addColumn<QString>("banner");
-        QTest::addColumn<bool>("withText");
-        QTest::newRow("error event with a message") << "error" << "upstream exploded" << QString() << true;
-        QTest::newRow("error event without a message") << "error without message" << "Unknown error" << QString() << true;
-        QTest::newRow("stream.error") << "stream.error" << "gone" << QString() << true;
-        QTest::newRow("text items, then stream.completed") << "completed" << QString() << QString() << true;
-        QTest::newRow("steps only, then stream.completed") << "completed" << QString() << QString() << false;
-        QTest::newRow("closed before the run completed")
-            << "end" << QString() << "The reply was cut off before it finished." << true;
+        // What the reply showed: "text" (a thought, then text), "steps" (a thought and a
+        // command), or "nothing".
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("error event with a message") << "error" << "upstream exploded" << QString() << "text";
+        QTest::newRow("error event without a message") << "error without message" << "Unknown error" << QString() << "text";
+        QTest::newRow("stream.error") << "stream.error" << "gone" << QString() << "text";
+        QTest::newRow("text items, then stream.completed") << "completed" << QString() << QString() << "text";
+        QTest::newRow("steps only, then stream.completed") << "completed" << QString() << QString() << "steps";
+        QTest::newRow("text items, then an end marker") << "done marker" << QString() << QString() << "text";
+        QTest::newRow("closed without the run's completion") << "end" << QString() << QString() << "text";
+        QTest::newRow("closed, delimited by the close") << "end, close-delimited" << QString() << QString() << "text";
+        QTest::newRow("no events at all")
+            << "end" << QString() << "The service ended its answer without a reply." << "nothing";
+        QTest::newRow("an end marker alone")
+            << "done marker" << QString() << "The service ended its answer without a reply." << "nothing";
         QTest::newRow("closed after text")
             << "drop" << QString()
-            << "The reply was cut off before it finished: the connection closed before the whole answer arrived." << true;
+            << "The reply was cut off before it finished: the connection closed before the whole answer arrived." << "text";
         QTest::newRow("reset after text")
-            << "reset" << QString() << "The reply was cut off before it finished: the connection was lost." << true;
+            << "reset" << QString() << "The reply was cut off before it finished: the connection was lost." << "text";
         QTest::newRow("stalled after text")
-            << "stall" << QString() << "The reply was cut off before it finished: the request timed out." << true;
+            << "stall" << QString() << "The reply was cut off before it finished: the request timed out." << "text";
         QTest::newRow("timed out after text")
-            << "time-out" << QString() << "The reply was cut off before it finished: the request timed out." << true;
+            << "time-out" << QString() << "The reply was cut off before it finished: the request timed out." << "text";
     }
     void replyEndIsToldAsItHappened()
     {
         QFETCH(QString, end);
         QFETCH(QString, words);
         QFETCH(QString, banner);
-        QFETCH(bool, withText);
+        QFETCH(QString, shown);
+        const bool withText = shown == "text";
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
         // From here the agent API is a peer that misbehaves as a network can.
@@ -722,22 +731,30 @@ private Q_SLOTS:
             return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
         };
         const auto item = [&](const QJsonObject &item) { return event({{"type", "response.item.completed"}, {"item", item}}); };
-        QByteArray shown = item({{"type", "reasoning"}, {"content", "Reading the question."}});
+        QByteArray events;
+        if (shown != "nothing")
+            events = item({{"type", "reasoning"}, {"content", "Reading the question."}});
         if (withText)
-            shown += item({{"type", "text"}, {"content", "The first part of the answer"}});
-        else
-            shown += item({{"type", "tool_call"},
-                           {"tool", QJsonObject{{"name", "Bash"}, {"command", "ls /workspace"}, {"output", "a.txt\n"}}}});
+            events += item({{"type", "text"}, {"content", "The first part of the answer"}});
+        else if (shown == "steps")
+            events += item({{"type", "tool_call"},
+                            {"tool", QJsonObject{{"name", "Bash"}, {"command", "ls /workspace"}, {"output", "a.txt\n"}}}});
         test::ScriptedAnswer stream = test::ScriptedAnswer(200).header("Content-Type", "text/event-stream");
+        if (end == "end, close-delimited")
+            stream.closeDelimited();
         if (end == "error")
-            shown += event({{"type", "error"}, {"message", "upstream exploded"}});
+            events += event({{"type", "error"}, {"message", "upstream exploded"}});
         else if (end == "error without message")
-            shown += event({{"type", "error"}});
+            events += event({{"type", "error"}});
         else if (end == "stream.error")
-            shown += event({{"type", "stream.error"}, {"message", "gone"}});
+            events += event({{"type", "stream.error"}, {"message", "gone"}});
         else if (end == "completed")
-            shown += event({{"type", "stream.completed"}, {"run", QJsonObject{{"id", "run_1"}, {"status", "completed"}}}});
-        stream.chunk(shown);
+            events += event({{"type", "stream.completed"}, {"run", QJsonObject{{"id", "run_1"}, {"status", "completed"}}}});
+        else if (end == "done marker")
+            events += "data: [DONE]\n\n";
+        // An empty chunk would end a chunked answer: an answer without events has no body.
+        if (!events.isEmpty())
+            stream.chunk(events);
         // A connection that fails does so once the reply shows, not before the client read it.
         const bool failsAfterText = end == "drop" || end == "reset";
         if (failsAfterText)
@@ -783,22 +800,80 @@ private Q_SLOTS:
                 QVERIFY2(!said.contains(QStringLiteral("cut off")), qPrintable(said));
             }
         }
-        QCOMPARE(threads.messages().size(), 2);
-        const QString reply = threads.messages().last().id;
-        QCOMPARE(threads.messages().last().role, QStringLiteral("assistant"));
         MessageListView *list = view.messageList();
-        QTRY_VERIFY(list->bubble(reply));
-        QCOMPARE(list->bubble(reply)->replyText()->content(), withText ? QStringLiteral("The first part of the answer") : QString());
-        QTRY_VERIFY(list->bubble(reply)->workLogPanel());
-        QCOMPARE(list->bubble(reply)->workLogPanel()->logs().size(), withText ? 1 : 2);
-        test::keepScreenshot(&view, QStringLiteral("reply-end-") + end);
+        if (shown == "nothing") {
+            // The service took the task: the person's message stays, and the composer is empty.
+            QCOMPARE(threads.messages().size(), 1);
+            QCOMPARE(threads.messages().last().role, QStringLiteral("user"));
+            QCOMPARE(view.model().composer().taskInput(), QString());
+        } else {
+            QCOMPARE(threads.messages().size(), 2);
+            const QString reply = threads.messages().last().id;
+            QCOMPARE(threads.messages().last().role, QStringLiteral("assistant"));
+            QTRY_VERIFY(list->bubble(reply));
+            QCOMPARE(list->bubble(reply)->replyText()->content(), withText ? QStringLiteral("The first part of the answer") : QString());
+            QTRY_VERIFY(list->bubble(reply)->workLogPanel());
+            QCOMPARE(list->bubble(reply)->workLogPanel()->logs().size(), withText ? 1 : 2);
+        }
+        test::keepScreenshot(&view, QStringLiteral("reply-end-") + QString::fromLatin1(QTest::currentDataTag()));
 
         // Read back: the reply as the service kept it, in the same row, with the run's steps.
         peer.resume();
         QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
-        QTRY_VERIFY(list->bubble(QStringLiteral("s2")) && list->bubble(QStringLiteral("s2"))->workLogPanel());
+        QTRY_VERIFY(list->bubble(QStringLiteral("s2")));
         QCOMPARE(list->bubble(QStringLiteral("s2"))->replyText()->content(), QStringLiteral("The answer, as kept"));
-        QCOMPARE(list->bubble(QStringLiteral("s2"))->workLogPanel()->logs().size(), withText ? 1 : 2);
+        if (shown != "nothing") {
+            QTRY_VERIFY(list->bubble(QStringLiteral("s2"))->workLogPanel());
+            QCOMPARE(list->bubble(QStringLiteral("s2"))->workLogPanel()->logs().size(), withText ? 1 : 2);
+        }
+        QByteArrayList unmatched;
+        for (const test::RecordedRequest &request : peer.unmatched())
+            unmatched.append(request.method + ' ' + request.target);
+        QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    // A success answer whose body is the service's JSON error instead of a stream ran nothing:
+    // the banner holds the service's own words, as for its error event, never a cut; the task
+    // goes back to the composer as for any refused task.
+    void jsonErrorUnderSuccessIsTheServicesWords_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("error") << QByteArray(R"({"error": "The agent is busy with another task"})")
+                               << "The task stopped with an error: The agent is busy with another task";
+        QTest::newRow("error object") << QByteArray("{\n  \"error\": {\"message\": \"Quota exceeded\", \"code\": 7}\n}\n")
+                                      << "The task stopped with an error: Quota exceeded";
+        QTest::newRow("message") << QByteArray(R"({"message": "Thread is archived"})")
+                                 << "The task stopped with an error: Thread is archived";
+        QTest::newRow("error without words") << QByteArray(R"({"error": {"code": 7}})")
+                                             << "The task stopped with an error: Unknown error";
+    }
+    void jsonErrorUnderSuccessIsTheServicesWords()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, banner);
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const QJsonObject thread{{"id", "t_json"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                                 {"status", "idle"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        peer.enqueue("POST", "/v1/threads/t_json/messages",
+                     test::ScriptedAnswer(200).header("Content-Type", "application/json").body(body));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+
+        send(view, QStringLiteral("Explain it"));
+        QTRY_VERIFY(view.errorBanner()->isVisible());
+        QCOMPARE(view.errorBanner()->message(), banner);
+        QTRY_VERIFY(!threads.isStreaming());
+        QCOMPARE(view.model().composer().taskInput(), QStringLiteral("Explain it"));
+        QVERIFY(threads.messages().isEmpty());
+        QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
         QByteArrayList unmatched;
         for (const test::RecordedRequest &request : peer.unmatched())
             unmatched.append(request.method + ' ' + request.target);

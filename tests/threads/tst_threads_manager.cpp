@@ -6,6 +6,7 @@
 #include "service/APIClient.h"
 #include "service/APIError.h"
 #include "service/TransportError.h"
+#include "threads/EmptyReply.h"
 #include "threads/ReplyCutOff.h"
 
 #include "ApiKeyScope.h"
@@ -844,9 +845,9 @@ private Q_SLOTS:
     // A reply that ends without its final content, unstopped, once the service was answering,
     // keeps what it showed as a reply with its steps, and the caller hears how it ended: the
     // service's error event as the service's error, a failed connection as a cut with the
-    // failure's own description, a run the service completed as nothing at all, a stream closed
-    // before the run completed as a cut. A send refused before any answer comes back with its own
-    // failure and keeps nothing.
+    // failure's own description, an answer the service ended (after the run's completion, an end
+    // marker, or neither) as nothing at all. A send refused before any answer comes back with its
+    // own failure and keeps nothing, and so does an answer without any event.
     void replyEndsKeepWhatTheyShowed_data()
     {
         QTest::addColumn<QString>("end");
@@ -856,7 +857,10 @@ private Q_SLOTS:
                                                        << "service: The task stopped with an error: Unknown error";
         QTest::newRow("stream.error") << "stream.error" << "service: The task stopped with an error: gone";
         QTest::newRow("stream.completed without the reply") << "completed" << "returned none";
-        QTest::newRow("closed before the run completed") << "end" << "cut: The reply was cut off before it finished.";
+        QTest::newRow("closed before the run completed") << "end" << "returned none";
+        QTest::newRow("end marker") << "done marker" << "returned none";
+        QTest::newRow("no events") << "no events" << "empty: The service ended its answer without a reply.";
+        QTest::newRow("JSON error under success") << "json error" << "service: The task stopped with an error: busy";
         QTest::newRow("closed after text")
             << "drop" << "cut: The reply was cut off before it finished: the connection closed before the whole answer arrived.";
         QTest::newRow("reset after text") << "reset" << "cut: The reply was cut off before it finished: the connection was lost.";
@@ -879,9 +883,14 @@ private Q_SLOTS:
             events += dataLine(QJsonObject{{"type", "stream.error"}, {"message", "gone"}});
         else if (end == "completed")
             events += dataLine(QJsonObject{{"type", "stream.completed"}, {"run", QJsonObject{{"id", "r1"}, {"status", "completed"}}}});
+        else if (end == "done marker")
+            events += "data: [DONE]\n\n";
         ScriptedAnswer answer = end == "drop early" ? ScriptedAnswer::closeAfterRequest()
                                                     : ScriptedAnswer(200).header("Content-Type", "text/event-stream");
-        if (end != "drop early")
+        const bool nothingShown = end == "drop early" || end == "no events" || end == "json error";
+        if (end == "json error")
+            answer = ScriptedAnswer::json(200, QJsonObject{{"error", "busy"}});
+        else if (!nothingShown)
             answer.chunk(events);
         if (end == "drop")
             answer.drop();
@@ -902,6 +911,8 @@ private Q_SLOTS:
             said = ended->value->has_value() ? QStringLiteral("returned ") + **ended->value : QStringLiteral("returned none");
         } catch (const ReplyCutOff &error) {
             said = QStringLiteral("cut: ") + error.description();
+        } catch (const EmptyReply &error) {
+            said = QStringLiteral("empty: ") + error.description();
         } catch (const APIError &error) {
             said = (error.kind() == APIError::Kind::streamError ? QStringLiteral("service: ") : QStringLiteral("api: "))
                 + error.description();
@@ -909,7 +920,7 @@ private Q_SLOTS:
             said = QStringLiteral("refused: ") + error.description();
         }
         QCOMPARE(said, outcome);
-        if (end == "drop early") {
+        if (nothingShown) {
             QCOMPARE(store.messages().size(), 1);
             QVERIFY(store.messageWorkLogs().isEmpty());
         } else {
