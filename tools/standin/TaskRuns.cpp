@@ -142,6 +142,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("pieces");
     if (mentions(task, "\\bsteps? only\\b"))
         return QStringLiteral("steps");
+    if (mentions(task, "\\bslow(ly)?\\b"))
+        return QStringLiteral("slow");
     return QStringLiteral("short");
 }
 
@@ -333,6 +335,16 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
         run.events << QJsonObject{{"type", "stream.completed"},
                                   {"run", QJsonObject{{"id", QStringLiteral("run_") + kind}, {"status", "completed"}}}};
         run.pauseMs = 300;
+        return run;
+    }
+    if (kind == QLatin1String("slow")) {
+        // A run of two minutes, a step every four seconds: long enough to open its thread in
+        // another window, which follows it by reading the thread again, and to stop it there.
+        for (int step = 1; step <= 30; ++step)
+            run.events << (step % 2 ? reasoning(QStringLiteral("Step %1 of 30: thinking it through.").arg(step))
+                                    : command(QStringLiteral("sleep 4 # step %1").arg(step), QString()));
+        run.events << answer(QStringLiteral("Done, slowly."));
+        run.pauseMs = 4000;
         return run;
     }
     run.kind = QStringLiteral("short");
