@@ -439,6 +439,7 @@ void RowTextView::setPlace(Place place)
         m_offset = place.offset;
         update();
     }
+    m_atEnd = place.row == last.row && place.offset == last.offset && (last.row > 0 || last.offset > 0);
     updateScrollBar();
 }
 
@@ -516,9 +517,13 @@ void RowTextView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (!m_scrollsByRows)
         return;
+    // A view at the end of its text (the foot of a log) stays there at any size.
+    const bool atEnd = m_atEnd;
     m_lastPlace.reset();
     placeOwnScrollBar();
     layoutChanged();
+    if (atEnd)
+        scrollToEnd();
 }
 
 void RowTextView::paintEvent(QPaintEvent *event)

@@ -195,6 +195,8 @@ private:
     mutable qreal m_measuredWidth = 0;
     int m_top = 0;
     int m_offset = 0;
+    // Shown at the end of a text taller than the view.
+    bool m_atEnd = false;
     QPointer<QScrollBar> m_bar;
     bool m_ownBar = false;
     bool m_settingBar = false;

@@ -402,7 +402,13 @@ private Q_SLOTS:
         shown->repaint();
         QVERIFY(lastLineShows());
 
-        // A resize keeps the row at the top and lays out what shows at the new width.
+        // At the end, a resize keeps the end in view; elsewhere it keeps the row at the top, and
+        // lays out what shows at the new width.
+        view.resize(700, 450);
+        shown->repaint();
+        QVERIFY(shown->isAtEnd());
+        QVERIFY(lastLineShows());
+        view.resize(900, 600);
         bar->setValue(200000);
         const int top = shown->firstRow();
         QCOMPARE(top, 200000);
