@@ -1,6 +1,7 @@
 #pragma once
 
 class QMainWindow;
+class QSize;
 
 namespace brevanto {
 
@@ -14,6 +15,8 @@ public:
     StartWindow() = delete;
 
     static QMainWindow *create();
+    // The window's first size on a screen whose free area is `room` (invalid: unknown).
+    static QSize firstSize(QSize room);
     // The splash of a window made by create(), while it still shows it.
     static SplashPicture *splash(QMainWindow *window);
 };
