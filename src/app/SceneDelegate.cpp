@@ -12,6 +12,7 @@
 #include "platform/ui/BackKeys.h"
 #include "platform/ui/ButtonKeys.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/PageKeys.h"
 #include "platform/ui/Screen.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@ SceneDelegate::SceneDelegate(QMainWindow *window, QObject *parent)
     ButtonKeys::install();
     // Focus rings show for the keyboard, not after a click.
     FocusRing::install();
+    PageKeys::install();
 
     m_quit = new QAction(L("Quit Brevanto"), m_window);
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);

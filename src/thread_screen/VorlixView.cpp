@@ -20,6 +20,7 @@
 #include "platform/ui/AppBackgroundView.h"
 #include "platform/ui/Chip.h"
 #include "platform/ui/FadeReveal.h"
+#include "platform/ui/KeyboardCover.h"
 #include "platform/ui/NavigationStack.h"
 
 #include <QApplication>
@@ -338,6 +339,10 @@ void VorlixView::renderLayout()
     watchEdgeSwipes(m_model->navigation().horizontalSizeClass() == NavigationModel::SizeClass::compact);
     if (carried && focus && focus != QApplication::focusWidget() && focus->isVisible() && isAncestorOf(focus))
         focus->setFocus(Qt::OtherFocusReason);
+    // The keyboard was on what the change took away (the sidebar of the split): it goes with the
+    // section into the panel.
+    else if (carried && m_profileMenu && (!focus || (isAncestorOf(focus) && !focus->isVisible())))
+        m_profileMenu->setFocus(Qt::OtherFocusReason);
 }
 
 bool VorlixView::carrySectionAcross(bool split)
@@ -440,6 +445,8 @@ void VorlixView::renderProfileMenu()
         });
         m_profileMenu = panel;
         m_profileSlide = slide;
+        // The panel hides the whole screen under it: nothing of that takes a key.
+        m_profileCover = new KeyboardCover(panel, this);
         std::optional<ProfileMenuView::CarriedSection> carried = std::exchange(m_carried, std::nullopt);
         auto *profilePanel = qobject_cast<ProfileMenuView *>(panel);
         slide->show(!carried);
@@ -463,6 +470,8 @@ void VorlixView::renderProfileMenu()
     }
     Screen *closing = m_profileMenu;
     m_profileMenu = nullptr;
+    // The screen comes back into sight as the panel starts to slide out.
+    delete m_profileCover.data();
     // Closed with the keyboard inside it: the keyboard comes back to the composer's text.
     if (QWidget *focused = QApplication::focusWidget(); focused && (focused == closing || closing->isAncestorOf(focused))
         && taskInput() && taskInput()->isVisible())

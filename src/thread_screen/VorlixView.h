@@ -21,6 +21,7 @@ class AttachmentPreview;
 
 class Banner;
 class FadeReveal;
+class KeyboardCover;
 class ComposerView;
 class MacTaskInputView;
 class MessageListView;
@@ -156,6 +157,8 @@ private:
     QPointer<Screen> m_profileMenu;
     // The open panel's slide; it belongs to the panel.
     QPointer<FadeReveal> m_profileSlide;
+    // Keeps the keyboard out of what the open panel covers; it belongs to the panel.
+    QPointer<KeyboardCover> m_profileCover;
     bool m_watchingSwipes = false;
     std::optional<QPointF> m_swipeStart;
     bool m_swiping = false;

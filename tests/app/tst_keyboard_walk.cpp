@@ -11,6 +11,7 @@
 #include "app/WindowToolbar.h"
 #include "app/brevantoApp.h"
 #include "app/navigation/ProfileMenuItemLabel.h"
+#include "app/navigation/ProfileMenuView.h"
 #include "app/navigation/ProfileSidebarContent.h"
 #include "app/navigation/ThreadsView.h"
 #include "agents/AgentDetailView.h"
@@ -70,6 +71,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QToolTip>
@@ -124,6 +127,23 @@ bool isTextBox(const QWidget *widget)
 bool within(const QWidget *widget, const QWidget *container)
 {
     return widget && container && (widget == container || container->isAncestorOf(widget));
+}
+
+// Whether the person can see `widget`: the middle of its shown part is its own, not something
+// that lies over it (a panel, a box). Parts that let the pointer through count as their holder.
+bool seenByThePerson(QWidget *widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    const QRect shown = widget->visibleRegion().boundingRect();
+    if (shown.isEmpty())
+        return false;
+    QWidget *top = widget->window();
+    QWidget *hit = top->childAt(widget->mapTo(top, shown.center()));
+    if (!hit)
+        return widget == top;
+    return hit == widget || widget->isAncestorOf(hit)
+           || (hit->isAncestorOf(widget) && widget->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 // What a widget paints of itself, without the controls inside it.
@@ -964,6 +984,166 @@ private Q_SLOTS:
         QTRY_VERIFY2(!recordOpen(), "Escape closes the record");
         QVERIFY(list && list->isVisible());
         verifyEveryStopShowedTheKeyboard();
+    }
+
+    // What lies under something else takes no key: at each width, with each thing that covers
+    // another open (the compact window's panel, with a section in it; a section beside the
+    // sidebar, which hides the composer; a sheet), Tab and Shift+Tab stop only where the person
+    // can see, and words typed with the keyboard on nothing, then Return, send no task.
+    void coveredTakesNoKey_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("cover");
+        for (const char *cover : {"panel", "panel with Environments", "panel with Planned Tasks",
+                                  "panel with Settings carried over", "sheet"})
+            QTest::newRow(qPrintable(QStringLiteral("600 px, %1").arg(QLatin1String(cover)))) << 600 << QString::fromLatin1(cover);
+        for (const char *cover : {"section Environments", "section Settings", "sheet"})
+            QTest::newRow(qPrintable(QStringLiteral("1200 px, %1").arg(QLatin1String(cover)))) << 1200 << QString::fromLatin1(cover);
+    }
+
+    void coveredTakesNoKey()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, cover);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<VorlixView> screen = taskScreen();
+        const qsizetype sentBefore = fixture.standin().requestLog().size();
+        if (cover == QLatin1String("panel with Settings carried over")) {
+            QVERIFY(openSection<SettingsView>(QStringLiteral("Settings")));
+            window()->resize(width, 820);
+            QTRY_VERIFY(screen->profileMenu() && screen->profileMenu()->findChild<SettingsView *>());
+        } else {
+            window()->resize(width, 820);
+            QTRY_COMPARE(screen->model().navigation().layout(), width >= VorlixView::compactWidthLimit
+                                                                     ? NavigationModel::Layout::split
+                                                                     : NavigationModel::Layout::stack);
+            settle();
+            screen->taskInput()->textView()->setFocus(Qt::OtherFocusReason);
+        }
+        if (cover == QLatin1String("panel with Planned Tasks"))
+            test::SignedInWindow::addPlannedTask(QStringLiteral("Weekly review"));
+        if (cover.startsWith(QLatin1String("panel with ")) && !cover.endsWith(QLatin1String("carried over"))) {
+            QVERIFY(tabTo(screen->profileButton()));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(screen->profileMenu() && screen->profileMenu()->isVisible());
+            const QString section = cover.mid(11);
+            QVERIFY(tabTo([section, screen](QWidget *now) {
+                auto *label = qobject_cast<ProfileMenuItemLabel *>(now);
+                return label && label->text() == section && within(now, screen->profileMenu());
+            }));
+            press(Qt::Key_Return);
+            auto *panel = qobject_cast<ProfileMenuView *>(screen->profileMenu());
+            QVERIFY(panel);
+            QTRY_VERIFY(panel->stack()->depth() > 1 && panel->stack()->top()->isVisible());
+        } else if (cover == QLatin1String("panel")) {
+            QVERIFY(tabTo(screen->profileButton()));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(screen->profileMenu() && screen->profileMenu()->isVisible());
+        } else if (cover.startsWith(QLatin1String("section "))) {
+            QVERIFY(openSection<Screen>(cover.mid(8)));
+        } else if (cover == QLatin1String("sheet")) {
+            QVERIFY(tabTo(screen->agentChip()));
+            press(Qt::Key_Return);
+            QVERIFY(screen->presentedSheet());
+            QTRY_VERIFY(screen->presentedSheet()->isVisible());
+        }
+        settle();
+        if (cover.startsWith(QLatin1String("panel")))
+            QTRY_VERIFY2(within(focus(), screen->profileMenu()),
+                         qPrintable(QStringLiteral("the panel has the keyboard, not ") + describe(focus())));
+
+        QStringList hidden;
+        const auto walk = [&](bool backwards) {
+            for (int i = 0; i < 60; ++i) {
+                press(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+                QWidget *now = focus();
+                if (now && !seenByThePerson(now) && !hidden.contains(describe(now))) {
+                    hidden << describe(now);
+                    if (qEnvironmentVariableIsSet("WALK_DEBUG")) {
+                        const QRect shown = now->visibleRegion().boundingRect();
+                        qDebug() << "hidden" << describe(now) << shown << now->size()
+                                 << describe(now->window()->childAt(now->mapTo(now->window(), shown.center())));
+                    }
+                }
+            }
+        };
+        walk(false);
+        walk(true);
+        QVERIFY2(hidden.isEmpty(), qPrintable(QStringLiteral("Tab stops nobody can see: ") + hidden.join(QStringLiteral("; "))));
+
+        // The keyboard on nothing: what is typed, and Return, reach nothing hidden.
+        if (QWidget *now = focus())
+            now->clearFocus();
+        type(QStringLiteral("hidden words"));
+        press(Qt::Key_Return);
+        settle();
+        QVERIFY2(!focus() || seenByThePerson(focus()), qPrintable(QStringLiteral("the keys went to ") + describe(focus())));
+        press(Qt::Key_Tab);
+        QVERIFY2(!focus() || seenByThePerson(focus()), qPrintable(QStringLiteral("Tab from nothing went to ") + describe(focus())));
+        if (screen) {
+            QVERIFY2(!screen->taskInput()->textView()->toPlainText().contains(QLatin1String("hidden")),
+                     "nothing typed reached the covered composer");
+        }
+        for (const QString &request : fixture.standin().requestLog().mid(sentBefore))
+            QVERIFY2(!(request.startsWith(QLatin1String("POST")) && request.contains(QLatin1String("/threads"))),
+                     qPrintable(QStringLiteral("no task sent: ") + request));
+        window()->resize(1200, 820);
+    }
+
+    // A page taller than the window scrolls with the keys while the keyboard is on it or on
+    // nothing, and is no Tab stop of its own.
+    void longPageScrollsByKeys_data()
+    {
+        QTest::addColumn<bool>("onNothing");
+        QTest::newRow("the keyboard as the page opens") << false;
+        QTest::newRow("the keyboard on nothing") << true;
+    }
+
+    void longPageScrollsByKeys()
+    {
+        QFETCH(bool, onNothing);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        window()->resize(1000, 480);
+        QPointer<ListScreen> skills = openSection<ListScreen>(QStringLiteral("Skills"));
+        QVERIFY(skills);
+        QTRY_VERIFY(!skills->rows().isEmpty());
+        QVERIFY(tabTo([](QWidget *now) { return qobject_cast<RecordRow *>(now) != nullptr; }));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(skills->stack()->depth() > 1 && skills->stack()->top()->isVisible());
+        QWidget *detail = skills->stack()->top();
+        auto *page = detail->findChild<QScrollArea *>();
+        QVERIFY(page);
+        QScrollBar *bar = page->verticalScrollBar();
+        QTRY_VERIFY2(bar->maximum() > 0, "the page is taller than the window");
+        settle();
+        if (onNothing && focus())
+            focus()->clearFocus();
+        const QString where = describe(focus());
+        const auto after = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            press(key, modifiers);
+            return bar->value();
+        };
+        QCOMPARE(bar->value(), 0);
+        QVERIFY2(after(Qt::Key_PageDown) > 0, qPrintable(QStringLiteral("PageDown scrolls, the keyboard at ") + where));
+        QCOMPARE(after(Qt::Key_PageUp), 0);
+        QVERIFY2(after(Qt::Key_Down) > 0, "Down scrolls");
+        QCOMPARE(after(Qt::Key_Up), 0);
+        QCOMPARE(after(Qt::Key_End), bar->maximum());
+        QCOMPARE(after(Qt::Key_Home), 0);
+        QVERIFY2(after(Qt::Key_Space) > 0, "Space scrolls");
+        QCOMPARE(after(Qt::Key_Space, Qt::ShiftModifier), 0);
+        // The page is no Tab stop: Tab goes round without stopping on it.
+        bool stoppedOnPage = false;
+        for (int i = 0; i < 40; ++i) {
+            press(Qt::Key_Tab);
+            stoppedOnPage = stoppedOnPage || focus() == page;
+        }
+        QVERIFY2(!stoppedOnPage, "the page is no Tab stop");
+        window()->resize(1200, 820);
     }
 
     // Signed in with the keyboard alone, the window opens with the keyboard in the composer.
