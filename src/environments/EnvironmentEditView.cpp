@@ -766,6 +766,7 @@ void EnvironmentEditView::fillSetupScripts(QVBoxLayout *layout)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto *editor = textEditor(QStringLiteral("row"), 60);
+        editor->setProperty("scriptId", id);
         editor->setPlainText(script.value);
         connect(editor, &QPlainTextEdit::textChanged, this, [this, id, editor] {
             for (IdentifiedString &candidate : m_model->setupScripts)
@@ -779,7 +780,24 @@ void EnvironmentEditView::fillSetupScripts(QVBoxLayout *layout)
         layout->addWidget(row);
     }
     auto *add = addButton(L("Add Script"), 14);
-    connect(add, &QToolButton::clicked, m_model, &EnvironmentEditorModel::addSetupScript);
+    connect(add, &QToolButton::clicked, this, [this] {
+        m_model->addSetupScript();
+        // The section is built again with the new box: the keyboard goes into it, where the
+        // script is typed, once the box shows.
+        if (m_model->setupScripts.isEmpty())
+            return;
+        const QString id = m_model->setupScripts.last().id;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                for (QPlainTextEdit *editor : findChildren<QPlainTextEdit *>())
+                    if (editor->property("scriptId").toString() == id && editor->isVisible()) {
+                        editor->setFocus(Qt::OtherFocusReason);
+                        return;
+                    }
+            },
+            Qt::QueuedConnection);
+    });
     layout->addWidget(add, 0, Qt::AlignHCenter);
 }
 

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brevanto {
 
 ForgotPasswordView::ForgotPasswordView(QWidget *parent)
@@ -67,6 +69,14 @@ ForgotPasswordView::ForgotPasswordView(ForgotPasswordViewModel::SendReset sendRe
     connect(m_send, &QAbstractButton::clicked, m_model, &ForgotPasswordViewModel::sendResetLink);
     connect(m_model, &ForgotPasswordViewModel::changed, this, &ForgotPasswordView::refresh);
     refresh();
+}
+
+void ForgotPasswordView::onAppear()
+{
+    // The sheet opens with the keyboard in its one field, as every sheet with a field does: what
+    // the person types first is the address.
+    if (!std::exchange(m_focusedOnce, true))
+        m_emailField->entry()->setFocus(Qt::OtherFocusReason);
 }
 
 void ForgotPasswordView::refresh()

@@ -30,6 +30,9 @@ Q_SIGNALS:
     // The close button; the presenter closes the sheet.
     void dismissRequested();
 
+protected:
+    void onAppear() override;
+
 private:
     void refresh();
 
@@ -39,6 +42,7 @@ private:
     NoticeBox *m_successBox;
     FormField *m_emailField;
     CapsuleButton *m_send;
+    bool m_focusedOnce = false;
 };
 
 } // namespace brevanto

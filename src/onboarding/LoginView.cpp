@@ -13,6 +13,8 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -112,6 +114,7 @@ LoginView::LoginView(LoginViewModel::Operations operations, QWidget *parent)
     layout->addLayout(widthLimitedRow(providers, maxContentWidth, sideMargin));
 
     auto *separator = new QWidget(this);
+    m_beforeEmail = separator;
     auto *separatorLayout = new QHBoxLayout(separator);
     separatorLayout->setContentsMargins(0, 20, 0, 20);
     separatorLayout->addWidget(dividerLine(separator), 1);
@@ -152,6 +155,18 @@ AuthProviderButton *LoginView::providerButton(AuthProvider provider) const
         if (button->provider() == provider)
             return button;
     return nullptr;
+}
+
+void LoginView::onAppear()
+{
+    // The screen opens (at start, after a log out) with the keyboard waiting just above
+    // "Continue with Email", the way most people sign in: the first Tab reaches it and Shift+Tab
+    // the providers above it, and no stray key presses anything. The keyboard already on the
+    // screen stays where it is.
+    for (const QWidget *at = QApplication::focusWidget(); at; at = at->parentWidget())
+        if (at == this || qobject_cast<const QDialog *>(at))
+            return;
+    m_beforeEmail->setFocus(Qt::OtherFocusReason);
 }
 
 void LoginView::refresh()

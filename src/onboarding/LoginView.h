@@ -34,6 +34,9 @@ public:
     // The e-mail sheet while it is presented.
     Sheet *emailSheet() const { return m_emailSheet; }
 
+protected:
+    void onAppear() override;
+
 private:
     void refresh();
     void presentOrDismissEmailSheet();
@@ -41,6 +44,8 @@ private:
     LoginViewModel *m_model;
     QList<AuthProviderButton *> m_providerButtons;
     LeadingIconButton *m_emailButton = nullptr;
+    // Drawn just above "Continue with Email": where the keyboard waits as the screen opens.
+    QWidget *m_beforeEmail = nullptr;
     NoticeBox *m_errorBox = nullptr;
     QWidget *m_errorRow = nullptr;
     TextButton *m_termsLink = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/SystemColors.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace brevanto {
 
@@ -143,6 +146,22 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
         connect(&composer, signal, this, &ComposerView::render);
     connect(&composer, &ComposerModel::sendStateChanged, this, &ComposerView::render);
     connect(&composer, &ComposerModel::attachmentsChanged, this, &ComposerView::renderAttachments);
+    // A file attached is what the task is about, and the task is typed next: the keyboard goes
+    // from the "+" it was attached with (where the closed menu or file dialog handed it back) to
+    // the text box, once that menu or dialog is gone. Typing elsewhere is left alone.
+    connect(&composer, &ComposerModel::attachmentsChanged, this, [this](const QList<AttachmentItem> &attachments) {
+        const qsizetype before = std::exchange(m_attachmentCount, attachments.size());
+        if (attachments.size() <= before)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QWidget *focus = QApplication::focusWidget();
+                if (!focus || focus == m_plusButton)
+                    focusTextBox();
+            },
+            Qt::QueuedConnection);
+    });
     // Never the new chip's remove button: a Return there would take the file away again.
     connect(&composer, &ComposerModel::handOverTaken, this, &ComposerView::focusTextBox);
     connect(&model.selection(), &SelectionModel::agentChipTextChanged, this, &ComposerView::render);
@@ -151,6 +170,7 @@ ComposerView::ComposerView(VorlixViewModel &model, QWidget *parent)
     connect(&model.welcome(), &WelcomeModel::showInputBarChanged, this,
             [this](bool shown) { m_reveal->setShown(shown); });
     m_reveal->setShown(model.welcome().showInputBar());
+    m_attachmentCount = composer.attachments().size();
     render();
     renderAttachments();
 }

@@ -58,6 +58,7 @@ private:
     QWidget *m_stoppingIndicator = nullptr;
     FadeReveal *m_reveal = nullptr;
     bool m_focusWhenShown = false;
+    qsizetype m_attachmentCount = 0;
 };
 
 } // namespace brevanto

@@ -63,6 +63,12 @@ VorlixView::VorlixView(VorlixViewModel *model, QWidget *parent)
     connect(&navigation, &NavigationModel::sheetShownChanged, this, &VorlixView::renderSheets);
     connect(&navigation, &NavigationModel::notificationNavigationChanged, this,
             &VorlixView::renderNotificationNavigation);
+    // A new chat asked for from the toolbar (or its key) is typed next: the keyboard goes to the
+    // composer's text once the section it replaced is gone, not left on the toolbar.
+    connect(&navigation, &NavigationModel::newChatRequested, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { if (isOnScreen() && !boxOpenInWindow()) takeKeyboard(); },
+                                  Qt::QueuedConnection);
+    });
     renderLayout();
 }
 

@@ -150,8 +150,13 @@ void VorlixViewModel::takeNewTaskRequest(QList<PendingAttachment> pending)
     m_navigation->closeNotificationThread();
     if (m_navigation->layout() == NavigationModel::Layout::split)
         m_navigation->showComposerColumn();
-    if (!pending.isEmpty())
+    if (!pending.isEmpty()) {
+        // The menus for adding files give way to the files handed over: the keyboard goes to the
+        // composer's text, where their task is typed, not back into a menu still open.
+        m_navigation->setSheetShown(NavigationModel::SheetKind::plusMenu, false);
+        m_navigation->setSheetShown(NavigationModel::SheetKind::attachFiles, false);
         m_composer->processPendingAttachments(pending);
+    }
     else
         // A request without files still asks for the new-task screen once, not again and again.
         m_appState.setShouldNavigateToNewTask(false);

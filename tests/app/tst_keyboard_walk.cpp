@@ -12,6 +12,8 @@
 #include "app/brevantoApp.h"
 #include "app/navigation/ProfileMenuItemLabel.h"
 #include "app/navigation/ProfileMenuView.h"
+#include "app/state/AppState.h"
+#include "app/state/PendingAttachment.h"
 #include "app/navigation/ProfileSidebarContent.h"
 #include "app/navigation/ThreadsView.h"
 #include "agents/AgentDetailView.h"
@@ -33,7 +35,9 @@
 #include "schedules/ScheduleRowView.h"
 #include "schedules/SchedulesView.h"
 #include "settings/SettingsView.h"
+#include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/MacInputTextView.h"
+#include "thread_screen/PlusMenuSheet.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/VorlixView.h"
 #include "thread_screen/VorlixViewModel.h"
@@ -57,6 +61,7 @@
 #include "AppWindowTest.h"
 #include "SignedInWindow.h"
 #include "StandinService.h"
+#include "FileDialogs.h"
 #include "Popups.h"
 
 #include <QAbstractButton>
@@ -74,6 +79,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolTip>
 #include <QWindow>
@@ -1144,6 +1150,133 @@ private Q_SLOTS:
         }
         QVERIFY2(!stoppedOnPage, "the page is no Tab stop");
         window()->resize(1200, 820);
+    }
+
+    // After an action the keyboard waits where the person goes on: what is typed next lands
+    // there, and the next Tab reaches what comes next.
+    void keyboardWaitsWhereThePersonGoesOn_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char *action : {"attach a file", "new chat from Settings", "password-reset sheet", "log out",
+                                   "hand-over with the plus menu open", "Add Script"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+
+    void keyboardWaitsWhereThePersonGoesOn()
+    {
+        QFETCH(QString, action);
+        if (action == QLatin1String("password-reset sheet")) {
+            toSignIn();
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(tabTo(loginView()->emailButton()));
+            press(Qt::Key_Return);
+            auto *sheet = shownSheet<EmailAuthView>();
+            QVERIFY(sheet);
+            QVERIFY(tabTo(sheet->forgotPasswordButton()));
+            press(Qt::Key_Return);
+            QPointer<ForgotPasswordView> reset = shownSheet<ForgotPasswordView>();
+            QVERIFY(reset);
+            type(QStringLiteral("typed@example.com"));
+            QCOMPARE(reset->emailField()->entry()->text(), QStringLiteral("typed@example.com"));
+            closeDialogs();
+            return;
+        }
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<VorlixView> screen = taskScreen();
+        // The screen goes with a log out.
+        QPointer<QPlainTextEdit> text = screen->taskInput()->textView();
+        text->clear();
+        if (action == QLatin1String("attach a file")) {
+            QTemporaryDir folder;
+            const QString path = folder.filePath(QStringLiteral("notes.txt"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("some notes\n");
+            file.close();
+            QVERIFY(tabTo(screen->plusButton()));
+            press(Qt::Key_Return);
+            auto *plusMenu = shownSheet<PlusMenuSheet>();
+            QVERIFY(plusMenu);
+            QVERIFY(tabTo(plusMenu->rows().at(0))); // Attach Files
+            press(Qt::Key_Return);
+            auto *attach = shownSheet<AttachFilesSheet>();
+            QVERIFY(attach);
+            QVERIFY(tabTo(attach->rows().at(1))); // Upload File
+            press(Qt::Key_Return);
+            QVERIFY(test::chooseInFileDialog(path));
+            window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window()));
+            QTRY_COMPARE(screen->attachmentChips().size(), 1);
+            settle();
+            type(QStringLiteral("about these"));
+            QTRY_COMPARE(text->toPlainText(), QStringLiteral("about these"));
+        } else if (action == QLatin1String("new chat from Settings")) {
+            QVERIFY(openSection<SettingsView>(QStringLiteral("Settings")));
+            QAbstractButton *newChat = toolbarButton(QStringLiteral("newChat"));
+            QVERIFY(newChat);
+            QVERIFY(tabTo(newChat));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!screen->destinationScreen() || !screen->destinationScreen()->isVisible());
+            settle();
+            type(QStringLiteral("next task"));
+            QTRY_COMPARE(text->toPlainText(), QStringLiteral("next task"));
+        } else if (action == QLatin1String("log out")) {
+            QPointer<SettingsView> settings = openSection<SettingsView>(QStringLiteral("Settings"));
+            QVERIFY(settings);
+            QVERIFY(tabToButton(QStringLiteral("Log Out"), settings));
+            press(Qt::Key_Return);
+            QMessageBox *box = shownBox(QStringLiteral("Log Out"));
+            QVERIFY(box);
+            QVERIFY(tabToButton(QStringLiteral("Log Out"), box));
+            press(Qt::Key_Return);
+            QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::SignIn));
+            QTRY_VERIFY(loginView() && loginView()->isVisible());
+            settle();
+            press(Qt::Key_Tab);
+            QVERIFY2(focus() == loginView()->emailButton(),
+                     qPrintable(QStringLiteral("the first Tab reached ") + describe(focus())));
+        } else if (action == QLatin1String("Add Script")) {
+            QPointer<EnvironmentsView> list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
+            QVERIFY(list);
+            QVERIFY(chooseInMoreMenu(QStringLiteral("New Environment")));
+            QPointer<EnvironmentEditView> editor;
+            QTRY_VERIFY((editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())));
+            QTRY_VERIFY(editor->nameField()->hasFocus());
+            QVERIFY(tabToButton(QStringLiteral("Setup Scripts"), editor));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(editor->isSectionOpen(EnvironmentEditorModel::Section::setupScripts));
+            for (const char *script : {"echo one", "echo two"}) {
+                QVERIFY(tabToButton(QStringLiteral("Add Script"), editor));
+                press(Qt::Key_Return);
+                settle();
+                type(QString::fromLatin1(script));
+                QVERIFY2(qobject_cast<QPlainTextEdit *>(focus()),
+                         qPrintable(QStringLiteral("the keyboard is in the new box, not ") + describe(focus())));
+                QCOMPARE(qobject_cast<QPlainTextEdit *>(focus())->toPlainText(), QString::fromLatin1(script));
+            }
+            press(Qt::Key_Escape);
+            QTRY_VERIFY(!editor);
+        } else if (action == QLatin1String("hand-over with the plus menu open")) {
+            QVERIFY(tabTo(screen->plusButton()));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(screen->presentedSheet() && screen->presentedSheet()->isVisible());
+            PendingAttachment handed;
+            handed.name = QStringLiteral("handed.txt");
+            handed.data = QByteArray("handed over");
+            app->appState()->setPendingAttachments({handed});
+            app->appState()->setShouldNavigateToNewTask(true);
+            QTRY_COMPARE(screen->attachmentChips().size(), 1);
+            QTRY_VERIFY2(!screen->presentedSheet() || !screen->presentedSheet()->isVisible(), "the plus menu closes");
+            settle();
+            type(QStringLiteral("with this"));
+            QTRY_COMPARE(text->toPlainText(), QStringLiteral("with this"));
+        }
+        if (text)
+            text->clear();
+        closeDialogs();
     }
 
     // Signed in with the keyboard alone, the window opens with the keyboard in the composer.
