@@ -408,14 +408,15 @@ void ComposerModel::showError(const QString &message)
     m_errorMessage = message;
     m_showError = true;
     Q_EMIT errorChanged(true, message);
-    hideErrorLater();
+    hideErrorLater(++m_errorGeneration);
 }
 
-QCoro::Task<> ComposerModel::hideErrorLater()
+QCoro::Task<> ComposerModel::hideErrorLater(quint64 generation)
 {
     QPointer<ComposerModel> self(this);
     co_await Clock::shared().sleep(5s);
-    if (self)
+    // A newer banner shown meanwhile keeps its own five seconds.
+    if (self && self->m_errorGeneration == generation)
         self->setShowErrorFlag(false);
 }
 

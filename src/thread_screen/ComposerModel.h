@@ -122,7 +122,7 @@ private:
     bool giveBackToComposer(const SendSnapshot &snapshot);
     void mapSendFailure(const std::exception_ptr &failure);
     static bool isEmptyReply(const std::exception_ptr &failure);
-    QCoro::Task<> hideErrorLater();
+    QCoro::Task<> hideErrorLater(quint64 generation);
     void setAttachments(QList<AttachmentItem> attachments);
     void setSendInFlight(bool inFlight);
     void refreshSendState();
@@ -149,6 +149,7 @@ private:
     SendState m_sendState;
 
     bool m_showError = false;
+    quint64 m_errorGeneration = 0;
     QString m_errorMessage;
     bool m_showOutOfTokens = false;
 };
