@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::IdentityEmulator;

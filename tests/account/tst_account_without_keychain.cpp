@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::IdentityEmulator;

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QTimer>
 #include <QTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace std::chrono_literals;

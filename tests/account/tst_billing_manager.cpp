@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <limits>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::IdentityEmulator;

@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace std::chrono_literals;

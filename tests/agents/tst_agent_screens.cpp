@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

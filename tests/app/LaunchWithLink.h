@@ -29,6 +29,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QtTest>
+#include "PatientWaits.h"
 
 namespace brevanto::test {
 

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

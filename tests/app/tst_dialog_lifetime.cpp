@@ -51,6 +51,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using brevanto::test::settle;

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -86,6 +86,7 @@
 #include <QtTest>
 
 #include <functional>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using brevanto::test::topmostPopup;

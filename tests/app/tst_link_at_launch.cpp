@@ -12,6 +12,7 @@
 #include "Screenshot.h"
 
 #include <QApplication>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

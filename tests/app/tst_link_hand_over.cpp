@@ -32,6 +32,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

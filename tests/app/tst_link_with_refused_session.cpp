@@ -15,6 +15,7 @@
 #include "Screenshot.h"
 
 #include <QApplication>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

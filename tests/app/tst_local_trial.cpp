@@ -67,6 +67,7 @@
 #include <cmath>
 #include <functional>
 #include <vector>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 
@@ -165,7 +166,7 @@ int identityCall(const QString &host, const QString &method, const QJsonObject &
     QNetworkReply *reply = network.post(request, QJsonDocument(body).toJson());
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!reply->isFinished())
-        finished.wait(20000);
+        (void)brevanto::test::waitForSignal(finished);
     reply->deleteLater();
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }

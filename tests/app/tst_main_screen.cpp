@@ -37,6 +37,7 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

@@ -17,6 +17,7 @@
 #include "SignedInWindow.h"
 
 #include <QApplication>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <vector>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

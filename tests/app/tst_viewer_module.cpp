@@ -31,6 +31,7 @@
 #include <QtTest>
 
 #include <unistd.h>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

@@ -75,6 +75,7 @@
 #include <QtTest>
 
 #include <functional>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using brevanto::test::settle;
@@ -344,7 +345,7 @@ class WidthChangesTest : public test::AppWindowTest {
         }
         if (section == QLatin1String("files")) {
             auto *files = openSection<FilesView>(QStringLiteral("Files"));
-            if (!files || !QTest::qWaitFor([files] { return files->model().content() == FilesViewModel::Content::list; }, 20000))
+            if (!files || !QTest::qWaitFor([files] { return files->model().content() == FilesViewModel::Content::list; }))
                 return opened;
             opened.screen = files;
             if (depth == QLatin1String("list"))
@@ -428,7 +429,7 @@ class WidthChangesTest : public test::AppWindowTest {
             if (!view)
                 return opened;
             EmailIntegrationCard *card = nullptr;
-            if (!QTest::qWaitFor([&] { return (card = view->findChild<EmailIntegrationCard *>()) && card->emailField()->isVisible(); }, 20000))
+            if (!QTest::qWaitFor([&] { return (card = view->findChild<EmailIntegrationCard *>()) && card->emailField()->isVisible(); }))
                 return {};
             opened = {view, card->emailField(), QStringLiteral("me@work.example"), {}};
             type(card->emailField(), opened.typed);

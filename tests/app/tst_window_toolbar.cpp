@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QToolButton>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using Record = WindowToolbarModel::Record;

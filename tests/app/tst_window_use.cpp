@@ -63,6 +63,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using brevanto::test::settle;

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include <limits>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -4,6 +4,7 @@
 #include "service/EnvironmentsManager.h"
 
 #include <QSignalSpy>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QToolButton>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

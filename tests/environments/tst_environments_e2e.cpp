@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using Section = EnvironmentEditorModel::Section;

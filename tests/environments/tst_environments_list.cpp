@@ -6,6 +6,7 @@
 #include "service/EnvironmentsManager.h"
 
 #include <QSignalSpy>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QUrlQuery>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -52,6 +52,7 @@
 #include <QWheelEvent>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -102,7 +103,7 @@ bool waitForLoad(QWebEngineView *view)
     if (!view)
         return false;
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
-    if (!loaded.wait(30000))
+    if (!brevanto::test::waitForSignal(loaded))
         return false;
     return loaded.first().first().toBool();
 }
@@ -1457,7 +1458,7 @@ private Q_SLOTS:
         QSignalSpy finished(web(&sheet)->page(), &QWebEnginePage::loadFinished);
         sheet.resize(600, 400);
         sheet.show();
-        QVERIFY(finished.wait(15000));
+        QVERIFY(brevanto::test::waitForSignal(finished));
         QCOMPARE(finished.first().at(0).toBool(), false);
         BriefingViewerSheet::setLoadTimeout(std::chrono::seconds(60));
     }

@@ -53,6 +53,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using brevanto::test::pngBytes;
@@ -72,7 +73,7 @@ QStringList rowKeys(const QList<FileListItem> &items)
 void waitForPage(QWebEngineView *view)
 {
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
-    loaded.wait(30000);
+    (void)brevanto::test::waitForSignal(loaded);
     // Give the page's images a moment to paint before a picture is taken.
     QTest::qWait(qEnvironmentVariableIsSet("BREVANTO_SCREENSHOT_DIR") ? 1500 : 0);
 }
@@ -130,7 +131,7 @@ bool chooseFromMenu(FilesWindow &shown, const QString &identifier, const QString
         if (!choice)
             menu->close();
         return choice != nullptr;
-    }, 10000);
+    });
     if (!shows)
         return false;
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
@@ -208,7 +209,7 @@ private Q_SLOTS:
         request.setRawHeader("Authorization", "Bearer " + token);
         QNetworkReply *reply = network.get(request);
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(brevanto::test::waitForSignal(finished));
         const QString key = QJsonDocument::fromJson(reply->readAll()).object().value("apiKey").toString();
         QVERIFY(!key.isEmpty());
         APIClient::shared().setEndpoint(baseUrl);

@@ -40,6 +40,7 @@
 #include <QUrlQuery>
 
 #include <sys/stat.h>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

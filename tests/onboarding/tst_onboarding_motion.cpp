@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::keepScreenshot;

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::keepScreenshot;

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <stdexcept>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

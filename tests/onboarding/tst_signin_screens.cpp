@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::keepScreenshot;

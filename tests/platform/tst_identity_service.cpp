@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

@@ -45,6 +45,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::evaluate;

@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QTextBoundaryFinder>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -613,7 +614,7 @@ private Q_SLOTS:
         QVERIFY(box.showsPlaceholder());
         QSignalSpy finished(&box, &ImageGenerationLogBox::loadFinished);
         box.show();
-        QVERIFY(finished.wait());
+        QVERIFY(brevanto::test::waitForSignal(finished));
         QVERIFY(box.showsImage());
         QCOMPARE(box.imageData(), std::optional<QByteArray>(picture));
         QVERIFY(box.openPreview());
@@ -631,7 +632,7 @@ private Q_SLOTS:
         box.hide();
         box.show();
         QVERIFY(box.showsImage());
-        QVERIFY(finished.wait());
+        QVERIFY(brevanto::test::waitForSignal(finished, 1));
         QCOMPARE(downloadsOf("/v1/environments/env-img/files/download/art/sun.png"), before + 1);
 
         WorkLogEntry plain = WorkLogEntry::make(WorkLogType::imageGeneration, QStringLiteral("Image Generation"));
@@ -689,7 +690,7 @@ private Q_SLOTS:
         QCOMPARE(strip.shownNames(), QStringList({"chart.png", "q3.pdf"}));
         QSignalSpy thumbnail(strip.cards().at(0), &CreatedFileCard::thumbnailFinished);
         strip.show();
-        QVERIFY(thumbnail.count() || thumbnail.wait());
+        QVERIFY(brevanto::test::waitForSignal(thumbnail));
         QCOMPARE(strip.cards().at(0)->thumbnailData(), std::optional<QByteArray>(chart));
 
         strip.cards().at(0)->show();
@@ -807,8 +808,8 @@ private Q_SLOTS:
         QSignalSpy first(strip.cards().at(0), &CreatedFileCard::thumbnailFinished);
         QSignalSpy second(strip.cards().at(1), &CreatedFileCard::thumbnailFinished);
         strip.show();
-        QVERIFY(first.count() || first.wait());
-        QVERIFY(second.count() || second.wait(5000));
+        QVERIFY(brevanto::test::waitForSignal(first));
+        QVERIFY(brevanto::test::waitForSignal(second));
         QVERIFY(strip.cards().at(0)->showsThumbnail());
         // A failed download keeps the symbol.
         QVERIFY(!strip.cards().at(1)->showsThumbnail());
@@ -836,7 +837,7 @@ private Q_SLOTS:
         QSignalSpy finished(&remote, &AttachmentBubblePreview::loadFinished);
         remote.show();
         QVERIFY(remote.isLoadingImage());
-        QVERIFY(finished.wait());
+        QVERIFY(brevanto::test::waitForSignal(finished));
         QVERIFY(!remote.isLoadingImage());
         QVERIFY(!remote.showsThumbnail());
 
@@ -864,7 +865,7 @@ private Q_SLOTS:
         QSignalSpy finished(&bubble, &AttachmentBubblePreview::loadFinished);
         bubble.show();
         QVERIFY(bubble.isLoadingImage());
-        QVERIFY(finished.wait());
+        QVERIFY(brevanto::test::waitForSignal(finished));
         QVERIFY(!bubble.isLoadingImage());
         QVERIFY(bubble.showsThumbnail());
         QCOMPARE(bubble.displayImageData(), std::optional<QByteArray>(cat));

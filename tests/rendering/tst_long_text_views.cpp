@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

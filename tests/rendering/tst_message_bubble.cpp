@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QtMath>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -47,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 
@@ -153,7 +154,7 @@ private Q_SLOTS:
         QSignalSpy settled(search, &WebSearchLogBox::previewSettled);
         search->loadPreviewImage(search->displayedImages().first());
         // The thumbnail already fetched this picture, so the preview may be ready at once.
-        QVERIFY(settled.count() == 1 || settled.wait());
+        QVERIFY(brevanto::test::waitForSignal(settled));
         QVERIFY(search->previewImageData().has_value());
         auto *picture = view.window()->findChild<UnifiedFilePreviewView *>();
         QVERIFY(picture);

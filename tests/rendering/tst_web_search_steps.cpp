@@ -18,6 +18,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -470,7 +471,7 @@ private Q_SLOTS:
         box.loadPreviewImage(images.at(1));
         QCOMPARE(box.previewImageData(), std::nullopt);
         QSignalSpy settled(&box, &WebSearchLogBox::previewSettled);
-        QVERIFY(settled.wait());
+        QVERIFY(brevanto::test::waitForSignal(settled));
         QCOMPARE(box.previewImageData(), std::optional<QByteArray>(blue));
 
         server.resume();
@@ -495,7 +496,7 @@ private Q_SLOTS:
         QTRY_VERIFY(box.imageButtons().at(0)->isFailed());
         QSignalSpy settled(&box, &WebSearchLogBox::previewSettled);
         box.loadPreviewImage(box.displayedImages().first());
-        QVERIFY(settled.wait());
+        QVERIFY(brevanto::test::waitForSignal(settled));
         QCOMPARE(box.selectedImageForPreview(), std::nullopt);
         QVERIFY(!box.isLoadingPreviewImage());
         QVERIFY(m_opened.isEmpty());

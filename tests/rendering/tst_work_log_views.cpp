@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using brevanto::test::ManualAnimationDriver;

@@ -15,6 +15,7 @@
 #include <QTimeZone>
 
 #include <limits>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

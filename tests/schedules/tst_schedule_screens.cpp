@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -551,9 +552,16 @@ private Q_SLOTS:
             QTest::mouseClick(combo, Qt::LeftButton);
             QAbstractItemView *list = combo->view();
             QTRY_VERIFY(list->isVisible());
-            // A release right after the list opened is taken for the end of the opening click.
-            QTest::qWait(QApplication::doubleClickInterval() + 50);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+            // The pointer moves to the entry first, as a hand does: a release where the opening
+            // click was, within a double click's time, is taken for that click's end. (A fixed
+            // wait for that time ended before the list's timer had its turn on a busy machine,
+            // and the choice went unheard.)
+            const QPoint entry = list->visualRect(list->model()->index(1, 0)).center();
+            QMouseEvent move(QEvent::MouseMove, entry, list->viewport()->mapToGlobal(entry), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QSpontaneKeyEvent::setSpontaneous(&move);
+            QApplication::instance()->notify(list->viewport(), &move);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
             QTRY_VERIFY(!list->isVisible());
             QCOMPARE(value(), picker == QLatin1String("agent") ? QStringLiteral("agent-2") : QStringLiteral("env-2"));
             QVERIFY(combo->hasFocus());

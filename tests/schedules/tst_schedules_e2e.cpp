@@ -23,6 +23,7 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "service/EnvironmentsManager.h"
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

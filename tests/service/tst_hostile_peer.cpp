@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QtTest>
+#include "PatientWaits.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BREVANTO_ADDRESS_SANITIZER 1

@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

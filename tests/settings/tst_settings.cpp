@@ -36,6 +36,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::IdentityEmulator;

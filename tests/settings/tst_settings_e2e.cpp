@@ -21,6 +21,7 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 
@@ -61,7 +62,7 @@ class StandinTest : public QObject {
         QNetworkReply *reply = network.sendCustomRequest(request, method, payload);
         QSignalSpy finished(reply, &QNetworkReply::finished);
         if (!reply->isFinished())
-            finished.wait(10000);
+            (void)brevanto::test::waitForSignal(finished);
         const QByteArray bytes = reply->readAll();
         Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                       QJsonDocument::fromJson(bytes).object(), bytes,

@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "PatientWaits.h"
 
 namespace brevanto::test {
 

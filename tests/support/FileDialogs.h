@@ -8,14 +8,16 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include "PatientWaits.h"
 
 namespace brevanto::test {
 
-// The desktop's file dialog that is open now, once it shows (nullptr when none came).
-inline QFileDialog *openFileDialog(int timeoutMs = 5000)
+// The desktop's file dialog that is open now, once it shows (nullptr when none came; 0 ms asks
+// whether one is open at once).
+inline QFileDialog *openFileDialog(int timeoutMs = BREVANTO_TEST_PATIENCE_MS)
 {
     QFileDialog *found = nullptr;
-    (void)QTest::qWaitFor(
+    (void)(QTest::qWaitFor)(
         [&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
                 if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
@@ -44,7 +46,7 @@ inline bool chooseInFileDialog(const QString &path)
     name->setText(path);
     QPushButton *accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                                           : QDialogButtonBox::Open);
-    if (!accept || !QTest::qWaitFor([&] { return accept->isEnabled(); }, 5000))
+    if (!accept || !QTest::qWaitFor([&] { return accept->isEnabled(); }))
         return false;
     // The dialog's own question about replacing a file runs a loop of its own until answered.
     QTimer answer;

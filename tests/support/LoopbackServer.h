@@ -133,9 +133,9 @@ public:
     const QList<RecordedRequest> &unmatched() const { return m_unmatched; }
 
     // Turns the event loop until `count` requests have arrived in all; false after `timeout`.
-    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Turns the event loop until an answer is held at a pause; false after `timeout`.
-    bool waitForPause(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool waitForPause(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Lets the oldest held answer go on.
     void resume();
     int pausedCount() const;

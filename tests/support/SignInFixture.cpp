@@ -14,6 +14,8 @@
 #include <QHostAddress>
 #include <QtTest>
 
+#include "PatientWaits.h"
+
 namespace brevanto::test {
 
 SignInFixture::SignInFixture(Endpoints endpoints)

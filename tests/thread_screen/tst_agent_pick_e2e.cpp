@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -88,8 +89,21 @@ private Q_SLOTS:
     // message to one of 100,000 characters, with files, a reply with its work log open or
     // folded, and "Thinking...", in lists from a compact window's width to a wide one's. No text
     // is cut off: every part has the height its lines need, inside its row.
+    void everyRowShowsWholeAtEveryWidth_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("width");
+        // Each width reached from the one before it, the first narrowed to from the list's start.
+        int from = 1000;
+        for (const int width : {600, 700, 768, 850, 900, 1000, 1033, 1100, 1200, 1280, 1400, 1500, 1600}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(width))) << from << width;
+            from = width;
+        }
+    }
     void everyRowShowsWholeAtEveryWidth()
     {
+        QFETCH(int, from);
+        QFETCH(int, width);
         const bool animations = Animations::isEnabled();
         Animations::setEnabled(false);
         const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
@@ -123,24 +137,24 @@ private Q_SLOTS:
         thinking.id = QStringLiteral("loading");
         thinking.kind = MessageListView::Row::Kind::thinking;
 
-        for (const int width : {600, 700, 768, 850, 900, 1000, 1033, 1100, 1200, 1280, 1400, 1500, 1600}) {
-            list.resize(width, 900);
-            for (const MessageListView::Row &trailing : {live, thinking}) {
-                list.setTrailingRow(trailing);
-                QStringList ids;
-                for (const MessageListView::Row &row : rows)
-                    ids.append(row.id);
-                ids.append(trailing.id);
-                for (const QString &id : ids) {
-                    list.scrollToBottom(id);
-                    QCoreApplication::processEvents();
-                    QWidget *row = list.rowWidget(id);
-                    QVERIFY2(row, qPrintable(id));
-                    const QString cut = cutOffPart(row);
-                    QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 at %2: %3").arg(id).arg(width).arg(cut)));
-                    QCOMPARE(row->height(), row->hasHeightForWidth() ? row->heightForWidth(row->width())
-                                                                     : row->sizeHint().height());
-                }
+        list.resize(from, 900);
+        QCoreApplication::processEvents();
+        list.resize(width, 900);
+        for (const MessageListView::Row &trailing : {live, thinking}) {
+            list.setTrailingRow(trailing);
+            QStringList ids;
+            for (const MessageListView::Row &row : rows)
+                ids.append(row.id);
+            ids.append(trailing.id);
+            for (const QString &id : ids) {
+                list.scrollToBottom(id);
+                QCoreApplication::processEvents();
+                QWidget *row = list.rowWidget(id);
+                QVERIFY2(row, qPrintable(id));
+                const QString cut = cutOffPart(row);
+                QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 at %2: %3").arg(id).arg(width).arg(cut)));
+                QCOMPARE(row->height(), row->hasHeightForWidth() ? row->heightForWidth(row->width())
+                                                                 : row->sizeHint().height());
             }
         }
     }

@@ -66,6 +66,7 @@
 #include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 
@@ -765,6 +766,8 @@ private slots:
         // A refusal reads as the service's own words in the banner's sentence, not as its JSON.
         server->always("POST", "/v1/environments/env-1/files/upload",
                        test::ScriptedAnswer::json(409, QJsonObject{{"error", "the workspace is read-only"}}));
+        // The first banner has gone before the next one is watched for.
+        QTRY_VERIFY(!composer.isShowingError());
         banner.clear();
         composer.handlePickedDocument(QUrl::fromLocalFile(file.fileName()));
         QTRY_VERIFY(!banner.isEmpty());

@@ -27,9 +27,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QCoroTimer>
+#include <QScopeGuard>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using test::ScriptedAnswer;
@@ -208,6 +211,38 @@ private slots:
         // The banner hides itself after five seconds.
         QTRY_VERIFY(!screen->composer().isShowingError());
         QVERIFY(clock->sleeps().contains(std::chrono::milliseconds(5000)));
+    }
+
+    // A second banner keeps its own five seconds: the first one's time running out hides nothing.
+    void aNewerBannerOutlivesTheOlderOnesTime()
+    {
+        // Sleeps end only when the test lets the oldest one go.
+        struct HeldClock : Clock {
+            int started = 0;
+            int released = 0;
+            int ended = 0;
+            QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+            qint64 monotonicMs() const override { return 0; }
+            QCoro::Task<> sleep(std::chrono::milliseconds) override
+            {
+                const int mine = started++;
+                while (released <= mine)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                ++ended;
+            }
+        } held;
+        Clock::setShared(&held);
+        auto restore = qScopeGuard([this] { Clock::setShared(clock.get()); });
+        auto screen = newTaskScreen();
+        screen->composer().showError(QStringLiteral("first"));
+        screen->composer().showError(QStringLiteral("second"));
+        QCOMPARE(held.started, 2);
+        held.released = 1;
+        QTRY_COMPARE(held.ended, 1);
+        QVERIFY(screen->composer().isShowingError());
+        QCOMPARE(screen->composer().errorMessage(), QStringLiteral("second"));
+        held.released = 2;
+        QTRY_VERIFY(!screen->composer().isShowingError());
     }
 
     void blankTextSendsNothingAndKeepsTheChips()

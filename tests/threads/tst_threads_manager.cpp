@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include "ThreadsTestSupport.h"
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <limits>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 

@@ -38,6 +38,7 @@
 #include <QtTest>
 
 #include <utility>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

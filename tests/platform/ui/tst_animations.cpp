@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using brevanto::test::ManualAnimationDriver;

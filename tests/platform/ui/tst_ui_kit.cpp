@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <memory>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using brevanto::test::topmostPopup;

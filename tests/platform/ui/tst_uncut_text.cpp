@@ -19,6 +19,7 @@
 #include <QStyleFactory>
 #include <QTextBoundaryFinder>
 #include <QtTest>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
