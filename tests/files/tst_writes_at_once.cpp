@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QUrlQuery>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 using namespace brevanto::test;

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <numeric>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 
