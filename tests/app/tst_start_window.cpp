@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <memory>
+#include "PatientWaits.h"
 
 using namespace brevanto;
 
