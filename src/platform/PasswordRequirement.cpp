@@ -2,8 +2,6 @@
 
 #include "platform/Text.h"
 
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
 
 namespace brevanto {
@@ -13,10 +11,9 @@ namespace {
 QStringList graphemes(const QString &text)
 {
     QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    text::GraphemeFinder finder(text);
     qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const qsizetype end = finder.position();
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
         out.append(text.mid(start, end - start));
         start = end;
     }

@@ -1,7 +1,8 @@
 #include "ShapedRuns.h"
 
+#include "Text.h"
+
 #include <QString>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -102,7 +103,7 @@ GraphemeBoundaries::GraphemeBoundaries(QStringView text, qsizetype from, qsizety
     m_at.assign(size_t(to - from + 1), false);
     // Whether `to` is one hangs on the character that begins there too: both halves of a pair.
     const QStringView read = text.sliced(from, std::min(text.size(), to + 2) - from);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, read.data(), read.size());
+    text::GraphemeFinder finder(read);
     for (qsizetype at = 0; at >= 0 && at <= to - from; at = finder.toNextBoundary())
         m_at[size_t(at)] = true;
 }

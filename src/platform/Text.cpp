@@ -1,14 +1,60 @@
 #include "Text.h"
 
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
 
 namespace brevanto::text {
 
+GraphemeFinder::GraphemeFinder(QStringView text)
+    : m_text(text)
+    , m_qt(QTextBoundaryFinder::Grapheme, text)
+{
+}
+
+qsizetype GraphemeFinder::codePointEnd(qsizetype at) const
+{
+    if (m_text.at(at).isHighSurrogate() && at + 1 < m_text.size() && m_text.at(at + 1).isLowSurrogate())
+        return at + 2;
+    return at + 1;
+}
+
+bool GraphemeFinder::isRegionalIndicatorAt(qsizetype at) const
+{
+    // U+1F1E6 to U+1F1FF.
+    return at + 1 < m_text.size() && m_text.at(at).unicode() == 0xD83C && m_text.at(at + 1).unicode() >= 0xDDE6
+        && m_text.at(at + 1).unicode() <= 0xDDFF;
+}
+
+qsizetype GraphemeFinder::toNextBoundary()
+{
+    if (m_position >= m_text.size())
+        return -1;
+    // The position is a boundary: a row of regional indicators running through it has an even
+    // number of them before it, so counting from here pairs them as counting from the row's
+    // first does.
+    qsizetype at = m_position;
+    qsizetype indicators = 0; // in a row just before `at`, from the position on
+    for (;;) {
+        const bool indicator = isRegionalIndicatorAt(at);
+        at = codePointEnd(at);
+        indicators = indicator ? indicators + 1 : 0;
+        if (at >= m_text.size())
+            break;
+        if (indicators > 0 && isRegionalIndicatorAt(at)) {
+            if (indicators % 2 == 0)
+                break;
+            continue;
+        }
+        m_qt.setPosition(at);
+        if (m_qt.isAtBoundary())
+            break;
+    }
+    m_position = at;
+    return at;
+}
+
 qsizetype graphemeCount(const QString &text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    GraphemeFinder finder(text);
     qsizetype count = 0;
     while (finder.toNextBoundary() != -1)
         ++count;
@@ -23,7 +69,7 @@ namespace {
 // ends depends on what comes before that place and the character after it, all inside the part.
 qsizetype wholeCharactersIn(const QString &text, qsizetype length, qsizetype count, qsizetype *end)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), length);
+    GraphemeFinder finder(QStringView(text).first(length));
     qsizetype taken = 0;
     *end = 0;
     while (taken < count) {

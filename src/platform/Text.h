@@ -1,12 +1,37 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <QTextBoundaryFinder>
 
 namespace brevanto {
 
 // Text measured the way a reader sees it: in user-perceived characters (extended grapheme
 // clusters), so an accented letter or an emoji with its modifiers is one character.
 namespace text {
+
+// The places between user-perceived characters of a text, read on from its start. Qt's finder
+// decides them but for one case: Qt 6.4 pairs the letters of a row of flags (regional indicators)
+// from the row's second letter when the row follows an emoji directly, so every flag of the row
+// would be cut in two. Here a row of regional indicators pairs from its own first letter, as
+// Unicode says, wherever it stands.
+class GraphemeFinder {
+public:
+    // `text` must outlive the finder.
+    explicit GraphemeFinder(QStringView text);
+
+    qsizetype position() const { return m_position; }
+    // The next place after position(), moved to; -1 at the text's end (the position stays).
+    qsizetype toNextBoundary();
+
+private:
+    qsizetype codePointEnd(qsizetype at) const;
+    bool isRegionalIndicatorAt(qsizetype at) const;
+
+    QStringView m_text;
+    QTextBoundaryFinder m_qt;
+    qsizetype m_position = 0;
+};
 
 qsizetype graphemeCount(const QString &text);
 

@@ -1,6 +1,6 @@
 #include "BreakOpportunities.h"
 
-#include <QTextBoundaryFinder>
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <memory>
@@ -51,8 +51,10 @@ AttributedText withBreakOpportunities(AttributedText in)
 {
     showControlCharacters(in.text);
     QList<qsizetype> breaks; // positions in `in.text` before which a break goes
-    // Made only when a long run turns up: most texts have none.
-    std::unique_ptr<QTextBoundaryFinder> graphemes;
+    // Made only when a long run turns up: most texts have none. It reads on from the text's start
+    // (a row of flags pairs its letters from its first), only forward: each place asked for lies
+    // after the last.
+    std::unique_ptr<text::GraphemeFinder> graphemes;
     qsizetype runStart = 0;
     const auto at = [&](qsizetype i) { return i < in.text.size() ? in.text.at(i) : QChar(); };
     for (qsizetype i = 0; i <= in.text.size(); ++i) {
@@ -60,12 +62,12 @@ AttributedText withBreakOpportunities(AttributedText in)
             continue;
         if (i - runStart > longestUnbrokenRun) {
             if (!graphemes)
-                graphemes = std::make_unique<QTextBoundaryFinder>(QTextBoundaryFinder::Grapheme, in.text);
+                graphemes = std::make_unique<text::GraphemeFinder>(in.text);
             for (qsizetype at = runStart + unbrokenPiece; at < i;) {
-                graphemes->setPosition(at);
-                if (!graphemes->isAtBoundary())
-                    at = graphemes->toNextBoundary();
-                if (at < 0 || at >= i)
+                while (graphemes->position() < at && graphemes->toNextBoundary() != -1) {
+                }
+                at = graphemes->position();
+                if (at >= i)
                     break;
                 breaks.append(at);
                 at += unbrokenPiece;

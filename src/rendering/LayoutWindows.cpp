@@ -2,12 +2,12 @@
 
 #include "MarkdownBlockStyle.h"
 
+#include "platform/Text.h"
 #include "platform/ui/UncutTextLayout.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -470,7 +470,8 @@ std::optional<qsizetype> characterDrawnAt(const QTextLayout &layout, const QText
     if (!under)
         return std::nullopt;
     QList<int> starts;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, layout.text().mid(from, to - from));
+    const QString lineText = layout.text().mid(from, to - from);
+    text::GraphemeFinder clusters(lineText);
     for (qsizetype at = 0; at >= 0; at = clusters.toNextBoundary())
         starts.append(from + int(at));
     // Whether a character of starts[lo, hi) draws the glyph found; the first in the text where

@@ -1,3 +1,4 @@
+#include "Graphemes.h"
 #include "LongTexts.h"
 #include "Pictures.h"
 #include "WebPages.h"
@@ -35,7 +36,6 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QPainter>
-#include <QTextBoundaryFinder>
 #include <QThreadPool>
 #include <QTextDocument>
 #include <QFontInfo>
@@ -502,24 +502,27 @@ private Q_SLOTS:
     }
 
     // A line with a row of flags where its pieces are cut, no space near: each flag stays whole
-    // (its two letters pair from the row's first), at every place of the cut within a flag.
+    // (its two letters pair from the row's first), at every place of the cut within a flag, also
+    // where the row follows an emoji directly.
     void longLineOfFlagsIsCutBetweenFlags_data()
     {
         QTest::addColumn<qsizetype>("flagsFrom");
-        for (qsizetype at = 1990; at < 1998; ++at)
-            QTest::addRow("flags from %lld", qint64(at)) << at;
+        QTest::addColumn<QString>("before");
+        for (qsizetype at = 1990; at < 1998; ++at) {
+            QTest::addRow("flags from %lld", qint64(at)) << at << QString();
+            QTest::addRow("flags after an emoji from %lld", qint64(at)) << at << QStringLiteral("\U0001F600");
+        }
     }
     void longLineOfFlagsIsCutBetweenFlags()
     {
         QFETCH(qsizetype, flagsFrom);
-        const QString line = test::flagsAfterWords(flagsFrom, 600);
+        QFETCH(QString, before);
+        const QString line = test::flagsAfterWords(flagsFrom, 600, 9000, before);
         const QList<qsizetype> cuts = TextFileView::pieceCuts(line);
         QVERIFY(std::any_of(cuts.cbegin(), cuts.cend(), [&](qsizetype cut) { return cut > flagsFrom && cut < flagsFrom + 2400; }));
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
-        for (const qsizetype cut : cuts) {
-            graphemes.setPosition(cut);
-            QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(cut)));
-        }
+        const std::vector<bool> boundaries = test::characterBoundaries(line);
+        for (const qsizetype cut : cuts)
+            QVERIFY2(boundaries.at(size_t(cut)), qPrintable(QString::number(cut)));
     }
 
     // A markdown file is drawn by the document view, which knows where the file lives: its

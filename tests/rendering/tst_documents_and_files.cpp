@@ -1,3 +1,4 @@
+#include "Graphemes.h"
 #include "LoopbackServer.h"
 #include "Pictures.h"
 
@@ -26,7 +27,6 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
-#include <QTextBoundaryFinder>
 #include <QtTest>
 #include "PatientWaits.h"
 
@@ -278,6 +278,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("needsBreaks");
         QTest::newRow("emoji") << QString(QStringLiteral("\U0001F600")).repeated(700) << true;
         QTest::newRow("emoji with skin tones") << QString(QStringLiteral("\U0001F44D\U0001F3FD")).repeated(300) << true;
+        QTest::newRow("flags after an emoji")
+            << QStringLiteral("\U0001F600") + QString(QStringLiteral("\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7")).repeated(150) << true;
         QTest::newRow("CJK") << QString(QStringLiteral("\u6F22\u5B57")).repeated(500) << false;
         QTest::newRow("kana") << QString(QStringLiteral("\u30C6\u30B9\u30C8\u3067\u3059")).repeated(200) << false;
         QTest::newRow("accented letters") << QString(QStringLiteral("e\u0301")).repeated(600) << true;
@@ -305,11 +307,9 @@ private Q_SLOTS:
                 plain.append(c);
         }
         QCOMPARE(plain, QStringLiteral("See the docs ") + run + QStringLiteral(" now"));
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, plain);
-        for (const qsizetype at : std::as_const(breaks)) {
-            graphemes.setPosition(at);
-            QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
-        }
+        const std::vector<bool> boundaries = test::characterBoundaries(plain);
+        for (const qsizetype at : std::as_const(breaks))
+            QVERIFY2(boundaries.at(size_t(at)), qPrintable(QString::number(at)));
         QCOMPARE(shown.runs.size(), 2);
         QCOMPARE(shown.text.mid(shown.runs.at(0).start, shown.runs.at(0).length), QStringLiteral("the docs"));
         QCOMPARE(shown.runs.at(0).link, QUrl(QStringLiteral("https://a.example")));

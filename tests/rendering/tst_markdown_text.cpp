@@ -9,13 +9,13 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/UncutTextLayout.h"
 
+#include "Graphemes.h"
 #include "LongTexts.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -870,11 +870,9 @@ private Q_SLOTS:
             }
             QCOMPARE(bare, text);
             QVERIFY(!breaks.isEmpty());
-            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, bare);
-            for (const qsizetype at : std::as_const(breaks)) {
-                graphemes.setPosition(at);
-                QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
-            }
+            const std::vector<bool> boundaries = test::characterBoundaries(bare);
+            for (const qsizetype at : std::as_const(breaks))
+                QVERIFY2(boundaries.at(size_t(at)), qPrintable(QString::number(at)));
         }
     }
 
@@ -1490,11 +1488,10 @@ private Q_SLOTS:
         const QStringList pieces = view.markdownLayout().laidOutPieces(0);
         QVERIFY(pieces.size() > 5);
         QCOMPARE(pieces.join(QString()), line);
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+        const std::vector<bool> boundaries = test::characterBoundaries(line);
         qsizetype at = 0;
         for (const QString &piece : pieces) {
-            graphemes.setPosition(at);
-            QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
+            QVERIFY2(boundaries.at(size_t(at)), qPrintable(QString::number(at)));
             at += piece.size();
         }
 
@@ -1552,31 +1549,34 @@ private Q_SLOTS:
 
     // A code line with a row of flags where its segments are cut, no space near: each flag stays
     // whole (its two letters pair from the row's first), streamed and finished, at every place of
-    // the cut within a flag.
+    // the cut within a flag, also where the row follows an emoji directly.
     void codeSegmentsKeepFlagsWhole_data()
     {
         QTest::addColumn<qsizetype>("flagsFrom");
-        for (qsizetype at = 300; at < 308; ++at)
-            QTest::addRow("flags from %lld", qint64(at)) << at;
+        QTest::addColumn<QString>("before");
+        for (qsizetype at = 300; at < 308; ++at) {
+            QTest::addRow("flags from %lld", qint64(at)) << at << QString();
+            QTest::addRow("flags after an emoji from %lld", qint64(at)) << at << QStringLiteral("\U0001F600");
+        }
     }
     void codeSegmentsKeepFlagsWhole()
     {
         QFETCH(qsizetype, flagsFrom);
-        const QString line = test::flagsAfterWords(flagsFrom, 300, flagsFrom + 1300);
+        QFETCH(QString, before);
+        const QString line = test::flagsAfterWords(flagsFrom, 300, flagsFrom + 1300, before);
         const QString text = QStringLiteral("```\n") + line;
         MarkdownLayout streamed;
         streamInto(streamed, text, 600);
         MarkdownLayout finished(text);
         finished.heightForWidth(600);
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+        const std::vector<bool> boundaries = test::characterBoundaries(line);
         for (const MarkdownLayout *layout : {&streamed, &finished}) {
             const QStringList segments = layout->laidOutPieces(0);
             QVERIFY(segments.size() > 2);
             QCOMPARE(segments.join(QString()), line);
             qsizetype at = 0;
             for (const QString &segment : segments) {
-                graphemes.setPosition(at);
-                QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(at)));
+                QVERIFY2(boundaries.at(size_t(at)), qPrintable(QString::number(at)));
                 at += segment.size();
             }
         }

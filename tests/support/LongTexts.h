@@ -62,12 +62,13 @@ inline QString fillerWithCharacterAt(Filler filler, qsizetype at, qsizetype size
 // Words to unit `at`, then `flags` flags with no space between them, then words again: a row of
 // flags long enough that a cut near unit 4,000 finds no space near it. The flags take turns among
 // several countries, so a flag cut between its two letters leaves letters that pair otherwise.
-inline QString flagsAfterWords(qsizetype at, int flags, qsizetype size = 9000)
+// `before` (an emoji, say) stands directly before the row and ends at unit `at`.
+inline QString flagsAfterWords(qsizetype at, int flags, qsizetype size = 9000, const QString &before = {})
 {
     static const QStringList countries{QStringLiteral("\U0001F1E9\U0001F1EA"), QStringLiteral("\U0001F1EB\U0001F1F7"),
                                        QStringLiteral("\U0001F1EF\U0001F1F5"), QStringLiteral("\U0001F1E7\U0001F1F7"),
                                        QStringLiteral("\U0001F1FA\U0001F1E6")};
-    QString out = fillerText(Filler::words, at);
+    QString out = fillerText(Filler::words, at - before.size()) + before;
     for (int flag = 0; flag < flags; ++flag)
         out += countries.at(flag % countries.size());
     return out + fillerText(Filler::words, std::max<qsizetype>(0, size - out.size()));

@@ -4,6 +4,7 @@
 #include "platform/ui/UncutTextDocument.h"
 #include "platform/ui/UncutTextLayout.h"
 
+#include "Graphemes.h"
 #include "LongTexts.h"
 #include "ShapedRuns.h"
 
@@ -17,7 +18,6 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTextBoundaryFinder>
 #include <QtTest>
 #include "PatientWaits.h"
 
@@ -112,6 +112,13 @@ private slots:
         // half of a letter.
         for (qsizetype at = 1990; at < 1998; ++at)
             QTest::addRow("flags after words from %lld", qint64(at)) << flagsAfterWords(at, 600) << false;
+        // The same row directly after an emoji, with and without a skin tone or a joiner.
+        for (const QString &emoji : {QStringLiteral("\U0001F600"), QStringLiteral("\u2764"),
+                                     QStringLiteral("\U0001F44D\U0001F3FD"), QStringLiteral("\U0001F468\u200D\U0001F469")}) {
+            for (qsizetype at = 1990; at < 1994; ++at)
+                QTest::addRow("flags after U+%X from %lld", emoji.toUcs4().first(), qint64(at))
+                    << flagsAfterWords(at, 600, 9000, emoji) << false;
+        }
         QTest::addRow("joined arabic") << QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627\u0628\u0643").repeated(2000)
                                        << false;
         QTest::addRow("arabic words") << QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 ").repeated(2000)
@@ -124,17 +131,16 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, afterSpaces);
         const QList<qsizetype> starts = shapedRunStarts(text);
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-        const bool oneCharacter = text.size() > 1 && (graphemes.toNextBoundary(), graphemes.position() == text.size());
+        const std::vector<bool> boundaries = characterBoundaries(text);
+        const bool oneCharacter = text.size() > 1 && std::find(boundaries.cbegin() + 1, boundaries.cend(), true) == boundaries.cend() - 1;
         qsizetype runStart = 0;
         qsizetype next = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
             if (next < starts.size() && starts.at(next) == i) {
                 QVERIFY(i > runStart);
                 QVERIFY2(!text.at(i).isLowSurrogate(), qPrintable(QString::number(i)));
-                graphemes.setPosition(i);
                 if (!oneCharacter)
-                    QVERIFY2(graphemes.isAtBoundary(), qPrintable(QString::number(i)));
+                    QVERIFY2(boundaries.at(size_t(i)), qPrintable(QString::number(i)));
                 if (afterSpaces)
                     QCOMPARE(text.at(i - 1), u' ');
                 if (!text.contains(u' ') && !oneCharacter && !text.startsWith(QChar(0x0645)))
