@@ -64,11 +64,16 @@ qsizetype graphemeCount(const QString &text)
 namespace {
 
 // The ends of the first `count` user-perceived characters of `text`, as far as they lie inside its
-// first `length` units (fewer when the text ends sooner or the count does not fit). A character
-// that ends before the end of the part read ends there in the whole text too: where a character
-// ends depends on what comes before that place and the character after it, all inside the part.
+// first `length` units (fewer when the text ends sooner or the count does not fit). Whether a
+// place is a boundary hangs on the text before it and on the code point that begins there, so a
+// boundary found before the end of the part read is one in the whole text too, once the part ends
+// between code points: a part that ends inside a surrogate pair reads the pair's low half as well
+// (else a skin tone or a person after a joiner, cut in half, would stand apart from the emoji it
+// belongs to). A boundary at the part's end is not final: what follows may join it.
 qsizetype wholeCharactersIn(const QString &text, qsizetype length, qsizetype count, qsizetype *end)
 {
+    if (length < text.size() && text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
+        ++length;
     GraphemeFinder finder(QStringView(text).first(length));
     qsizetype taken = 0;
     *end = 0;

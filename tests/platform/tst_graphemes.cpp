@@ -195,6 +195,13 @@ QList<char32_t> randomEmojiCodes(QRandomGenerator &random, qsizetype characters)
     return codes;
 }
 
+// The start of `text` up to its `count`th boundary (the whole text when it has fewer).
+QString unicodePrefix(const QString &text, const std::vector<qsizetype> &boundaries, qsizetype count)
+{
+    const qsizetype characters = qsizetype(boundaries.size()) - 1;
+    return text.left(boundaries.at(size_t(std::min(count, characters))));
+}
+
 QList<char32_t> parsedCodes(const QString &line, std::vector<qsizetype> *boundaries)
 {
     QList<char32_t> codes;
@@ -267,6 +274,84 @@ private Q_SLOTS:
             if (found != expected)
                 QFAIL(qPrintable(QStringLiteral("found %1\nexpected %2").arg(described(codes, found), described(codes, expected))));
         }
+    }
+
+    // The leading characters of a text, and whether it holds more than some: as a walk over the
+    // whole text by the standard's rules answers, at every count, on texts long in few characters
+    // (families, skin tones, flags), whose parts read first end anywhere in them.
+    void prefixesAgreeWithTheWholeText()
+    {
+        QRandomGenerator random(5);
+        int compared = 0;
+        for (int round = 0; round < 500; ++round) {
+            const QList<char32_t> codes = round % 2 ? randomEmojiCodes(random, 10 + random.bounded(60))
+                                                    : randomCodes(random, 20 + random.bounded(120));
+            const QString text = textOf(codes);
+            const std::vector<qsizetype> boundaries = unicodeBoundaryUnits(codes);
+            const qsizetype characters = qsizetype(boundaries.size()) - 1;
+            for (qsizetype count = 0; count <= characters + 1; ++count) {
+                const bool samePrefix = text::graphemePrefix(text, count) == unicodePrefix(text, boundaries, count);
+                const bool sameExcess = text::graphemeCountExceeds(text, count) == (characters > count);
+                if (!samePrefix || !sameExcess)
+                    QFAIL(qPrintable(QStringLiteral("%1 at count %2 of %3")
+                                         .arg(samePrefix ? u"excess" : u"prefix")
+                                         .arg(count)
+                                         .arg(described(codes, boundaries))));
+                ++compared;
+            }
+            QCOMPARE(text::graphemeCount(text), characters);
+        }
+        QVERIFY(compared > 20000);
+    }
+
+    // The part read first ends between the two halves of a pair that belongs to the character
+    // before it: a skin tone, or a person after a joiner. The character keeps it, and a text of
+    // exactly `count` characters does not hold more than `count`.
+    void partEndingInsideAPair_data()
+    {
+        QTest::addColumn<qsizetype>("count");
+        QTest::addColumn<QString>("last");
+        const QString toned = QStringLiteral("\U0001F44D\U0001F3FD");
+        const QString joined = QStringLiteral("\U0001F468\u200D\U0001F469");
+        for (const qsizetype count : {7, 8, 15, 16, 17, 31, 40, 41, 63, 64, 100}) {
+            QTest::addRow("%lld, a skin tone", qint64(count)) << count << toned;
+            QTest::addRow("%lld, a person after a joiner", qint64(count)) << count << joined;
+        }
+    }
+    void partEndingInsideAPair()
+    {
+        QFETCH(qsizetype, count);
+        QFETCH(QString, last);
+        // The length of the part read first for `count` characters (a few units a character,
+        // at least 64), and the place where it ends: inside the last character's last pair.
+        const qsizetype partEnd = std::max<qsizetype>(64, 4 * (count + 1));
+        QVERIFY2(partEnd >= count + 2, "a part to end inside the text");
+        qsizetype units = partEnd - (last.size() - 1);
+        // `count - 1` characters of `units` units before it: families, accented letters, letters.
+        static const QStringList clusters{QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"),
+                                          QStringLiteral("\U0001F1E9\U0001F1EA"), QStringLiteral("e\u0301"),
+                                          QStringLiteral("a")};
+        // The last of them a letter under as many accents as make up the rest.
+        QString text;
+        for (qsizetype left = count - 1; left > 1; --left) {
+            for (const QString &cluster : clusters) {
+                if (units - cluster.size() >= left - 1) {
+                    text += cluster;
+                    units -= cluster.size();
+                    break;
+                }
+            }
+        }
+        text += u'e' + QString(units - 1, QChar(0x0301));
+        text += last;
+        QVERIFY(text.at(partEnd - 1).isHighSurrogate());
+        QCOMPARE(text::graphemeCount(text), count);
+        QCOMPARE(text::graphemePrefix(text, count), text);
+        QVERIFY(!text::graphemeCountExceeds(text, count));
+        QVERIFY(text::graphemeCountExceeds(text, count - 1));
+        QCOMPARE(text::graphemePrefix(text, count - 1), text.chopped(last.size()));
+        QCOMPARE(text::graphemePrefix(text + u'z', count), text);
+        QVERIFY(text::graphemeCountExceeds(text + u'z', count));
     }
 
     // A text too long to shape in one run, of emoji, flags, skin tones and joiners without a
