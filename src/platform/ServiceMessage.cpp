@@ -17,9 +17,7 @@ std::optional<QString> saidIn(const QJsonValue &value)
     const QString said = value.toString().simplified();
     if (said.isEmpty())
         return std::nullopt;
-    if (text::graphemeCount(said) <= ServiceMessage::longest)
-        return said;
-    return text::graphemePrefix(said, ServiceMessage::longest) + QStringLiteral("…");
+    return text::shortened(said, ServiceMessage::longest);
 }
 
 } // namespace

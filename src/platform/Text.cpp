@@ -129,4 +129,11 @@ QString graphemePrefix(const QString &text, qsizetype count)
     }
 }
 
+QString shortened(const QString &text, qsizetype count)
+{
+    if (!graphemeCountExceeds(text, count))
+        return text;
+    return graphemePrefix(text, count) + QStringLiteral("…");
+}
+
 } // namespace brevanto::text

@@ -52,6 +52,10 @@ constexpr bool isWide(char16_t c)
         || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0xD800 && c <= 0xDBFF);
 }
 
+// `text` of at most `count` user-perceived characters: its start and "…" when it has more. Costs
+// what the count does, however long the text.
+QString shortened(const QString &text, qsizetype count);
+
 } // namespace text
 
 } // namespace brevanto

@@ -121,6 +121,7 @@ private Q_SLOTS:
         QTest::newRow("right to left") << "Answer in Hebrew please" << "rtl";
         QTest::newRow("fail") << "Make it fail half-way" << "fail";
         QTest::newRow("error") << "Show me an error" << "fail";
+        QTest::newRow("long error") << "Show me a long error" << "longError";
         QTest::newRow("pieces") << "Answer in pieces" << "pieces";
         QTest::newRow("steps only") << "Steps only, no answer" << "steps";
         QTest::newRow("short reply") << "Hello there" << "short";

@@ -30,7 +30,10 @@
 #include "platform/IdentityService.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/Animations.h"
+#include "platform/Clock.h"
+#include "platform/SignalWait.h"
 #include "platform/ui/Banner.h"
+#include "platform/ui/FewLinesText.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
 #include "rendering/MarkdownText.h"
@@ -38,6 +41,7 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
+#include "Graphemes.h"
 #include "LongTexts.h"
 #include "LoopbackServer.h"
 #include "Screenshot.h"
@@ -53,10 +57,12 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include "PatientWaits.h"
 
@@ -879,6 +885,138 @@ private Q_SLOTS:
         for (const test::RecordedRequest &request : peer.unmatched())
             unmatched.append(request.method + ' ' + request.target);
         QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    // The service ends a run with an error whose message is anything from a few words to a
+    // megabyte (a whole traceback): the banner keeps to a few lines inside the window, its dismiss
+    // button in reach, shows the message's start cut between characters, and its context menu
+    // copies the whole message.
+    void longServiceErrorKeepsTheBannerSmall_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QSize>("window");
+        const auto traceback = [](qsizetype size) {
+            QString out = QStringLiteral("Traceback (most recent call last):\n");
+            for (int frame = 0; out.size() < size; ++frame)
+                out += QStringLiteral("  File \"/workspace/app/stage_%1.py\", line %2, in run\n"
+                                      "    result = stage.execute(context)\n")
+                           .arg(frame % 23)
+                           .arg(100 + frame);
+            return out + QStringLiteral("RuntimeError: the stage failed");
+        };
+        const QSize window(1280, 820);
+        QTest::newRow("short") << QStringLiteral("upstream exploded") << window;
+        QTest::newRow("2 KB traceback") << traceback(2048) << window;
+        QTest::newRow("30 KB traceback") << traceback(30 * 1024) << window;
+        QTest::newRow("30 KB traceback, small window") << traceback(30 * 1024) << QSize(760, 560);
+        QTest::newRow("30 KB without a space") << QStringLiteral("aGVsbG8gd29ybGQ").repeated(2048) << window;
+        QTest::newRow("1 MB traceback") << traceback(1024 * 1024) << window;
+        QTest::newRow("families and flags across the cut")
+            << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F600\U0001F1E9\U0001F1EA").repeated(400)
+            << window;
+    }
+    void longServiceErrorKeepsTheBannerSmall()
+    {
+        QFETCH(QString, message);
+        QFETCH(QSize, window);
+        // The banner's 5-second hide waits until the checks are done, however busy the machine.
+        struct LongWaitsHeld : SystemClock {
+            QTimer release;
+            LongWaitsHeld() { Clock::setShared(this); }
+            ~LongWaitsHeld() override { Clock::setShared(nullptr); }
+            QCoro::Task<> sleep(std::chrono::milliseconds duration) override
+            {
+                if (duration < std::chrono::seconds(5)) {
+                    co_await SystemClock::sleep(duration);
+                    co_return;
+                }
+                SignalWait released(&release, &QTimer::timeout);
+                co_await released;
+            }
+        } clock;
+        clock.release.setSingleShot(true);
+        const bool animations = Animations::isEnabled();
+        Animations::setEnabled(false);
+        const auto restoreAnimations = qScopeGuard([animations] { Animations::setEnabled(animations); });
+
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view, window));
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const QJsonObject thread{{"id", "t_fail"}, {"environmentId", "env-standin"}, {"title", "Run the pipeline"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        peer.enqueue("POST", "/v1/threads/t_fail/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk(event({{"type", "response.item.completed"},
+                                       {"item", QJsonObject{{"type", "reasoning"}, {"content", "Running the stages."}}}})
+                                + event({{"type", "error"}, {"message", message}})));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+        peer.always("GET", "/v1/threads/t_fail/messages",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", QJsonArray()},
+                                                                {"has_more", false}, {"total_count", 0}}));
+        peer.always("GET", "/v1/threads/t_fail/logs",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_fail"}, {"logs", QJsonArray()}}));
+
+        send(view, QStringLiteral("Run the pipeline"));
+        Banner *banner = view.errorBanner();
+        QTRY_VERIFY(banner->isVisible());
+        QTRY_VERIFY(!threads.isStreaming());
+        const QString said = banner->message();
+        QVERIFY(said.contains(message));
+
+        // A few lines, inside the window, the dismiss button within it.
+        auto *text = banner->findChild<FewLinesText *>();
+        QVERIFY(text);
+        QVERIFY2(text->shownLineCount() <= Banner::longestMessageLines, qPrintable(QString::number(text->shownLineCount())));
+        const int fewLines = Banner::longestMessageLines * (QFontMetrics(text->font()).height() + 1) + 24;
+        QVERIFY2(banner->height() <= fewLines, qPrintable(QStringLiteral("%1 px high").arg(banner->height())));
+        const QRect inWindow(banner->mapTo(&view, QPoint(0, 0)), banner->size());
+        QVERIFY2(view.rect().contains(inWindow), qPrintable(QStringLiteral("banner at %1,%2 %3x%4")
+                                                                .arg(inWindow.x()).arg(inWindow.y())
+                                                                .arg(inWindow.width()).arg(inWindow.height())));
+        auto *dismiss = banner->findChild<QAbstractButton *>();
+        QVERIFY(dismiss && dismiss->isVisible());
+        QCOMPARE(dismiss->accessibleName(), L("Dismiss error"));
+        QVERIFY(inWindow.contains(QRect(dismiss->mapTo(&view, QPoint(0, 0)), dismiss->size())));
+
+        // What shows is the message's start, cut between two characters as a reader sees them.
+        const QString shown = banner->shownMessage();
+        if (said.size() < 200) {
+            QCOMPARE(shown, said);
+        } else {
+            QVERIFY2(shown.endsWith(u'…'), qPrintable(shown));
+            const QString start = shown.chopped(1);
+            QVERIFY2(said.startsWith(start), qPrintable(shown));
+            QVERIFY2(test::characterBoundaries(said.left(start.size() + 8)).at(size_t(start.size())), qPrintable(shown));
+        }
+        test::keepScreenshot(&view, QStringLiteral("long-error-") + QString::number(message.size()));
+
+        // Its context menu copies the whole message.
+        QGuiApplication::clipboard()->clear();
+        // A right click as the window gets it, which makes the context menu's event of it.
+        QWindow *windowHandle = view.window()->windowHandle();
+        QTest::mouseClick(windowHandle, Qt::RightButton, {}, windowHandle->mapFromGlobal(text->mapToGlobal(QPoint(4, 4))));
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), L("Copy"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().first()).center());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(QGuiApplication::clipboard()->text(), said);
+
+        // The dismiss button takes it away.
+        QTest::mouseClick(dismiss, Qt::LeftButton);
+        QVERIFY(!banner->isVisible());
+        clock.release.start(0);
         view.setOnScreen(false);
         threads.clearCurrentThread();
     }

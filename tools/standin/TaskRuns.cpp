@@ -126,6 +126,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("report");
     if (mentions(task, "\\b(command|shell|terminal)s?\\b"))
         return QStringLiteral("command");
+    if (mentions(task, "\\blong error\\b"))
+        return QStringLiteral("longError");
     if (mentions(task, "\\blong code\\b"))
         return QStringLiteral("code");
     if (mentions(task, "\\blong line\\b"))
@@ -301,6 +303,24 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
                    << command(QStringLiteral("ls /workspace"), QStringLiteral("README.md\nnotes.txt\n"))
                    << itemCompleted({{"type", "text"}, {"content", "I started on the answer: the notes list three "}})
                    << QJsonObject{{"type", "error"}, {"message", "The agent's machine stopped answering."}};
+        run.pauseMs = 300;
+        run.endStatus = QStringLiteral("failed");
+        return run;
+    }
+    if (kind == QLatin1String("longError")) {
+        // The service gives up with a whole traceback as its message: about 30 KB over hundreds
+        // of lines.
+        QString traceback = QStringLiteral("Traceback (most recent call last):\n");
+        for (int frame = 0; traceback.size() < 30000; ++frame) {
+            traceback += QStringLiteral("  File \"/workspace/app/pipeline/stage_%1.py\", line %2, in run_stage\n"
+                                        "    result = self.next_stage.execute(context, retries=%3)\n")
+                             .arg(frame % 23)
+                             .arg(100 + frame * 7)
+                             .arg(frame % 5);
+        }
+        traceback += QStringLiteral("RecursionError: maximum recursion depth exceeded while calling a Python object");
+        run.events << reasoning(QStringLiteral("Running the pipeline's stages in order."))
+                   << QJsonObject{{"type", "error"}, {"message", traceback}};
         run.pauseMs = 300;
         run.endStatus = QStringLiteral("failed");
         return run;

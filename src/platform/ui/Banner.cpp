@@ -3,11 +3,19 @@
 #include "AppTheme.h"
 #include "CapsuleButton.h"
 #include "CircleButton.h"
+#include "FewLinesText.h"
 #include "Fonts.h"
 #include "IconView.h"
 
+#include "platform/Catalog.h"
+#include "platform/ServiceMessage.h"
+#include "platform/Text.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QMenu>
 
 namespace brevanto {
 
@@ -44,7 +52,7 @@ QColor colorFor(Banner::Kind kind)
 Banner::Banner(Kind kind, const QString &message, QWidget *parent)
     : QFrame(parent)
     , m_symbol(new IconView(symbolFor(kind), 18, colorFor(kind), this))
-    , m_message(new QLabel(message, this))
+    , m_text(new FewLinesText(longestMessageLines, this))
 {
     setProperty("kit", QStringLiteral("banner"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -52,21 +60,32 @@ Banner::Banner(Kind kind, const QString &message, QWidget *parent)
     layout->setContentsMargins(14, 10, 10, 10);
     layout->setSpacing(10);
     layout->addWidget(m_symbol, 0, Qt::AlignVCenter);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
-    m_message->setFont(Fonts::system(14));
-    m_message->setProperty("textRole", QStringLiteral("primary"));
-    layout->addWidget(m_message, 1);
+    m_text->setFont(Fonts::system(14));
+    layout->addWidget(m_text, 1);
+    setMessage(message);
 }
 
 void Banner::setMessage(const QString &message)
 {
-    m_message->setText(message);
+    m_message = message;
+    // Cut as a service's refusal is, so a message of any length costs what shows.
+    m_text->setText(text::shortened(message, ServiceMessage::longest));
 }
 
-QString Banner::message() const
+QString Banner::shownMessage() const
 {
-    return m_message->text();
+    return m_text->shownText();
+}
+
+void Banner::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The message as it was when the menu opened, whole.
+    const QString message = m_message;
+    menu->addAction(L("Copy"), menu, [message] { QGuiApplication::clipboard()->setText(message); });
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void Banner::setSymbol(const QString &symbolName, const QColor &color)
