@@ -1,5 +1,7 @@
 #include "KeyboardCover.h"
 
+#include "TabStops.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -45,18 +47,6 @@ FocusReasonWatch &KeyboardCover::focusReasons()
     return *watch;
 }
 
-namespace {
-
-QWidget *deepestFocusProxy(QWidget *widget)
-{
-    QWidget *proxy = widget->focusProxy();
-    while (proxy && proxy->focusProxy())
-        proxy = proxy->focusProxy();
-    return proxy;
-}
-
-} // namespace
-
 KeyboardCover::KeyboardCover(QWidget *cover, QWidget *covered)
     : QObject(cover)
     , m_cover(cover)
@@ -91,28 +81,11 @@ bool KeyboardCover::isCovered(const QWidget *widget)
 
 QWidget *KeyboardCover::nextVisibleStop(QWidget *from, bool next)
 {
-    // Qt's own rule for a Tab stop, along Qt's own chain, which goes round the whole window.
-    const Qt::FocusPolicy wanted = QGuiApplication::styleHints()->tabFocusBehavior() == Qt::TabFocusAllControls
-                                       ? Qt::TabFocus
-                                       : Qt::StrongFocus;
+    // Among the window's stops that are not covered.
     QWidget *window = from->window();
-    const QWidget *fromProxy = deepestFocusProxy(from);
-    for (QWidget *test = next ? from->nextInFocusChain() : from->previousInFocusChain(); test && test != from;
-         test = next ? test->nextInFocusChain() : test->previousInFocusChain()) {
-        if (test->window() != window || !test->isVisible() || !test->isEnabled() || isCovered(test))
-            continue;
-        QWidget *proxy = deepestFocusProxy(test);
-        QWidget *taker = proxy ? proxy : test;
-        if (!taker->isEnabled() || (taker->focusPolicy() & wanted) != wanted || isCovered(taker))
-            continue;
-        // A part of a compound control (a spin box's field) is passed on the way into it or out.
-        if (proxy && (next ? proxy->isAncestorOf(test) : test->isAncestorOf(proxy)))
-            continue;
-        if (taker == from || (fromProxy && taker == fromProxy))
-            continue;
-        return test;
-    }
-    return nullptr;
+    return nextTabStop(from, next, [window](QWidget *stop, QWidget *taker) {
+        return stop->window() == window && !isCovered(stop) && !isCovered(taker);
+    });
 }
 
 void KeyboardCover::focusMoved(QWidget *now)

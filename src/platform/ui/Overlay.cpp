@@ -1,5 +1,7 @@
 #include "Overlay.h"
 
+#include "TabStops.h"
+
 #include "Screen.h"
 
 #include <QApplication>
@@ -19,14 +21,6 @@ namespace {
 
 constexpr int windowMargin = 24;
 constexpr qreal cornerRadius = 12;
-
-QWidget *deepestFocusProxy(QWidget *widget)
-{
-    QWidget *proxy = widget->focusProxy();
-    while (proxy && proxy->focusProxy())
-        proxy = proxy->focusProxy();
-    return proxy;
-}
 
 } // namespace
 
@@ -247,28 +241,9 @@ QWidget *Overlay::nextTabStop(QWidget *from, bool next) const
 {
     // Qt's own order of the window's Tab stops, kept to the box's own controls: the chain goes
     // round the whole window, so walking it from `from` comes back into the box at its other end.
-    const Qt::FocusPolicy wanted = QGuiApplication::styleHints()->tabFocusBehavior() == Qt::TabFocusAllControls
-                                       ? Qt::TabFocus
-                                       : Qt::StrongFocus;
     if (!m_dialog || !from)
         return nullptr;
-    const QWidget *fromProxy = deepestFocusProxy(from);
-    for (QWidget *test = next ? from->nextInFocusChain() : from->previousInFocusChain(); test && test != from;
-         test = next ? test->nextInFocusChain() : test->previousInFocusChain()) {
-        if (!m_dialog->isAncestorOf(test) || !test->isVisible() || !test->isEnabled())
-            continue;
-        QWidget *proxy = deepestFocusProxy(test);
-        QWidget *taker = proxy ? proxy : test;
-        if (!taker->isEnabled() || (taker->focusPolicy() & wanted) != wanted)
-            continue;
-        // A part of a compound control (a spin box's field) is passed on the way into it or out.
-        if (proxy && (next ? proxy->isAncestorOf(test) : test->isAncestorOf(proxy)))
-            continue;
-        if (taker == from || (fromProxy && taker == fromProxy))
-            continue;
-        return test;
-    }
-    return nullptr;
+    return brevanto::nextTabStop(from, next, [this](QWidget *stop, QWidget *) { return m_dialog->isAncestorOf(stop); });
 }
 
 bool Overlay::focusNextPrevChild(bool next)
