@@ -163,10 +163,14 @@ qreal naturalWidth(const QTextLayout &layout, int lines)
     return width;
 }
 
-// How far the ink of `glyph` rises above its baseline (negative up). A growing line is asked again
-// at every change, and Qt keeps no metrics of a colour emoji's glyphs: it decodes the glyph's
-// bitmap at every question. So the answers are kept, by font and glyph.
-qreal glyphInkTop(const QRawFont &font, quint32 glyph)
+// How far the ink of `glyph` reaches above and below its baseline (negative up). A growing line is
+// asked again at every change, and Qt keeps no metrics of a colour emoji's glyphs: it decodes the
+// glyph's bitmap at every question. So the answers are kept, by font and glyph.
+struct GlyphInk {
+    qreal top = 0;
+    qreal bottom = 0;
+};
+GlyphInk glyphInk(const QRawFont &font, quint32 glyph)
 {
     struct Key {
         QRawFont font;
@@ -179,17 +183,22 @@ qreal glyphInkTop(const QRawFont &font, quint32 glyph)
     // Enough for the glyphs of several scripts and sizes; begun afresh when full. Laid out on the
     // GUI thread only. Never destroyed: its fonts would go after the application's font cache.
     constexpr size_t keptGlyphs = 8192;
-    static auto *const tops = new std::unordered_map<Key, qreal, KeyHash>();
+    static auto *const inks = new std::unordered_map<Key, GlyphInk, KeyHash>();
     Key key{font, glyph};
-    const auto found = tops->find(key);
-    if (found != tops->end())
+    const auto found = inks->find(key);
+    if (found != inks->end())
         return found->second;
-    if (tops->size() >= keptGlyphs)
-        tops->clear();
-    const qreal top = font.boundingRect(glyph).top();
-    tops->emplace(std::move(key), top);
-    return top;
+    if (inks->size() >= keptGlyphs)
+        inks->clear();
+    const QRectF bounds = font.boundingRect(glyph);
+    const GlyphInk ink{bounds.top(), bounds.bottom()};
+    inks->emplace(std::move(key), ink);
+    return ink;
 }
+
+// How far from its line a glyph's ink is looked for: past it, marks stacked so high or so deep
+// are cut off where a line is painted again.
+constexpr qreal inkReach = 128;
 
 // A line as painting shows it: the characters of the block's text it holds and where it stands.
 struct ShownLine {
@@ -461,26 +470,30 @@ struct MarkdownLayout::Piece {
         }
     }
 
-    // How high the ink of line `index` reaches, in the piece's place: above the line where a glyph
-    // rises past the line's ascent (an accent on a capital, marks stacked on a letter).
-    qreal inkTop(int index) const
+    // How far the ink of line `index` reaches, in the piece's place: above the line where a glyph
+    // rises past the line's ascent (an accent on a capital, marks stacked on a letter), below it
+    // where marks stacked under a letter reach past its descent.
+    GlyphInk ink(int index) const
     {
         const QTextLine line = layout.lineAt(index);
-        qreal out = line.y();
-        // Letters and signs of plain ASCII stay within their line's ascent.
+        GlyphInk out{line.y(), line.y() + line.height()};
+        // Letters and signs of plain ASCII stay within their line.
         const QString &all = layout.text();
         const qsizetype first = std::min<qsizetype>(line.textStart(), all.size());
         const QStringView text = QStringView(all).sliced(first, std::min<qsizetype>(line.textLength(), all.size() - first));
-        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
-            return top + out;
-        for (const QGlyphRun &run : line.glyphRuns()) {
-            const QRawFont font = run.rawFont();
-            const QList<quint32> glyphs = run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k)
-                out = std::min(out, positions.at(k).y() + glyphInkTop(font, glyphs.at(k)));
+        if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; })) {
+            for (const QGlyphRun &run : line.glyphRuns()) {
+                const QRawFont font = run.rawFont();
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype k = 0; k < glyphs.size() && k < positions.size(); ++k) {
+                    const GlyphInk glyph = glyphInk(font, glyphs.at(k));
+                    out.top = std::min(out.top, positions.at(k).y() + glyph.top);
+                    out.bottom = std::max(out.bottom, positions.at(k).y() + glyph.bottom);
+                }
+            }
         }
-        return top + out;
+        return {top + out.top, top + out.bottom};
     }
 
     // The brackets on the lines shown (or on the text from `from` to `to`), with those they pair
@@ -1207,14 +1220,13 @@ qreal MarkdownLayout::layoutItem(Item &item, qreal width)
     // are painted again too, the old ink as the new: from the highest ink of the lines from the
     // first changed one on, as far down as ink may rise from.
     const auto inkFrom = [&](size_t first, qreal top) {
-        constexpr qreal inkRise = 128;
         qreal out = top;
         for (const auto *lines : {&beforeLines, &afterLines}) {
             for (size_t i = first; i < lines->size(); ++i) {
                 const auto [piece, index] = lines->at(i);
-                if (piece->top + piece->layout.lineAt(index).y() > top + inkRise)
+                if (piece->top + piece->layout.lineAt(index).y() > top + inkReach)
                     break;
-                out = std::min(out, piece->inkTop(index));
+                out = std::min(out, piece->ink(index).top);
             }
         }
         return out;
@@ -1317,22 +1329,26 @@ QRectF MarkdownLayout::rectFrom(qsizetype index) const
 
 void MarkdownLayout::drawText(const Item &item, QPainter &painter, const QPointF &at, const QRectF &clip)
 {
+    // Lines outside the area may still draw into it: marks stacked under a letter reach down past
+    // their line, an accent on a capital rises past its own. A line within reach of the area is
+    // drawn when its ink is in it; left out, the area painted again would lose that ink.
+    const QRectF reach = clip.isNull() ? clip : clip.adjusted(0, -inkReach, 0, inkReach);
     auto first = item.pieces.cbegin();
-    // The pieces of a paragraph lie one below the other: the first one in the area is found by
+    // The pieces of a paragraph lie one below the other: the first one in reach is found by
     // halving (the segments of a code line lie side by side, and a segment may reach lower than
     // the one after it).
     if (!clip.isNull() && item.type != MarkdownBlockType::codeBlock) {
         first = std::partition_point(item.pieces.cbegin(), item.pieces.cend(), [&](const std::unique_ptr<Piece> &piece) {
-            return at.y() + piece->top + piece->height < clip.top();
+            return at.y() + piece->top + piece->height < reach.top();
         });
     }
     for (auto it = first; it != item.pieces.cend(); ++it) {
         const std::unique_ptr<Piece> &piece = *it;
         const QPointF position = at + QPointF(0, piece->top);
         if (!clip.isNull()) {
-            if (position.y() + piece->height < clip.top())
+            if (position.y() + piece->height < reach.top())
                 continue;
-            if (position.y() > clip.bottom())
+            if (position.y() > reach.bottom())
                 break;
             // The segments of a long code line lie side by side: most are out of sight.
             if (position.x() + piece->width < clip.left() || position.x() + piece->left > clip.right())
@@ -1347,10 +1363,16 @@ void MarkdownLayout::drawText(const Item &item, QPainter &painter, const QPointF
         for (int i = 0; i < piece->lines; ++i) {
             const QTextLine line = piece->layout.lineAt(i);
             if (!clip.isNull()) {
-                if (position.y() + line.y() + line.height() < clip.top())
+                const qreal top = position.y() + line.y();
+                if (top + line.height() < reach.top())
                     continue;
-                if (position.y() + line.y() > clip.bottom())
+                if (top > reach.bottom())
                     break;
+                if (top + line.height() < clip.top() || top > clip.bottom()) {
+                    const GlyphInk ink = piece->ink(i);
+                    if (at.y() + ink.bottom < clip.top() || at.y() + ink.top > clip.bottom())
+                        continue;
+                }
             }
             line.draw(&painter, position);
         }
@@ -1362,19 +1384,20 @@ void MarkdownLayout::paint(QPainter &painter, const QPointF &origin) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     // A long reply paints only the blocks in the area asked for: the blocks lie top to bottom, so
-    // the first one to paint is found by halving; inside a block only the lines in the area are.
+    // the first one to paint is found by halving; inside a block only the lines in the area are,
+    // and those whose ink reaches into it from above or below.
     const bool clipped = painter.hasClipping();
     const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
     auto firstShown = m_items.cbegin();
     if (clipped) {
         firstShown = std::partition_point(m_items.cbegin(), m_items.cend(), [&](const std::unique_ptr<Item> &item) {
-            return item->rect.translated(origin).bottom() < clip.top();
+            return item->rect.translated(origin).bottom() < clip.top() - inkReach;
         });
     }
     for (auto it = firstShown; it != m_items.cend(); ++it) {
         const Item &item = **it;
         const QRectF rect = item.rect.translated(origin);
-        if (clipped && rect.top() > clip.bottom())
+        if (clipped && rect.top() > clip.bottom() + inkReach)
             break;
         switch (item.type) {
         case MarkdownBlockType::horizontalRule: {

@@ -11,12 +11,15 @@
 
 #include "Graphemes.h"
 #include "LongTexts.h"
+#include "PatientWaits.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextLayout>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <cstring>
@@ -1289,6 +1292,99 @@ private Q_SLOTS:
         EnhancedMarkdownText document(text, std::nullopt, std::nullopt);
         document.resize(width, document.heightForWidth(width));
         check(painted(document, document.size()), document.blockRects().constFirst(), "document");
+    }
+
+    // A reply streamed into the chat view is painted again, after each delta, only where it
+    // changed, over what the window showed; what shows then is what one paint of the whole reply
+    // shows, also where marks stacked below a letter reach down past its line into the lines or
+    // the block the next delta changes, and where they rise into the line above.
+    void streamedReplyShowsAsOnePaintOfIt_data()
+    {
+        QTest::addColumn<QStringList>("deltas");
+        struct Script {
+            const char *name;
+            QString letter;
+            // Marks drawn below the letter, stacked in this order.
+            QString below;
+            // A line of words of the script.
+            QString words;
+        };
+        const QList<Script> scripts{
+            {"Latin", QStringLiteral("a"), QStringLiteral("\u0325\u0329\u032d\u0330"),
+             QStringLiteral("words of a reply that go on")},
+            {"Cyrillic", QStringLiteral("\u0434"), QStringLiteral("\u0323\u0331\u0326\u032c"),
+             QStringLiteral("\u0441\u043b\u043e\u0432\u0430 \u043e\u0442\u0432\u0435\u0442\u0430 \u0438 \u0434\u0430\u043b\u0435\u0435")},
+            {"Arabic", QStringLiteral("\u0628"), QStringLiteral("\u0650\u0655\u065c\u0656"),
+             QStringLiteral("\u0643\u0644\u0645\u0627\u062a \u0627\u0644\u0631\u062f \u0648\u0645\u0627 \u0628\u0639\u062f\u0647\u0627")},
+            {"Hebrew", QStringLiteral("\u05d1"), QStringLiteral("\u05b8\u05b0\u05bb\u05b4"),
+             QStringLiteral("\u05de\u05d9\u05dc\u05d9\u05dd \u05e9\u05dc \u05ea\u05e9\u05d5\u05d1\u05d4 \u05d5\u05e2\u05d5\u05d3")},
+        };
+        for (const Script &script : scripts) {
+            for (int depth = 1; depth <= 4; ++depth) {
+                const QString marked = (script.letter + script.below.first(depth)).repeated(3);
+                const QString line = script.words.section(u' ', 0, 1) + u' ' + marked + u' ' + script.words.section(u' ', 2);
+                // Marks above the first letters of the next line too: they rise into the line
+                // with the marks below.
+                const QString above = QStringLiteral("\u00c9\u0302\u0303");
+                QTest::addRow("%s, %d deep, next delta on the same line", script.name, depth)
+                    << QStringList{line, u' ' + script.words, u' ' + script.words.section(u' ', 0, 0)};
+                QTest::addRow("%s, %d deep, next delta on the next line", script.name, depth)
+                    << QStringList{line, QStringLiteral("\n"), script.words, u' ' + script.words, u' ' + script.words};
+                QTest::addRow("%s, %d deep, next line begins with marks above", script.name, depth)
+                    << QStringList{line, QStringLiteral("\n"), above, u' ' + script.words, u' ' + script.words};
+                QTest::addRow("%s, %d deep, next delta a new paragraph", script.name, depth)
+                    << QStringList{line, QStringLiteral("\n\n"), script.words, u' ' + script.words};
+                QTest::addRow("%s, %d deep, next delta a list item", script.name, depth)
+                    << QStringList{line, QStringLiteral("\n- "), script.words, u' ' + script.words};
+            }
+        }
+    }
+    void streamedReplyShowsAsOnePaintOfIt()
+    {
+        QFETCH(QStringList, deltas);
+        // A row of the chat: the reply on the window's background, laid out by its height.
+        struct Row : QWidget {
+            MarkdownText *view = new MarkdownText(QString(), this);
+            int paints = 0;
+            Row()
+            {
+                setAutoFillBackground(true);
+                QPalette colours = palette();
+                colours.setColor(QPalette::Window, Qt::black);
+                setPalette(colours);
+                auto *column = new QVBoxLayout(this);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(view);
+                column->addStretch();
+                view->installEventFilter(this);
+                setFixedSize(360, 420);
+            }
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (watched == view && event->type() == QEvent::Paint)
+                    ++paints;
+                return QWidget::eventFilter(watched, event);
+            }
+        };
+        Row streamed;
+        streamed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&streamed));
+        QString sent;
+        for (const QString &delta : deltas) {
+            const int paints = streamed.paints;
+            streamed.view->appendContent(delta);
+            sent += delta;
+            // The delta's repaint, and the one of what the row's new height shows.
+            QTRY_VERIFY(streamed.paints > paints && streamed.view->height() == streamed.view->heightForWidth(streamed.view->width()));
+            QCoreApplication::sendPostedEvents();
+            const QImage shown = streamed.screen()->grabWindow(streamed.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            Row whole;
+            whole.view->setContent(sent);
+            whole.layout()->activate();
+            const QImage expected = whole.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QString difference = firstDifference(shown, expected);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("after %1 characters: %2").arg(sent.size()).arg(difference)));
+        }
     }
 
     // A streamed reply is painted again, after each delta, only from the top its layout reports
