@@ -1452,18 +1452,27 @@ private Q_SLOTS:
 
     // A briefing server that never answers: the load is stopped at the time-out instead of
     // spinning for good.
+    // A time shorter than the page's process takes to come up (as on a busy machine) still ends
+    // the load: it counts from when the load begins.
+    void briefingLoadStopsAtTheTimeout_data()
+    {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("half a second") << 500;
+        QTest::newRow("over before the load begins") << 0;
+    }
     void briefingLoadStopsAtTheTimeout()
     {
+        QFETCH(int, timeoutMs);
         f.server->always("GET", "/briefing/stalled", ScriptedAnswer::silent());
-        BriefingViewerSheet::setLoadTimeout(std::chrono::milliseconds(500));
+        BriefingViewerSheet::setLoadTimeout(std::chrono::milliseconds(timeoutMs));
         BriefingViewerSheet sheet(f.server->baseUrl() + QStringLiteral("/briefing/stalled"), std::nullopt, {});
         QVERIFY(web(&sheet));
         QSignalSpy finished(web(&sheet)->page(), &QWebEnginePage::loadFinished);
         sheet.resize(600, 400);
         sheet.show();
+        const auto restore = qScopeGuard([] { BriefingViewerSheet::setLoadTimeout(std::chrono::seconds(60)); });
         QVERIFY(brevanto::test::waitForSignal(finished));
         QCOMPARE(finished.first().at(0).toBool(), false);
-        BriefingViewerSheet::setLoadTimeout(std::chrono::seconds(60));
     }
 };
 

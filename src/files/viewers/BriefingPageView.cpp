@@ -76,12 +76,16 @@ BriefingPageView::BriefingPageView(const QUrl &url, const QColor &background, st
     readableGround.setSourceCode(QString::fromUtf8(readableGroundScript));
     page->scripts().insert(readableGround);
     m_view->setPage(page);
+    // The time a load may take counts from when it starts: on a busy machine the page's process
+    // can take longer than that to come up, and a stop before the load began stops nothing, so
+    // the load would then wait on a silent server for ever.
     auto *timeout = new QTimer(page);
     timeout->setSingleShot(true);
+    timeout->setInterval(loadTimeout);
     connect(timeout, &QTimer::timeout, page, [page] { page->triggerAction(QWebEnginePage::Stop); });
+    connect(page, &QWebEnginePage::loadStarted, timeout, qOverload<>(&QTimer::start));
     connect(page, &QWebEnginePage::loadFinished, timeout, &QTimer::stop);
     page->load(url);
-    timeout->start(loadTimeout);
 }
 
 BriefingPageView::~BriefingPageView()
