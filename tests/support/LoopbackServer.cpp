@@ -335,7 +335,14 @@ bool LoopbackServer::waitForRequests(int count, std::chrono::milliseconds timeou
 
 bool LoopbackServer::waitForPause(std::chrono::milliseconds timeout)
 {
-    return QTest::qWaitFor([&] { return !m_paused.isEmpty(); }, int(timeout.count()));
+    if (QTest::qWaitFor([&] { return !m_paused.isEmpty(); }, int(timeout.count())))
+        return true;
+    // What came instead, for the failure's reader.
+    for (const RecordedRequest &request : std::as_const(m_requests))
+        qWarning("the peer was asked %s %s", request.method.constData(), request.target.constData());
+    for (const RecordedRequest &request : std::as_const(m_unmatched))
+        qWarning("and had no answer for %s %s", request.method.constData(), request.target.constData());
+    return false;
 }
 
 int LoopbackServer::pausedCount() const
