@@ -132,6 +132,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("code");
     if (mentions(task, "\\blong line\\b"))
         return QStringLiteral("line");
+    if (mentions(task, "\\b(mixed scripts?|chinese|japanese)\\b"))
+        return QStringLiteral("mixed");
     if (mentions(task, "\\bmany steps\\b"))
         return QStringLiteral("many");
     if (mentions(task, "\\blogs?\\b"))
@@ -323,6 +325,39 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
                    << QJsonObject{{"type", "error"}, {"message", traceback}};
         run.pauseMs = 300;
         run.endStatus = QStringLiteral("failed");
+        return run;
+    }
+    if (kind == QLatin1String("mixed")) {
+        // A long run whose thoughts change script from step to step (Chinese, Arabic, emoji and
+        // English, some over several lines), and a markdown file of Chinese and Japanese sections
+        // between rules: about 33 KB, long paragraphs that wrap many times.
+        const QString chinese = QStringLiteral("储能系统的价格在过去一年持续下降，钠离子电池的成本已经接近磷酸铁锂电池。");
+        const QString japanese = QStringLiteral("蓄電池の価格は昨年も下がり続け、ナトリウムイオン電池のコストはリン酸鉄リチウム電池に近づいています。");
+        const QString arabic = QStringLiteral("انخفضت أسعار البطاريات مرة أخرى، والاختبار التالي يتحقق من ترتيب السجلات. ");
+        const QString emoji = QStringLiteral("🔋 ✅ 👍🏽 👨‍👩‍👧 🇯🇵🇨🇳 🚀 ");
+        for (int step = 0; step < 150; ++step) {
+            const int lines = 1 + step % 5;
+            QString thought;
+            switch (step % 4) {
+            case 0: thought = QStringLiteral("第%1步：").arg(step) + chinese.repeated(lines); break;
+            case 1: thought = QStringLiteral("الخطوة %1: ").arg(step) + arabic.repeated(lines); break;
+            case 2: thought = emoji.repeated(lines * 3) + QStringLiteral("step %1").arg(step); break;
+            default: thought = QStringLiteral("Step %1: ").arg(step) + japanese.repeated(lines); break;
+            }
+            run.events << reasoning(thought)
+                       << command(QStringLiteral("pytest tests/test_module_%1.py -q").arg(step % 17),
+                                  QStringLiteral("%1 passed in 0.%2s\n").arg(20 + step % 9).arg(step % 90 + 10));
+        }
+        QString notes = QStringLiteral("# 储能报告 / 蓄電池レポート\n\n");
+        for (int section = 1; notes.size() < 11000; ++section) {
+            notes += QStringLiteral("## 第%1节 / 第%1章\n\n").arg(section) + chinese.repeated(14 + section % 5)
+                + QStringLiteral("\n\n") + japanese.repeated(9 + section % 4) + QStringLiteral("\n\n---\n\n");
+        }
+        const QString path = QStringLiteral("notes/storage-cjk.md");
+        run.files.insert(path, notes.toUtf8());
+        run.events << fileChange({path})
+                   << answer(QStringLiteral("所有测试都通过了。The notes are in `notes/storage-cjk.md`."));
+        run.pauseMs = 2;
         return run;
     }
     if (kind == QLatin1String("many")) {
