@@ -34,6 +34,8 @@ constexpr int userBubbleMaxWidth = 800;
 
 // The person's text on its dark bubble; the corner next to the sender's side stays nearly square.
 class UserTextBubble : public QLabel {
+    static constexpr QMargins padding{14, 10, 14, 10};
+
 public:
     explicit UserTextBubble(QWidget *parent)
         : QLabel(parent)
@@ -43,8 +45,8 @@ public:
         setTextInteractionFlags(Qt::TextSelectableByMouse);
         UncutTextDocument::keep(this);
         setFont(Fonts::system(15));
+        setContentsMargins(padding);
         setStyleSheet(QStringLiteral("color: white;"));
-        setContentsMargins(14, 10, 14, 10);
         setMaximumWidth(userBubbleMaxWidth);
     }
 
@@ -66,6 +68,16 @@ public:
     }
 
 protected:
+    // The style sheet's style puts back the margins it first saw when it polishes the label again,
+    // as it does when a list built apart joins a window on screen (a thread opened from the
+    // thread list): the text lost its padding and the bubble shrank to a line's height around it.
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::StyleChange && contentsMargins() != padding)
+            setContentsMargins(padding);
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
         {

@@ -6,14 +6,19 @@
 
 #include "thread_screen/MessageListView.h"
 
+#include "rendering/MessageBubble.h"
+
 #include "platform/Console.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/StyleSheet.h"
 #include "service/APIClient.h"
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
@@ -157,6 +162,46 @@ private Q_SLOTS:
                                                                  : row->sizeHint().height());
             }
         }
+    }
+
+    // A thread opened from the thread list has its list built before the list joins the window
+    // on screen, where its rows are polished again: a person's message looks as it does in a list
+    // built inside the window, its text inset in its bubble.
+    void personBubbleLooksTheSameWhereverItsListWasBuilt_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("one line") << QStringLiteral("Hello there");
+        QTest::newRow("wrapped") << prose(600, "wrappedEnd");
+    }
+    void personBubbleLooksTheSameWhereverItsListWasBuilt()
+    {
+        QFETCH(QString, content);
+        // The application's style sheet, whose style polishes the rows again.
+        qApp->setStyleSheet(StyleSheet::application());
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        const QList<MessageListView::Row> rows{personRow(QStringLiteral("person"), content)};
+        QWidget window;
+        window.resize(1000, 900);
+        auto *column = new QHBoxLayout(&window);
+        auto *builtInside = new MessageListView(&window);
+        column->addWidget(builtInside);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        builtInside->setRows(rows);
+        auto *builtApart = new MessageListView;
+        builtApart->setRows(rows);
+        builtApart->setParent(&window);
+        column->addWidget(builtApart);
+        builtApart->show();
+        QTRY_COMPARE(builtApart->size(), builtInside->size());
+        for (MessageListView *list : {builtInside, builtApart})
+            list->scrollToBottom(QStringLiteral("person"));
+        QCoreApplication::processEvents();
+        const QLabel *expected = builtInside->bubble(QStringLiteral("person"))->userText();
+        const QLabel *shown = builtApart->bubble(QStringLiteral("person"))->userText();
+        QCOMPARE(shown->contentsMargins(), expected->contentsMargins());
+        QVERIFY(!expected->contentsMargins().isNull());
+        QCOMPARE(shown->size(), expected->size());
     }
 
     // "Thinking..." leaves with a fade where it stood, as a reply comes in over it or as a run
