@@ -4,10 +4,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslServer>
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -254,6 +257,7 @@ struct LoopbackServer::Connection {
     QByteArray floodPiece;  // a flood in progress and what is left of it
     qint64 floodLeft = 0;
     QList<RecordedRequest> waiting; // pipelined requests behind the current answer
+    QDeadlineTimer resetWait;       // how long a reset still waits for the client to take what came before
 };
 
 LoopbackServer::LoopbackServer(QObject *parent)
@@ -481,9 +485,23 @@ void LoopbackServer::advance(Connection *connection)
             connection->socket->disconnectFromHost();
             return;
         case StepKind::Reset: {
-            // Linger with a zero time-out: closing sends a reset instead of an orderly end.
+            // Linger with a zero time-out: closing sends a reset instead of an orderly end. Such a
+            // close also throws away whatever the system has not yet sent: on a busy machine it
+            // holds small writes back for a moment. The reset waits until the client has taken
+            // everything written before it, so that what a script sends before a reset arrives.
             connection->socket->flush();
             const int fd = int(connection->socket->socketDescriptor());
+            // A client that reads nothing more (its buffer full) gets the reset after a while.
+            if (connection->resetWait.isForever())
+                connection->resetWait.setRemainingTime(std::chrono::seconds(10));
+            int unsent = 0;
+            const bool pending = connection->socket->bytesToWrite() > 0
+                || (::ioctl(fd, SIOCOUTQ, &unsent) == 0 && unsent > 0);
+            if (pending && !connection->resetWait.hasExpired()) {
+                --connection->next;
+                QTimer::singleShot(1, this, [this, connection] { advance(connection); });
+                return;
+            }
             const struct linger immediately{1, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
             connection->socket->abort();
