@@ -340,6 +340,47 @@ private Q_SLOTS:
         QCOMPARE(titles(call("GET", QStringLiteral("/v1/threads"), key)), QStringList{"Copy of Renamed"});
     }
 
+    // A stop ends the thread's live run, from any connection of the account; a run whose task
+    // says "unstoppable" refuses it in words and goes on, so a client's refused stop can be tried.
+    void aStopEndsTheRunUnlessItRefuses_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("threadStatus");
+        QTest::newRow("slow run stops") << "Take it slow" << 200 << QString() << "cancelled";
+        QTest::newRow("unstoppable run refuses")
+            << "A slow unstoppable task" << 409 << "This run cannot be stopped now." << "running";
+    }
+    void aStopEndsTheRunUnlessItRefuses()
+    {
+        QFETCH(QString, task);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QFETCH(QString, threadStatus);
+        standin::StandinService words(project);
+        words.setRunsByTaskWords(true);
+        const QString origin = listen(words);
+        const QByteArray key = apiKey(QStringLiteral("hal"), origin);
+        const QString id = callOn(origin, "POST", QStringLiteral("/v1/threads"), key, {{"environmentId", "env-standin"}})
+                               .body.value("thread").toObject().value("id").toString();
+        // The run's stream stays open while the stop is asked for on another connection.
+        QNetworkRequest post(QUrl(origin + QStringLiteral("/v1/threads/%1/messages").arg(id)));
+        post.setRawHeader("Authorization", "Bearer " + key);
+        post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *stream = network.post(post, QJsonDocument(QJsonObject{{"content", task}}).toJson());
+        QSignalSpy firstEvent(stream, &QIODevice::readyRead);
+        QVERIFY(brevanto::test::waitForSignal(firstEvent));
+
+        const Answer stop = callOn(origin, "POST", QStringLiteral("/v1/threads/%1/cancel").arg(id), key);
+        QCOMPARE(stop.status, status);
+        QCOMPARE(stop.body.value("error").toString(), error);
+        const Answer thread = callOn(origin, "GET", QStringLiteral("/v1/threads/") + id, key);
+        QCOMPARE(thread.body.value("thread").toObject().value("status").toString(), threadStatus);
+        stream->abort();
+        stream->deleteLater();
+    }
+
     // A planned task's life: made, listed, renamed, run now (which leaves a finished thread with
     // the instructions and an answer), deleted; another account never sees it.
     void plannedTaskRunsNowIntoAThread()

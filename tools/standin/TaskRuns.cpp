@@ -151,6 +151,11 @@ QString TaskRuns::kindFor(const QString &task)
     return QStringLiteral("short");
 }
 
+bool TaskRuns::refusesStop(const QString &task)
+{
+    return mentions(task, "\\bunstoppable\\b");
+}
+
 ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
 {
     ScriptedRun run;

@@ -35,6 +35,9 @@ public:
     static QString kindFor(const QString &task);
     // The run of `kind`; `imageBase` is the origin that serves the search results' pictures.
     static ScriptedRun make(const QString &kind, const QString &imageBase);
+    // Whether the run of `task` refuses to be stopped ("unstoppable"), to try how a client tells a
+    // refused stop.
+    static bool refusesStop(const QString &task);
 };
 
 } // namespace brevanto::standin

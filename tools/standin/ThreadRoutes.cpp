@@ -203,7 +203,16 @@ Reply ThreadRoutes::agentApi(const StandinRequest &request)
         return threadAnswer(copy);
     }
     if (part == QLatin1String("cancel")) {
-        if (LiveRun *run = liveRunOn(request.user, id))
+        LiveRun *run = liveRunOn(request.user, id);
+        // The local trial reads whether a stop arrived, from whichever window sent it.
+        if (run && run->refusesStop) {
+            std::printf("task %s: stop refused\n", qPrintable(id));
+            std::fflush(stdout);
+            return StandinAnswer::error(409, QStringLiteral("This run cannot be stopped now."));
+        }
+        std::printf("task %s: stopped\n", qPrintable(id));
+        std::fflush(stdout);
+        if (run)
             finishRun(run, QStringLiteral("cancelled"));
         else
             thread->insert("status", "idle");
@@ -317,6 +326,7 @@ void ThreadRoutes::startRun(const QString &user, const QString &threadId, const 
         run->events = std::move(scripted.events);
         run->pause = std::chrono::milliseconds(scripted.pauseMs);
         run->endStatus = scripted.endStatus;
+        run->refusesStop = TaskRuns::refusesStop(task);
         // The run's files are in the workspace from its start, as an agent writes as it goes.
         const QJsonObject *thread = m_users.of(user).find(threadId);
         FileRoutes *files = m_service.routes<FileRoutes>();

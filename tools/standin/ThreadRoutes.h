@@ -66,6 +66,7 @@ private:
         QString answer;
         std::chrono::milliseconds pause{-1};
         QString endStatus = QStringLiteral("completed");
+        bool refusesStop = false;
     };
 
     StandinAnswer create(const StandinRequest &request, UserThreads &data);
