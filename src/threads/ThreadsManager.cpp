@@ -736,6 +736,19 @@ void ThreadsManager::keepReply(const QString &messageId, const QString &content,
     setMessagesWithLogs(std::move(withReply), std::move(logs));
 }
 
+void ThreadsManager::keepFollowedReply()
+{
+    // A run stopped before the service kept any of its reply leaves its turn without one, and a
+    // stored thread shows a run's steps with the turn's reply: without a reply of its own, the
+    // work the person watched until the stop would vanish from the screen.
+    if (m_messages.isEmpty() || m_messages.last().messageRole() == ThreadMessageRole::assistant)
+        return;
+    QList<WorkLogEntry> steps = liveStepsToKeep();
+    if (steps.isEmpty())
+        return;
+    keepReply(Uuid::make(), QString(), std::move(steps));
+}
+
 void ThreadsManager::keepShownReply(const QString &messageId)
 {
     // A run that showed nothing (stopped or cut while "Thinking...") leaves nothing to keep.
@@ -825,6 +838,8 @@ QCoro::Task<ThreadsManager::StopOutcome> ThreadsManager::cancelRun(QString threa
         co_return StopOutcome::notAsked;
     if (failure)
         setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
+    else if (m_currentThread && m_currentThread->id == threadId)
+        keepFollowedReply();
     setStopping(false);
     co_return failure ? StopOutcome::failed : StopOutcome::stopped;
 }

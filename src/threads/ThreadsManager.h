@@ -125,7 +125,8 @@ public:
     QCoro::Task<StopOutcome> stopStreaming();
     // Asks the service to cancel the run of a thread that this store follows by reading it again,
     // not by a send of its own (a run another window or device started). The same request as a
-    // stop, with the same `isStopping` and `error`; what the run showed is the service's to keep.
+    // stop, with the same `isStopping` and `error`. Once the service took the stop, a run that
+    // showed steps but no reply of the open thread keeps a reply for them, as a stopped send does.
     QCoro::Task<StopOutcome> cancelRun(QString threadId);
     // One event of a followed run into steps and reply text; `onEvent` is called last, always.
     void handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent = {});
@@ -216,6 +217,9 @@ private:
     void keepReply(const QString &messageId, const QString &content, QList<WorkLogEntry> steps);
     // The live run's reply as far as it was shown, when it showed anything.
     void keepShownReply(const QString &messageId);
+    // A followed run that was stopped: its turn keeps a reply for the steps it showed, when the
+    // service kept none.
+    void keepFollowedReply();
     // A stopped run's stream ended: the reply kept at the stop takes what arrived since, while
     // it is still this store's own.
     void refreshStoppedReply(const SendRun &run);

@@ -1331,6 +1331,18 @@ private Q_SLOTS:
             QTRY_VERIFY(sent("GET", "/v1/threads/t_far/messages") > readsBefore);
             QVERIFY(!view.errorBanner()->isVisible());
             QCOMPARE(threads.currentWorkLogs().size(), 1);
+            // The service kept no reply of the stopped run: the step the person watched stays on
+            // screen, folded under a reply of its own, through the read-back.
+            QTRY_COMPARE(threads.messages().size(), 2);
+            const ThreadMessage kept = threads.messages().last();
+            QCOMPARE(kept.messageRole(), ThreadMessageRole::assistant);
+            QVERIFY(kept.content.isEmpty());
+            MessageBubble *reply = nullptr;
+            QTRY_VERIFY((reply = view.messageList()->bubble(kept.id)));
+            QTRY_VERIFY(reply->workLogPanel() && reply->workLogPanel()->isVisible());
+            QVERIFY(reply->fields().workLogs);
+            QCOMPARE(reply->fields().workLogs->size(), 1);
+            QCOMPARE(reply->fields().workLogs->first().content, QStringLiteral("Working through it."));
         } else {
             QTRY_VERIFY(view.errorBanner()->isVisible());
             QCOMPARE(view.errorBanner()->message(), banner);
