@@ -358,16 +358,16 @@ QCoro::Task<> TimelineModel::stopAndReload()
         co_await stopFollowedRun();
         co_return;
     }
-    const ThreadsManager::StopOutcome outcome = co_await threads.stopStreaming();
+    const ThreadsManager::StopResult stop = co_await threads.stopStreaming();
     if (!self)
         co_return;
-    if (outcome == ThreadsManager::StopOutcome::failed) {
+    if (stop.outcome == ThreadsManager::StopOutcome::failed) {
         // The run goes on, and the person hears why it did not stop.
-        Q_EMIT failed(threads.error().value_or(QString()));
+        Q_EMIT failed(stop.failure);
         co_return;
     }
     // Nothing was stopped here, or a new run has begun already.
-    if (outcome != ThreadsManager::StopOutcome::stopped || !threadId || threads.isStreaming())
+    if (stop.outcome != ThreadsManager::StopOutcome::stopped || !threadId || threads.isStreaming())
         co_return;
     co_await readBack(*threadId);
 }
@@ -378,15 +378,15 @@ QCoro::Task<> TimelineModel::stopFollowedRun()
     ThreadsManager &threads = *m_stores.threads;
     const QString threadId = m_polledThreadId;
     const quint64 ticket = m_pollTicket;
-    const ThreadsManager::StopOutcome outcome = co_await threads.cancelRun(threadId);
+    const ThreadsManager::StopResult stop = co_await threads.cancelRun(threadId);
     if (!self)
         co_return;
-    if (outcome == ThreadsManager::StopOutcome::failed) {
+    if (stop.outcome == ThreadsManager::StopOutcome::failed) {
         // The run goes on, and so does following it.
-        Q_EMIT failed(threads.error().value_or(QString()));
+        Q_EMIT failed(stop.failure);
         co_return;
     }
-    if (outcome != ThreadsManager::StopOutcome::stopped)
+    if (stop.outcome != ThreadsManager::StopOutcome::stopped)
         co_return;
     // The run is over for this screen: no more polling (unless it ended, or the screen was left
     // or began another poll, meanwhile), and the thread as the service kept it, with the steps

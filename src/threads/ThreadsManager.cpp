@@ -794,10 +794,17 @@ void ThreadsManager::finishSend(const SendRun &run)
     m_currentStreamingThreadId.reset();
 }
 
-QCoro::Task<ThreadsManager::StopOutcome> ThreadsManager::stopStreaming()
+ThreadsManager::StopResult ThreadsManager::stopResult(const std::optional<QString> &failure)
+{
+    if (!failure)
+        return {StopOutcome::stopped, QString()};
+    return {StopOutcome::failed, Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure})};
+}
+
+QCoro::Task<ThreadsManager::StopResult> ThreadsManager::stopStreaming()
 {
     if (!m_currentStreamingThreadId || m_isStopping)
-        co_return StopOutcome::notAsked;
+        co_return StopResult{};
     QPointer<ThreadsManager> self(this);
     const QString threadId = *m_currentStreamingThreadId;
     const quint64 conversation = m_conversation;
@@ -809,10 +816,8 @@ QCoro::Task<ThreadsManager::StopOutcome> ThreadsManager::stopStreaming()
         m_stopAskedFor = 0;
     // A chat begun meanwhile has already let go of the stop.
     if (!self || conversation != m_conversation)
-        co_return StopOutcome::notAsked;
-    if (failure) {
-        setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
-    } else if (m_liveSend == liveSend) {
+        co_return StopResult{};
+    if (!failure && m_liveSend == liveSend) {
         // What the run showed stays as its reply, with its steps, as a finished one does. The
         // stream may still deliver events until the service closes it; they join that reply when
         // it ends.
@@ -823,25 +828,23 @@ QCoro::Task<ThreadsManager::StopOutcome> ThreadsManager::stopStreaming()
         m_currentStreamingThreadId.reset();
     }
     setStopping(false);
-    co_return failure ? StopOutcome::failed : StopOutcome::stopped;
+    co_return stopResult(failure);
 }
 
-QCoro::Task<ThreadsManager::StopOutcome> ThreadsManager::cancelRun(QString threadId)
+QCoro::Task<ThreadsManager::StopResult> ThreadsManager::cancelRun(QString threadId)
 {
     if (m_isStopping)
-        co_return StopOutcome::notAsked;
+        co_return StopResult{};
     QPointer<ThreadsManager> self(this);
     const quint64 conversation = m_conversation;
     setStopping(true);
     const std::optional<QString> failure = co_await askToCancel(threadId);
     if (!self || conversation != m_conversation)
-        co_return StopOutcome::notAsked;
-    if (failure)
-        setError(Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure}));
-    else if (m_currentThread && m_currentThread->id == threadId)
+        co_return StopResult{};
+    if (!failure && m_currentThread && m_currentThread->id == threadId)
         keepFollowedReply();
     setStopping(false);
-    co_return failure ? StopOutcome::failed : StopOutcome::stopped;
+    co_return stopResult(failure);
 }
 
 QCoro::Task<std::optional<QString>> ThreadsManager::askToCancel(QString threadId)

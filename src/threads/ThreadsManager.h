@@ -116,18 +116,23 @@ public:
                                                     std::optional<QString> model = {},
                                                     std::optional<QList<MessageAttachment>> attachments = {},
                                                     EventCallback onEvent = {});
-    // How a stop ended: the service took it; it refused it or the request failed (`error` tells
-    // why); or nothing was asked (nothing to stop, a stop already on its way, another chat opened).
+    // How a stop ended: the service took it; it refused it or the request failed; or nothing was
+    // asked (nothing to stop, a stop already on its way, another chat opened).
     enum class StopOutcome { stopped, failed, notAsked };
-    // Asks the service to cancel the running task. Never fails: a failed cancel sets `error`.
-    // Once the service took the stop, the reply as far as it was shown joins `messages`, its
-    // steps kept under its id.
-    QCoro::Task<StopOutcome> stopStreaming();
+    struct StopResult {
+        StopOutcome outcome = StopOutcome::notAsked;
+        // For a failed stop, why, in words for the person ("Failed to stop: ..."). It is the
+        // asking screen's to tell: `error` is the thread list's too, which a stop has not failed.
+        QString failure;
+    };
+    // Asks the service to cancel the running task. Never fails. Once the service took the stop,
+    // the reply as far as it was shown joins `messages`, its steps kept under its id.
+    QCoro::Task<StopResult> stopStreaming();
     // Asks the service to cancel the run of a thread that this store follows by reading it again,
     // not by a send of its own (a run another window or device started). The same request as a
-    // stop, with the same `isStopping` and `error`. Once the service took the stop, a run that
-    // showed steps but no reply of the open thread keeps a reply for them, as a stopped send does.
-    QCoro::Task<StopOutcome> cancelRun(QString threadId);
+    // stop, with the same `isStopping`. Once the service took the stop, a run that showed steps
+    // but no reply of the open thread keeps a reply for them, as a stopped send does.
+    QCoro::Task<StopResult> cancelRun(QString threadId);
     // One event of a followed run into steps and reply text; `onEvent` is called last, always.
     void handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent = {});
 
@@ -208,6 +213,7 @@ private:
     void loadCachedThreads();
     // The cancel request of a stop; the failure's description when it failed or was refused.
     QCoro::Task<std::optional<QString>> askToCancel(QString threadId);
+    static StopResult stopResult(const std::optional<QString> &failure);
     void beginConversation();
     bool isCurrent(const SendRun &run) const { return run.conversation == m_conversation; }
     void finishSend(const SendRun &run);

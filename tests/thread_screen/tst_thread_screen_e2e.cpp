@@ -303,6 +303,34 @@ private Q_SLOTS:
         threads.clearCurrentThread();
     }
 
+    // A stop the service refuses is told in the banner in the service's words; the run goes on,
+    // and Stop stays offered.
+    void aRefusedStopIsToldAndTheRunGoesOn()
+    {
+        auto text = [](const char *piece) {
+            return QJsonObject{{"type", "response.item.completed"},
+                               {"item", QJsonObject{{"type", "text"}, {"content", piece}}}};
+        };
+        service.setScriptedReply({text("Working on it"), text(" Done.")});
+        service.setEventPause(std::chrono::hours(1));
+
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        send(view, QStringLiteral("An unstoppable task"));
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Working on it"));
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        QTRY_VERIFY(!threads.isStopping());
+        QTRY_VERIFY(view.errorBanner()->isVisible());
+        QCOMPARE(view.errorBanner()->message(),
+                 QStringLiteral("Failed to stop: The service said \u201cThis run cannot be stopped now\u201d."));
+        QVERIFY(threads.isStreaming());
+        QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
+        QVERIFY(view.sendButton()->isEnabled());
+        test::keepScreenshot(&view, QStringLiteral("refused-stop"));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
     // A stopped run keeps its steps as a finished one does, whether it was stopped before any
     // text or after some: its reply shows them, also after a follow-up, and the thread opened
     // again from the list shows what the service kept.

@@ -943,13 +943,15 @@ private Q_SLOTS:
         server->enqueue("POST", threadsPath("/thr_1/cancel"), ScriptedAnswer::text(400, "not running"));
         auto send = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go"));
         QVERIFY(server->waitForPause());
-        await(store.stopStreaming());
+        const ThreadsManager::StopResult stop = await(store.stopStreaming());
         QVERIFY(store.isStreaming());
         QCOMPARE(store.currentStreamingThreadId(), QString("thr_1"));
         QVERIFY(!store.isStopping());
-        QVERIFY(store.error());
-        QVERIFY(store.error()->startsWith("Failed to stop: "));
-        QVERIFY(store.error()->size() > QString("Failed to stop: ").size());
+        QCOMPARE(stop.outcome, ThreadsManager::StopOutcome::failed);
+        QVERIFY(stop.failure.startsWith("Failed to stop: "));
+        QVERIFY(stop.failure.size() > QString("Failed to stop: ").size());
+        // The list's error, which a stop did not fail.
+        QVERIFY(!store.error());
         server->resume();
         await(std::move(send));
         QVERIFY(!store.isStreaming());

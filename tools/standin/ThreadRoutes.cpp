@@ -320,13 +320,13 @@ void ThreadRoutes::startRun(const QString &user, const QString &threadId, const 
     run->answerId = m_service.nextId(QStringLiteral("msg"));
     run->socket = responder.socket();
     run->events = m_replyEvents;
+    run->refusesStop = TaskRuns::refusesStop(task);
     if (m_runsByTaskWords) {
         const quint16 port = m_service.serverPorts().value(0);
         ScriptedRun scripted = TaskRuns::make(TaskRuns::kindFor(task), QStringLiteral("http://127.0.0.1:%1").arg(port));
         run->events = std::move(scripted.events);
         run->pause = std::chrono::milliseconds(scripted.pauseMs);
         run->endStatus = scripted.endStatus;
-        run->refusesStop = TaskRuns::refusesStop(task);
         // The run's files are in the workspace from its start, as an agent writes as it goes.
         const QJsonObject *thread = m_users.of(user).find(threadId);
         FileRoutes *files = m_service.routes<FileRoutes>();

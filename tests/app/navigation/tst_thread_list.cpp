@@ -777,6 +777,49 @@ private slots:
         QCOMPARE(view.messageButton(), QStringLiteral("Retry"));
     }
 
+    // A stop the service refuses is told by the thread screen that asked; the list of threads
+    // beside it (the section a person went to while the stop was on its way) goes on showing
+    // its threads, not a load failure in the stop's words.
+    void aFailedStopLeavesTheListAsItWas_data()
+    {
+        QTest::addColumn<bool>("ownRun");
+        QTest::newRow("run this window sent") << true;
+        QTest::newRow("run followed by polling") << false;
+    }
+    void aFailedStopLeavesTheListAsItWas()
+    {
+        QFETCH(bool, ownRun);
+        ThreadListModel::Host host;
+        ThreadsView view(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); }, host,
+                         [](const Thread &) { return new Screen; });
+        view.resize(600, 500);
+        seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
+        QCOMPARE(view.rows().size(), 2);
+
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(200).header("Content-Type", "text/event-stream").pause().chunk(
+                            R"(data: {"type":"response.completed","response":{"content":"done"}})" "\n\n"));
+        server->enqueue("POST", "/v1/threads/t1/cancel",
+                        ScriptedAnswer::json(409, QJsonObject{{"error", "the run cannot be stopped now"}}));
+        std::optional<QCoro::Task<std::optional<QString>>> send;
+        if (ownRun) {
+            send.emplace(store->sendMessage(QStringLiteral("t1"), QStringLiteral("go")));
+            QVERIFY(server->waitForPause());
+            await(store->stopStreaming());
+        } else {
+            await(store->cancelRun(QStringLiteral("t1")));
+        }
+        QCOMPARE(server->requests().last().target, QByteArray("/v1/threads/t1/cancel"));
+        QCOMPARE(view.messageTitle(), QString());
+        QCOMPARE(view.messageDetail(), QString());
+        QCOMPARE(view.rows().size(), 2);
+        QVERIFY(!store->error());
+        if (send) {
+            server->resume();
+            await(std::move(*send));
+        }
+    }
+
     // Select mode from the menu or the toolbar plays out: the bar rises and each row's mark
     // comes in while its time leaves. The end of a bulk delete takes it all away at once.
     void selectModeTransitions()
