@@ -6,6 +6,10 @@
 // short paragraphs, lists, code, a rule now and then; the goal is at most 2), then the same for
 // the shapes a large file takes: 4 MB of it, 100,000 short lines (a list), a code block of
 // 100,000 lines and one paragraph of 1 MB.
+// Then "ratio markdown paragraph end 100k lines/10k lines": the open preview of a document that is
+// one paragraph of 100,000 table rows (the lines of a paragraph read as one text) sent to its end
+// (its scroll bar set to the end and painted), over the same for one of 10,000 rows; the end of a
+// long paragraph is laid out without the lines above it, so the goal is at most 2.
 #include "BenchTiming.h"
 #include "PreviewOpening.h"
 #include "files/FilePreviewSource.h"
@@ -16,6 +20,7 @@
 #include "service/FilesManager.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QTextStream>
 
 #include <algorithm>
@@ -117,6 +122,57 @@ void compare(const char *what, const QString &text, QWidget &window)
     std::fflush(stdout);
 }
 
+QString tableRows(int rows)
+{
+    QString out;
+    QTextStream stream(&out);
+    stream << "Results:\n\n| run | service | state | time |\n";
+    for (int row = 0; row < rows; ++row)
+        stream << "| " << row << " | service-" << row % 311 << " | ok | " << row % 97 << " ms |\n";
+    return out;
+}
+
+// Nanoseconds from the bar set to its end to the end painted, best of `runs` openings.
+double toTheEnd(const QString &text, QWidget &window, int runs)
+{
+    AppState appState;
+    const QByteArray bytes = text.toUtf8();
+    double best = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        settle();
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("table.md"), bytes, QStringLiteral("md")),
+                                    appState, FilesManager::shared(), std::function<void()>{}, &window);
+        view.setGeometry(0, 0, 900, 800);
+        view.show();
+        view.setOnScreen(true);
+        view.repaint();
+        settle();
+        auto *scroll = qobject_cast<QAbstractScrollArea *>(view.viewer());
+        if (!scroll) {
+            std::printf("the markdown preview shows no scroll view\n");
+            return 0;
+        }
+        QScrollBar *bar = scroll->verticalScrollBar();
+        best = std::min(best, timed([&] {
+            bar->setValue(bar->maximum());
+            view.repaint();
+        }));
+        if (bar->value() != bar->maximum())
+            std::printf("the preview did not stay at its end\n");
+    }
+    return best;
+}
+
+void paragraphEnd(QWidget &window)
+{
+    const double large = toTheEnd(tableRows(100000), window, 3);
+    const double small = toTheEnd(tableRows(10000), window, 3);
+    std::printf("markdown preview, the end of a paragraph of 100,000 lines: %.1f ms; of 10,000 lines: %.1f ms\n",
+                large / 1e6, small / 1e6);
+    std::printf("ratio markdown paragraph end 100k lines/10k lines: %.2f\n", large / small);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,10 +184,16 @@ int main(int argc, char **argv)
     window.resize(1200, 800);
     window.show();
     settle();
+    // "--paragraph-end" measures only the end of a long paragraph.
+    if (argc > 1 && qstrcmp(argv[1], "--paragraph-end") == 0) {
+        paragraphEnd(window);
+        return 0;
+    }
     compare("1 MB", realisticDocument(1000 * 1000), window);
     compare("4 MB", realisticDocument(4 * 1000 * 1000), window);
     compare("100k lines", listLines(100000), window);
     compare("100k-line code block", codeBlockLines(100000), window);
     compare("1 MB paragraph", oneParagraph(1000 * 1000), window);
+    paragraphEnd(window);
     return 0;
 }

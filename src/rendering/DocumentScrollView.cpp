@@ -3,6 +3,7 @@
 #include "EnhancedMarkdownText.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
@@ -35,6 +36,20 @@ bool DocumentScrollView::viewportEvent(QEvent *event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
+void DocumentScrollView::keyPressEvent(QKeyEvent *event)
+{
+    // Home and End go to the document's start and end, as in any scroll view.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
+        && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+        verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                                        : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
 void DocumentScrollView::scrollContentsBy(int, int)
 {
     place();
@@ -63,24 +78,34 @@ void DocumentScrollView::placeOnce()
     const qreal value = bar->value();
 
     // What the person reads stays where it stands: the first block on screen that was laid out
-    // already, else the block at the top; kept at its place in the view, or inside it at the same
-    // share of its height when the width changes.
+    // already (in a long paragraph, the first of its sections on screen), else the block at the
+    // top; kept at its place in the view, or inside it at the same share of its height when the
+    // width changes.
     int anchor = -1;
+    int anchorSection = 0;
     qreal anchorOffset = 0;
     qreal anchorShare = 0;
     const qreal oldWidth = m_document->layoutWidth();
     if (oldWidth > 0 && !m_document->blocks().isEmpty()) {
         anchor = m_document->blockAt(value);
-        for (int index = anchor; index < m_document->blocks().size(); ++index) {
+        anchorSection = m_document->sectionAt(anchor, value);
+        bool found = false;
+        for (int index = anchor; !found && index < m_document->blocks().size(); ++index) {
             if (m_document->blockTop(index) >= value + viewHeight)
                 break;
-            if (m_document->isLaidOutDownTo(index, value + viewHeight)) {
-                anchor = index;
-                break;
+            for (int section = m_document->sectionAt(index, value); section < m_document->sectionCount(index); ++section) {
+                if (m_document->sectionTop(index, section) >= value + viewHeight)
+                    break;
+                if (m_document->isLaidOutDownTo(index, section, value + viewHeight)) {
+                    anchor = index;
+                    anchorSection = section;
+                    found = true;
+                    break;
+                }
             }
         }
-        anchorOffset = m_document->blockTop(anchor) - value;
-        const qreal height = m_document->blockHeight(anchor);
+        anchorOffset = m_document->sectionTop(anchor, anchorSection) - value;
+        const qreal height = m_document->sectionHeight(anchor, anchorSection);
         anchorShare = anchorOffset < 0 && height > 0 ? -anchorOffset / height : 0;
     }
     const bool widthChanged = oldWidth != width;
@@ -95,9 +120,10 @@ void DocumentScrollView::placeOnce()
         if (atEnd) {
             top = m_document->documentHeight() - viewHeight;
         } else if (anchor >= 0) {
-            const qreal offset = widthChanged && anchorOffset < 0 ? -anchorShare * m_document->blockHeight(anchor)
-                                                                  : anchorOffset;
-            top = m_document->blockTop(anchor) - offset;
+            const qreal offset = widthChanged && anchorOffset < 0
+                ? -anchorShare * m_document->sectionHeight(anchor, anchorSection)
+                : anchorOffset;
+            top = m_document->sectionTop(anchor, anchorSection) - offset;
         }
         top = std::clamp<qreal>(top, 0, std::max<qreal>(0, m_document->documentHeight() - viewHeight));
         // Half a screen beyond what shows either way, so that a block is laid out before it comes

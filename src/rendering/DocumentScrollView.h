@@ -23,6 +23,7 @@ public:
     EnhancedMarkdownText *document() const { return m_document; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
 

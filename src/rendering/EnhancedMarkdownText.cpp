@@ -93,7 +93,7 @@ struct TextPart {
     qreal top = 0;
 };
 
-// A block's text laid out from its start down, as far as it has been asked to go. A long
+// A block's text laid out from where it begins down, as far as it has been asked to go. A long
 // paragraph is laid out in windows and long code in pieces, each starting where the one before it
 // ended, so the lines are those of one layout of the whole text and nothing below what shows is
 // laid out yet.
@@ -101,16 +101,15 @@ struct Flow {
     std::vector<std::unique_ptr<TextPart>> parts;
     bool started = false;
     bool done = false;
+    // Where the first window or piece started in the text.
+    qsizetype begin = 0;
     // Where the next window or piece starts in the text, and where its lines go.
     qsizetype from = 0;
     qreal top = 0;
-    // A paragraph's: how far a window must reach past what stands open across its lines, whether
-    // the text is still cut into windows, the direction it reads in and what its bidirectional
-    // algorithm holds open.
+    // A paragraph's: how far a window must reach past what stands open across its lines, and
+    // whether the text is still cut into windows.
     qsizetype reach = 0;
     bool windowed = true;
-    Qt::LayoutDirection direction = Qt::LeftToRight;
-    std::optional<BidiOpenings> bidi;
     // Code's: where the next piece goes on along its line, the next line separator ahead, how far
     // the widest line laid out reaches, and how many lines the pieces so far ended.
     qreal x = 0;
@@ -119,17 +118,26 @@ struct Flow {
     qsizetype linesEnded = 0;
 };
 
+// How a paragraph's text reads as a whole, which every window of it reads as: its base direction
+// and what its bidirectional algorithm holds open (read once, for a text longer than one layout).
+struct Reading {
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    std::optional<BidiOpenings> bidi;
+};
+
 // Lays out the next window of a paragraph: the lines a layout of the whole paragraph makes there.
-void layOutNextWindow(Flow &flow, const AttributedText &text, const QFont &font, qreal width, qreal spacing)
+// `before` is the last part laid out before the flow's first window, when the flow goes on from
+// it. A window ends at the first line at or after `stopAt` (when there is one) where a layout of
+// the rest may start: the next section begins its lines on its own about there.
+void layOutNextWindow(Flow &flow, const TextPart *before, const AttributedText &text, const Reading &reading,
+                      const QFont &font, qreal width, qreal spacing, qsizetype stopAt)
 {
     if (!flow.started) {
         flow.started = true;
-        // Every window reads in the paragraph's base direction, and starts where nothing the
-        // bidirectional algorithm holds open (a bracket pair, an embedding, an isolate) crosses.
-        flow.direction = baseDirection(text.text);
-        if (text.text.size() > longestLayoutText)
-            flow.bidi.emplace(text.text, 0, BidiOpenings::State(), flow.direction == Qt::RightToLeft);
+        flow.begin = flow.from;
     }
+    if (!flow.parts.empty())
+        before = flow.parts.back().get();
     for (;;) {
         auto part = std::make_unique<TextPart>();
         const qsizetype from = flow.from;
@@ -145,18 +153,17 @@ void layOutNextWindow(Flow &flow, const AttributedText &text, const QFont &font,
         part->layout.setFont(font);
         if (!text.runs.isEmpty() || part->lead > 0)
             part->layout.setFormats(formatsIn(text, from, from + length, part->lead));
-        if (!flow.parts.empty()) {
+        if (before) {
             // Runs begin where the whole paragraph begins them, in the line this part starts with.
-            const TextPart &before = *flow.parts.back();
-            QList<int> runs = runsBegunInside(before.layout, before.lines);
+            QList<int> runs = runsBegunInside(before->layout, before->lines);
             for (int &at : runs)
-                at += int(before.start - before.lead - from + part->lead);
+                at += int(before->start - before->lead - from + part->lead);
             beginRunsAt(part->layout, runs);
         }
-        breakLines(part->layout, width, spacing, 0, flow.direction);
+        breakLines(part->layout, width, spacing, 0, reading.direction);
         if (length < rest) {
             const WindowCut cut = finalLinesOfWindow(part->layout, part->lead + length,
-                                                     flow.bidi ? &*flow.bidi : nullptr, from - part->lead);
+                                                     reading.bidi ? &*reading.bidi : nullptr, from - part->lead);
             if (cut.lines == 0) {
                 if (cut.reachPast >= 0) {
                     flow.reach = std::max(cut.reachPast, from + length) + 1;
@@ -167,6 +174,15 @@ void layOutNextWindow(Flow &flow, const AttributedText &text, const QFont &font,
                 continue;
             }
             part->lines = cut.lines;
+            const qsizetype offset = from - part->lead;
+            for (int k = 1; stopAt >= 0 && k < part->lines; ++k) {
+                const qsizetype start = part->layout.lineAt(k).textStart();
+                if (offset + start >= stopAt && (!reading.bidi || reading.bidi->clearAt(offset + start))
+                    && startsCleanly(part->layout.text(), start, offset <= 0)) {
+                    part->lines = k;
+                    break;
+                }
+            }
             flow.reach = 0;
             const QTextLine last = part->layout.lineAt(part->lines - 1);
             flow.top += last.y() + last.height() + spacing;
@@ -185,6 +201,49 @@ void layOutNextWindow(Flow &flow, const AttributedText &text, const QFont &font,
         return;
     }
 }
+
+// A paragraph longer than a few sections is laid out section by section: one of about this many
+// characters, whose lines are laid out from where it begins, so that the end of a paragraph of
+// megabytes, or its middle, is reached without laying out the lines above it. A section laid out
+// right after the one before it goes on from that one's lines, as one layout of the whole
+// paragraph does; reached on its own, it begins a line where a line may begin near its place in
+// the text and stands where the heights estimated above it put it, until the section before it is
+// laid out and it is laid out again from there.
+constexpr qsizetype sectionLength = 10 * layoutWindow;
+
+// As long as reaching a section costs at most this many characters laid out from the lines above
+// it (about a tenth of a second), the sections between are laid out, and the lines are those of
+// the whole paragraph; only further on a section is laid out on its own.
+constexpr qsizetype exactReach = 8 * sectionLength;
+
+// Where a section near `at` begins its lines when it is laid out on its own: at a letter or digit
+// after a space (or after an ideograph, before another one), where a layout may start and draw
+// what one of the whole paragraph draws, and that nothing the bidirectional algorithm holds open
+// crosses. -1 when there is none within a window of `at`.
+qsizetype sectionStartNear(const QString &text, qsizetype at, const BidiOpenings *bidi)
+{
+    const auto ideograph = [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; };
+    const qsizetype end = std::min(text.size() - 1, at + layoutWindow);
+    for (qsizetype p = std::max<qsizetype>(at, 1); p < end; ++p) {
+        const QChar previous = text.at(p - 1);
+        const QChar next = text.at(p);
+        const bool breaks = previous.isSpace() || previous == QChar(0x200B) || (ideograph(previous) && ideograph(next));
+        if (!breaks || !next.isLetterOrNumber() || next.isSurrogate())
+            continue;
+        if (startsCleanly(text, p, false) && (!bidi || bidi->clearAt(p)))
+            return p;
+    }
+    return -1;
+}
+
+// A part of a paragraph laid out section by section (a shorter one is one section).
+struct Section {
+    // Where the section's lines begin when it is laid out on its own.
+    qsizetype start = 0;
+    Flow flow;
+    // Whether the flow goes on from the last line of the section before it, laid out to its end.
+    bool chained = false;
+};
 
 // Code of many lines is laid out in pieces of about this many characters, each ending with a line
 // of its own, so that a code block of a hundred thousand lines lays out the lines that show.
@@ -302,8 +361,11 @@ struct EnhancedMarkdownText::Item {
     // Text's width in average advances, of its markdown: a Chinese or Japanese character, an
     // emoji, takes about two.
     qsizetype advances = 0;
+    // Code's lines; other text's, section by section (see sectionLength), read as `reading` tells.
     Flow flow;
-    // The width `flow` was laid out at. Code is laid out unwrapped: its lines hold at any width.
+    std::vector<Section> sections;
+    Reading reading;
+    // The width the lines were laid out at. Code is laid out unwrapped: its lines hold at any width.
     qreal flowWidth = -1;
     std::unique_ptr<QTextLayout> marker;
     qreal markerWidth = 0;
@@ -319,8 +381,56 @@ struct EnhancedMarkdownText::Item {
     }
     // An image block without a reference takes no space.
     bool takesSpace() const { return type != Type::image || image; }
-    // Whether `flow` holds lines for the document's `width`.
-    bool laidOutAt(qreal width) const { return flow.started && (type == Type::codeBlock || flowWidth == width); }
+    // Whether the block holds lines for the document's `width`.
+    bool laidOutAt(qreal width) const
+    {
+        if (type == Type::codeBlock)
+            return flow.started;
+        return flowWidth == width
+            && std::any_of(sections.cbegin(), sections.cend(), [](const Section &section) { return section.flow.started; });
+    }
+
+    // Whether section `index` is laid out down to where the next one begins its lines (to the
+    // text's end for the last).
+    bool isComplete(size_t index) const
+    {
+        const Flow &lines = sections.at(index).flow;
+        return lines.started && (lines.done || (index + 1 < sections.size() && lines.from >= sections.at(index + 1).start));
+    }
+    // Drops the lines of section `index`; the section after it no longer goes on from them.
+    void dropSection(size_t index)
+    {
+        sections.at(index).flow = Flow();
+        sections.at(index).chained = false;
+        if (index + 1 < sections.size())
+            sections.at(index + 1).chained = false;
+    }
+    // The height of the lines laid out at the document's width of section `index`, and the
+    // estimate of the rest of its text: from the end of its lines (or of the section before it)
+    // to where the next section begins its lines, and the spacing to that next section's first
+    // line.
+    qreal sectionHeight(size_t index, qreal textWidth) const
+    {
+        const Section &section = sections.at(index);
+        if (isComplete(index))
+            return section.flow.top;
+        const bool last = index + 1 == sections.size();
+        const qsizetype size = text.text.size();
+        const qsizetype end = last ? size : sections.at(index + 1).start;
+        qsizetype from = section.start;
+        if (section.flow.started)
+            from = section.flow.from;
+        else if (index > 0 && isComplete(index - 1))
+            from = std::max(from, sections.at(index - 1).flow.from);
+        const qsizetype rest = std::max<qsizetype>(0, end - from);
+        // What is left of the text, with its share of the line breaks.
+        const qsizetype restBreaks = size > 0 ? breaks * rest / size : 0;
+        const qsizetype restAdvances = size > 0 ? qsizetype(qreal(advances) * rest / size) : 0;
+        const qreal lines = estimatedLines(restAdvances, restBreaks, textWidth, measure.advance);
+        const qreal spacing = lineSpacing(type);
+        return (section.flow.started ? section.flow.top : 0)
+            + (lines > 0 ? lines * (measure.lineHeight + spacing) - (last ? spacing : 0) : 0);
+    }
 
     // Makes the text (its spans, and the break opportunities in long unbroken runs) and the
     // marker, the first time they are needed.
@@ -341,6 +451,19 @@ struct EnhancedMarkdownText::Item {
         // breaking time that grows with the square of the run.
         text = withBreakOpportunities(inlineAttributedText(block.content));
         characters = text.text.size();
+        // Every window reads in the paragraph's base direction, and starts where nothing the
+        // bidirectional algorithm holds open (a bracket pair, an embedding, an isolate) crosses.
+        reading.direction = baseDirection(text.text);
+        if (text.text.size() > longestLayoutText)
+            reading.bidi.emplace(text.text, 0, BidiOpenings::State(), reading.direction == Qt::RightToLeft);
+        sections.emplace_back();
+        if (text.text.size() > 3 * sectionLength) {
+            for (qsizetype at = sectionLength; at + sectionLength < text.text.size(); at += sectionLength) {
+                const qsizetype start = sectionStartNear(text.text, at, reading.bidi ? &*reading.bidi : nullptr);
+                if (start > sections.back().start)
+                    sections.emplace_back().start = start;
+            }
+        }
         if (type == Type::listItem || type == Type::numberedListItem) {
             static const QFont markerFont = Fonts::system(15);
             const QString shown = type == Type::listItem ? Catalog::text(QStringLiteral("\u2022"))
@@ -376,19 +499,15 @@ struct EnhancedMarkdownText::Item {
         }
         default: {
             qreal shown = 0;
-            if (current && flow.done) {
-                shown = flow.top;
+            // A paragraph of sections is estimated section by section, as its sections stand.
+            if (current || sections.size() > 1) {
+                const qreal textWidth = std::max<qreal>(1, inner - indent());
+                for (size_t index = 0; index < sections.size(); ++index)
+                    shown += sectionHeight(index, textWidth);
             } else {
-                // What is left of the text, with its share of the line breaks.
-                const qreal spacing = lineSpacing(type);
-                const qsizetype size = textMade ? text.text.size() : characters;
-                const qsizetype rest = current ? size - flow.from : size;
-                const qsizetype restBreaks = size > 0 ? breaks * rest / size : 0;
-                const qsizetype restAdvances = size > 0 ? qsizetype(qreal(advances) * rest / size) : 0;
-                qreal lines = estimatedLines(restAdvances, restBreaks, std::max<qreal>(1, inner - indent()), measure.advance);
-                if (!current)
-                    lines = std::max<qreal>(1, lines);
-                shown = (current ? flow.top : 0) + (lines > 0 ? lines * (measure.lineHeight + spacing) - spacing : 0);
+                const qreal lines = std::max<qreal>(
+                    1, estimatedLines(advances, breaks, std::max<qreal>(1, inner - indent()), measure.advance));
+                shown = lines * (measure.lineHeight + lineSpacing(type)) - lineSpacing(type);
             }
             return std::max(shown, marker ? marker->boundingRect().height() : 0);
         }
@@ -513,13 +632,16 @@ AttributedText EnhancedMarkdownText::styledText(int blockIndex) const
     return item.text;
 }
 
-bool EnhancedMarkdownText::layOutItem(Item &item, qreal reach) const
+bool EnhancedMarkdownText::layOutItem(Item &item, qreal top, qreal reach) const
 {
     const QMargins margins = contentsMargins();
     const qreal inner = std::max<qreal>(1, m_width - margins.left() - margins.right());
     const qreal before = item.height(m_width, inner);
-    if (item.flow.started && !item.laidOutAt(m_width))
-        item.flow = Flow();
+    // Code is laid out unwrapped: its lines hold at any width.
+    if (item.flowWidth != m_width && item.type != Type::codeBlock) {
+        for (size_t index = 0; index < item.sections.size(); ++index)
+            item.dropSection(index);
+    }
     item.flowWidth = m_width;
     if (item.type == Type::codeBlock) {
         item.makeText(m_blocks.at(item.block));
@@ -534,8 +656,62 @@ bool EnhancedMarkdownText::layOutItem(Item &item, qreal reach) const
     } else if (item.hasText()) {
         item.makeText(m_blocks.at(item.block));
         const qreal textWidth = std::max<qreal>(1, inner - item.indent());
-        while (!item.flow.done && (!item.flow.started || item.flow.top < reach))
-            layOutNextWindow(item.flow, item.text, item.font, textWidth, lineSpacing(item.type));
+        // The first section that reaches into [top, reach], as the heights stand; and the first of
+        // those before it that are laid out to their ends first, from the last one laid out, when
+        // that is near enough.
+        size_t first = 0;
+        for (qreal y = 0; first + 1 < item.sections.size(); ++first) {
+            y += item.sectionHeight(first, textWidth);
+            if (y >= top)
+                break;
+        }
+        size_t bridge = first;
+        if (!item.sections.at(first).chained) {
+            size_t after = first;
+            while (after > 0 && !item.sections.at(after - 1).flow.started)
+                --after;
+            const qsizetype laidOutTo = after > 0 ? item.sections.at(after - 1).flow.from : 0;
+            if (item.sections.at(first).start - laidOutTo <= exactReach)
+                bridge = after > 0 ? after - 1 : 0;
+        }
+        // The sections that reach into [top, reach], each from where it begins down to `reach`.
+        qreal sectionTop = 0;
+        for (size_t index = 0; index < item.sections.size(); ++index) {
+            if (index > 0 && sectionTop > reach)
+                break;
+            Section &section = item.sections.at(index);
+            const bool goesOn = index > 0 && item.isComplete(index - 1);
+            const bool bridging = index >= bridge && index < first;
+            if (bridging || sectionTop + item.sectionHeight(index, textWidth) >= top) {
+                // Lines laid out on their own give way to those that go on from the section before.
+                if (goesOn && section.flow.started
+                    && (!section.chained || section.flow.begin != item.sections.at(index - 1).flow.from))
+                    item.dropSection(index);
+                const TextPart *carried = nullptr;
+                if (!section.flow.started) {
+                    section.chained = index == 0 || goesOn;
+                    if (goesOn) {
+                        const Flow &above = item.sections.at(index - 1).flow;
+                        section.flow.from = above.from;
+                        carried = above.parts.back().get();
+                    } else {
+                        section.flow.from = section.start;
+                    }
+                }
+                while (!section.flow.done && !item.isComplete(index)
+                       && (bridging || !section.flow.started || section.flow.top < reach - sectionTop)) {
+                    layOutNextWindow(section.flow, carried, item.text, item.reading, item.font, textWidth,
+                                     lineSpacing(item.type),
+                                     index + 1 < item.sections.size() ? item.sections.at(index + 1).start : -1);
+                }
+                if (item.isComplete(index) && index + 1 < item.sections.size()) {
+                    const Section &next = item.sections.at(index + 1);
+                    if (next.flow.started && (!next.chained || next.flow.begin != section.flow.from))
+                        item.dropSection(index + 1);
+                }
+            }
+            sectionTop += item.sectionHeight(index, textWidth);
+        }
     }
     return item.height(m_width, inner) != before;
 }
@@ -575,10 +751,17 @@ qreal EnhancedMarkdownText::layoutAt(qreal width) const
     if (width == m_width)
         return m_height;
     m_width = width;
+    // Lines laid out at another width go; a long paragraph's sections stand at their estimates.
+    for (const std::unique_ptr<Item> &item : m_items) {
+        if (item->type != Type::codeBlock && item->flowWidth != width) {
+            for (size_t index = 0; index < item->sections.size(); ++index)
+                item->dropSection(index);
+        }
+    }
     // On its own the document lays out every block; on demand, none until asked.
     if (!m_onDemand) {
         for (const std::unique_ptr<Item> &item : m_items)
-            layOutItem(*item, std::numeric_limits<qreal>::infinity());
+            layOutItem(*item, -std::numeric_limits<qreal>::infinity(), std::numeric_limits<qreal>::infinity());
     }
     place(0);
     return m_height;
@@ -599,7 +782,7 @@ bool EnhancedMarkdownText::layOutArea(qreal top, qreal bottom)
             placeBlock(index);
         if (item.rect.top() > bottom)
             break;
-        if (layOutItem(item, bottom - item.rect.top())) {
+        if (layOutItem(item, top - item.rect.top(), bottom - item.rect.top())) {
             changed = true;
             placeBlock(index);
         }
@@ -626,6 +809,58 @@ qreal EnhancedMarkdownText::blockHeight(int index) const
     return m_items.at(index)->rect.height();
 }
 
+int EnhancedMarkdownText::sectionCount(int index) const
+{
+    const Item &item = *m_items.at(index);
+    return item.hasText() ? std::max(1, int(item.sections.size())) : 1;
+}
+
+bool EnhancedMarkdownText::isLaidOutDownTo(int index, int section, qreal y) const
+{
+    const Item &item = *m_items.at(index);
+    if (!item.hasText() || item.sections.size() < 2)
+        return isLaidOutDownTo(index, y);
+    if (!item.laidOutAt(m_width))
+        return false;
+    const Flow &lines = item.sections.at(size_t(section)).flow;
+    return lines.started && (item.isComplete(size_t(section)) || sectionTop(index, section) + lines.top >= y);
+}
+
+int EnhancedMarkdownText::sectionAt(int index, qreal y) const
+{
+    const Item &item = *m_items.at(index);
+    if (!item.hasText() || item.sections.size() < 2)
+        return 0;
+    const qreal textWidth = std::max<qreal>(1, item.rect.width() - item.indent());
+    qreal top = item.rect.top();
+    for (size_t section = 0; section + 1 < item.sections.size(); ++section) {
+        top += item.sectionHeight(section, textWidth);
+        if (top > y)
+            return int(section);
+    }
+    return int(item.sections.size()) - 1;
+}
+
+qreal EnhancedMarkdownText::sectionTop(int index, int section) const
+{
+    const Item &item = *m_items.at(index);
+    qreal top = item.rect.top();
+    if (!item.hasText() || item.sections.size() < 2)
+        return top;
+    const qreal textWidth = std::max<qreal>(1, item.rect.width() - item.indent());
+    for (int before = 0; before < section && before < int(item.sections.size()); ++before)
+        top += item.sectionHeight(size_t(before), textWidth);
+    return top;
+}
+
+qreal EnhancedMarkdownText::sectionHeight(int index, int section) const
+{
+    const Item &item = *m_items.at(index);
+    if (!item.hasText() || item.sections.size() < 2)
+        return item.rect.height();
+    return item.sectionHeight(size_t(section), std::max<qreal>(1, item.rect.width() - item.indent()));
+}
+
 bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
 {
     const Item &item = *m_items.at(index);
@@ -633,7 +868,21 @@ bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
         return true;
     if (!item.laidOutAt(m_width))
         return false;
-    return item.flow.done || item.rect.top() + item.flow.top >= y;
+    if (item.type == Type::codeBlock)
+        return item.flow.done || item.rect.top() + item.flow.top >= y;
+    // Section by section from the first, each going on from the one before it.
+    qreal top = item.rect.top();
+    for (size_t index = 0; index < item.sections.size(); ++index) {
+        const Section &section = item.sections.at(index);
+        if (!section.flow.started || !section.chained)
+            return false;
+        if (section.flow.done || top + section.flow.top >= y)
+            return true;
+        if (!item.isComplete(index))
+            return false;
+        top += section.flow.top;
+    }
+    return true;
 }
 
 int EnhancedMarkdownText::laidOutBlockCount() const
@@ -648,8 +897,14 @@ qsizetype EnhancedMarkdownText::laidOutCharacters() const
 {
     qsizetype count = 0;
     for (const std::unique_ptr<Item> &item : m_items) {
-        if (item->laidOutAt(m_width))
+        if (!item->laidOutAt(m_width))
+            continue;
+        if (item->type == Type::codeBlock) {
             count += item->flow.from;
+            continue;
+        }
+        for (const Section &section : item->sections)
+            count += section.flow.from - section.flow.begin;
     }
     return count;
 }
@@ -750,20 +1005,31 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
                 item.marker->draw(&painter, QPointF(markerX, rect.top()));
             }
             painter.setPen(AppTheme::textPrimary());
-            for (size_t index = 0; index < item.flow.parts.size(); ++index) {
-                const TextPart &part = *item.flow.parts.at(index);
-                const QPointF at = item.textOrigin + QPointF(0, part.top);
-                if (at.y() > exposed.bottom())
+            const qreal textWidth = std::max<qreal>(1, rect.width() - item.indent());
+            qreal sectionTop = item.textOrigin.y();
+            for (size_t section = 0; section < item.sections.size(); ++section) {
+                if (sectionTop > exposed.bottom())
                     break;
-                // A long paragraph's windows above the painted area draw nothing there.
-                if (index + 1 < item.flow.parts.size() && item.textOrigin.y() + item.flow.parts.at(index + 1)->top < exposed.top())
-                    continue;
-                if (part.lines == part.layout.lineCount()) {
-                    part.layout.draw(&painter, at);
-                    continue;
+                const qreal height = item.sectionHeight(section, textWidth);
+                const auto &parts = item.sections.at(section).flow.parts;
+                // A long paragraph's sections and windows above the painted area draw nothing there.
+                if (sectionTop + height >= exposed.top()) {
+                    for (size_t index = 0; index < parts.size(); ++index) {
+                        const TextPart &part = *parts.at(index);
+                        const QPointF at(item.textOrigin.x(), sectionTop + part.top);
+                        if (at.y() > exposed.bottom())
+                            break;
+                        if (index + 1 < parts.size() && sectionTop + parts.at(index + 1)->top < exposed.top())
+                            continue;
+                        if (part.lines == part.layout.lineCount()) {
+                            part.layout.draw(&painter, at);
+                            continue;
+                        }
+                        for (int i = 0; i < part.lines; ++i)
+                            part.layout.lineAt(i).draw(&painter, at);
+                    }
                 }
-                for (int i = 0; i < part.lines; ++i)
-                    part.layout.lineAt(i).draw(&painter, at);
+                sectionTop += height;
             }
             break;
         }
@@ -799,17 +1065,41 @@ std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const
     if (item.type == Type::codeBlock || !item.laidOutAt(m_width))
         return std::nullopt;
     const QPointF local = point - item.textOrigin;
-    const auto &parts = item.flow.parts;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        const TextPart &part = *parts.at(k);
-        qreal above = part.top + item.textOrigin.y() - top;
-        if (k > 0) {
-            const TextPart &before = *parts.at(k - 1);
-            const QTextLine last = before.layout.lineAt(before.lines - 1);
-            above = std::max<qreal>(0, part.top - before.top - last.y() - last.height());
+    // The bottom of a part's last line, below the top of the section that holds it.
+    const auto bottomOf = [](const TextPart &part) {
+        const QTextLine last = part.layout.lineAt(part.lines - 1);
+        return part.top + last.y() + last.height();
+    };
+    const qreal textWidth = std::max<qreal>(1, item.rect.width() - item.indent());
+    qreal sectionTop = 0;
+    qreal sectionAbove = 0;
+    for (size_t section = 0; section < item.sections.size(); ++section) {
+        const qreal height = item.sectionHeight(section, textWidth);
+        const auto &parts = item.sections.at(section).flow.parts;
+        if (sectionTop + height >= local.y()) {
+            for (size_t k = 0; k < parts.size(); ++k) {
+                const TextPart &part = *parts.at(k);
+                // The room above a part belongs to it where the lines above it are laid out: those
+                // of the part before it, or of the section it goes on from.
+                qreal above = 0;
+                if (k > 0) {
+                    above = std::max<qreal>(0, part.top - bottomOf(*parts.at(k - 1)));
+                } else if (section == 0) {
+                    above = part.top + item.textOrigin.y() - top;
+                } else if (item.sections.at(section).chained) {
+                    const auto &before = item.sections.at(section - 1).flow.parts;
+                    if (!before.empty())
+                        above = std::max<qreal>(0, sectionTop - sectionAbove - bottomOf(*before.back()));
+                }
+                const QPointF at = local - QPointF(0, sectionTop + part.top);
+                if (const auto found = brevanto::characterAt(part.layout, part.lines, at, above))
+                    return std::pair{index, part.start + std::max<qsizetype>(0, *found - part.lead)};
+            }
         }
-        if (const auto at = brevanto::characterAt(part.layout, part.lines, local - QPointF(0, part.top), above))
-            return std::pair{index, part.start + std::max<qsizetype>(0, *at - part.lead)};
+        if (sectionTop > local.y())
+            break;
+        sectionAbove = sectionTop;
+        sectionTop += height;
     }
     return std::nullopt;
 }
@@ -832,6 +1122,31 @@ QList<QRectF> EnhancedMarkdownText::blockRects() const
     QList<QRectF> out;
     for (const std::unique_ptr<Item> &item : m_items)
         out.append(item->rect);
+    return out;
+}
+
+QList<EnhancedMarkdownText::ShownLine> EnhancedMarkdownText::shownLines(int index, qreal top, qreal bottom) const
+{
+    QList<ShownLine> out;
+    const Item &item = *m_items.at(index);
+    if (!item.hasText() || !item.laidOutAt(m_width))
+        return out;
+    const qreal textWidth = std::max<qreal>(1, item.rect.width() - item.indent());
+    qreal sectionTop = item.textOrigin.y();
+    for (size_t section = 0; section < item.sections.size() && sectionTop <= bottom; ++section) {
+        for (const std::unique_ptr<TextPart> &part : item.sections.at(section).flow.parts) {
+            for (int i = 0; i < part->lines; ++i) {
+                const QTextLine line = part->layout.lineAt(i);
+                const QRectF rect = line.rect().translated(item.textOrigin.x(), sectionTop + part->top);
+                if (rect.bottom() < top || rect.top() > bottom)
+                    continue;
+                // The mark of the direction before a part is none of the text's.
+                const qsizetype start = std::max<qsizetype>(line.textStart(), part->lead);
+                out.append({rect, part->start + start - part->lead, line.textStart() + line.textLength() - start});
+            }
+        }
+        sectionTop += item.sectionHeight(section, textWidth);
+    }
     return out;
 }
 

@@ -49,6 +49,14 @@ public:
     // Opens a link through the browser opener; false when it is refused.
     static bool openLink(const QUrl &url);
     QList<QRectF> blockRects() const;
+    // The lines of block `index` painted across [top, bottom] (document coordinates), in order:
+    // where each stands and which characters of its styled text it shows.
+    struct ShownLine {
+        QRectF rect;
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    QList<ShownLine> shownLines(int index, qreal top, qreal bottom) const;
 
     // Laid out on demand, the document lays out nothing until asked (layOutArea, a paint) and its
     // height counts the blocks not laid out by their estimates.
@@ -66,8 +74,18 @@ public:
     int blockAt(qreal y) const;
     qreal blockTop(int index) const;
     qreal blockHeight(int index) const;
+    // A long paragraph is laid out by sections, each from where it begins, the sections above it
+    // standing at estimated heights until they are laid out (another block is one section): the
+    // section of block `index` at `y`, and where it stands. What a person reads there keeps its
+    // place as the sections above it are laid out.
+    int sectionCount(int index) const;
+    int sectionAt(int index, qreal y) const;
+    qreal sectionTop(int index, int section) const;
+    qreal sectionHeight(int index, int section) const;
+    // Whether a section of a block is laid out at the document's width from its top down to `y`.
+    bool isLaidOutDownTo(int index, int section, qreal y) const;
     // Whether a block is laid out at the document's width from its top down to `y` (its whole
-    // height when y is at or past its end).
+    // height when y is at or past its end), each line where one layout of the whole block has it.
     bool isLaidOutDownTo(int index, qreal y) const;
     // How many blocks hold laid-out lines at the document's width, and how many characters they
     // laid out, so callers can see that a long document lays out what shows.
@@ -97,9 +115,10 @@ private:
 
     void build();
     qreal layoutAt(qreal width) const;
-    // Lays `item` out at the document's width down to `reach` below its top (all of it without a
-    // limit); true when its height changed.
-    bool layOutItem(Item &item, qreal reach) const;
+    // Lays `item` out at the document's width where it reaches into [top, reach] below its top
+    // (all of it without limits): a long paragraph's sections there, each from where it begins;
+    // other blocks from their top. True when its height changed.
+    bool layOutItem(Item &item, qreal top, qreal reach) const;
     // Places block `index` under the one before it, and the blocks from `from` on so; the
     // document's height is known once every block is placed.
     void placeBlock(size_t index) const;

@@ -507,6 +507,165 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("guessed %1 px, laid out %2").arg(guessed.documentHeight()).arg(laidOut)));
     }
 
+    // A table the document reads as one paragraph (its lines are one text) of twenty thousand
+    // rows: sent to its end, the view lays out about what it shows, not the paragraph from its
+    // start, and shows the paragraph's last line at its foot. Wherever it goes, the lines shown
+    // hold the paragraph's text one after the other, none twice and none left out, also where the
+    // parts laid out on their own meet; a point on a line finds that line's characters and links;
+    // the wheel turned up from the end moves what the person reads by as much as it scrolls, not
+    // by what the parts above it turn out to hold once laid out; paged down from the top, the
+    // lines are those of one layout of the whole document.
+    void longParagraphShowsItsEndAtTheCostOfWhatShows_data()
+    {
+        QTest::addColumn<QString>("scroll");
+        for (const char *scroll :
+             {"end key", "bar dragged to the end", "bar dragged to the end, then the wheel up", "page down from the top"})
+            QTest::newRow(scroll) << QString::fromLatin1(scroll);
+    }
+    void longParagraphShowsItsEndAtTheCostOfWhatShows()
+    {
+        QFETCH(QString, scroll);
+        QString text = QStringLiteral("Results:\n\n");
+        for (int row = 0; row < 20000; ++row)
+            text += QStringLiteral("| %1 | [service-%2](https://example.com/%2) | ok | %3 ms |\n")
+                        .arg(row)
+                        .arg(row % 311)
+                        .arg(row % 97);
+        DocumentScrollView view(new EnhancedMarkdownText(text, std::nullopt, std::nullopt));
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        EnhancedMarkdownText *document = view.document();
+        QScrollBar *bar = view.verticalScrollBar();
+        QCOMPARE(document->blocks().size(), 2);
+        const AttributedText paragraph = document->styledText(1);
+        const qreal viewHeight = view.viewport()->height();
+
+        // What is wrong with the lines of the paragraph in view, if anything.
+        const auto shownWrong = [&]() -> QString {
+            const qreal viewTop = bar->value();
+            const auto lines = document->shownLines(1, viewTop, viewTop + viewHeight);
+            if (lines.size() < 2)
+                return QStringLiteral("%1 lines show at %2").arg(lines.size()).arg(viewTop);
+            const qreal spacing = lines.at(1).rect.top() - lines.at(0).rect.bottom();
+            for (qsizetype k = 0; k < lines.size(); ++k) {
+                const EnhancedMarkdownText::ShownLine &line = lines.at(k);
+                const QString where = QStringLiteral("at %1, line %2 (%3 at %4): ")
+                                          .arg(viewTop)
+                                          .arg(k)
+                                          .arg(paragraph.text.mid(line.start, 16))
+                                          .arg(line.start);
+                if (k > 0) {
+                    const EnhancedMarkdownText::ShownLine &above = lines.at(k - 1);
+                    if (line.start != above.start + above.length)
+                        return where + QStringLiteral("the line above ends at %1").arg(above.start + above.length);
+                    if (qAbs(line.rect.top() - above.rect.bottom() - spacing) > 0.01)
+                        return where + QStringLiteral("%1 px below the line above, not %2")
+                                           .arg(line.rect.top() - above.rect.bottom())
+                                           .arg(spacing);
+                }
+                const QPointF at(line.rect.left() + 1, line.rect.center().y());
+                const auto found = document->characterAt(at);
+                if (!found || found->first != 1 || found->second != line.start)
+                    return where + QStringLiteral("a point on its first character finds %1")
+                                       .arg(found ? found->second : -1);
+                if (document->linkAt(at) != paragraph.linkAt(line.start))
+                    return where + QStringLiteral("a point on its first character finds another link");
+            }
+            return {};
+        };
+        const auto endShows = [&] {
+            const auto lines = document->shownLines(1, bar->value(), bar->value() + viewHeight);
+            return bar->value() == bar->maximum() && !lines.isEmpty()
+                && lines.last().start + lines.last().length == paragraph.text.size()
+                && qAbs(lines.last().rect.bottom() + DocumentScrollView::margin - (bar->value() + viewHeight)) <= 1;
+        };
+
+        if (scroll == QLatin1String("page down from the top")) {
+            EnhancedMarkdownText whole(text, std::nullopt, std::nullopt);
+            whole.setContentsMargins(document->contentsMargins());
+            whole.resize(document->width(), whole.heightForWidth(document->width()));
+            const auto sameAsWhole = [&]() -> QString {
+                const qreal viewTop = bar->value();
+                const auto lines = document->shownLines(1, viewTop, viewTop + viewHeight);
+                const auto expected = whole.shownLines(1, viewTop, viewTop + viewHeight);
+                if (lines.size() != expected.size())
+                    return QStringLiteral("at %1, %2 lines, not %3").arg(viewTop).arg(lines.size()).arg(expected.size());
+                for (qsizetype k = 0; k < lines.size(); ++k) {
+                    if (lines.at(k).rect != expected.at(k).rect || lines.at(k).start != expected.at(k).start
+                        || lines.at(k).length != expected.at(k).length)
+                        return QStringLiteral("at %1, line %2 shows %3 at %4, not %5 at %6")
+                            .arg(viewTop)
+                            .arg(k)
+                            .arg(paragraph.text.mid(lines.at(k).start, lines.at(k).length))
+                            .arg(lines.at(k).rect.top())
+                            .arg(paragraph.text.mid(expected.at(k).start, expected.at(k).length))
+                            .arg(expected.at(k).rect.top());
+                }
+                return {};
+            };
+            for (int page = 0; page < 40; ++page) {
+                QTest::keyClick(&view, Qt::Key_PageDown);
+                QCoreApplication::processEvents();
+                const QString wrong = shownWrong() + sameAsWhole();
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            }
+            return;
+        }
+
+        if (scroll == QLatin1String("end key")) {
+            QTest::keyClick(&view, Qt::Key_End);
+        } else {
+            // The handle taken and pulled down past the bar's end in one move of the hand.
+            QPoint at = handleOf(bar);
+            QTest::mousePress(bar, Qt::LeftButton, {}, at);
+            at.ry() = bar->height() + 20;
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        }
+        QTRY_VERIFY(endShows());
+        QVERIFY2(shownWrong().isEmpty(), qPrintable(shownWrong()));
+        QVERIFY2(document->laidOutCharacters() < paragraph.text.size() / 4,
+                 qPrintable(QStringLiteral("%1 of %2 characters laid out")
+                                .arg(document->laidOutCharacters())
+                                .arg(paragraph.text.size())));
+        if (scroll == QLatin1String("end key")) {
+            // And back to the start.
+            QTest::keyClick(&view, Qt::Key_Home);
+            QTRY_COMPARE(bar->value(), 0);
+            const auto first = document->shownLines(1, 0, viewHeight);
+            QVERIFY(!first.isEmpty());
+            QCOMPARE(first.first().start, 0);
+            QVERIFY2(shownWrong().isEmpty(), qPrintable(shownWrong()));
+        }
+        if (scroll != QLatin1String("bar dragged to the end, then the wheel up"))
+            return;
+
+        for (int turn = 0; turn < 40; ++turn) {
+            // The line in the middle of the view moves down as far as the view moves up.
+            const qreal before = bar->value();
+            const auto lines = document->shownLines(1, before + viewHeight / 2, before + viewHeight / 2 + 40);
+            QVERIFY(!lines.isEmpty());
+            const EnhancedMarkdownText::ShownLine read = lines.first();
+            QVERIFY(turnWheel(view.viewport(), QPoint(450, 350), -5));
+            QCoreApplication::processEvents();
+            const QString wrong = shownWrong();
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            const qreal after = bar->value();
+            const auto now = document->shownLines(1, after, after + viewHeight);
+            const auto holding = std::find_if(now.cbegin(), now.cend(), [&](const EnhancedMarkdownText::ShownLine &line) {
+                return line.start <= read.start && read.start < line.start + line.length;
+            });
+            QVERIFY2(holding != now.cend(), qPrintable(QStringLiteral("turn %1: the line read went").arg(turn)));
+            const qreal moved = holding->rect.top() - after - (read.rect.top() - before);
+            // (Give or take a line where a part laid out on its own is laid out again from the
+            // part above it: its first line was the end of a line of that part.)
+            QVERIFY2(qAbs(moved - 5 * QApplication::wheelScrollLines() * bar->singleStep()) <= 1.5 * read.rect.height(),
+                     qPrintable(QStringLiteral("turn %1: the line read moved %2 px").arg(turn).arg(moved)));
+        }
+    }
+
     void documentImagesLoadWhenShown()
     {
         const QByteArray picture = pngBytes(QSize(40, 20), Qt::red);
