@@ -1092,7 +1092,7 @@ std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const
                         above = std::max<qreal>(0, sectionTop - sectionAbove - bottomOf(*before.back()));
                 }
                 const QPointF at = local - QPointF(0, sectionTop + part.top);
-                if (const auto found = brevanto::characterAt(part.layout, part.lines, at, above))
+                if (const auto found = brevanto::characterAt(part.layout, part.lines, at, above, part.lead))
                     return std::pair{index, part.start + std::max<qsizetype>(0, *found - part.lead)};
             }
         }

@@ -431,62 +431,88 @@ WindowCut finalLinesOfWindow(const QTextLayout &window, qsizetype length, const 
 
 namespace {
 
-// Where a glyph is drawn on a line: its left edge and how far its advance reaches.
-struct DrawnGlyph {
-    qreal left = 0;
-    qreal right = 0;
-};
-
-// The glyphs of text[from, to) drawn on `line`, with an advance (marks drawn over a letter have
-// none: they belong to the letter's character).
-std::vector<DrawnGlyph> glyphsOf(const QTextLine &line, int from, int to)
+// Calls `visit(left, right)` with where each glyph of text[from, to) drawn on `line` starts and how
+// far its advance reaches, passing over glyphs without an advance (marks drawn over a letter:
+// they belong to the letter's character), until `visit` returns true; whether it did.
+template <class Visit>
+bool anyGlyphOf(const QTextLine &line, int from, int to, Visit visit)
 {
-    std::vector<DrawnGlyph> out;
+    if (from >= to)
+        return false;
     for (const QGlyphRun &run : line.glyphRuns(from, to - from)) {
         const QList<QPointF> positions = run.positions();
         const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
-        for (qsizetype k = 0; k < positions.size() && k < advances.size(); ++k) {
-            if (advances.at(k).x() > 0)
-                out.push_back({positions.at(k).x(), positions.at(k).x() + advances.at(k).x()});
+        const QPointF *position = positions.constData();
+        const QPointF *advance = advances.constData();
+        for (qsizetype k = 0, count = std::min(positions.size(), advances.size()); k < count; ++k) {
+            if (advance[k].x() > 0 && visit(position[k].x(), position[k].x() + advance[k].x()))
+                return true;
         }
     }
-    return out;
+    return false;
 }
 
 // The character whose glyph is drawn under `x` on `line`, from the glyphs' positions and
 // advances: of the glyphs whose advance holds `x`, the one that starts furthest right (where
 // glyphs overlap, as kerned ones do, it is drawn over the other); none over a blank (a tab's) or
-// beside the text. The glyph is found among the line's, then its character by halves of the
-// line, cut between characters as a reader sees them: every move of the pointer asks.
+// beside the text. Of the characters that draw that glyph, the first in the text (a ligature is
+// drawn for several) that draws more than nothing (a zero-width space, a joiner or a direction
+// mark may have a glyph there too). Every move of the pointer asks: the characters near Qt's own
+// answer, which is off by a character or so where it is wrong, are looked at first, and only
+// when none of them draws the glyph the line, by halves, cut between characters as a reader sees
+// them.
 std::optional<qsizetype> characterDrawnAt(const QTextLayout &layout, const QTextLine &line, qreal x)
 {
     const int from = line.textStart();
     const int to = from + line.textLength();
     std::optional<qreal> under;
-    for (const DrawnGlyph &glyph : glyphsOf(line, from, to)) {
-        if (glyph.left <= x && x < glyph.right && (!under || glyph.left > *under))
-            under = glyph.left;
-    }
+    anyGlyphOf(line, from, to, [&](qreal left, qreal right) {
+        if (left <= x && x < right && (!under || left > *under))
+            under = left;
+        return false;
+    });
     if (!under)
         return std::nullopt;
-    QList<int> starts;
-    const QString lineText = layout.text().mid(from, to - from);
+    // Where the line's characters start, found as far as they are looked at.
+    std::vector<int> starts{from};
+    const QStringView lineText = QStringView(layout.text()).sliced(from, to - from);
     text::GraphemeFinder clusters(lineText);
-    for (qsizetype at = 0; at >= 0; at = clusters.toNextBoundary())
-        starts.append(from + int(at));
-    // Whether a character of starts[lo, hi) draws the glyph found; the first in the text where
-    // two do (a ligature drawn for both). A character that draws nothing (a zero-width space, a
-    // joiner, a direction mark) may have a glyph there too, of no width: it is passed over.
+    const auto reach = [&](qsizetype cluster) {
+        while (qsizetype(starts.size()) < cluster + 2) {
+            const qsizetype at = clusters.toNextBoundary();
+            if (at < 0)
+                return false;
+            starts.push_back(from + int(at));
+        }
+        return true;
+    };
+    // Whether a character of starts[lo, hi) draws the glyph found.
     const auto drawsIt = [&](qsizetype lo, qsizetype hi) {
-        const std::vector<DrawnGlyph> glyphs = glyphsOf(line, starts.at(lo), starts.at(hi));
-        return std::any_of(glyphs.cbegin(), glyphs.cend(),
-                           [&](const DrawnGlyph &glyph) { return qAbs(glyph.left - *under) < 1e-3; });
+        return anyGlyphOf(line, starts[lo], starts[hi], [&](qreal left, qreal) { return qAbs(left - *under) < 1e-3; });
     };
     const auto drawsNothing = [&](qsizetype cluster) {
-        const QStringView text = QStringView(layout.text()).sliced(starts.at(cluster), starts.at(cluster + 1) - starts.at(cluster));
+        const QStringView text = QStringView(layout.text()).sliced(starts[cluster], starts[cluster + 1] - starts[cluster]);
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Format; });
     };
-    const qsizetype end = starts.size() - 1;
+    // The characters that draw one glyph stand together in the text.
+    const int hint = line.xToCursor(x, QTextLine::CursorOnCharacter);
+    qsizetype near = 0;
+    while (reach(near + 1) && starts[near + 1] <= hint)
+        ++near;
+    for (const qsizetype step : {0, -1, 1, -2, 2}) {
+        qsizetype at = near + step;
+        if (at < 0 || !reach(at) || !drawsIt(at, at + 1))
+            continue;
+        while (at > 0 && drawsIt(at - 1, at))
+            --at;
+        while (drawsNothing(at) && reach(at + 1) && drawsIt(at + 1, at + 2))
+            ++at;
+        if (!drawsNothing(at))
+            return starts[at];
+        break;
+    }
+    reach(to - from + 1);
+    const qsizetype end = qsizetype(starts.size()) - 1;
     for (qsizetype from = 0; from < end;) {
         qsizetype lo = from;
         qsizetype hi = end;
@@ -500,15 +526,60 @@ std::optional<qsizetype> characterDrawnAt(const QTextLayout &layout, const QText
                 lo = middle;
         }
         if (!drawsNothing(lo))
-            return starts.at(lo);
+            return starts[lo];
         from = lo + 1;
     }
     return std::nullopt;
 }
 
+// Whether Qt's own answer for the character under a point holds on `line` of a paragraph that
+// reads from left to right: it does where every character there reads from left to right and is
+// drawn as a glyph of its own. Any character that may be otherwise (one that reads from right to
+// left or turns the direction, one that joins the character before it with a glyph of its own, as
+// a keycap's frame, a vowel sign or the second letter of a flag may) sends the line to its glyphs,
+// which cost more to look at: plain lines are most of what the pointer passes over. Only the line's own characters count,
+// not the window's first `lead` that stand for the text before it, so that a line answers in a
+// window as it does in the whole paragraph.
+bool qtFindsCharacterOn(const QTextLayout &layout, const QTextLine &line, qsizetype lead)
+{
+    const qsizetype from = std::max<qsizetype>(line.textStart(), lead);
+    const qsizetype to = std::max<qsizetype>(from, line.textStart() + line.textLength());
+    const QStringView text = QStringView(layout.text()).sliced(from, to - from);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        // Nothing below U+0300 reads from right to left or joins a character before it.
+        if (unit < 0x0300)
+            continue;
+        char32_t c = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(unit, text.at(++i).unicode());
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            return false;
+        default:
+            break;
+        }
+        // A mark that takes room of its own (an enclosing keycap, a vowel sign), a joiner, the
+        // tags of a flag, a skin tone, the letters of a flag, the jamo that make a Hangul
+        // syllable. A mark drawn over its letter has no advance of its own, and nor have the
+        // other characters that draw nothing.
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing || c == 0x200D
+            || (c >= 0xE0020 && c <= 0xE007F) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0x1F1E6 && c <= 0x1F1FF)
+            || (c >= 0x1100 && c <= 0x11FF) || (c >= 0xA960 && c <= 0xA97F) || (c >= 0xD7B0 && c <= 0xD7FF))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point, qreal above)
+std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point, qreal above, qsizetype lead)
 {
     for (int i = 0; i < lines; ++i) {
         const QTextLine line = window.lineAt(i);
@@ -522,20 +593,22 @@ std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const
         const QRectF text = line.naturalTextRect();
         if (point.x() < text.left() || point.x() > text.left() + line.horizontalAdvance())
             return std::nullopt;
-        // Qt 6.4 finds the character under a point wrongly on a line of a paragraph that reads
-        // from right to left. It counts the spaces that end the line (which it leaves undrawn,
-        // left of the letters) as though they stood before the letters on the left, so that
-        // every point answered with the character drawn beside it on its left (over the left part
-        // of a link's leftmost letter, the character after the link), and the right end of the
-        // line with none of its characters; on a line that holds tabs much of the line, at times
-        // all of it, answered as its tabs. There the glyphs drawn under the point tell the
-        // character.
+        // Qt 6.4 finds the character under a point wrongly in places; there the glyphs drawn under
+        // the point tell it. On a line of a paragraph that reads from right to left, it counts the
+        // spaces that end the line (which it leaves undrawn, left of the letters) as though they
+        // stood before the letters on the left, so that every point answered with the character
+        // drawn beside it on its left (over the left part of a link's leftmost letter, the
+        // character after the link), and the right end of the line with none of its characters;
+        // on a line that holds tabs much of the line, at times all of it, answered as its tabs. On
+        // a line that reads from left to right, over a right-to-left word the left part of its
+        // leftmost letter answered as the character after it, and over an emoji drawn as two
+        // glyphs (a keycap, the rainbow flag) the right one answered as the next character.
         const Qt::LayoutDirection direction = window.textOption().textDirection();
         const bool rightToLeft = direction == Qt::LayoutDirectionAuto ? window.text().isRightToLeft()
                                                                       : direction == Qt::RightToLeft;
-        if (rightToLeft)
-            return characterDrawnAt(window, line, point.x());
-        return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+        if (!rightToLeft && qtFindsCharacterOn(window, line, lead))
+            return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+        return characterDrawnAt(window, line, point.x());
     }
     return std::nullopt;
 }

@@ -140,8 +140,10 @@ WindowCut finalLinesOfWindow(const QTextLayout &window, qsizetype length, const 
 // lines, as a position in the window's text; none beside the text of a line, nor over a tab's
 // blank where the glyphs tell the character, nor below the last line. The room between two lines
 // belongs to the line below it, and so does `above` the first line: the ink of an accent on a
-// capital rises above its line, while a line's descenders and underline stay within it.
-std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point, qreal above = 0);
+// capital rises above its line, while a line's descenders and underline stay within it. The
+// window's first `lead` characters stand for the text before it (its direction), not in it.
+std::optional<qsizetype> characterAt(const QTextLayout &window, int lines, const QPointF &point, qreal above = 0,
+                                     qsizetype lead = 0);
 
 // Breaks `layout` into lines of `width` (no wrapping when width is negative) from y = 0 and
 // returns the height of the text. `startX` places the first line further right: it goes on with a

@@ -1458,7 +1458,7 @@ std::optional<MarkdownLayout::TextPlace> MarkdownLayout::characterAt(const QPoin
             const qreal y = local.y() - piece.top;
             if (y < -above || y >= piece.height)
                 continue;
-            const auto at = brevanto::characterAt(piece.layout, piece.lines, QPointF(local.x(), y), above);
+            const auto at = brevanto::characterAt(piece.layout, piece.lines, QPointF(local.x(), y), above, piece.lead);
             if (!at)
                 continue;
             return TextPlace{i, piece.start + std::max<qsizetype>(0, *at - piece.lead)};

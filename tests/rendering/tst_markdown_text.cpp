@@ -228,6 +228,9 @@ struct Shapes {
     bool joinedEmoji = false;
     // Accented capitals, bold and not: Vietnamese capitals with two marks, "É".
     bool capitals = false;
+    // Emoji sequences drawn as two glyphs where the emoji font has no glyph for the whole: a
+    // keycap, the rainbow flag.
+    bool twoGlyphEmoji = false;
 };
 
 // A reply of about `size` characters drawn from `seed`: one paragraph mixing Latin, Hebrew, Arabic
@@ -249,6 +252,10 @@ QString randomReply(quint32 seed, qsizetype size, Shapes shapes = {})
     if (shapes.clusters) {
         latin << QStringLiteral("office") << QStringLiteral("cafe\u0301") << QStringLiteral("fluffy");
         others.insert(7, QStringLiteral("\u263a\ufe0f"));
+    }
+    if (shapes.twoGlyphEmoji) {
+        others << QString::fromUtf8("1\xEF\xB8\x8F\xE2\x83\xA3") << QString::fromUtf8("\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88");
+        latin << QString::fromUtf8("#\xEF\xB8\x8F\xE2\x83\xA3");
     }
     if (shapes.capitals) {
         // Bold inside the bold spans, as any word.
@@ -486,14 +493,17 @@ private Q_SLOTS:
         }
     }
 
-    // Every pixel a link draws answers a click with that link, in right-to-left paragraphs with
-    // and without tabs: in the chat, finished and streamed, and in the document view. Qt's own hit
-    // test moved a right-to-left line by the width of the spaces that end it (the left part of a
-    // link's leftmost letter answered with the character after the link), and an accent on a
-    // capital rises above its line. Where each link draws is read from one layout of the
-    // paragraph with that link alone in white; a pixel counts when it is at least half covered
-    // and the pixels beside it are ink of the link too (at the ends of a stroke a pixel is shared
-    // with what is drawn beside it).
+    // Every pixel a link draws answers a click with that link, and no letter beside it does, in
+    // right-to-left paragraphs with and without tabs and in left-to-right ones with right-to-left
+    // words and emoji drawn as two glyphs: in the chat, finished and streamed, and in the document
+    // view. Qt's own hit test moved a right-to-left line by the width of the spaces that end it
+    // (the left part of a link's leftmost letter answered with the character after the link); on
+    // a left-to-right line it answered by the nearer half of a character (the left part of a
+    // right-to-left word's leftmost letter opened the word after it, the right glyph of a keycap
+    // the next character); and an accent on a capital rises above its line. Where each link draws
+    // is read from one layout of the paragraph with that link alone in white; a pixel counts when
+    // it is at least half covered and the pixels beside it are ink of the link too (at the ends
+    // of a stroke a pixel is shared with what is drawn beside it).
     void linksAnswerOnEveryDrawnPixel_data()
     {
         QTest::addColumn<QString>("text");
@@ -506,6 +516,17 @@ private Q_SLOTS:
                 QTest::addRow("right to left%s with tabs, seed %u, %d px", capitals, seed, width) << withTabs << width;
                 QTest::addRow("right to left%s, seed %u, %d px", capitals, seed, width)
                     << QString(withTabs).replace(u'\t', u' ') << width;
+                // Left-to-right paragraphs with right-to-left words, in links too, and emoji that a
+                // font draws as two glyphs (a keycap, the rainbow flag); a paragraph of mostly
+                // right-to-left words that starts with an English one reads from left to right.
+                if (seed == 1) {
+                    const QString mixed = randomReply(seed + 100, 3000, {.clusters = true, .twoGlyphEmoji = true});
+                    QTest::addRow("left to right, mixed, seed %u, %d px", seed, width) << mixed << width;
+                }
+                if (seed == 2) {
+                    const QString mostly = QStringLiteral("Docker ") + randomReply(seed + 100, 3000, {.rightToLeft = true});
+                    QTest::addRow("left to right, mostly right-to-left words, seed %u, %d px", seed, width) << mostly << width;
+                }
             }
         }
     }
@@ -533,11 +554,15 @@ private Q_SLOTS:
 
         const AttributedText styled = document.styledText(0);
         QList<QUrl> links;
+        QList<InlineRun> linkRuns;
         for (const InlineRun &run : styled.runs) {
-            if (run.style == InlineStyle::link)
+            if (run.style == InlineStyle::link) {
                 links.append(run.link.value_or(QUrl()));
+                linkRuns.append(run);
+            }
         }
         QVERIFY(links.size() >= 2);
+        const std::unique_ptr<UncutTextLayout> whole = paragraphLaidOutWhole(styled, width);
         int pixels = 0;
         for (qsizetype k = 0; k < links.size(); ++k) {
             if (!links.at(k).isValid())
@@ -579,6 +604,50 @@ private Q_SLOTS:
                                                 .arg(x).arg(y)
                                                 .arg(opened.isEmpty() ? QStringLiteral("nothing") : opened.constFirst().toString())));
                     }
+                }
+            }
+            // Nothing beside the link opens it: on each of its lines, the room within a dozen
+            // pixels of it that no advance of its glyphs covers (the space beside it, the letters
+            // around it), read from the same layout, by its glyphs' places. A link whose target
+            // another link shares is passed over.
+            if (links.count(links.at(k)) > 1)
+                continue;
+            const InlineRun &run = linkRuns.at(k);
+            for (int i = 0; i < whole->lineCount(); ++i) {
+                const QTextLine line = whole->lineAt(i);
+                const int from = std::max(line.textStart(), int(run.start));
+                const int to = std::min(line.textStart() + line.textLength(), int(run.start + run.length));
+                if (from >= to)
+                    continue;
+                QList<std::pair<qreal, qreal>> advances;
+                for (const QGlyphRun &glyphs : line.glyphRuns(from, to - from)) {
+                    const QList<QPointF> positions = glyphs.positions();
+                    const QList<QPointF> sizes = glyphs.rawFont().advancesForGlyphIndexes(glyphs.glyphIndexes());
+                    for (qsizetype g = 0; g < positions.size() && g < sizes.size(); ++g) {
+                        if (sizes.at(g).x() > 0)
+                            advances.append({origin.x() + positions.at(g).x(), origin.x() + positions.at(g).x() + sizes.at(g).x()});
+                    }
+                }
+                if (advances.isEmpty())
+                    continue;
+                qreal left = width;
+                qreal right = 0;
+                for (const auto &[start, end] : advances) {
+                    left = std::min(left, start);
+                    right = std::max(right, end);
+                }
+                const int y = origin.y() + int(line.y() + line.height() / 2);
+                for (int x = std::max(0, int(left) - 12); x <= std::min(width - 1, int(right) + 12); ++x) {
+                    // A pixel that an advance's edge cuts is shared with it.
+                    const qreal centre = x + 0.5;
+                    if (std::any_of(advances.cbegin(), advances.cend(),
+                                    [&](const auto &advance) { return centre > advance.first - 1 && centre < advance.second + 1; }))
+                        continue;
+                    opened.clear();
+                    QTest::mouseClick(&finished, Qt::LeftButton, {}, QPoint(x, y));
+                    QVERIFY2(!opened.contains(links.at(k)),
+                             qPrintable(QStringLiteral("finished: %1, %2 beside link %3 (%4) opens it")
+                                            .arg(x).arg(y).arg(k).arg(links.at(k).toString())));
                 }
             }
         }
