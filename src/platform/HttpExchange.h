@@ -112,6 +112,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_readOffset = 0;
     bool m_paused = false;
+    bool m_bodyStarted = false;
     bool m_finished = false;
     bool m_timedOut = false;
     std::optional<HttpFailure> m_failure;

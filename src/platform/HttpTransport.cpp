@@ -338,6 +338,17 @@ qsizetype HttpExchange::bodyArrived(QByteArrayView bytes)
         m_buffer.remove(0, m_readOffset);
         m_readOffset = 0;
     }
+    if (!m_bodyStarted) {
+        m_bodyStarted = true;
+        // An answer read whole takes the room its stated length asks for at once: grown piece by
+        // piece, a 100 MB body is copied into ever larger blocks, each copy holding the window
+        // for tens of milliseconds. A length beyond any sensible download is not taken on trust.
+        constexpr qint64 trustedLength = 1024LL * 1024 * 1024;
+        bool stated = false;
+        const qint64 length = header("Content-Length").toLongLong(&stated);
+        if (m_request.readBufferLimit == 0 && stated && length > 0 && length <= trustedLength)
+            m_buffer.reserve(qsizetype(length));
+    }
     m_buffer.append(bytes);
     progressed();
     return bytes.size();

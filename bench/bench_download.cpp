@@ -1,0 +1,132 @@
+// Prints "ratio download main-thread block 100 MB: X": the longest time the window's event loop
+// waits while a file's whole 100 MB body arrives over the transport, against the same download
+// through Qt's network access (which reads on a thread of its own and hands the body over at the
+// end), from a peer on this machine served by a thread of its own. The transport runs on the
+// window's thread, so what it does per piece of the body is what the window feels.
+#include "LoopbackServer.h"
+#include "platform/HttpTransport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace brevanto;
+using brevanto::test::LoopbackServer;
+using brevanto::test::ScriptedAnswer;
+
+namespace {
+
+// The longest time, in nanoseconds, that the event loop waited between two turns until `done`.
+double longestWait(const std::function<void()> &start, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    heartbeat.start();
+    start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (clock.elapsed() > 120000) {
+            std::printf("gave up waiting after two minutes\n");
+            return -1;
+        }
+    }
+    return double(longest);
+}
+
+QCoro::Task<> download(HttpTransport &transport, QUrl url, qsizetype expected, bool &done)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    const auto outcome = co_await transport.fetch(std::move(request));
+    const auto *answer = std::get_if<HttpTransport::Answer>(&outcome);
+    if (!answer || answer->body.size() != expected)
+        std::printf("the download came back incomplete\n");
+    done = true;
+}
+
+// The same download through Qt's network access, read whole when it ends.
+void referenceDownload(QNetworkAccessManager &network, const QUrl &url, qsizetype expected, bool &done)
+{
+    QNetworkReply *reply = network.get(QNetworkRequest(url));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, expected, &done] {
+        if (reply->readAll().size() != expected)
+            std::printf("the reference download came back incomplete\n");
+        reply->deleteLater();
+        done = true;
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QThread peerThread;
+    peerThread.start();
+    QObject peerSide;
+    peerSide.moveToThread(&peerThread);
+    std::unique_ptr<LoopbackServer> peer;
+    const qsizetype small = 1024 * 1024;
+    const qsizetype big = 100 * small;
+    QMetaObject::invokeMethod(&peerSide, [&] {
+        peer = std::make_unique<LoopbackServer>();
+        peer->always("GET", "/small", ScriptedAnswer::text(200, QByteArray(small, 'a')));
+        peer->always("GET", "/big", ScriptedAnswer::text(200, QByteArray(big, 'b')));
+    }, Qt::BlockingQueuedConnection);
+    const QString base = peer->baseUrl();
+
+    HttpTransport transport;
+    QNetworkAccessManager network;
+    const auto median = [](const std::function<double()> &once) {
+        std::vector<double> waits;
+        for (int run = 0; run < 5; ++run)
+            waits.push_back(once());
+        std::sort(waits.begin(), waits.end());
+        return waits[waits.size() / 2];
+    };
+    const auto ours = [&](const QString &path, qsizetype size) {
+        return median([&] {
+            bool done = false;
+            return longestWait([&] { download(transport, QUrl(base + path), size, done); }, [&] { return done; });
+        });
+    };
+    const auto theirs = [&](const QString &path, qsizetype size) {
+        return median([&] {
+            bool done = false;
+            return longestWait([&] { referenceDownload(network, QUrl(base + path), size, done); },
+                               [&] { return done; });
+        });
+    };
+    // The connections and the first allocations.
+    ours(QStringLiteral("/small"), small);
+    theirs(QStringLiteral("/small"), small);
+    const double ourWait = ours(QStringLiteral("/big"), big);
+    const double theirWait = theirs(QStringLiteral("/big"), big);
+    std::printf("longest wait for 100 MB: %.1f ms, through Qt's network access %.1f ms\n", ourWait / 1e6,
+                theirWait / 1e6);
+    std::printf("ratio download main-thread block 100 MB: %.2f\n", ourWait / theirWait);
+
+    QMetaObject::invokeMethod(&peerSide, [&] { peer.reset(); }, Qt::BlockingQueuedConnection);
+    peerThread.quit();
+    peerThread.wait();
+    return 0;
+}
