@@ -134,6 +134,12 @@ void EmailAuthView::build()
     connect(m_passwordField, &FormField::edited, m_model, &EmailAuthViewModel::setPassword);
     connect(m_forgotPassword, &QAbstractButton::clicked, m_model, [this] { m_model->setShowForgotPassword(true); });
     connect(m_submit, &QAbstractButton::clicked, m_model, &EmailAuthViewModel::submit);
+    for (FormField *field : {m_nameField, m_emailField, m_passwordField}) {
+        connect(field, &FormField::submitted, m_submit, [this] {
+            if (m_submit->isEnabled())
+                m_submit->click();
+        });
+    }
     connect(m_modeSwitch, &QAbstractButton::clicked, m_model, &EmailAuthViewModel::toggleMode);
 }
 

@@ -67,6 +67,10 @@ ForgotPasswordView::ForgotPasswordView(ForgotPasswordViewModel::SendReset sendRe
 
     connect(m_emailField, &FormField::edited, m_model, &ForgotPasswordViewModel::setEmail);
     connect(m_send, &QAbstractButton::clicked, m_model, &ForgotPasswordViewModel::sendResetLink);
+    connect(m_emailField, &FormField::submitted, m_send, [this] {
+        if (m_send->isEnabled())
+            m_send->click();
+    });
     connect(m_model, &ForgotPasswordViewModel::changed, this, &ForgotPasswordView::refresh);
     refresh();
 }

@@ -27,6 +27,8 @@ public:
 
 Q_SIGNALS:
     void edited(const QString &text);
+    // Return or Enter in the entry: the sheet sends its form, as a desktop dialog's default button does.
+    void submitted();
 
 private:
     void onTextEdited(const QString &text);

@@ -106,14 +106,19 @@ private slots:
     void emailSignInAndSignUp_data()
     {
         QTest::addColumn<bool>("signUp");
-        QTest::newRow("sign in") << false;
-        QTest::newRow("sign up") << true;
+        QTest::addColumn<bool>("byReturn");
+        QTest::newRow("sign in") << false << false;
+        QTest::newRow("sign in by Return in the password") << false << true;
+        QTest::newRow("sign up") << true << false;
+        QTest::newRow("sign up by Return in the password") << true << true;
     }
 
-    // Both succeed, close the sheet, and leave the account store signed in.
+    // Both succeed, close the sheet, and leave the account store signed in, whether the person
+    // presses the button or Return in the last field; Return in a form not yet valid does nothing.
     void emailSignInAndSignUp()
     {
         QFETCH(bool, signUp);
+        QFETCH(bool, byReturn);
         keepScreenshot(window.get(), QStringLiteral("sign-in-screen"));
         EmailAuthView *sheet = openEmailSheet();
         QVERIFY(sheet);
@@ -134,6 +139,9 @@ private slots:
             QVERIFY(sheet->passwordRules()->isVisible());
             QCOMPARE(sheet->passwordRuleRows().at(1)->accessibleName(), QStringLiteral("Uppercase letter, not met"));
             QVERIFY(!sheet->submitButton()->isEnabled());
+            QTest::keyClick(sheet->passwordField()->entry(), Qt::Key_Return);
+            QVERIFY(!sheet->submitButton()->isBusy());
+            QVERIFY(!auth.isAuthenticated());
             sheet->passwordField()->entry()->clear();
             type(sheet->passwordField(), password);
             QCOMPARE(sheet->passwordRuleRows().at(1)->accessibleName(), QStringLiteral("Uppercase letter, met"));
@@ -146,7 +154,10 @@ private slots:
             keepScreenshot(login->emailSheet(), QStringLiteral("email-sheet-sign-in"));
         }
         QVERIFY(sheet->submitButton()->isEnabled());
-        QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+        if (byReturn)
+            QTest::keyClick(sheet->passwordField()->entry(), Qt::Key_Return);
+        else
+            QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
         QVERIFY(sheet->submitButton()->isBusy());
         QTRY_VERIFY(!login->emailSheet());
         QVERIFY(auth.isAuthenticated());
@@ -238,7 +249,9 @@ private slots:
         IdentityEmulator::createAccount(QStringLiteral("ada@example.com"), password);
         reset->emailField()->entry()->clear();
         type(reset->emailField(), QStringLiteral("ada@example.com"));
-        QTest::mouseClick(reset->sendButton(), Qt::LeftButton);
+        // Return in the field sends the link as the button does.
+        QTest::keyClick(reset->emailField()->entry(), Qt::Key_Return);
+        QVERIFY(reset->sendButton()->isBusy());
         QVERIFY(!reset->errorBox()->isVisible() && !reset->successBox()->isVisible());
         QTRY_VERIFY(reset->successBox()->isVisible());
         QVERIFY(neverBoth());
