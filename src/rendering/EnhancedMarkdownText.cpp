@@ -1137,7 +1137,7 @@ QList<EnhancedMarkdownText::ShownLine> EnhancedMarkdownText::shownLines(int inde
         for (const std::unique_ptr<TextPart> &part : item.sections.at(section).flow.parts) {
             for (int i = 0; i < part->lines; ++i) {
                 const QTextLine line = part->layout.lineAt(i);
-                const QRectF rect = line.rect().translated(item.textOrigin.x(), sectionTop + part->top);
+                const QRectF rect = line.naturalTextRect().translated(item.textOrigin.x(), sectionTop + part->top);
                 if (rect.bottom() < top || rect.top() > bottom)
                     continue;
                 // The mark of the direction before a part is none of the text's.

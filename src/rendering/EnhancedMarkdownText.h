@@ -50,7 +50,7 @@ public:
     static bool openLink(const QUrl &url);
     QList<QRectF> blockRects() const;
     // The lines of block `index` painted across [top, bottom] (document coordinates), in order:
-    // where each stands and which characters of its styled text it shows.
+    // where the text of each stands and which characters of its styled text it shows.
     struct ShownLine {
         QRectF rect;
         qsizetype start = 0;

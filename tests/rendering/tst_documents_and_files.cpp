@@ -518,19 +518,24 @@ private Q_SLOTS:
     void longParagraphShowsItsEndAtTheCostOfWhatShows_data()
     {
         QTest::addColumn<QString>("scroll");
+        QTest::addColumn<bool>("rightToLeft");
         for (const char *scroll :
              {"end key", "bar dragged to the end", "bar dragged to the end, then the wheel up", "page down from the top"})
-            QTest::newRow(scroll) << QString::fromLatin1(scroll);
+            QTest::newRow(scroll) << QString::fromLatin1(scroll) << false;
+        QTest::newRow("end key, right to left") << QStringLiteral("end key") << true;
+        QTest::newRow("page down from the top, right to left") << QStringLiteral("page down from the top") << true;
     }
     void longParagraphShowsItsEndAtTheCostOfWhatShows()
     {
         QFETCH(QString, scroll);
+        QFETCH(bool, rightToLeft);
         QString text = QStringLiteral("Results:\n\n");
-        for (int row = 0; row < 20000; ++row)
-            text += QStringLiteral("| %1 | [service-%2](https://example.com/%2) | ok | %3 ms |\n")
-                        .arg(row)
-                        .arg(row % 311)
-                        .arg(row % 97);
+        // (Hebrew rows with brackets and numbers, which the bidirectional algorithm reads across.)
+        const QString row = rightToLeft ? QStringLiteral("| %1 | [\u05E9\u05D9\u05E8\u05D5\u05EA-%2](https://example.com/%2) | "
+                                                         "\u05EA\u05E7\u05D9\u05DF (%3 ms) |\n")
+                                        : QStringLiteral("| %1 | [service-%2](https://example.com/%2) | ok | %3 ms |\n");
+        for (int at = 0; at < 20000; ++at)
+            text += row.arg(at).arg(at % 311).arg(at % 97);
         DocumentScrollView view(new EnhancedMarkdownText(text, std::nullopt, std::nullopt));
         view.resize(900, 700);
         view.show();
@@ -564,13 +569,15 @@ private Q_SLOTS:
                                            .arg(line.rect.top() - above.rect.bottom())
                                            .arg(spacing);
                 }
-                const QPointF at(line.rect.left() + 1, line.rect.center().y());
+                // On a line that reads from right to left, its first character may stand anywhere:
+                // the one in its middle is one of its own.
+                const QPointF at(rightToLeft ? line.rect.center().x() : line.rect.left() + 1, line.rect.center().y());
                 const auto found = document->characterAt(at);
-                if (!found || found->first != 1 || found->second != line.start)
-                    return where + QStringLiteral("a point on its first character finds %1")
-                                       .arg(found ? found->second : -1);
-                if (document->linkAt(at) != paragraph.linkAt(line.start))
-                    return where + QStringLiteral("a point on its first character finds another link");
+                if (!found || found->first != 1 || found->second < line.start || found->second >= line.start + line.length
+                    || (!rightToLeft && found->second != line.start))
+                    return where + QStringLiteral("a point on it finds %1").arg(found ? found->second : -1);
+                if (document->linkAt(at) != paragraph.linkAt(found->second))
+                    return where + QStringLiteral("a point on it finds another link");
             }
             return {};
         };
@@ -578,7 +585,9 @@ private Q_SLOTS:
             const auto lines = document->shownLines(1, bar->value(), bar->value() + viewHeight);
             return bar->value() == bar->maximum() && !lines.isEmpty()
                 && lines.last().start + lines.last().length == paragraph.text.size()
-                && qAbs(lines.last().rect.bottom() + DocumentScrollView::margin - (bar->value() + viewHeight)) <= 1;
+                && lines.last().rect.bottom() <= document->blockTop(1) + document->blockHeight(1)
+                && qAbs(document->blockTop(1) + document->blockHeight(1) + DocumentScrollView::margin
+                        - (bar->value() + viewHeight)) <= 1;
         };
 
         if (scroll == QLatin1String("page down from the top")) {
@@ -624,7 +633,10 @@ private Q_SLOTS:
             QApplication::sendEvent(bar, &move);
             QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
         }
-        QTRY_VERIFY(endShows());
+        QTRY_VERIFY2(endShows(), qPrintable(QStringLiteral("at %1 of %2, the paragraph ends %3 px down the view")
+                                                .arg(bar->value())
+                                                .arg(bar->maximum())
+                                                .arg(document->blockTop(1) + document->blockHeight(1) - bar->value())));
         QVERIFY2(shownWrong().isEmpty(), qPrintable(shownWrong()));
         QVERIFY2(document->laidOutCharacters() < paragraph.text.size() / 4,
                  qPrintable(QStringLiteral("%1 of %2 characters laid out")
