@@ -1,7 +1,9 @@
-// What a person waits for when a markdown file opens in the file preview, against the text
-// preview of the same bytes (the file named .txt): from the bytes to the end of the first paint,
+// What a person waits for when a markdown file opens in the file preview, against a plain Qt text
+// view given the same bytes as text (a read-only QPlainTextEdit holding the whole text, wrapped
+// at its width, as a text file is commonly shown): from the bytes to the end of the first paint,
 // then the window made wider and narrower again, each painted. Best of five runs each (of two for
-// files that take over a second); the two sides take turns.
+// files that take over a second); the two sides take turns. The reference is Qt's own view, not
+// the project's text preview, so that it stays the same measure whatever that preview becomes.
 // Prints "ratio markdown preview 1 MB/text preview: X" for a realistic 1 MB document (headings,
 // short paragraphs, lists, code, a rule now and then; the goal is at most 2), then the same for
 // the shapes a large file takes: 4 MB of it, 100,000 short lines (a list), a code block of
@@ -20,6 +22,8 @@
 #include "service/FilesManager.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextStream>
 
@@ -94,6 +98,35 @@ QString oneParagraph(qsizetype bytes)
     return out;
 }
 
+// The reference: a read-only QPlainTextEdit given the text of `bytes` whole, opened and resized as
+// openAndResize does the preview; nanoseconds for the opening and for the two resizes together.
+std::pair<double, double> plainViewOpenAndResize(const QByteArray &bytes, QWidget &window)
+{
+    const QRect narrow(0, 0, 900, 800);
+    const QRect wide(0, 0, 1200, 800);
+    settle();
+    std::unique_ptr<QPlainTextEdit> view;
+    const double open = timed([&] {
+        view = std::make_unique<QPlainTextEdit>(&window);
+        view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        view->setUndoRedoEnabled(false);
+        view->setReadOnly(true);
+        view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        view->setPlainText(QString::fromUtf8(bytes));
+        view->setGeometry(narrow);
+        view->show();
+        view->repaint();
+    });
+    settle();
+    const double resize = timed([&] {
+        view->setGeometry(wide);
+        view->repaint();
+        view->setGeometry(narrow);
+        view->repaint();
+    });
+    return {open, resize};
+}
+
 void compare(const char *what, const QString &text, QWidget &window)
 {
     const QByteArray bytes = text.toUtf8();
@@ -105,7 +138,7 @@ void compare(const char *what, const QString &text, QWidget &window)
     double textResize = 1e300;
     for (int turn = 0; turn < runs; ++turn) {
         const auto [open, resize] = bench::openAndResize(bytes, QStringLiteral("notes.md"), window, 1);
-        const auto [plainOpen, plainResize] = bench::openAndResize(bytes, QStringLiteral("notes.txt"), window, 1);
+        const auto [plainOpen, plainResize] = plainViewOpenAndResize(bytes, window);
         markdownOpen = std::min(markdownOpen, open);
         markdownResize = std::min(markdownResize, resize);
         textOpen = std::min(textOpen, plainOpen);
@@ -113,7 +146,7 @@ void compare(const char *what, const QString &text, QWidget &window)
         if (open + resize > 1e9)
             runs = 2;
     }
-    std::printf("markdown preview, %s (%lld bytes): opened in %.1f ms and resized in %.1f ms; the text preview "
+    std::printf("markdown preview, %s (%lld bytes): opened in %.1f ms and resized in %.1f ms; a plain text view "
                 "%.1f ms and %.1f ms\n",
                 what, qlonglong(bytes.size()), markdownOpen / 1e6, markdownResize / 1e6, textOpen / 1e6,
                 textResize / 1e6);
