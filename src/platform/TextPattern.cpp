@@ -1,8 +1,33 @@
 #include "TextPattern.h"
 
+#include <algorithm>
+
 namespace brevanto {
 
 namespace {
+
+// Whether any unit of `text` is half of a surrogate pair, paired or not. Most text outside holds
+// none, and this reads it several times faster than the exact scan: each block of a fixed size is
+// read without a branch per unit, which the compiler turns into vector instructions.
+bool holdsSurrogate(const QString &text)
+{
+    constexpr qsizetype block = 64;
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    for (; at + block <= size; at += block) {
+        char16_t found = 0;
+        for (qsizetype i = 0; i < block; ++i)
+            found |= char16_t((units[at + i] & 0xF800u) == 0xD800u);
+        if (found)
+            return true;
+    }
+    for (; at < size; ++at) {
+        if ((units[at] & 0xF800u) == 0xD800u)
+            return true;
+    }
+    return false;
+}
 
 // The first unit of `text` that is half of a surrogate pair without its other half; -1 when none.
 qsizetype firstUnpaired(const QString &text, qsizetype from)
@@ -31,6 +56,8 @@ TextPattern::TextPattern(const QString &pattern, QRegularExpression::PatternOpti
 
 QString TextPattern::matchable(const QString &text)
 {
+    if (!holdsSurrogate(text))
+        return text;
     qsizetype at = firstUnpaired(text, 0);
     if (at < 0)
         return text;
@@ -45,12 +72,16 @@ QString TextPattern::matchable(const QString &text)
 
 QRegularExpressionMatch TextPattern::match(const QString &subject, qsizetype offset) const
 {
-    return m_expression.match(matchable(subject), offset);
+    // The subject as matched holds no unpaired half, so the engine's own check of the whole
+    // subject, at every match, would only read it again.
+    return m_expression.match(matchable(subject), offset, QRegularExpression::NormalMatch,
+                              QRegularExpression::DontCheckSubjectStringMatchOption);
 }
 
 QRegularExpressionMatchIterator TextPattern::globalMatch(const QString &subject) const
 {
-    return m_expression.globalMatch(matchable(subject));
+    return m_expression.globalMatch(matchable(subject), 0, QRegularExpression::NormalMatch,
+                                    QRegularExpression::DontCheckSubjectStringMatchOption);
 }
 
 QString TextPattern::replacedIn(const QString &subject, QStringView replacement) const

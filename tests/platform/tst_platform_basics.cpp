@@ -184,6 +184,15 @@ private Q_SLOTS:
         QTest::newRow("low alone at the start") << low + QStringLiteral("ab") << replacement + QStringLiteral("ab");
         QTest::newRow("two highs then a low") << QString(high) + high + low << QString(replacement) + high + low;
         QTest::newRow("the wrong way round") << QString(low) + high << QString(replacement) + replacement;
+        // Long texts are read in blocks first: a half anywhere in one is found, at a block's last
+        // unit or past the last whole block, and a pair split by a block's edge stays.
+        const QString run(1000, u'a');
+        QTest::newRow("alone deep in a long text") << run + high + run << run + replacement + run;
+        QTest::newRow("alone at a block's last unit") << QString(63, u'a') + low + run << QString(63, u'a') + replacement + run;
+        QTest::newRow("alone after the last whole block") << run + QStringLiteral("b") + low << run + QStringLiteral("b") + replacement;
+        QTest::newRow("a pair across a block's edge") << QString(63, u'a') + high + low + run << QString(63, u'a') + high + low + run;
+        QTest::newRow("a long text without one") << run + QString::fromUtf8("\xC3\xA9\xE4\xB8\xAD") + run
+                                                 << run + QString::fromUtf8("\xC3\xA9\xE4\xB8\xAD") + run;
     }
     void matchableText()
     {
