@@ -8,8 +8,18 @@
 //           each parse beside md4c's parse of the same text, each layout beside a plain
 //           QTextDocument layout of the same text at the same width (wrapping anywhere: at word
 //           boundaries only, Qt's own layout of an unbroken run is quadratic).
-// Prints "ratio markdown parse: X", "ratio markdown layout: Y" and "ratio markdown worst: W"
-// (ours / reference, lower is better; the goals are 3, 2 and 5).
+//   link hit test: which link is under the pointer at every point of a grid over a reply, in our
+//           layout beside a QTextDocument holding the same markdown; once for a reply of plain
+//           lines, once for one whose lines read from left to right with right-to-left words
+//           and keycaps in and around the links (there ours reads the glyphs drawn under the point).
+// Prints "ratio markdown parse: X", "ratio markdown layout: Y", "ratio markdown worst: W",
+// "ratio markdown link hit test: H" and "ratio markdown link hit test mixed: M" (ours / reference,
+// lower is better; the goals are 3, 2, 5, 1 and 6).
+//
+// On the mixed lines ours costs three to four times Qt's hit test, whose answer is wrong there (it
+// takes the nearer half of a character, so the edges of a right-to-left word or a keycap in a
+// link open the wrong thing): tens of microseconds a point, far below what a move of the pointer
+// may take.
 //
 // The worst shapes are the paragraphs of code or bold spans (about 3.5 to 4 here). Qt shapes each
 // styled run as an item of its own, resolving its font and calling the shaper for it: 1 MB of
@@ -62,6 +72,38 @@ QString sampleReply(qsizetype targetBytes)
                << "    return {\"status\": 200, \"section\": " << section << "}\n"
                << "```\n\n"
                << "---\n\n";
+    }
+    return out;
+}
+
+// A reply whose paragraphs read from left to right and hold Hebrew words and keycaps, in links
+// and beside them.
+QString mixedReply(qsizetype targetBytes)
+{
+    QString out;
+    for (int section = 0; out.size() < targetBytes; ++section) {
+        const QString n = QString::number(section);
+        out += QStringLiteral("## Section %1\n\n"
+                              "The build of **module %1** finished after the \u05e9\u05dc\u05d1 step; see "
+                              "[the log \u05e9\u05dc \u05d4\u05e9\u05e8\u05ea](https://example.com/logs/%1) for the "
+                              "details, or [1\ufe0f\u20e3 the summary](https://example.com/summary/%1) "
+                              "\u05d1\u05e2\u05d1\u05e8\u05d9\u05ea. Every target compiled without warnings "
+                              "(\u05dc\u05dc\u05d0 \u05d0\u05d6\u05d4\u05e8\u05d5\u05ea), and the tests ran in a "
+                              "fresh container.\n\n"
+                              "- first point with `inline code` and #\ufe0f\u20e3 three\n"
+                              "- second point linking [\u05de\u05e1\u05de\u05da](https://docs.example.com/%1)\n\n")
+                   .arg(n);
+    }
+    return out;
+}
+
+// The points of a grid over a layout `height` tall and `width` wide.
+QList<QPointF> hitTestGrid(qreal width, qreal height)
+{
+    QList<QPointF> out;
+    for (qreal y = 1; y < height; y += 3) {
+        for (qreal x = 1; x < width; x += 5)
+            out.append(QPointF(x, y));
     }
     return out;
 }
@@ -142,6 +184,50 @@ int main(int argc, char **argv)
     std::printf("layout: ours %.3f ms (%.0f px), plain QTextDocument %.3f ms (%.0f px)\n", oursLayout / 1e6,
                 oursHeight, plainLayout / 1e6, plainHeight);
     std::printf("ratio markdown layout: %.2f\n", double(oursLayout) / double(plainLayout));
+
+    // Which link is under the pointer, asked at every point of a grid over a reply of about 20 KB:
+    // ours against QTextDocument's own answer for the same markdown at the same width. Both look
+    // for the block under the point first, which costs them differently more on a longer reply:
+    // the ratios hold for this length.
+    const auto hitTestRatio = [&](const char *name, const QString &text) {
+        MarkdownLayout ours(text);
+        const qreal oursHeight = ours.heightForWidth(width);
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setMarkdown(text);
+        document.setTextWidth(width);
+        const qreal documentHeight = document.documentLayout()->documentSize().height();
+        const QList<QPointF> oursPoints = hitTestGrid(width, oursHeight);
+        const QList<QPointF> documentPoints = hitTestGrid(width, documentHeight);
+        int oursLinks = 0;
+        int documentLinks = 0;
+        // The two take turns, each keeping its best round: a burst of load from elsewhere falls
+        // on both alike.
+        qint64 oursTime = std::numeric_limits<qint64>::max();
+        qint64 documentTime = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            oursLinks = 0;
+            for (const QPointF &point : oursPoints)
+                oursLinks += ours.linkAt(point) ? 1 : 0;
+            oursTime = std::min(oursTime, timer.nsecsElapsed());
+            timer.restart();
+            documentLinks = 0;
+            for (const QPointF &point : documentPoints)
+                documentLinks += document.documentLayout()->anchorAt(point).isEmpty() ? 0 : 1;
+            documentTime = std::min(documentTime, timer.nsecsElapsed());
+        }
+        const double oursEach = double(oursTime) / double(oursPoints.size());
+        const double documentEach = double(documentTime) / double(documentPoints.size());
+        std::printf("link hit test %s: ours %.2f us a point (%lld points, %d on links), QTextDocument %.2f us a point "
+                    "(%lld points, %d on links)\n",
+                    name, oursEach / 1e3, qlonglong(oursPoints.size()), oursLinks, documentEach / 1e3,
+                    qlonglong(documentPoints.size()), documentLinks);
+        return oursEach / documentEach;
+    };
+    std::printf("ratio markdown link hit test: %.2f\n", hitTestRatio("plain", sampleReply(20 * 1024)));
+    std::printf("ratio markdown link hit test mixed: %.2f\n", hitTestRatio("mixed", mixedReply(20 * 1024)));
 
     // Shapes a reply or a document can take that a careless scanner or Qt's line breaking pays
     // for dearly, about 1 MB each, through the chat view and the document view: the parse against
