@@ -286,8 +286,12 @@ void AgentDetailView::openEditor()
         return;
     QPointer<AgentDetailView> self(this);
     m_editSheet = AgentEditView::present(this, m_store, m_model->agent(), [self] {
-        if (self)
-            self->m_model->refreshCurrentAgent();
+        if (!self)
+            return;
+        self->m_model->refreshCurrentAgent();
+        // Back on the agent's page, as when it opened, rather than on the toolbar's options.
+        if (self->isOnScreen())
+            self->setFocus(Qt::OtherFocusReason);
     });
 }
 

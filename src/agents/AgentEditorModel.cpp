@@ -114,6 +114,7 @@ QCoro::Task<> AgentEditorModel::save()
     const quint64 account = store.generation();
     store.setLoading(true);
     store.setError(std::nullopt);
+    QString savedId;
     try {
         AgentResponse response;
         if (editedId)
@@ -143,6 +144,7 @@ QCoro::Task<> AgentEditorModel::save()
         }
         store.setAgents(agents);
         store.setLoading(false);
+        savedId = response.agent.id;
     } catch (...) {
         if (!store.isCurrent(account)) {
             if (self)
@@ -159,7 +161,7 @@ QCoro::Task<> AgentEditorModel::save()
     }
     if (!self)
         co_return;
-    emit finished();
+    emit finished(savedId);
     setSaving(false);
 }
 

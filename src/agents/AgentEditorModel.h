@@ -55,7 +55,8 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void finished();
+    // The agent `id` was saved.
+    void finished(const QString &id);
 
 private:
     void setSaving(bool saving);

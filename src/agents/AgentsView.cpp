@@ -12,6 +12,7 @@
 #include "platform/ui/MessagePanel.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/RecordRow.h"
+#include "platform/ui/Sheet.h"
 #include "service/AgentsManager.h"
 
 #include <QMenu>
@@ -39,8 +40,16 @@ AgentsView::AgentsView(AgentsManager &store, NotificationBus &bus, QWidget *pare
     });
     connect(m_model, &AgentsListModel::changed, this, &AgentsView::render);
     connect(m_model, &AgentsListModel::selectionChanged, this, &AgentsView::showSelection);
-    connect(m_model, &AgentsListModel::createRequested, this,
-            [this] { AgentEditView::present(this, m_store, std::nullopt); });
+    connect(m_model, &AgentsListModel::createRequested, this, [this] {
+        // Closed, the form hands the keyboard to the list, not back to the toolbar's menu it was
+        // asked for in; the person goes on with what they made: its row has the keyboard.
+        Sheet *sheet = AgentEditView::present(this, m_store, std::nullopt, [self = QPointer<AgentsView>(this)] {
+            if (self && self->isOnScreen())
+                self->takeKeyboard();
+        });
+        if (auto *editor = qobject_cast<AgentEditView *>(sheet->content()))
+            connect(&editor->model(), &AgentEditorModel::finished, this, &AgentsView::keyboardToRecord);
+    });
     connect(m_model, &AgentsListModel::optionsRequested, this, &AgentsView::showOptions);
     connect(m_model, &AgentsListModel::deleteFailed, this, [this](const QString &message) {
         AlertDialog::alert(this, L("Could not delete agent"), message);
@@ -85,7 +94,7 @@ void AgentsView::render()
             row->setBadge(agent.isSystem.value_or(false) ? L("System") : QString());
             row->setSubtitle(agent.modelDisplayName());
             connect(row, &RecordRow::clicked, this, [this, agent] { m_model->select(agent); });
-            addRow(row);
+            addRow(row, agent.id);
         }
     };
     addSection(L("System Agents"), m_model->systemAgents());

@@ -233,7 +233,7 @@ void SkillsView::render()
         row->setSymbol(skill.iconName, color, disc);
         row->setTitle(skill.name);
         connect(row, &RecordRow::clicked, this, [this, skill] { select(skill); });
-        addRow(row);
+        addRow(row, skill.id);
     }
 }
 

@@ -270,6 +270,10 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
             if (layer)
                 AlertDialog::alert(layer, L("Could not save environment"), message);
         });
+        // Saved from the toolbar, whose save item greys while the save runs: the keyboard waits
+        // in the form meanwhile (where a failure is mended), not on the toolbar's next button.
+        if (const QWidget *focus = QApplication::focusWidget(); isOnScreen() && (!focus || !isAncestorOf(focus)))
+            setFocus(Qt::OtherFocusReason);
         m_model->save();
     });
 

@@ -456,7 +456,7 @@ QCoro::Task<> EnvironmentEditorModel::save()
     if (!self)
         co_return;
     setSaving(false);
-    emit finished();
+    emit finished(id);
 }
 
 } // namespace brevanto

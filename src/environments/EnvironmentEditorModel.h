@@ -139,8 +139,8 @@ Q_SIGNALS:
     void changed();
     void savingChanged(bool saving);
     void errorMessageChanged();
-    // The save went through; the presenter closes the form.
-    void finished();
+    // The save of the environment `id` went through; the presenter closes the form.
+    void finished(const QString &id);
     // A secret row or a server's token field changed its form, in place.
     void secretStateChanged(const QString &secretId);
     void tokenStateChanged(const QString &serverId);

@@ -87,7 +87,7 @@ void EnvironmentsView::render()
         row->setAccessibleDescription(system ? L("System environment") : L("Custom environment"));
         row->setBadge(environment.isDefault.value_or(false) ? L("Default") : QString());
         connect(row, &RecordRow::clicked, this, [this, environment] { m_model->select(environment); });
-        addRow(row);
+        addRow(row, environment.id);
     }
 }
 
@@ -131,6 +131,8 @@ void EnvironmentsView::openCreateEditor()
     });
     *self = editor;
     m_createEditor = editor;
+    // The person goes on with what they made: its row has the keyboard once the form has gone.
+    connect(&editor->model(), &EnvironmentEditorModel::finished, this, &EnvironmentsView::keyboardToRecord);
     editor->announceOnToolbar(m_bus, QStringLiteral("Create Environment"));
     stack()->push(editor);
 }

@@ -55,6 +55,7 @@
 #include "platform/ui/TextButton.h"
 #include "service/AgentsManager.h"
 #include "service/APIClient.h"
+#include "service/EnvironmentResponse.h"
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
@@ -303,6 +304,38 @@ class KeyboardWalkTest : public test::AppWindowTest {
         return view;
     }
 
+    // The section `title` picked with the keyboard where the window's width shows the sections:
+    // in the sidebar of a wide window, in the profile panel of a compact one.
+    template <class View>
+    View *openSectionAt(int width, const QString &title)
+    {
+        if (width >= VorlixView::compactWidthLimit)
+            return openSection<View>(title);
+        QPointer<VorlixView> screen = taskScreen();
+        if (!tabTo(screen->profileButton()))
+            return nullptr;
+        press(Qt::Key_Return);
+        if (!QTest::qWaitFor([screen] { return screen && screen->profileMenu() && screen->profileMenu()->isVisible(); }))
+            return nullptr;
+        QWidget *item = tabTo([title, screen](QWidget *now) {
+            auto *label = qobject_cast<ProfileMenuItemLabel *>(now);
+            return label && label->text() == title && within(now, screen->profileMenu());
+        });
+        if (!item)
+            return nullptr;
+        press(Qt::Key_Return);
+        View *view = nullptr;
+        (void)QTest::qWaitFor([&] {
+            if (!screen || !screen->profileMenu())
+                return false;
+            for (View *candidate : screen->profileMenu()->template findChildren<View *>())
+                if (candidate->isVisible())
+                    view = candidate;
+            return view != nullptr;
+        });
+        return view;
+    }
+
     // The first record row of the section on show, opened with the keyboard.
     bool openRecord(const QString &title)
     {
@@ -349,13 +382,13 @@ class KeyboardWalkTest : public test::AppWindowTest {
     }
 
 
-    // Signed in, on the new-task screen of a wide window, nothing open, the keyboard in the
-    // composer.
-    void toTaskScreen()
+    // Signed in, on the new-task screen of a window `width` wide, nothing open, the keyboard in
+    // the composer.
+    void toTaskScreen(int width = 1200)
     {
         // The tour is not what these walks look at (one walk signs up through it).
         OnboardingManager::shared().setHasCompletedOnboarding(true);
-        AppWindowTest::toTaskScreen(email);
+        AppWindowTest::toTaskScreen(email, width);
         if (QTest::currentTestFailed())
             return;
         taskScreen()->taskInput()->textView()->setFocus(Qt::OtherFocusReason);
@@ -1158,14 +1191,31 @@ private Q_SLOTS:
     void keyboardWaitsWhereThePersonGoesOn_data()
     {
         QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("width");
         for (const char *action : {"attach a file", "new chat from Settings", "password-reset sheet", "log out",
                                    "hand-over with the plus menu open", "Add Script"})
-            QTest::newRow(action) << QString::fromLatin1(action);
+            QTest::newRow(action) << QString::fromLatin1(action) << 1200;
+        // Leaving a record's editor, or deleting the record, at each width: the compact window
+        // shows the list in the profile panel.
+        for (const int width : {1200, 600})
+            for (const char *action :
+                 {"new environment, Save", "new environment, Cancel", "edited environment, Save",
+                  "edited environment, Escape", "environment, Delete", "new agent, Create", "new agent, Escape",
+                  "edited agent, Save", "edited agent, Cancel", "agent, Delete"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 px, %2").arg(width).arg(QLatin1String(action))))
+                    << QString::fromLatin1(action) << width;
     }
 
     void keyboardWaitsWhereThePersonGoesOn()
     {
         QFETCH(QString, action);
+        QFETCH(int, width);
+        if (action.contains(QLatin1String("environment")) || action.contains(QLatin1String("agent"))) {
+            leaveEditor(action, width);
+            window()->resize(1200, 820);
+            closeDialogs();
+            return;
+        }
         if (action == QLatin1String("password-reset sheet")) {
             toSignIn();
             if (QTest::currentTestFailed())
@@ -1278,6 +1328,169 @@ private Q_SLOTS:
         if (text)
             text->clear();
         closeDialogs();
+    }
+
+    // An environment's or agent's editor left by `action` (Save, Create, Cancel, Escape) with the
+    // keyboard alone, or the record deleted, in a window `width` wide: the keyboard then waits on
+    // the record's row in the list (after a Delete, on the row that took its place), where Return
+    // opens it again, and never on the toolbar's sidebar toggle.
+    void leaveEditor(const QString &action, int width)
+    {
+        const bool environment = action.contains(QLatin1String("environment"));
+        const bool creating = action.startsWith(QLatin1String("new "));
+        const bool editing = action.startsWith(QLatin1String("edited "));
+        const QString how = action.section(QLatin1String(", "), 1);
+        const QString suffix = QStringLiteral(" %1").arg(width);
+        toTaskScreen(width);
+        if (QTest::currentTestFailed())
+            return;
+        // Records of this row's own, on the stand-in: a deleted one with a neighbour on each side.
+        QStringList own;
+        if (how == QLatin1String("Delete")) {
+            for (const char *name : {"Before", "Doomed", "After"}) {
+                own << QString::fromLatin1(name) + suffix;
+                if (environment) {
+                    CreateEnvironmentRequest request;
+                    request.name = own.last();
+                    test::await(APIClient::shared().request<EnvironmentResponse>(QStringLiteral("/environments"),
+                                                                                QStringLiteral("POST"), request, 1));
+                } else {
+                    CreateAgentRequest request;
+                    request.name = own.last();
+                    request.model = QStringLiteral("claude-sonnet-4-5");
+                    test::await(APIClient::shared().request<AgentResponse>(QStringLiteral("/agents"),
+                                                                          QStringLiteral("POST"), request, 1));
+                }
+            }
+        }
+        const QString section = environment ? QStringLiteral("Environments") : QStringLiteral("Agents");
+        QPointer<ListScreen> list = environment ? static_cast<ListScreen *>(openSectionAt<EnvironmentsView>(width, section))
+                                                : static_cast<ListScreen *>(openSectionAt<AgentsView>(width, section));
+        QVERIFY2(list, qPrintable(section + QStringLiteral(" opened")));
+        QTRY_VERIFY(!list->rows().isEmpty());
+        const auto rowTitles = [list] {
+            QStringList titles;
+            for (RecordRow *row : list->rows())
+                if (row->isVisible())
+                    titles << row->title();
+            return titles;
+        };
+        const auto recordOpen = [list] { return list && list->stack()->depth() > 1; };
+
+        QString expected;
+        QString record = environment ? QStringLiteral("Sandbox") : QStringLiteral("Helper");
+        if (how == QLatin1String("Delete")) {
+            record = own.at(1);
+            QTRY_VERIFY2(rowTitles().contains(record), qPrintable(rowTitles().join(QStringLiteral(", "))));
+        }
+        const QStringList before = rowTitles();
+        if (!creating) {
+            QVERIFY(openRecord(record));
+            QTRY_VERIFY(recordOpen() && list->stack()->top()->isVisible());
+            settle();
+        }
+
+        if (how == QLatin1String("Delete")) {
+            const qsizetype at = before.indexOf(record);
+            expected = at + 1 < before.size() ? before.at(at + 1) : before.value(at - 1);
+            QVERIFY(chooseRecordOption(environment ? QStringLiteral("environmentMenu") : QStringLiteral("agentMenu"),
+                                       environment ? QStringLiteral("Environment Options") : QStringLiteral("Agent Options"),
+                                       QStringLiteral("Delete")));
+            QMessageBox *confirm = shownBox(environment ? QStringLiteral("Delete Environment?") : QStringLiteral("Delete Agent?"));
+            QVERIFY(confirm);
+            QAbstractButton *remove = tabToButton(QStringLiteral("Delete"), confirm);
+            QVERIFY(remove);
+            press(Qt::Key_Space);
+            QTRY_VERIFY2(!rowTitles().contains(record), "the record is deleted");
+        } else {
+            QPointer<QWidget> editor;
+            QPointer<QWidget> firstField;
+            if (creating) {
+                // From the list, where the keyboard comes back to the row it was last on when
+                // nothing is made.
+                QString lastRow;
+                const QMetaObject::Connection watch =
+                    connect(qApp, &QApplication::focusChanged, this, [&lastRow, list](QWidget *, QWidget *now) {
+                        if (auto *row = qobject_cast<RecordRow *>(now); row && within(row, list))
+                            lastRow = row->title();
+                    });
+                QVERIFY(tabTo([record](QWidget *now) {
+                    auto *row = qobject_cast<RecordRow *>(now);
+                    return row && row->title() == record;
+                }));
+                QVERIFY(chooseInMoreMenu(environment ? QStringLiteral("New Environment") : QStringLiteral("New Agent")));
+                disconnect(watch);
+                record = lastRow;
+            } else {
+                QVERIFY(chooseRecordOption(environment ? QStringLiteral("environmentMenu") : QStringLiteral("agentMenu"),
+                                           environment ? QStringLiteral("Environment Options") : QStringLiteral("Agent Options"),
+                                           QStringLiteral("Edit")));
+            }
+            if (environment) {
+                EnvironmentEditView *form = nullptr;
+                QTRY_VERIFY((form = qobject_cast<EnvironmentEditView *>(list->stack()->top())));
+                editor = form;
+                firstField = form->nameField();
+            } else {
+                auto *form = shownSheet<AgentEditView>();
+                QVERIFY(form);
+                editor = form;
+                firstField = form->nameField();
+            }
+            QTRY_VERIFY(firstField->hasFocus());
+            if (creating) {
+                expected = (environment ? QStringLiteral("Keyed environment") : QStringLiteral("Keyed agent")) + suffix;
+                type(expected);
+            } else {
+                expected = record;
+            }
+            if (how == QLatin1String("Escape")) {
+                press(Qt::Key_Escape);
+            } else if (environment) {
+                QAbstractButton *button = toolbarButton(how == QLatin1String("Save") ? QStringLiteral("environmentEditSave")
+                                                                                     : QStringLiteral("environmentEditCancel"));
+                QVERIFY(button);
+                QVERIFY(tabTo(button));
+                press(Qt::Key_Return);
+            } else {
+                auto *form = qobject_cast<AgentEditView *>(editor.data());
+                QVERIFY(tabTo(how == QLatin1String("Cancel") ? static_cast<QWidget *>(form->cancelButton())
+                                                             : static_cast<QWidget *>(form->confirmButton())));
+                press(Qt::Key_Return);
+            }
+            QTRY_VERIFY2(!editor || !editor->isVisible(), qPrintable(how + QStringLiteral(" leaves the editor")));
+        }
+        settle();
+        QWidget *sidebarToggle = toolbar()->itemWidget(QStringLiteral("sidebarToggle"));
+        QVERIFY2(!sidebarToggle || focus() != sidebarToggle, "the keyboard is not on the sidebar toggle");
+        if (creating && how != QLatin1String("Save") && how != QLatin1String("Create")) {
+            // Nothing was made: back in the list, on the row it was last on.
+            expected = record;
+        }
+        if (editing) {
+            // Back on the record's page, as when it opened (keys scroll it, none flips a switch
+            // of it); leaving the record then puts it on the record's row.
+            QVERIFY(recordOpen());
+            QVERIFY2(focus() == list->stack()->top(),
+                     qPrintable(QStringLiteral("the keyboard is back on the record's page, not on ") + describe(focus())));
+            press(Qt::Key_Escape);
+        }
+        QTRY_VERIFY2(!recordOpen(), "the list shows again");
+        settle();
+        // Once the rows built again for what changed are in.
+        const auto onExpectedRow = [&] {
+            auto *row = qobject_cast<RecordRow *>(focus());
+            return row && within(row, list) && row->title() == expected;
+        };
+        QTRY_VERIFY2(onExpectedRow(), qPrintable(QStringLiteral("the keyboard waits on the row \"%1\", not on %2")
+                                                     .arg(expected, describe(focus()))));
+        QVERIFY2(seenByThePerson(focus()), "the row with the keyboard is in sight");
+        // The next key acts there: Return opens that record.
+        press(Qt::Key_Return);
+        QTRY_VERIFY2(recordOpen(), "Return opens the record the keyboard waits on");
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!recordOpen());
+        verifyEveryStopShowedTheKeyboard();
     }
 
     // Signed in with the keyboard alone, the window opens with the keyboard in the composer.

@@ -4,6 +4,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MenuButton.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/SystemColors.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -52,6 +54,7 @@ ListScreen::ListScreen(const QString &title, QWidget *parent)
 
     auto *scroll = new QScrollArea;
     auto *rowsHost = new QWidget;
+    m_rowsHost = rowsHost;
     m_rowsLayout = new QVBoxLayout(rowsHost);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
@@ -179,6 +182,14 @@ void ListScreen::showList()
 
 void ListScreen::clearRows()
 {
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && std::find(m_rows.cbegin(), m_rows.cend(), focus) != m_rows.cend() && !m_keyboardInRebuild) {
+        // Held by the list meanwhile: a row that goes would hand it to the next control of the
+        // window, the toolbar's first.
+        m_keyboardInRebuild = true;
+        m_rowsHost->setFocus(Qt::OtherFocusReason);
+        QMetaObject::invokeMethod(this, &ListScreen::finishRebuild, Qt::QueuedConnection);
+    }
     for (RecordRow *row : std::as_const(m_rows)) {
         row->hide();
         row->deleteLater();
@@ -188,6 +199,7 @@ void ListScreen::clearRows()
         header->deleteLater();
     }
     m_rows.clear();
+    m_rowIds.clear();
     m_headers.clear();
 }
 
@@ -202,11 +214,67 @@ void ListScreen::addSectionHeader(const QString &title)
     m_headers.append(header);
 }
 
-void ListScreen::addRow(RecordRow *row)
+void ListScreen::addRow(RecordRow *row, const QString &id)
 {
     row->setRegularWidth(m_regular);
+    row->installEventFilter(this);
     m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
     m_rows.append(row);
+    m_rowIds.append(id);
+}
+
+bool ListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const qsizetype at = m_rows.indexOf(static_cast<RecordRow *>(watched));
+        if (at >= 0) {
+            m_keyboardId = m_rowIds.at(at);
+            m_keyboardIndex = at;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+RecordRow *ListScreen::keyboardRow() const
+{
+    if (m_rows.isEmpty())
+        return nullptr;
+    const qsizetype at = m_keyboardId.isEmpty() ? -1 : m_rowIds.indexOf(m_keyboardId);
+    return m_rows.at(at >= 0 ? at : qBound<qsizetype>(0, m_keyboardIndex, m_rows.size() - 1));
+}
+
+void ListScreen::finishRebuild()
+{
+    if (!std::exchange(m_keyboardInRebuild, false))
+        return;
+    // Only while the list still holds it: a key pressed meanwhile may have moved it on.
+    if (QApplication::focusWidget() == m_rowsHost)
+        takeKeyboard();
+}
+
+void ListScreen::takeKeyboard()
+{
+    if (m_stack->top() != m_listPage) {
+        if (auto *screen = qobject_cast<Screen *>(m_stack->top()))
+            screen->takeKeyboard();
+        return;
+    }
+    if (RecordRow *row = keyboardRow(); row && showsList()) {
+        row->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget *button = m_message->button(); button && button->isVisible() && m_content->currentWidget() == m_message)
+        button->setFocus(Qt::OtherFocusReason);
+    else
+        m_listPage->setFocus(Qt::OtherFocusReason);
+}
+
+void ListScreen::keyboardToRecord(const QString &id)
+{
+    m_keyboardId = id;
+    m_keyboardIndex = 0;
+    if (m_stack->top() == m_listPage && isVisible())
+        takeKeyboard();
 }
 
 void ListScreen::resizeEvent(QResizeEvent *event)

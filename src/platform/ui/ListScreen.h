@@ -41,6 +41,10 @@ public:
     bool isOwnBarShown() const;
 
     void setOwnBarShown(bool shown) override;
+    // With the list on show: onto the row the keyboard was last on (the record opened, edited or
+    // made), the one that took its place when that record went, or the first; with no rows, the
+    // message panel's button. A record's page on show takes it as that page does.
+    void takeKeyboard() override;
 
 protected:
     explicit ListScreen(const QString &title, QWidget *parent = nullptr);
@@ -68,11 +72,14 @@ protected:
     void showNoResults(const QString &searchText);
     void showList();
 
-    // The rows are built again on every change: the old ones go, new ones follow in order.
+    // The rows are built again on every change: the old ones go, new ones follow in order. A
+    // keyboard on one of them stays on its record's new row, or on the row that takes its place.
     void clearRows();
     void addSectionHeader(const QString &title);
-    // Takes `row`, sized for the screen's current width.
-    void addRow(RecordRow *row);
+    // Takes `row`, the record `id`'s, sized for the screen's current width.
+    void addRow(RecordRow *row, const QString &id);
+    // The record `id` was just made: its row takes the keyboard (once it shows).
+    void keyboardToRecord(const QString &id);
 
     // The options of an opened row: "Edit" and "Delete" when it can be changed, "Cancel" always;
     // "Delete" asks `deleteQuestion` first. The handlers run only while this screen lives.
@@ -85,8 +92,13 @@ protected:
 
     void resizeEvent(QResizeEvent *event) override;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void confirmDelete(const QString &question, std::function<void()> remove);
+    // The row the keyboard goes to in the list: the record's, or the one now at its place.
+    RecordRow *keyboardRow() const;
+    void finishRebuild();
 
     NavigationStack *m_stack;
     QWidget *m_listPage;
@@ -98,6 +110,13 @@ private:
     QWidget *m_scroll;
     QVBoxLayout *m_rowsLayout;
     QList<RecordRow *> m_rows;
+    QStringList m_rowIds;
+    // The record whose row had the keyboard last, and where that row stood.
+    QString m_keyboardId;
+    qsizetype m_keyboardIndex = 0;
+    // The rows are being built again with the keyboard on the list.
+    bool m_keyboardInRebuild = false;
+    QWidget *m_rowsHost = nullptr;
     QList<QLabel *> m_headers;
     bool m_regular = true;
     bool m_listCovered = false;

@@ -2,6 +2,8 @@
 
 #include "Screen.h"
 
+#include <QApplication>
+
 namespace brevanto {
 
 NavigationStack::NavigationStack(QWidget *parent)
@@ -32,6 +34,8 @@ void NavigationStack::removeWidgetLater(QWidget *widget)
 void NavigationStack::push(QWidget *widget)
 {
     Q_ASSERT(widget);
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == window())
+        m_keyboardBefore.insert(widget, focus);
     setTopOnScreen(false);
     addWidget(widget);
     setCurrentWidget(widget);
@@ -41,23 +45,59 @@ void NavigationStack::push(QWidget *widget)
 
 void NavigationStack::pop()
 {
-    if (count() <= 1)
-        return;
-    removeWidgetLater(top());
-    setCurrentWidget(top());
-    setTopOnScreen(true);
-    Q_EMIT topChanged(top());
+    popTo(count() - 2);
 }
 
 void NavigationStack::popToRoot()
 {
-    if (count() <= 1)
+    popTo(0);
+}
+
+void NavigationStack::popTo(int index)
+{
+    if (index < 0 || index >= count() - 1)
         return;
-    while (count() > 1)
+    QWidget *before = QApplication::focusWidget();
+    QWidget *page = widget(index);
+    const QPointer<QWidget> remembered = m_keyboardBefore.take(widget(index + 1));
+    bool keyboardInside = false;
+    for (int i = count() - 1; i > index; --i) {
+        QWidget *leaving = widget(i);
+        keyboardInside = keyboardInside || (before && (before == leaving || leaving->isAncestorOf(before)));
+        m_keyboardBefore.remove(leaving);
+        if (auto *screen = qobject_cast<Screen *>(leaving))
+            screen->setOnScreen(false);
+    }
+    // The stack holds a keyboard that was on the pages going while they go: it would otherwise
+    // pass on to the window's next control, or to whatever Qt picks on the page under.
+    if (keyboardInside)
+        setFocus(Qt::OtherFocusReason);
+    setCurrentWidget(page);
+    while (count() > index + 1)
         removeWidgetLater(top());
-    setCurrentWidget(top());
     setTopOnScreen(true);
+    // The keyboard went with what was taken away (the page, or a control the window showed for
+    // it): it comes back here. One that stayed where it was (the sidebar, a box) is left there.
+    const QWidget *now = QApplication::focusWidget();
+    if (m_active && isVisible() && (keyboardInside || now != before || !now))
+        giveKeyboardBack(remembered);
     Q_EMIT topChanged(top());
+}
+
+void NavigationStack::giveKeyboardBack(QWidget *remembered)
+{
+    QWidget *page = top();
+    if (remembered && remembered->isVisible() && remembered->isEnabled() && remembered->window() == window()) {
+        remembered->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Else the page itself, as when it opened: keys scroll it, and none changes a control of it
+    // (a switch that Space would flip) that the person never chose.
+    page->setFocus(Qt::OtherFocusReason);
+    if (auto *screen = qobject_cast<Screen *>(page))
+        screen->takeKeyboard();
+    else if (m_host)
+        m_host->takeKeyboard();
 }
 
 void NavigationStack::setRoot(QWidget *widget)
@@ -97,6 +137,7 @@ void NavigationStack::setActive(bool active)
 
 void NavigationStack::bindTo(Screen *host)
 {
+    m_host = host;
     connect(host, &Screen::appeared, this, [this] { setActive(true); });
     connect(host, &Screen::disappeared, this, [this] { setActive(false); });
     setActive(host->isOnScreen());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -17,7 +18,10 @@ public:
 
     // The stack owns what it shows. Widgets that are not Screens are shown without appear events.
     void push(QWidget *widget);
-    // Removes the top unless it is the root; the removed widget is deleted later.
+    // Removes the top unless it is the root; the removed widget is deleted later. A keyboard that
+    // was on what went away (the page, or a control shown for it) comes back to the page under it:
+    // to the control that had it when the page was pushed, or, where that is gone, to what the
+    // page (or the screen holding the stack) shows first, else to the page itself.
     void pop();
     void popToRoot();
     // Replaces the whole stack with `widget`.
@@ -41,8 +45,14 @@ Q_SIGNALS:
 private:
     void setTopOnScreen(bool onScreen);
     void removeWidgetLater(QWidget *widget);
+    // Takes every page above `index` away and shows the one there.
+    void popTo(int index);
+    void giveKeyboardBack(QWidget *remembered);
 
     bool m_active = false;
+    QPointer<Screen> m_host;
+    // For each pushed page: what had the keyboard as it was pushed.
+    QHash<QWidget *, QPointer<QWidget>> m_keyboardBefore;
 };
 
 } // namespace brevanto

@@ -171,6 +171,59 @@ private Q_SLOTS:
         QCOMPARE(log, QStringList({"host+", "inner+", "host-", "inner-", "over+"}));
     }
 
+    // A page taken off the stack gives the keyboard that went with it back to the page under it:
+    // to the control that had it as the page was pushed, else to the page itself, never on to
+    // the next control of the window (here the button beside the stack). A keyboard elsewhere
+    // stays there.
+    void keyboardComesBackWhenAPageGoes_data()
+    {
+        QTest::addColumn<bool>("openerStays");
+        QTest::addColumn<bool>("keyboardOnThePage");
+        QTest::newRow("back to the control it came from") << true << true;
+        QTest::newRow("that control gone: to the page") << false << true;
+        QTest::newRow("keyboard elsewhere: left there") << true << false;
+    }
+
+    void keyboardComesBackWhenAPageGoes()
+    {
+        QFETCH(bool, openerStays);
+        QFETCH(bool, keyboardOnThePage);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *beside = new QPushButton(QStringLiteral("Beside"));
+        layout->addWidget(beside);
+        auto *stack = new NavigationStack;
+        layout->addWidget(stack);
+        auto *root = new QWidget;
+        auto *rootLayout = new QVBoxLayout(root);
+        rootLayout->addWidget(new QPushButton(QStringLiteral("First")));
+        QPointer<QPushButton> opener = new QPushButton(QStringLiteral("Opener"));
+        rootLayout->addWidget(opener);
+        stack->setRoot(root);
+        stack->setActive(true);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        opener->setFocus();
+        auto *page = new QWidget;
+        auto *field = new QLineEdit(page);
+        (new QVBoxLayout(page))->addWidget(field);
+        stack->push(page);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        if (!openerStays)
+            delete opener.data();
+        if (!keyboardOnThePage)
+            beside->setFocus();
+        stack->pop();
+        if (!keyboardOnThePage)
+            QCOMPARE(QApplication::focusWidget(), beside);
+        else if (openerStays)
+            QCOMPARE(QApplication::focusWidget(), opener.data());
+        else
+            QCOMPARE(QApplication::focusWidget(), root);
+    }
+
     void sheetHonoursDisabledInteractiveDismiss()
     {
         QWidget window;
