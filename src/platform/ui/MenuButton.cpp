@@ -1,9 +1,13 @@
 #include "MenuButton.h"
 
+#include "FocusRing.h"
+
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace brevanto {
 
@@ -48,6 +52,17 @@ void MenuButton::showPopup()
     setDown(true);
     connect(m_menu, &QMenu::aboutToHide, this, [this] { setDown(false); }, Qt::SingleShotConnection);
     m_menu->popup(at);
+    // Opened with the keyboard, the menu has its first entry chosen, as a menu bar's has: Return
+    // takes it at once, and the arrows go on from there. Without one, Return did nothing and the
+    // next letters went to the menu's search while the person believed a form had opened.
+    if (FocusRing::shows(this)) {
+        const QList<QAction *> entries = m_menu->actions();
+        const auto first = std::find_if(entries.begin(), entries.end(), [](const QAction *entry) {
+            return entry->isVisible() && entry->isEnabled() && !entry->isSeparator();
+        });
+        if (first != entries.end())
+            m_menu->setActiveAction(*first);
+    }
 }
 
 void MenuButton::chooseLater(QAction *action)

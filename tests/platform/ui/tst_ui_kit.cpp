@@ -4,6 +4,9 @@
 #include "platform/ui/BackKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Chip.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/RecordRow.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MenuButton.h"
 #include "platform/ui/NavigationStack.h"
@@ -222,6 +225,77 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), opener.data());
         else
             QCOMPARE(QApplication::focusWidget(), root);
+    }
+
+    // A record row reached with the keyboard shows the kit's ring in the accent colour, not only
+    // the faint fill a pointer resting on it gives.
+    void recordRowShowsTheKeyboardRing()
+    {
+        FocusRing::install();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        layout->addWidget(before);
+        auto *row = new RecordRow;
+        row->setTitle(QStringLiteral("Sandbox"));
+        layout->addWidget(row);
+        window.resize(400, 200);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_VERIFY(row->hasFocus());
+        const QImage look = row->grab().toImage();
+        const QColor ring = AppTheme::accent().lighter(130);
+        int ringPixels = 0;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x) {
+                const QColor pixel = look.pixelColor(x, y);
+                if (qAbs(pixel.red() - ring.red()) < 40 && qAbs(pixel.green() - ring.green()) < 40
+                    && qAbs(pixel.blue() - ring.blue()) < 40)
+                    ++ringPixels;
+            }
+        QVERIFY2(ringPixels > look.width(), qPrintable(QStringLiteral("ring pixels: %1").arg(ringPixels)));
+    }
+
+    // A menu opened from its button with the keyboard has its first entry chosen: Return takes
+    // it at once. Opened with the pointer, nothing is chosen until the pointer or a key says so.
+    void menuOpenedByKeyboardChoosesItsFirstEntry()
+    {
+        FocusRing::install();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit;
+        layout->addWidget(field);
+        auto *button = new MenuButton;
+        button->setText(QStringLiteral("More"));
+        layout->addWidget(button);
+        auto *menu = new QMenu(button);
+        QStringList chosen;
+        connect(menu->addAction(QStringLiteral("New Environment")), &QAction::triggered, &window,
+                [&chosen] { chosen << QStringLiteral("new"); });
+        connect(menu->addAction(QStringLiteral("Other")), &QAction::triggered, &window,
+                [&chosen] { chosen << QStringLiteral("other"); });
+        button->setPopupMenu(menu);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_VERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY2(menu->activeAction() && menu->activeAction()->text() == QLatin1String("New Environment"),
+                 "the first entry is chosen");
+        QTest::keyClick(menu, Qt::Key_Return);
+        QTRY_COMPARE(chosen, QStringList{QStringLiteral("new")});
+        QTRY_VERIFY(!menu->isVisible());
+        // With the pointer: nothing chosen beforehand.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!menu->activeAction());
+        menu->hide();
     }
 
     void sheetHonoursDisabledInteractiveDismiss()
