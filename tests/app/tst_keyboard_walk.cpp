@@ -324,14 +324,14 @@ class KeyboardWalkTest : public test::AppWindowTest {
         if (!item)
             return nullptr;
         press(Qt::Key_Return);
+        // The panel shows the section under a bar of its own.
         View *view = nullptr;
         (void)QTest::qWaitFor([&] {
-            if (!screen || !screen->profileMenu())
+            auto *panel = screen ? qobject_cast<ProfileMenuView *>(screen->profileMenu()) : nullptr;
+            if (!panel || panel->stack()->depth() < 2)
                 return false;
-            for (View *candidate : screen->profileMenu()->template findChildren<View *>())
-                if (candidate->isVisible())
-                    view = candidate;
-            return view != nullptr;
+            view = qobject_cast<View *>(panel->stack()->top()->findChild<Screen *>(QString(), Qt::FindDirectChildrenOnly));
+            return view && view->isVisible();
         });
         return view;
     }
@@ -692,21 +692,27 @@ private Q_SLOTS:
     void tabLeavesEveryTextBox_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char *form : {"Create Agent", "Edit Agent", "New Planned Task", "Create Environment",
-                                 "Edit Environment"})
-            QTest::newRow(form) << QString::fromLatin1(form);
+        QTest::addColumn<int>("width");
+        const QList<const char *> forms{"Create Agent", "Edit Agent", "New Planned Task", "Create Environment",
+                                        "Edit Environment"};
+        for (const char *form : forms)
+            QTest::newRow(form) << QString::fromLatin1(form) << 1200;
+        for (const char *form : forms)
+            QTest::newRow(qPrintable(QStringLiteral("600 px, %1").arg(QLatin1String(form))))
+                << QString::fromLatin1(form) << 600;
     }
 
     void tabLeavesEveryTextBox()
     {
         QFETCH(QString, form);
-        toTaskScreen();
+        QFETCH(int, width);
+        toTaskScreen(width);
         if (QTest::currentTestFailed())
             return;
         QPointer<QWidget> formWidget;
         QPointer<QAbstractButton> confirm;
         if (form.endsWith(QLatin1String("Agent"))) {
-            QPointer<AgentsView> list = openSection<AgentsView>(QStringLiteral("Agents"));
+            QPointer<AgentsView> list = openSectionAt<AgentsView>(width, QStringLiteral("Agents"));
             QVERIFY(list);
             if (form.startsWith(QLatin1String("Create"))) {
                 QVERIFY(chooseInMoreMenu(QStringLiteral("New Agent")));
@@ -723,7 +729,7 @@ private Q_SLOTS:
             formWidget = editor;
             confirm = editor->confirmButton();
         } else if (form.endsWith(QLatin1String("Planned Task"))) {
-            QVERIFY(openSection<SchedulesView>(QStringLiteral("Planned Tasks")));
+            QVERIFY(openSectionAt<SchedulesView>(width, QStringLiteral("Planned Tasks")));
             QVERIFY(chooseInMoreMenu(QStringLiteral("New Planned Task")));
             auto *editor = shownSheet<ScheduleEditView>();
             QVERIFY(editor);
@@ -732,7 +738,7 @@ private Q_SLOTS:
             formWidget = editor;
             confirm = editor->saveButton();
         } else {
-            QPointer<EnvironmentsView> list = openSection<EnvironmentsView>(QStringLiteral("Environments"));
+            QPointer<EnvironmentsView> list = openSectionAt<EnvironmentsView>(width, QStringLiteral("Environments"));
             QVERIFY(list);
             if (form.startsWith(QLatin1String("Create"))) {
                 QVERIFY(chooseInMoreMenu(QStringLiteral("New Environment")));
@@ -795,7 +801,9 @@ private Q_SLOTS:
         if (form == QLatin1String("Create Agent")) {
             QVERIFY(tabTo(confirm));
             press(Qt::Key_Return);
-            QTRY_VERIFY(!shownSheet<AgentEditView>());
+            // The form itself, not a wait for some sheet to show (which would wait its whole
+            // patience for none).
+            QTRY_VERIFY(!formWidget || !formWidget->isVisible());
             const QList<Agent> agents = AgentsManager::shared().agents();
             const auto saved = std::find_if(agents.begin(), agents.end(), [](const Agent &agent) { return agent.name == QLatin1String("Typist"); });
             QVERIFY(saved != agents.end());
@@ -957,15 +965,22 @@ private Q_SLOTS:
     void everySectionByKeyboard_data()
     {
         QTest::addColumn<QString>("section");
-        for (const char *section : {"Threads", "Files", "Planned Tasks", "Agents", "Environments", "Skills",
-                                    "Integrations", "Settings"})
-            QTest::newRow(section) << QString::fromLatin1(section);
+        QTest::addColumn<int>("width");
+        const QList<const char *> sections{"Threads", "Files", "Planned Tasks", "Agents", "Environments", "Skills",
+                                           "Integrations", "Settings"};
+        for (const char *section : sections)
+            QTest::newRow(section) << QString::fromLatin1(section) << 1200;
+        // The compact window, where the sections open in the profile panel.
+        for (const char *section : sections)
+            QTest::newRow(qPrintable(QStringLiteral("600 px, %1").arg(QLatin1String(section))))
+                << QString::fromLatin1(section) << 600;
     }
 
     void everySectionByKeyboard()
     {
         QFETCH(QString, section);
-        toTaskScreen();
+        QFETCH(int, width);
+        toTaskScreen(width);
         if (QTest::currentTestFailed())
             return;
         if (section == QLatin1String("Planned Tasks"))
@@ -973,7 +988,7 @@ private Q_SLOTS:
         if (section == QLatin1String("Threads") && ThreadsManager::shared().threads().isEmpty())
             test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
                                                               QStringLiteral("Walked thread")));
-        QPointer<Screen> list = openSection<Screen>(section);
+        QPointer<Screen> list = openSectionAt<Screen>(width, section);
         QVERIFY(list);
         settle();
         QVERIFY2(tabRound(), qPrintable(QStringLiteral("Tab went round ") + section + QStringLiteral(", stopping at ")
@@ -1024,6 +1039,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(!recordOpen(), "Escape closes the record");
         QVERIFY(list && list->isVisible());
         verifyEveryStopShowedTheKeyboard();
+        window()->resize(1200, 820);
     }
 
     // What lies under something else takes no key: at each width, with each thing that covers
