@@ -91,6 +91,8 @@ MessageListView::MessageListView(QWidget *parent)
     connect(&m_entrance, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { applyEntrance(value.toReal()); });
     connect(&m_entrance, &QAbstractAnimation::finished, this, [this] { applyEntrance(1.0); });
+    // The bar's actions are the person's scrolls (drag, page keys, wheel), never the list's own.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_holdEndLine = false; });
 }
 
 MessageListView::~MessageListView()
@@ -457,6 +459,7 @@ void MessageListView::setRows(RowSource source)
         if (old)
             matched[old - m_rows.data()] = true;
         if (!old && i == m_source.count - 1 && takeOverTrailing(e)) {
+            m_holdEndLine = true;
             sketch(e, std::move(rowSketch));
             next.append(std::move(e));
             continue;
@@ -564,6 +567,7 @@ void MessageListView::setTrailingRow(const std::optional<Row> &row)
     } else {
         if (m_trailing)
             retireTrailingWidget();
+        m_holdEndLine = false;
         Entry e;
         e.row = *row;
         sketch(e, *row);
@@ -719,9 +723,11 @@ void MessageListView::relayout()
     bool anchorAtMark = false;
     // Following the end of a reply that has come to its end (finished or stopped): its last line
     // stays where it is when the row changes around it (its steps fold, its report button comes).
+    // Any other growth of the last row (its created files come, their strip lays out) is followed:
+    // the list's end shows the last row whole.
     Entry *endAnchor = nullptr;
     int endShift = 0;
-    if (atBottom) {
+    if (atBottom && m_holdEndLine) {
         Entry *last = m_trailing && !m_trailing->retired ? nullptr : (m_rows.isEmpty() ? nullptr : &m_rows.last());
         const int scroll = verticalScrollBar()->value();
         if (last && last->widget && last->markBottom >= 0 && last->offset + last->markBottom > scroll) {

@@ -159,6 +159,10 @@ private:
     int m_contentHeight = 0;
     bool m_scrollEnabled = true;
     bool m_inLayout = false;
+    // A reply came to its end (it took over the streamed row) and the person has not scrolled
+    // since: at the end of the list, its last line stays where it is while the row changes
+    // around it. Otherwise a list at its end stays at its end when its last row grows.
+    bool m_holdEndLine = false;
     QVariantAnimation m_entrance;
     qreal m_entranceProgress = 1.0;
     QPointer<QWidget> m_entering;

@@ -9,6 +9,8 @@
 #include "rendering/MessageBubble.h"
 
 #include "platform/Console.h"
+#include "rendering/CreatedFilesPreview.h"
+#include "rendering/WorkLogPanel.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/StyleSheet.h"
 #include "service/APIClient.h"
@@ -22,6 +24,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "PatientWaits.h"
@@ -57,6 +61,31 @@ MessageListView::Row replyRow(const QString &id, const QString &content, std::op
     return row;
 }
 
+// The handle of a scroll bar, where a person takes it.
+QPoint handleOf(QScrollBar *bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+}
+
+void turnWheel(QWidget *widget, QPoint at, int notches)
+{
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    // As the window system hands it over: what the widget leaves goes on to its parents.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::instance()->notify(widget, &wheel);
+}
+
 } // namespace
 
 // The thread's list is where a reply's report leaves the bubble: the threads store sends it to
@@ -71,7 +100,12 @@ class MessageListTest : public QObject {
     QTemporaryDir dataRoot;
 
 private Q_SLOTS:
-    void initTestCase() { qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8()); }
+    void initTestCase()
+    {
+        qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
+        // Rows measured as the app draws them: its style sheet sizes their parts.
+        StyleSheet::install(*qApp);
+    }
 
     void init()
     {
@@ -247,6 +281,125 @@ private Q_SLOTS:
         QTRY_VERIFY(row && effect->opacity() < 0.9 && effect->opacity() > 0.0);
         QCOMPARE(row->pos(), place);
         QTRY_VERIFY(!row);
+    }
+
+    // The end of the list shows the last row whole, however the end was reached and whatever the
+    // last row does once it is there: the created-files strip that comes after the thread opened,
+    // the reply's work log opened or folded again.
+    void theEndShowsTheLastRowWhole_data()
+    {
+        QTest::addColumn<QString>("reach");
+        QTest::addColumn<QString>("grows");
+        for (const char *reach : {"bar dragged", "page down", "wheel"}) {
+            for (const char *grows : {"nothing", "created files arrive", "work log opens", "work log folds"})
+                QTest::addRow("%s, %s", reach, grows) << QString::fromLatin1(reach) << QString::fromLatin1(grows);
+        }
+    }
+    void theEndShowsTheLastRowWhole()
+    {
+        QFETCH(QString, reach);
+        QFETCH(QString, grows);
+        const bool animations = Animations::isEnabled();
+        Animations::setEnabled(false);
+        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        QList<WorkLogEntry> steps;
+        for (int i = 0; i < 6; ++i) {
+            steps.append(WorkLogEntry::make(i % 2 ? WorkLogType::toolCall : WorkLogType::reasoning,
+                                            i % 2 ? QStringLiteral("ls /workspace/src/%1").arg(i) : prose(120, "plan")));
+        }
+        QList<MessageListView::Row> rows;
+        for (int i = 0; i < 24; ++i) {
+            rows.append(i % 2 ? replyRow(QStringLiteral("m%1").arg(i), prose(500 + 37 * i, "end"))
+                              : personRow(QStringLiteral("m%1").arg(i), prose(120 + 11 * i, "ask")));
+        }
+        MessageListView::Row last = replyRow(QStringLiteral("last"), prose(160, "done."), steps);
+        const QList<CreatedFile> files{{"f1", "/workspace/report.md", "created"},
+                                       {"f2", "/workspace/summary.txt", "created"},
+                                       {"f3", "/workspace/data.csv", "modified"}};
+        MessageListView::Row withFiles = last;
+        withFiles.createdFiles = files;
+        withFiles.createdFilesEnvironmentId = QStringLiteral("env-1");
+        rows.append(grows == QLatin1String("created files arrive") ? last : withFiles);
+
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRows(rows);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = list.verticalScrollBar();
+        QVERIFY(bar->maximum() > 3000);
+        const auto panel = [&list]() -> WorkLogPanel * {
+            MessageBubble *bubble = list.bubble(QStringLiteral("last"));
+            return bubble ? bubble->workLogPanel() : nullptr;
+        };
+        if (grows == QLatin1String("work log folds")) {
+            // Opened while the row is in sight, before the end is reached.
+            list.scrollToBottom(QStringLiteral("last"));
+            QTRY_VERIFY(panel());
+            QTest::mouseClick(panel()->header(), Qt::LeftButton);
+            QTRY_VERIFY(panel()->isExpanded());
+            bar->setValue(0);
+            QCoreApplication::processEvents();
+        }
+
+        // The end reached as a person reaches it.
+        const auto atEnd = [bar] {
+            QCoreApplication::processEvents();
+            return bar->value() == bar->maximum();
+        };
+        int moves = 0;
+        if (reach == QLatin1String("bar dragged")) {
+            // The handle taken and moved down a little at a time, past the bar's end.
+            QPoint at = handleOf(bar);
+            QTest::mousePress(bar, Qt::LeftButton, {}, at);
+            while (at.y() < bar->height() + 40 && moves++ < 400) {
+                at.ry() += 9;
+                QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(bar, &move);
+                QCoreApplication::processEvents();
+            }
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        } else if (reach == QLatin1String("page down")) {
+            while (!atEnd() && moves++ < 200)
+                QTest::keyClick(&list, Qt::Key_PageDown);
+        } else {
+            while (!atEnd() && moves++ < 400)
+                turnWheel(list.viewport(), QPoint(400, 300), 1);
+        }
+        QVERIFY(atEnd());
+
+        if (grows == QLatin1String("created files arrive")) {
+            rows.last() = withFiles;
+            list.setRows(rows);
+        } else if (grows == QLatin1String("work log opens") || grows == QLatin1String("work log folds")) {
+            QTRY_VERIFY(panel());
+            const bool open = !panel()->isExpanded();
+            QTest::mouseClick(panel()->header(), Qt::LeftButton);
+            QTRY_COMPARE(panel()->isExpanded(), open);
+        }
+
+        // The strip shows (parts added to a shown row appear a turn later) and the row has its
+        // height; then the last row ends where the list's end shows it, with the strip's cards whole.
+        QTRY_VERIFY([&list] {
+            QWidget *row = list.rowWidget(QStringLiteral("last"));
+            auto *strip = row ? row->findChild<CreatedFilesPreview *>() : nullptr;
+            return strip && strip->isVisible() && row->height() == row->heightForWidth(row->width());
+        }());
+        const auto lastBottom = [&list] {
+            QCoreApplication::processEvents();
+            QWidget *row = list.rowWidget(QStringLiteral("last"));
+            return row ? row->geometry().bottom() + 1 : -1;
+        };
+        QTRY_COMPARE(lastBottom(), list.viewport()->height() - 20);
+        QCOMPARE(bar->value(), bar->maximum());
+        auto *strip = list.rowWidget(QStringLiteral("last"))->findChild<CreatedFilesPreview *>();
+        QVERIFY(strip);
+        QCOMPARE(strip->cards().size(), 3);
+        for (CreatedFileCard *card : strip->cards()) {
+            const QRect shown(card->mapTo(list.viewport(), QPoint(0, 0)), card->size());
+            QVERIFY2(list.viewport()->rect().contains(shown), qPrintable(card->file().path));
+        }
     }
 
     void reportGoesOutThroughTheStore_data()
