@@ -622,7 +622,7 @@ private Q_SLOTS:
             press(Qt::Key_Right);
         QVERIFY(tour && tour->nextButton()->hasFocus());
         press(Qt::Key_Return);
-        QTRY_VERIFY(!shownSheet<OnboardingView>());
+        QTRY_VERIFY(!sheetShowing<OnboardingView>());
         verifyEveryStopShowedTheKeyboard();
 
         // The main screen, with the keyboard in the composer's text: typing lands there, and

@@ -173,18 +173,24 @@ protected:
         return box;
     }
 
-    // The sheet over the window whose content is a `Content`.
+    // The sheet over the window whose content is a `Content`, once it shows.
     template <class Content>
     Content *shownSheet() const
     {
         Content *content = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (Sheet *sheet : window()->findChildren<Sheet *>())
-                if (sheet->isVisible() && (content = qobject_cast<Content *>(sheet->content())))
-                    return true;
-            return false;
-        });
+        (void)QTest::qWaitFor([&] { return (content = sheetShowing<Content>()) != nullptr; });
         return content;
+    }
+
+    // The same, as it is now: for a wait until such a sheet has gone, which must not wait for
+    // one to come at each look.
+    template <class Content>
+    Content *sheetShowing() const
+    {
+        for (Sheet *sheet : window()->findChildren<Sheet *>())
+            if (auto *content = sheet->isVisible() ? qobject_cast<Content *>(sheet->content()) : nullptr)
+                return content;
+        return nullptr;
     }
 
     // The shown row titled `title` of a list of records.
