@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 #include "PatientWaits.h"
+#include "ScrollBars.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -59,17 +60,6 @@ QString describe(const QList<EnhancedMarkdownBlock> &blocks)
     return out.join(QStringLiteral(" | "));
 }
 
-// Notches of a mouse wheel that turns only up and down, over `widget` at `at`; whether anything
-// took them.
-bool turnWheel(QWidget *widget, QPoint at, int notches)
-{
-    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    // As the window system hands it over: what the widget leaves goes on to its parents.
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::instance()->notify(widget, &wheel);
-    return wheel.isAccepted();
-}
 
 // A page that scrolls up and down around what it holds: counts the wheel turns that reach it.
 struct Page : QWidget {
@@ -114,21 +104,6 @@ QString sectionedDocument(const QString &kind)
     return out;
 }
 
-// The handle of a scroll bar, where a person takes it.
-QPoint handleOf(QScrollBar *bar)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
-}
 
 } // namespace
 

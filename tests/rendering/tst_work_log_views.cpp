@@ -28,6 +28,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include "PatientWaits.h"
+#include "ScrollBars.h"
 
 using namespace brevanto;
 using brevanto::test::ManualAnimationDriver;
@@ -778,16 +779,7 @@ private Q_SLOTS:
         // Back at the top, the bar's handle dragged to its end by the mouse shows the last step.
         bar->setValue(0);
         QCoreApplication::processEvents();
-        QStyleOptionSlider option;
-        option.initFrom(bar);
-        option.subControls = QStyle::SC_All;
-        option.orientation = bar->orientation();
-        option.minimum = bar->minimum();
-        option.maximum = bar->maximum();
-        option.sliderPosition = bar->sliderPosition();
-        option.sliderValue = bar->value();
-        option.pageStep = bar->pageStep();
-        QPoint at = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
+        QPoint at = test::handleOf(bar);
         QTest::mousePress(bar, Qt::LeftButton, {}, at);
         for (; at.y() < bar->height() + 40; at.ry() += 40) {
             QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);

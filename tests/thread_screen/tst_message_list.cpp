@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include "PatientWaits.h"
+#include "ScrollBars.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -61,30 +62,6 @@ MessageListView::Row replyRow(const QString &id, const QString &content, std::op
     return row;
 }
 
-// The handle of a scroll bar, where a person takes it.
-QPoint handleOf(QScrollBar *bar)
-{
-    QStyleOptionSlider option;
-    option.initFrom(bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar->orientation();
-    option.minimum = bar->minimum();
-    option.maximum = bar->maximum();
-    option.sliderPosition = bar->sliderPosition();
-    option.sliderValue = bar->value();
-    option.singleStep = bar->singleStep();
-    option.pageStep = bar->pageStep();
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar).center();
-}
-
-void turnWheel(QWidget *widget, QPoint at, int notches)
-{
-    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    // As the window system hands it over: what the widget leaves goes on to its parents.
-    QSpontaneKeyEvent::setSpontaneous(&wheel);
-    QApplication::instance()->notify(widget, &wheel);
-}
 
 } // namespace
 
