@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <utility>
 
 namespace brevanto::bench {
@@ -22,6 +26,35 @@ inline void settle()
 {
     for (int turn = 0; turn < 10; ++turn)
         QCoreApplication::processEvents();
+}
+
+// The longest time, in nanoseconds, that the event loop waited between two turns while `start`
+// ran and then until `done` holds. A zero-timer fires at every turn of the loop.
+inline double longestWait(const std::function<void()> &start, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    const auto beat = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    };
+    QTimer heartbeat;
+    heartbeat.setInterval(0);
+    QObject::connect(&heartbeat, &QTimer::timeout, beat);
+    clock.start();
+    heartbeat.start();
+    start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (clock.elapsed() > 120000) {
+            std::printf("gave up waiting after two minutes\n");
+            return -1;
+        }
+    }
+    beat();
+    return double(longest);
 }
 
 } // namespace brevanto::bench

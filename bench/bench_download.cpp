@@ -3,6 +3,7 @@
 // through Qt's network access (which reads on a thread of its own and hands the body over at the
 // end), from a peer on this machine served by a thread of its own. The transport runs on the
 // window's thread, so what it does per piece of the body is what the window feels.
+#include "BenchTiming.h"
 #include "LoopbackServer.h"
 #include "platform/HttpTransport.h"
 
@@ -21,36 +22,11 @@
 #include <vector>
 
 using namespace brevanto;
+using bench::longestWait;
 using brevanto::test::LoopbackServer;
 using brevanto::test::ScriptedAnswer;
 
 namespace {
-
-// The longest time, in nanoseconds, that the event loop waited between two turns until `done`.
-double longestWait(const std::function<void()> &start, const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(0);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    heartbeat.start();
-    start();
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (clock.elapsed() > 120000) {
-            std::printf("gave up waiting after two minutes\n");
-            return -1;
-        }
-    }
-    return double(longest);
-}
 
 QCoro::Task<> download(HttpTransport &transport, QUrl url, qsizetype expected, bool &done)
 {

@@ -10,6 +10,7 @@
 // (its own processor time, so that a busy machine's other work does not count) from the bubble's
 // making until its thumbnail is painted (best of 7 turns each), and the memory the bubble keeps
 // for its picture.
+#include "BenchTiming.h"
 #include "app/state/AppState.h"
 #include "files/FilePreviewSource.h"
 #include "files/UnifiedFilePreviewView.h"
@@ -34,6 +35,7 @@
 #include <functional>
 
 using namespace brevanto;
+using bench::longestWait;
 
 namespace {
 
@@ -56,35 +58,6 @@ QByteArray pictureBytes(QSize size, const char *format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, 90);
     return bytes;
-}
-
-// The longest time, in nanoseconds, that the event loop waited between two turns while `start`
-// ran and then until `done` holds. A zero-timer fires at every turn of the loop.
-double longestWait(const std::function<void()> &start, const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    const auto beat = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    };
-    QTimer heartbeat;
-    heartbeat.setInterval(0);
-    QObject::connect(&heartbeat, &QTimer::timeout, beat);
-    clock.start();
-    heartbeat.start();
-    start();
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (clock.elapsed() > 120000) {
-            std::printf("gave up waiting after two minutes\n");
-            return -1;
-        }
-    }
-    beat();
-    return double(longest);
 }
 
 qint64 threadTime()
