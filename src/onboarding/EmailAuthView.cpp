@@ -140,7 +140,13 @@ void EmailAuthView::build()
                 m_submit->click();
         });
     }
-    connect(m_modeSwitch, &QAbstractButton::clicked, m_model, &EmailAuthViewModel::toggleMode);
+    // The other form's first field takes the keyboard, as when the sheet opened: left on the
+    // switch, the name typed next went nowhere, and a Tab on went round to the close button,
+    // where the name's first space closed the sheet.
+    connect(m_modeSwitch, &QAbstractButton::clicked, this, [this] {
+        m_model->toggleMode();
+        (m_model->isNewUser() ? m_nameField : m_emailField)->entry()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void EmailAuthView::onAppear()

@@ -36,6 +36,8 @@ public:
     // Where the dock stands in its holder while shown; while the input bar is hidden it waits
     // 20 points lower, and it slides up as it fades in.
     void setDockPlace(const QRect &shown);
+    // The keyboard goes to the text box, now or as soon as it shows.
+    void focusTextBox();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -44,8 +46,6 @@ protected:
 private:
     void render();
     void renderAttachments();
-    // The keyboard goes to the text box, now or as soon as it shows.
-    void focusTextBox();
 
     VorlixViewModel &m_model;
     QWidget *m_attachmentStrip = nullptr;

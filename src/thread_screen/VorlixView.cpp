@@ -595,6 +595,10 @@ void VorlixView::presentFilePicker()
     m_filePicker = dialog;
     // Picked or cancelled, the dialog is gone and its flag goes with it.
     connect(dialog, &QDialog::finished, model, [model, kind] { model->navigation().setSheetShown(kind, false); });
+    // A file picked is what the task is about, and the person types the task next, at once: the
+    // keyboard goes to the text box as the dialog closes, not when the file's chip comes (after
+    // its upload), for the words typed meanwhile would land on the "+" and open its menu.
+    connect(dialog, &QDialog::accepted, m_composer, &ComposerView::focusTextBox);
 }
 
 void VorlixView::renderSheets()

@@ -580,8 +580,11 @@ private Q_SLOTS:
         QVERIFY(tabTo(sheet->modeSwitch()));
         press(Qt::Key_Return);
         QTRY_VERIFY(sheet->model().isNewUser());
-        QVERIFY(tabTo(sheet->nameField()->entry()));
+        // The new form's first field has the keyboard: the name is typed at once.
+        QTRY_VERIFY2(sheet->nameField()->entry()->hasFocus(),
+                     qPrintable(QStringLiteral("the keyboard is at ") + describe(focus())));
         type(QStringLiteral("Kim Keys"));
+        QCOMPARE(sheet->nameField()->entry()->text(), QStringLiteral("Kim Keys"));
         QVERIFY(tabTo(sheet->emailField()->entry()));
         type(QStringLiteral("tour@example.com"));
         QVERIFY(tabTo(sheet->passwordField()->entry()));
@@ -1274,12 +1277,16 @@ private Q_SLOTS:
             QVERIFY(tabTo(attach->rows().at(1))); // Upload File
             press(Qt::Key_Return);
             QVERIFY(test::chooseInFileDialog(path));
+            // Typed at once, while the file is still on its way up: the words go into the text,
+            // none presses the "+" the file was attached with.
+            QVERIFY2(window()->focusWidget() == text,
+                     qPrintable(QStringLiteral("the keyboard waits at ") + describe(window()->focusWidget())));
             window()->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window()));
-            QTRY_COMPARE(screen->attachmentChips().size(), 1);
-            settle();
             type(QStringLiteral("about these"));
-            QTRY_COMPARE(text->toPlainText(), QStringLiteral("about these"));
+            QTRY_COMPARE(screen->attachmentChips().size(), 1);
+            QCOMPARE(text->toPlainText(), QStringLiteral("about these"));
+            QVERIFY2(!sheetShowing<PlusMenuSheet>() && !sheetShowing<AttachFilesSheet>(), "no menu opened");
         } else if (action == QLatin1String("new chat from Settings")) {
             QVERIFY(openSection<SettingsView>(QStringLiteral("Settings")));
             QAbstractButton *newChat = toolbarButton(QStringLiteral("newChat"));
