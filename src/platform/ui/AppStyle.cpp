@@ -1,13 +1,17 @@
 #include "AppStyle.h"
 
+#include "FocusRing.h"
 #include "UncutLineEdit.h"
 #include "UncutTextLayout.h"
 
 #include "platform/ShapedRuns.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
+#include <QStyleOption>
 #include <QStyleFactory>
 
 namespace brevanto {
@@ -40,6 +44,33 @@ void AppStyle::polish(QWidget *widget)
     // The plain scroll area only: views of their own (lists, text) keep their keyboard.
     if (widget->metaObject() == &QScrollArea::staticMetaObject && widget->focusPolicy() == Qt::StrongFocus)
         widget->setFocusPolicy(Qt::ClickFocus);
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    if (element != PE_FrameFocusRect || !FocusRing::shows(widget)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const QRectF area = qobject_cast<const QAbstractButton *>(widget) ? QRectF(widget->rect()) : QRectF(option->rect);
+    QPainterPath ring;
+    ring.addRoundedRect(area.adjusted(1, 1, -1, -1), 6, 6);
+    painter->save();
+    painter->setClipping(false);
+    FocusRing::paint(*painter, widget, ring);
+    painter->restore();
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                                  const QWidget *widget) const
+{
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control != CC_ToolButton || !(option->state & State_HasFocus))
+        return;
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 6, 6);
+    FocusRing::paint(*painter, widget, ring);
 }
 
 } // namespace brevanto

@@ -8,6 +8,10 @@
 
 namespace brevanto {
 
+namespace {
+const QSize ringRoom(4, 2);
+}
+
 TextButton::TextButton(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
     : QAbstractButton(parent)
     , m_color(color)
@@ -36,8 +40,9 @@ void TextButton::setColor(const QColor &color)
 
 QSize TextButton::sizeHint() const
 {
+    // Room round the text for the keyboard's ring, which would otherwise cross the letters.
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2, metrics.height()};
+    return {metrics.horizontalAdvance(text()) + 2 + 2 * ringRoom.width(), metrics.height() + 2 * ringRoom.height()};
 }
 
 void TextButton::paintEvent(QPaintEvent *)

@@ -6,6 +6,7 @@
 #include "platform/ui/Chip.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MenuButton.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemDrag.h"
+#include "platform/ui/TextButton.h"
 #include "platform/ui/StyleSheet.h"
 #include "platform/ui/TextPrompt.h"
 #include "platform/ui/ToggleSwitch.h"
@@ -25,6 +27,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextDocument>
@@ -229,34 +232,92 @@ private Q_SLOTS:
 
     // A record row reached with the keyboard shows the kit's ring in the accent colour, not only
     // the faint fill a pointer resting on it gives.
-    void recordRowShowsTheKeyboardRing()
+    // Every kind of control Tab reaches shows the keyboard with the accent ring, not only with
+    // the faint fill a resting pointer gives too: a record row, a plain tool button (a panel's
+    // close), a bar's text button (a toolbar's Save), a link-like text button and a form's field.
+    void everyKindOfControlShowsTheKeyboardRing_data()
     {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"record row", "tool button", "bar button", "text button", "form field"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void everyKindOfControlShowsTheKeyboardRing()
+    {
+        QFETCH(QString, kind);
         FocusRing::install();
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         auto *before = new QLineEdit;
         layout->addWidget(before);
-        auto *row = new RecordRow;
-        row->setTitle(QStringLiteral("Sandbox"));
-        layout->addWidget(row);
+        QWidget *control = nullptr;
+        if (kind == QLatin1String("record row")) {
+            auto *row = new RecordRow;
+            row->setTitle(QStringLiteral("Sandbox"));
+            control = row;
+        } else if (kind == QLatin1String("tool button")) {
+            auto *button = new QToolButton;
+            button->setIcon(Icons::icon(QStringLiteral("xmark"), AppTheme::textSecondary(), 16));
+            button->setAutoRaise(true);
+            control = button;
+        } else if (kind == QLatin1String("bar button")) {
+            auto *button = new QPushButton(QStringLiteral("Save"));
+            button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0 8px; }"));
+            control = button;
+        } else if (kind == QLatin1String("text button")) {
+            control = new TextButton(QStringLiteral("Sign up"), Fonts::system(14, QFont::DemiBold), AppTheme::accent());
+        } else {
+            auto *field = new QLineEdit;
+            field->setProperty("fieldStyle", QStringLiteral("form"));
+            control = field;
+        }
+        layout->addWidget(control, 0, Qt::AlignLeft);
         window.resize(400, 200);
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         before->setFocus();
+        const QImage resting = control->grab().toImage();
         QTest::keyClick(&window, Qt::Key_Tab);
-        QTRY_VERIFY(row->hasFocus());
-        const QImage look = row->grab().toImage();
-        const QColor ring = AppTheme::accent().lighter(130);
-        int ringPixels = 0;
-        for (int y = 0; y < look.height(); ++y)
-            for (int x = 0; x < look.width(); ++x) {
-                const QColor pixel = look.pixelColor(x, y);
-                if (qAbs(pixel.red() - ring.red()) < 40 && qAbs(pixel.green() - ring.green()) < 40
-                    && qAbs(pixel.blue() - ring.blue()) < 40)
-                    ++ringPixels;
-            }
-        QVERIFY2(ringPixels > look.width(), qPrintable(QStringLiteral("ring pixels: %1").arg(ringPixels)));
+        QTRY_VERIFY(control->hasFocus());
+        // The form field's focus look is the accent itself, the painted controls' its lighter tone.
+        const QList<QColor> rings{AppTheme::accent().lighter(130), AppTheme::accent()};
+        const QImage look = control->grab().toImage();
+        const auto isRing = [&rings, &look](int x, int y) {
+            const QColor pixel = look.pixelColor(x, y);
+            return std::any_of(rings.cbegin(), rings.cend(), [&pixel](const QColor &ring) {
+                return qAbs(pixel.red() - ring.red()) < 40 && qAbs(pixel.green() - ring.green()) < 40
+                    && qAbs(pixel.blue() - ring.blue()) < 40;
+            });
+        };
+        // Round the whole control: the ring shows at the middle of each of its four sides, within
+        // 4 pixels of the edge (a focus box round a button's words alone is no ring).
+        const int w = look.width();
+        const int h = look.height();
+        for (int depth = 0; depth < 4; ++depth) {
+            if (isRing(depth, h / 2) && isRing(w - 1 - depth, h / 2))
+                break;
+            QVERIFY2(depth < 3, qPrintable(QStringLiteral("no ring at the left or right side of %1x%2").arg(w).arg(h)));
+        }
+        for (int depth = 0; depth < 4; ++depth) {
+            if (isRing(w / 2, depth) && isRing(w / 2, h - 1 - depth))
+                break;
+            QVERIFY2(depth < 3, qPrintable(QStringLiteral("no ring at the top or bottom of %1x%2").arg(w).arg(h)));
+        }
+        if (kind == QLatin1String("text button")) {
+            // The ring goes round the words, not through them: no pixel of a letter changes.
+            const QColor ground = resting.pixelColor(0, 0);
+            int crossed = 0;
+            for (int y = 0; y < resting.height(); ++y)
+                for (int x = 0; x < resting.width(); ++x) {
+                    const QColor pixel = resting.pixelColor(x, y);
+                    const bool ink = qAbs(pixel.red() - ground.red()) + qAbs(pixel.green() - ground.green())
+                                         + qAbs(pixel.blue() - ground.blue())
+                                     > 60;
+                    crossed += ink && look.pixelColor(x, y) != pixel;
+                }
+            QCOMPARE(crossed, 0);
+        }
     }
 
     // A menu opened from its button with the keyboard has its first entry chosen: Return takes
