@@ -3,6 +3,7 @@
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Sheet.h"
@@ -131,6 +132,7 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
         m_model->name = text;
         render();
     });
+    ButtonKeys::submitWith(m_confirm, {m_name, m_description});
     connect(m_description, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->description = text; });
     connect(m_instructions, &QPlainTextEdit::textChanged, this,
             [this] { m_model->instructions = m_instructions->toPlainText(); });

@@ -4,6 +4,7 @@
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Chip.h"
 #include "platform/ui/FocusRing.h"
@@ -411,6 +412,7 @@ void ScheduleEditView::build()
     styleField(m_cron);
     m_cron->setFont(Fonts::monospaced(16));
     connect(m_cron, &QLineEdit::textEdited, m_model, &ScheduleEditModel::setCronExpression);
+    ButtonKeys::submitWith(m_save, {m_name, m_description, m_cron});
     recurringLayout->addWidget(m_cron);
     auto *patterns = new QLabel(L("Common Patterns"), m_recurringSection);
     patterns->setFont(Fonts::system(12, QFont::Medium));

@@ -4,6 +4,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
@@ -355,6 +356,7 @@ CreateAPIKeySheet::CreateAPIKeySheet(AuthManager &auth, UserAPIService &service,
     connect(name, &QLineEdit::textEdited, m_model, &CreateAPIKeyModel::setKeyName);
     connect(description, &QLineEdit::textEdited, m_model, &CreateAPIKeyModel::setKeyDescription);
     connect(m_button, &QAbstractButton::clicked, m_model, [this] { m_model->createKey(); });
+    ButtonKeys::submitWith(m_button, {name, description});
     connect(m_model, &CreateAPIKeyModel::changed, this, &CreateAPIKeySheet::render);
     connect(m_model, &CreateAPIKeyModel::dismissRequested, this, &CreateAPIKeySheet::dismissRequested);
     render();

@@ -111,7 +111,8 @@ private Q_SLOTS:
         editor = qobject_cast<AgentEditView *>(detail->editSheet()->content());
         editor->nameField()->selectAll();
         QTest::keyClicks(editor->nameField(), "Scribe");
-        QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+        // Return in a field saves, as the sheet's default button.
+        QTest::keyClick(editor->nameField(), Qt::Key_Return);
         QTRY_VERIFY(!detail->editSheet());
         QTRY_COMPARE(posted.last(), QStringLiteral("Scribe"));
 
@@ -210,9 +211,12 @@ private Q_SLOTS:
         auto *editor = window.findChild<AgentEditView *>();
         QVERIFY(editor);
         QVERIFY(!editor->confirmButton()->isEnabled());
+        // Return sends nothing while the form cannot be sent.
+        QTest::keyClick(editor->nameField(), Qt::Key_Return);
+        QVERIFY(!editor->model().isSaving());
         QTest::keyClicks(editor->nameField(), "Dev");
         QVERIFY(editor->confirmButton()->isEnabled());
-        editor->confirmButton()->click();
+        QTest::keyClick(editor->descriptionField(), Qt::Key_Return);
         QTRY_VERIFY(!editor->errorText().isEmpty());
         QCOMPARE(editor->nameField()->text(), QStringLiteral("Dev"));
         QVERIFY(editor->confirmButton()->isEnabled());

@@ -782,7 +782,11 @@ private Q_SLOTS:
         QTest::keyClicks(task, "Tidy up");
         QVERIFY(editor->saveButton()->isEnabled());
 
-        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        // Sent by the button, or by Return in a field as by a dialog's default button.
+        if (status == 201)
+            QTest::keyClick(editor->nameField(), Qt::Key_Return);
+        else
+            QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         QVERIFY(f.server->waitForPause());
         QVERIFY(!editor->cancelButton()->isEnabled());
         QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);

@@ -329,16 +329,22 @@ private slots:
         }
         QCOMPARE(userRequests(), QStringList({"GET /api/user/api-keys"}));
 
+        // The sheet's form, sent by Return in its name field as by a dialog's default button.
         bool dismissed = false;
-        CreateAPIKeyModel create(auth, UserAPIService::shared(), [&keys](QString key) { keys.keyCreated(key); });
-        connect(&create, &CreateAPIKeyModel::dismissRequested, this, [&] { dismissed = true; });
-        QVERIFY(!create.canSubmit());
-        create.setKeyName(QStringLiteral("  "));
+        CreateAPIKeySheet sheet(auth, UserAPIService::shared(), [&keys](QString key) { keys.keyCreated(key); });
+        connect(&sheet, &CreateAPIKeySheet::dismissRequested, this, [&] { dismissed = true; });
+        sheet.show();
+        auto *name = sheet.findChild<QLineEdit *>();
+        QVERIFY(name);
+        QVERIFY(!sheet.model().canSubmit());
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(!sheet.model().isLoading());
+        QTest::keyClicks(name, QStringLiteral("  "));
         bed->server->enqueue("POST", "/api/user/api-keys", ScriptedAnswer::json(201, QJsonObject{{"key", "bv_live_ab12SECRET"}}));
         bed->server->enqueue("GET", "/api/user/api-keys",
                              ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{keyJson("k/1", true), keyJson("k2", false)}}}));
-        test::await(create.createKey());
-        QVERIFY(dismissed);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(dismissed);
         const auto posted = std::find_if(bed->server->requests().cbegin(), bed->server->requests().cend(),
                                          [](const test::RecordedRequest &r) { return r.method == "POST" && r.path() == "/api/user/api-keys"; });
         QVERIFY(posted != bed->server->requests().cend());

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -27,6 +28,15 @@ bool ButtonKeys::presses(const QAbstractButton *button, const QKeyEvent &event)
     if (const auto *push = qobject_cast<const QPushButton *>(button); push && push->autoDefault())
         return false;
     return button->isEnabled() && button->isVisible() && button->hasFocus();
+}
+
+void ButtonKeys::submitWith(QAbstractButton *button, std::initializer_list<QLineEdit *> fields)
+{
+    for (QLineEdit *field : fields)
+        connect(field, &QLineEdit::returnPressed, button, [button] {
+            if (button->isEnabled() && button->isVisible())
+                button->click();
+        });
 }
 
 bool ButtonKeys::eventFilter(QObject *watched, QEvent *event)

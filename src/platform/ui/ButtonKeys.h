@@ -2,8 +2,11 @@
 
 #include <QObject>
 
+#include <initializer_list>
+
 class QAbstractButton;
 class QKeyEvent;
+class QLineEdit;
 
 namespace brevanto {
 
@@ -18,6 +21,10 @@ public:
     static void install();
     // Whether `event` presses `button` (a Return or Enter without modifiers, not repeated).
     static bool presses(const QAbstractButton *button, const QKeyEvent &event);
+    // Return in any of a form's one-line `fields` presses its `button` (a sheet's Create or Save)
+    // while that is enabled, as a dialog's default button: the form is sent from where it was
+    // typed, not only after a walk with Tab round every field to the button.
+    static void submitWith(QAbstractButton *button, std::initializer_list<QLineEdit *> fields);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
