@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -116,6 +117,9 @@ void FileRowForAttachment::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(hover);
         painter.drawRoundedRect(rect(), 8, 8);
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        FocusRing::paint(painter, this, ring);
     }
     if (isFolder())
         return;

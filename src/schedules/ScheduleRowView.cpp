@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -124,6 +125,9 @@ void ScheduleRowView::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), withOpacity(AppTheme::card(), 0.6));
     if (m_wide)
         painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), withOpacity(Qt::white, 0.1));
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+    FocusRing::paint(painter, this, ring);
 }
 
 } // namespace brevanto

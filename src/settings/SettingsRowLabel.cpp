@@ -58,6 +58,7 @@ void SettingsRowLabel::paintEvent(QPaintEvent *)
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 10, 10);
         painter.fillPath(path, withOpacity(Qt::white, isDown() ? 0.08 : 0.04));
+        FocusRing::paint(painter, this, path);
     }
     const qreal dpr = devicePixelRatioF();
     const QColor iconColor = m_destructive ? SystemColors::red() : AppTheme::textSecondary();

@@ -45,6 +45,7 @@
 
 #include "account/AuthManager.h"
 #include "model/Responses.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/LeadingIconButton.h"
 #include "platform/ui/ListScreen.h"
@@ -64,6 +65,8 @@
 #include "StandinService.h"
 #include "FileDialogs.h"
 #include "Popups.h"
+
+#include <algorithm>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -163,13 +166,36 @@ QImage ownLook(QWidget *widget)
     return image;
 }
 
+// Whether `with` (a control with the keyboard) shows the kit's accent ring that `without` (the
+// same control after the keyboard left) does not: a faint fill alone, which a resting pointer
+// gives too, is not enough to tell where the keyboard is.
+bool showsTheRing(const QImage &with, const QImage &without)
+{
+    if (with.size() != without.size())
+        return true;
+    const QList<QColor> rings{AppTheme::accent().lighter(130), AppTheme::accent()};
+    int ringPixels = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb pixel = with.pixel(x, y);
+            if (pixel == without.pixel(x, y))
+                continue;
+            const QColor colour = QColor::fromRgb(pixel);
+            ringPixels += std::any_of(rings.cbegin(), rings.cend(), [&colour](const QColor &ring) {
+                return qAbs(colour.red() - ring.red()) < 40 && qAbs(colour.green() - ring.green()) < 40
+                    && qAbs(colour.blue() - ring.blue()) < 40;
+            });
+        }
+    return ringPixels >= 8;
+}
+
 } // namespace
 
 class KeyboardWalkTest : public test::AppWindowTest {
     Q_OBJECT
 
     test::SignInFixture &fixture;
-    // Tab stops met on the way that showed nothing of the keyboard.
+    // Tab stops met on the way that showed no ring for the keyboard.
     QStringList m_unmarked;
 
     // A key, sent where a desktop sends it: to the popup on top while one is open (a popup holds
@@ -224,9 +250,10 @@ class KeyboardWalkTest : public test::AppWindowTest {
             if (before && before != focus() && before->isVisible() && judged) {
                 settle();
                 // A control holding the next one is judged by its own look alone.
-                const bool same = before && before->isAncestorOf(focus()) ? ownLook(before) == seenAlone
-                                                                           : before->grab().toImage() == seen;
-                if (before && same && !m_unmarked.contains(describe(before)))
+                const bool marked = before && before->isAncestorOf(focus())
+                                        ? showsTheRing(seenAlone, ownLook(before))
+                                        : showsTheRing(seen, before->grab().toImage());
+                if (before && !marked && !m_unmarked.contains(describe(before)))
                     m_unmarked << describe(before);
             }
         }
@@ -266,7 +293,7 @@ class KeyboardWalkTest : public test::AppWindowTest {
     void verifyEveryStopShowedTheKeyboard()
     {
         QVERIFY2(m_unmarked.isEmpty(),
-                 qPrintable(QStringLiteral("Tab stops that showed nothing: ") + m_unmarked.join(QStringLiteral("; "))));
+                 qPrintable(QStringLiteral("Tab stops that showed no ring: ") + m_unmarked.join(QStringLiteral("; "))));
     }
 
     // Down through an open menu to the entry `text`, chosen with Return.

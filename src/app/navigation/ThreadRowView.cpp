@@ -8,6 +8,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/FoldingBox.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -207,6 +209,12 @@ void ThreadRowView::paintEvent(QPaintEvent *)
     }
     if (m_regularWidth)
         painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), AppTheme::hairline());
+    // The keyboard's row is told apart from the open thread's, which is lit the same.
+    if (m_state.hasKeyboard) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+        FocusRing::draw(painter, ring);
+    }
 }
 
 void ThreadRowView::mouseReleaseEvent(QMouseEvent *event)

@@ -40,6 +40,8 @@ public:
         bool isSelected = false;
         bool isSelectMode = false;
         bool isChecked = false;
+        // The row the keyboard is on, in a list that has the keyboard.
+        bool hasKeyboard = false;
     };
 
     ThreadRowView(State state, Actions actions, QWidget *parent = nullptr);

@@ -454,8 +454,9 @@ ThreadRowView *ThreadsView::makeRow(const Thread &thread)
 void ThreadsView::renderRows(const QList<Thread> &threads, const std::optional<Transition> &transition)
 {
     const auto stateOf = [this](const Thread &thread) {
-        return ThreadRowView::State{thread, m_model->isHighlighted(thread.id) || currentThreadId() == thread.id,
-                                    m_model->isSelectMode(), m_model->selectedThreadIds().contains(thread.id)};
+        const bool keyboard = currentThreadId() == thread.id;
+        return ThreadRowView::State{thread, m_model->isHighlighted(thread.id) || keyboard, m_model->isSelectMode(),
+                                    m_model->selectedThreadIds().contains(thread.id), keyboard};
     };
     // Rows are kept per thread and updated in place: a row whose thread is still listed stays the
     // same widget (its open menu or prompt with it); only rows of threads that left go.

@@ -134,8 +134,12 @@ void FocusRing::frame(QWidget *view)
 
 void FocusRing::paint(QPainter &painter, const QWidget *widget, const QPainterPath &shape)
 {
-    if (!shows(widget))
-        return;
+    if (shows(widget))
+        draw(painter, shape);
+}
+
+void FocusRing::draw(QPainter &painter, const QPainterPath &shape)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(1.0);
