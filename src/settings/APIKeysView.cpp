@@ -24,6 +24,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace brevanto {
 
 namespace {
@@ -305,7 +307,9 @@ void APIKeysView::confirmRevoke(const APIKey &key)
 void APIKeysView::presentCreateSheet()
 {
     QPointer<APIKeysModel> guard(m_model);
-    auto *form = new CreateAPIKeySheet(m_auth, m_service, [guard](const QString &key) {
+    auto created = std::make_shared<bool>(false);
+    auto *form = new CreateAPIKeySheet(m_auth, m_service, [guard, created](const QString &key) {
+        *created = true;
         if (guard)
             guard->keyCreated(key);
     });
@@ -313,7 +317,13 @@ void APIKeysView::presentCreateSheet()
     sheet->setContent(form);
     m_createSheet = sheet;
     connect(form, &CreateAPIKeySheet::dismissRequested, sheet, &Sheet::dismiss);
-    connect(sheet, &Sheet::dismissed, m_model, [this] { m_model->setShowCreateSheet(false); });
+    connect(sheet, &Sheet::dismissed, m_model, [this, created] {
+        m_model->setShowCreateSheet(false);
+        // The new key is shown once, to be copied now: the keyboard waits on its copy button,
+        // not on Create Key, which the closing sheet hands it back to.
+        if (*created && m_newKeyCopy->isVisible())
+            m_newKeyCopy->setFocus(Qt::OtherFocusReason);
+    });
     connect(sheet, &Sheet::dismissed, sheet, &QObject::deleteLater);
     sheet->present();
 }

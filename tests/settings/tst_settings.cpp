@@ -567,6 +567,38 @@ private slots:
         QCOMPARE(announced.last(), QVariantMap());
     }
 
+    // A key made from the keyboard: Create Key, a name and Return. The new key is shown once, to be
+    // copied now, and the keyboard waits on its copy button.
+    void createdKeyWaitsOnItsCopyButton()
+    {
+        signIn();
+        bed->server->enqueue("GET", "/api/user/api-keys", ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{}}}));
+        bed->server->enqueue("POST", "/api/user/api-keys", ScriptedAnswer::json(201, QJsonObject{{"key", "bv_live_cd34SECRET"}}));
+        bed->server->always("GET", "/api/user/api-keys", ScriptedAnswer::json(200, QJsonObject{{"keys", QJsonArray{keyJson("k1", true)}}}));
+        QWidget window;
+        window.resize(700, 600);
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new APIKeysView(auth, UserAPIService::shared(), NotificationBus::shared());
+        layout->addWidget(view);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setOnScreen(true);
+        QTRY_VERIFY(view->createButton()->isVisible());
+        view->createButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->createButton(), Qt::Key_Space);
+        QTRY_VERIFY(view->createSheet() && view->createSheet()->isVisible());
+        QLineEdit *name = view->createSheet()->findChild<QLineEdit *>();
+        QVERIFY(name);
+        QTRY_VERIFY(name->hasFocus());
+        QTest::keyClicks(name, QStringLiteral("Laptop"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!view->createSheet());
+        QTRY_VERIFY(view->newKeyCopyButton()->isVisible());
+        QTRY_VERIFY2(view->newKeyCopyButton()->hasFocus(),
+                     qPrintable(QStringLiteral("the keyboard is on ") + (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName() : QStringLiteral("nothing"))));
+    }
+
     // The rows' copy buttons pressed in turn: the check mark moves to the second key, and the
     // first copy's clearing ends it (each copy clears once, 2 seconds on).
     void copyMarksFromTheRows()
