@@ -12,6 +12,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FittedItem.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/UncutTextDocument.h"
@@ -323,6 +324,8 @@ void MessageBubble::buildAssistant()
     report->setIconSize(QSize(13, 13));
     report->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; background: transparent; }"));
     report->setAccessibleName(L("Report this response"));
+    // Its own style sheet draws it, past the style's ring for plain tool buttons.
+    FocusRing::frame(report);
     connect(report, &QToolButton::clicked, this, &MessageBubble::openReportDialog);
     m_reportButton = report;
     m_column->addWidget(report, 0, Qt::AlignLeft);

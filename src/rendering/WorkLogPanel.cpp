@@ -3,12 +3,14 @@
 #include "AgentStepItem.h"
 #include "AgentStepsContainer.h"
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,6 +74,10 @@ void WorkLogPanelHeader::paintEvent(QPaintEvent *)
     painter.translate(centre);
     painter.rotate(-90 * (1 - m_turn.value()));
     painter.drawPixmap(QPointF(-headerChevronSize / 2.0, -headerChevronSize / 2.0), chevron);
+    painter.resetTransform();
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    FocusRing::paint(painter, this, ring);
 }
 
 WorkLogPanel::WorkLogPanel(const QList<WorkLogEntry> &logs, bool isExpanded, QWidget *parent)

@@ -1232,6 +1232,37 @@ private Q_SLOTS:
         window()->resize(1200, 820);
     }
 
+    // A thread with a reply in it, walked round with Tab: every part of the reply that takes the
+    // keyboard (its work log, its menu, sources, files made) shows the ring when it has it.
+    void threadScreenByKeyboard_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::newRow("short reply") << QStringLiteral("a short keyboard task");
+        QTest::newRow("web search") << QStringLiteral("web search the storage market");
+        QTest::newRow("files made") << QStringLiteral("write a report document");
+    }
+
+    void threadScreenByKeyboard()
+    {
+        QFETCH(QString, task);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<VorlixView> screen = taskScreen();
+        QPlainTextEdit *text = screen->taskInput()->textView();
+        text->clear();
+        QTRY_VERIFY(text->hasFocus());
+        type(task);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(ThreadsManager::shared().isStreaming(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ThreadsManager::shared().isStreaming(), 60000);
+        settle();
+        m_unmarked.clear();
+        QVERIFY(tabRound());
+        verifyEveryStopShowedTheKeyboard();
+        press(Qt::Key_Escape);
+    }
+
     // After an action the keyboard waits where the person goes on: what is typed next lands
     // there, and the next Tab reaches what comes next.
     void keyboardWaitsWhereThePersonGoesOn_data()
