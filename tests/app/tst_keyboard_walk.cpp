@@ -173,7 +173,8 @@ bool showsTheRing(const QImage &with, const QImage &without)
 {
     if (with.size() != without.size())
         return true;
-    const QList<QColor> rings{AppTheme::accent().lighter(130), AppTheme::accent()};
+    // White: the ring on the accent's own fill.
+    const QList<QColor> rings{AppTheme::accent().lighter(130), AppTheme::accent(), QColor(Qt::white)};
     int ringPixels = 0;
     for (int y = 0; y < with.height(); ++y)
         for (int x = 0; x < with.width(); ++x) {

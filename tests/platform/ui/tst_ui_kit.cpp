@@ -238,7 +238,7 @@ private Q_SLOTS:
     void everyKindOfControlShowsTheKeyboardRing_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"record row", "tool button", "bar button", "text button", "form field"})
+        for (const char *kind : {"record row", "tool button", "bar button", "text button", "form field", "accent capsule"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
@@ -266,6 +266,8 @@ private Q_SLOTS:
             control = button;
         } else if (kind == QLatin1String("text button")) {
             control = new TextButton(QStringLiteral("Sign up"), Fonts::system(14, QFont::DemiBold), AppTheme::accent());
+        } else if (kind == QLatin1String("accent capsule")) {
+            control = new CapsuleButton(QStringLiteral("Create Planned Task"), CapsuleButton::Style::Accent);
         } else {
             auto *field = new QLineEdit;
             field->setProperty("fieldStyle", QStringLiteral("form"));
@@ -280,8 +282,11 @@ private Q_SLOTS:
         const QImage resting = control->grab().toImage();
         QTest::keyClick(&window, Qt::Key_Tab);
         QTRY_VERIFY(control->hasFocus());
-        // The form field's focus look is the accent itself, the painted controls' its lighter tone.
-        const QList<QColor> rings{AppTheme::accent().lighter(130), AppTheme::accent()};
+        // The form field's focus look is the accent itself, the painted controls' its lighter tone;
+        // on the accent's own fill the ring is white.
+        const QList<QColor> rings = kind == QLatin1String("accent capsule")
+                                        ? QList<QColor>{QColor(Qt::white)}
+                                        : QList<QColor>{AppTheme::accent().lighter(130), AppTheme::accent()};
         const QImage look = control->grab().toImage();
         const auto isRing = [&rings, &look](int x, int y) {
             const QColor pixel = look.pixelColor(x, y);
