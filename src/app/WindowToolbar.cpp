@@ -94,6 +94,10 @@ WindowToolbar::WindowToolbar(WindowToolbarModel &model, BillingManager &billing,
     setContextMenuPolicy(Qt::PreventContextMenu);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(18, 18));
+    // As high on every screen as where it is highest (a record's bordered Back and menu): the
+    // bar took the height of the items it held, so the whole window below it moved by a pixel
+    // or two from one screen to the next.
+    setMinimumHeight(39);
     for (int i = 0; i < model.items().size(); ++i)
         insertItem(i, model.items().at(i));
     connect(&model, &WindowToolbarModel::itemInserted, this, &WindowToolbar::insertItem);

@@ -67,11 +67,12 @@ QWidget *section(const QString &title, QWidget *control, QWidget *parent)
     return box;
 }
 
+// The card field of the application's style sheet, which shows the keyboard with the accent
+// border as every other field does.
 void styleField(QWidget *field)
 {
     field->setFont(Fonts::system(16));
-    field->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 12px; padding: 14px;")
-                             .arg(AppTheme::card().name()));
+    field->setProperty("fieldStyle", QStringLiteral("card"));
 }
 
 // A choice of the form (agent, environment). It draws its drop-down arrow and, while focused,

@@ -1019,9 +1019,14 @@ private Q_SLOTS:
         if (section == QLatin1String("Threads") && ThreadsManager::shared().threads().isEmpty())
             test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
                                                               QStringLiteral("Walked thread")));
+        // The window's toolbar keeps its height from screen to screen: what lies below it stays.
+        auto *toolbar = window()->findChild<WindowToolbar *>();
+        QVERIFY(toolbar);
+        const int toolbarHeight = toolbar->height();
         QPointer<Screen> list = openSectionAt<Screen>(width, section);
         QVERIFY(list);
         settle();
+        QCOMPARE(toolbar->height(), toolbarHeight);
         QVERIFY2(tabRound(), qPrintable(QStringLiteral("Tab went round ") + section + QStringLiteral(", stopping at ")
                                         + describe(focus())));
 
@@ -1065,6 +1070,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY2(recordOpen(), "a record opens");
         settle();
+        QCOMPARE(toolbar->height(), toolbarHeight);
         QVERIFY2(tabRound(), qPrintable(QStringLiteral("Tab went round the record, stopping at ") + describe(focus())));
         press(Qt::Key_Escape);
         QTRY_VERIFY2(!recordOpen(), "Escape closes the record");
