@@ -65,6 +65,7 @@ QMessageBox QPushButton, QDialogButtonBox QPushButton {
 }
 QMessageBox QPushButton:default, QDialogButtonBox QPushButton:default { background: %accent; }
 QMessageBox QPushButton[destructive="true"], QPushButton[destructive="true"] { color: #FF453A; }
+QMessageBox QPushButton[destructive="true"]:default, QDialogButtonBox QPushButton[destructive="true"]:default { background: #FF453A; color: white; }
 QCheckBox, QRadioButton { color: %primary; }
 QComboBox { background: %elevated; border: none; border-radius: 8px; padding: 6px 10px; }
 QComboBox QAbstractItemView { background: %card; selection-background-color: %elevated; }

@@ -467,6 +467,30 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
     }
 
+    // The keyboard on an alert's destructive button makes it the default: it is filled red with
+    // white words, not the accent's blue under red words, which could hardly be read.
+    void destructiveDefaultReadsAsDestructive()
+    {
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QPointer<QMessageBox> box = AlertDialog::confirmation(
+            &window, QStringLiteral("Log Out"), QStringLiteral("Are you sure?"),
+            {{QStringLiteral("Log Out"), AlertAction::Role::Destructive, {}}, {QStringLiteral("Cancel"), AlertAction::Role::Cancel, {}}});
+        QPushButton *destructive = nullptr;
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == QLatin1String("Log Out"))
+                destructive = qobject_cast<QPushButton *>(b);
+        QVERIFY(destructive);
+        destructive->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(destructive->isDefault());
+        const QImage look = destructive->grab().toImage();
+        const QColor fill = look.pixelColor(6, look.height() / 2);
+        QVERIFY2(fill.red() > 200 && fill.blue() < 120, qPrintable(QStringLiteral("fill %1").arg(fill.name())));
+        box->reject();
+    }
+
     // An alert that only tells something is answered by Return as by its button, wherever the
     // keyboard is inside it; an alert that asks keeps Return from choosing for the person.
     void returnAnswersAnAlertThatOnlyTells()
