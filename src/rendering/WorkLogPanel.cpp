@@ -71,10 +71,11 @@ void WorkLogPanelHeader::paintEvent(QPaintEvent *)
     // Pointing right while folded, down while open; turned about its centre.
     const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.down"), headerChevronSize, SystemColors::gray(), ratio);
     const QPointF centre(textX + metrics.horizontalAdvance(text()) + headerSpacing + headerChevronSize / 2.0, midY);
+    painter.save();
     painter.translate(centre);
     painter.rotate(-90 * (1 - m_turn.value()));
     painter.drawPixmap(QPointF(-headerChevronSize / 2.0, -headerChevronSize / 2.0), chevron);
-    painter.resetTransform();
+    painter.restore();
     QPainterPath ring;
     ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     FocusRing::paint(painter, this, ring);

@@ -21,13 +21,13 @@ public:
     // keys.
     void polish(QWidget *widget) override;
     using QProxyStyle::polish;
-    // A plain tool button (a panel's close, a bar's back) shows the keyboard with the kit's ring,
-    // as every control Tab reaches does: Fusion shows it only as the faint fill a resting pointer
-    // gives too.
     // The focus frame Fusion draws (a faint box round a button's text, a list's current row) is the
     // kit's ring while the person is at the keyboard, round the whole of a button.
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
+    // A plain tool button (a panel's close, a bar's back) shows the keyboard with the kit's ring,
+    // as every control Tab reaches does: Fusion shows it only as the faint fill a resting pointer
+    // gives too.
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
                             const QWidget *widget = nullptr) const override;
 };
