@@ -57,6 +57,8 @@ QHBoxLayout *footerLine(QLabel *text, TextButton *link)
     line->setSpacing(0);
     line->addStretch(1);
     line->addWidget(text);
+    // The sentence reads on into the link as if the link had no room kept round it for the ring.
+    line->addSpacing(-TextButton::sideRoom);
     line->addWidget(link);
     line->addStretch(1);
     return line;

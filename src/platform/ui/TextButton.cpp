@@ -9,7 +9,7 @@
 namespace brevanto {
 
 namespace {
-const QSize ringRoom(4, 2);
+const QSize ringRoom(TextButton::sideRoom, 2);
 }
 
 TextButton::TextButton(const QString &text, const QFont &font, const QColor &color, QWidget *parent)

@@ -18,6 +18,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The room left on each side of the words for the keyboard's ring: a link inside running text
+    // gives it back to the words before it.
+    static constexpr int sideRoom = 4;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
