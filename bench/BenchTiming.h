@@ -28,6 +28,21 @@ inline void settle()
         QCoreApplication::processEvents();
 }
 
+// Turns the event loop with `flags` until `done` holds; false (and said) after two minutes.
+inline bool turnUntil(const std::function<bool()> &done, QEventLoop::ProcessEventsFlags flags)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        QCoreApplication::processEvents(flags);
+        if (clock.elapsed() > 120000) {
+            std::printf("gave up waiting after two minutes\n");
+            return false;
+        }
+    }
+    return true;
+}
+
 // The longest time, in nanoseconds, that the event loop waited between two turns while `start`
 // ran and then until `done` holds. A zero-timer fires at every turn of the loop.
 inline double longestWait(const std::function<void()> &start, const std::function<bool()> &done)
@@ -46,13 +61,8 @@ inline double longestWait(const std::function<void()> &start, const std::functio
     clock.start();
     heartbeat.start();
     start();
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (clock.elapsed() > 120000) {
-            std::printf("gave up waiting after two minutes\n");
-            return -1;
-        }
-    }
+    if (!turnUntil(done, QEventLoop::AllEvents))
+        return -1;
     beat();
     return double(longest);
 }

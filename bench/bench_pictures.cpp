@@ -73,17 +73,10 @@ double mainThreadWork(const std::function<void()> &start, const std::function<bo
 {
     QTimer wake;
     wake.start(100);
-    QElapsedTimer clock;
-    clock.start();
     const qint64 from = threadTime();
     start();
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (clock.elapsed() > 120000) {
-            std::printf("gave up waiting after two minutes\n");
-            return -1;
-        }
-    }
+    if (!bench::turnUntil(done, QEventLoop::WaitForMoreEvents))
+        return -1;
     return double(threadTime() - from);
 }
 
