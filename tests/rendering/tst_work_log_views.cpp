@@ -12,6 +12,7 @@
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Icons.h"
 
+#include "AnimationsOff.h"
 #include "ManualAnimationDriver.h"
 
 #include <QApplication>
@@ -467,8 +468,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, content);
         ManualAnimationDriver animations;
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        const test::AnimationsOff animationsOff;
         QScrollArea page;
         page.setWidgetResizable(true);
         auto *column = new QWidget;
@@ -567,8 +567,7 @@ private Q_SLOTS:
             content += QLatin1Char('\n');
         }
         content += QStringLiteral("the last line");
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        const test::AnimationsOff animationsOff;
         QScrollArea page;
         page.setWidgetResizable(true);
         auto *column = new QWidget;
@@ -702,8 +701,7 @@ private Q_SLOTS:
                                 : step(type, QStringLiteral("%1 ").arg(i) + mixed(1 + random.bounded(8)) + u'\n' + mixed(3)));
             }
         }
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        const test::AnimationsOff animationsOff;
         LogPage logPage(logs, QSize(700, 600));
         QVERIFY(logPage.open());
         QScrollArea &page = logPage.page;
@@ -810,8 +808,7 @@ private Q_SLOTS:
                  << step(WorkLogType::toolResult, QStringLiteral("FAILED tests/test_order - assert 3 == 4\n"))
                  << step(WorkLogType::fileChange, QStringLiteral("Created src/module.py"));
         }
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        const test::AnimationsOff animationsOff;
         LogPage logPage(logs, QSize(900, 700));
         QVERIFY(logPage.open());
         QScrollArea &page = logPage.page;
@@ -849,8 +846,7 @@ private Q_SLOTS:
     // step's summary takes more lines, and the steps below it still show whole.
     void narrowerReplyShowsEveryStep()
     {
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([] { Animations::setEnabled(true); });
+        const test::AnimationsOff animationsOff;
         QWidget page;
         page.resize(1000, 1600);
         MessageBubble::Fields fields;

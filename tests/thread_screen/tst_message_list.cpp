@@ -1,7 +1,8 @@
+#include "AnimationsOff.h"
 #include "ApiKeyScope.h"
+#include "LongTexts.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
-#include "LongTexts.h"
 #include "WholeText.h"
 
 #include "thread_screen/MessageListView.h"
@@ -120,9 +121,7 @@ private Q_SLOTS:
     {
         QFETCH(int, from);
         QFETCH(int, width);
-        const bool animations = Animations::isEnabled();
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        const test::AnimationsOff animationsOff;
         QList<WorkLogEntry> steps;
         for (int i = 0; i < 6; ++i) {
             steps.append(WorkLogEntry::make(i % 2 ? WorkLogType::toolCall : WorkLogType::reasoning,
@@ -276,9 +275,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, reach);
         QFETCH(QString, grows);
-        const bool animations = Animations::isEnabled();
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        const test::AnimationsOff animationsOff;
         QList<WorkLogEntry> steps;
         for (int i = 0; i < 6; ++i) {
             steps.append(WorkLogEntry::make(i % 2 ? WorkLogType::toolCall : WorkLogType::reasoning,

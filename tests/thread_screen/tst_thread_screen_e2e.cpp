@@ -4,6 +4,7 @@
 //
 // With BREVANTO_SCREENSHOT_DIR set, the cases also save what the screen shows at their main steps.
 
+#include "AnimationsOff.h"
 #include "FileDialogs.h"
 #include "IdentityEmulator.h"
 #include "RunTask.h"
@@ -479,9 +480,7 @@ private Q_SLOTS:
         QFETCH(bool, atTheEnd);
         // Measured on a still screen: with the list's slides and scrolls easing, the place came
         // out a pixel off now and then.
-        const bool animations = Animations::isEnabled();
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        const test::AnimationsOff animationsOff;
         auto item = [](QJsonObject item) { return QJsonObject{{"type", "response.item.completed"}, {"item", item}}; };
         QList<QJsonObject> reply;
         for (int i = 0; i < stepCount; ++i) {
@@ -562,9 +561,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, atTheEnd);
         QFETCH(bool, opensTheLog);
-        const bool animations = Animations::isEnabled();
-        Animations::setEnabled(false);
-        const auto restoreAnimations = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        const test::AnimationsOff animationsOff;
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view, {1000, 700}));
         test::LoopbackServer peer;
@@ -965,9 +962,7 @@ private Q_SLOTS:
             }
         } clock;
         clock.release.setSingleShot(true);
-        const bool animations = Animations::isEnabled();
-        Animations::setEnabled(false);
-        const auto restoreAnimations = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        const test::AnimationsOff animationsOff;
 
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view, window));

@@ -1,3 +1,4 @@
+#include "AnimationsOff.h"
 #include "ApiKeyScope.h"
 #include "FileDialogs.h"
 #include "LoopbackServer.h"
@@ -526,9 +527,7 @@ private slots:
         QFETCH(QSize, window);
         QFETCH(QString, typed);
         // Where it stands once in: without the slide it is there at once.
-        const bool animations = Animations::isEnabled();
-        Animations::setEnabled(false);
-        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        const test::AnimationsOff animationsOff;
         show(window.width());
         view->resize(window);
         QWidget *dock = view->composerDock();
