@@ -4,6 +4,7 @@
 #include "onboarding/ForgotPasswordView.h"
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/FoldingBox.h"
@@ -134,12 +135,7 @@ void EmailAuthView::build()
     connect(m_passwordField, &FormField::edited, m_model, &EmailAuthViewModel::setPassword);
     connect(m_forgotPassword, &QAbstractButton::clicked, m_model, [this] { m_model->setShowForgotPassword(true); });
     connect(m_submit, &QAbstractButton::clicked, m_model, &EmailAuthViewModel::submit);
-    for (FormField *field : {m_nameField, m_emailField, m_passwordField}) {
-        connect(field, &FormField::submitted, m_submit, [this] {
-            if (m_submit->isEnabled())
-                m_submit->click();
-        });
-    }
+    ButtonKeys::submitWith(m_submit, {m_nameField->entry(), m_emailField->entry(), m_passwordField->entry()});
     // The other form's first field takes the keyboard, as when the sheet opened: left on the
     // switch, the name typed next went nowhere, and a Tab on went round to the close button,
     // where the name's first space closed the sheet.

@@ -2,6 +2,7 @@
 
 #include "onboarding/FormField.h"
 #include "platform/Catalog.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
@@ -67,10 +68,7 @@ ForgotPasswordView::ForgotPasswordView(ForgotPasswordViewModel::SendReset sendRe
 
     connect(m_emailField, &FormField::edited, m_model, &ForgotPasswordViewModel::setEmail);
     connect(m_send, &QAbstractButton::clicked, m_model, &ForgotPasswordViewModel::sendResetLink);
-    connect(m_emailField, &FormField::submitted, m_send, [this] {
-        if (m_send->isEnabled())
-            m_send->click();
-    });
+    ButtonKeys::submitWith(m_send, {m_emailField->entry()});
     connect(m_model, &ForgotPasswordViewModel::changed, this, &ForgotPasswordView::refresh);
     refresh();
 }

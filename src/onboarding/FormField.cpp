@@ -37,7 +37,6 @@ FormField::FormField(const QString &title, const QString &placeholder, KeyboardT
     layout->addWidget(m_entry);
 
     connect(m_entry, &QLineEdit::textEdited, this, &FormField::onTextEdited);
-    connect(m_entry, &QLineEdit::returnPressed, this, &FormField::submitted);
 }
 
 QString FormField::text() const

@@ -27,8 +27,6 @@ public:
 
 Q_SIGNALS:
     void edited(const QString &text);
-    // Return or Enter in the entry: the sheet sends its form, as a desktop dialog's default button does.
-    void submitted();
 
 private:
     void onTextEdited(const QString &text);

@@ -56,9 +56,7 @@ void OnboardingNextButton::paintEvent(QPaintEvent *)
     if (!m_lastPage)
         painter.drawPixmap(left + textWidth + spacing, (height() - chevronSize) / 2,
                            Icons::pixmap(QStringLiteral("chevron.right"), chevronSize, Qt::black, devicePixelRatioF()));
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, height() / 2.0 - 1);
-    FocusRing::paint(painter, this, ring);
+    FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1);
 }
 
 } // namespace brevanto
