@@ -24,7 +24,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStyle>
@@ -148,9 +147,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-        FocusRing::paint(painter, this, ring);
+        FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 11);
     }
 };
 

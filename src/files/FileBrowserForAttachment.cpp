@@ -18,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -117,9 +116,7 @@ void FileRowForAttachment::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(hover);
         painter.drawRoundedRect(rect(), 8, 8);
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        FocusRing::paint(painter, this, ring);
+        FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 8);
     }
     if (isFolder())
         return;

@@ -245,9 +245,7 @@ void CreatedFileCard::paintEvent(QPaintEvent *)
     painter.setClipping(false);
     painter.setPen(QPen(AppTheme::divider(), 1));
     painter.drawPath(card);
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cardRadius - 1, cardRadius - 1);
-    FocusRing::paint(painter, this, ring);
+    FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), cardRadius - 1);
 }
 
 // ---- Strip ----

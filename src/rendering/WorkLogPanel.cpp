@@ -10,7 +10,6 @@
 #include "platform/ui/SystemColors.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,9 +75,7 @@ void WorkLogPanelHeader::paintEvent(QPaintEvent *)
     painter.rotate(-90 * (1 - m_turn.value()));
     painter.drawPixmap(QPointF(-headerChevronSize / 2.0, -headerChevronSize / 2.0), chevron);
     painter.restore();
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    FocusRing::paint(painter, this, ring);
+    FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
 }
 
 WorkLogPanel::WorkLogPanel(const QList<WorkLogEntry> &logs, bool isExpanded, QWidget *parent)

@@ -25,7 +25,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,9 +94,7 @@ protected:
         constexpr int arrowSize = 14;
         const QRect arrow(width() - 14 - arrowSize, (height() - arrowSize) / 2, arrowSize, arrowSize);
         Icons::icon(QStringLiteral("chevron.down"), AppTheme::textSecondary(), arrowSize).paint(&painter, arrow);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-        FocusRing::paint(painter, this, shape);
+        FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 11);
     }
 };
 

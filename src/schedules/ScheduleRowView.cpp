@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -125,9 +124,7 @@ void ScheduleRowView::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), withOpacity(AppTheme::card(), 0.6));
     if (m_wide)
         painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), withOpacity(Qt::white, 0.1));
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-    FocusRing::paint(painter, this, ring);
+    FocusRing::paint(painter, this, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
 }
 
 } // namespace brevanto

@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOption>
 #include <QVBoxLayout>
 
@@ -96,9 +95,7 @@ void SkillToggleRow::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(hover);
     painter.drawRoundedRect(rect(), 8, 8);
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    FocusRing::paint(painter, this, ring);
+    FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 8);
 }
 
 SkillsSelectionSheet::SkillsSelectionSheet(Binding enabledSkills, std::function<void()> dismiss, QWidget *parent)

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -78,9 +77,7 @@ protected:
             return;
         QPainter painter(this);
         painter.fillRect(rect(), AppTheme::hoverFill());
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-        FocusRing::paint(painter, this, ring);
+        FocusRing::paint(painter, this, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
     }
 };
 

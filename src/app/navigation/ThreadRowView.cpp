@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -211,9 +210,7 @@ void ThreadRowView::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), AppTheme::hairline());
     // The keyboard's row is told apart from the open thread's, which is lit the same.
     if (m_state.hasKeyboard) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-        FocusRing::draw(painter, ring);
+        FocusRing::draw(painter, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
     }
 }
 

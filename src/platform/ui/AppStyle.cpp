@@ -9,7 +9,6 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QStyleOption>
 #include <QStyleFactory>
@@ -54,11 +53,9 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *optio
         return;
     }
     const QRectF area = qobject_cast<const QAbstractButton *>(widget) ? QRectF(widget->rect()) : QRectF(option->rect);
-    QPainterPath ring;
-    ring.addRoundedRect(area.adjusted(1, 1, -1, -1), 6, 6);
     painter->save();
     painter->setClipping(false);
-    FocusRing::paint(*painter, widget, ring);
+    FocusRing::paint(*painter, widget, area.adjusted(1, 1, -1, -1), 6);
     painter->restore();
 }
 
@@ -68,9 +65,7 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     if (control != CC_ToolButton || !(option->state & State_HasFocus))
         return;
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 6, 6);
-    FocusRing::paint(*painter, widget, ring);
+    FocusRing::paint(*painter, widget, QRectF(option->rect).adjusted(1, 1, -1, -1), 6);
 }
 
 } // namespace brevanto

@@ -93,9 +93,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        FocusRing::paint(painter, m_view, ring);
+        FocusRing::paint(painter, m_view, QRectF(rect()).adjusted(1, 1, -1, -1), 8);
     }
 
 private:
@@ -136,6 +134,19 @@ void FocusRing::paint(QPainter &painter, const QWidget *widget, const QPainterPa
 {
     if (shows(widget))
         draw(painter, shape);
+}
+
+void FocusRing::paint(QPainter &painter, const QWidget *widget, const QRectF &area, qreal radius)
+{
+    if (shows(widget))
+        draw(painter, area, radius);
+}
+
+void FocusRing::draw(QPainter &painter, const QRectF &area, qreal radius)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(area, radius, radius);
+    draw(painter, shape);
 }
 
 void FocusRing::draw(QPainter &painter, const QPainterPath &shape)

@@ -2,6 +2,7 @@
 
 class QPainter;
 class QPainterPath;
+class QRectF;
 class QWidget;
 
 namespace brevanto {
@@ -21,9 +22,12 @@ public:
     static bool shows(const QWidget *widget);
     // Draws the ring along `shape` while `widget` shows the keyboard's place.
     static void paint(QPainter &painter, const QWidget *widget, const QPainterPath &shape);
+    // The same along a rectangle with round corners of `radius`: the usual shape.
+    static void paint(QPainter &painter, const QWidget *widget, const QRectF &area, qreal radius);
     // Draws the ring along `shape` now: for a part of a view that keeps the keyboard itself (the
     // row the keyboard is on in a list of rows), which decides when that part shows it.
     static void draw(QPainter &painter, const QPainterPath &shape);
+    static void draw(QPainter &painter, const QRectF &area, qreal radius);
     // A ring round the whole of `view`, drawn over what it holds, for a view made of widgets of
     // its own (a list of rows) that takes the keyboard itself.
     static void frame(QWidget *view);

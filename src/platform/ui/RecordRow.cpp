@@ -9,7 +9,6 @@
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace brevanto {
 
@@ -146,9 +145,7 @@ void RecordRow::paintEvent(QPaintEvent *)
         p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor::fromRgbF(1, 1, 1, 0.1f));
     // The kit's ring, as every control Tab reaches shows it: the faint fill alone is the hover's
     // too, and on a list of one row it was all that told where the keyboard was.
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
-    FocusRing::paint(p, this, ring);
+    FocusRing::paint(p, this, QRectF(rect()).adjusted(2, 2, -2, -2), 8);
 }
 
 } // namespace brevanto

@@ -4,7 +4,6 @@
 #include "StyleSheet.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace brevanto {
 
@@ -54,9 +53,7 @@ void TextButton::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
-    QPainterPath ring;
-    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    FocusRing::paint(painter, this, ring);
+    FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
 }
 
 QColor withOpacity(QColor color, qreal opacity)
