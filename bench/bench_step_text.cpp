@@ -6,7 +6,9 @@
 // of 2,000 lines of the same kind; the cost follows what shows, so the goal is at most 2), the
 // times for one line of 1 MB and of 3 MB, and "ratio work log 500/50 steps: Y": a folded work log
 // of 500 steps opened against one of 50 (the steps out of sight are not laid out, so the goal is at
-// most 2 here too).
+// most 2 here too). Then "ratio step output summary 100 MB/1 MB": an open work log holding a command and
+// its result, made and painted with the result's row folded, for an output of 100 MB against one of
+// 1 MB (a summary reads what it shows, so the goal is at most 2).
 #include "BenchTiming.h"
 
 #include "rendering/AgentStepItem.h"
@@ -125,6 +127,20 @@ double openWorkLog(int steps)
     return best;
 }
 
+// Nanoseconds from making an open work log with a command and its result of `output` to the end
+// of its first paint, the result's row folded (its summary showing); best of five.
+double showSummary(const QString &output)
+{
+    const QList<WorkLogEntry> logs{step(WorkLogType::toolCall, QStringLiteral("make -C /workspace/build all")),
+                                   step(WorkLogType::toolResult, output)};
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        settle();
+        best = std::min(best, timed([&] { Window window(logs, true); window.scroll.repaint(); }));
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,6 +161,21 @@ int main(int argc, char **argv)
     const double threeMegabytes = openStepText(oneLine(3 * 1000 * 1000));
     std::printf("step text: one line of 3 MB opened in %.1f ms\n", threeMegabytes / 1e6);
     std::fflush(stdout);
+
+    // A summary reads what it shows, whatever the length of the output behind it.
+    const QString megabyteOutput = outputLines(13000).left(1000 * 1000);
+    QString hundredMegabytes;
+    hundredMegabytes.reserve(100 * megabyteOutput.size());
+    for (int i = 0; i < 100; ++i)
+        hundredMegabytes += megabyteOutput;
+    const double summarySmall = showSummary(megabyteOutput);
+    const double summaryLarge = showSummary(hundredMegabytes);
+    std::printf("step output summary: a work log with an output of 1 MB shown in %.1f ms, of 100 MB in %.1f ms\n",
+                summarySmall / 1e6, summaryLarge / 1e6);
+    std::printf("ratio step output summary 100 MB/1 MB: %.2f\n", summaryLarge / summarySmall);
+    std::fflush(stdout);
+    hundredMegabytes.clear();
+    hundredMegabytes.squeeze();
 
     const double fewSteps = openWorkLog(50);
     const double manySteps = openWorkLog(500);

@@ -21,6 +21,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace brevanto {
 
 namespace {
@@ -115,6 +117,102 @@ int rowHeight(const QString &summary, bool singleLine, qreal textWidth)
     layOutSummary(layout, summary, singleLine, textWidth);
     const qreal lineHeight = QFontMetricsF(bodyFont()).height();
     return qCeil(std::max(lineHeight, layout.boundingRect().height())) + 2 * rowInset;
+}
+
+// A summary of a command, its result, a file change or a text step: the step's content with every
+// "/workspace/" taken out, then every "Executed: " of what is left, trimmed, and cut after its
+// first `summaryLimit` characters.
+//
+// The content read as those removals leave it, one unit at a time from its start, so that a
+// summary reads no more of a step's output than it shows (a first "Executed: " may only be seen
+// once a "/workspace/" inside it is gone).
+class SummaryReader {
+public:
+    explicit SummaryReader(QStringView content)
+        : m_content(content)
+    {
+    }
+
+    // The next unit; false at the end.
+    bool next(QChar *c)
+    {
+        for (;;) {
+            while (m_count < executed.size() && readAhead()) {
+            }
+            if (m_count == 0)
+                return false;
+            if (m_count == executed.size() && aheadIsExecuted()) {
+                m_count = 0;
+                continue;
+            }
+            *c = m_ahead[m_first];
+            m_first = (m_first + 1) % m_ahead.size();
+            --m_count;
+            return true;
+        }
+    }
+
+    // The next unit that is no white space; false when only white space is left.
+    bool nextOtherThanSpace(QChar *c)
+    {
+        for (;;) {
+            // White space stands for itself: neither word taken out begins with it.
+            if (m_count == 0) {
+                while (m_at < m_content.size() && m_content.at(m_at).isSpace())
+                    ++m_at;
+            }
+            if (!next(c))
+                return false;
+            if (!c->isSpace())
+                return true;
+        }
+    }
+
+private:
+    static constexpr QStringView workspace = u"/workspace/";
+    static constexpr QStringView executed = u"Executed: ";
+
+    // Reads the next unit of the content with every "/workspace/" taken out; false at the end.
+    bool readAhead()
+    {
+        while (m_content.sliced(m_at).startsWith(workspace))
+            m_at += workspace.size();
+        if (m_at >= m_content.size())
+            return false;
+        m_ahead[(m_first + m_count) % m_ahead.size()] = m_content.at(m_at++);
+        ++m_count;
+        return true;
+    }
+
+    bool aheadIsExecuted() const
+    {
+        for (qsizetype i = 0; i < executed.size(); ++i) {
+            if (m_ahead[(m_first + i) % m_ahead.size()] != executed.at(i))
+                return false;
+        }
+        return true;
+    }
+
+    QStringView m_content;
+    qsizetype m_at = 0;
+    // What the first removal left, read ahead far enough to see a whole "Executed: ".
+    std::array<QChar, executed.size()> m_ahead;
+    qsizetype m_first = 0;
+    qsizetype m_count = 0;
+};
+
+// The longest a summary's text may be in UTF-16 units, however few characters that makes: one
+// character can be a megabyte of marks stacked on a letter.
+constexpr qsizetype longestSummary = 1024;
+
+// `text` without its last character, which may go on past it (the first part of one when that is
+// all there is, cut where a code point ends).
+QString wholeCharactersOf(const QString &text)
+{
+    const qsizetype characters = text::graphemeCount(text);
+    if (characters > 1)
+        return text::graphemePrefix(text, characters - 1);
+    return text.left(text.size() - (text.size() > 1 && text.back().isHighSurrogate() ? 1 : 0));
 }
 
 } // namespace
@@ -243,14 +341,33 @@ QString LogItemBox::displayText(const WorkLogEntry &log)
 {
     if (!isCommandLike(log.type))
         return log.content;
-    QString text = log.content;
-    text.remove(QStringLiteral("/workspace/"));
-    text.remove(QStringLiteral("Executed: "));
-    text = text.trimmed();
-    // Counted as a reader counts characters, so an emoji is never cut in half.
-    if (text::graphemeCountExceeds(text, summaryLimit))
-        return text::graphemePrefix(text, summaryLimit) + QStringLiteral("...");
-    return text;
+    // Read from the start as far as the summary shows: a tool's output may be a hundred megabytes.
+    SummaryReader reader(log.content);
+    QString head;
+    QChar c;
+    bool ended = false;
+    // The text as cleaned and trimmed at its start, until it holds more characters than the
+    // summary shows (counted as a reader counts them, so an emoji is never cut in half).
+    for (qsizetype wanted = 4 * (summaryLimit + 1);; wanted = std::min(2 * wanted, longestSummary)) {
+        while (head.size() < wanted) {
+            if (!(head.isEmpty() ? reader.nextOtherThanSpace(&c) : reader.next(&c))) {
+                ended = true;
+                break;
+            }
+            head.append(c);
+        }
+        if (text::graphemeCountExceeds(head, summaryLimit))
+            break;
+        if (ended)
+            return head.trimmed();
+        if (head.size() >= longestSummary)
+            return wholeCharactersOf(head) + QStringLiteral("...");
+    }
+    const QString shown = text::graphemePrefix(head, summaryLimit);
+    // Cut only when more than white space follows what it shows; else the text ends there.
+    const bool more = std::any_of(head.cbegin() + shown.size(), head.cend(), [](QChar c) { return !c.isSpace(); })
+        || (!ended && reader.nextOtherThanSpace(&c));
+    return more ? shown + QStringLiteral("...") : shown.trimmed();
 }
 
 bool LogItemBox::isExpandable(const WorkLogEntry &log)

@@ -138,12 +138,13 @@ QString MessageBubble::cleanContent(const QString &content)
 
 QList<WorkLogEntry> MessageBubble::visibleWorkLogs(const QList<WorkLogEntry> &logs, const QString &content)
 {
-    const QString reply = cleanContent(content).trimmed();
+    const QString reply = cleanContent(content);
     QList<WorkLogEntry> out;
     for (const WorkLogEntry &log : logs) {
         if (log.type == WorkLogType::text || log.content == QLatin1String("Run Summary"))
             continue;
-        if (log.type == WorkLogType::reasoning && log.content.trimmed() == reply)
+        // Compared where it stands: a step's text may be megabytes long.
+        if (log.type == WorkLogType::reasoning && QStringView(log.content).trimmed() == reply)
             continue;
         out.append(log);
     }

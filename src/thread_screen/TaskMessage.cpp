@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 QString TaskMessage::title(const QString &trimmedText)
 {
-    if (text::graphemeCount(trimmedText) <= titleLength)
+    if (!text::graphemeCountExceeds(trimmedText, titleLength))
         return trimmedText;
     return text::graphemePrefix(trimmedText, titleLength) + u"..."_s;
 }

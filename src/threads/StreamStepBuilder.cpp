@@ -65,8 +65,7 @@ StreamStep StreamStepBuilder::toolStarted(const StreamEvent &event)
     }
     if (tool == u"Task") {
         const QString task = input.prompt.value_or(description);
-        const QString lower = task.toLower();
-        if (lower.contains(u"research") || lower.contains(u"investigate"))
+        if (task.contains(u"research", Qt::CaseInsensitive) || task.contains(u"investigate", Qt::CaseInsensitive))
             return appendStep(makeStep(WorkLogType::deepResearch, task, description));
         WorkLogEntry entry =
             makeStep(WorkLogType::skill, QStringLiteral("Running Agent Task"), description);

@@ -193,7 +193,7 @@ std::optional<QString> ToolClassifiers::webSearchQuery(const QString &command,
             if (const auto query = firstGroup(jsonQueryPattern(), command))
                 return query;
             const QString trimmed = command.trimmed();
-            if (!trimmed.isEmpty() && !trimmed.contains(u'{') && text::graphemeCount(trimmed) < 200)
+            if (!trimmed.isEmpty() && !trimmed.contains(u'{') && !text::graphemeCountExceeds(trimmed, 199))
                 return trimmed;
         }
     }
@@ -271,9 +271,8 @@ std::optional<QString> ToolClassifiers::skillName(const QString &text)
         {u"deep-research", u"Deep Research"},
         {u"memory", u"Memory"},
     };
-    const QString lower = text.toLower();
     for (const auto &[key, name] : knownSkills) {
-        if (lower.contains(key))
+        if (text.contains(key, Qt::CaseInsensitive))
             return name.toString();
     }
     return std::nullopt;
@@ -293,7 +292,7 @@ ToolClassifiers::ToolStep ToolClassifiers::classifyToolCall(const ToolCall &call
     if (isDeepResearch(text))
         return {WorkLogType::deepResearch, deepResearchTopic(text).value_or(QStringLiteral("Deep Research")), {}};
 
-    const bool describedAsWebSearch = call.description.toLower().contains(u"searching web:");
+    const bool describedAsWebSearch = call.description.contains(u"searching web:", Qt::CaseInsensitive);
     if (describedAsWebSearch || isWebSearch(text, call.toolName) || isWebSearchResult(call.output.value_or(QString()))) {
         std::optional<QString> query = searchQuery(call.description);
         if (!query)
@@ -307,7 +306,7 @@ ToolClassifiers::ToolStep ToolClassifiers::classifyToolCall(const ToolCall &call
 
     const QString summary = call.summary.value_or(QString());
     if (text.contains(u".claude/skills/") || (call.toolName && call.toolName->toLower() == u"skill")
-        || text.toLower().contains(u"launching skill:") || summary.toLower().contains(u"using skill")) {
+        || text.contains(u"launching skill:", Qt::CaseInsensitive) || summary.contains(u"using skill", Qt::CaseInsensitive)) {
         std::optional<QString> name = skillName(text);
         if (!name && call.summary)
             name = skillName(summary);

@@ -8,6 +8,7 @@
 #include "rendering/WorkLogsView.h"
 
 #include "platform/LinePieces.h"
+#include "platform/Text.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Icons.h"
@@ -30,6 +31,7 @@
 #include <QtTest>
 #include "PatientWaits.h"
 #include "ScrollBars.h"
+#include "UnreadableMiddle.h"
 
 using namespace brevanto;
 using brevanto::test::ManualAnimationDriver;
@@ -123,6 +125,22 @@ private Q_SLOTS:
         QTest::newRow("cut after cleaning") << WorkLogType::text << "  Executed: " + repeated("b", 60) + "  "
                                             << repeated("b", 60);
         QTest::newRow("blank text step is empty") << WorkLogType::text << "  \n \n" << "";
+        // The words taken out are taken out as two removals over the whole text would.
+        QTest::newRow("executed seen once a workspace inside it is gone")
+            << WorkLogType::toolCall << "Exec/workspace/uted: ls" << "ls";
+        QTest::newRow("a workspace left by a removal stays") << WorkLogType::toolCall << "/works/workspace/pace/a"
+                                                             << "/workspace/a";
+        QTest::newRow("white space left by removals at the start") << WorkLogType::toolResult
+                                                                   << " Executed: \n /workspace/ x" << "x";
+        QTest::newRow("only white space and removals after the 60th character")
+            << WorkLogType::toolResult << repeated("a", 60) + "  \n Executed: /workspace/ \n" << repeated("a", 60);
+        QTest::newRow("61st character after white space") << WorkLogType::toolResult << repeated("a", 60) + " \n\n b"
+                                                          << repeated("a", 60) + "...";
+        QTest::newRow("a megabyte of white space before the text")
+            << WorkLogType::toolResult << repeated(" \n", 500000) + "done" << "done";
+        // One character of thousands of marks is cut where the summary's room ends.
+        QTest::newRow("one character longer than a summary holds")
+            << WorkLogType::toolCall << "x" + repeated(QStringLiteral("\u0301"), 5000) << "x" + repeated(QStringLiteral("\u0301"), 1023) + "...";
         QTest::newRow("reasoning untouched") << WorkLogType::reasoning << "Look at /workspace/\n\nthen " + repeated("r", 80)
                                              << "Look at /workspace/\n\nthen " + repeated("r", 80);
         QTest::newRow("web search untouched") << WorkLogType::webSearch << " Executed: /workspace/ "
@@ -134,6 +152,81 @@ private Q_SLOTS:
         QFETCH(QString, content);
         QFETCH(QString, expected);
         QCOMPARE(LogItemBox::displayText(step(type, content)), expected);
+    }
+
+    // The summary, read from the start of a step's content as far as it shows, is the one that
+    // reading the whole content gives: random contents made of the words taken out, their pieces,
+    // white space, letters, marks and emoji, around the summary's length.
+    void summaryReadsAsTheWholeContentWould()
+    {
+        const auto whole = [](QString text) {
+            text.remove(QStringLiteral("/workspace/"));
+            text.remove(QStringLiteral("Executed: "));
+            text = text.trimmed();
+            if (text::graphemeCountExceeds(text, 60))
+                return text::graphemePrefix(text, 60) + QStringLiteral("...");
+            return text;
+        };
+        const QStringList pieces{QStringLiteral("/workspace/"), QStringLiteral("Executed: "), QStringLiteral("/works"),
+                                 QStringLiteral("pace/"), QStringLiteral("Exec"), QStringLiteral("uted: "),
+                                 QStringLiteral(" "), QStringLiteral("\n"), QStringLiteral("a"), QStringLiteral("b"),
+                                 QStringLiteral("\u0301"), flag, QString::fromUtf8("\xF0\x9F\x91\x8D")};
+        QRandomGenerator random(74);
+        for (int round = 0; round < 3000; ++round) {
+            QString content;
+            const int count = int(random.bounded(120));
+            for (int i = 0; i < count; ++i)
+                content += pieces.at(int(random.bounded(pieces.size())));
+            for (const WorkLogType type : {WorkLogType::toolCall, WorkLogType::toolResult}) {
+                const QString shown = LogItemBox::displayText(step(type, content));
+                QVERIFY2(shown == whole(content), qPrintable(content));
+            }
+        }
+    }
+
+    // What a step's row shows of a tool's output (its summary, whether it opens, its folded height,
+    // the row itself) reads the output's start, never the whole: the middle of the output here is
+    // memory nobody may read. So does the check of a reasoning step against the reply beside it.
+    void summariesReadWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<WorkLogType>("type");
+        const std::pair<const char *, WorkLogType> kinds[] = {{"command", WorkLogType::toolCall},
+                                                              {"result", WorkLogType::toolResult},
+                                                              {"file change", WorkLogType::fileChange},
+                                                              {"text", WorkLogType::text}};
+        for (const auto &[kind, type] : kinds) {
+            QTest::addRow("summary of a %s", kind) << "summary" << type;
+            QTest::addRow("folded row of a %s", kind) << "row" << type;
+        }
+        QTest::newRow("whether a result opens") << "opens" << WorkLogType::toolResult;
+        QTest::newRow("folded height") << "height" << WorkLogType::toolResult;
+        QTest::newRow("reasoning beside the reply") << "reasoning" << WorkLogType::reasoning;
+    }
+    void summariesReadWhatTheyShow()
+    {
+        QFETCH(QString, what);
+        QFETCH(WorkLogType, type);
+        const test::TextWithUnreadableMiddle output(QStringLiteral("  Executed: make -C /workspace/build all\n")
+                                                        + repeated(QStringLiteral("[build] compiling a unit\n"), 400),
+                                                    4 * 1024 * 1024, QStringLiteral("done\n"));
+        QVERIFY(output.isValid());
+        const WorkLogEntry log = step(type, output.text());
+        if (what == QLatin1String("summary")) {
+            QCOMPARE(LogItemBox::displayText(log), QStringLiteral("make -C build all\n[build] compiling a unit\n[build] compiling..."));
+        } else if (what == QLatin1String("row")) {
+            LogItemBox box(log);
+            box.resize(600, box.heightForWidth(600));
+            QVERIFY(!box.grab().isNull());
+            QVERIFY(box.summary().endsWith(QLatin1String("...")));
+        } else if (what == QLatin1String("opens")) {
+            QVERIFY(LogItemBox::isExpandable(log));
+        } else if (what == QLatin1String("height")) {
+            QCOMPARE(LogItemBox::foldedHeight(log, 600), LogItemBox::foldedHeight(step(type, QStringLiteral("make")), 600));
+        } else {
+            const QList<WorkLogEntry> shown = MessageBubble::visibleWorkLogs({log}, QStringLiteral("The build passed."));
+            QCOMPARE(shown.size(), 1);
+        }
     }
 
     void isExpandable_data()

@@ -3,6 +3,8 @@
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/TaskMessage.h"
 
+#include "UnreadableMiddle.h"
+
 #include <QTest>
 
 using namespace brevanto;
@@ -127,6 +129,16 @@ private slots:
         QCOMPARE(AgentPickerSheet::instructionPreview(forty + "j"), std::optional<QString>(forty + "..."));
         QCOMPARE(AgentPickerSheet::instructionPreview(QString()), std::nullopt);
         QCOMPARE(AgentPickerSheet::instructionPreview(std::nullopt), std::nullopt);
+    }
+
+    // A task's title and an agent's instructions in the picker read the start of a text of any
+    // length: the middle of the text here is memory nobody may read.
+    void shortFormsReadTheStartOfALongText()
+    {
+        const test::TextWithUnreadableMiddle text(QString(16 * 1024, QLatin1Char('t')), 4 * 1024 * 1024, QStringLiteral("end"));
+        QVERIFY(text.isValid());
+        QCOMPARE(TaskMessage::title(text.text()), QString(50, QLatin1Char('t')) + "...");
+        QCOMPARE(AgentPickerSheet::instructionPreview(text.text()), std::optional<QString>(QString(40, QLatin1Char('t')) + "..."));
     }
 
     void pickersLoadingStates()
