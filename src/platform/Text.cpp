@@ -1,55 +1,65 @@
 #include "Text.h"
 
+#include <unicode/ubrk.h>
+
 #include <algorithm>
+#include <limits>
 
 namespace brevanto::text {
 
+namespace {
+
+// ICU's character break iterator, opened once a thread (reading its rules from ICU's data costs
+// a few milliseconds) and cloned for each walk, which costs about as much as a small allocation.
+UBreakIterator *characterIterator()
+{
+    thread_local const std::unique_ptr<UBreakIterator, void (*)(UBreakIterator *)> opened(
+        [] {
+            UErrorCode status = U_ZERO_ERROR;
+            UBreakIterator *iterator = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+            return U_SUCCESS(status) ? iterator : nullptr;
+        }(),
+        [](UBreakIterator *iterator) { ubrk_close(iterator); });
+    return opened.get();
+}
+
+} // namespace
+
+void GraphemeFinder::Close::operator()(UBreakIterator *iterator) const
+{
+    ubrk_close(iterator);
+}
+
 GraphemeFinder::GraphemeFinder(QStringView text)
-    : m_text(text)
-    , m_qt(QTextBoundaryFinder::Grapheme, text)
+    // ICU counts in 32 bits: a text longer than that is walked as far as they reach.
+    : m_text(text.first(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max())))
 {
+    UErrorCode status = U_ZERO_ERROR;
+    if (const UBreakIterator *prototype = characterIterator())
+        m_icu.reset(ubrk_clone(prototype, &status));
+    if (m_icu)
+        ubrk_setText(m_icu.get(), m_text.utf16(), int32_t(m_text.size()), &status);
+    if (U_FAILURE(status))
+        m_icu.reset();
 }
 
-qsizetype GraphemeFinder::codePointEnd(qsizetype at) const
-{
-    if (m_text.at(at).isHighSurrogate() && at + 1 < m_text.size() && m_text.at(at + 1).isLowSurrogate())
-        return at + 2;
-    return at + 1;
-}
-
-bool GraphemeFinder::isRegionalIndicatorAt(qsizetype at) const
-{
-    // U+1F1E6 to U+1F1FF.
-    return at + 1 < m_text.size() && m_text.at(at).unicode() == 0xD83C && m_text.at(at + 1).unicode() >= 0xDDE6
-        && m_text.at(at + 1).unicode() <= 0xDDFF;
-}
+GraphemeFinder::~GraphemeFinder() = default;
 
 qsizetype GraphemeFinder::toNextBoundary()
 {
     if (m_position >= m_text.size())
         return -1;
-    // The position is a boundary: a row of regional indicators running through it has an even
-    // number of them before it, so counting from here pairs them as counting from the row's
-    // first does.
-    qsizetype at = m_position;
-    qsizetype indicators = 0; // in a row just before `at`, from the position on
-    for (;;) {
-        const bool indicator = isRegionalIndicatorAt(at);
-        at = codePointEnd(at);
-        indicators = indicator ? indicators + 1 : 0;
-        if (at >= m_text.size())
-            break;
-        if (indicators > 0 && isRegionalIndicatorAt(at)) {
-            if (indicators % 2 == 0)
-                break;
-            continue;
-        }
-        m_qt.setPosition(at);
-        if (m_qt.isAtBoundary())
-            break;
+    if (m_icu) {
+        const int32_t next = ubrk_next(m_icu.get());
+        m_position = next == UBRK_DONE ? m_text.size() : next;
+    } else {
+        // Without ICU's data (never on a system that has Qt): code points, at least never
+        // splitting a surrogate pair.
+        const bool pair = m_text.at(m_position).isHighSurrogate() && m_position + 1 < m_text.size()
+            && m_text.at(m_position + 1).isLowSurrogate();
+        m_position += pair ? 2 : 1;
     }
-    m_position = at;
-    return at;
+    return m_position;
 }
 
 qsizetype graphemeCount(const QString &text)
@@ -61,72 +71,29 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
-namespace {
-
-// The ends of the first `count` user-perceived characters of `text`, as far as they lie inside its
-// first `length` units (fewer when the text ends sooner or the count does not fit). Whether a
-// place is a boundary hangs on the text before it and on the code point that begins there, so a
-// boundary found before the end of the part read is one in the whole text too, once the part ends
-// between code points: a part that ends inside a surrogate pair reads the pair's low half as well
-// (else a skin tone or a person after a joiner, cut in half, would stand apart from the emoji it
-// belongs to). A boundary at the part's end is not final: what follows may join it.
-qsizetype wholeCharactersIn(const QString &text, qsizetype length, qsizetype count, qsizetype *end)
-{
-    if (length < text.size() && text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
-        ++length;
-    GraphemeFinder finder(QStringView(text).first(length));
-    qsizetype taken = 0;
-    *end = 0;
-    while (taken < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1 || (next == length && length < text.size()))
-            break;
-        *end = next;
-        ++taken;
-    }
-    return taken;
-}
-
-// How much of a text to read first for `count` characters: most characters are one or two units.
-qsizetype firstReach(qsizetype count)
-{
-    return std::max<qsizetype>(64, 4 * (count + 1));
-}
-
-} // namespace
-
 bool graphemeCountExceeds(const QString &text, qsizetype count)
 {
     // A character is at least one unit long.
     if (text.size() <= count)
         return false;
-    for (qsizetype length = firstReach(count);; length *= 4) {
-        length = std::min(length, text.size());
-        qsizetype end = 0;
-        const qsizetype taken = wholeCharactersIn(text, length, count + 1, &end);
-        if (taken > count)
-            return true;
-        // `count` whole characters and more text after them: at least one more character.
-        if (taken == count && end < text.size())
-            return true;
-        if (length == text.size())
+    // The walk reads as far as it goes: a long text costs what the count does.
+    GraphemeFinder finder(text);
+    for (qsizetype taken = 0; taken < count; ++taken) {
+        if (finder.toNextBoundary() == -1)
             return false;
     }
+    return finder.position() < text.size();
 }
 
 QString graphemePrefix(const QString &text, qsizetype count)
 {
-    // Most texts are shorter than the limit in UTF-16 units already; no boundary search then.
+    // Most texts are shorter than the limit in UTF-16 units already; no walk then.
     if (text.size() <= count)
         return text;
-    // The part read grows until it holds the characters asked for: a long text costs what the
-    // count does.
-    for (qsizetype length = firstReach(count);; length *= 4) {
-        length = std::min(length, text.size());
-        qsizetype end = 0;
-        if (wholeCharactersIn(text, length, count, &end) == count || length == text.size())
-            return text.left(end);
+    GraphemeFinder finder(text);
+    for (qsizetype taken = 0; taken < count && finder.toNextBoundary() != -1; ++taken) {
     }
+    return text.left(finder.position());
 }
 
 QString shortened(const QString &text, qsizetype count)

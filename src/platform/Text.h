@@ -2,34 +2,44 @@
 
 #include <QString>
 #include <QStringView>
-#include <QTextBoundaryFinder>
+
+#include <memory>
+
+struct UBreakIterator;
 
 namespace brevanto {
 
 // Text measured the way a reader sees it: in user-perceived characters (extended grapheme
-// clusters), so an accented letter or an emoji with its modifiers is one character.
+// clusters), so an accented letter, an Indic syllable's conjunct or an emoji with its modifiers is
+// one character.
 namespace text {
 
-// The places between user-perceived characters of a text, read on from its start. Qt's finder
-// decides them but for one case: Qt 6.4 pairs the letters of a row of flags (regional indicators)
-// from the row's second letter when the row follows an emoji directly, so every flag of the row
-// would be cut in two. Here a row of regional indicators pairs from its own first letter, as
-// Unicode says, wherever it stands.
+// The places between user-perceived characters of a text, read on from its start, by the Unicode
+// rules (UAX #29's extended grapheme clusters, Unicode 15.0, with the conjunct rule for Devanagari,
+// Bengali, Gujarati, Oriya, Telugu and Malayalam that ICU 72 applies) as ICU's character break
+// iterator finds them. Not Qt 6.4's finder: after a Devanagari or Thai letter it puts a boundary
+// between every two units of the text, even inside a surrogate pair. Every cut and count of text
+// goes through this walk. It reads as far as it has walked (and the code point after), so a walk
+// over the start of a long text costs what that start does.
 class GraphemeFinder {
 public:
     // `text` must outlive the finder.
     explicit GraphemeFinder(QStringView text);
+    ~GraphemeFinder();
+    GraphemeFinder(const GraphemeFinder &) = delete;
+    GraphemeFinder &operator=(const GraphemeFinder &) = delete;
 
     qsizetype position() const { return m_position; }
     // The next place after position(), moved to; -1 at the text's end (the position stays).
     qsizetype toNextBoundary();
 
 private:
-    qsizetype codePointEnd(qsizetype at) const;
-    bool isRegionalIndicatorAt(qsizetype at) const;
+    struct Close {
+        void operator()(UBreakIterator *iterator) const;
+    };
 
     QStringView m_text;
-    QTextBoundaryFinder m_qt;
+    std::unique_ptr<UBreakIterator, Close> m_icu;
     qsizetype m_position = 0;
 };
 

@@ -525,6 +525,33 @@ private Q_SLOTS:
             QVERIFY2(boundaries.at(size_t(cut)), qPrintable(QString::number(cut)));
     }
 
+    // A long line without a space that begins with an Indic or Thai letter (after which Qt 6.4's
+    // finder cuts between every two units): its pieces begin between characters as the Unicode
+    // rules put them, never inside an emoji sequence or a syllable.
+    void longLineInIndicOrThaiIsCutBetweenCharacters_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("each");
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        QTest::newRow("families after a Hindi letter") << QStringLiteral("\u0915") << family;
+        QTest::newRow("thumbs with a tone after a Thai letter") << QStringLiteral("\u0E01") << QStringLiteral("\U0001F44D\U0001F3FD");
+        QTest::newRow("Hindi conjuncts") << QString() << QStringLiteral("\u0915\u094D\u0937\u093F");
+        QTest::newRow("Thai syllables and families") << QString() << QStringLiteral("\u0E01\u0E34\u0E48") + family;
+    }
+    void longLineInIndicOrThaiIsCutBetweenCharacters()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, each);
+        QString line = first;
+        while (line.size() < 9000)
+            line += each;
+        const QList<qsizetype> cuts = TextFileView::pieceCuts(line);
+        QVERIFY(!cuts.isEmpty());
+        const std::vector<bool> boundaries = test::characterBoundaries(line);
+        for (const qsizetype cut : cuts)
+            QVERIFY2(boundaries.at(size_t(cut)), qPrintable(QString::number(cut)));
+    }
+
     // A markdown file is drawn by the document view, which knows where the file lives: its
     // pictures load from beside it, also one folder up.
     void markdownShowsItsPictures()

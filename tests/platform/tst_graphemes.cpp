@@ -2,6 +2,9 @@
 #include "platform/ShapedRuns.h"
 #include "platform/Text.h"
 
+#include "Graphemes.h"
+
+#include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -11,118 +14,8 @@ using namespace brevanto;
 
 namespace {
 
-// The classes of Unicode's rules for characters as a reader sees them (UAX #29), for the letters
-// the tests write with; the rules below are written from the standard's table, not from Qt. No
-// spacing mark: those of Indic scripts make Qt lay its own rules for the script over the whole
-// text around them.
-enum class Kind { other, cr, lf, control, extend, zwj, spacingMark, prepend, pictographic, indicator };
-
-struct Letter {
-    char32_t code;
-    Kind kind;
-    int weight;
-};
-
-const std::vector<Letter> &alphabet()
-{
-    static const std::vector<Letter> letters{
-        {U'a', Kind::other, 4},
-        {U' ', Kind::other, 2},
-        {0x6F22, Kind::other, 1},  // 漢
-        {0x20000, Kind::other, 1}, // an ideograph outside the basic plane
-        {U'\r', Kind::cr, 1},
-        {U'\n', Kind::lf, 1},
-        {U'\t', Kind::control, 1},
-        {0x0301, Kind::extend, 2},   // combining acute accent
-        {0xFE0F, Kind::extend, 2},   // emoji presentation selector
-        {0x1F3FB, Kind::extend, 3},  // skin tones
-        {0x1F3FD, Kind::extend, 3},
-        {0xE0067, Kind::extend, 1},  // a tag letter
-        {0x200D, Kind::zwj, 4},
-        {0x0600, Kind::prepend, 1},     // Arabic number sign
-        {0x1F600, Kind::pictographic, 3},
-        {0x1F44D, Kind::pictographic, 3},
-        {0x1F468, Kind::pictographic, 3},
-        {0x1F469, Kind::pictographic, 3},
-        {0x2764, Kind::pictographic, 2}, // a heart in the basic plane
-        {0x00A9, Kind::pictographic, 1},
-        {0x1F1E9, Kind::indicator, 5},
-        {0x1F1EA, Kind::indicator, 5},
-        {0x1F1EB, Kind::indicator, 5},
-        {0x1F1F7, Kind::indicator, 5},
-        {0x1F1FA, Kind::indicator, 3},
-        // Only in the sequences people write (randomEmojiCodes).
-        {U'e', Kind::other, 0},
-        {0x1F466, Kind::pictographic, 0},
-        {0x1F467, Kind::pictographic, 0},
-    };
-    return letters;
-}
-
-Kind kindOf(char32_t code)
-{
-    for (const Letter &letter : alphabet()) {
-        if (letter.code == code)
-            return letter.kind;
-    }
-    qFatal("a letter the tests do not know");
-}
-
-bool isControl(Kind kind)
-{
-    return kind == Kind::control || kind == Kind::cr || kind == Kind::lf;
-}
-
-// Whether each place between the code points of `codes` (0 to their count) is a boundary, by the
-// rules GB1 to GB999.
-std::vector<bool> unicodeBoundaries(const QList<char32_t> &codes)
-{
-    const qsizetype n = codes.size();
-    std::vector<bool> at(size_t(n + 1), true);
-    for (qsizetype i = 1; i < n; ++i) {
-        const Kind left = kindOf(codes.at(i - 1));
-        const Kind right = kindOf(codes.at(i));
-        bool boundary = true;
-        if (left == Kind::cr && right == Kind::lf) {
-            boundary = false; // GB3
-        } else if (isControl(left) || isControl(right)) {
-            boundary = true; // GB4, GB5
-        } else if (right == Kind::extend || right == Kind::zwj || right == Kind::spacingMark) {
-            boundary = false; // GB9, GB9a
-        } else if (left == Kind::prepend) {
-            boundary = false; // GB9b
-        } else if (left == Kind::zwj && right == Kind::pictographic) {
-            // GB11: Extended_Pictographic Extend* ZWJ × Extended_Pictographic
-            qsizetype j = i - 2;
-            while (j >= 0 && kindOf(codes.at(j)) == Kind::extend)
-                --j;
-            boundary = !(j >= 0 && kindOf(codes.at(j)) == Kind::pictographic);
-        } else if (left == Kind::indicator && right == Kind::indicator) {
-            // GB12, GB13: an odd number of indicators before the place, counted from the row's first
-            qsizetype row = 0;
-            for (qsizetype j = i - 1; j >= 0 && kindOf(codes.at(j)) == Kind::indicator; --j)
-                ++row;
-            boundary = row % 2 == 0;
-        }
-        at[size_t(i)] = boundary;
-    }
-    return at;
-}
-
-// The same places in UTF-16 units of the text.
-std::vector<qsizetype> unicodeBoundaryUnits(const QList<char32_t> &codes)
-{
-    const std::vector<bool> at = unicodeBoundaries(codes);
-    std::vector<qsizetype> units;
-    qsizetype unit = 0;
-    for (qsizetype i = 0; i <= codes.size(); ++i) {
-        if (at[size_t(i)])
-            units.push_back(unit);
-        if (i < codes.size())
-            unit += QChar::requiresSurrogates(codes.at(i)) ? 2 : 1;
-    }
-    return units;
-}
+using test::CharacterClass;
+using test::unicodeBoundaryUnits;
 
 QString textOf(const QList<char32_t> &codes)
 {
@@ -135,7 +28,7 @@ QString described(const QList<char32_t> &codes, const std::vector<qsizetype> &bo
     QString out = QStringLiteral("÷");
     qsizetype unit = 0;
     for (const char32_t code : codes) {
-        out += u' ' + QString::number(quint32(code), 16).toUpper();
+        out += u' ' + QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0');
         unit += QChar::requiresSurrogates(code) ? 2 : 1;
         out += std::find(boundaries.cbegin(), boundaries.cend(), unit) != boundaries.cend() ? QStringLiteral(" ÷")
                                                                                           : QStringLiteral(" ×");
@@ -152,21 +45,35 @@ std::vector<qsizetype> finderBoundaries(const QString &text)
     return found;
 }
 
+// Random letters of every class the rules speak of, each class as likely as its weight, with
+// more of the classes whose rules reach back over several letters (joiners, marks, flags, Indic
+// consonants and viramas).
 QList<char32_t> randomCodes(QRandomGenerator &random, qsizetype count)
 {
+    static const std::vector<std::pair<CharacterClass, int>> weights{
+        {CharacterClass::other, 6},        {CharacterClass::cr, 1},          {CharacterClass::lf, 1},
+        {CharacterClass::control, 1},      {CharacterClass::extend, 4},      {CharacterClass::zwj, 3},
+        {CharacterClass::regionalIndicator, 4}, {CharacterClass::prepend, 1}, {CharacterClass::spacingMark, 2},
+        {CharacterClass::hangulL, 1},      {CharacterClass::hangulV, 1},     {CharacterClass::hangulT, 1},
+        {CharacterClass::hangulLV, 1},     {CharacterClass::hangulLVT, 1},   {CharacterClass::pictographic, 3},
+        {CharacterClass::indicConsonant, 3}, {CharacterClass::virama, 3},
+    };
     static const int total = [] {
         int sum = 0;
-        for (const Letter &letter : alphabet())
-            sum += letter.weight;
+        for (const auto &weight : weights)
+            sum += weight.second;
         return sum;
     }();
     QList<char32_t> codes;
     for (qsizetype i = 0; i < count; ++i) {
         int pick = random.bounded(total);
-        for (const Letter &letter : alphabet()) {
-            pick -= letter.weight;
+        for (const auto &[kind, weight] : weights) {
+            pick -= weight;
             if (pick < 0) {
-                codes.append(letter.code);
+                const QList<char32_t> &samples = test::samplesOf(kind);
+                // The common letters (first) more often than the rest of the class.
+                const qsizetype common = std::min<qsizetype>(samples.size(), 4);
+                codes.append(samples.at(random.bounded(2) ? random.bounded(int(common)) : random.bounded(int(samples.size()))));
                 break;
             }
         }
@@ -224,26 +131,72 @@ QList<char32_t> parsedCodes(const QString &line, std::vector<qsizetype> *boundar
 class TestGraphemes : public QObject {
     Q_OBJECT
 
+    // The row's line, in the standard's test form: the walk and the tests' reference find its
+    // boundaries.
+    static void checkLine()
+    {
+        QFETCH(QString, line);
+        std::vector<qsizetype> expected;
+        const QList<char32_t> codes = parsedCodes(line, &expected);
+        const QString text = textOf(codes);
+        const std::vector<qsizetype> found = finderBoundaries(text);
+        QVERIFY2(found == expected, qPrintable(QStringLiteral("found %1").arg(described(codes, found))));
+        QCOMPARE(text::graphemeCount(text), qsizetype(expected.size()) - 1);
+        const std::vector<qsizetype> reference = unicodeBoundaryUnits(codes);
+        QVERIFY2(reference == expected, qPrintable(QStringLiteral("the reference finds %1").arg(described(codes, reference))));
+    }
+
 private Q_SLOTS:
-    // Lines in the form of the standard's test file: the standard's own for rows of flags and
-    // emoji sequences, and rows of flags after an emoji, which its rules decide the same way.
+    // Every line of the standard's own test file, which covers each rule: the walk and the
+    // tests' reference both find its boundaries.
+    void standardFile_data()
+    {
+        QTest::addColumn<QString>("line");
+        QFile file(test::unicodeDataFile(QStringLiteral("auxiliary/GraphemeBreakTest.txt")));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        int number = 0;
+        while (!file.atEnd()) {
+            ++number;
+            const QString line = QString::fromUtf8(file.readLine()).section(u'#', 0, 0).trimmed();
+            if (!line.isEmpty())
+                QTest::addRow("line %d", number) << line;
+        }
+            }
+    void standardFile() { checkLine(); }
+
+    // What the standard's file leaves out, in its form: Indic and Thai letters (after which Qt
+    // 6.4's finder cuts between every two units), the conjunct rule, Hangul, line ends, marks and
+    // emoji sequences; and rows of flags after an emoji, which its rules decide as after a letter.
     void standardCases_data()
     {
         QTest::addColumn<QString>("line");
+        QTest::newRow("a Hindi letter, a space, a family") << QStringLiteral("÷ 0915 ÷ 0020 ÷ 1F469 × 200D × 1F469 × 200D × 1F467 ÷");
+        QTest::newRow("a Hindi word, a thumb with a tone")
+            << QStringLiteral("÷ 092D × 093E ÷ 0930 ÷ 0924 ÷ 0020 ÷ 1F44D × 1F3FD ÷ 2026 ÷");
+        QTest::newRow("Hindi vowel signs") << QStringLiteral("÷ 0915 × 093F ÷ 0928 × 0940 ÷ 0926 × 0941 ÷");
+        QTest::newRow("a conjunct") << QStringLiteral("÷ 0915 × 094D × 0937 ÷ 0930 ÷");
+        QTest::newRow("a conjunct with a joiner") << QStringLiteral("÷ 0915 × 094D × 200D × 0937 ÷");
+        QTest::newRow("a conjunct after a nukta") << QStringLiteral("÷ 0915 × 093C × 094D × 0937 ÷");
+        QTest::newRow("a virama before a vowel") << QStringLiteral("÷ 0915 × 094D ÷ 0905 ÷");
+        QTest::newRow("a Bengali conjunct") << QStringLiteral("÷ 0995 × 09CD × 09B7 ÷");
+        QTest::newRow("Tamil keeps its pulli apart") << QStringLiteral("÷ 0B95 × 0BCD ÷ 0BB7 ÷");
+        QTest::newRow("a Devanagari letter before flags") << QStringLiteral("÷ 0915 ÷ 1F1E9 × 1F1EA ÷ 1F1EB × 1F1F7 ÷");
+        QTest::newRow("Thai") << QStringLiteral("÷ 0E01 × 0E33 ÷ 0E40 ÷ 0E01 × 0E34 × 0E48 ÷ 0020 ÷ 1F468 × 200D × 1F469 ÷");
+        QTest::newRow("a Thai letter before a skin tone")
+            << QStringLiteral("÷ 0E2A ÷ 1F44D × 1F3FB ÷ 0E27 × 0E31 ÷ 0E2A ÷ 0E14 × 0E35 ÷");
+        QTest::newRow("Hangul syllables and letters")
+            << QStringLiteral("÷ 1100 × 1161 × 11A8 ÷ AC00 × 11A8 ÷ AC01 ÷ 1100 × AC00 × 11A8 × 11A8 ÷ 0061 ÷");
+        QTest::newRow("line ends") << QStringLiteral("÷ 0061 ÷ 000D × 000A ÷ 000A ÷ 000D ÷ 0062 ÷ 000D ÷ 0301 ÷");
+        QTest::newRow("combining marks") << QStringLiteral("÷ 0065 × 0301 × 0323 ÷ 0041 × 030A ÷ 05D0 × 05B8 ÷");
+        QTest::newRow("Arabic number sign") << QStringLiteral("÷ 0600 × 0661 ÷ 0662 ÷");
+        QTest::newRow("couple with tones") << QStringLiteral("÷ 1F469 × 1F3FB × 200D × 2764 × FE0F × 200D × 1F468 × 1F3FD ÷ 0061 ÷");
+        QTest::newRow("flag of a country's part")
+            << QStringLiteral("÷ 1F3F4 × E0067 × E0062 × E0073 × E0063 × E0074 × E007F ÷ 0061 ÷");
         QTest::newRow("flags") << QStringLiteral("÷ 1F1E6 × 1F1E7 ÷ 1F1E8 ÷ 0062 ÷");
-        QTest::newRow("flags after a letter") << QStringLiteral("÷ 0061 ÷ 1F1E6 × 1F1E7 ÷ 1F1E8 ÷ 0062 ÷");
         QTest::newRow("joiner after a flag") << QStringLiteral("÷ 0061 ÷ 1F1E6 × 1F1E7 × 200D ÷ 1F1E8 ÷ 0062 ÷");
-        QTest::newRow("joiner after a letter") << QStringLiteral("÷ 0061 ÷ 1F1E6 × 200D ÷ 1F1E7 × 1F1E8 ÷ 0062 ÷");
-        QTest::newRow("two flags") << QStringLiteral("÷ 0061 ÷ 1F1E6 × 1F1E7 ÷ 1F1E8 × 1F1E9 ÷ 0062 ÷");
-        QTest::newRow("mark between letters") << QStringLiteral("÷ 1F1E6 × 0308 ÷ 1F1E6 ÷");
-        QTest::newRow("skin tone") << QStringLiteral("÷ 1F476 × 1F3FF ÷ 1F476 ÷");
-        QTest::newRow("joined emoji") << QStringLiteral("÷ 1F6D1 × 200D × 1F6D1 ÷");
-        QTest::newRow("joiner after a letter before an emoji") << QStringLiteral("÷ 0061 × 200D ÷ 1F6D1 ÷");
         QTest::newRow("joined emoji in the basic plane") << QStringLiteral("÷ 2701 × 200D × 2701 ÷");
-        QTest::newRow("joined with tones and a mark") << QStringLiteral("÷ 1F476 × 1F3FF × 0308 × 200D × 1F476 × 1F3FF ÷");
         QTest::newRow("flags after an emoji") << QStringLiteral("÷ 1F600 ÷ 1F1E9 × 1F1EA ÷ 1F1EB × 1F1F7 ÷");
         QTest::newRow("flags after an emoji, odd") << QStringLiteral("÷ 1F600 ÷ 1F1E9 × 1F1EA ÷ 1F1EB × 1F1F7 ÷ 1F1FA ÷ 0061 ÷");
-        QTest::newRow("flags after a heart") << QStringLiteral("÷ 2764 ÷ 1F1E9 × 1F1EA ÷ 1F1EB ÷");
         QTest::newRow("flags after a heart and selector") << QStringLiteral("÷ 2764 × FE0F ÷ 1F1E9 × 1F1EA ÷ 1F1EB ÷");
         QTest::newRow("flags after a skin tone") << QStringLiteral("÷ 1F44D × 1F3FB ÷ 1F1E9 × 1F1EA ÷ 1F1EB ÷");
         QTest::newRow("flags after a family")
@@ -251,23 +204,28 @@ private Q_SLOTS:
         QTest::newRow("emoji between flags") << QStringLiteral("÷ 1F1E9 × 1F1EA ÷ 1F600 ÷ 1F1EB × 1F1F7 ÷ 1F1E9 ÷");
         QTest::newRow("flags after a copyright sign") << QStringLiteral("÷ 00A9 ÷ 1F1E9 × 1F1EA ÷ 1F1EB × 1F1F7 ÷");
     }
-    void standardCases()
+    void standardCases() { checkLine(); }
+
+    // A lone surrogate half (a text cut in the wrong place somewhere else) is a letter of its
+    // own: a mark after it stays with it, and the pair after that stays whole.
+    void loneSurrogateHalves()
     {
-        QFETCH(QString, line);
-        std::vector<qsizetype> expected;
-        const QList<char32_t> codes = parsedCodes(line, &expected);
-        const QString text = textOf(codes);
+        const QString text = QString(QChar(0xD83D)) + u'a' + QChar(0xDE00) + QChar(0x0301) + QStringLiteral("\U0001F600")
+            + QChar(0xD83D);
         const std::vector<qsizetype> found = finderBoundaries(text);
-        QVERIFY2(found == expected, qPrintable(described(codes, found)));
-        QCOMPARE(text::graphemeCount(text), qsizetype(expected.size()) - 1);
+        QCOMPARE(found, (std::vector<qsizetype>{0, 1, 2, 4, 6, 7}));
+        const std::vector<bool> reference = test::characterBoundaries(text);
+        for (qsizetype at = 0; at <= text.size(); ++at)
+            QCOMPARE(bool(reference[size_t(at)]), std::find(found.cbegin(), found.cend(), at) != found.cend());
     }
 
-    // Random texts of emoji, flags, skin tones, joiners, marks, controls and letters: every
-    // boundary is where the standard's rules put it.
-    void randomTextsFollowTheStandard()
+    // Random texts of letters of every class the rules speak of (Indic consonants, viramas,
+    // spacing marks, Thai, Hangul, emoji, tones, joiners, flags, controls, prepended signs):
+    // every boundary is where the rules put it.
+    void randomTextsFollowTheRules()
     {
         QRandomGenerator random(68);
-        for (int round = 0; round < 30000; ++round) {
+        for (int round = 0; round < 60000; ++round) {
             const QList<char32_t> codes = randomCodes(random, 1 + random.bounded(24));
             const std::vector<qsizetype> expected = unicodeBoundaryUnits(codes);
             const std::vector<qsizetype> found = finderBoundaries(textOf(codes));
@@ -363,7 +321,11 @@ private Q_SLOTS:
         for (int round = 0; round < 40; ++round) {
             QList<char32_t> codes = round % 2 ? randomEmojiCodes(random, 3000) : randomCodes(random, 9000);
             // One line without a space or a tab: no place where a run begins anyway.
-            codes.removeIf([](char32_t code) { return isControl(kindOf(code)) || code == U' '; });
+            codes.removeIf([](char32_t code) {
+                const CharacterClass kind = test::classOf(code);
+                return kind == CharacterClass::control || kind == CharacterClass::cr || kind == CharacterClass::lf
+                    || QChar::isSpace(code);
+            });
             QString text = textOf(codes);
             const std::vector<qsizetype> boundaries = unicodeBoundaryUnits(codes);
             const auto isBoundary = [&](qsizetype at) {

@@ -54,6 +54,19 @@ QString repeated(const QString &unit, int count)
 // A flag is one character to a reader but four UTF-16 units.
 const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
 
+// `count` characters of Hindi syllables and a family (each one character to a reader; Qt 6.4's
+// finder cuts the family apart after a Hindi letter): "भा", "र", "त", " ", "👨‍👩‍👧".
+QString hindiAndEmoji(int count)
+{
+    static const QStringList characters{QStringLiteral("\u092D\u093E"), QStringLiteral("\u0930"),
+                                        QStringLiteral("\u0924"), QStringLiteral(" "),
+                                        QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")};
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += characters.at(i % characters.size());
+    return out;
+}
+
 const QLabel *labelWithText(const QWidget &root, const QString &text)
 {
     const QList<QLabel *> labels = root.findChildren<QLabel *>();
@@ -120,6 +133,10 @@ private Q_SLOTS:
         const QString accented = "e" + repeated(QStringLiteral("\u0301"), 400);
         QTest::newRow("60th character of 401 units stays whole")
             << WorkLogType::toolCall << repeated("a", 59) + accented + "z" << repeated("a", 59) + accented + "...";
+        QTest::newRow("60 Hindi and emoji characters stay whole")
+            << WorkLogType::toolCall << hindiAndEmoji(60) << hindiAndEmoji(60);
+        QTest::newRow("61 Hindi and emoji characters are cut") << WorkLogType::toolCall << hindiAndEmoji(61)
+                                                               << hindiAndEmoji(60) + "...";
         QTest::newRow("a megabyte of output is cut") << WorkLogType::toolResult << repeated("output line\n", 100000)
                                                       << repeated("output line\n", 5) + "...";
         QTest::newRow("cut after cleaning") << WorkLogType::text << "  Executed: " + repeated("b", 60) + "  "
@@ -238,6 +255,8 @@ private Q_SLOTS:
         QTest::newRow("result of 50") << WorkLogType::toolResult << repeated("x", 50) << false;
         QTest::newRow("result of 51") << WorkLogType::toolResult << repeated("x", 51) << true;
         QTest::newRow("50 flags are 50 characters") << WorkLogType::toolResult << repeated(flag, 50) << false;
+        QTest::newRow("50 Hindi and emoji characters") << WorkLogType::toolResult << hindiAndEmoji(50) << false;
+        QTest::newRow("51 Hindi and emoji characters") << WorkLogType::toolResult << hindiAndEmoji(51) << true;
         // A character of many units where the count reads only the text's start.
         const QString accented = "e" + repeated(QStringLiteral("\u0301"), 400);
         QTest::newRow("49 letters and one with 400 accents") << WorkLogType::toolResult << repeated("x", 49) + accented

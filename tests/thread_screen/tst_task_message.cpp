@@ -42,6 +42,17 @@ private slots:
                                               << QString(49, QLatin1Char('a')) + family + "...";
         const QString accented = QString::fromUtf8("e\xCC\x81");
         QTest::newRow("combining accent is one character") << accented.repeated(51) << accented.repeated(50) + "...";
+        // Hindi syllables and a thumb with a skin tone, each one character: "भा", "र", "त", " ", "👍🏽".
+        const QStringList hindi{QStringLiteral("\u092D\u093E"), QStringLiteral("\u0930"), QStringLiteral("\u0924"),
+                                QStringLiteral(" "), QStringLiteral("\U0001F44D\U0001F3FD")};
+        const auto characters = [&](int count) {
+            QString out;
+            for (int i = 0; i < count; ++i)
+                out += hindi.at(i % hindi.size());
+            return out;
+        };
+        QTest::newRow("50 Hindi and emoji characters stay whole") << characters(50) << characters(50);
+        QTest::newRow("51 Hindi and emoji characters are cut to 50") << characters(51) << characters(50) + "...";
     }
 
     void title()
