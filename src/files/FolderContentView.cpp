@@ -208,6 +208,11 @@ void FolderContentView::onAppear()
     m_model->loadFiles();
 }
 
+void FolderContentView::takeKeyboard()
+{
+    (m_content->currentWidget() == m_list ? static_cast<QWidget *>(m_table) : this)->setFocus(Qt::OtherFocusReason);
+}
+
 void FolderContentView::refresh()
 {
     switch (m_model->content()) {
@@ -221,6 +226,9 @@ void FolderContentView::refresh()
     case FolderViewModel::Content::list:
         m_tableModel->setRows(m_model->rows(), {}, {});
         m_content->setCurrentWidget(m_list);
+        // The files came while the page held the keyboard, as it opened: the arrows go to them.
+        if (hasFocus())
+            m_table->setFocus(Qt::OtherFocusReason);
         break;
     case FolderViewModel::Content::empty:
         m_content->setCurrentWidget(m_empty);

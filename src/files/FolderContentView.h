@@ -77,6 +77,8 @@ public:
     void openSubfolder(const EnvironmentFile &folder);
     // The "Options" menu the window's folder menu button opens.
     void showOptions();
+    // The folder's files take the keyboard, once they show (the page holds it meanwhile).
+    void takeKeyboard() override;
 
 protected:
     void onAppear() override;

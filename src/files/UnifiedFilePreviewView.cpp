@@ -29,9 +29,11 @@
 #include "service/ServiceStore.h"
 
 #include <QCoroFuture>
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
@@ -163,7 +165,23 @@ void UnifiedFilePreviewView::onAppear()
     if (m_started)
         return;
     m_started = true;
+    // The preview holds the keyboard itself, not its close button or its menu: the file's keys
+    // scroll it once it shows.
+    setFocus(Qt::OtherFocusReason);
     loadFileData();
+}
+
+QWidget *UnifiedFilePreviewView::viewerKeys() const
+{
+    if (!m_viewer || m_stack->currentWidget() != m_viewer)
+        return nullptr;
+    QList<QWidget *> parts{m_viewer};
+    parts += m_viewer->findChildren<QWidget *>();
+    for (QWidget *part : std::as_const(parts))
+        if ((part->focusPolicy() & Qt::StrongFocus) == Qt::StrongFocus && part->isVisibleTo(m_stack)
+            && !qobject_cast<QAbstractButton *>(part) && !qobject_cast<QLineEdit *>(part))
+            return part;
+    return nullptr;
 }
 
 QCoro::Task<> UnifiedFilePreviewView::loadFileData()
@@ -283,6 +301,9 @@ void UnifiedFilePreviewView::refresh()
         m_stack->setCurrentWidget(m_unavailableView);
         break;
     }
+    // The file came while the preview held the keyboard: its view takes it, so the keys scroll it.
+    if (QWidget *keys = viewerKeys(); keys && hasFocus())
+        keys->setFocus(Qt::OtherFocusReason);
     Q_EMIT contentChanged();
 }
 

@@ -59,6 +59,8 @@ protected:
 private:
     void refresh();
     QWidget *makeViewer(const QByteArray &data);
+    // What reads the keys of the viewer on show (the view that scrolls the file), if anything.
+    QWidget *viewerKeys() const;
     QCoro::Task<> readPicture(QByteArray data);
     void saveAndShare(const QByteArray &data);
     QCoro::Task<> downloadAndShare();

@@ -101,7 +101,7 @@ UpdatePasswordView::UpdatePasswordView(AuthManager &auth, NotificationBus &bus, 
     auto *fields = new QVBoxLayout;
     fields->setSpacing(16);
     column->addLayout(fields);
-    QLineEdit *current = settingsForm::addField(fields, L("Current Password"), L("Enter current password"), true);
+    QLineEdit *current = m_current = settingsForm::addField(fields, L("Current Password"), L("Enter current password"), true);
     QLineEdit *wanted = settingsForm::addField(fields, L("New Password"), L("Enter new password"), true);
     // The sign-up rule holds for a new password too: its rules show under the field, met or not,
     // so a disabled button is never a riddle.
@@ -116,6 +116,11 @@ UpdatePasswordView::UpdatePasswordView(AuthManager &auth, NotificationBus &bus, 
     connect(m_button, &QAbstractButton::clicked, m_model, [this] { m_model->updatePassword(); });
     connect(m_model, &UpdatePasswordModel::changed, this, &UpdatePasswordView::render);
     render();
+}
+
+void UpdatePasswordView::takeKeyboard()
+{
+    m_current->setFocus(Qt::OtherFocusReason);
 }
 
 void UpdatePasswordView::render()
@@ -216,6 +221,11 @@ DeleteAccountView::DeleteAccountView(NotificationBus &bus, QWidget *parent)
     connect(m_button, &QAbstractButton::clicked, m_model, [this] { m_model->deleteAccount(); });
     connect(m_model, &DeleteAccountModel::changed, this, &DeleteAccountView::render);
     render();
+}
+
+void DeleteAccountView::takeKeyboard()
+{
+    m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void DeleteAccountView::render()

@@ -40,10 +40,13 @@ public:
     UpdatePasswordModel &model() const { return *m_model; }
     CapsuleButton *button() const { return m_button; }
     PasswordRulesView *rules() const { return m_rules; }
+    // The form's first field.
+    void takeKeyboard() override;
 
 private:
     void render();
     UpdatePasswordModel *m_model;
+    QLineEdit *m_current;
     PasswordRulesView *m_rules;
     QLabel *m_error;
     CapsuleButton *m_button;
@@ -58,6 +61,8 @@ public:
     DeleteAccountModel &model() const { return *m_model; }
     QLineEdit *field() const { return m_field; }
     CapsuleButton *button() const { return m_button; }
+    // The field the word is typed into.
+    void takeKeyboard() override;
 
 private:
     void render();

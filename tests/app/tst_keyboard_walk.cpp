@@ -15,6 +15,7 @@
 #include "app/state/AppState.h"
 #include "app/state/PendingAttachment.h"
 #include "app/navigation/ProfileSidebarContent.h"
+#include "app/navigation/ThreadRowView.h"
 #include "app/navigation/ThreadsView.h"
 #include "agents/AgentDetailView.h"
 #include "agents/AgentEditView.h"
@@ -22,7 +23,10 @@
 #include "environments/EnvironmentDetailView.h"
 #include "environments/EnvironmentEditView.h"
 #include "environments/EnvironmentsView.h"
+#include "files/FileTableModel.h"
+#include "files/FileTableView.h"
 #include "files/FilesView.h"
+#include "files/UnifiedFilePreviewView.h"
 #include "onboarding/EmailAuthView.h"
 #include "onboarding/ForgotPasswordView.h"
 #include "onboarding/FormField.h"
@@ -571,6 +575,158 @@ class KeyboardWalkTest : public test::AppWindowTest {
         return QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
     }
 
+    // Requests since `from` that change something at the service.
+    QStringList changesSince(qsizetype from) const
+    {
+        QStringList changes;
+        for (const QString &request : fixture.standin().requestLog().mid(from))
+            // An environment's machine is woken as a thread opens: that changes nothing of the
+            // person's.
+            if (!request.startsWith(QLatin1String("GET")) && !request.endsWith(QLatin1String("/start")))
+                changes << request;
+        return changes;
+    }
+
+    // The file table's row the keyboard moves to with Down until it stands on a folder (or a
+    // file); false when there is none.
+    bool downToEntry(FileTableView *table, bool folder)
+    {
+        for (int i = 0; i < 40; ++i) {
+            if (const std::optional<QString> at = table->keyboardItem()) {
+                for (int row = 0; row < table->fileModel()->rowCount(); ++row) {
+                    const FileListItem *item = table->fileModel()->itemAt(row);
+                    if (item && item->fullPath == *at && item->isFolder() == folder)
+                        return true;
+                }
+            }
+            press(Qt::Key_Down);
+        }
+        return false;
+    }
+
+    // The page `page` opened in a window `width` wide, as `opener` says: a record of a section, a
+    // folder or a file's preview, a settings page, an editor. Returns the page pushed (or the
+    // preview shown).
+    // A row (of records, of the settings) pressed as `opener` says: Return once Tab has reached
+    // it, or a click with the pointer while the keyboard is in the toolbar's search (or nowhere).
+    bool pressRow(const QString &opener, QWidget *in, const QString &title)
+    {
+        if (opener == QLatin1String("Return"))
+            return qobject_cast<SettingsView *>(in) ? tabToButton(title, in) != nullptr : openRecord(title);
+        QWidget *row = nullptr;
+        for (QWidget *candidate : in->findChildren<QWidget *>()) {
+            auto *record = qobject_cast<RecordRow *>(candidate);
+            auto *planned = qobject_cast<ScheduleRowView *>(candidate);
+            auto *button = qobject_cast<QAbstractButton *>(candidate);
+            if (candidate->isVisible()
+                && ((record && record->title() == title) || (planned && planned->schedule().name == title)
+                    || (button && (button->text() == title || button->accessibleName() == title))))
+                row = candidate;
+        }
+        if (!row)
+            return false;
+        if (QWidget *search = toolbar()->itemWidget(QStringLiteral("detailSearch")); search && search->isVisible())
+            QTest::mouseClick(search, Qt::LeftButton);
+        else if (focus())
+            focus()->clearFocus();
+        QTest::mouseClick(row, Qt::LeftButton);
+        return true;
+    }
+
+    QWidget *openPageByKeyboard(const QString &page, int width, const QString &opener)
+    {
+        const auto recordOf = [&](auto *list, const QString &record, const QString &how) -> QWidget * {
+            if (!list)
+                return nullptr;
+            if (!QTest::qWaitFor([list] { return !list->rows().isEmpty(); }) || !pressRow(how, list, record))
+                return nullptr;
+            NavigationStack *stack = list->stack();
+            (void)QTest::qWaitFor([stack] { return stack->depth() > 1 && stack->top()->isVisible(); });
+            return stack->depth() > 1 ? stack->top() : nullptr;
+        };
+        if (page == QLatin1String("section in the panel")) {
+            QPointer<EnvironmentsView> list = openSectionAt<EnvironmentsView>(width, QStringLiteral("Environments"));
+            auto *panel = taskScreen() ? qobject_cast<ProfileMenuView *>(taskScreen()->profileMenu()) : nullptr;
+            return list && panel ? panel->stack()->top() : nullptr;
+        }
+        if (page == QLatin1String("environment"))
+            return recordOf(openSectionAt<EnvironmentsView>(width, QStringLiteral("Environments")), QStringLiteral("Sandbox"), opener);
+        if (page == QLatin1String("agent"))
+            return recordOf(openSectionAt<AgentsView>(width, QStringLiteral("Agents")), QStringLiteral("Helper"), opener);
+        if (page == QLatin1String("planned task")) {
+            test::SignedInWindow::addPlannedTask(QStringLiteral("Weekly review"));
+            return recordOf(openSectionAt<SchedulesView>(width, QStringLiteral("Planned Tasks")), QStringLiteral("Weekly review"), opener);
+        }
+        if (page == QLatin1String("skill")) {
+            QPointer<ListScreen> skills = openSectionAt<ListScreen>(width, QStringLiteral("Skills"));
+            if (!skills || !QTest::qWaitFor([skills] { return !skills->rows().isEmpty(); }))
+                return nullptr;
+            return recordOf(skills.data(), skills->rows().first()->title(), opener);
+        }
+        if (page == QLatin1String("thread")) {
+            if (ThreadsManager::shared().threads().isEmpty())
+                test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
+                                                                  QStringLiteral("Walked thread")));
+            QPointer<ThreadsView> threads = openSectionAt<ThreadsView>(width, QStringLiteral("Threads"));
+            if (!threads || !QTest::qWaitFor([threads] { return !threads->rows().isEmpty(); }))
+                return nullptr;
+            if (opener == QLatin1String("click")) {
+                if (focus())
+                    focus()->clearFocus();
+                QTest::mouseClick(threads->rows().first(), Qt::LeftButton);
+            } else {
+                if (!tabTo([threads](QWidget *now) { return within(now, threads) && !qobject_cast<QAbstractButton *>(now); }))
+                    return nullptr;
+                press(Qt::Key_Down);
+                press(Qt::Key_Return);
+            }
+            (void)QTest::qWaitFor([threads] { return threads && qobject_cast<VorlixView *>(threads->stack()->top()); });
+            return threads ? qobject_cast<VorlixView *>(threads->stack()->top()) : nullptr;
+        }
+        if (page == QLatin1String("folder") || page == QLatin1String("file preview")) {
+            QPointer<FilesView> files = openSectionAt<FilesView>(width, QStringLiteral("Files"));
+            if (!files || !tabTo(files->table()))
+                return nullptr;
+            FileTableView *table = files->table();
+            if (!QTest::qWaitFor([table] { return table->fileModel()->rowCount() > 1; }))
+                return nullptr;
+            const bool folder = page == QLatin1String("folder");
+            if (!downToEntry(table, folder))
+                return nullptr;
+            press(Qt::Key_Return);
+            if (!folder)
+                return shownSheet<UnifiedFilePreviewView>();
+            (void)QTest::qWaitFor([files] { return files && files->stack()->depth() > 1 && files->stack()->top()->isVisible(); });
+            return files && files->stack()->depth() > 1 ? files->stack()->top() : nullptr;
+        }
+        if (page == QLatin1String("new environment") || page == QLatin1String("environment editor")) {
+            QPointer<EnvironmentsView> list = openSectionAt<EnvironmentsView>(width, QStringLiteral("Environments"));
+            if (!list)
+                return nullptr;
+            if (page == QLatin1String("new environment")) {
+                if (!chooseInMoreMenu(QStringLiteral("New Environment")))
+                    return nullptr;
+            } else {
+                if (!recordOf(list.data(), QStringLiteral("Sandbox"), QStringLiteral("Return")))
+                    return nullptr;
+                if (!chooseRecordOption(QStringLiteral("environmentMenu"), QStringLiteral("Environment Options"),
+                                        QStringLiteral("Edit")))
+                    return nullptr;
+            }
+            EnvironmentEditView *editor = nullptr;
+            (void)QTest::qWaitFor([&] { return list && (editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())); });
+            return editor;
+        }
+        // A page of the settings, by its row.
+        QPointer<SettingsView> settings = openSectionAt<SettingsView>(width, QStringLiteral("Settings"));
+        if (!settings || !pressRow(opener, settings, page))
+            return nullptr;
+        if (opener == QLatin1String("Return"))
+            press(Qt::Key_Return);
+        (void)QTest::qWaitFor([settings] { return settings && settings->stack()->depth() > 1 && settings->stack()->top()->isVisible(); });
+        return settings && settings->stack()->depth() > 1 ? settings->stack()->top() : nullptr;
+    }
+
 public:
     explicit KeyboardWalkTest(test::SignInFixture &signIn)
         : fixture(signIn)
@@ -1023,6 +1179,7 @@ private Q_SLOTS:
         auto *toolbar = window()->findChild<WindowToolbar *>();
         QVERIFY(toolbar);
         const int toolbarHeight = toolbar->height();
+        const qsizetype sentBefore = fixture.standin().requestLog().size();
         QPointer<Screen> list = openSectionAt<Screen>(width, section);
         QVERIFY(list);
         settle();
@@ -1076,6 +1233,95 @@ private Q_SLOTS:
         QTRY_VERIFY2(!recordOpen(), "Escape closes the record");
         QVERIFY(list && list->isVisible());
         verifyEveryStopShowedTheKeyboard();
+        // Walked round by Tab, opened by Return and left by Escape: nothing changed on the way.
+        const QStringList changes = changesSince(sentBefore);
+        QVERIFY2(changes.isEmpty(), qPrintable(QStringLiteral("the walk changed: ") + changes.join(QStringLiteral(", "))));
+        window()->resize(1200, 820);
+    }
+
+    // Every page a person opens (a record of each section, a folder, a file's preview, each
+    // settings page, an editor), opened each way there is, at each width: the page holds the
+    // keyboard itself, or what it shows first (a form's first field, a thread's composer, a
+    // folder's files) has it. No key pressed then (Space, the arrows, Home and End) changes
+    // anything: none reaches a switch or a button the person never went to.
+    void aPageOpensOnItself_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("first");
+        // How each page opens: Return on its row, a click on its row (the keyboard in the
+        // toolbar's search, or on nothing), the list's "More" menu, the record's options.
+        const QList<std::tuple<const char *, QList<const char *>, const char *>> pages{
+            {"environment", {"Return", "click"}, "page"},
+            {"agent", {"Return", "click"}, "page"},
+            {"skill", {"Return", "click"}, "page"},
+            {"planned task", {"Return", "click"}, "page"},
+            {"thread", {"Return", "click"}, "composer"},
+            {"folder", {"Return"}, "files"},
+            {"file preview", {"Return"}, "page"},
+            {"Update Name", {"Return", "click"}, "field"},
+            {"Update Password", {"Return", "click"}, "field"},
+            {"API Keys", {"Return", "click"}, "page"},
+            {"Legal", {"Return", "click"}, "page"},
+            {"Delete Account", {"Return", "click"}, "field"},
+            {"new environment", {"More menu"}, "field"},
+            {"environment editor", {"options"}, "field"},
+        };
+        for (const int width : {1200, 600})
+            for (const auto &[page, openers, first] : pages)
+                for (const char *opener : openers)
+                    QTest::newRow(qPrintable(QStringLiteral("%1 px, %2, %3").arg(width).arg(QLatin1String(page), QLatin1String(opener))))
+                        << QString::fromLatin1(page) << width << QString::fromLatin1(opener) << QString::fromLatin1(first);
+        // The compact window opens a section in the profile panel, over the panel's menu.
+        QTest::newRow("600 px, section in the panel, Return") << QStringLiteral("section in the panel") << 600
+                                                              << QStringLiteral("Return") << QStringLiteral("page");
+    }
+
+    void aPageOpensOnItself()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, width);
+        QFETCH(QString, opener);
+        QFETCH(QString, first);
+        toTaskScreen(width);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<QWidget> opened = openPageByKeyboard(page, width, opener);
+        QVERIFY2(opened, qPrintable(page + QStringLiteral(" opened")));
+        settle();
+        const qsizetype sentBefore = fixture.standin().requestLog().size();
+        QWidget *at = focus();
+        const QString where = describe(at);
+        QVERIFY2(within(at, opened), qPrintable(QStringLiteral("the keyboard is on the page, not on ") + where));
+        if (first == QLatin1String("page")) {
+            // The page itself, or a part of it that is no control (a text that scrolls).
+            const bool control = qobject_cast<QAbstractButton *>(at) || qobject_cast<QComboBox *>(at)
+                                 || qobject_cast<QLineEdit *>(at) || qobject_cast<QAbstractItemView *>(at)
+                                 || at->inherits("brevanto::ToggleSwitch");
+            QVERIFY2(!control, qPrintable(QStringLiteral("the page holds the keyboard, not ") + where));
+        } else if (first == QLatin1String("field")) {
+            QVERIFY2(qobject_cast<QLineEdit *>(at), qPrintable(QStringLiteral("the form's first field, not ") + where));
+            QWidget *firstField = nullptr;
+            for (QWidget *w = opened->nextInFocusChain(); w != opened && !firstField; w = w->nextInFocusChain())
+                if (within(w, opened) && qobject_cast<QLineEdit *>(w) && w->isVisible() && w->isEnabled())
+                    firstField = w;
+            QVERIFY2(at == firstField, qPrintable(QStringLiteral("the first field is %1, the keyboard at %2")
+                                                      .arg(describe(firstField), where)));
+        } else if (first == QLatin1String("composer")) {
+            QVERIFY2(qobject_cast<MacInputTextView *>(at), qPrintable(QStringLiteral("the composer, not ") + where));
+        } else {
+            QVERIFY2(qobject_cast<QAbstractItemView *>(at), qPrintable(QStringLiteral("the files, not ") + where));
+        }
+        // The keys a person presses to look round a page change nothing.
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Space, Qt::Key_End, Qt::Key_Home})
+            press(key);
+        settle();
+        QVERIFY2(opened, "the page stays open");
+        const QStringList changes = changesSince(sentBefore);
+        QVERIFY2(changes.isEmpty(), qPrintable(QStringLiteral("keys pressed on ") + page + QStringLiteral(" changed: ")
+                                               + changes.join(QStringLiteral(", "))));
+        closeDialogs();
         window()->resize(1200, 820);
     }
 

@@ -1,8 +1,10 @@
 #include "NavigationStack.h"
 
+#include "Overlay.h"
 #include "Screen.h"
 
 #include <QApplication>
+#include <QDialog>
 
 namespace brevanto {
 
@@ -34,13 +36,37 @@ void NavigationStack::removeWidgetLater(QWidget *widget)
 void NavigationStack::push(QWidget *widget)
 {
     Q_ASSERT(widget);
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus->window() == window())
+    QWidget *focus = QApplication::focusWidget();
+    const bool inWindow = !focus || focus->window() == window();
+    if (focus && inWindow)
         m_keyboardBefore.insert(widget, focus);
+    // A keyboard on the page being covered waits with the stack while the pages change: Qt would
+    // hand it to the new page's first control, a switch or a button whose Space then acts on
+    // something the person never went to.
+    if (focus && isAncestorOf(focus))
+        setFocus(Qt::OtherFocusReason);
     setTopOnScreen(false);
     addWidget(widget);
     setCurrentWidget(widget);
     setTopOnScreen(true);
+    // The page takes the keyboard itself, so keys scroll it, unless it gave it to what it shows
+    // first as it appeared (a form's first field, a thread's composer). A box that stays open
+    // (the keyboard in it) or another window keeps it.
+    QWidget *now = QApplication::focusWidget();
+    if (m_active && isVisible() && inWindow && !(now && widget->isAncestorOf(now)) && !inOpenBox(now)) {
+        widget->setFocus(Qt::OtherFocusReason);
+        if (auto *screen = qobject_cast<Screen *>(widget))
+            screen->takeKeyboard();
+    }
     Q_EMIT topChanged(widget);
+}
+
+bool NavigationStack::inOpenBox(const QWidget *widget)
+{
+    for (const QWidget *at = widget; at; at = at->parentWidget())
+        if (qobject_cast<const Overlay *>(at))
+            return at->isVisible();
+    return false;
 }
 
 void NavigationStack::pop()

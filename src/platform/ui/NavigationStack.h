@@ -17,6 +17,8 @@ public:
     explicit NavigationStack(QWidget *parent = nullptr);
 
     // The stack owns what it shows. Widgets that are not Screens are shown without appear events.
+    // The page pushed takes the keyboard (then a Screen's takeKeyboard() may hand it on), unless
+    // it took it for what it shows first as it appeared, or an open box holds it.
     void push(QWidget *widget);
     // Removes the top unless it is the root; the removed widget is deleted later. A keyboard that
     // was on what went away (the page, or a control shown for it) comes back to the page under it:
@@ -48,6 +50,8 @@ private:
     // Takes every page above `index` away and shows the one there.
     void popTo(int index);
     void giveKeyboardBack(QWidget *remembered);
+    // Whether `widget` lies in a sheet or dialog that is open.
+    static bool inOpenBox(const QWidget *widget);
 
     bool m_active = false;
     QPointer<Screen> m_host;
