@@ -1,5 +1,6 @@
 #include "AgentEditorModel.h"
 
+#include "model/EditedText.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/UrlEncoding.h"
@@ -9,13 +10,6 @@
 #include <QPointer>
 
 namespace brevanto {
-
-namespace {
-std::optional<QString> presentIfNonEmpty(const QString &text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-} // namespace
 
 const QList<AgentEditorModel::Choice> &AgentEditorModel::models()
 {
@@ -74,9 +68,9 @@ CreateAgentRequest AgentEditorModel::createRequest() const
 {
     CreateAgentRequest request;
     request.name = name;
-    request.description = presentIfNonEmpty(description);
+    request.description = textIfAny(description);
     request.model = selectedModel;
-    request.instructions = presentIfNonEmpty(instructions);
+    request.instructions = textIfAny(instructions);
     request.reasoningEffort = selectedReasoningEffort;
     return request;
 }
@@ -85,10 +79,10 @@ UpdateAgentRequest AgentEditorModel::updateRequest() const
 {
     UpdateAgentRequest request;
     request.name = name;
-    // A cleared text travels as "", so the service forgets the old one.
-    request.description = description;
+    const Agent stored = m_editing.value_or(Agent{});
+    request.description = editedText(description, stored.description);
     request.model = selectedModel;
-    request.instructions = instructions;
+    request.instructions = editedText(instructions, stored.instructions);
     request.reasoningEffort = selectedReasoningEffort;
     return request;
 }

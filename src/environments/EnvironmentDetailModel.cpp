@@ -201,6 +201,12 @@ QCoro::Task<> EnvironmentDetailModel::loadStorage()
     emit changed();
 }
 
+void EnvironmentDetailModel::showSaved(const AgentEnvironment &environment)
+{
+    if (environment.id == m_current.id)
+        take(environment, m_internetChanges);
+}
+
 QCoro::Task<> EnvironmentDetailModel::reloadAfterEdit()
 {
     QPointer<EnvironmentDetailModel> self(this);

@@ -73,6 +73,9 @@ public:
     QCoro::Task<> loadStorage();
     // After the editor closed: the fresh copy, else the store's.
     QCoro::Task<> reloadAfterEdit();
+    // The environment as a save of the editor left it, shown at once while the reload is on its
+    // way: the page never shows what the person just changed as it was before.
+    void showSaved(const AgentEnvironment &environment);
 
     // The person flipped the switch. Only such flips reach the service, one update at a time,
     // the latest position winning; a failed update puts the switch back where the service has it.

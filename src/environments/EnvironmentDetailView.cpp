@@ -419,6 +419,10 @@ void EnvironmentDetailView::openEditor()
     *self = editor;
     m_editor = editor;
     editor->announceOnToolbar(m_bus, QStringLiteral("Edit Environment"));
+    connect(&editor->model(), &EnvironmentEditorModel::finished, this, [this, editor] {
+        if (editor->model().saved())
+            m_model->showSaved(*editor->model().saved());
+    });
     connect(editor, &Screen::disappeared, this, [this] { m_model->reloadAfterEdit(); });
     stack->push(editor);
 }

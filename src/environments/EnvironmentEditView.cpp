@@ -3,6 +3,7 @@
 #include "app/state/MacNotifications.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
+#include "platform/Text.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FocusRing.h"
@@ -250,6 +251,7 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
     });
     connect(m_model, &EnvironmentEditorModel::errorMessageChanged, this, &EnvironmentEditView::renderError);
     connect(m_model, &EnvironmentEditorModel::secretStateChanged, this, &EnvironmentEditView::styleSecretRow);
+    connect(m_model, &EnvironmentEditorModel::secretsEdited, this, &EnvironmentEditView::renderSecretsNotice);
     connect(m_model, &EnvironmentEditorModel::tokenStateChanged, this, &EnvironmentEditView::styleTokenField);
     connect(m_model, &EnvironmentEditorModel::finished, this, [this] {
         if (m_dismiss)
@@ -631,6 +633,13 @@ void EnvironmentEditView::fillSecrets(QVBoxLayout *layout)
         line->addWidget(remove);
         layout->addWidget(row);
     }
+    // Stored secrets whose rows were removed or renamed: said here, where it was done, before
+    // the save leaves them on the service.
+    m_secretsNotice = label(QString(), 12, QFont::Normal, QStringLiteral("secondary"));
+    m_secretsNotice->setObjectName(QStringLiteral("secretsNotice"));
+    m_secretsNotice->setWordWrap(true);
+    layout->addWidget(m_secretsNotice);
+    renderSecretsNotice();
     auto *add = addButton(L("Add Secret"), 14);
     connect(add, &QToolButton::clicked, m_model, &EnvironmentEditorModel::addSecret);
     layout->addWidget(add, 0, Qt::AlignHCenter);
@@ -641,11 +650,32 @@ void EnvironmentEditView::styleSecretRow(const QString &secretId)
     QLineEdit *field = m_secretFields.value(secretId);
     if (!field)
         return;
-    const bool stored = m_model->secretState(secretId) == EnvironmentEditorModel::SecretState::stored;
-    field->setPlaceholderText(stored ? L("Enter new value") : L("Value"));
+    const EnvironmentEditorModel::SecretState state = m_model->secretState(secretId);
+    const bool stored = state == EnvironmentEditorModel::SecretState::stored;
+    field->setPlaceholderText(state == EnvironmentEditorModel::SecretState::editable ? L("Value")
+                                                                                   : L("Enter new value"));
     field->findChild<QLabel *>(QStringLiteral("setMarker"))->setVisible(stored);
     field->setTextMargins(0, 0, stored ? 44 : 0, 0);
     restyle(field, "fieldStyle", stored ? QStringLiteral("rowMuted") : QStringLiteral("row"));
+}
+
+void EnvironmentEditView::renderSecretsNotice()
+{
+    if (!m_secretsNotice)
+        return;
+    const QStringList kept = m_model->secretsKeptOnService();
+    QStringList quoted;
+    for (const QString &key : kept)
+        quoted.append(QLatin1Char('"') + text::shortened(key, 40) + QLatin1Char('"'));
+    if (kept.size() == 1)
+        m_secretsNotice->setText(
+            L("\"%@\" stays on the service: a save can give a stored secret a new value but cannot remove or rename it.",
+              {text::shortened(kept.first(), 40)}));
+    else
+        m_secretsNotice->setText(
+            L("%@ stay on the service: a save can give stored secrets new values but cannot remove or rename them.",
+              {quoted.join(QStringLiteral(", "))}));
+    m_secretsNotice->setVisible(!kept.isEmpty());
 }
 
 void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)

@@ -73,6 +73,7 @@ private:
     void fillContextFiles(QVBoxLayout *layout);
     void fillDockerfile(QVBoxLayout *layout);
     void styleSecretRow(const QString &secretId);
+    void renderSecretsNotice();
     void styleTokenField(const QString &serverId);
     void renderError();
 
@@ -89,6 +90,8 @@ private:
     // change of form restyles the same field and the caret stays where it is.
     QHash<QString, QPointer<QLineEdit>> m_secretFields;
     QHash<QString, QPointer<QLineEdit>> m_tokenFields;
+    // Under the secret rows: the stored secrets a save leaves on the service.
+    QPointer<QLabel> m_secretsNotice;
 };
 
 } // namespace brevanto

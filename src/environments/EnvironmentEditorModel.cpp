@@ -1,5 +1,6 @@
 #include "EnvironmentEditorModel.h"
 
+#include "model/EditedText.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -37,11 +38,6 @@ std::optional<QStringList> nonEmptyValues(const QList<IdentifiedString> &entries
     if (out.isEmpty())
         return std::nullopt;
     return out;
-}
-
-std::optional<QString> presentIfNonEmpty(const QString &text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 // Puts a created environment first, in place of a listed one with the same id.
@@ -121,7 +117,7 @@ void EnvironmentEditorModel::load()
     secrets = e.secrets.value_or(QList<EnvironmentSecret>());
     for (const EnvironmentSecret &secret : std::as_const(secrets))
         if (secret.value == secretMask())
-            m_storedSecretIds.insert(secret.id);
+            m_storedSecrets.append({secret.id, secret.key});
     mcpServers = e.mcpServers.value_or(QList<McpServer>());
     for (const McpServer &server : std::as_const(mcpServers))
         if (server.type == QLatin1String("http") && server.bearerToken == secretMask())
@@ -191,6 +187,7 @@ void EnvironmentEditorModel::removeSecret(const QString &id)
     removeById(secrets, id);
     m_replacedSecretIds.remove(id);
     emit changed();
+    emit secretsEdited();
 }
 
 void EnvironmentEditorModel::addMcpServer()
@@ -235,8 +232,13 @@ void EnvironmentEditorModel::removeContextFile(const QString &id)
 
 EnvironmentEditorModel::SecretState EnvironmentEditorModel::secretState(const QString &secretId) const
 {
-    return m_storedSecretIds.contains(secretId) && !m_replacedSecretIds.contains(secretId) ? SecretState::stored
-                                                                                           : SecretState::editable;
+    const QString *stored = storedKey(secretId);
+    if (!stored || m_replacedSecretIds.contains(secretId))
+        return SecretState::editable;
+    for (const EnvironmentSecret &secret : secrets)
+        if (secret.id == secretId && secret.key != *stored)
+            return SecretState::renamed;
+    return SecretState::stored;
 }
 
 void EnvironmentEditorModel::setSecretValue(const QString &secretId, const QString &value)
@@ -244,21 +246,70 @@ void EnvironmentEditorModel::setSecretValue(const QString &secretId, const QStri
     for (EnvironmentSecret &secret : secrets) {
         if (secret.id != secretId)
             continue;
-        const bool wasStored = secretState(secretId) == SecretState::stored;
+        const bool wasStored = secretState(secretId) != SecretState::editable;
         secret.value = value;
         if (wasStored && !value.isEmpty()) {
             m_replacedSecretIds.insert(secretId);
             emit secretStateChanged(secretId);
         }
+        emit secretsEdited();
         return;
     }
 }
 
 void EnvironmentEditorModel::setSecretKey(const QString &secretId, const QString &key)
 {
-    for (EnvironmentSecret &secret : secrets)
-        if (secret.id == secretId)
-            secret.key = key;
+    for (EnvironmentSecret &secret : secrets) {
+        if (secret.id != secretId)
+            continue;
+        const SecretState before = secretState(secretId);
+        secret.key = key;
+        if (secretState(secretId) != before)
+            emit secretStateChanged(secretId);
+        emit secretsEdited();
+        return;
+    }
+}
+
+const QString *EnvironmentEditorModel::storedKey(const QString &secretId) const
+{
+    for (const StoredSecret &stored : m_storedSecrets)
+        if (stored.id == secretId)
+            return &stored.key;
+    return nullptr;
+}
+
+QStringList EnvironmentEditorModel::secretsKeptOnService() const
+{
+    // A stored key stays where the form still holds it: on its own unreplaced row, or on a row
+    // the save sends (which replaces the stored value).
+    QSet<QString> held;
+    for (const EnvironmentSecret &secret : secrets)
+        if (secretState(secret.id) == SecretState::stored || shouldSendSecret(secret))
+            held.insert(secret.key);
+    QStringList kept;
+    for (const StoredSecret &stored : m_storedSecrets)
+        if (!held.contains(stored.key) && !kept.contains(stored.key))
+            kept.append(stored.key);
+    return kept;
+}
+
+std::optional<QString> EnvironmentEditorModel::unsavableChange() const
+{
+    for (const EnvironmentSecret &secret : secrets) {
+        if (secretState(secret.id) == SecretState::renamed && !secret.key.isEmpty())
+            return L("Type a value for the secret \"%@\": a stored value stays with the key it was saved under.",
+                     {secret.key});
+        if (secretState(secret.id) == SecretState::editable && secret.key.isEmpty() && !secret.value.isEmpty())
+            return L("A secret has a value but no key: give it a key or remove its row.");
+    }
+    for (const EnvironmentVariable &variable : environmentVariables)
+        if (variable.key.isEmpty() && !variable.value.isEmpty())
+            return L("An environment variable has a value but no key: give it a key or remove its row.");
+    for (const DocumentationFile &file : documentation)
+        if (file.name.isEmpty() && !file.content.isEmpty())
+            return L("A context file has content but no name: give it a name or remove it.");
+    return std::nullopt;
 }
 
 bool EnvironmentEditorModel::showsStoredToken(const QString &serverId) const
@@ -272,7 +323,7 @@ void EnvironmentEditorModel::setBearerToken(const QString &serverId, const QStri
     if (!found)
         return;
     const bool wasStored = showsStoredToken(serverId);
-    found->bearerToken = presentIfNonEmpty(token);
+    found->bearerToken = textIfAny(token);
     if (wasStored && !token.isEmpty()) {
         m_replacedTokenIds.insert(serverId);
         emit tokenStateChanged(serverId);
@@ -293,7 +344,7 @@ RuntimeConfig EnvironmentEditorModel::runtimesValue() const
     std::optional<QString> *fields[runtimeCount] = {&out.python, &out.nodejs, &out.go, &out.rust,
                                                    &out.java,   &out.ruby,   &out.php};
     for (int i = 0; i < runtimeCount; ++i)
-        *fields[i] = presentIfNonEmpty(versions[size_t(i)]);
+        *fields[i] = textIfAny(versions[size_t(i)]);
     return out;
 }
 
@@ -301,7 +352,7 @@ CreateEnvironmentRequest EnvironmentEditorModel::createRequest() const
 {
     CreateEnvironmentRequest request;
     request.name = name;
-    request.description = presentIfNonEmpty(description);
+    request.description = textIfAny(description);
     const RuntimeConfig runtimes = runtimesValue();
     if (runtimes != RuntimeConfig())
         request.runtimes = runtimes;
@@ -312,7 +363,7 @@ CreateEnvironmentRequest EnvironmentEditorModel::createRequest() const
 bool EnvironmentEditorModel::shouldSendSecret(const EnvironmentSecret &secret) const
 {
     // A stored value that was not replaced stays on the service; the mask itself is never a value.
-    if (secretState(secret.id) == SecretState::stored || secret.value == secretMask())
+    if (secretState(secret.id) != SecretState::editable || secret.value == secretMask())
         return false;
     return !secret.key.isEmpty();
 }
@@ -331,8 +382,9 @@ McpServer EnvironmentEditorModel::mcpServerForSave(const McpServer &server) cons
 UpdateEnvironmentRequest EnvironmentEditorModel::updateRequest() const
 {
     UpdateEnvironmentRequest request;
+    const AgentEnvironment stored = m_editing.value_or(AgentEnvironment{});
     request.name = name;
-    request.description = presentIfNonEmpty(description);
+    request.description = editedText(description, stored.description);
     request.runtimes = runtimesValue();
     QList<EnvironmentVariable> variables;
     for (const EnvironmentVariable &variable : environmentVariables)
@@ -358,7 +410,7 @@ UpdateEnvironmentRequest EnvironmentEditorModel::updateRequest() const
     request.internetAccess = internetAccess;
     request.packages = PackagesConfig{nonEmptyValues(systemPackages), nonEmptyValues(pythonPackages),
                                       nonEmptyValues(nodePackages)};
-    request.dockerfileExtensions = presentIfNonEmpty(dockerfileExtensions);
+    request.dockerfileExtensions = editedText(dockerfileExtensions, stored.dockerfileExtensions);
     return request;
 }
 
@@ -387,6 +439,11 @@ QCoro::Task<> EnvironmentEditorModel::save()
 {
     if (m_saving)
         co_return;
+    // Said before anything is sent: the form never closes as saved with a change left out.
+    if (const std::optional<QString> why = unsavableChange()) {
+        setErrorMessage(why);
+        co_return;
+    }
     setSaving(true);
     setErrorMessage(std::nullopt);
     QPointer<EnvironmentEditorModel> self(this);
@@ -426,9 +483,10 @@ QCoro::Task<> EnvironmentEditorModel::save()
 
     // The edit save, and the second half of a create: the whole form goes to the environment.
     // Never on behalf of another account: after a sign-out the client speaks for the next one.
+    std::optional<AgentEnvironment> saved;
     if (!failure && store.isCurrent(account)) {
         try {
-            co_await store.replaceEnvironment(id, updateBody);
+            saved = co_await store.replaceEnvironment(id, updateBody);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -455,6 +513,7 @@ QCoro::Task<> EnvironmentEditorModel::save()
     }
     if (!self)
         co_return;
+    m_saved = saved;
     setSaving(false);
     emit finished(id);
 }

@@ -48,6 +48,9 @@ public:
         editable,
         // A stored value not replaced: an empty "Enter new value" field marked "(set)".
         stored,
+        // A stored row under another key, not given a new value: the stored value cannot follow
+        // the key, so the field is empty and unmarked until a value is typed.
+        renamed,
     };
 
     struct RuntimeInfo {
@@ -108,6 +111,15 @@ public:
     // Typing into a secret's value field. The first text typed over a stored value replaces it.
     void setSecretValue(const QString &secretId, const QString &value);
     void setSecretKey(const QString &secretId, const QString &key);
+    // The keys of stored secrets that the form no longer holds (their rows removed or renamed)
+    // and that a save therefore leaves on the service: a save can add and replace secrets but
+    // never take one away. The form says so while it holds any.
+    QStringList secretsKeptOnService() const;
+
+    // Why the form cannot be saved as it is, said before anything is sent: a change the save
+    // would otherwise leave out without a word (a value typed for a row without a key, a stored
+    // secret renamed without a new value). None when it can be saved.
+    std::optional<QString> unsavableChange() const;
 
     // Whether the server's token field shows the stored-token form ("(set)", always empty).
     bool showsStoredToken(const QString &serverId) const;
@@ -122,6 +134,8 @@ public:
     McpServer mcpServerForSave(const McpServer &server) const;
 
     bool isSaving() const { return m_saving; }
+    // The environment as the service answered the last save that went through.
+    const std::optional<AgentEnvironment> &saved() const { return m_saved; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
 
     // Creates the environment and sends the rest of the form to it, or replaces the edited one.
@@ -143,10 +157,14 @@ Q_SIGNALS:
     void finished(const QString &id);
     // A secret row or a server's token field changed its form, in place.
     void secretStateChanged(const QString &secretId);
+    // A secret's key or value was typed: what secretsKeptOnService() says may have changed.
+    void secretsEdited();
     void tokenStateChanged(const QString &serverId);
 
 private:
     RuntimeConfig runtimesValue() const;
+    // The key a row's secret was stored under, or null for a row that held no stored value.
+    const QString *storedKey(const QString &secretId) const;
     void setSaving(bool saving);
     void setErrorMessage(std::optional<QString> message);
 
@@ -156,10 +174,16 @@ private:
     bool m_loaded = false;
     bool m_saving = false;
     std::optional<QString> m_errorMessage;
+    std::optional<AgentEnvironment> m_saved;
     std::array<bool, sectionCount> m_expanded{true, false, false, false, false, false, false, false};
-    // Row identities of the secrets and servers that held a stored value when the form loaded,
-    // and of those whose stored value the person replaced.
-    QSet<QString> m_storedSecretIds;
+    // The secrets and servers that held a stored value when the form loaded (secrets by row
+    // identity, with the key they were stored under), and those whose stored value the person
+    // replaced.
+    struct StoredSecret {
+        QString id;
+        QString key;
+    };
+    QList<StoredSecret> m_storedSecrets;
     QSet<QString> m_replacedSecretIds;
     QSet<QString> m_storedTokenIds;
     QSet<QString> m_replacedTokenIds;

@@ -1,5 +1,6 @@
 #include "ScheduleEditModel.h"
 
+#include "model/EditedText.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
@@ -213,7 +214,7 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
     if (!edited) {
         CreateScheduleRequest request;
         request.name = m_name;
-        request.description = m_description.isEmpty() ? std::nullopt : std::optional(m_description);
+        request.description = textIfAny(m_description);
         request.task = m_task;
         request.agentId = m_agentId;
         request.agentName = *agentName;
@@ -230,10 +231,7 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
     } else {
         UpdateScheduleRequest request;
         request.name = m_name;
-        // A description the person cleared is sent empty, so the stored one goes away too.
-        const bool hadDescription = edited->description && !edited->description->isEmpty();
-        if (!m_description.isEmpty() || hadDescription)
-            request.description = m_description;
+        request.description = editedText(m_description, edited->description);
         request.task = m_task;
         request.agentId = m_agentId;
         request.agentName = *agentName;

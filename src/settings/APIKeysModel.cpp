@@ -2,6 +2,7 @@
 
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
+#include "model/EditedText.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
@@ -156,7 +157,7 @@ QCoro::Task<> CreateAPIKeyModel::createKey()
     m_isLoading = true;
     m_errorMessage.reset();
     Q_EMIT changed();
-    const std::optional<QString> description = m_description.isEmpty() ? std::nullopt : std::optional(m_description);
+    const std::optional<QString> description = textIfAny(m_description);
     // The callback is taken now: the sheet may be closed before the answer comes, and the key
     // must still reach the screen that shows it once.
     const std::function<void(QString)> onCreated = m_onCreated;

@@ -163,14 +163,12 @@ private Q_SLOTS:
         model.load();
         model.description.clear();
         model.versions.fill(QString());
-        model.addEnvironmentVariable(); // no key: dropped even with a value
-        model.environmentVariables.last().value = QStringLiteral("orphan");
-        model.addSecret(); // no key: dropped
+        model.addEnvironmentVariable(); // nothing typed: dropped
+        model.addSecret(); // nothing typed: dropped
         model.addSetupScript(); // empty: dropped
         model.addSetupScript();
         model.setupScripts.last().value = QStringLiteral(" ");
-        model.addContextFile(); // unnamed: dropped even with content
-        model.documentation.last().content = QStringLiteral("text");
+        model.addContextFile(); // nothing typed: dropped
         model.addContextFile();
         model.documentation.last().name = QStringLiteral("notes.txt");
         model.addPackage(EnvironmentEditorModel::PackageList::node);
@@ -200,10 +198,19 @@ private Q_SLOTS:
         const QString stored = secretNamed(model, "DB_PASSWORD").id;
         QCOMPARE(model.secretState(stored), SecretState::stored);
 
-        // Renamed without a new value: still the stored one, still not sent.
+        // Renamed without a new value: the stored value cannot follow the key, so nothing is
+        // sent for it and the save is refused until it has a value; renamed back, it is the
+        // stored one again.
         model.setSecretKey(stored, QStringLiteral("DB_PASS"));
-        QCOMPARE(model.secretState(stored), SecretState::stored);
+        QCOMPARE(model.secretState(stored), SecretState::renamed);
         QVERIFY(!model.updateRequest().secrets.has_value());
+        QVERIFY(model.unsavableChange().value_or(QString()).contains(QStringLiteral("\"DB_PASS\"")));
+        QCOMPARE(model.secretsKeptOnService(), QStringList{"DB_PASSWORD"});
+        model.setSecretKey(stored, QStringLiteral("DB_PASSWORD"));
+        QCOMPARE(model.secretState(stored), SecretState::stored);
+        QCOMPARE(model.unsavableChange(), std::nullopt);
+        QCOMPARE(model.secretsKeptOnService(), QStringList());
+        model.setSecretKey(stored, QStringLiteral("DB_PASS"));
 
         // A new row given the stored key does not pass for the stored one.
         model.addSecret();
@@ -239,11 +246,17 @@ private Q_SLOTS:
         EnvironmentsManager store;
         EnvironmentEditorModel model(store, fixture("full"));
         model.load();
-        // A new row whose value is the mask text itself, and a stored one renamed.
+        // A new row whose value is the mask text itself, and a stored one renamed: neither goes
+        // out with the mask, and the renamed one stops the save until it has a value of its own.
         model.addSecret();
         model.setSecretKey(model.secrets.last().id, QStringLiteral("COPY"));
         model.setSecretValue(model.secrets.last().id, secretMask());
         model.setSecretKey(model.secrets.first().id, QStringLiteral("RENAMED"));
+        QVERIFY(!model.updateRequest().secrets.has_value());
+        await(model.save());
+        QVERIFY(f.server->requests().isEmpty());
+        QVERIFY(model.errorMessage().has_value());
+        model.setSecretKey(model.secrets.first().id, QStringLiteral("DB_PASSWORD"));
         await(model.save());
         const QJsonObject body = StoreFixture::bodyOf(f.server->requests().first());
         QVERIFY(!body.contains("secrets"));
