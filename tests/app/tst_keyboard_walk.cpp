@@ -58,6 +58,7 @@
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/TextButton.h"
+#include "platform/ui/ToggleSwitch.h"
 #include "service/AgentsManager.h"
 #include "service/APIClient.h"
 #include "service/EnvironmentResponse.h"
@@ -727,6 +728,28 @@ class KeyboardWalkTest : public test::AppWindowTest {
         return settings && settings->stack()->depth() > 1 ? settings->stack()->top() : nullptr;
     }
 
+    // Signed in as `address` with the keyboard alone, through the e-mail sheet; the window's main
+    // view shows, with the name prompt over it for an account without a name.
+    void signInByKeyboard(const QString &address)
+    {
+        toSignIn();
+        if (QTest::currentTestFailed())
+            return;
+        OnboardingManager::shared().setHasCompletedOnboarding(true);
+        QVERIFY(tabTo(loginView()->emailButton()));
+        press(Qt::Key_Return);
+        auto *sheet = shownSheet<EmailAuthView>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->emailField()->entry()->hasFocus());
+        type(address);
+        QVERIFY(tabTo(sheet->passwordField()->entry()));
+        type(test::SignInFixture::password());
+        QVERIFY(tabTo(sheet->submitButton()));
+        press(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(app->rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
+        QTRY_VERIFY(taskScreen() && taskScreen()->isVisible());
+    }
+
 public:
     explicit KeyboardWalkTest(test::SignInFixture &signIn)
         : fixture(signIn)
@@ -1325,6 +1348,115 @@ private Q_SLOTS:
         window()->resize(1200, 820);
     }
 
+    // A control busy with its own request (a switch that gives way to its spinner, a button that
+    // waits for its answer) keeps the keyboard: while the request runs the keyboard goes to no
+    // other control (a toolbar button whose Space acts, a field whose typing changes what is being
+    // saved), and once the control is back it has the keyboard again, where the next Space acts.
+    void aBusyControlKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("width");
+        for (const int width : {1200, 600})
+            QTest::newRow(qPrintable(QStringLiteral("%1 px, planned task's Enabled switch").arg(width)))
+                << QStringLiteral("Enabled switch") << width;
+        QTest::newRow("planned task's Run Now") << QStringLiteral("Run Now") << 1200;
+        QTest::newRow("planned task editor's Save") << QStringLiteral("editor's Save") << 1200;
+        QTest::newRow("name prompt's Continue") << QStringLiteral("name prompt's Continue") << 1200;
+    }
+
+    void aBusyControlKeepsTheKeyboard()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, width);
+        // Where the keyboard went while `holder` is on show, other than the holder itself and the
+        // busy control: named as it happens (a box's controls go with the box).
+        QStringList strays;
+        const auto watchKeyboard = [this, &strays](QWidget *holder, QWidget *busy) {
+            strays.clear();
+            return connect(qApp, &QApplication::focusChanged, this,
+                           [&strays, holder = QPointer<QWidget>(holder), busy = QPointer<QWidget>(busy)](QWidget *, QWidget *now) {
+                               if (holder && holder->isVisible() && now != holder && now != busy)
+                                   strays << describe(now);
+                           });
+        };
+
+        if (control == QLatin1String("name prompt's Continue")) {
+            const QString address = QStringLiteral("busy-%1@example.com").arg(QDateTime::currentMSecsSinceEpoch());
+            test::IdentityEmulator::createAccount(address, test::SignInFixture::password());
+            signInByKeyboard(address);
+            if (QTest::currentTestFailed())
+                return;
+            QPointer<NamePromptSheet> prompt = shownSheet<NamePromptSheet>();
+            QVERIFY(prompt);
+            QTRY_VERIFY(prompt->nameField()->hasFocus());
+            type(QStringLiteral("Busy Bee"));
+            QVERIFY(tabTo(prompt->continueButton()));
+            const QMetaObject::Connection watch = watchKeyboard(prompt, prompt->continueButton());
+            press(Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(!prompt || !prompt->isVisible(), 20000);
+            disconnect(watch);
+            QTRY_COMPARE(AuthManager::shared().currentUser()->displayName, std::optional<QString>(QStringLiteral("Busy Bee")));
+            QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("while the name was saved the keyboard went to ")
+                                                  + strays.join(QStringLiteral("; "))));
+            AuthManager::shared().signOut();
+            return;
+        }
+
+        toTaskScreen(width);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<QWidget> page = openPageByKeyboard(QStringLiteral("planned task"), width, QStringLiteral("Return"));
+        QVERIFY(page);
+        QPointer<ScheduleDetailView> detail = qobject_cast<ScheduleDetailView *>(page.data());
+        if (!detail)
+            detail = page->findChild<ScheduleDetailView *>();
+        QVERIFY(detail);
+        settle();
+
+        if (control == QLatin1String("editor's Save")) {
+            QVERIFY(chooseRecordOption(QStringLiteral("scheduleMenu"), QStringLiteral("Task Options"), QStringLiteral("Edit")));
+            QPointer<ScheduleEditView> editor = shownSheet<ScheduleEditView>();
+            QVERIFY(editor);
+            QTRY_VERIFY(editor->nameField()->hasFocus());
+            QTRY_VERIFY(editor->saveButton()->isEnabled());
+            type(QStringLiteral(" renamed"));
+            QVERIFY(tabTo(editor->saveButton()));
+            const QMetaObject::Connection watch = watchKeyboard(editor, editor->saveButton());
+            press(Qt::Key_Space);
+            QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 20000);
+            disconnect(watch);
+            QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("while it saved the keyboard went to ")
+                                                  + strays.join(QStringLiteral("; "))));
+            QTRY_COMPARE(detail->model().currentSchedule().name, QStringLiteral("Weekly review renamed"));
+            closeDialogs();
+            window()->resize(1200, 820);
+            return;
+        }
+
+        QPointer<QAbstractButton> busy = control == QLatin1String("Run Now") ? static_cast<QAbstractButton *>(detail->runNowButton())
+                                                                            : static_cast<QAbstractButton *>(detail->enabledSwitch());
+        QVERIFY(tabTo(busy));
+        // Twice: the second press acts where the first one left the keyboard.
+        for (int round = 0; round < (control == QLatin1String("Run Now") ? 1 : 2); ++round) {
+            const bool wasOn = detail->enabledSwitch()->isOn();
+            const qsizetype sentBefore = fixture.standin().requestLog().size();
+            const QMetaObject::Connection watch = watchKeyboard(detail, busy);
+            press(Qt::Key_Space);
+            QTRY_VERIFY(changesSince(sentBefore).size() == 1);
+            QTRY_VERIFY(busy->isVisible() && busy->isEnabled());
+            settle();
+            disconnect(watch);
+            QVERIFY2(focus() == busy, qPrintable(QStringLiteral("once its answer is in, the keyboard is back on %1, not on %2")
+                                                     .arg(describe(busy), describe(focus()))));
+            QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("while it ran the keyboard went to ")
+                                                  + strays.join(QStringLiteral("; "))));
+            if (control != QLatin1String("Run Now"))
+                QTRY_COMPARE(detail->enabledSwitch()->isOn(), !wasOn);
+        }
+        closeDialogs();
+        window()->resize(1200, 820);
+    }
+
     // What lies under something else takes no key: at each width, with each thing that covers
     // another open (the compact window's panel, with a section in it; a section beside the
     // sidebar, which hides the composer; a sheet), Tab and Shift+Tab stop only where the person
@@ -1830,23 +1962,10 @@ private Q_SLOTS:
     // Signed in with the keyboard alone, the window opens with the keyboard in the composer.
     void signInLandsInTheComposer()
     {
-        toSignIn();
+        signInByKeyboard(email);
         if (QTest::currentTestFailed())
             return;
-        OnboardingManager::shared().setHasCompletedOnboarding(true);
-        QVERIFY(tabTo(loginView()->emailButton()));
-        press(Qt::Key_Return);
-        auto *sheet = shownSheet<EmailAuthView>();
-        QVERIFY(sheet);
-        QTRY_VERIFY(sheet->emailField()->entry()->hasFocus());
-        type(email);
-        QVERIFY(tabTo(sheet->passwordField()->entry()));
-        type(test::SignInFixture::password());
-        QVERIFY(tabTo(sheet->submitButton()));
-        press(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(app->rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
-        VorlixView *screen = nullptr;
-        QTRY_VERIFY((screen = taskScreen()) && screen->isVisible());
+        VorlixView *screen = taskScreen();
         // An account without a name is asked for one first: the prompt has the keyboard, and
         // Escape skips it.
         QPointer<NamePromptSheet> prompt = shownSheet<NamePromptSheet>();

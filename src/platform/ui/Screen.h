@@ -36,6 +36,12 @@ Q_SIGNALS:
 protected:
     virtual void onAppear() {}
     virtual void onDisappear() {}
+    // A control of this screen that hides or greys itself while it has the keyboard (a switch
+    // that gives way to its spinner while its request runs, a button that waits for its answer)
+    // leaves the keyboard with the screen, not with the window's next control (a toolbar button,
+    // whose Space would then act): keys scroll the screen meanwhile, and the control gets the
+    // keyboard back when it returns, unless the person has moved it on.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool m_onScreen = false;
