@@ -112,13 +112,18 @@ void DocumentScrollView::placeOnce()
     m_document->setLayoutWidth(width);
     // A view at its end (the bar dragged to its end, the End key) stays at the end while the
     // blocks there turn from estimated heights into laid-out ones: the end showed only after
-    // some more turns of the wheel, the bar at its end all along.
+    // some more turns of the wheel, the bar at its end all along. A view at its start (Home) stays
+    // at the start: a block on screen below blocks standing at estimates (a code block or a rule
+    // laid out before a resize) is no place to keep, the top is.
     const bool atEnd = bar->maximum() > 0 && value >= bar->maximum();
+    const bool atStart = value <= 0;
 
     qreal top = value;
     for (int pass = 0; pass < 4; ++pass) {
         if (atEnd) {
             top = m_document->documentHeight() - viewHeight;
+        } else if (atStart) {
+            top = 0;
         } else if (anchor >= 0) {
             const qreal offset = widthChanged && anchorOffset < 0
                 ? -anchorShare * m_document->sectionHeight(anchor, anchorSection)

@@ -458,6 +458,76 @@ private Q_SLOTS:
     }
 
 
+    // Home shows the document's first line at the top and End its last at the foot, whatever the
+    // window went through before: resized deep in the document, the blocks above what shows stand
+    // at guessed heights again, and a block there that holds at any width (code, a rule, a
+    // picture) was taken for what the person reads and kept in place while those above it were
+    // laid out, so Home stopped hundreds of pixels short of the top.
+    void homeAndEndReachTheEndsAfterAResize_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qreal>("depth");
+        QTest::addColumn<QSize>("resized");
+        for (const char *kind : {"cjk", "long lines", "pictures"}) {
+            for (const qreal depth : {0.3, 0.6, 0.9}) {
+                for (const QSize size : {QSize(700, 700), QSize(1200, 800), QSize(1000, 400)})
+                    QTest::addRow("%s, %.0f%% down, to %dx%d", kind, depth * 100, size.width(), size.height())
+                        << kind << depth << size;
+            }
+        }
+    }
+    void homeAndEndReachTheEndsAfterAResize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qreal, depth);
+        QFETCH(QSize, resized);
+        DocumentScrollView view(new EnhancedMarkdownText(sectionedDocument(kind), std::nullopt, std::nullopt));
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        EnhancedMarkdownText *document = view.document();
+        QScrollBar *bar = view.verticalScrollBar();
+        const int blocks = int(document->blocks().size());
+        const auto endShows = [&] {
+            const qreal lastBottom = document->blockTop(blocks - 1) + document->blockHeight(blocks - 1);
+            return bar->value() == bar->maximum()
+                && qAbs(lastBottom + DocumentScrollView::margin - (bar->value() + view.viewport()->height())) <= 1;
+        };
+        const auto where = [&] {
+            return QStringLiteral("the view at %1 of %2, the document %3 px tall")
+                .arg(bar->value())
+                .arg(bar->maximum())
+                .arg(document->documentHeight());
+        };
+        // Read from the top down to the depth, a page at a time, then the window resized there.
+        for (int page = 0; page < 100 && bar->value() < depth * bar->maximum(); ++page) {
+            QTest::keyClick(&view, Qt::Key_PageDown);
+            QCoreApplication::processEvents();
+        }
+        view.resize(resized);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&view, Qt::Key_Home);
+        QTRY_VERIFY2(bar->value() == 0 && document->y() == 0, qPrintable(where()));
+
+        // Back down and resized again, then to the end.
+        for (int page = 0; page < 100 && bar->value() < depth * bar->maximum(); ++page) {
+            QTest::keyClick(&view, Qt::Key_PageDown);
+            QCoreApplication::processEvents();
+        }
+        view.resize(1000, 700);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&view, Qt::Key_End);
+        QTRY_VERIFY2(endShows(), qPrintable(where()));
+        view.resize(resized);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&view, Qt::Key_Home);
+        QTRY_VERIFY2(bar->value() == 0 && document->y() == 0, qPrintable(where()));
+        view.resize(1000, 700);
+        QCoreApplication::processEvents();
+        QTest::keyClick(&view, Qt::Key_End);
+        QTRY_VERIFY2(endShows(), qPrintable(where()));
+    }
+
     // A document shown by parts stands at heights guessed from its text until they show: Chinese
     // and Japanese characters are guessed about twice as wide as a letter, as they are drawn, so
     // that the bar tells where a page of them ends (guessed as Latin letters, such a document
