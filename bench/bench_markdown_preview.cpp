@@ -12,6 +12,8 @@
 // one paragraph of 100,000 table rows (the lines of a paragraph read as one text) sent to its end
 // (its scroll bar set to the end and painted), over the same for one of 10,000 rows; the end of a
 // long paragraph is laid out without the lines above it, so the goal is at most 2.
+// Then "ratio markdown code block end 100k lines/10k lines": the same for a document that is one
+// code block of 100,000 lines, over one of 10,000 lines; the goal is at most 2 as well.
 #include "BenchTiming.h"
 #include "PreviewOpening.h"
 #include "files/FilePreviewSource.h"
@@ -173,7 +175,7 @@ double toTheEnd(const QString &text, QWidget &window, int runs)
     double best = 1e300;
     for (int run = 0; run < runs; ++run) {
         settle();
-        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("table.md"), bytes, QStringLiteral("md")),
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("notes.md"), bytes, QStringLiteral("md")),
                                     appState, FilesManager::shared(), std::function<void()>{}, &window);
         view.setGeometry(0, 0, 900, 800);
         view.show();
@@ -206,6 +208,16 @@ void paragraphEnd(QWidget &window)
     std::fflush(stdout);
 }
 
+void codeBlockEnd(QWidget &window)
+{
+    const double large = toTheEnd(codeBlockLines(100000), window, 3);
+    const double small = toTheEnd(codeBlockLines(10000), window, 3);
+    std::printf("markdown preview, the end of a code block of 100,000 lines: %.1f ms; of 10,000 lines: %.1f ms\n",
+                large / 1e6, small / 1e6);
+    std::printf("ratio markdown code block end 100k lines/10k lines: %.2f\n", large / small);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -217,9 +229,10 @@ int main(int argc, char **argv)
     window.resize(1200, 800);
     window.show();
     settle();
-    // "--paragraph-end" measures only the end of a long paragraph.
-    if (argc > 1 && qstrcmp(argv[1], "--paragraph-end") == 0) {
+    // "--ends" measures only the ends of a long paragraph and of a long code block.
+    if (argc > 1 && qstrcmp(argv[1], "--ends") == 0) {
         paragraphEnd(window);
+        codeBlockEnd(window);
         return 0;
     }
     compare("1 MB", realisticDocument(1000 * 1000), window);
@@ -228,5 +241,6 @@ int main(int argc, char **argv)
     compare("100k-line code block", codeBlockLines(100000), window);
     compare("1 MB paragraph", oneParagraph(1000 * 1000), window);
     paragraphEnd(window);
+    codeBlockEnd(window);
     return 0;
 }

@@ -236,13 +236,17 @@ qsizetype sectionStartNear(const QString &text, qsizetype at, const BidiOpenings
     return -1;
 }
 
-// A part of a paragraph laid out section by section (a shorter one is one section).
+// A part of a paragraph or of code laid out section by section (a shorter one is one section).
 struct Section {
     // Where the section's lines begin when it is laid out on its own.
     qsizetype start = 0;
     Flow flow;
     // Whether the flow goes on from the last line of the section before it, laid out to its end.
     bool chained = false;
+    // Code's: the line breaks in the section. A section of code begins with a line of its own and
+    // ends with the break of its last line, so that laid out on its own it holds the lines one
+    // layout of the whole code has there, and is never chained.
+    qsizetype breaks = 0;
 };
 
 // Code of many lines is laid out in pieces of about this many characters, each ending with a line
@@ -276,13 +280,14 @@ qsizetype codeChunkEnd(const QString &text, qsizetype from, bool continuing, qsi
 }
 
 // Lays out the next piece of code as written, unwrapped: a line too long for one layout in
-// segments placed side by side, each going on where the one before it ends.
-void layOutNextCodePiece(Flow &flow, const QString &text, const QFont &font)
+// segments placed side by side, each going on where the one before it ends. The flow is done at
+// `limit`, the start of a line (or the text's end).
+void layOutNextCodePiece(Flow &flow, const QString &text, qsizetype limit, const QFont &font)
 {
     flow.started = true;
     auto part = std::make_unique<TextPart>();
     const qsizetype from = flow.from;
-    const qsizetype end = codeChunkEnd(text, from, flow.x > 0, &flow.separatorAhead);
+    const qsizetype end = std::min(limit, codeChunkEnd(text, from, flow.x > 0, &flow.separatorAhead));
     part->start = from;
     part->top = flow.top;
     // Code reads left to right, but its lines are one paragraph to the bidirectional algorithm: a
@@ -318,6 +323,7 @@ void layOutNextCodePiece(Flow &flow, const QString &text, const QFont &font)
     } else {
         flow.top += last.y() + last.height();
         flow.x = 0;
+        flow.done = end >= limit;
     }
 }
 
@@ -331,6 +337,17 @@ FontMeasure measureOf(const QFont &font)
 {
     const QFontMetricsF metrics(font);
     return {metrics.height(), metrics.averageCharWidth()};
+}
+
+// Code's: a line of code stands as tall as a laid-out line of its font (whole pixels), so that a
+// section of plain lines laid out on its own stands where one layout of the whole code has it.
+FontMeasure codeMeasureOf(const QFont &font)
+{
+    FontMeasure measure = measureOf(font);
+    QTextLayout line(QStringLiteral("x"), font);
+    breakLines(line, -1, 0);
+    measure.lineHeight = line.lineAt(0).height();
+    return measure;
 }
 
 // Lines of text `advances` average advances wide with `breaks` line breaks in it, wrapped at `width`.
@@ -361,8 +378,7 @@ struct EnhancedMarkdownText::Item {
     // Text's width in average advances, of its markdown: a Chinese or Japanese character, an
     // emoji, takes about two.
     qsizetype advances = 0;
-    // Code's lines; other text's, section by section (see sectionLength), read as `reading` tells.
-    Flow flow;
+    // The lines, section by section (see sectionLength); a paragraph's read as `reading` tells.
     std::vector<Section> sections;
     Reading reading;
     // The width the lines were laid out at. Code is laid out unwrapped: its lines hold at any width.
@@ -384,10 +400,15 @@ struct EnhancedMarkdownText::Item {
     // Whether the block holds lines for the document's `width`.
     bool laidOutAt(qreal width) const
     {
-        if (type == Type::codeBlock)
-            return flow.started;
-        return flowWidth == width
+        return (type == Type::codeBlock || flowWidth == width)
             && std::any_of(sections.cbegin(), sections.cend(), [](const Section &section) { return section.flow.started; });
+    }
+    // Whether the block is laid out in more than one section.
+    bool isSectioned() const { return (hasText() || type == Type::codeBlock) && sections.size() > 1; }
+    // Where section `index` of code ends: where the next one begins, or at the text's end.
+    qsizetype codeSectionEnd(size_t index) const
+    {
+        return index + 1 < sections.size() ? sections.at(index + 1).start : code.size();
     }
 
     // Whether section `index` is laid out down to where the next one begins its lines (to the
@@ -408,12 +429,17 @@ struct EnhancedMarkdownText::Item {
     // The height of the lines laid out at the document's width of section `index`, and the
     // estimate of the rest of its text: from the end of its lines (or of the section before it)
     // to where the next section begins its lines, and the spacing to that next section's first
-    // line.
+    // line. Code's: its lines laid out, and the rest at a line each.
     qreal sectionHeight(size_t index, qreal textWidth) const
     {
         const Section &section = sections.at(index);
         if (isComplete(index))
             return section.flow.top;
+        if (type == Type::codeBlock) {
+            const qsizetype lines = section.breaks + (index + 1 == sections.size() ? 1 : 0)
+                - (section.flow.started ? section.flow.linesEnded : 0);
+            return (section.flow.started ? section.flow.top : 0) + lines * measure.lineHeight;
+        }
         const bool last = index + 1 == sections.size();
         const qsizetype size = text.text.size();
         const qsizetype end = last ? size : sections.at(index + 1).start;
@@ -443,6 +469,22 @@ struct EnhancedMarkdownText::Item {
             // Code as written: no inline spans, its own line breaks kept.
             code = QString(block.content).replace(u'\n', QChar::LineSeparator);
             showControlCharacters(code);
+            // Long code in sections that begin lines of their own, so that its end, or its middle,
+            // is laid out without the lines above it.
+            sections.emplace_back();
+            for (qsizetype at = sectionLength; at + sectionLength < code.size();) {
+                const qsizetype lineStart = code.indexOf(QChar::LineSeparator, at) + 1;
+                if (lineStart <= 0 || lineStart >= code.size())
+                    break;
+                sections.emplace_back().start = lineStart;
+                at = lineStart + sectionLength;
+            }
+            for (size_t index = 0; index < sections.size(); ++index) {
+                Section &section = sections.at(index);
+                section.flow.from = section.start;
+                section.breaks = QStringView(code).sliced(section.start, codeSectionEnd(index) - section.start)
+                                     .count(QChar::LineSeparator);
+            }
             return;
         }
         if (!hasText())
@@ -492,10 +534,12 @@ struct EnhancedMarkdownText::Item {
         case Type::image:
             return image ? image->heightForWidth(int(inner)) : 0;
         case Type::codeBlock: {
-            if (current && flow.done)
-                return flow.top + 2 * codeInset;
-            const qsizetype lines = breaks + 1 - (current ? flow.linesEnded : 0);
-            return (current ? flow.top : 0) + lines * measure.lineHeight + 2 * codeInset;
+            if (sections.empty())
+                return (breaks + 1) * measure.lineHeight + 2 * codeInset;
+            qreal shown = 0;
+            for (size_t index = 0; index < sections.size(); ++index)
+                shown += sectionHeight(index, 0);
+            return shown + 2 * codeInset;
         }
         default: {
             qreal shown = 0;
@@ -538,7 +582,7 @@ void EnhancedMarkdownText::build()
     // laid out.
     m_items.reserve(m_blocks.size());
     m_firstShown = size_t(m_blocks.size());
-    static const FontMeasure codeMeasure = measureOf(blockFont(Type::codeBlock));
+    static const FontMeasure codeMeasure = codeMeasureOf(blockFont(Type::codeBlock));
     for (int index = 0; index < m_blocks.size(); ++index) {
         const EnhancedMarkdownBlock &block = m_blocks.at(index);
         auto item = std::make_unique<Item>();
@@ -645,12 +689,23 @@ bool EnhancedMarkdownText::layOutItem(Item &item, qreal top, qreal reach) const
     item.flowWidth = m_width;
     if (item.type == Type::codeBlock) {
         item.makeText(m_blocks.at(item.block));
-        while (!item.flow.done && (!item.flow.started || item.flow.top < reach - codeInset))
-            layOutNextCodePiece(item.flow, item.code, item.font);
+        // The sections that reach into [top, reach], each from where it begins down to `reach`.
+        qreal sectionTop = codeInset;
+        bool whole = true;
+        qreal widest = 0;
+        for (size_t index = 0; index < item.sections.size(); ++index) {
+            Section &section = item.sections.at(index);
+            if (sectionTop <= reach && sectionTop + item.sectionHeight(index, 0) >= top) {
+                while (!section.flow.done && (!section.flow.started || sectionTop + section.flow.top < reach))
+                    layOutNextCodePiece(section.flow, item.code, item.codeSectionEnd(index), item.font);
+            }
+            whole = whole && section.flow.done;
+            widest = std::max(widest, section.flow.widest);
+            sectionTop += item.sectionHeight(index, 0);
+        }
         // Until the code is laid out to its end, its widest line as its length tells.
-        const qreal widest = item.flow.done
-            ? item.flow.widest
-            : std::max(item.flow.widest, item.longestLine * item.measure.advance);
+        if (!whole)
+            widest = std::max(widest, item.longestLine * item.measure.advance);
         item.overflow = std::max<qreal>(0, widest - std::max<qreal>(0, inner - 2 * codeInset));
         item.scroll = std::clamp<qreal>(item.scroll, 0, item.overflow);
     } else if (item.hasText()) {
@@ -812,29 +867,40 @@ qreal EnhancedMarkdownText::blockHeight(int index) const
 int EnhancedMarkdownText::sectionCount(int index) const
 {
     const Item &item = *m_items.at(index);
-    return item.hasText() ? std::max(1, int(item.sections.size())) : 1;
+    return item.isSectioned() ? int(item.sections.size()) : 1;
 }
 
 bool EnhancedMarkdownText::isLaidOutDownTo(int index, int section, qreal y) const
 {
     const Item &item = *m_items.at(index);
-    if (!item.hasText() || item.sections.size() < 2)
+    if (!item.isSectioned())
         return isLaidOutDownTo(index, y);
     if (!item.laidOutAt(m_width))
         return false;
     const Flow &lines = item.sections.at(size_t(section)).flow;
-    return lines.started && (item.isComplete(size_t(section)) || sectionTop(index, section) + lines.top >= y);
+    const qreal textTop = sectionTop(index, section) + (item.type == Type::codeBlock && section == 0 ? codeInset : 0);
+    return lines.started && (item.isComplete(size_t(section)) || textTop + lines.top >= y);
+}
+
+// A section's share of its block: code's first and last sections take the room inside the box
+// above and below the code too.
+qreal EnhancedMarkdownText::sectionShare(int index, int section) const
+{
+    const Item &item = *m_items.at(index);
+    const qreal height = item.sectionHeight(size_t(section), std::max<qreal>(1, item.rect.width() - item.indent()));
+    if (item.type != Type::codeBlock)
+        return height;
+    return height + (section == 0 ? codeInset : 0) + (section + 1 == int(item.sections.size()) ? codeInset : 0);
 }
 
 int EnhancedMarkdownText::sectionAt(int index, qreal y) const
 {
     const Item &item = *m_items.at(index);
-    if (!item.hasText() || item.sections.size() < 2)
+    if (!item.isSectioned())
         return 0;
-    const qreal textWidth = std::max<qreal>(1, item.rect.width() - item.indent());
     qreal top = item.rect.top();
     for (size_t section = 0; section + 1 < item.sections.size(); ++section) {
-        top += item.sectionHeight(section, textWidth);
+        top += sectionShare(index, int(section));
         if (top > y)
             return int(section);
     }
@@ -845,20 +911,19 @@ qreal EnhancedMarkdownText::sectionTop(int index, int section) const
 {
     const Item &item = *m_items.at(index);
     qreal top = item.rect.top();
-    if (!item.hasText() || item.sections.size() < 2)
+    if (!item.isSectioned())
         return top;
-    const qreal textWidth = std::max<qreal>(1, item.rect.width() - item.indent());
     for (int before = 0; before < section && before < int(item.sections.size()); ++before)
-        top += item.sectionHeight(size_t(before), textWidth);
+        top += sectionShare(index, before);
     return top;
 }
 
 qreal EnhancedMarkdownText::sectionHeight(int index, int section) const
 {
     const Item &item = *m_items.at(index);
-    if (!item.hasText() || item.sections.size() < 2)
+    if (!item.isSectioned())
         return item.rect.height();
-    return item.sectionHeight(size_t(section), std::max<qreal>(1, item.rect.width() - item.indent()));
+    return sectionShare(index, section);
 }
 
 bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
@@ -868,8 +933,20 @@ bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
         return true;
     if (!item.laidOutAt(m_width))
         return false;
-    if (item.type == Type::codeBlock)
-        return item.flow.done || item.rect.top() + item.flow.top >= y;
+    if (item.type == Type::codeBlock) {
+        // Section by section from the first, each laid out from where it begins.
+        qreal top = item.textOrigin.y();
+        for (const Section &section : item.sections) {
+            if (!section.flow.started)
+                return false;
+            if (!section.flow.done)
+                return top + section.flow.top >= y;
+            top += section.flow.top;
+            if (top >= y)
+                return true;
+        }
+        return true;
+    }
     // Section by section from the first, each going on from the one before it.
     qreal top = item.rect.top();
     for (size_t index = 0; index < item.sections.size(); ++index) {
@@ -899,12 +976,8 @@ qsizetype EnhancedMarkdownText::laidOutCharacters() const
     for (const std::unique_ptr<Item> &item : m_items) {
         if (!item->laidOutAt(m_width))
             continue;
-        if (item->type == Type::codeBlock) {
-            count += item->flow.from;
-            continue;
-        }
         for (const Section &section : item->sections)
-            count += section.flow.from - section.flow.begin;
+            count += section.flow.from - (item->type == Type::codeBlock ? section.start : section.flow.begin);
     }
     return count;
 }
@@ -983,15 +1056,20 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
             painter.save();
             painter.setClipRect(rect.adjusted(codeInset, 0, -codeInset, 0));
             painter.setPen(AppTheme::textPrimary());
-            for (size_t index = 0; index < item.flow.parts.size(); ++index) {
-                const TextPart &part = *item.flow.parts.at(index);
-                const qreal top = item.textOrigin.y() + part.top;
-                if (top > exposed.bottom())
-                    break;
-                if (index + 1 < item.flow.parts.size() && item.textOrigin.y() + item.flow.parts.at(index + 1)->top < exposed.top())
-                    continue;
-                for (int i = 0; i < part.lines; ++i)
-                    part.layout.lineAt(i).draw(&painter, item.textOrigin + QPointF(-item.scroll, part.top));
+            qreal sectionTop = item.textOrigin.y();
+            for (size_t section = 0; section < item.sections.size() && sectionTop <= exposed.bottom(); ++section) {
+                const qreal height = item.sectionHeight(section, 0);
+                const auto &parts = item.sections.at(section).flow.parts;
+                for (size_t index = 0; sectionTop + height >= exposed.top() && index < parts.size(); ++index) {
+                    const TextPart &part = *parts.at(index);
+                    if (sectionTop + part.top > exposed.bottom())
+                        break;
+                    if (index + 1 < parts.size() && sectionTop + parts.at(index + 1)->top < exposed.top())
+                        continue;
+                    for (int i = 0; i < part.lines; ++i)
+                        part.layout.lineAt(i).draw(&painter, QPointF(item.textOrigin.x() - item.scroll, sectionTop + part.top));
+                }
+                sectionTop += height;
             }
             painter.restore();
             break;

@@ -74,10 +74,10 @@ public:
     int blockAt(qreal y) const;
     qreal blockTop(int index) const;
     qreal blockHeight(int index) const;
-    // A long paragraph is laid out by sections, each from where it begins, the sections above it
-    // standing at estimated heights until they are laid out (another block is one section): the
-    // section of block `index` at `y`, and where it stands. What a person reads there keeps its
-    // place as the sections above it are laid out.
+    // A long paragraph or long code is laid out by sections, each from where it begins, the
+    // sections above it standing at estimated heights until they are laid out (another block is
+    // one section): the section of block `index` at `y`, and where it stands. What a person reads
+    // there keeps its place as the sections above it are laid out.
     int sectionCount(int index) const;
     int sectionAt(int index, qreal y) const;
     qreal sectionTop(int index, int section) const;
@@ -125,6 +125,7 @@ private:
     void place(size_t from) const;
     void imageResized();
     int itemAt(const QPointF &point) const;
+    qreal sectionShare(int index, int section) const;
 
     QString m_content;
     std::optional<QString> m_environmentId;

@@ -723,6 +723,104 @@ private Q_SLOTS:
         }
     }
 
+    // A code block of twenty thousand lines (emoji that stand taller, Hebrew with numbers, tabs,
+    // lines too long for one layout): sent to its end, the view lays out about what it shows and
+    // draws the end as one layout of the whole document does; the wheel turned up from there moves
+    // what shows by as much as it scrolls while the lines above are laid out; Home shows the
+    // start as the whole layout does. The code used to be laid out from its first line down to
+    // what shows.
+    void longCodeBlockShowsItsEndAtTheCostOfWhatShows_data()
+    {
+        QTest::addColumn<QString>("scroll");
+        QTest::newRow("end key") << QStringLiteral("end key");
+        QTest::newRow("bar dragged to the end") << QStringLiteral("bar dragged to the end");
+    }
+    void longCodeBlockShowsItsEndAtTheCostOfWhatShows()
+    {
+        QFETCH(QString, scroll);
+        QString text = QStringLiteral("Build log:\n\n```text\n");
+        for (int line = 0; line < 20000; ++line) {
+            text += QStringLiteral("[%1] compiling src/module_%2.cpp").arg(line).arg(line % 311);
+            if (line % 7 == 3)
+                text += QString::fromUtf8(" \xE2\x9C\x85 \xF0\x9F\x9A\x80");
+            if (line % 11 == 5)
+                text += QStringLiteral(" \u05E9\u05D9\u05E8\u05D5\u05EA %1 (%2)").arg(line % 97).arg(line % 13);
+            if (line % 13 == 8)
+                text += QStringLiteral("\tdone\t%1 ms").arg(line % 89);
+            if (line == 9000 || line == 19990)
+                text += QStringLiteral(" data=") + QStringLiteral("a1b2c3d4").repeated(400);
+            text += u'\n';
+        }
+        text += QStringLiteral("```\n\nDone.");
+        DocumentScrollView view(new EnhancedMarkdownText(text, std::nullopt, std::nullopt));
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        EnhancedMarkdownText *document = view.document();
+        QScrollBar *bar = view.verticalScrollBar();
+        QCOMPARE(document->blocks().size(), 3);
+        const int viewHeight = view.viewport()->height();
+        const int width = document->width();
+
+        EnhancedMarkdownText whole(text, std::nullopt, std::nullopt);
+        whole.setContentsMargins(document->contentsMargins());
+        whole.resize(width, whole.heightForWidth(width));
+        // The part of `widget` from `top` down, as the view shows it (the blocks' places need not
+        // be whole pixels).
+        const auto painted = [&](QWidget &widget, qreal top) {
+            QImage image(width, viewHeight, QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.translate(0, std::floor(top) - top);
+            widget.render(&painter, QPoint(), QRegion(0, int(std::floor(top)), width, viewHeight + 1));
+            return image;
+        };
+        // What shows, against the whole layout at the same place from the document's start or end.
+        const auto sameAsWhole = [&](bool fromTheEnd) {
+            const qreal top = bar->value();
+            const qreal wholeTop = fromTheEnd ? top + whole.blockRects().at(2).bottom() - document->blockTop(2)
+                    - document->blockHeight(2)
+                                              : top;
+            return painted(*document, top) == painted(whole, wholeTop);
+        };
+        const auto endShows = [&] {
+            return bar->value() == bar->maximum()
+                && qAbs(document->blockTop(2) + document->blockHeight(2) + DocumentScrollView::margin
+                        - (bar->value() + viewHeight)) <= 1;
+        };
+
+        if (scroll == QLatin1String("end key")) {
+            QTest::keyClick(&view, Qt::Key_End);
+        } else {
+            QPoint at = handleOf(bar);
+            QTest::mousePress(bar, Qt::LeftButton, {}, at);
+            at.ry() = bar->height() + 20;
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        }
+        QTRY_VERIFY2(endShows(), qPrintable(QStringLiteral("at %1 of %2").arg(bar->value()).arg(bar->maximum())));
+        QVERIFY2(document->laidOutCharacters() < text.size() / 4,
+                 qPrintable(QStringLiteral("%1 of %2 characters laid out").arg(document->laidOutCharacters()).arg(text.size())));
+        QVERIFY(sameAsWhole(true));
+
+        // The wheel up from the end, past the start of the part laid out first: what showed moves
+        // down by what the wheel scrolls, also where the lines above it turn out taller or shorter
+        // than they were thought to be (the bar then moves otherwise).
+        const int by = 5 * QApplication::wheelScrollLines() * bar->singleStep();
+        for (int turn = 0; turn < 60; ++turn) {
+            const QImage shown = painted(*document, bar->value());
+            QVERIFY(turnWheel(view.viewport(), QPoint(450, 350), -5));
+            QCoreApplication::processEvents();
+            QVERIFY2(painted(*document, bar->value()).copy(0, by, width, viewHeight - by) == shown.copy(0, 0, width, viewHeight - by),
+                     qPrintable(QStringLiteral("turn %1: what showed moved otherwise than by %2 px").arg(turn).arg(by)));
+        }
+
+        QTest::keyClick(&view, Qt::Key_Home);
+        QTRY_COMPARE(bar->value(), 0);
+        QVERIFY(sameAsWhole(false));
+    }
+
     void documentImagesLoadWhenShown()
     {
         const QByteArray picture = pngBytes(QSize(40, 20), Qt::red);
