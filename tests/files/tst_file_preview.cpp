@@ -53,6 +53,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include "PatientWaits.h"
+#include "ScrollBars.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -1096,6 +1097,54 @@ private Q_SLOTS:
                                             {"max-height", bar->maximum() - pages->height()}};
         QCOMPARE(bar->value(), positions.value(expected));
         QVERIFY(middleColumn(pageArea(pages)).longestWhite < 40);
+    }
+
+    // A long document sent to its end right after it opens (End, or the bar's handle pulled to the
+    // bottom) shows its last page there at once, asking the engine for the sizes of the pages it
+    // shows, not of every page above them (each costs tens of microseconds: 20,000 pages held the
+    // window for over a second); it stays at its end while idle turns learn the sizes above.
+    void pdfGoesToTheEndOfALongDocumentAtOnce_data()
+    {
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("end key") << false;
+        QTest::newRow("bar dragged to the end") << true;
+    }
+    void pdfGoesToTheEndOfALongDocumentAtOnce()
+    {
+        QFETCH(bool, drag);
+        constexpr int pageCount = 4000;
+        PDFPreviewView view(markedPdf(pageCount, pageCount - 1));
+        view.resize(600, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *pages = view.pageView();
+        QVERIFY(pages);
+        auto *bar = pages->findChild<QScrollBar *>();
+        const int asked = pages->property("pageSizesAsked").toInt();
+        QVERIFY2(asked < pageCount / 2, qPrintable(QString::number(asked)));
+        if (drag) {
+            QPoint at = test::handleOf(bar);
+            QTest::mousePress(bar, Qt::LeftButton, {}, at);
+            at.ry() = bar->height() + 20;
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        } else {
+            QTest::keyClick(pages, Qt::Key_End);
+        }
+        const int askedAtTheEnd = pages->property("pageSizesAsked").toInt() - asked;
+        QVERIFY2(askedAtTheEnd < 10, qPrintable(QString::number(askedAtTheEnd)));
+        const auto showsTheMarkedEnd = [&] {
+            const QImage shot = pageArea(pages);
+            const int x = shot.width() / 2;
+            return bar->value() == bar->maximum() && middleColumn(shot).ink > 20
+                && shot.pixel(x, shot.height() - 24) == AppTheme::background().rgb()
+                && shot.pixel(x, shot.height() - 25) != AppTheme::background().rgb();
+        };
+        QVERIFY(showsTheMarkedEnd());
+        // Once every size is known, the view is still at the end.
+        QTRY_VERIFY(pages->property("pageSizesAsked").toInt() == pageCount);
+        QVERIFY(showsTheMarkedEnd());
     }
 
     // A narrower view fits the pages to its new width, and the place read stays at the top.

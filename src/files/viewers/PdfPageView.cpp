@@ -141,7 +141,9 @@ void PdfPageView::setDocument(QPdfDocument *document)
     const auto reset = [this] {
         const bool ready = m_document && m_document->status() == QPdfDocument::Status::Ready;
         m_pageCount = ready ? m_document->pageCount() : 0;
-        m_knownSizes.clear();
+        m_knownSizes = QList<QSizeF>(m_pageCount);
+        m_learnedThrough = 0;
+        m_sizesAsked = 0;
         forgetPictures();
         m_bar->setValue(0);
         m_sideBar->setValue(0);
@@ -165,13 +167,6 @@ void PdfPageView::setPageSpacing(int spacing)
     layOut();
 }
 
-QSizeF PdfPageView::pointSize(int page) const
-{
-    if (page < m_knownSizes.size())
-        return m_knownSizes.at(page);
-    return m_knownSizes.isEmpty() ? QSizeF(595, 842) : m_knownSizes.last();
-}
-
 QSize PdfPageView::devicePageSize(int page) const
 {
     return (QSizeF(m_pages.at(page).size()) * devicePixelRatioF()).toSize();
@@ -179,8 +174,10 @@ QSize PdfPageView::devicePageSize(int page) const
 
 bool PdfPageView::layOut()
 {
-    // The place read at the top of the viewport: a page and how far down it.
+    // The place read at the top of the viewport: a page and how far down it. A view at its end
+    // stays at its end.
     const int scrolled = m_bar->value();
+    const bool atEnd = m_bar->maximum() > 0 && scrolled >= m_bar->maximum();
     int anchorPage = -1;
     qreal anchorFraction = 0;
     if (scrolled > 0) {
@@ -199,7 +196,7 @@ bool PdfPageView::layOut()
     for (int round = 0; round < 4; ++round) {
         const int width = areaWidth();
         const int areaHeight = this->areaHeight();
-        learnSizesThrough(m_bar->value() + areaHeight);
+        learnShownSizes();
         const int fit = std::max(1, width - m_margins.left() - m_margins.right());
         const int pageWidth = this->pageWidth();
         // Narrower than the view (zoomed out), the pages stand centred.
@@ -207,8 +204,10 @@ bool PdfPageView::layOut()
         QList<QRect> pages;
         pages.reserve(m_pageCount);
         int top = m_margins.top();
+        QSizeF points(595, 842);
         for (int page = 0; page < m_pageCount; ++page) {
-            const QSizeF points = pointSize(page);
+            if (m_knownSizes.at(page).isValid())
+                points = m_knownSizes.at(page);
             const int height = points.width() > 0 ? std::max(1, qRound(pageWidth * points.height() / points.width()))
                                                   : pageWidth;
             pages.append(QRect(left, top, pageWidth, height));
@@ -226,44 +225,65 @@ bool PdfPageView::layOut()
         m_sideBar->setPageStep(width);
         m_sideBar->setRange(0, std::max(0, documentWidth - width));
         placeScrollBars(documentHeight > areaHeight, documentWidth > width);
-        if (anchorPage >= 0 && anchorPage < m_pages.size()) {
+        if (atEnd) {
+            m_bar->setValue(m_bar->maximum());
+        } else if (anchorPage >= 0 && anchorPage < m_pages.size()) {
             const QRect &page = m_pages.at(anchorPage);
             m_bar->setValue(page.top() + qRound(anchorFraction * page.height()));
         }
-        if (areaWidth() == m_laidOutWidth && this->areaHeight() == areaHeight
-            && !learnSizesThrough(m_bar->value() + this->areaHeight()))
+        if (areaWidth() == m_laidOutWidth && this->areaHeight() == areaHeight && !learnShownSizes())
             break;
     }
     return moved;
 }
 
-bool PdfPageView::learnSizesThrough(int bottom)
+bool PdfPageView::learnSize(int page)
 {
-    if (!m_document)
+    if (m_knownSizes.at(page).isValid())
+        return false;
+    m_knownSizes[page] = m_document->pagePointSize(page);
+    // A page the engine gives no size stands at the size assumed.
+    if (!m_knownSizes.at(page).isValid())
+        m_knownSizes[page] = QSizeF(0, 0);
+    ++m_sizesAsked;
+    return true;
+}
+
+bool PdfPageView::learnShownSizes()
+{
+    if (!m_document || m_knownSizes.size() != m_pageCount)
         return false;
     bool learned = false;
-    // Pages before `bottom` under the sizes known so far; a page taller than assumed only pushes
-    // the later ones further down, so the loop never stops short.
-    int top = m_margins.top();
-    const int pageWidth = this->pageWidth();
-    for (int page = 0; page < m_pageCount && top <= bottom; ++page) {
-        if (page >= m_knownSizes.size()) {
-            m_knownSizes.append(m_document->pagePointSize(page));
-            learned = true;
+    const int top = m_bar->value();
+    const int bottom = top + areaHeight();
+    if (m_pages.size() != m_pageCount) {
+        // Not laid out yet: the pages from the first down under the sizes known so far; a page
+        // taller than assumed only pushes the later ones further down, so the loop never stops
+        // short.
+        int y = m_margins.top();
+        const int pageWidth = this->pageWidth();
+        for (int page = 0; page < m_pageCount && y <= bottom; ++page) {
+            learned = learnSize(page) || learned;
+            const QSizeF points = m_knownSizes.at(page);
+            y += (points.width() > 0 ? qRound(pageWidth * points.height() / points.width()) : pageWidth) + m_spacing;
         }
-        const QSizeF points = m_knownSizes.at(page);
-        top += (points.width() > 0 ? qRound(pageWidth * points.height() / points.width()) : pageWidth) + m_spacing;
+        return learned;
     }
+    // Where the pages stand now: a page found shorter than assumed brings the next into view,
+    // which the next round of the layout asks for.
+    const auto first = std::lower_bound(m_pages.cbegin(), m_pages.cend(), top,
+                                        [](const QRect &page, int y) { return page.bottom() < y; });
+    for (int page = int(first - m_pages.cbegin()); page < m_pageCount && m_pages.at(page).top() <= bottom; ++page)
+        learned = learnSize(page) || learned;
     return learned;
 }
 
 void PdfPageView::learnMoreSizes()
 {
-    if (!m_document || m_knownSizes.size() >= m_pageCount)
+    if (!m_document || m_learnedThrough >= m_pageCount)
         return;
-    const int until = std::min(m_pageCount, int(m_knownSizes.size()) + sizesPerTurn);
-    for (int page = int(m_knownSizes.size()); page < until; ++page)
-        m_knownSizes.append(m_document->pagePointSize(page));
+    for (int asked = 0; asked < sizesPerTurn && m_learnedThrough < m_pageCount; ++m_learnedThrough)
+        asked += learnSize(m_learnedThrough) ? 1 : 0;
     // Pages whose size turned out other than assumed moved, and so did those after them.
     if (layOut())
         update();
@@ -356,7 +376,7 @@ void PdfPageView::keyPressEvent(QKeyEvent *event)
 void PdfPageView::scrolled()
 {
     // Pages scrolled into view need their sizes before they are painted.
-    if (!m_layingOut && learnSizesThrough(m_bar->value() + areaHeight()))
+    if (!m_layingOut && learnShownSizes())
         layOut();
     update();
 }
@@ -436,7 +456,7 @@ void PdfPageView::scheduleIdleWork()
         m_idleWorkQueued = false;
         // Sizes first: the engine serves one caller at a time, and a size asked while the worker
         // renders a heavy page would stall the interface for as long.
-        if (m_knownSizes.size() < m_pageCount) {
+        if (m_learnedThrough < m_pageCount) {
             learnMoreSizes();
             scheduleIdleWork();
         } else {

@@ -23,7 +23,8 @@ namespace brevanto {
 //
 // Opening a document is what a person waits for, so the view does no more before its first
 // paint than that paint needs: it asks the engine for the sizes of the pages it shows (the
-// others are taken to be like the last one known until idle turns have asked for theirs) and
+// others are taken to be like the nearest one above them that is known until idle turns have
+// asked for theirs, from the first page on; a jump far down asks for the pages there) and
 // renders, on the spot and at the screen's pixel size, only the part of each page the viewport
 // shows. Whole pages are then rendered on a worker thread while the person reads, so that
 // scrolling finds them ready; a part not yet rendered is rendered when it comes into view. It is
@@ -32,6 +33,7 @@ namespace brevanto {
 class PdfPageView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QPdfDocument *document READ document)
+    Q_PROPERTY(int pageSizesAsked READ pageSizesAsked)
 public:
     explicit PdfPageView(QWidget *parent = nullptr);
     ~PdfPageView() override;
@@ -39,6 +41,9 @@ public:
     // A document the view does not own must outlive it or be replaced first.
     void setDocument(QPdfDocument *document);
     QPdfDocument *document() const { return m_document; }
+    // How many page sizes the view has asked the engine for, so that callers can see that a jump
+    // far down asks for the pages it shows, not for every page above them.
+    int pageSizesAsked() const { return m_sizesAsked; }
     void setDocumentMargins(QMargins margins);
     void setPageSpacing(int spacing);
 
@@ -77,9 +82,11 @@ private:
     // A page's width at the current zoom.
     int pageWidth() const;
     void scrolled();
-    QSizeF pointSize(int page) const;
-    // Asks the engine for page sizes until the known pages reach past the viewport's bottom.
-    bool learnSizesThrough(int bottom);
+    // Asks the engine for the size of `page` if it was not asked yet; whether it was.
+    bool learnSize(int page);
+    // Asks the engine for the sizes of the pages in the viewport, where the pages stand as laid
+    // out last (from the first page down before the first layout); whether it asked for any.
+    bool learnShownSizes();
     void learnMoreSizes();
     void scheduleIdleWork();
     void askForWholePages();
@@ -94,9 +101,12 @@ private:
     QMargins m_margins;
     int m_spacing = 0;
     int m_pageCount = 0;
-    // Page sizes in points, as far as the engine was asked; the pages after are laid out like
-    // the last of these.
+    // Page sizes in points, one per page, invalid where the engine was not asked yet: such a page
+    // is laid out like the nearest known page above it. Idle turns ask for them in order, and
+    // the pages before `m_learnedThrough` have all been asked.
     QList<QSizeF> m_knownSizes;
+    int m_learnedThrough = 0;
+    int m_sizesAsked = 0;
     QList<QRect> m_pages;
     int m_laidOutWidth = -1;
     qreal m_zoom = 1;
