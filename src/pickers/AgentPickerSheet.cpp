@@ -42,9 +42,7 @@ std::optional<QString> AgentPickerSheet::instructionPreview(const std::optional<
 {
     if (!instructions || instructions->isEmpty())
         return std::nullopt;
-    if (!text::graphemeCountExceeds(*instructions, 40))
-        return *instructions;
-    return text::graphemePrefix(*instructions, 40) + u"..."_s;
+    return text::shortened(*instructions, 40, u"...");
 }
 
 QList<PickerItem> AgentPickerSheet::items(const QList<Agent> &agents)

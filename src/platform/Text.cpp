@@ -71,36 +71,60 @@ qsizetype graphemeCount(const QString &text)
     return count;
 }
 
-bool graphemeCountExceeds(const QString &text, qsizetype count)
+namespace {
+
+// The end of graphemePrefix(text, count) in `text`.
+qsizetype prefixEnd(const QString &text, qsizetype count)
 {
-    // A character is at least one unit long.
-    if (text.size() <= count)
-        return false;
-    // The walk reads as far as it goes: a long text costs what the count does.
-    GraphemeFinder finder(text);
+    // A text no longer than the limit in UTF-16 units, nor than a character is kept, holds no
+    // more than it; no walk then.
+    if (text.size() <= count && text.size() <= longestCharacter)
+        return text.size();
+    // Read as far as `count` characters of the longest length kept and one unit more reach: a
+    // character that goes on to there is longer than kept. A boundary before that end is one in
+    // the whole text too (where one lies hangs only on the text before it and the code point
+    // after), once the part read ends between code points.
+    qsizetype reach = std::min(text.size(), (count + 1) * longestCharacter + 1);
+    if (reach < text.size() && text.at(reach - 1).isHighSurrogate() && text.at(reach).isLowSurrogate())
+        ++reach;
+    GraphemeFinder finder(QStringView(text).first(reach));
+    qsizetype end = 0;
     for (qsizetype taken = 0; taken < count; ++taken) {
-        if (finder.toNextBoundary() == -1)
-            return false;
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            break;
+        if (next - end > longestCharacter) {
+            // Too long to show whole: its start, cut between code points.
+            qsizetype cut = end + longestCharacter;
+            if (text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+                --cut;
+            return cut;
+        }
+        end = next;
     }
-    return finder.position() < text.size();
+    return end;
+}
+
+} // namespace
+
+bool longerThan(const QString &text, qsizetype count)
+{
+    return prefixEnd(text, count) < text.size();
 }
 
 QString graphemePrefix(const QString &text, qsizetype count)
 {
-    // Most texts are shorter than the limit in UTF-16 units already; no walk then.
-    if (text.size() <= count)
-        return text;
-    GraphemeFinder finder(text);
-    for (qsizetype taken = 0; taken < count && finder.toNextBoundary() != -1; ++taken) {
-    }
-    return text.left(finder.position());
+    return text.left(prefixEnd(text, count));
 }
 
-QString shortened(const QString &text, qsizetype count)
+QString shortened(const QString &text, qsizetype count, QStringView more)
 {
-    if (!graphemeCountExceeds(text, count))
+    const qsizetype end = prefixEnd(text, count);
+    if (end == text.size())
         return text;
-    return graphemePrefix(text, count) + QStringLiteral("…");
+    QString out = text.left(end);
+    out += more;
+    return out;
 }
 
 } // namespace brevanto::text

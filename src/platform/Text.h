@@ -45,12 +45,26 @@ private:
 
 qsizetype graphemeCount(const QString &text);
 
-// Whether `text` holds more than `count` user-perceived characters; it reads as little of the
-// text as that takes, so a long text costs what the count does.
-bool graphemeCountExceeds(const QString &text, qsizetype count);
+// The most UTF-16 units of one character a cut keeps. More than any character a script or an
+// emoji sequence makes (a couple with two skin tones is 15 units, a family of four with tones 19),
+// far less than a letter under a megabyte of stacked marks or an emoji joined to itself over and
+// over: one character of any length, shaped whole, holds the window for seconds (Qt's cost for one
+// character grows faster than its length).
+constexpr qsizetype longestCharacter = 32;
 
-// The leading `count` user-perceived characters of `text`; the whole text when it has fewer.
+// The leading `count` user-perceived characters of `text`; the whole text when it has fewer. A
+// character longer than `longestCharacter` units ends it, cut after that many of its units (never
+// between the halves of a surrogate pair). Reads at most about `count` times that many units, so
+// a long text, or a long character, costs what the count does.
 QString graphemePrefix(const QString &text, qsizetype count);
+
+// Whether graphemePrefix(text, count) leaves part of `text` out: it holds more than `count`
+// characters, or one too long to show whole among them. Reads as graphemePrefix does.
+bool longerThan(const QString &text, qsizetype count);
+
+// `text` of at most `count` user-perceived characters: graphemePrefix and `more` after it when it
+// leaves part of the text out. Costs what the count does, however long the text.
+QString shortened(const QString &text, qsizetype count, QStringView more = u"\u2026");
 
 // Whether a UTF-16 unit stands for a character about two average widths wide, as a guess of a
 // text's width reads it: the wide East Asian scripts, and (as a surrogate pair's first half)
@@ -61,10 +75,6 @@ constexpr bool isWide(char16_t c)
         || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
         || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0xD800 && c <= 0xDBFF);
 }
-
-// `text` of at most `count` user-perceived characters: its start and "…" when it has more. Costs
-// what the count does, however long the text.
-QString shortened(const QString &text, qsizetype count);
 
 } // namespace text
 

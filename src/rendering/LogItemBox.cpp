@@ -356,7 +356,7 @@ QString LogItemBox::displayText(const WorkLogEntry &log)
             }
             head.append(c);
         }
-        if (text::graphemeCountExceeds(head, summaryLimit))
+        if (text::longerThan(head, summaryLimit))
             break;
         if (ended)
             return head.trimmed();
@@ -373,7 +373,7 @@ QString LogItemBox::displayText(const WorkLogEntry &log)
 bool LogItemBox::isExpandable(const WorkLogEntry &log)
 {
     return (log.type == WorkLogType::toolResult || log.type == WorkLogType::fileChange)
-        && text::graphemeCountExceeds(log.content, expandableLimit);
+        && text::longerThan(log.content, expandableLimit);
 }
 
 QString LogItemBox::workLogIcon(WorkLogType type)

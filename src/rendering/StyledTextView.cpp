@@ -2,10 +2,21 @@
 
 #include "BreakOpportunities.h"
 
+#include "platform/Text.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace brevanto {
+
+namespace {
+
+// How much of a text can show in a line: more characters than the widest line holds.
+constexpr qsizetype charactersPerLine = 1000;
+
+} // namespace
 
 StyledTextView::StyledTextView(QWidget *parent)
     : QWidget(parent)
@@ -23,6 +34,7 @@ void StyledTextView::setText(const QString &text, const QList<QTextLayout::Forma
         return;
     m_text = text;
     m_runs = runs;
+    takeHead();
     m_laidOutWidth = -1;
     updateGeometry();
     update();
@@ -52,6 +64,7 @@ void StyledTextView::setLineSpacing(qreal spacing)
 void StyledTextView::setMaximumLines(int lines)
 {
     m_maxLines = lines;
+    takeHead();
     m_laidOutWidth = -1;
     updateGeometry();
 }
@@ -62,8 +75,15 @@ void StyledTextView::setSingleLine(bool singleLine)
     QSizePolicy policy(QSizePolicy::Preferred, singleLine ? QSizePolicy::Fixed : QSizePolicy::Preferred);
     policy.setHeightForWidth(!singleLine);
     setSizePolicy(policy);
+    takeHead();
     m_laidOutWidth = -1;
     updateGeometry();
+}
+
+void StyledTextView::takeHead()
+{
+    const int limit = m_singleLine ? 1 : m_maxLines;
+    m_head = limit > 0 ? text::graphemePrefix(m_text, limit * charactersPerLine) : m_text;
 }
 
 qreal StyledTextView::layoutAt(qreal width) const
@@ -71,10 +91,21 @@ qreal StyledTextView::layoutAt(qreal width) const
     if (width == m_laidOutWidth)
         return m_height;
     m_laidOutWidth = width;
-    QString shown = m_text;
+    QString shown = m_head;
     m_layout.setText(showControlCharacters(shown));
     m_layout.setFont(m_font);
-    m_layout.setFormats(m_runs);
+    if (m_head.size() == m_text.size()) {
+        m_layout.setFormats(m_runs);
+    } else {
+        // The runs as far as the part laid out reaches.
+        QList<QTextLayout::FormatRange> runs;
+        for (QTextLayout::FormatRange run : m_runs) {
+            run.length = int(std::min<qsizetype>(run.start + run.length, m_head.size())) - run.start;
+            if (run.length > 0)
+                runs.append(run);
+        }
+        m_layout.setFormats(runs);
+    }
     QTextOption option;
     option.setWrapMode(m_singleLine ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout.setTextOption(option);
@@ -106,6 +137,8 @@ qreal StyledTextView::layoutAt(qreal width) const
     };
     // Each line as tall as what it draws.
     layOutWithRunsAtLineStarts(m_layout, layOut);
+    if (m_head.size() < m_text.size())
+        m_truncated = true;
     if (lines == 0)
         y = QFontMetricsF(m_font).height();
     m_height = y;
@@ -120,7 +153,7 @@ int StyledTextView::heightForWidth(int width) const
 QSize StyledTextView::sizeHint() const
 {
     const QFontMetricsF metrics(m_font);
-    const qreal natural = metrics.horizontalAdvance(m_text) + 2;
+    const qreal natural = metrics.horizontalAdvance(m_head) + 2;
     if (m_singleLine)
         return QSize(qCeil(natural), qCeil(metrics.height()));
     const int width = std::min(qCeil(natural), 480);
@@ -158,8 +191,11 @@ void StyledTextView::paintEvent(QPaintEvent *)
     if (shown == 0)
         return;
     const QTextLine last = m_layout.lineAt(shown - 1);
-    QString rest = m_text.sliced(last.textStart());
+    QString rest = m_head.sliced(last.textStart());
     showControlCharacters(rest.replace(u'\n', u' '));
+    // A head cut short of the text ends in "…" even where the rest of it fits.
+    if (m_head.size() < m_text.size())
+        rest += u'…';
     const QString elided = QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, width());
     drawUncutText(painter, QPointF(0, last.y() + last.ascent()), elided);
 }

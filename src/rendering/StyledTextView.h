@@ -39,8 +39,13 @@ protected:
 private:
     // Lays the text out at `width`; returns its height. Cached per width.
     qreal layoutAt(qreal width) const;
+    // The part of the text that can show in the lines allowed.
+    void takeHead();
 
     QString m_text;
+    // The part of the text laid out: a view of a few lines never lays out more than they can show,
+    // so a message of one megabyte-long character costs what a short one does.
+    QString m_head;
     QList<QTextLayout::FormatRange> m_runs;
     QFont m_font;
     QColor m_color;

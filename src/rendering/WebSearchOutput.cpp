@@ -107,7 +107,7 @@ std::optional<ParsedWebSearchOutput> resultsShape(const QString &output)
     if (links >= 0) {
         if (const std::optional<QString> tail = firstGroup(linksSummary, output.sliced(links))) {
             const QString summary = tail->trimmed();
-            if (text::graphemeCountExceeds(summary, 10) && !summary.startsWith(u'{') && !summary.startsWith(u'[')) {
+            if (text::longerThan(summary, 10) && !summary.startsWith(u'{') && !summary.startsWith(u'[')) {
                 out.summary = cleanWebSearchText(summary);
                 return out;
             }

@@ -10,9 +10,7 @@ using namespace Qt::StringLiterals;
 
 QString TaskMessage::title(const QString &trimmedText)
 {
-    if (!text::graphemeCountExceeds(trimmedText, titleLength))
-        return trimmedText;
-    return text::graphemePrefix(trimmedText, titleLength) + u"..."_s;
+    return text::shortened(trimmedText, titleLength, u"...");
 }
 
 QString TaskMessage::uploadPath(const QString &name)

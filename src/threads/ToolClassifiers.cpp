@@ -193,7 +193,7 @@ std::optional<QString> ToolClassifiers::webSearchQuery(const QString &command,
             if (const auto query = firstGroup(jsonQueryPattern(), command))
                 return query;
             const QString trimmed = command.trimmed();
-            if (!trimmed.isEmpty() && !trimmed.contains(u'{') && !text::graphemeCountExceeds(trimmed, 199))
+            if (!trimmed.isEmpty() && !trimmed.contains(u'{') && !text::longerThan(trimmed, 199))
                 return trimmed;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include "Graphemes.h"
+#include "UnreadableMiddle.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -102,11 +103,37 @@ QList<char32_t> randomEmojiCodes(QRandomGenerator &random, qsizetype characters)
     return codes;
 }
 
-// The start of `text` up to its `count`th boundary (the whole text when it has fewer).
+// The start of `text` up to its `count`th boundary (the whole text when it has fewer); a
+// character longer than the longest kept ends it, cut after that many units, not inside a pair.
 QString unicodePrefix(const QString &text, const std::vector<qsizetype> &boundaries, qsizetype count)
 {
     const qsizetype characters = qsizetype(boundaries.size()) - 1;
+    for (qsizetype i = 0; i < std::min(count, characters); ++i) {
+        const qsizetype start = boundaries.at(size_t(i));
+        if (boundaries.at(size_t(i + 1)) - start > text::longestCharacter) {
+            const qsizetype cut = start + text::longestCharacter;
+            return text.left(text.at(cut).isLowSurrogate() ? cut - 1 : cut);
+        }
+    }
     return text.left(boundaries.at(size_t(std::min(count, characters))));
+}
+
+// Characters of many units: a letter under marks, an emoji joined to others over and over, of
+// about the longest length kept and past it.
+QList<char32_t> randomLongCharacter(QRandomGenerator &random)
+{
+    const int length = 20 + random.bounded(30);
+    QList<char32_t> codes;
+    if (random.bounded(2)) {
+        codes.append(U'a' + char32_t(random.bounded(26)));
+        for (int i = 0; i < length; ++i)
+            codes.append(0x0300 + char32_t(random.bounded(0x30)));
+    } else {
+        codes.append(0x1F468);
+        for (int i = 0; i < length / 3; ++i)
+            codes.append({0x200D, char32_t(random.bounded(2) ? 0x1F469 : 0x2764)});
+    }
+    return codes;
 }
 
 QList<char32_t> parsedCodes(const QString &line, std::vector<qsizetype> *boundaries)
@@ -236,20 +263,29 @@ private Q_SLOTS:
 
     // The leading characters of a text, and whether it holds more than some: as a walk over the
     // whole text by the standard's rules answers, at every count, on texts long in few characters
-    // (families, skin tones, flags), whose parts read first end anywhere in them.
+    // (families, skin tones, flags, letters under many marks), whose parts read first end anywhere
+    // in them.
     void prefixesAgreeWithTheWholeText()
     {
         QRandomGenerator random(5);
         int compared = 0;
         for (int round = 0; round < 500; ++round) {
-            const QList<char32_t> codes = round % 2 ? randomEmojiCodes(random, 10 + random.bounded(60))
-                                                    : randomCodes(random, 20 + random.bounded(120));
+            QList<char32_t> codes = round % 2 ? randomEmojiCodes(random, 10 + random.bounded(60))
+                                              : randomCodes(random, 20 + random.bounded(120));
+            // Now and then a character as long as the longest kept, or longer.
+            for (int i = random.bounded(3); i > 0; --i) {
+                const QList<char32_t> longOne = randomLongCharacter(random);
+                const qsizetype at = random.bounded(int(codes.size()) + 1);
+                codes = codes.first(at) + longOne + codes.sliced(at);
+            }
             const QString text = textOf(codes);
             const std::vector<qsizetype> boundaries = unicodeBoundaryUnits(codes);
             const qsizetype characters = qsizetype(boundaries.size()) - 1;
             for (qsizetype count = 0; count <= characters + 1; ++count) {
-                const bool samePrefix = text::graphemePrefix(text, count) == unicodePrefix(text, boundaries, count);
-                const bool sameExcess = text::graphemeCountExceeds(text, count) == (characters > count);
+                const QString prefix = unicodePrefix(text, boundaries, count);
+                const bool samePrefix = text::graphemePrefix(text, count) == prefix
+                    && text::shortened(text, count) == (prefix.size() < text.size() ? prefix + u'…' : text);
+                const bool sameExcess = text::longerThan(text, count) == (prefix.size() < text.size());
                 if (!samePrefix || !sameExcess)
                     QFAIL(qPrintable(QStringLiteral("%1 at count %2 of %3")
                                          .arg(samePrefix ? u"excess" : u"prefix")
@@ -262,54 +298,75 @@ private Q_SLOTS:
         QVERIFY(compared > 20000);
     }
 
-    // The part read first ends between the two halves of a pair that belongs to the character
-    // before it: a skin tone, or a person after a joiner. The character keeps it, and a text of
-    // exactly `count` characters does not hold more than `count`.
-    void partEndingInsideAPair_data()
+    // One character of any length shows as its first units: a message of one letter under a
+    // megabyte of marks, or of an emoji joined to itself over and over, costs what a short one
+    // does. The cut never falls between the halves of a pair; characters up to the longest kept
+    // stay whole.
+    void longCharactersAreCut_data()
     {
+        QTest::addColumn<QString>("text");
         QTest::addColumn<qsizetype>("count");
-        QTest::addColumn<QString>("last");
-        const QString toned = QStringLiteral("\U0001F44D\U0001F3FD");
-        const QString joined = QStringLiteral("\U0001F468\u200D\U0001F469");
-        for (const qsizetype count : {7, 8, 15, 16, 17, 31, 40, 41, 63, 64, 100}) {
-            QTest::addRow("%lld, a skin tone", qint64(count)) << count << toned;
-            QTest::addRow("%lld, a person after a joiner", qint64(count)) << count << joined;
-        }
+        QTest::addColumn<qsizetype>("kept");
+        const qsizetype longest = text::longestCharacter;
+        const QString letterUnderMarks = u'a' + QString(1 << 20, QChar(0x0301));
+        QTest::newRow("one letter under a megabyte of marks") << letterUnderMarks << qsizetype(300) << longest;
+        QString joined = QStringLiteral("\U0001F468");
+        while (joined.size() < 100000)
+            joined += QStringLiteral("\u200D\U0001F469");
+        QTest::newRow("an emoji joined over and over") << joined << qsizetype(300) << longest;
+        // A mark outside the basic plane at units 31 and 32: a cut after 32 units would split it.
+        QTest::newRow("the cut moves back out of a pair")
+            << u'a' + QString(longest - 2, QChar(0x0301)) + QStringLiteral("\U0001D167") + QString(100, QChar(0x0301))
+            << qsizetype(300) << longest - 1;
+        QTest::newRow("after two short characters")
+            << QStringLiteral("b\U0001F44D\U0001F3FD") + letterUnderMarks << qsizetype(3) << 5 + longest;
+        QTest::newRow("the longest kept stays whole") << u'a' + QString(longest - 1, QChar(0x0301)) + u'z' << qsizetype(1)
+                                                      << longest;
+        QTest::newRow("one unit more is cut") << u'a' + QString(longest, QChar(0x0301)) + u'z' << qsizetype(2) << longest;
+        const QString couple = QStringLiteral("\U0001F469\U0001F3FB\u200D\u2764\uFE0F\u200D\U0001F468\U0001F3FD");
+        QTest::newRow("couples with skin tones stay whole") << couple.repeated(40) << qsizetype(40) << couple.size() * 40;
+        QTest::newRow("a row of flags") << QStringLiteral("\U0001F1E9\U0001F1EA").repeated(2500) << qsizetype(300)
+                                        << qsizetype(1200);
     }
-    void partEndingInsideAPair()
+    void longCharactersAreCut()
     {
+        QFETCH(QString, text);
         QFETCH(qsizetype, count);
-        QFETCH(QString, last);
-        // The length of the part read first for `count` characters (a few units a character,
-        // at least 64), and the place where it ends: inside the last character's last pair.
-        const qsizetype partEnd = std::max<qsizetype>(64, 4 * (count + 1));
-        QVERIFY2(partEnd >= count + 2, "a part to end inside the text");
-        qsizetype units = partEnd - (last.size() - 1);
-        // `count - 1` characters of `units` units before it: families, accented letters, letters.
-        static const QStringList clusters{QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"),
-                                          QStringLiteral("\U0001F1E9\U0001F1EA"), QStringLiteral("e\u0301"),
-                                          QStringLiteral("a")};
-        // The last of them a letter under as many accents as make up the rest.
-        QString text;
-        for (qsizetype left = count - 1; left > 1; --left) {
-            for (const QString &cluster : clusters) {
-                if (units - cluster.size() >= left - 1) {
-                    text += cluster;
-                    units -= cluster.size();
-                    break;
-                }
-            }
-        }
-        text += u'e' + QString(units - 1, QChar(0x0301));
-        text += last;
-        QVERIFY(text.at(partEnd - 1).isHighSurrogate());
-        QCOMPARE(text::graphemeCount(text), count);
-        QCOMPARE(text::graphemePrefix(text, count), text);
-        QVERIFY(!text::graphemeCountExceeds(text, count));
-        QVERIFY(text::graphemeCountExceeds(text, count - 1));
-        QCOMPARE(text::graphemePrefix(text, count - 1), text.chopped(last.size()));
-        QCOMPARE(text::graphemePrefix(text + u'z', count), text);
-        QVERIFY(text::graphemeCountExceeds(text + u'z', count));
+        QFETCH(qsizetype, kept);
+        const QString prefix = text::graphemePrefix(text, count);
+        QCOMPARE(prefix.size(), kept);
+        QVERIFY(text.startsWith(prefix));
+        QCOMPARE(text::longerThan(text, count), kept < text.size());
+        QCOMPARE(text::shortened(text, count), kept < text.size() ? prefix + u'…' : text);
+    }
+
+    // What a cut reads ends where `count` characters of the longest length kept would: a text
+    // of one character of a megabyte, whose units after that lie on memory no one may read, is
+    // cut without reading them.
+    void cutsReadOnlyWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("a letter under marks") << QStringLiteral("a") << QStringLiteral("\u0301");
+        QTest::newRow("an emoji joined over and over") << QStringLiteral("\U0001F468")
+                                                       << QStringLiteral("\u200D\U0001F469");
+        QTest::newRow("flags") << QString() << QStringLiteral("\U0001F1E9\U0001F1EA");
+    }
+    void cutsReadOnlyWhatTheyShow()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, unit);
+        constexpr qsizetype count = 20;
+        QString readable = start;
+        while (readable.size() < (count + 1) * text::longestCharacter + 8)
+            readable += unit;
+        const test::TextWithUnreadableMiddle text(readable, 1 << 20, unit);
+        QVERIFY(text.isValid());
+        const QString prefix = text::graphemePrefix(text.text(), count);
+        QVERIFY(!prefix.isEmpty());
+        QVERIFY(readable.startsWith(prefix));
+        QVERIFY(text::longerThan(text.text(), count));
+        QCOMPARE(text::shortened(text.text(), count), prefix + u'…');
     }
 
     // A text too long to shape in one run, of emoji, flags, skin tones and joiners without a

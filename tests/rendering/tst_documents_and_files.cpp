@@ -1,6 +1,7 @@
 #include "Graphemes.h"
 #include "LoopbackServer.h"
 #include "Pictures.h"
+#include "UnreadableMiddle.h"
 
 #include "files/FilePreview.h"
 #include "rendering/AttachmentBubblePreview.h"
@@ -911,6 +912,21 @@ private Q_SLOTS:
         QCOMPARE(ImageGenerationLogBox::imagePath(log), path);
         QCOMPARE(ImageGenerationLogBox::previewPath(QStringLiteral("out.jpg")), QStringLiteral("/workspace/out.jpg"));
         QCOMPARE(ImageGenerationLogBox::previewPath(QStringLiteral("/tmp/x.gif")), QStringLiteral("/tmp/x.gif"));
+    }
+
+    // A picture's description of one character a megabyte long shows its start in the box's two
+    // lines, reading no further: the units after it lie on memory no one may read.
+    void imageGenerationDescriptionOfOneLongCharacter()
+    {
+        const test::TextWithUnreadableMiddle description(u'a' + QString(70000, QChar(0x0301)), 1 << 20,
+                                                         QStringLiteral("\u0301"));
+        QVERIFY(description.isValid());
+        ImageGenerationLogBox box(WorkLogEntry::make(WorkLogType::imageGeneration, description.text()));
+        box.resize(400, box.heightForWidth(400) > 0 ? box.heightForWidth(400) : 200);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(box.showsDescription());
+        box.grab();
     }
 
     void imageGenerationBox()

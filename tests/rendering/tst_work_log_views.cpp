@@ -131,8 +131,11 @@ private Q_SLOTS:
         QTest::newRow("61 flags are cut between flags") << WorkLogType::toolResult << repeated(flag, 61)
                                                         << repeated(flag, 60) + "...";
         const QString accented = "e" + repeated(QStringLiteral("\u0301"), 400);
-        QTest::newRow("60th character of 401 units stays whole")
-            << WorkLogType::toolCall << repeated("a", 59) + accented + "z" << repeated("a", 59) + accented + "...";
+        // A character longer than any script makes shows its start: a step of one megabyte-long
+        // character costs what a short one does.
+        QTest::newRow("60th character of 401 units shows its first units")
+            << WorkLogType::toolCall << repeated("a", 59) + accented + "z"
+            << repeated("a", 59) + accented.left(text::longestCharacter) + "...";
         QTest::newRow("60 Hindi and emoji characters stay whole")
             << WorkLogType::toolCall << hindiAndEmoji(60) << hindiAndEmoji(60);
         QTest::newRow("61 Hindi and emoji characters are cut") << WorkLogType::toolCall << hindiAndEmoji(61)
@@ -155,9 +158,9 @@ private Q_SLOTS:
                                                           << repeated("a", 60) + "...";
         QTest::newRow("a megabyte of white space before the text")
             << WorkLogType::toolResult << repeated(" \n", 500000) + "done" << "done";
-        // One character of thousands of marks is cut where the summary's room ends.
-        QTest::newRow("one character longer than a summary holds")
-            << WorkLogType::toolCall << "x" + repeated(QStringLiteral("\u0301"), 5000) << "x" + repeated(QStringLiteral("\u0301"), 1023) + "...";
+        QTest::newRow("one character of thousands of marks")
+            << WorkLogType::toolCall << "x" + repeated(QStringLiteral("\u0301"), 5000)
+            << "x" + repeated(QStringLiteral("\u0301"), text::longestCharacter - 1) + "...";
         QTest::newRow("reasoning untouched") << WorkLogType::reasoning << "Look at /workspace/\n\nthen " + repeated("r", 80)
                                              << "Look at /workspace/\n\nthen " + repeated("r", 80);
         QTest::newRow("web search untouched") << WorkLogType::webSearch << " Executed: /workspace/ "
@@ -180,7 +183,7 @@ private Q_SLOTS:
             text.remove(QStringLiteral("/workspace/"));
             text.remove(QStringLiteral("Executed: "));
             text = text.trimmed();
-            if (text::graphemeCountExceeds(text, 60))
+            if (text::longerThan(text, 60))
                 return text::graphemePrefix(text, 60) + QStringLiteral("...");
             return text;
         };
@@ -257,10 +260,10 @@ private Q_SLOTS:
         QTest::newRow("50 flags are 50 characters") << WorkLogType::toolResult << repeated(flag, 50) << false;
         QTest::newRow("50 Hindi and emoji characters") << WorkLogType::toolResult << hindiAndEmoji(50) << false;
         QTest::newRow("51 Hindi and emoji characters") << WorkLogType::toolResult << hindiAndEmoji(51) << true;
-        // A character of many units where the count reads only the text's start.
+        // A character too long to show whole: its summary shows its start, so it opens.
         const QString accented = "e" + repeated(QStringLiteral("\u0301"), 400);
         QTest::newRow("49 letters and one with 400 accents") << WorkLogType::toolResult << repeated("x", 49) + accented
-                                                             << false;
+                                                             << true;
         QTest::newRow("and one letter more") << WorkLogType::toolResult << repeated("x", 49) + accented + "y" << true;
         QTest::newRow("file change counted before cleaning")
             << WorkLogType::fileChange << "/workspace/" + repeated("f", 30) + " /workspace/" + repeated("g", 27) << true;

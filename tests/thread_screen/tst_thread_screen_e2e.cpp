@@ -33,6 +33,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/Clock.h"
 #include "platform/SignalWait.h"
+#include "platform/Text.h"
 #include "platform/ui/Banner.h"
 #include "platform/ui/FewLinesText.h"
 #include "platform/ui/Sheet.h"
@@ -941,6 +942,15 @@ private Q_SLOTS:
         QTest::newRow("families and flags across the cut")
             << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F600\U0001F1E9\U0001F1EA").repeated(400)
             << window;
+        // One character of any length: Qt shapes one character whole, at a cost that grows faster
+        // than its length (a megabyte of marks held the window for half a minute).
+        QTest::newRow("one letter under a megabyte of marks") << u'a' + QString(1 << 20, QChar(0x0301)) << window;
+        QString joined = QStringLiteral("\U0001F468");
+        while (joined.size() < 10 * 1024)
+            joined += QStringLiteral("\u200D\U0001F469");
+        QTest::newRow("one emoji joined over and over") << joined << window;
+        QTest::newRow("a word, then one letter under marks")
+            << QStringLiteral("Failed: ") + u'x' + QString(100 * 1024, QChar(0x0323)) << window;
     }
     void longServiceErrorKeepsTheBannerSmall()
     {
@@ -1011,15 +1021,21 @@ private Q_SLOTS:
         QCOMPARE(dismiss->accessibleName(), L("Dismiss error"));
         QVERIFY(inWindow.contains(QRect(dismiss->mapTo(&view, QPoint(0, 0)), dismiss->size())));
 
-        // What shows is the message's start, cut between two characters as a reader sees them.
+        // What shows is the message's start, cut between two characters as a reader sees them,
+        // or inside one too long to show whole, after its first units.
         const QString shown = banner->shownMessage();
         if (said.size() < 200) {
             QCOMPARE(shown, said);
         } else {
-            QVERIFY2(shown.endsWith(u'…'), qPrintable(shown));
+            QVERIFY2(shown.endsWith(u'…'), qPrintable(shown.left(200)));
             const QString start = shown.chopped(1);
-            QVERIFY2(said.startsWith(start), qPrintable(shown));
-            QVERIFY2(test::characterBoundaries(said.left(start.size() + 8)).at(size_t(start.size())), qPrintable(shown));
+            QVERIFY2(said.startsWith(start), qPrintable(shown.left(200)));
+            const std::vector<bool> boundaries = test::characterBoundaries(said.left(start.size() + 8));
+            qsizetype characterStart = start.size();
+            while (!boundaries.at(size_t(characterStart)))
+                --characterStart;
+            QVERIFY2(characterStart == start.size() || start.size() - characterStart >= text::longestCharacter - 1,
+                     qPrintable(QStringLiteral("cut %1 units into a character").arg(start.size() - characterStart)));
         }
         test::keepScreenshot(&view, QStringLiteral("long-error-") + QString::number(message.size()));
 

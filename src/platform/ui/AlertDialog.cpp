@@ -3,6 +3,7 @@
 #include "Overlay.h"
 
 #include "platform/Catalog.h"
+#include "platform/Text.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -14,6 +15,11 @@
 namespace brevanto {
 
 namespace {
+
+// What an alert shows of a title and a message of any length: its start, more than a box in the
+// window holds. Laid out whole, a message of one megabyte-long character would hold the window.
+constexpr qsizetype longestTitle = 300;
+constexpr qsizetype longestMessage = 2000;
 
 // An alert as wide as its text needs, within bounds, as the desktop's own alerts are: a short
 // message stays on one line, a long one wraps at the widest. (A message box sizes itself to its
@@ -78,9 +84,11 @@ private:
     }
 };
 
-QMessageBox *present(QWidget *parent, const QString &title, const QString &message, QList<AlertAction> actions,
-                     QMessageBox::Icon icon)
+QMessageBox *present(QWidget *parent, const QString &wholeTitle, const QString &wholeMessage,
+                     QList<AlertAction> actions, QMessageBox::Icon icon)
 {
+    const QString title = text::shortened(wholeTitle, longestTitle);
+    const QString message = text::shortened(wholeMessage, longestMessage);
     // Titles and messages carry names from the service and file names: plain text, always. The
     // box's own format reaches only its first label; the message's label is made by
     // setInformativeText with Qt's guess (and open links), so it is set to plain text right after.

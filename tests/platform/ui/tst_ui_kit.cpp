@@ -1,7 +1,10 @@
 #include "Popups.h"
+#include "UnreadableMiddle.h"
 
+#include "platform/Text.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/BackKeys.h"
+#include "platform/ui/Banner.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Chip.h"
 #include "platform/ui/AppTheme.h"
@@ -443,6 +446,95 @@ private Q_SLOTS:
         delete opener;
         QVERIFY(!box);
         QVERIFY(!sheetGuard);
+    }
+
+    // An alert of a title or a message of any length shows its start and "…", inside the
+    // window: one character a megabyte long (a letter under marks, an emoji joined over and
+    // over) shows its first units, and costs what a short one does.
+    void alertsShowTheStartOfLongTexts_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        const QString letterUnderMarks = u'a' + QString(1 << 20, QChar(0x0301));
+        QString joined = QStringLiteral("\U0001F468");
+        while (joined.size() < 100 * 1024)
+            joined += QStringLiteral("\u200D\U0001F469");
+        QTest::newRow("a message of one letter under marks") << QStringLiteral("Failed") << letterUnderMarks;
+        QTest::newRow("a title of one joined emoji") << joined << QStringLiteral("Try again.");
+        QTest::newRow("a megabyte of words") << QStringLiteral("Failed") << QStringLiteral("the stage failed ").repeated(60000);
+    }
+    void alertsShowTheStartOfLongTexts()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<QMessageBox> box = AlertDialog::alert(&window, title, message);
+        QVERIFY(box && box->isVisible());
+        const QString shownTitle = box->text();
+        const QString shownMessage = box->informativeText();
+        for (const auto &[shown, whole] : {std::pair{shownTitle, title}, std::pair{shownMessage, message}}) {
+            if (whole.size() < 100) {
+                QCOMPARE(shown, whole);
+                continue;
+            }
+            QVERIFY2(shown.endsWith(u'…'), qPrintable(shown.right(20)));
+            QVERIFY(whole.startsWith(shown.chopped(1)));
+            QVERIFY2(shown.size() < 2000 * text::longestCharacter, qPrintable(QString::number(shown.size())));
+        }
+        QVERIFY(window.rect().contains(box->geometry()));
+        box->close();
+    }
+
+    // A banner or an alert given a message of one character a megabyte long reads no more of it
+    // than it shows: the units after the message's start lie on memory no one may read. The
+    // banner keeps the whole message to copy.
+    void fewLinesReadOnlyTheStartOfALongCharacter_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("unit");
+        for (const QString &where : {QStringLiteral("banner"), QStringLiteral("alert message"), QStringLiteral("alert title")}) {
+            QTest::addRow("%s, a letter under marks", qPrintable(where)) << where << QStringLiteral("a") << QStringLiteral("\u0301");
+            QTest::addRow("%s, an emoji joined over and over", qPrintable(where))
+                << where << QStringLiteral("\U0001F468") << QStringLiteral("\u200D\U0001F469");
+        }
+    }
+    void fewLinesReadOnlyTheStartOfALongCharacter()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, start);
+        QFETCH(QString, unit);
+        QString readable = start;
+        while (readable.size() < 70000)
+            readable += unit;
+        const test::TextWithUnreadableMiddle message(readable, 1 << 20, unit);
+        QVERIFY(message.isValid());
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QString shown;
+        if (where == QLatin1String("banner")) {
+            auto *banner = new Banner(Banner::Kind::Error, message.text(), &window);
+            banner->resize(600, banner->heightForWidth(600) > 0 ? banner->heightForWidth(600) : 80);
+            banner->show();
+            banner->grab();
+            shown = banner->shownMessage();
+            QCOMPARE(banner->message().size(), message.text().size());
+        } else {
+            const bool inTitle = where == QLatin1String("alert title");
+            QPointer<QMessageBox> box = AlertDialog::alert(&window, inTitle ? message.text() : QStringLiteral("Failed"),
+                                                           inTitle ? QStringLiteral("Try again.") : message.text());
+            QVERIFY(box);
+            box->grab();
+            shown = inTitle ? box->text() : box->informativeText();
+            box->close();
+        }
+        QVERIFY2(shown.endsWith(u'…'), qPrintable(shown.right(10)));
+        QVERIFY(readable.startsWith(shown.chopped(1)));
     }
 
     void alertRunsTheChosenActionOnce()
