@@ -128,6 +128,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("command");
     if (mentions(task, "\\blong error\\b"))
         return QStringLiteral("longError");
+    if (mentions(task, "\\blong character\\b"))
+        return QStringLiteral("longCharacter");
     if (mentions(task, "\\blong code\\b"))
         return QStringLiteral("code");
     if (mentions(task, "\\blong line\\b"))
@@ -328,6 +330,15 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
         traceback += QStringLiteral("RecursionError: maximum recursion depth exceeded while calling a Python object");
         run.events << reasoning(QStringLiteral("Running the pipeline's stages in order."))
                    << QJsonObject{{"type", "error"}, {"message", traceback}};
+        run.pauseMs = 300;
+        run.endStatus = QStringLiteral("failed");
+        return run;
+    }
+    if (kind == QLatin1String("longCharacter")) {
+        // The service gives up with a message of one character a megabyte long: a letter under
+        // a million stacked marks.
+        run.events << reasoning(QStringLiteral("Running the pipeline's stages in order."))
+                   << QJsonObject{{"type", "error"}, {"message", u'x' + QString(1024 * 1024 - 1, QChar(0x0301))}};
         run.pauseMs = 300;
         run.endStatus = QStringLiteral("failed");
         return run;
