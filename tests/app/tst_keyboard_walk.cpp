@@ -38,6 +38,8 @@
 #include "schedules/ScheduleEditView.h"
 #include "schedules/ScheduleRowView.h"
 #include "schedules/SchedulesView.h"
+#include "settings/APIKeysModel.h"
+#include "settings/APIKeysView.h"
 #include "settings/SettingsView.h"
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/MacInputTextView.h"
@@ -54,6 +56,7 @@
 #include "platform/ui/LeadingIconButton.h"
 #include "platform/ui/ListScreen.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/Overlay.h"
 #include "platform/ui/PageDots.h"
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Sheet.h"
@@ -1455,6 +1458,192 @@ private Q_SLOTS:
         }
         closeDialogs();
         window()->resize(1200, 820);
+    }
+
+    // While a box is open (an alert, a sheet, a preview), no shortcut of what it covers acts: a
+    // key typed there reaches the box alone. Each shortcut of the screens, under each box that
+    // can stand over it; once the box is closed, the same key acts again.
+    void coveredShortcutsSleep_data()
+    {
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<QString>("box");
+        const QList<std::pair<const char *, QList<const char *>>> rows{
+            {"Ctrl+N, API Keys", {"revoke alert", "Create API Key sheet"}},
+            {"Escape, API Keys", {"revoke alert", "Create API Key sheet"}},
+            {"F5, planned tasks", {"New Planned Task sheet", "delete confirmation"}},
+            {"Escape, planned task", {"options", "delete confirmation", "editor"}},
+            {"F5, threads", {"delete confirmation"}},
+            {"Ctrl+R, threads", {"delete confirmation"}},
+            {"F5, files", {"file preview", "delete confirmation"}},
+            {"Ctrl+R, files", {"file preview"}},
+        };
+        for (const auto &[shortcut, boxes] : rows)
+            for (const char *box : boxes)
+                QTest::newRow(qPrintable(QStringLiteral("%1 under the %2").arg(QLatin1String(shortcut), QLatin1String(box))))
+                    << QString::fromLatin1(shortcut) << QString::fromLatin1(box);
+    }
+
+    void coveredShortcutsSleep()
+    {
+        QFETCH(QString, shortcut);
+        QFETCH(QString, box);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        const QString keys = shortcut.section(QLatin1String(", "), 0, 0);
+        const QString where = shortcut.section(QLatin1String(", "), 1);
+        const auto pressShortcut = [this, keys] {
+            if (keys == QLatin1String("Ctrl+N"))
+                press(Qt::Key_N, Qt::ControlModifier);
+            else if (keys == QLatin1String("Ctrl+R"))
+                press(Qt::Key_R, Qt::ControlModifier);
+            else if (keys == QLatin1String("F5"))
+                press(Qt::Key_F5);
+            else
+                press(Qt::Key_Escape);
+            settle();
+            // A button's shortcut presses it the way a click looks, and clicks a moment later.
+            QTRY_VERIFY([this] {
+                const QList<QAbstractButton *> buttons = window()->findChildren<QAbstractButton *>();
+                return std::none_of(buttons.cbegin(), buttons.cend(), [](const QAbstractButton *button) { return button->isDown(); });
+            }());
+            settle();
+        };
+        const auto gets = [this](const QString &ending) {
+            return std::count_if(fixture.standin().requestLog().cbegin(), fixture.standin().requestLog().cend(),
+                                 [ending](const QString &request) {
+                                     return request.startsWith(QLatin1String("GET ")) && request.endsWith(ending);
+                                 });
+        };
+        // What the shortcut does, as a number that changes when it acts.
+        std::function<qsizetype()> effect;
+
+        if (where == QLatin1String("API Keys")) {
+            QPointer<SettingsView> settings = openSectionAt<SettingsView>(1200, QStringLiteral("Settings"));
+            QVERIFY(settings);
+            QVERIFY(tabToButton(QStringLiteral("API Keys"), settings));
+            press(Qt::Key_Return);
+            QPointer<APIKeysView> keysPage;
+            QTRY_VERIFY((keysPage = qobject_cast<APIKeysView *>(settings->stack()->top())) && keysPage->isVisible());
+            QTRY_VERIFY(!keysPage->model().isLoading());
+            const auto openCreateSheet = [&] {
+                QVERIFY(tabToButton(QStringLiteral("Create API key"), keysPage));
+                press(Qt::Key_Return);
+                QVERIFY(shownSheet<CreateAPIKeySheet>());
+            };
+            if (box == QLatin1String("revoke alert")) {
+                if (std::none_of(keysPage->model().apiKeys().cbegin(), keysPage->model().apiKeys().cend(),
+                                 [](const APIKey &key) { return key.isActive; })) {
+                    openCreateSheet();
+                    type(QStringLiteral("Walked key"));
+                    press(Qt::Key_Return);
+                    QTRY_VERIFY(!sheetShowing<CreateAPIKeySheet>());
+                }
+                QVERIFY(tabToButton(QStringLiteral("Revoke API key"), keysPage));
+                press(Qt::Key_Return);
+                QVERIFY(shownBox(QStringLiteral("Revoke API Key?")));
+            } else {
+                openCreateSheet();
+            }
+            if (keys == QLatin1String("Ctrl+N"))
+                effect = [this] {
+                    qsizetype shown = 0;
+                    for (Sheet *sheet : window()->findChildren<Sheet *>())
+                        shown += sheet->isVisible() && qobject_cast<CreateAPIKeySheet *>(sheet->content());
+                    return shown;
+                };
+            else
+                effect = [settings] { return settings ? settings->stack()->depth() : 0; };
+        } else if (where == QLatin1String("planned tasks") || where == QLatin1String("planned task")) {
+            test::SignedInWindow::addPlannedTask(QStringLiteral("Weekly review"));
+            QPointer<SchedulesView> list = openSection<SchedulesView>(QStringLiteral("Planned Tasks"));
+            QVERIFY(list);
+            QTRY_VERIFY(!list->rows().isEmpty());
+            if (where == QLatin1String("planned tasks")) {
+                effect = [gets] { return gets(QStringLiteral("/schedules")); };
+                if (box == QLatin1String("New Planned Task sheet")) {
+                    QVERIFY(chooseInMoreMenu(QStringLiteral("New Planned Task")));
+                    QVERIFY(shownSheet<ScheduleEditView>());
+                } else {
+                    // Select mode: a row chosen, then the bar's Delete.
+                    QVERIFY(chooseInMoreMenu(QStringLiteral("Select")));
+                    QVERIFY(tabTo([](QWidget *now) { return qobject_cast<ScheduleRowView *>(now) != nullptr; }));
+                    press(Qt::Key_Space);
+                    QVERIFY(tabTo([list](QWidget *now) {
+                        auto *button = qobject_cast<QAbstractButton *>(now);
+                        return button && within(button, list) && button->text().startsWith(QLatin1String("Delete"));
+                    }));
+                    press(Qt::Key_Return);
+                    QTRY_VERIFY(!shownDialogs().isEmpty());
+                }
+            } else {
+                QVERIFY(openRecord(QStringLiteral("Weekly review")));
+                QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+                effect = [list] { return list && list->detail() ? 1 : 0; };
+                QAbstractButton *options = toolbarButton(QStringLiteral("scheduleMenu"));
+                QVERIFY(options && tabTo(options));
+                press(Qt::Key_Return);
+                QMessageBox *asked = shownBox(QStringLiteral("Task Options"));
+                QVERIFY(asked);
+                if (box != QLatin1String("options")) {
+                    QVERIFY(tabToButton(box == QLatin1String("editor") ? QStringLiteral("Edit") : QStringLiteral("Delete"), asked));
+                    press(Qt::Key_Space);
+                    if (box == QLatin1String("editor"))
+                        QVERIFY(shownSheet<ScheduleEditView>());
+                    else
+                        QVERIFY(shownBox(QStringLiteral("Delete Planned Task?")));
+                }
+            }
+        } else if (where == QLatin1String("threads")) {
+            if (ThreadsManager::shared().threads().isEmpty())
+                test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
+                                                                  QStringLiteral("Walked thread")));
+            QPointer<ThreadsView> threads = openSection<ThreadsView>(QStringLiteral("Threads"));
+            QVERIFY(threads);
+            QTRY_VERIFY(!threads->rows().isEmpty());
+            QVERIFY(tabTo([threads](QWidget *now) { return within(now, threads) && !qobject_cast<QAbstractButton *>(now); }));
+            press(Qt::Key_Down);
+            press(Qt::Key_Delete);
+            QVERIFY(shownBox(QStringLiteral("Delete Thread?")));
+            effect = [gets] { return gets(QStringLiteral("/threads")); };
+        } else {
+            QPointer<FilesView> files = openSection<FilesView>(QStringLiteral("Files"));
+            QVERIFY(files && tabTo(files->table()));
+            FileTableView *table = files->table();
+            QTRY_VERIFY(table->fileModel()->rowCount() > 1);
+            QVERIFY(downToEntry(table, false));
+            if (box == QLatin1String("file preview")) {
+                press(Qt::Key_Return);
+                QVERIFY(shownSheet<UnifiedFilePreviewView>());
+            } else {
+                press(Qt::Key_Delete);
+                QTRY_VERIFY(!shownDialogs().isEmpty());
+            }
+            effect = [gets] { return gets(QStringLiteral("/files")); };
+        }
+        settle();
+        // The box in front: the one nothing covers.
+        QPointer<QDialog> front;
+        for (QDialog *dialog : shownDialogs())
+            if (!Overlay::covers(dialog))
+                front = dialog;
+        QVERIFY2(front, qPrintable(box + QStringLiteral(" is open")));
+
+        // Under the box: the key reaches the box alone (Escape closes it, and nothing else).
+        const qsizetype before = effect();
+        pressShortcut();
+        QVERIFY2(effect() == before, qPrintable(shortcut + QStringLiteral(" acted under the ") + box));
+        if (keys == QLatin1String("Escape"))
+            QTRY_VERIFY2(!front || !front->isVisible(), "Escape closes the box");
+        else
+            QVERIFY2(front && front->isVisible(), "the box stays open");
+
+        // The box closed, the key acts again.
+        closeDialogs();
+        const qsizetype uncovered = effect();
+        pressShortcut();
+        QTRY_VERIFY2(effect() != uncovered, qPrintable(shortcut + QStringLiteral(" acts once nothing covers it")));
+        closeDialogs();
     }
 
     // What lies under something else takes no key: at each width, with each thing that covers

@@ -4,6 +4,7 @@
 
 #include "Screen.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QDialog>
@@ -13,7 +14,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QStyleHints>
+
+#include <algorithm>
 
 namespace brevanto {
 
@@ -22,7 +26,68 @@ namespace {
 constexpr int windowMargin = 24;
 constexpr qreal cornerRadius = 12;
 
+// Shortcuts are Qt's, per window: one of a screen under an open box would act on a key typed in
+// the box (Ctrl+N opening a second form over a question). Every shortcut's event, however it was
+// made (a QShortcut, a button's, an action's), passes here first, for the whole application.
+class CoveredShortcuts : public QObject {
+public:
+    static void install()
+    {
+        static CoveredShortcuts *installed = nullptr;
+        if (installed)
+            return;
+        installed = new CoveredShortcuts(qApp);
+        qApp->installEventFilter(installed);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        // The widgets the shortcut belongs to: a shortcut's parent, an action's places, a button.
+        QList<QWidget *> owners;
+        if (auto *shortcut = qobject_cast<QShortcut *>(watched)) {
+            if (auto *parent = qobject_cast<QWidget *>(shortcut->parent()))
+                owners << parent;
+        } else if (auto *action = qobject_cast<QAction *>(watched)) {
+            for (QObject *place : action->associatedObjects())
+                if (auto *widget = qobject_cast<QWidget *>(place))
+                    owners << widget;
+        } else if (watched->isWidgetType()) {
+            owners << static_cast<QWidget *>(watched);
+        }
+        if (owners.isEmpty())
+            return false;
+        // Sleeps only where every place it belongs to lies under a box.
+        return std::all_of(owners.cbegin(), owners.cend(), [](const QWidget *owner) { return Overlay::covers(owner); });
+    }
+
+private:
+    using QObject::QObject;
+};
+
 } // namespace
+
+bool Overlay::covers(const QWidget *widget)
+{
+    // The window's own shortcuts (Quit) belong to no screen: they act whatever is open.
+    QWidget *window = widget ? widget->window() : nullptr;
+    if (!window || window == widget)
+        return false;
+    // The boxes stand in the window in the order they were raised: the last one is in front.
+    const QObjectList layers = window->children();
+    qsizetype own = -1;
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        if (auto *overlay = qobject_cast<Overlay *>(layers.at(i)); overlay && overlay->isAncestorOf(widget))
+            own = i;
+    for (qsizetype i = own + 1; i < layers.size(); ++i) {
+        const auto *overlay = qobject_cast<const Overlay *>(layers.at(i));
+        if (overlay && overlay->isVisible() && overlay->m_dialog && overlay->m_dialog->isVisible())
+            return true;
+    }
+    return false;
+}
 
 Overlay *Overlay::host(QDialog *dialog, Placement placement, QSize maximum)
 {
@@ -96,6 +161,7 @@ Overlay::Overlay(QWidget *window, QDialog *dialog, Placement placement)
     dialog->setAttribute(Qt::WA_StyledBackground, true);
     dialog->installEventFilter(this);
     window->installEventFilter(this);
+    CoveredShortcuts::install();
     connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInside(now); });
     setGeometry(window->rect());

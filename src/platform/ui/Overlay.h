@@ -22,7 +22,8 @@ namespace brevanto {
 // - It is deleted when it is dismissed, whichever way (a button, Escape, its screen's flag).
 // - Escape closes the box in front and nothing else (a popup over it first: PopupGuard); once it
 //   is closed, the keyboard goes back to the control that had it when the box opened. Tab goes
-//   round the box's controls and never reaches the window behind it.
+//   round the box's controls and never reaches the window behind it, and no shortcut of what lies
+//   behind it acts (a button's, an action's or a QShortcut's: `covers`).
 // - What it calls back runs with the dialog or the screen as the connection's context object (or
 //   checks a QPointer first), so it can never run on a freed screen or model.
 //
@@ -48,6 +49,10 @@ public:
     // Fails (in builds with assertions) for an opener that is a window holding screens: dialogs are
     // opened by the screen they belong to. A widget shown as a window of its own may open one.
     static void checkOpener(const QWidget *opener);
+
+    // Whether an open box stands in front of `widget` (over the screen it is on, or over the box
+    // it is in): its shortcuts sleep while one does.
+    static bool covers(const QWidget *widget);
 
     QDialog *dialog() const { return m_dialog; }
     // The box's largest size; the window's size less a margin bounds it too.

@@ -781,6 +781,93 @@ private Q_SLOTS:
         QVERIFY(shownDialogs(&window).isEmpty());
     }
 
+    // While a box is open, no shortcut of what it covers acts, however it was made: a screen's
+    // QShortcut, a button's own, an action of a control; in a box under another box, the same.
+    // The window's own actions (Quit) belong to no screen and act. Once the box is gone the
+    // shortcut acts again.
+    void coveredShortcutsSleep_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<bool>("actsUnder");
+        for (const char *front : {"sheet", "alert", "prompt"})
+            QTest::newRow(qPrintable(QStringLiteral("a screen's shortcut, %1").arg(QLatin1String(front))))
+                << "screen shortcut" << QString::fromLatin1(front) << false;
+        QTest::newRow("a button's shortcut, alert") << "button" << "alert" << false;
+        QTest::newRow("a control's action, alert") << "action" << "alert" << false;
+        QTest::newRow("a sheet's shortcut, alert over the sheet") << "sheet shortcut" << "alert" << false;
+        QTest::newRow("the window's action, alert") << "window action" << "alert" << true;
+    }
+
+    void coveredShortcutsSleep()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, front);
+        QFETCH(bool, actsUnder);
+        QWidget window;
+        window.resize(900, 700);
+        auto *screen = new Screen(&window);
+        screen->resize(window.size());
+        screen->setOnScreen(true);
+        auto *layout = new QVBoxLayout(screen);
+        auto *field = new QLineEdit(screen);
+        layout->addWidget(field);
+        int acted = 0;
+        const QKeySequence keys(Qt::CTRL | Qt::Key_K);
+        QStringList log;
+        QPointer<QDialog> lower;
+        QWidget *opener = screen;
+        if (owner == QLatin1String("screen shortcut")) {
+            connect(new QShortcut(keys, screen), &QShortcut::activated, screen, [&acted] { ++acted; });
+        } else if (owner == QLatin1String("button")) {
+            auto *button = new QPushButton(QStringLiteral("New"), screen);
+            layout->addWidget(button);
+            button->setShortcut(keys);
+            connect(button, &QPushButton::clicked, screen, [&acted] { ++acted; });
+        } else if (owner == QLatin1String("action")) {
+            auto *action = new QAction(QStringLiteral("New"), field);
+            action->setShortcut(keys);
+            field->addAction(action);
+            connect(action, &QAction::triggered, screen, [&acted] { ++acted; });
+        } else if (owner == QLatin1String("window action")) {
+            auto *action = new QAction(QStringLiteral("Quit"), &window);
+            action->setShortcut(keys);
+            window.addAction(action);
+            connect(action, &QAction::triggered, screen, [&acted] { ++acted; });
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        if (owner == QLatin1String("sheet shortcut")) {
+            lower = openDialog(QStringLiteral("sheet"), screen, &log);
+            opener = lower->findChild<Screen *>();
+            connect(new QShortcut(keys, opener), &QShortcut::activated, screen, [&acted] { ++acted; });
+            QTRY_VERIFY(lower->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == lower);
+        }
+        QPointer<QDialog> top = openDialog(front, opener, &log);
+        QTRY_VERIFY(top->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == top);
+        // A button's shortcut clicks once its pressed look has shown.
+        const auto pressKeys = [&] {
+            QTest::keySequence(QApplication::focusWidget() ? QApplication::focusWidget()->windowHandle() : window.windowHandle(), keys);
+            QTRY_VERIFY([&window] {
+                const QList<QAbstractButton *> buttons = window.findChildren<QAbstractButton *>();
+                return std::none_of(buttons.cbegin(), buttons.cend(), [](const QAbstractButton *button) { return button->isDown(); });
+            }());
+        };
+        pressKeys();
+        QCOMPARE(acted, actsUnder ? 1 : 0);
+        QVERIFY2(top && top->isVisible(), "the box stays open");
+        top->reject();
+        settleDeletions();
+        QVERIFY(!top);
+        acted = 0;
+        pressKeys();
+        QCOMPARE(acted, 1);
+        if (lower)
+            lower->reject();
+        settleDeletions();
+    }
+
     // Closed, whichever way, a box hands the keyboard back to the control that opened it, not
     // to the first control of the window; a box over another hands it back inside that one.
     void focusGoesBackToTheOpener_data()
