@@ -14,7 +14,6 @@
 #include "platform/DomainError.h"
 #include "platform/NotificationBus.h"
 #include "platform/SignalWait.h"
-#include "service/APIClient.h"
 #include "service/FilesManager.h"
 #include "service/NamesInFlight.h"
 #include "service/ServiceStore.h"
@@ -189,8 +188,7 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
             co_return;
         const QString name = fileLabels::firstFreeCopyName(FileTree::fileName(file.path), taken);
         NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(*environment, folder, name);
-        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(*environment),
-                                                folder, name, bytes);
+        co_await m_files.uploadFile(*environment, folder, name, bytes);
         writing.release();
         if (self)
             co_await reload();
@@ -246,7 +244,7 @@ QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destinat
         }
         // A file that replaces one still on its way goes after it, so that it is the one left.
         co_await NamesInFlight::shared().turn(writing);
-        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment), destination, chosen, bytes);
+        co_await m_files.uploadFile(environment, destination, chosen, bytes);
         writing.release();
         if (!self)
             co_return;
@@ -549,7 +547,7 @@ QCoro::Task<> FileScreenModel::uploadDroppedFile(QString environment, QString ta
     Q_EMIT uploadStateChanged();
     try {
         co_await NamesInFlight::shared().turn(upload.writing);
-        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environment), target, upload.name, upload.bytes);
+        co_await m_files.uploadFile(environment, target, upload.name, upload.bytes);
     } catch (...) {
         if (self)
             raiseError(QStringLiteral("failed_to_upload_named_file_error"), {upload.name, describe(std::current_exception())});

@@ -153,12 +153,14 @@ QCoro::Task<> FilesViewModel::reloadFiles()
     Q_EMIT contentChanged();
     QPointer<FilesViewModel> self(this);
     try {
-        QList<EnvironmentFile> files = co_await m_files.listFiles(*environment, QString(), 1);
-        if (!self || epoch != m_epoch)
+        std::optional<QList<EnvironmentFile>> files =
+            co_await m_files.readFolder(this, &m_folderReads[QString()], *environment, QString());
+        // Older than what shows, or than a change made to the folder since: a newer read shows it.
+        if (!self || epoch != m_epoch || !files)
             co_return;
         m_hasListed = true;
         m_isLoadingFiles = false;
-        setFiles(std::move(files));
+        setFiles(std::move(*files));
     } catch (...) {
         const QString description = describe(std::current_exception());
         Console::line(QStringLiteral("Failed to load files: ") + description);
@@ -204,6 +206,8 @@ void FilesViewModel::environmentDidChange()
 {
     m_lastEnvironmentId = environmentId().value_or(QString());
     ++m_epoch;
+    for (auto &[folder, reads] : m_folderReads)
+        reads.forget();
     m_foldersToToggle.clear();
     m_tree.clear();
     m_selection.clear();
@@ -261,10 +265,11 @@ QCoro::Task<> FilesViewModel::loadFolderChildren(QString fullPath)
     Q_EMIT rowsChanged();
     QPointer<FilesViewModel> self(this);
     try {
-        QList<EnvironmentFile> files = co_await m_files.listFiles(*environment, fullPath, 1);
-        if (!self || epoch != m_epoch)
+        std::optional<QList<EnvironmentFile>> files =
+            co_await m_files.readFolder(this, &m_folderReads[fullPath], *environment, fullPath);
+        if (!self || epoch != m_epoch || !files)
             co_return;
-        m_tree.setChildren(fullPath, std::move(files));
+        m_tree.setChildren(fullPath, std::move(*files));
     } catch (...) {
         Console::line(QStringLiteral("Failed to load folder ") + fullPath + QStringLiteral(": ")
                       + describe(std::current_exception()));

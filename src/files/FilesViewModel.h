@@ -4,7 +4,11 @@
 #include "FileSelection.h"
 #include "FileTree.h"
 
+#include "service/CollectionReads.h"
+
 #include <QSet>
+
+#include <map>
 
 namespace brevanto {
 
@@ -113,6 +117,9 @@ private:
     std::optional<QString> m_filesError;
     // Bumped on every change of environment; loads started before it drop their results.
     quint64 m_epoch = 0;
+    // The reads of each folder the tree lists ("" for the top), kept for the model's life (a read
+    // on its way holds its entry).
+    std::map<QString, CollectionReads> m_folderReads;
     QString m_lastEnvironmentId;
 };
 

@@ -75,10 +75,12 @@ QCoro::Task<> FolderViewModel::loadFiles()
     Q_EMIT contentChanged();
     QPointer<FolderViewModel> self(this);
     try {
-        QList<EnvironmentFile> files = co_await FileScreenModel::m_files.listFiles(m_environmentId, folderPath(), 1);
-        if (!self)
+        std::optional<QList<EnvironmentFile>> files =
+            co_await FileScreenModel::m_files.readFolder(this, &m_reads, m_environmentId, folderPath());
+        // Older than what shows, or than a change made to the folder since: a newer read shows it.
+        if (!self || !files)
             co_return;
-        m_files = FileTree::namedEntries(std::move(files));
+        m_files = FileTree::namedEntries(std::move(*files));
     } catch (...) {
         if (!self)
             co_return;

@@ -4,6 +4,7 @@
 #include "FileTree.h"
 
 #include "platform/ui/Screen.h"
+#include "service/CollectionReads.h"
 
 #include <QStringList>
 
@@ -60,6 +61,7 @@ private:
     FileSortOrder m_sortOrder;
     bool m_isLoading = true;
     std::optional<QString> m_error;
+    CollectionReads m_reads;
 };
 
 // One folder below the workspace root, pushed on the file browser's stack: a flat list, files

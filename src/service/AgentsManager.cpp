@@ -24,7 +24,7 @@ AgentsManager::AgentsManager(QObject *parent)
     : ServiceStore(parent)
 {
     if (auto cached = APICache::load<Agent>(agentsCacheFile))
-        setAgents(*cached);
+        showAgents(*cached);
 }
 
 AgentsManager &AgentsManager::shared()
@@ -35,6 +35,12 @@ AgentsManager &AgentsManager::shared()
 }
 
 void AgentsManager::setAgents(const QList<Agent> &agents)
+{
+    listChanged();
+    showAgents(agents);
+}
+
+void AgentsManager::showAgents(const QList<Agent> &agents)
 {
     if (m_agents == agents)
         return;
@@ -54,20 +60,29 @@ QCoro::Task<QList<Agent>> AgentsManager::requestList(qint64 limit)
     co_return response.data;
 }
 
+QCoro::Task<QList<Agent>> AgentsManager::requestSeededList(qint64 limit)
+{
+    const quint64 started = generation();
+    QList<Agent> agents = co_await requestList(limit);
+    if (agents.isEmpty() && isCurrent(started)) {
+        co_await ensureDefaultAgents();
+        if (isCurrent(started))
+            agents = co_await requestList(limit);
+    }
+    co_return agents;
+}
+
 QCoro::Task<> AgentsManager::fetchAgents(qint64 limit)
 {
     LoadingScope loading(*this);
-    QList<Agent> agents = co_await requestList(limit);
-    if (agents.isEmpty() && loading.isCurrent()) {
-        co_await ensureDefaultAgents();
-        if (loading.isCurrent())
-            agents = co_await requestList(limit);
-    }
-    if (!loading.isCurrent())
+    // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+    const std::function<QCoro::Task<QList<Agent>>()> ask = [this, limit] { return requestSeededList(limit); };
+    const std::optional<QList<Agent>> listed = co_await readList(ask);
+    if (!listed || !loading.isCurrent())
         co_return;
     // Also an empty second answer is published and cached: the account then truly has none.
-    setAgents(agents);
-    APICache::save(agents, agentsCacheFile);
+    showAgents(*listed);
+    APICache::save(*listed, agentsCacheFile);
 }
 
 QCoro::Task<> AgentsManager::ensureDefaultAgents()
@@ -130,7 +145,7 @@ void AgentsManager::reset()
 {
     ServiceStore::reset();
     m_creatingDefaults = false;
-    setAgents({});
+    showAgents({});
 }
 
 } // namespace brevanto

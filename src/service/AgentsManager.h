@@ -29,7 +29,8 @@ public:
     static AgentsManager &shared();
 
     const QList<Agent> &agents() const { return m_agents; }
-    // The agent editor inserts and replaces agents here after its own requests.
+    // The agent editor inserts and replaces agents here after its own requests: a change made
+    // here, so a list read asked before it is not shown.
     void setAgents(const QList<Agent> &agents);
 
     // Appended to the role text of each built-in agent.
@@ -51,6 +52,10 @@ Q_SIGNALS:
     void defaultAgentsCreationEnded();
 
 private:
+    // Shows what a read brought, or the cached list.
+    void showAgents(const QList<Agent> &agents);
+    // The list; an account without agents is given the built-in ones and listed again.
+    QCoro::Task<QList<Agent>> requestSeededList(qint64 limit);
     QCoro::Task<> createDefaultAgents();
     // Runs createDefaultAgents, or waits for the one already running.
     QCoro::Task<> ensureDefaultAgents();

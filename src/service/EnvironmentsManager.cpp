@@ -31,7 +31,7 @@ EnvironmentsManager::EnvironmentsManager(QObject *parent)
     : ServiceStore(parent)
 {
     if (auto cached = APICache::load<AgentEnvironment>(environmentsCacheFile))
-        setEnvironments(*cached);
+        showEnvironments(*cached);
 }
 
 EnvironmentsManager &EnvironmentsManager::shared()
@@ -42,6 +42,12 @@ EnvironmentsManager &EnvironmentsManager::shared()
 }
 
 void EnvironmentsManager::setEnvironments(const QList<AgentEnvironment> &environments)
+{
+    listChanged();
+    showEnvironments(environments);
+}
+
+void EnvironmentsManager::showEnvironments(const QList<AgentEnvironment> &environments)
 {
     // Environments compare by id and update time only, so an equal list may still carry new
     // names or settings: always take it and tell observers.
@@ -62,7 +68,7 @@ QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchDefaultEnvironment()
     if (isCurrent(started) && !listed) {
         QList<AgentEnvironment> environments = m_environments;
         environments.prepend(environment);
-        setEnvironments(environments);
+        showEnvironments(environments);
     }
     co_return environment;
 }
@@ -70,13 +76,21 @@ QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchDefaultEnvironment()
 QCoro::Task<> EnvironmentsManager::fetchEnvironments(qint64 limit)
 {
     LoadingScope loading(*this);
-    const auto response = co_await apiClient().request<ListEnvironmentsResponse>(
-        QStringLiteral("/environments?limit=") + QString::number(limit), QStringLiteral("GET"), std::nullopt,
-        attempts);
-    if (!loading.isCurrent())
+    const QString path = QStringLiteral("/environments?limit=") + QString::number(limit);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+    const std::function<QCoro::Task<QList<AgentEnvironment>>()> ask = [this, path] { return requestList(path); };
+    const std::optional<QList<AgentEnvironment>> listed = co_await readList(ask);
+    if (!listed || !loading.isCurrent())
         co_return;
-    setEnvironments(response.data);
-    APICache::save(response.data, environmentsCacheFile);
+    showEnvironments(*listed);
+    APICache::save(*listed, environmentsCacheFile);
+}
+
+QCoro::Task<QList<AgentEnvironment>> EnvironmentsManager::requestList(QString path)
+{
+    const auto response =
+        co_await apiClient().request<ListEnvironmentsResponse>(path, QStringLiteral("GET"), std::nullopt, attempts);
+    co_return response.data;
 }
 
 QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchEnvironment(QString id)
@@ -188,7 +202,7 @@ void EnvironmentsManager::reset()
     ServiceStore::reset();
     m_pendingStarts.clear();
     m_startCompletedAt.clear();
-    setEnvironments({});
+    showEnvironments({});
 }
 
 } // namespace brevanto

@@ -32,7 +32,8 @@ public:
     static EnvironmentsManager &shared();
 
     const QList<AgentEnvironment> &environments() const { return m_environments; }
-    // The environment editor inserts a created environment here itself.
+    // A change made here to the list: the environment editor inserts a created environment
+    // itself. A list read asked before it is not shown.
     void setEnvironments(const QList<AgentEnvironment> &environments);
 
     // Every operation but startEnvironment and refreshEnvironments throws the request's error
@@ -69,6 +70,9 @@ Q_SIGNALS:
     void environmentsChanged();
 
 private:
+    // Shows what a read brought, or the cached list.
+    void showEnvironments(const QList<AgentEnvironment> &environments);
+    QCoro::Task<QList<AgentEnvironment>> requestList(QString path);
     QCoro::Task<AgentEnvironment> sendEnvironmentWrite(QString id, QString method, QJsonObject body);
     QCoro::Task<> sendStartRequest(QString key, QString id, std::optional<QString> agentId);
     void completeStart(const QString &key, quint64 startedGeneration);

@@ -37,6 +37,12 @@ QString FilesManager::uploadPath(const QString &environmentId)
 
 namespace {
 
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
 bool samePath(const QString &a, const QString &b)
 {
     // Names typed on one system and listed by another may differ only in how accents are
@@ -76,16 +82,24 @@ QCoro::Task<> FilesManager::loadFiles(QString environmentId, QString path, qint6
 {
     const quint64 load = ++m_latestLoad;
     const quint64 started = generation();
+    // Another folder's listing is another collection: what was asked for the previous one would
+    // show its entries under this one's path.
+    if (environmentId != m_currentEnvironment || path != m_currentPath)
+        forgetListReads();
+    m_currentEnvironment = environmentId;
     setLoading(true);
     setError(std::nullopt);
     setCurrentPath(path);
-    // Only the latest call speaks for the store: an older answer arriving late would otherwise
-    // show one folder's entries under another folder's path.
     auto isLatest = [&] { return load == m_latestLoad && isCurrent(started); };
+    // Named, not temporaries of the co_await expression: GCC 12 destroys those twice.
+    const std::function<QCoro::Task<QList<EnvironmentFile>>()> ask = [this, environmentId, path, depth] {
+        return listFiles(environmentId, path, depth);
+    };
+    const std::function<quint64()> changes = [this, environmentId, path] { return changesIn(environmentId, path); };
 
-    QList<EnvironmentFile> files;
+    std::optional<QList<EnvironmentFile>> files;
     try {
-        files = co_await listFiles(environmentId, path, depth);
+        files = co_await readList(ask, changes);
     } catch (...) {
         if (isLatest()) {
             setError(describe(std::current_exception()));
@@ -93,10 +107,10 @@ QCoro::Task<> FilesManager::loadFiles(QString environmentId, QString path, qint6
         }
         throw;
     }
-    if (!isLatest())
-        co_return;
-    setFiles(files);
-    setLoading(false);
+    if (files)
+        setFiles(*files);
+    if (isLatest())
+        setLoading(false);
 }
 
 QCoro::Task<QList<EnvironmentFile>> FilesManager::listFiles(QString environmentId, QString path, qint64 depth)
@@ -105,6 +119,24 @@ QCoro::Task<QList<EnvironmentFile>> FilesManager::listFiles(QString environmentI
     const auto response =
         co_await apiClient().request<ListFilesResponse>(target, QStringLiteral("GET"), std::nullopt, attempts);
     co_return response.files;
+}
+
+QCoro::Task<std::optional<QList<EnvironmentFile>>> FilesManager::readFolder(QObject *owner, CollectionReads *reads,
+                                                                             QString environmentId, QString folder)
+{
+    return CollectionReads::read<QList<EnvironmentFile>>(
+        owner, reads, [this, environmentId, folder] { return listFiles(environmentId, folder, 1); },
+        [this, environmentId, folder] { return changesIn(environmentId, folder); });
+}
+
+quint64 FilesManager::changesIn(const QString &environmentId, const QString &folder) const
+{
+    return m_folderChanges.value(NamesInFlight::folderKey(environmentId, folder));
+}
+
+void FilesManager::noteChange(const QString &environmentId, const QString &folder)
+{
+    m_folderChanges.insert(NamesInFlight::folderKey(environmentId, folder), ++m_changes);
 }
 
 QCoro::Task<FolderNames> FilesManager::namesInFolder(QString environmentId, QString folder)
@@ -138,6 +170,9 @@ QCoro::Task<> FilesManager::deleteFile(QString environmentId, QString path)
     co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QLatin1Char('/')
                                                     + UrlEncoding::workspacePath(path),
                                                 QStringLiteral("DELETE"), std::nullopt, attempts);
+    // The folder that held it, and a deleted folder's own listing.
+    noteChange(environmentId, parentOf(path));
+    noteChange(environmentId, path);
     if (!isCurrent(started))
         co_return;
     QList<EnvironmentFile> remaining = m_files;
@@ -152,6 +187,7 @@ QCoro::Task<> FilesManager::createDirectory(QString environmentId, QString path)
     const CreateDirectoryRequest body{path};
     co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QStringLiteral("/mkdir"),
                                                 QStringLiteral("POST"), body, attempts);
+    noteChange(environmentId, parentOf(path));
 }
 
 QCoro::Task<> FilesManager::moveFile(QString environmentId, QString from, QString to)
@@ -159,12 +195,23 @@ QCoro::Task<> FilesManager::moveFile(QString environmentId, QString from, QStrin
     const MoveFileRequest body{from, to};
     co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QStringLiteral("/move"),
                                                 QStringLiteral("POST"), body, attempts);
+    // Out of one folder, into another; a moved folder's own listing is gone from its old path.
+    noteChange(environmentId, parentOf(from));
+    noteChange(environmentId, parentOf(to));
+    noteChange(environmentId, from);
+}
+
+QCoro::Task<> FilesManager::uploadFile(QString environmentId, QString folder, QString name, QByteArray bytes)
+{
+    co_await apiClient().uploadFile(uploadPath(environmentId), folder, name, bytes);
+    noteChange(environmentId, folder);
 }
 
 void FilesManager::reset()
 {
     ServiceStore::reset();
     ++m_latestLoad;
+    m_currentEnvironment.clear();
     setFiles({});
     setCurrentPath(QString());
 }

@@ -6,13 +6,16 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 namespace brevanto {
 
 // An environment's workspace files: one folder listed at a time, bytes downloaded, entries
-// deleted, moved and folders made. Keeps no cache: every listing and download asks the service.
+// deleted, moved, uploaded and folders made. Keeps no cache: every listing and download asks the
+// service. Every write of the application into a workspace goes through here, so that here is
+// known which folders this application changed, for every screen that lists one.
 class FilesManager : public ServiceStore {
     Q_OBJECT
     Q_PROPERTY(QList<brevanto::EnvironmentFile> files READ files NOTIFY filesChanged)
@@ -22,9 +25,6 @@ public:
     explicit FilesManager(QObject *parent = nullptr);
 
     static FilesManager &shared();
-    // The address every upload into an environment's workspace goes to, the id one encoded
-    // path segment as in every other request.
-    static QString uploadPath(const QString &environmentId);
 
     // The folder that the latest loadFiles listed, in the service's order.
     const QList<EnvironmentFile> &files() const { return m_files; }
@@ -32,10 +32,21 @@ public:
     const QString &currentPath() const { return m_currentPath; }
 
     // Lists the folder `path` ("" for the top) and publishes it. A failure keeps the previous
-    // listing, sets `error` and is rethrown. A call overtaken by a later one publishes nothing.
+    // listing, sets `error` and is rethrown. A call for another folder than the latest call's
+    // publishes nothing and fails quietly, and neither does an answer older than what shows
+    // (CollectionReads).
     QCoro::Task<> loadFiles(QString environmentId, QString path, qint64 depth);
     // Lists a folder without publishing anything.
     QCoro::Task<QList<EnvironmentFile>> listFiles(QString environmentId, QString path, qint64 depth);
+    // Lists `folder` for a screen that keeps its own copy of it, whose reads `reads` (held by
+    // `owner`) tells apart: empty when the answer is older than what the screen shows, or than a
+    // change this application made to the folder since it was asked (see CollectionReads::read).
+    QCoro::Task<std::optional<QList<EnvironmentFile>>> readFolder(QObject *owner, CollectionReads *reads,
+                                                                  QString environmentId, QString folder);
+    // How many changes this application has made to `folder` of the workspace so far, as every
+    // write that landed there counts them (an upload, a new folder, an entry deleted or moved in
+    // or out). Only compared with itself.
+    quint64 changesIn(const QString &environmentId, const QString &folder) const;
     // The names `folder` holds now, asked of the service, for a write about to be made there
     // (what a screen shows may be older than the folder: an upload from another screen, or a run
     // of an agent, may have added a name since). A folder that is not there holds none. Names
@@ -49,6 +60,8 @@ public:
     // These leave the store as it is: callers reload what they show.
     QCoro::Task<> createDirectory(QString environmentId, QString path);
     QCoro::Task<> moveFile(QString environmentId, QString from, QString to);
+    // Writes `bytes` as `name` into `folder`, replacing what has that name. One attempt.
+    QCoro::Task<> uploadFile(QString environmentId, QString folder, QString name, QByteArray bytes);
 
     void reset() override;
 
@@ -57,13 +70,23 @@ Q_SIGNALS:
     void currentPathChanged();
 
 private:
+    // The address every upload into an environment's workspace goes to, the id one encoded
+    // path segment as in every other request.
+    static QString uploadPath(const QString &environmentId);
     void setFiles(const QList<EnvironmentFile> &files);
     void setCurrentPath(const QString &path);
+    // A write landed in `folder`.
+    void noteChange(const QString &environmentId, const QString &folder);
 
     QList<EnvironmentFile> m_files;
+    QString m_currentEnvironment;
     QString m_currentPath;
-    // Numbers the loadFiles calls, so that only the latest one publishes.
+    // Numbers the loadFiles calls, so that only the latest one sets `isLoading` and `error`.
     quint64 m_latestLoad = 0;
+    // By folder (NamesInFlight::folderKey): the number of the last change made there, counted
+    // over all folders.
+    QHash<QString, quint64> m_folderChanges;
+    quint64 m_changes = 0;
 };
 
 } // namespace brevanto

@@ -73,6 +73,10 @@ public:
     // replacing write lands after the write it replaces.
     QCoro::Task<> turn(Reservation reservation);
 
+    // A folder of a workspace as one key, however it was spelled: no slash at either end,
+    // accents composed one way.
+    static QString folderKey(const QString &environmentId, const QString &folder);
+
     // What sign-out forgets: the writes that have ended. Those still on the wire go on landing
     // in the workspace whoever signs in next, so their names stay taken until they end.
     void reset();
@@ -96,7 +100,6 @@ private:
         quint64 at;
     };
 
-    static QString folderKey(const QString &environmentId, const QString &folder);
     static QString nameKey(const QString &name);
     void giveBack(const QString &folder, const QString &name, quint64 id);
     void forgetEnded();

@@ -20,7 +20,7 @@ SchedulesManager::SchedulesManager(QObject *parent)
     : ServiceStore(parent)
 {
     if (auto cached = APICache::load<Schedule>(schedulesCacheFile))
-        setSchedules(*cached);
+        showSchedules(*cached);
 }
 
 SchedulesManager &SchedulesManager::shared()
@@ -32,6 +32,12 @@ SchedulesManager &SchedulesManager::shared()
 
 void SchedulesManager::setSchedules(const QList<Schedule> &schedules)
 {
+    listChanged();
+    showSchedules(schedules);
+}
+
+void SchedulesManager::showSchedules(const QList<Schedule> &schedules)
+{
     if (m_schedules == schedules)
         return;
     m_schedules = schedules;
@@ -41,12 +47,20 @@ void SchedulesManager::setSchedules(const QList<Schedule> &schedules)
 QCoro::Task<> SchedulesManager::fetchSchedules()
 {
     LoadingScope loading(*this);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+    const std::function<QCoro::Task<QList<Schedule>>()> ask = [this] { return requestList(); };
+    const std::optional<QList<Schedule>> listed = co_await readList(ask);
+    if (!listed || !loading.isCurrent())
+        co_return;
+    showSchedules(*listed);
+    APICache::save(*listed, schedulesCacheFile);
+}
+
+QCoro::Task<QList<Schedule>> SchedulesManager::requestList()
+{
     const auto response = co_await apiClient().request<ListSchedulesResponse>(
         QStringLiteral("/schedules"), QStringLiteral("GET"), std::nullopt, attempts);
-    if (!loading.isCurrent())
-        co_return;
-    setSchedules(response.data);
-    APICache::save(response.data, schedulesCacheFile);
+    co_return response.data;
 }
 
 QCoro::Task<> SchedulesManager::deleteSchedule(QString id)
@@ -79,7 +93,7 @@ QCoro::Task<> SchedulesManager::triggerSchedule(QString id)
 void SchedulesManager::reset()
 {
     ServiceStore::reset();
-    setSchedules({});
+    showSchedules({});
 }
 
 } // namespace brevanto

@@ -22,7 +22,8 @@ public:
     static SchedulesManager &shared();
 
     const QList<Schedule> &schedules() const { return m_schedules; }
-    // The planned-task editor inserts and replaces tasks here after its own requests.
+    // The planned-task editor inserts and replaces tasks here after its own requests: a change
+    // made here, so a list read asked before it is not shown.
     void setSchedules(const QList<Schedule> &schedules);
 
     // Every operation throws the request's error and leaves the list as it was then.
@@ -39,6 +40,9 @@ Q_SIGNALS:
     void schedulesChanged();
 
 private:
+    // Shows what a read brought, or the cached list.
+    void showSchedules(const QList<Schedule> &schedules);
+    QCoro::Task<QList<Schedule>> requestList();
     QList<Schedule> m_schedules;
 };
 

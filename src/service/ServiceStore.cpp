@@ -35,6 +35,7 @@ APIClient &ServiceStore::apiClient() const
 void ServiceStore::reset()
 {
     ++m_generation;
+    m_listReads.forget();
     setLoading(false);
     setError(std::nullopt);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/CollectionReads.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,7 +16,8 @@ class APIClient;
 
 // What every store of the agent API publishes beside its data: a loading flag and the text of
 // the last failure a screen should show. Also the store's generation, which reset() bumps so
-// that requests begun for the previous account drop their results.
+// that requests begun for the previous account drop their results, and the reads of the store's
+// list, which take an answer only while nothing newer shows (CollectionReads).
 // A store's operations are coroutines that take their arguments by value: an id handed over
 // from a row of the store's own list dies with that list when a refresh replaces it while the
 // request is on the wire.
@@ -66,6 +69,20 @@ protected:
         quint64 m_generation;
     };
 
+    // Reads the store's list through `ask`: empty when the answer is older than what shows (see
+    // CollectionReads::read). `changes` counts the list's changes where the store does not.
+    template <class List>
+    QCoro::Task<std::optional<List>> readList(std::function<QCoro::Task<List>()> ask,
+                                              std::function<quint64()> changes = {})
+    {
+        return CollectionReads::read<List>(this, &m_listReads, std::move(ask), std::move(changes));
+    }
+    // A change made here to the store's list (a write's answer patched it): a read asked before
+    // it is not shown.
+    void listChanged() { m_listReads.changed(); }
+    // What the store lists now is another collection: no read asked before is shown.
+    void forgetListReads() { m_listReads.forget(); }
+
     // Patching a list after a write instead of fetching it again.
     template <class T>
     static QList<T> removingId(QList<T> list, const QString &id)
@@ -87,6 +104,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_error;
     quint64 m_generation = 0;
+    CollectionReads m_listReads;
 };
 
 } // namespace brevanto

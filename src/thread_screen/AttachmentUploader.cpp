@@ -3,7 +3,6 @@
 #include "files/PhotoFileName.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
-#include "service/APIClient.h"
 #include "service/FilesManager.h"
 #include "service/FolderNames.h"
 #include "service/NamesInFlight.h"
@@ -124,7 +123,7 @@ QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environment
             taken.add(sent);
         name = road.name(url, bytes, taken);
         const NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(environmentId, QString(), name);
-        co_await APIClient::shared().uploadFile(FilesManager::uploadPath(environmentId), QString(), name, bytes);
+        co_await FilesManager::shared().uploadFile(environmentId, QString(), name, bytes);
         sentName = name;
         if (self)
             m_sent[environmentId].append(name);

@@ -112,9 +112,14 @@ void ThreadsManager::loadCachedThreads()
 
 void ThreadsManager::setThreads(QList<Thread> threads)
 {
-    ++m_threadListVersion;
     m_threads = std::move(threads);
     emit threadsChanged();
+}
+
+void ThreadsManager::changeThreads(QList<Thread> threads)
+{
+    m_threadListReads.changed();
+    setThreads(std::move(threads));
 }
 
 void ThreadsManager::setCurrentThread(const std::optional<Thread> &thread)
@@ -233,6 +238,7 @@ void ThreadsManager::beginConversation()
 void ThreadsManager::reset()
 {
     ++m_generation;
+    m_threadListReads.forget();
     setThreads({});
     setCurrentThread(std::nullopt);
     setMessages({});
@@ -269,6 +275,8 @@ QCoro::Task<Thread> ThreadsManager::createThread(QString environmentId, std::opt
     try {
         const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
         if (self && generation == m_generation) {
+            // The list holds one more thread than a read asked before this knows of.
+            m_threadListReads.changed();
             if (conversation == m_conversation) {
                 setCurrentThread(response.thread);
                 setMessages({});
@@ -288,7 +296,6 @@ QCoro::Task<> ThreadsManager::fetchThreads(std::optional<QString> environmentId,
 {
     QPointer<ThreadsManager> self(this);
     const quint64 generation = m_generation;
-    const quint64 listVersion = m_threadListVersion;
     setLoading(true);
     setError(std::nullopt);
 
@@ -297,16 +304,17 @@ QCoro::Task<> ThreadsManager::fetchThreads(std::optional<QString> environmentId,
         path += QStringLiteral("&environmentId=") + UrlEncoding::queryValue(*environmentId);
     if (status)
         path += QStringLiteral("&status=") + UrlEncoding::queryValue(*status);
-    const Call call{path, QStringLiteral("GET")};
     try {
-        ListThreadsResponse response = co_await request<ListThreadsResponse>(call);
+        // A read that answers after a newer one showed, or after a rename, delete or copy made
+        // here, would bring back what they changed: it is not shown.
+        // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+        const std::function<QCoro::Task<QList<Thread>>()> ask = [this, path] { return requestThreadList(path); };
+        std::optional<QList<Thread>> listed = co_await CollectionReads::read(this, &m_threadListReads, ask);
         // After a sign-out the old user's list goes neither on screen nor to disk.
         if (!self || generation != m_generation)
             co_return;
-        // A list read after this one began, or a rename or delete, has changed the list since:
-        // this answer is older than what shows, and would bring back what they changed.
-        if (listVersion == m_threadListVersion) {
-            setThreads(std::move(response.data));
+        if (listed) {
+            setThreads(std::move(*listed));
             APICache::save(m_threads, threadsCacheFile);
         }
         setLoading(false);
@@ -315,6 +323,13 @@ QCoro::Task<> ThreadsManager::fetchThreads(std::optional<QString> environmentId,
             setLoading(false);
         throw;
     }
+}
+
+QCoro::Task<QList<Thread>> ThreadsManager::requestThreadList(QString path)
+{
+    const Call call{path, QStringLiteral("GET")};
+    ListThreadsResponse response = co_await request<ListThreadsResponse>(call);
+    co_return std::move(response.data);
 }
 
 QCoro::Task<Thread> ThreadsManager::fetchThread(QString threadId)
@@ -332,20 +347,26 @@ QCoro::Task<> ThreadsManager::renameThread(QString threadId, QString title)
     const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
     if (!self || generation != m_generation)
         co_return;
-    for (qsizetype i = 0; i < m_threads.size(); ++i) {
-        if (m_threads.at(i).id == threadId) {
-            QList<Thread> threads = m_threads;
-            threads[i] = response.thread;
-            setThreads(std::move(threads));
-            break;
-        }
+    QList<Thread> threads = m_threads;
+    const auto renamed = std::find_if(threads.begin(), threads.end(), [&](const Thread &t) { return t.id == threadId; });
+    if (renamed == threads.end()) {
+        // Not shown yet: a read asked before the rename would show it by its old name.
+        m_threadListReads.changed();
+        co_return;
     }
+    *renamed = response.thread;
+    changeThreads(std::move(threads));
 }
 
 QCoro::Task<Thread> ThreadsManager::copyThread(QString threadId, QString title)
 {
+    QPointer<ThreadsManager> self(this);
+    const quint64 generation = m_generation;
     const Call call{threadPath(threadId, QStringLiteral("/copy")), QStringLiteral("POST"), titleBody(title)};
     const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
+    // The list holds one more thread than a read asked before this knows of.
+    if (self && generation == m_generation)
+        m_threadListReads.changed();
     co_return response.thread;
 }
 
@@ -364,8 +385,11 @@ QCoro::Task<> ThreadsManager::deleteThread(QString threadId)
     if (!self || generation != m_generation)
         co_return;
     QList<Thread> threads = m_threads;
+    // Not shown or not, a read asked before the delete would show the thread.
     if (threads.removeIf([&](const Thread &thread) { return thread.id == threadId; }) > 0)
-        setThreads(std::move(threads));
+        changeThreads(std::move(threads));
+    else
+        m_threadListReads.changed();
     if (m_currentThread && m_currentThread->id == threadId) {
         setCurrentThread(std::nullopt);
         setMessages({});

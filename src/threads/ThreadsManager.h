@@ -5,6 +5,7 @@
 #include "model/StreamEvent.h"
 #include "model/Thread.h"
 #include "service/APIClient.h"
+#include "service/CollectionReads.h"
 #include "threads/ToolClassifiers.h"
 #include "threads/WorkLogEntry.h"
 #include "threads/WorkLogList.h"
@@ -211,6 +212,7 @@ private:
     }
 
     void loadCachedThreads();
+    QCoro::Task<QList<Thread>> requestThreadList(QString path);
     // The cancel request of a stop; the failure's description when it failed or was refused.
     QCoro::Task<std::optional<QString>> askToCancel(QString threadId);
     static StopResult stopResult(const std::optional<QString> &failure);
@@ -230,7 +232,10 @@ private:
     // it is still this store's own.
     void refreshStoppedReply(const SendRun &run);
 
+    // Shows what a list read brought, or the cached list.
     void setThreads(QList<Thread> threads);
+    // A change made here to the thread list: a list read asked before it is not shown.
+    void changeThreads(QList<Thread> threads);
     void setMessages(QList<ThreadMessage> messages);
     // The service's list replaces ours: steps kept under our own ids follow the replies to theirs.
     void takeServiceMessages(QList<ThreadMessage> messages, const QSet<QString> &knownBefore, bool cut);
@@ -271,9 +276,9 @@ private:
     QSet<quint64> m_stoppedSends;
     // The send a stop request is on its way for (0: none).
     quint64 m_stopAskedFor = 0;
-    // Bumped whenever the thread list changes here (a list read applied, a rename or a delete):
-    // a list read that began before answers too late to replace it.
-    quint64 m_threadListVersion = 0;
+    // The thread list's reads, and its changes made here (a rename, a delete, a copy or a new
+    // thread): an answer older than what shows is not shown.
+    CollectionReads m_threadListReads;
 };
 
 } // namespace brevanto

@@ -41,6 +41,7 @@
 
 #include <sys/stat.h>
 #include "PatientWaits.h"
+#include "Popups.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -100,21 +101,6 @@ QFile::Permissions usualMode()
 QFile::Permissions modeOf(const QString &path)
 {
     return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
-}
-
-// The message box shown now, in a window or over one, if any.
-QMessageBox *shownAlert()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
-        if (auto *box = qobject_cast<QMessageBox *>(window))
-            boxes.prepend(box);
-        for (QMessageBox *box : boxes) {
-            if (box->isVisible())
-                return box;
-        }
-    }
-    return nullptr;
 }
 
 // The entry `text` of the menu a right click on the row `name` of `table` opens, or null; the

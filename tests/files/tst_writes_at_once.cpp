@@ -4,6 +4,7 @@
 // writes may be lost to the second.
 #include "../service/StoreFixture.h"
 #include "FileDialogs.h"
+#include "UploadForm.h"
 
 #include "files/FileScreenModel.h"
 #include "files/FileTableModel.h"
@@ -36,6 +37,7 @@
 #include <QMessageBox>
 #include <QUrlQuery>
 #include "PatientWaits.h"
+#include "Popups.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -67,57 +69,6 @@ QString parentOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : path.left(slash);
-}
-
-// The "path" part and the "file" part of an upload's form.
-struct UploadForm {
-    QString folder;
-    QString name;
-    QByteArray bytes;
-};
-
-UploadForm readForm(const RecordedRequest &request)
-{
-    const QByteArray type = request.header("Content-Type");
-    const QByteArray boundary = "--" + type.mid(type.indexOf("boundary=") + 9);
-    UploadForm form;
-    qsizetype from = request.body.indexOf(boundary);
-    while (from >= 0) {
-        from += boundary.size();
-        if (request.body.mid(from, 2) == "--")
-            break;
-        from += 2;
-        const qsizetype headEnd = request.body.indexOf("\r\n\r\n", from);
-        const qsizetype next = request.body.indexOf("\r\n" + boundary, headEnd);
-        if (headEnd < 0 || next < 0)
-            break;
-        const QByteArray head = request.body.mid(from, headEnd - from);
-        const QByteArray content = request.body.mid(headEnd + 4, next - headEnd - 4);
-        const qsizetype fileName = head.indexOf("filename=\"");
-        if (fileName >= 0) {
-            const qsizetype start = fileName + 10;
-            form.name = QString::fromUtf8(head.mid(start, head.indexOf('"', start) - start));
-            form.bytes = content;
-        } else {
-            form.folder = QString::fromUtf8(content);
-        }
-        from = next + 2;
-    }
-    return form;
-}
-
-QMessageBox *shownAlert()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
-        if (auto *box = qobject_cast<QMessageBox *>(window))
-            boxes.prepend(box);
-        for (QMessageBox *box : boxes) {
-            if (box->isVisible())
-                return box;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -178,10 +129,8 @@ class WritesAtOnceTest : public QObject {
             return answer;
         });
         f.server->handle("POST", "/v1/environments/E/files/upload", [this](const RecordedRequest &request) {
-            const UploadForm form = readForm(request);
-            return answerWrite([this, form] {
-                workspace[form.folder.isEmpty() ? form.name : form.folder + QLatin1Char('/') + form.name] = form.bytes;
-            });
+            const UploadForm form = UploadForm::read(request);
+            return answerWrite([this, form] { workspace[form.path()] = form.bytes; });
         });
         f.server->handle("POST", "/v1/environments/E/files/move", [this](const RecordedRequest &request) {
             const QJsonObject body = QJsonDocument::fromJson(request.body).object();

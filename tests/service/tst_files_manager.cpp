@@ -153,8 +153,8 @@ private Q_SLOTS:
         QCOMPARE(store.currentPath(), QStringLiteral("new"));
         QVERIFY(!store.isLoading());
 
-        // An older failure ending first neither sets the error nor clears the flag of the call
-        // still running.
+        // An older failure ending first, for a folder no longer asked for, neither sets the error
+        // nor clears the flag of the call still running; its own call ends quietly.
         f.server->enqueue("GET", "/v1/environments/E/files", ScriptedAnswer::text(404, "").pauseBeforeHead());
         f.server->enqueue("GET", "/v1/environments/E/files",
                           ScriptedAnswer::json(200, listing("c", {fileJson("c/1")})).pauseBeforeHead());
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QCoro::Task<> latest = store.loadFiles(QStringLiteral("E"), QStringLiteral("c"), 1);
         QVERIFY(f.server->waitForRequests(4));
         f.server->resume();
-        QCOMPARE(expectThrow<APIError>(std::move(failing)).kind(), APIError::Kind::notFound);
+        await(std::move(failing));
         QVERIFY(!store.error());
         QVERIFY(store.isLoading());
         QCOMPARE(pathsOf(store.files()), QStringList({"new/b"}));

@@ -362,6 +362,20 @@ void LoopbackServer::resume()
     advance(connection);
 }
 
+bool LoopbackServer::resumeUntilClosed(Held which, std::chrono::milliseconds timeout)
+{
+    if (m_paused.isEmpty())
+        return false;
+    Connection *connection = which == Held::oldest ? m_paused.takeFirst() : m_paused.takeLast();
+    const QPointer<QTcpSocket> socket(connection->socket);
+    advance(connection);
+    if (QTest::qWaitFor([&] { return !socket || socket->state() == QAbstractSocket::UnconnectedState; },
+                        int(timeout.count())))
+        return true;
+    qWarning("the client kept the connection of a resumed answer open");
+    return false;
+}
+
 void LoopbackServer::dropAll()
 {
     for (auto &connection : m_connections) {

@@ -138,6 +138,11 @@ public:
     bool waitForPause(std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Lets the oldest held answer go on.
     void resume();
+    // Lets a held answer go on, the oldest or the newest, and turns the event loop until the
+    // client has closed that connection: for an answer that says "Connection: close", until the
+    // client has read it whole. False after `timeout`.
+    enum class Held { oldest, newest };
+    bool resumeUntilClosed(Held which, std::chrono::milliseconds timeout = std::chrono::seconds(60));
     int pausedCount() const;
     // Closes every open connection at once.
     void dropAll();

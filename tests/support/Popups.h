@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QToolTip>
 #include <QWidget>
 
@@ -14,6 +15,21 @@ inline QWidget *topmostPopup()
             if (widget->windowType() == Qt::ToolTip && widget->isVisible())
                 return widget;
     return QApplication::activePopupWidget();
+}
+
+// The message box shown now, in a window or over one, if any.
+inline QMessageBox *shownAlert()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+        if (auto *box = qobject_cast<QMessageBox *>(window))
+            boxes.prepend(box);
+        for (QMessageBox *box : boxes) {
+            if (box->isVisible())
+                return box;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace brevanto::test

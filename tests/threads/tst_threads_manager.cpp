@@ -179,6 +179,7 @@ private Q_SLOTS:
 
     // A list read that answers after the list changed here (a later list read answered first, a
     // rename or a delete was applied) is older than what shows: it would bring back the old list.
+    // One that a change overtook is asked again, and the service's list after the change shows.
     void lateListLeavesTheNewerOne_data()
     {
         QTest::addColumn<QString>("meanwhile");
@@ -207,11 +208,16 @@ private Q_SLOTS:
             server->enqueue("PATCH", threadsPath("/thr_1"), ScriptedAnswer::json(200, threadAnswer("thr_1", "Renamed")));
             await(store.renameThread(QStringLiteral("thr_1"), QStringLiteral("Renamed")));
             expected = QStringList{"thr_1:Renamed", "thr_2"};
+            server->enqueue("GET", threadsPath(),
+                            ScriptedAnswer::json(200, listOf({threadJson("thr_1", "Renamed"),
+                                                              threadJson("thr_2")})));
         } else {
             server->enqueue("DELETE", threadsPath("/thr_2"), ScriptedAnswer::json(200, QJsonObject{{"deleted", true}}));
             await(store.deleteThread(QStringLiteral("thr_2")));
             expected = QStringList{"thr_1"};
+            server->enqueue("GET", threadsPath(), ScriptedAnswer::json(200, listOf({threadJson("thr_1")})));
         }
+        const int asked = server->requestCount();
         const auto shown = [&] {
             QStringList ids;
             for (const Thread &thread : store.threads())
@@ -222,6 +228,7 @@ private Q_SLOTS:
         server->resume();
         await(std::move(late));
         QCOMPARE(shown(), expected);
+        QCOMPARE(server->requestCount(), meanwhile == "list" ? asked : asked + 1);
         QVERIFY(!store.isLoading());
     }
 

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace brevanto {
+
+// The reads of one collection that the client keeps a copy of: a store's list, the thread list,
+// the listing of a folder that a screen shows. An answer is taken only when no read asked after
+// it has been taken already and nothing was changed here since it was asked: otherwise it is
+// older than what shows, and would bring back what the newer answer or the change took away. A
+// read that a change overtook is asked again, unless a read asked after that change is on its
+// way already: that one brings the change.
+//
+// Where the changes are counted is the collection's own affair: a store counts those of its
+// list itself; the files store counts those of each folder for every screen that shows it.
+class CollectionReads {
+public:
+    // What a read carries from the moment it is asked.
+    struct Read {
+        quint64 number = 0;
+        quint64 changes = 0;
+    };
+    enum class Answer { take, drop, askAgain };
+
+    // A read about to be asked, while the collection's changes stand at `changes`.
+    Read begin(quint64 changes);
+    // What becomes of the read's answer, now that the changes stand at `changes`.
+    Answer answered(const Read &read, quint64 changes);
+    // Whether an answer asked after `read` has been taken: what `read` says then is old, also
+    // that it failed.
+    bool isOvertaken(const Read &read) const { return read.number <= m_taken; }
+    // Every read on its way is dropped when it answers: the copy now stands for another account
+    // or another folder.
+    void forget() { m_taken = m_begun; }
+
+    // The changes made here to a collection that counts its own.
+    quint64 changes() const { return m_changes; }
+    void changed() { ++m_changes; }
+
+    // Asks for the collection through `ask` until an answer may be taken. Empty when the answer
+    // is not to be shown, or when `owner`, which keeps `reads`, went meanwhile. A failure is
+    // passed on, unless a newer answer has been taken meanwhile. `changes` counts the
+    // collection's changes where `reads` does not.
+    template <class List>
+    static QCoro::Task<std::optional<List>> read(QObject *owner, CollectionReads *reads,
+                                                 std::function<QCoro::Task<List>()> ask,
+                                                 std::function<quint64()> changes = {});
+
+private:
+    quint64 m_begun = 0;
+    quint64 m_taken = 0;
+    // The changes that the latest read asked had seen.
+    quint64 m_latestSaw = 0;
+    quint64 m_changes = 0;
+};
+
+template <class List>
+QCoro::Task<std::optional<List>> CollectionReads::read(QObject *owner, CollectionReads *reads,
+                                                       std::function<QCoro::Task<List>()> ask,
+                                                       std::function<quint64()> changes)
+{
+    const QPointer<QObject> alive(owner);
+    const auto changesNow = [&] { return changes ? changes() : reads->changes(); };
+    for (;;) {
+        const Read read = reads->begin(changesNow());
+        std::optional<List> answer;
+        try {
+            answer = co_await ask();
+        } catch (...) {
+            if (!alive || reads->isOvertaken(read))
+                co_return std::nullopt;
+            throw;
+        }
+        if (!alive)
+            co_return std::nullopt;
+        switch (reads->answered(read, changesNow())) {
+        case Answer::take:
+            co_return answer;
+        case Answer::drop:
+            co_return std::nullopt;
+        case Answer::askAgain:
+            break;
+        }
+    }
+}
+
+} // namespace brevanto
