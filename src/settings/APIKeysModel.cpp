@@ -44,10 +44,15 @@ QCoro::Task<> APIKeysModel::loadAPIKeys()
     m_errorMessage.reset();
     Q_EMIT changed();
     try {
-        QList<APIKey> keys = co_await m_service.listAPIKeys(*token);
-        if (!self)
+        // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+        const std::function<QCoro::Task<QList<APIKey>>()> ask = [this, token = *token] {
+            return m_service.listAPIKeys(token);
+        };
+        std::optional<QList<APIKey>> keys = co_await CollectionReads::read(this, &m_reads, ask);
+        // Older than what shows, or than a key made or revoked since: a newer read shows the list.
+        if (!self || !keys)
             co_return;
-        m_keys = std::move(keys);
+        m_keys = std::move(*keys);
     } catch (const std::exception &) {
         if (!self)
             co_return;
@@ -72,8 +77,10 @@ QCoro::Task<> APIKeysModel::revokeKey(APIKey key)
         Q_EMIT changed();
         co_return;
     }
-    if (self)
-        co_await loadAPIKeys();
+    if (!self)
+        co_return;
+    m_reads.changed();
+    co_await loadAPIKeys();
 }
 
 void APIKeysModel::copyKeyPreview(const QString &id, const APIKey &key)
@@ -106,6 +113,7 @@ void APIKeysModel::copyNewKey(const QString &key)
 
 void APIKeysModel::keyCreated(const QString &key)
 {
+    m_reads.changed();
     m_newKey = key;
     Q_EMIT changed();
     loadAPIKeys();

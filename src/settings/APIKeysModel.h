@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/WebAppRecords.h"
+#include "service/CollectionReads.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -57,6 +58,8 @@ private:
     std::optional<QString> m_newKey;
     std::optional<QString> m_copiedKeyId;
     bool m_showCreate = false;
+    // A key created or revoked here is a change a list read asked before it does not show.
+    CollectionReads m_reads;
 };
 
 // The key creation sheet's form.

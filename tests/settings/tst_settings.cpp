@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include "PatientWaits.h"
+#include "Popups.h"
 
 using namespace brevanto;
 using test::IdentityEmulator;
@@ -659,6 +660,125 @@ private slots:
         QTest::mouseClick(revoke, Qt::LeftButton);
         QTRY_VERIFY(userRequests().contains(QStringLiteral("POST /api/user/api-keys/k1/revoke")));
         QTRY_VERIFY(!confirmation);
+    }
+
+    // A key made or revoked while the list is read again: the list read asked before the change
+    // answers after it, or two reads answer the other way round from how they were asked. Once
+    // the change shows it stays. The peer keeps the keys; a write changes them as its answer goes.
+    void aKeyMadeOrRevokedStaysShown_data()
+    {
+        QTest::addColumn<bool>("revoke");
+        QTest::addColumn<QString>("timing");
+        for (const bool revoke : {true, false}) {
+            for (const char *timing : {"late read", "older read answers first", "newer read answers first"})
+                QTest::newRow(qPrintable(QString::fromLatin1(revoke ? "revoked, " : "made, ") + QString::fromLatin1(timing)))
+                    << revoke << QString::fromLatin1(timing);
+        }
+    }
+    void aKeyMadeOrRevokedStaysShown()
+    {
+        QFETCH(bool, revoke);
+        QFETCH(QString, timing);
+        signIn();
+        QStringList held; // the keys as the peer holds them
+        held = {"k1", "k2"};
+        int holdReads = 0;
+        bool holdWrite = false;
+        std::function<void()> landing;
+        bed->server->handle("GET", "/api/user/api-keys", [&](const test::RecordedRequest &) {
+            QJsonArray keys;
+            for (const QString &id : std::as_const(held))
+                keys.append(keyJson(id, true));
+            ScriptedAnswer answer = ScriptedAnswer::json(200, QJsonObject{{"keys", keys}});
+            if (holdReads > 0) {
+                --holdReads;
+                answer.header("Connection", "close").pauseBeforeHead();
+            }
+            return answer;
+        });
+        const auto write = [&](std::function<void()> change, ScriptedAnswer answer) {
+            if (!holdWrite) {
+                change();
+                return answer;
+            }
+            holdWrite = false;
+            landing = std::move(change);
+            return answer.pauseBeforeHead();
+        };
+        bed->server->handle("POST", "/api/user/api-keys/k1/revoke", [&](const test::RecordedRequest &) {
+            return write([&] { held.removeAll(QStringLiteral("k1")); }, ScriptedAnswer::json(200, QJsonObject{}));
+        });
+        bed->server->handle("POST", "/api/user/api-keys", [&](const test::RecordedRequest &) {
+            return write([&] { held.append(QStringLiteral("k3")); },
+                         ScriptedAnswer::json(201, QJsonObject{{"key", "bv_live_ef56SECRET"}}));
+        });
+        APIKeysView view(auth, UserAPIService::shared(), NotificationBus::shared());
+        view.resize(700, 600);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.rows().size(), 2);
+        const auto shown = [&view] {
+            QStringList ids;
+            for (const APIKey &key : view.model().apiKeys())
+                ids.append(key.id);
+            ids.sort();
+            return ids;
+        };
+        QList<QStringList> history{shown()};
+        connect(&view.model(), &APIKeysModel::changed, this, [&] {
+            if (history.last() != shown())
+                history.append(shown());
+        });
+
+        // The change goes out and is held on the wire; meanwhile the list is read again, held too.
+        holdWrite = true;
+        if (revoke) {
+            QTest::mouseClick(view.rows().at(0)->revokeButton(), Qt::LeftButton);
+            QMessageBox *confirmation = nullptr;
+            QTRY_VERIFY((confirmation = test::shownAlert()));
+            for (QAbstractButton *button : confirmation->buttons())
+                if (button->text() == L("Revoke"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(view.createButton(), Qt::LeftButton);
+            QTRY_VERIFY(view.createSheet() && view.createSheet()->isVisible());
+            QLineEdit *name = view.createSheet()->findChild<QLineEdit *>();
+            QVERIFY(name);
+            QTest::keyClicks(name, QStringLiteral("Laptop"));
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+        QTRY_VERIFY(landing);
+        holdReads = 1;
+        view.setOnScreen(false);
+        view.setOnScreen(true);
+        QTRY_COMPARE(bed->server->pausedCount(), 2);
+
+        // The change lands; the list it reads again answers at once, or is held for two reads
+        // that answer out of order.
+        const QStringList after = revoke ? QStringList{"k2"} : QStringList{"k1", "k2", "k3"};
+        const bool late = timing == QLatin1String("late read");
+        holdReads = late ? 0 : 1;
+        std::exchange(landing, {})();
+        bed->server->resume();
+        if (late) {
+            QTRY_COMPARE(shown(), after);
+        } else {
+            QTRY_COMPARE(bed->server->pausedCount(), 2);
+            const bool olderFirst = timing == QLatin1String("older read answers first");
+            QVERIFY(bed->server->resumeUntilClosed(olderFirst ? test::LoopbackServer::Held::oldest
+                                                               : test::LoopbackServer::Held::newest));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        }
+        QVERIFY(bed->server->resumeUntilClosed(test::LoopbackServer::Held::oldest));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QTRY_COMPARE(shown(), after);
+        QTRY_VERIFY(!view.model().isLoading());
+        QCOMPARE(bed->server->pausedCount(), 0);
+        const qsizetype first = history.indexOf(after);
+        QVERIFY(first >= 0);
+        QCOMPARE(history.mid(first), QList<QStringList>{after});
     }
 
     // The screens with lifelike data, kept as pictures when BREVANTO_SCREENSHOT_DIR is set.
