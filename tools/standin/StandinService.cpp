@@ -255,6 +255,18 @@ QString StandinService::identityUser(const QByteArray &token) const
     return claims.value("user_id").toString(claims.value("sub").toString());
 }
 
+bool StandinService::isListing(const QHttpServerRequest &request)
+{
+    // "/v1/<collection>" and "/v1/environments/<id>/files" (a folder's listing, not a download).
+    const QStringList segments = request.url().path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    static const QStringList collections{QStringLiteral("environments"), QStringLiteral("agents"),
+                                         QStringLiteral("schedules"), QStringLiteral("threads")};
+    if (segments.size() == 2)
+        return collections.contains(segments.at(1));
+    return segments.size() == 4 && segments.at(1) == QLatin1String("environments")
+        && segments.at(3) == QLatin1String("files");
+}
+
 bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     m_requestLog.append(methodName(request.method()) + QLatin1Char(' ') + request.url().path());
@@ -262,15 +274,21 @@ bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket
     if (request.method() != QHttpServerRequest::Method::Get)
         noteChange();
     // For trying a screen left while its save is on the wire: BREVANTO_STANDIN_WRITE_DELAY_MS
-    // holds every answer to a change of the agent API that long.
+    // holds every answer to a change of the agent API that long. For trying a change made while
+    // a list is being read: BREVANTO_STANDIN_LIST_DELAY_MS holds every list of the agent API (the
+    // environments, agents, planned tasks, threads, a workspace folder) that long, as it was when
+    // it was asked.
     static const int writeDelayMs = qEnvironmentVariableIntValue("BREVANTO_STANDIN_WRITE_DELAY_MS");
-    if (writeDelayMs > 0 && !answer.stream && request.method() != QHttpServerRequest::Method::Get
-        && request.url().path().startsWith(QLatin1String("/v1/"))) {
+    static const int listDelayMs = qEnvironmentVariableIntValue("BREVANTO_STANDIN_LIST_DELAY_MS");
+    const bool agentApi = request.url().path().startsWith(QLatin1String("/v1/"));
+    const bool read = request.method() == QHttpServerRequest::Method::Get;
+    const int delayMs = !agentApi || answer.stream ? 0 : read ? (isListing(request) ? listDelayMs : 0) : writeDelayMs;
+    if (delayMs > 0) {
         const QByteArray wire = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: "
                                 + answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
                                 + "\r\nConnection: close\r\n\r\n" + answer.body;
         QPointer<QTcpSocket> held(socket);
-        QTimer::singleShot(writeDelayMs, this, [held, wire] {
+        QTimer::singleShot(delayMs, this, [held, wire] {
             if (!held)
                 return;
             held->write(wire);

@@ -86,6 +86,8 @@ protected:
 
 private:
     StandinAnswer route(const QHttpServerRequest &request);
+    // A list of the agent API: a collection or a workspace folder.
+    static bool isListing(const QHttpServerRequest &request);
     // The identity user id of a token of our demo project, or empty.
     QString identityUser(const QByteArray &bearer) const;
 
