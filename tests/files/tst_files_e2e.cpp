@@ -602,6 +602,11 @@ private Q_SLOTS:
             writeBehind();
         QPointer<NameQuestion> asked;
         connect(screen, &FileScreenModel::replaceAsked, this, [&asked](NameQuestion *question) { asked = question; });
+        // The overlay's "Uploading" lasts only as long as the writes: on a quick peer they may have
+        // ended by the time the test looks, so what it showed is recorded as it shows.
+        bool showedUploading = false;
+        connect(screen, &FileScreenModel::uploadStateChanged, this,
+                [&showedUploading, screen] { showedUploading = showedUploading || screen->isUploading(); });
 
         switch (how) {
         case Road::uploadFile:
@@ -632,8 +637,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         }
         if (reply == Answer::none) {
-            QVERIFY(screen->isUploading());
-            QTRY_VERIFY_WITH_TIMEOUT(!screen->isUploading(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(showedUploading && !screen->isUploading(), 20000);
             QVERIFY(!asked);
             QVERIFY(!shownBox(shown.window));
         } else {

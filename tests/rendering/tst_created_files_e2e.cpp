@@ -15,7 +15,9 @@
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/MacTaskInputView.h"
 #include "thread_screen/MessageListView.h"
+#include "thread_screen/ComposerModel.h"
 #include "thread_screen/VorlixView.h"
+#include "thread_screen/VorlixViewModel.h"
 
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
@@ -195,20 +197,47 @@ private Q_SLOTS:
                 QVERIFY(copy.open(QIODevice::ReadOnly));
                 QVERIFY(copy.readAll().startsWith("# Quarterly summary"));
             }
-            if (name == QLatin1String("quarterly-report.pdf")) {
-                // Attach to Task hands the file to a new task's composer and closes the preview.
-                QPointer<UnifiedFilePreviewView> guard(preview);
-                action(preview, L("preview_attach_to_task"))->trigger();
-                QTRY_VERIFY(!guard);
-                QCOMPARE(appState.pendingAttachments().size(), 1);
-                QCOMPARE(appState.pendingAttachments().first().name, QStringLiteral("quarterly-report.pdf"));
-                QVERIFY(appState.pendingAttachments().first().data.startsWith("%PDF-"));
-                appState.setPendingAttachments({});
-                appState.setShouldNavigateToNewTask(false);
-                continue;
-            }
             closePreview(preview);
         }
+
+        // Attach to Task hands the file, its bytes read, to the new task's composer and closes
+        // the preview; the new task is where the person goes on. The hand-over's list is emptied
+        // by whichever composer takes it, as soon as one does: what the person ends with is the
+        // composer's chip. Heard before any screen can take the files (and empty the list it is
+        // given).
+        QList<QList<PendingAttachment>> handedOver;
+        const QMetaObject::Connection heard =
+            connect(&appState, &AppState::newTaskRequested, this,
+                    [&handedOver](const QList<PendingAttachment> &attachments) { handedOver.append(attachments); });
+        VorlixView task(appState, AuthManager::shared());
+        task.resize(1280, 900);
+        task.show();
+        task.setOnScreen(true);
+        CreatedFileCard *report = nullptr;
+        for (CreatedFileCard *card : strip->cards()) {
+            if (card->shownName() == QLatin1String("quarterly-report.pdf"))
+                report = card;
+        }
+        QVERIFY(report);
+        QTest::mouseClick(report, Qt::LeftButton);
+        auto *preview = view.window()->findChild<UnifiedFilePreviewView *>();
+        QVERIFY(preview);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->content(), UnifiedFilePreviewView::Content::viewer, 20000);
+        QPointer<UnifiedFilePreviewView> guard(preview);
+        action(preview, L("preview_attach_to_task"))->trigger();
+        QTRY_VERIFY(!guard);
+        disconnect(heard);
+        QCOMPARE(handedOver.size(), 1);
+        QCOMPARE(handedOver.first().size(), 1);
+        QVERIFY(handedOver.first().first().data.startsWith("%PDF-"));
+        const auto chips = [&task] {
+            QStringList shown;
+            for (const AttachmentItem &item : task.model().composer().attachments())
+                shown.append(item.name + QLatin1Char(' ') + item.workspacePath.value_or(QString()));
+            return shown;
+        };
+        QTRY_COMPARE(chips(), QStringList{"quarterly-report.pdf reports/quarterly-report.pdf"});
+        task.setOnScreen(false);
         UnifiedFilePreviewView::setSaveLocationChooser({});
         view.setOnScreen(false);
     }
