@@ -8,6 +8,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/HeaderBackdrop.h"
 #include "platform/ui/HeroCard.h"
@@ -75,7 +76,7 @@ QWidget *keyValueRow(const QString &key, const QString &value)
     layout->addStretch();
     auto *valueLabel = label(value, Fonts::system(14), QStringLiteral("primary"));
     // One line: a long value is cut at the end, with its whole text as the tooltip.
-    valueLabel->setText(valueLabel->fontMetrics().elidedText(value, Qt::ElideRight, 420));
+    valueLabel->setText(NameFit::shortened(value, valueLabel->font(), 420));
     if (valueLabel->text() != value)
         valueLabel->setToolTip(value);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -5,6 +5,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/NameFit.h"
 #include "service/EnvironmentFile.h"
 
 #include <QAbstractItemView>
@@ -91,8 +92,7 @@ void FileRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         alignment = Qt::AlignVCenter | Qt::AlignRight;
     if (index.column() == FileTableModel::kindColumn)
         rect.adjust(16, 0, -16, 0);
-    const QString text = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, rect.width());
-    painter->drawText(rect, alignment, text);
+    painter->drawText(rect, alignment, NameFit::shortened(index.data().toString(), painter->font(), rect.width()));
     painter->restore();
 }
 
@@ -129,8 +129,8 @@ void FileRowDelegate::paintName(QPainter *painter, const QRect &rect, const QMod
     painter->setFont(Fonts::system(14));
     painter->setPen(AppTheme::textPrimary());
     const QRect text(x, rect.top(), rect.right() - x - 4, rect.height());
-    painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                      painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideMiddle, text.width()));
+    NameFit::draw(*painter, text, Qt::AlignVCenter | Qt::AlignLeft,
+                  NameFit::shortened(index.data().toString(), painter->font(), text.width(), Qt::ElideMiddle));
 }
 
 } // namespace brevanto

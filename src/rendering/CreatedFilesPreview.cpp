@@ -11,6 +11,7 @@
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/PictureReader.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/SidewaysScrollArea.h"
@@ -82,7 +83,7 @@ CreatedFileCard::CreatedFileCard(const CreatedFile &file, const std::optional<QS
     infoRow->setSpacing(6);
     infoRow->addWidget(new IconView(fileIcon(file.path), 10, fileColor(file.path), info));
     QLabel *name = plainLabel(QString(), Fonts::system(11, QFont::Medium), AppTheme::textPrimary(), info);
-    name->setText(QFontMetrics(name->font()).elidedText(fileName(file.path), Qt::ElideRight, cardWidth - 8 - 8 - 10 - 6));
+    name->setText(NameFit::shortened(fileName(file.path), name->font(), cardWidth - 8 - 8 - 10 - 6));
     name->setObjectName(QStringLiteral("createdFileName"));
     infoRow->addWidget(name, 1);
     column->addWidget(info);

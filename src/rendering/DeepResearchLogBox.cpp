@@ -12,6 +12,7 @@
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SystemColors.h"
@@ -389,8 +390,8 @@ void DeepResearchLogBox::refresh()
 void DeepResearchLogBox::elideReport()
 {
     // A long path keeps its start and its end.
-    m_reportText->setText(QFontMetrics(m_reportText->font())
-                              .elidedText(m_reportFull, Qt::ElideMiddle, std::max(40, m_reportText->width())));
+    m_reportText->setText(
+        NameFit::shortened(m_reportFull, m_reportText->font(), std::max(40, m_reportText->width()), Qt::ElideMiddle));
 }
 
 bool DeepResearchLogBox::eventFilter(QObject *watched, QEvent *event)

@@ -8,6 +8,7 @@
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/SidewaysScrollArea.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/UncutTextLayout.h"
@@ -85,7 +86,7 @@ void layOutSummary(UncutTextLayout &layout, const QString &summary, bool singleL
     if (singleLine) {
         const qsizetype lineEnd = summary.indexOf(u'\n');
         const QString firstLine = lineEnd < 0 ? summary : summary.left(lineEnd) + QStringLiteral("\u2026");
-        shown = QFontMetricsF(bodyFont()).elidedText(firstLine, Qt::ElideRight, width);
+        shown = NameFit::shortened(firstLine, bodyFont(), width);
     } else {
         // A text layout takes a line feed for no break at all: the lines ran into each other
         // ("in 57 ms2 [build]").

@@ -3,6 +3,7 @@
 #include "BreakOpportunities.h"
 
 #include "platform/Text.h"
+#include "platform/ui/NameFit.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -196,7 +197,7 @@ void StyledTextView::paintEvent(QPaintEvent *)
     // A head cut short of the text ends in "…" even where the rest of it fits.
     if (m_head.size() < m_text.size())
         rest += u'…';
-    const QString elided = QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, width());
+    const QString elided = NameFit::shortened(rest, m_font, width());
     drawUncutText(painter, QPointF(0, last.y() + last.ascent()), elided);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/TextButton.h"
 
 #include <QHBoxLayout>
@@ -97,10 +98,9 @@ void ScheduleRowView::setState(const Schedule &schedule, bool isSelectMode, bool
 void ScheduleRowView::elide()
 {
     // One line each; the full text stays available as a tooltip.
-    const int nameWidth = std::max(0, m_name->width());
-    m_name->setText(m_name->fontMetrics().elidedText(m_schedule.name, Qt::ElideRight, nameWidth));
+    m_name->setText(NameFit::shortened(m_schedule.name, m_name->font(), m_name->width()));
     const QString summary = m_schedule.scheduleDescription();
-    m_summary->setText(m_summary->fontMetrics().elidedText(summary, Qt::ElideRight, std::max(0, m_summary->width())));
+    m_summary->setText(NameFit::shortened(summary, m_summary->font(), m_summary->width()));
     setToolTip(m_schedule.name);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/PictureReader.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
@@ -64,7 +65,7 @@ int AttachmentPreview::previewLeft() const
 
 QString AttachmentPreview::shownName() const
 {
-    return QFontMetrics(Fonts::system(11)).elidedText(m_attachment.name, Qt::ElideMiddle, width());
+    return NameFit::shortened(m_attachment.name, Fonts::system(11), width(), Qt::ElideMiddle);
 }
 
 QString AttachmentPreview::iconName() const
@@ -83,7 +84,7 @@ QString AttachmentPreview::iconName() const
 QSize AttachmentPreview::sizeHint() const
 {
     const QFontMetrics metrics(Fonts::system(11));
-    const int name = std::min(metrics.horizontalAdvance(m_attachment.name) + 2, maxNameWidth);
+    const int name = std::min(NameFit::width(m_attachment.name, Fonts::system(11)), maxNameWidth);
     return {std::max(previewSide + overhang, name), overhang + previewSide + nameGap + metrics.height()};
 }
 

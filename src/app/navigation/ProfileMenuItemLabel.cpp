@@ -3,6 +3,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/FocusRing.h"
 
 #include <QKeyEvent>
@@ -84,8 +85,8 @@ void ProfileMenuItemLabel::paintEvent(QPaintEvent *)
     }
     painter.setFont(font());
     painter.setPen(titleColor);
-    painter.drawText(QRect(x, 0, std::max(0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font()).elidedText(text(), Qt::ElideRight, std::max(0, right - x)));
+    NameFit::draw(painter, QRect(x, 0, std::max(0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                  NameFit::shortened(text(), font(), right - x));
 }
 
 void ProfileMenuItemLabel::keyPressEvent(QKeyEvent *event)

@@ -8,6 +8,8 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/NameFit.h"
+#include "platform/ui/OneLineLabel.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -105,6 +107,18 @@ protected:
     }
 };
 
+// Two wide initials (two ideographs, a letter and an emoji) take a smaller size rather than
+// reach past the circle.
+void showInitials(QLabel *avatar, const QString &initials)
+{
+    QFont font = Fonts::system(14, QFont::DemiBold);
+    const int room = avatar->width() - 6;
+    while (font.pixelSize() > 8 && NameFit::width(initials, font) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    avatar->setFont(font);
+    avatar->setText(initials);
+}
+
 } // namespace
 
 ProfileSidebarContent::ProfileSidebarContent(BillingManager &billing, std::optional<SidebarDestination> activeSelection,
@@ -169,17 +183,15 @@ ProfileSidebarContent::ProfileSidebarContent(BillingManager &billing, std::optio
     user->addWidget(m_avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
-    m_name = new QLabel;
+    // A long name or address ends in "…" at the column's edge.
+    m_name = new OneLineLabel;
     m_name->setFont(Fonts::system(14, QFont::Medium));
     m_name->setProperty("textRole", QStringLiteral("primary"));
-    m_email = new QLabel;
+    m_email = new OneLineLabel;
     m_email->setFont(Fonts::system(12));
     m_email->setProperty("textRole", QStringLiteral("secondary"));
-    for (QLabel *label : {m_name, m_email}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        names->addWidget(label);
-    }
+    names->addWidget(m_name);
+    names->addWidget(m_email);
     user->addLayout(names, 1);
     for (QWidget *child : m_userRow->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -215,11 +227,14 @@ void ProfileSidebarContent::setCurrentUser(const std::optional<AppUser> &user)
     if (!m_userRow)
         return;
     const std::optional<QString> displayName = user ? user->displayName : std::nullopt;
-    m_avatar->setText(initials(displayName));
+    showInitials(m_avatar, initials(displayName));
     m_name->setText(displayName.value_or(QStringLiteral("User")));
     const std::optional<QString> email = user ? user->email : std::nullopt;
     m_email->setText(email.value_or(QString()));
     m_email->setVisible(email.has_value());
+    // The row is a button without words of its own: it says whose it is.
+    m_userRow->setAccessibleName(m_name->text());
+    m_userRow->setAccessibleDescription(email.value_or(QString()));
 }
 
 QString ProfileSidebarContent::initials(const std::optional<QString> &displayName)
@@ -241,6 +256,16 @@ QString ProfileSidebarContent::userName() const
 QString ProfileSidebarContent::userEmail() const
 {
     return m_email && !m_email->isHidden() ? m_email->text() : QString();
+}
+
+QString ProfileSidebarContent::shownUserName() const
+{
+    return m_name ? m_name->shownText() : QString();
+}
+
+QString ProfileSidebarContent::shownUserEmail() const
+{
+    return m_email && !m_email->isHidden() ? m_email->shownText() : QString();
 }
 
 QString ProfileSidebarContent::avatarText() const

@@ -17,6 +17,7 @@ class QLabel;
 namespace brevanto {
 
 class BillingManager;
+class OneLineLabel;
 class ProfileMenuItemLabel;
 
 // The application's main menu: the usage card, the sections, the "General" group and, beside the
@@ -54,6 +55,9 @@ public:
     QAbstractButton *userRow() const { return m_userRow; }
     QString userName() const;
     QString userEmail() const;
+    // What the user row shows of them: the whole, or its start and "…" where the column ends.
+    QString shownUserName() const;
+    QString shownUserEmail() const;
     QString avatarText() const;
 
 private:
@@ -66,8 +70,8 @@ private:
     QList<std::optional<SidebarDestination>> m_itemDestinations;
     QAbstractButton *m_userRow = nullptr;
     QLabel *m_avatar = nullptr;
-    QLabel *m_name = nullptr;
-    QLabel *m_email = nullptr;
+    OneLineLabel *m_name = nullptr;
+    OneLineLabel *m_email = nullptr;
 };
 
 } // namespace brevanto

@@ -3,7 +3,7 @@
 #include "AppTheme.h"
 #include "Fonts.h"
 #include "Icons.h"
-#include "UncutTextLayout.h"
+#include "NameFit.h"
 #include "FocusRing.h"
 
 #include <QFontMetricsF>
@@ -84,7 +84,7 @@ QSize Chip::sizeHint() const
     const Metrics m = metrics();
     const QFontMetricsF fontMetrics(font());
     // Rounded up: a label a fraction wider than its rounded advance would be elided when painted.
-    int width = 2 * m.horizontalPadding + qCeil(fontMetrics.horizontalAdvance(text()));
+    int width = 2 * m.horizontalPadding + NameFit::width(text(), font());
     int content = qCeil(fontMetrics.height());
     if (!m_symbol.isEmpty()) {
         width += m.iconSize + kGap;
@@ -136,8 +136,7 @@ void Chip::paintEvent(QPaintEvent *)
     painter.setFont(font());
     // Squeezed below its size, a long name ends in an ellipsis instead of running under the chevron.
     const QRect textArea(x, 0, qMax(0, right - x), height());
-    drawUncutText(painter, textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                  QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textArea.width()));
+    NameFit::draw(painter, textArea, Qt::AlignVCenter | Qt::AlignLeft, NameFit::shortened(text(), font(), textArea.width()));
 }
 
 } // namespace brevanto

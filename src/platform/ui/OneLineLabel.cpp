@@ -1,5 +1,7 @@
 #include "OneLineLabel.h"
 
+#include "NameFit.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 
@@ -55,7 +57,7 @@ void OneLineLabel::setText(const QString &text)
 QSize OneLineLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_text) + margins.left() + margins.right(),
+    return {NameFit::width(m_text, font()) + margins.left() + margins.right(),
             fontMetrics().height() + margins.top() + margins.bottom()};
 }
 
@@ -80,8 +82,7 @@ void OneLineLabel::changeEvent(QEvent *event)
 
 void OneLineLabel::elide()
 {
-    const int room = std::max(0, contentsRect().width());
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, room);
+    const QString shown = NameFit::shortened(m_text, font(), contentsRect().width());
     if (shown != QLabel::text())
         QLabel::setText(shown);
 }

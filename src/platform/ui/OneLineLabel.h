@@ -5,8 +5,9 @@
 namespace brevanto {
 
 // Text that keeps to one line whatever it holds: line breaks read as spaces, and text longer than
-// the label ends in "…" at the label's edge. The label asks for no width of its own, so a long
-// name never widens its row. Plain text only (names and previews come from data).
+// the label ends in "…" at the label's edge, cut between characters (NameFit). Given the width it
+// asks for it shows the whole text; it asks for none it must have, so a long name never widens its
+// row. Plain text only (names and previews come from data).
 class OneLineLabel : public QLabel {
     Q_OBJECT
 public:

@@ -3,7 +3,7 @@
 #include "AppTheme.h"
 #include "Fonts.h"
 #include "Icons.h"
-#include "UncutTextLayout.h"
+#include "NameFit.h"
 #include "FocusRing.h"
 
 #include <QEnterEvent>
@@ -116,11 +116,11 @@ void RecordRow::paintEvent(QPaintEvent *)
     const QFontMetrics badgeMetrics(badgeFont);
     const int badgeWidth = m_badge.isEmpty() ? 0 : badgeMetrics.horizontalAdvance(m_badge) + 12 + 6;
     const int titleRoom = std::max(0, right - textLeft - badgeWidth);
-    const QString title = titleMetrics.elidedText(m_title, Qt::ElideRight, titleRoom);
+    const QString title = NameFit::shortened(m_title, titleFont, titleRoom);
     p.setFont(titleFont);
     p.setPen(AppTheme::textPrimary());
-    const QRect titleRect(textLeft, top, titleMetrics.horizontalAdvance(title), titleMetrics.height());
-    drawUncutText(p, titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QRect titleRect(textLeft, top, NameFit::width(title, titleFont), titleMetrics.height());
+    NameFit::draw(p, titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     if (!m_badge.isEmpty()) {
         const QRectF badge(titleRect.right() + 6, titleRect.center().y() - (badgeMetrics.height() + 4) / 2.0,
                            badgeMetrics.horizontalAdvance(m_badge) + 12, badgeMetrics.height() + 4);
@@ -136,10 +136,8 @@ void RecordRow::paintEvent(QPaintEvent *)
     if (!m_subtitle.isEmpty()) {
         p.setFont(subtitleFont);
         p.setPen(AppTheme::textTertiary());
-        drawUncutText(p, QRect(textLeft, top + titleMetrics.height() + 2, std::max(0, right - textLeft),
-                               subtitleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, std::max(0, right - textLeft)));
+        NameFit::draw(p, QRect(textLeft, top + titleMetrics.height() + 2, std::max(0, right - textLeft), subtitleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, NameFit::shortened(m_subtitle, subtitleFont, right - textLeft));
     }
     if (m_regular)
         p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor::fromRgbF(1, 1, 1, 0.1f));

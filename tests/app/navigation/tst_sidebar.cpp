@@ -15,8 +15,10 @@
 #include "platform/NotificationBus.h"
 
 #include "ManualAnimationDriver.h"
+#include "Names.h"
 #include "ManualClock.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -59,6 +61,8 @@ private slots:
     void initials();
     void selectionMode();
     void navigationMode();
+    void userRowFitsItsColumn_data();
+    void userRowFitsItsColumn();
     void noReviewRowWithoutAReviewService();
     void panelDrag_data();
     void panelDrag();
@@ -351,6 +355,44 @@ void SidebarTest::selectionMode()
     QCOMPARE(sidebar.avatarText(), QStringLiteral("AL"));
     QCOMPARE(sidebar.userName(), QStringLiteral("Ada Lovelace"));
     QCOMPARE(sidebar.userEmail(), QStringLiteral("ada@example.com"));
+}
+
+void SidebarTest::userRowFitsItsColumn_data()
+{
+    QTest::addColumn<QString>("name");
+    for (test::Script script : test::allScripts())
+        for (int characters : {1, 60, 120, 1000})
+            QTest::addRow("%s, %d", test::scriptTitle(script), characters) << test::nameIn(script, characters);
+}
+
+// The user row shows a name and an address of any length within the sidebar's column, cut with
+// "…" between characters where the column ends, and says whose it is to a screen reader.
+void SidebarTest::userRowFitsItsColumn()
+{
+    QFETCH(QString, name);
+    BillingManager billing;
+    ProfileSidebarContent::Actions actions;
+    actions.onItemSelected = [](SidebarDestination) {};
+    ProfileSidebarContent sidebar(billing, std::nullopt, actions);
+    sidebar.resize(280, 700);
+    sidebar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+    AppUser user;
+    user.displayName = name;
+    user.email = QStringLiteral("quarterly.revenue.forecast.northern.region.board@finance-department.example.com");
+    sidebar.setCurrentUser(user);
+    QCOMPARE(sidebar.userRow()->accessibleName(), name);
+    QTRY_VERIFY(sidebar.userRow()->width() <= sidebar.width());
+    for (const auto &[whole, shown] : {std::pair(name, sidebar.shownUserName()), std::pair(*user.email, sidebar.shownUserEmail())}) {
+        const QString problem = test::fitProblem(whole, shown);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    // Nothing drawn past the edge of its label.
+    for (QLabel *label : sidebar.userRow()->findChildren<QLabel *>()) {
+        if (label->isVisible() && !label->text().isEmpty())
+            QVERIFY2(QFontMetricsF(label->font()).horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->text()));
+    }
 }
 
 void SidebarTest::navigationMode()

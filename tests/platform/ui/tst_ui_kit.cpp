@@ -1,3 +1,4 @@
+#include "Names.h"
 #include "Popups.h"
 #include "UnreadableMiddle.h"
 
@@ -13,7 +14,9 @@
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MenuButton.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/PlainToolTips.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
@@ -45,6 +48,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include "PatientWaits.h"
 
@@ -103,6 +107,32 @@ QSet<QString> symbolNamesInSources()
             names.insert(match.next().captured(1));
     }
     return names;
+}
+
+// The lines of the product's code (comments left out) that match `pattern`, as "file:line: text",
+// but those `allowed` lets pass.
+QStringList productCodeMatching(const QRegularExpression &pattern,
+                                const std::function<bool(const QString &file, const QString &code)> &allowed = {})
+{
+    QStringList found;
+    QDirIterator it(QStringLiteral(BREVANTO_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly)) {
+            found << file.fileName() + QStringLiteral(": cannot be read");
+            continue;
+        }
+        int number = 0;
+        for (const QByteArray &bytes : file.readAll().split('\n')) {
+            ++number;
+            const QString line = QString::fromUtf8(bytes);
+            const QString code = line.section(QStringLiteral("//"), 0, 0);
+            if (pattern.match(code).hasMatch() && !(allowed && allowed(file.fileName(), code)))
+                found << QStringLiteral("%1:%2: %3").arg(file.fileName()).arg(number).arg(line.trimmed());
+        }
+    }
+    return found;
 }
 
 // Dialogs (alerts, prompts, sheets) shown in a window right now.
@@ -1328,26 +1358,20 @@ private Q_SLOTS:
         static const QList<std::pair<QString, QString>> allowed = {
             {QStringLiteral("/src/app/main.cpp"), QStringLiteral("application.exec()")},
             {QStringLiteral("/src/platform/ui/SystemDrag.cpp"), QStringLiteral("drag->exec(")}};
-        QStringList found;
-        QDirIterator it(QStringLiteral(BREVANTO_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            int number = 0;
-            for (const QByteArray &bytes : file.readAll().split('\n')) {
-                ++number;
-                const QString line = QString::fromUtf8(bytes);
-                const QString code = line.section(QStringLiteral("//"), 0, 0);
-                if (!nested.match(code).hasMatch())
-                    continue;
-                if (std::any_of(allowed.begin(), allowed.end(), [&](const auto &a) {
-                        return file.fileName().endsWith(a.first) && code.contains(a.second);
-                    }))
-                    continue;
-                found << QStringLiteral("%1:%2: %3").arg(file.fileName()).arg(number).arg(line.trimmed());
-            }
-        }
+        const QStringList found = productCodeMatching(nested, [](const QString &file, const QString &code) {
+            return std::any_of(allowed.begin(), allowed.end(),
+                               [&](const auto &a) { return file.endsWith(a.first) && code.contains(a.second); });
+        });
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // Every text fitted to a width is cut in one place, which cuts between characters as a reader
+    // sees them; Qt 6.4's own cut splits Indic letters and emoji apart, and measures rounded
+    // down (a name given the width it asked for lost its end).
+    void everyCutToAWidthGoesThroughOnePlace()
+    {
+        static const QRegularExpression qtCut(QStringLiteral("elidedText\\(|setElideMode|setTextElideMode"));
+        const QStringList found = productCodeMatching(qtCut);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
@@ -1439,6 +1463,115 @@ private Q_SLOTS:
         const QImage fittedLead = fitted->grab().toImage().copy(lead);
         const QImage roomyLead = roomy->grab().toImage().copy(lead);
         QVERIFY(fittedLead == roomyLead);
+    }
+
+    void namesFitTheirRoom_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (test::Script script : test::allScripts())
+            for (int characters : {1, 60, 120, 1000})
+                QTest::addRow("%s, %d", test::scriptTitle(script), characters) << test::nameIn(script, characters);
+    }
+    // A name in a room shows whole while it fits, also in exactly the width it asks for; else its
+    // start and "…" (a file name: its start, "…" and its end), cut between characters and never
+    // wider than the room; only a room too small for "…" shows nothing.
+    void namesFitTheirRoom()
+    {
+        QFETCH(QString, name);
+        const QFont font = Fonts::system(13);
+        const QFontMetricsF metrics(font);
+        const int whole = NameFit::width(name, font);
+        for (Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+            for (int room : {0, 5, 9, 13, 40, 97, 250, 601, whole - 1, whole, whole + 20}) {
+                if (room < 0 || room > 4000)
+                    continue;
+                const QString shown = NameFit::shortened(name, font, room, mode);
+                const QString where = QStringLiteral("room %1, %2").arg(room).arg(mode == Qt::ElideMiddle ? "middle" : "right");
+                if (room >= whole)
+                    QCOMPARE(shown, name);
+                QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(where + QStringLiteral(": ") + shown));
+                if (shown.isEmpty()) {
+                    QVERIFY2(room < metrics.horizontalAdvance(QString(QChar(0x2026))), qPrintable(where));
+                    continue;
+                }
+                const QString problem = test::fitProblem(name, shown, mode == Qt::ElideMiddle);
+                QVERIFY2(problem.isEmpty(), qPrintable(where + QStringLiteral(": ") + problem));
+            }
+        }
+    }
+
+    // A name holding a character of a hundred thousand marks is cut in that character after the
+    // units a cut keeps of any one, as every cut is, and measured without shaping it whole.
+    void aCharacterTooLongToKeepEndsTheName()
+    {
+        const QString monster = QStringLiteral("a") + QString(100000, QChar(0x0301));
+        const QString name = QStringLiteral("Report ") + monster + QStringLiteral(" final");
+        const QFont font = Fonts::system(13);
+        for (Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+            const QString shown = NameFit::shortened(name, font, 600, mode);
+            QVERIFY2(shown.startsWith(QStringLiteral("Report a")) && shown.contains(QChar(0x2026)), qPrintable(shown.left(40)));
+            QVERIFY2(shown.size() <= 7 + text::longestCharacter + 1 + 6, qPrintable(QString::number(shown.size())));
+        }
+        QVERIFY(NameFit::width(name, font) > 0);
+    }
+
+    void oneLineLabelAtItsSizeShowsItsWholeName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pixels");
+        for (const QString &name : {QStringLiteral("handed.txt"), QStringLiteral("Helper"), QString::fromUtf8("季度报告.pdf"),
+                                    QString::fromUtf8("שלום 🎉 עולם")})
+            for (int pixels = 11; pixels <= 17; ++pixels)
+                QTest::addRow("%s at %d px", qPrintable(name), pixels) << name << pixels;
+    }
+    // A one-line label given the width it asks for shows its whole name: a name is cut only for
+    // want of room.
+    void oneLineLabelAtItsSizeShowsItsWholeName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, pixels);
+        OneLineLabel label;
+        label.setFont(Fonts::system(pixels));
+        label.setText(name);
+        label.resize(label.sizeHint());
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QCOMPARE(label.shownText(), name);
+    }
+
+    void namesShowTheirStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (test::Script script : test::allScripts())
+            QTest::addRow("%s", test::scriptTitle(script)) << test::nameIn(script, 120);
+        QTest::addRow("Arabic with emoji") << QString::fromUtf8("ملخص ربع سنوي 🎉 للإيرادات والتوقعات لمجلس الإدارة في المنطقة الشمالية 📊 والمزيد");
+        QTest::addRow("Hebrew after an emoji") << QString::fromUtf8("😀 סיכום רבעוני של ההכנסות והתחזית לדירקטוריון באזור הצפוני");
+        QTest::addRow("Hebrew with a flag") << QString::fromUtf8("סיכום 🇮🇱 רבעוני של ההכנסות והתחזית לדירקטוריון באזור הצפוני");
+    }
+    // However short its room, a label shows a name from where a reader begins: the start of a
+    // right-to-left name at the right, of any other at the left, drawn as in a room wide enough
+    // for more of it.
+    void namesShowTheirStart()
+    {
+        QFETCH(QString, name);
+        const bool rightToLeft = name.isRightToLeft();
+        auto drawn = [&](int width) {
+            OneLineLabel label;
+            label.setFont(Fonts::system(15, QFont::Medium));
+            label.setStyleSheet(QStringLiteral("background: black; color: white;"));
+            label.setText(name);
+            label.resize(width, 24);
+            label.show();
+            return label.grab().toImage();
+        };
+        for (int width : {90, 150, 233, 370}) {
+            const QImage narrow = drawn(width);
+            const QImage wide = drawn(width + 300);
+            constexpr int start = 60;
+            const QImage narrowStart = rightToLeft ? narrow.copy(width - start, 0, start, 24) : narrow.copy(0, 0, start, 24);
+            const QImage wideStart = rightToLeft ? wide.copy(width + 300 - start, 0, start, 24) : wide.copy(0, 0, start, 24);
+            QVERIFY2(narrowStart == wideStart, qPrintable(QStringLiteral("at %1 px").arg(width)));
+        }
     }
 
     void switchClickFlipsOrAsks_data()

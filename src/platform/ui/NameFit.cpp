@@ -1,0 +1,191 @@
+#include "NameFit.h"
+
+#include "UncutTextLayout.h"
+
+#include "platform/Text.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QtMath>
+
+#include <algorithm>
+#include <vector>
+
+namespace brevanto::NameFit {
+
+namespace {
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+// Past this many units a name is measured by its start alone: far wider than any window already.
+constexpr qsizetype measuredUnits = 4096;
+
+qreal advance(const QFontMetricsF &metrics, QStringView text)
+{
+    return metrics.horizontalAdvance(text.toString());
+}
+
+// The places between the characters of `text` from `from` on, as far as `maxCharacters`
+// characters and `maxUnits` units reach; the first is the end of the first whole character after
+// `from` (when `from` may lie inside one, its end is dropped: `fromInside`). Only places the whole
+// text has too: a part read ends between code points, and a place at the part's end is not one
+// (what follows may join the character before it). A character longer than a cut keeps
+// (text::longestCharacter units) ends the places, cut after that many of its units: shaped whole it
+// would hold the window.
+std::vector<qsizetype> placesFrom(const QString &text, qsizetype from, qsizetype maxCharacters, qsizetype maxUnits,
+                                  bool fromInside)
+{
+    qsizetype end = std::min(text.size(), from + maxUnits);
+    if (end < text.size() && end > from && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        ++end;
+    const QStringView part = QStringView(text).sliced(from, end - from);
+    text::GraphemeFinder finder(part);
+    std::vector<qsizetype> places;
+    bool first = true;
+    qsizetype previous = 0;
+    for (qsizetype at = finder.toNextBoundary(); at != -1; previous = at, at = finder.toNextBoundary()) {
+        if (at - previous > text::longestCharacter) {
+            qsizetype cut = previous + text::longestCharacter;
+            if (part.at(cut - 1).isHighSurrogate())
+                --cut;
+            if (!first || !fromInside)
+                places.push_back(from + cut);
+            break;
+        }
+        if (end < text.size() && at == part.size())
+            break;
+        if (first && fromInside) {
+            first = false;
+            continue;
+        }
+        first = false;
+        places.push_back(from + at);
+        if (qsizetype(places.size()) >= maxCharacters)
+            break;
+    }
+    return places;
+}
+
+// A cut's side that shows without trailing (or, at the end of a name, leading) spaces: "…" reads
+// as part of the word beside it.
+QStringView trimmedHead(QStringView head)
+{
+    while (!head.isEmpty() && head.back().isSpace())
+        head.chop(1);
+    return head;
+}
+
+QStringView trimmedTail(QStringView tail)
+{
+    while (!tail.isEmpty() && tail.front().isSpace())
+        tail = tail.sliced(1);
+    return tail;
+}
+
+QString shortenedRight(const QString &name, const QFontMetricsF &metrics, qreal room)
+{
+    // Every character shown takes at least a pixel: what the room holds bounds the characters
+    // read, and a few units per character bounds what one character may bring.
+    const qsizetype reach = qCeil(room) + 1;
+    const std::vector<qsizetype> places = placesFrom(name, 0, reach, 8 * reach + 64, false);
+    const bool whole = !places.empty() && places.back() == name.size();
+    if (whole && advance(metrics, name) <= room)
+        return name;
+    if (metrics.horizontalAdvance(ellipsis) > room)
+        return {};
+    // The most characters that fit before "…": at least none, fewer than all.
+    qsizetype fits = 0;
+    qsizetype tooMany = qsizetype(places.size()) + (whole ? 0 : 1);
+    while (tooMany - fits > 1) {
+        const qsizetype count = (fits + tooMany) / 2;
+        const QStringView head = trimmedHead(QStringView(name).first(places[size_t(count - 1)]));
+        if (advance(metrics, head.toString() + ellipsis) <= room)
+            fits = count;
+        else
+            tooMany = count;
+    }
+    if (fits == 0)
+        return ellipsis;
+    return trimmedHead(QStringView(name).first(places[size_t(fits - 1)])).toString() + ellipsis;
+}
+
+QString shortenedMiddle(const QString &name, const QFontMetricsF &metrics, qreal room)
+{
+    const qsizetype reach = qCeil(room) + 1;
+    const qsizetype unitReach = 8 * reach + 64;
+    // The ends of the leading characters.
+    const std::vector<qsizetype> heads = placesFrom(name, 0, reach, unitReach, false);
+    if (!heads.empty() && heads.back() == name.size() && advance(metrics, name) <= room)
+        return name;
+    if (metrics.horizontalAdvance(ellipsis) > room)
+        return {};
+    // The starts of the last 1, 2, ... characters, read from a place far enough back (the first
+    // character found there dropped: it may be the end of a longer one); none when a character too
+    // long to keep stands in the way of the end.
+    const qsizetype tailFrom = std::max<qsizetype>(0, name.size() - unitReach);
+    const std::vector<qsizetype> ends = placesFrom(name, tailFrom, name.size(), name.size() - tailFrom, tailFrom > 0);
+    std::vector<qsizetype> tails;
+    if (!ends.empty() && ends.back() == name.size()) {
+        for (qsizetype i = qsizetype(ends.size()) - 2; i >= 0; --i)
+            tails.push_back(ends[size_t(i)]);
+        if (tailFrom == 0)
+            tails.push_back(0);
+    }
+    auto shown = [&](qsizetype count) {
+        // Half from the end as far as the end can give, the rest from the start.
+        const qsizetype tailCount = std::min<qsizetype>(count / 2, qsizetype(tails.size()));
+        const qsizetype headCount = std::min<qsizetype>(count - tailCount, qsizetype(heads.size()));
+        const qsizetype headEnd = headCount > 0 ? heads[size_t(headCount - 1)] : 0;
+        const qsizetype tailStart = tailCount > 0 ? std::max(headEnd, tails[size_t(tailCount - 1)]) : name.size();
+        return trimmedHead(QStringView(name).first(headEnd)).toString() + ellipsis
+            + trimmedTail(QStringView(name).sliced(tailStart)).toString();
+    };
+    qsizetype fits = 0;
+    qsizetype tooMany = std::min<qsizetype>(qsizetype(heads.size()) + qsizetype(tails.size()) + 1, 2 * reach);
+    while (tooMany - fits > 1) {
+        const qsizetype count = (fits + tooMany) / 2;
+        if (advance(metrics, shown(count)) <= room)
+            fits = count;
+        else
+            tooMany = count;
+    }
+    return shown(fits);
+}
+
+} // namespace
+
+QString shortened(const QString &name, const QFont &font, qreal room, Qt::TextElideMode mode)
+{
+    if (name.isEmpty() || room <= 0)
+        return {};
+    const QFontMetricsF metrics(font);
+    if (mode == Qt::ElideMiddle)
+        return shortenedMiddle(name, metrics, room);
+    return shortenedRight(name, metrics, room);
+}
+
+int width(const QString &name, const QFont &font)
+{
+    if (name.isEmpty())
+        return 0;
+    // Every character as a cut keeps it: one of a megabyte of marks is not shaped whole.
+    const QString measured = text::graphemePrefix(name.size() > measuredUnits ? name.first(measuredUnits) : name,
+                                                  measuredUnits);
+    return qCeil(QFontMetricsF(font).horizontalAdvance(measured));
+}
+
+Qt::LayoutDirection direction(const QString &name)
+{
+    return name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+void draw(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &shown)
+{
+    const Qt::LayoutDirection reads = direction(shown);
+    const int flags = int(QStyle::visualAlignment(reads, alignment))
+        | (reads == Qt::RightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight) | Qt::TextSingleLine;
+    drawUncutText(painter, QRectF(rect), flags, shown);
+}
+
+} // namespace brevanto::NameFit

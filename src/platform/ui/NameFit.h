@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QPainter;
+class QRect;
+
+namespace brevanto {
+
+// A name a person or the service chose, in the room there is. Every place that shows such a name
+// in a bounded width (a row, a bar, a chip, a picker) fits it here, so that all of them cut alike:
+// the whole name while it fits, else as much of it as fits and "…", cut only between characters as
+// a reader sees them (text::GraphemeFinder), never inside one, and measured as it is drawn (one
+// layout of the whole text, never a width rounded down).
+namespace NameFit {
+
+// `name` in at most `room` pixels of `font`. Qt::ElideRight keeps the start (every name);
+// Qt::ElideMiddle keeps the start and the end (a file name, whose end says what it is). Empty when
+// not even "…" fits. Costs what the room holds, however long the name.
+QString shortened(const QString &name, const QFont &font, qreal room, Qt::TextElideMode mode = Qt::ElideRight);
+
+// The whole width `name` takes in `font`, rounded up: what a widget that shows it whole asks for,
+// so that given what it asks for it never cuts. A very long name answers with the width of its
+// first few thousand units (already more than any window).
+int width(const QString &name, const QFont &font);
+
+// The direction a name reads in: right to left when its first letter with a direction is (a
+// Hebrew or Arabic name), whatever the window's direction.
+Qt::LayoutDirection direction(const QString &name);
+
+// Draws `shown` (a name already fitted to `rect`) in the painter's font and pen, in the name's own
+// direction: the start of a right-to-left name stands at the right, where a reader begins, as a
+// label shows it. `alignment` reads as for the window's direction (Qt::AlignLeft: at the start).
+void draw(QPainter &painter, const QRect &rect, Qt::Alignment alignment, const QString &shown);
+
+} // namespace NameFit
+
+} // namespace brevanto
