@@ -9,6 +9,8 @@
 #include "platform/ui/BackKeys.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/NameFit.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/SystemColors.h"
 
 #include <QAction>
@@ -28,16 +30,61 @@ namespace {
 
 const char *identifierProperty = "toolbarIdentifier";
 
+// Titles are names from the service (threads, environments, agents): plain text, and shortened
+// to the room the bar leaves them, never pushing the items after them (a record's "…" menu) out of
+// the bar. They ask for their whole width and need none of it.
 QLabel *titleLabel(const QString &text, qreal size, QFont::Weight weight)
 {
-    // Titles are names from the service (threads, environments, agents): never markup.
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    auto *label = new OneLineLabel;
     label->setFont(Fonts::system(size, weight));
+    label->setText(text);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     label->setProperty("textRole", QStringLiteral("primary"));
     return label;
 }
+
+// The files list's environment button: the name with its chevron after it. It asks for the whole
+// name's width and needs only room for "…": a long name shows its start and "…" where the bar's
+// room ends, the chevron beside it. Its text is what it shows.
+class NameButton : public QToolButton {
+public:
+    NameButton() { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
+
+    void setName(const QString &name)
+    {
+        m_name = name;
+        setText(name);
+        fit();
+    }
+
+    QSize sizeHint() const override { return withText(m_name); }
+    QSize minimumSizeHint() const override { return withText(QStringLiteral("\u2026")); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QToolButton::resizeEvent(event);
+        fit();
+    }
+
+private:
+    // The button's size with `shown` in place of what it shows now.
+    QSize withText(const QString &shown) const
+    {
+        const QSize now = QToolButton::sizeHint();
+        return {now.width() - NameFit::width(text(), font()) + NameFit::width(shown, font()), now.height()};
+    }
+
+    void fit()
+    {
+        const int room = width() - (QToolButton::sizeHint().width() - NameFit::width(text(), font()));
+        const QString shown = NameFit::shortened(m_name, font(), room);
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_name;
+};
 
 QPushButton *textButton(const ToolbarItem &item, QFont::Weight weight, const QString &role)
 {
@@ -207,8 +254,7 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
         return label;
     }
     case Kind::environmentButton: {
-        auto *button = new QToolButton;
-        button->setText(item.text);
+        auto *button = new NameButton;
         button->setFont(Fonts::system(17, QFont::DemiBold));
         button->setIcon(Icons::icon(item.symbol, AppTheme::textPrimary(), 11));
         button->setIconSize(QSize(11, 11));
@@ -219,6 +265,7 @@ QWidget *WindowToolbar::makeWidget(const ToolbarItem &item)
         button->setToolTip(item.toolTip);
         button->setAccessibleName(item.label);
         button->setCursor(Qt::PointingHandCursor);
+        button->setName(item.text);
         connect(button, &QToolButton::clicked, button, item.action);
         return button;
     }

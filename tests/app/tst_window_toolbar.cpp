@@ -1,3 +1,4 @@
+#include "Names.h"
 #include "StoreFixture.h"
 
 #include "app/MacToolbarCTBadge.h"
@@ -117,6 +118,8 @@ private slots:
     void searchFieldShowsTheFilterAfterARecordCloses();
     void signOutResetsTheToolbar();
     void itemRemovedByItsOwnClick();
+    void longNamesLeaveEveryItemInTheBar_data();
+    void longNamesLeaveEveryItemInTheBar();
 };
 
 void WindowToolbarTest::notificationSequences_data()
@@ -673,3 +676,84 @@ void WindowToolbarTest::itemRemovedByItsOwnClick()
 
 QTEST_MAIN(WindowToolbarTest)
 #include "tst_window_toolbar.moc"
+
+void WindowToolbarTest::longNamesLeaveEveryItemInTheBar_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    // How each toolbar item that holds a name comes to show it: "<list>|<record notification>".
+    const QList<std::tuple<const char *, QString, QString, QString>> places = {
+        {"thread", "threads", MacNotification::macThreadDetailChanged, "threadTitle"},
+        {"folder", "files", MacNotification::macFolderDetailChanged, "folderTitle"},
+        {"planned task", "schedules", MacNotification::macScheduleDetailChanged, "scheduleTitle"},
+        {"agent", "agents", MacNotification::macAgentDetailChanged, "agentTitle"},
+        {"environment", "environments", MacNotification::macEnvironmentDetailChanged, "environmentTitle"},
+        {"environment editor", "environments", MacNotification::macEnvironmentEditChanged, "environmentEditTitle"},
+        {"skill", "skills", MacNotification::macSkillDetailChanged, "skillTitle"},
+        {"settings page", "settings", MacNotification::macSettingsDetailChanged, "settingsTitle"},
+        {"files' environment", "files", MacNotification::macFilesEnvironmentChanged, "detailTitle"},
+    };
+    for (const auto &[place, list, notification, identifier] : places)
+        for (test::Script script : {test::Script::latin, test::Script::hebrewWithEmoji})
+            for (int characters : {120, 1000})
+                for (int width : {600, 1200})
+                    QTest::addRow("%s, %s, %d, %d px", place, test::scriptTitle(script), characters, width)
+                        << QStringList{list, notification} << identifier << test::nameIn(script, characters) << width;
+}
+
+// A record's title, and the files list's environment, of any length: every item of the bar stays
+// in it (a record's "…" menu above all), none behind the bar's overflow button, and the name shows
+// its start and "…" in the room the others leave.
+void WindowToolbarTest::longNamesLeaveEveryItemInTheBar()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, named);
+    QFETCH(QString, name);
+    QFETCH(int, width);
+
+    NotificationBus bus;
+    BillingManager billing;
+    WindowToolbarModel model(bus);
+    QMainWindow window;
+    auto *toolbar = new WindowToolbar(model, billing);
+    window.addToolBar(toolbar);
+    window.setCentralWidget(new QWidget);
+    window.resize(width, 500);
+    // The wide window shows the sidebar column; the separator stands at its edge.
+    toolbar->setSidebarWidth(width >= 1200 ? 320 : 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), steps.at(0)}});
+    const QString key = steps.at(1) == MacNotification::macFilesEnvironmentChanged ? QStringLiteral("name")
+                                                                                   : QStringLiteral("title");
+    bus.post(steps.at(1), {{key, name}});
+    QVERIFY(toolbar->identifiers().contains(named));
+
+    // The first item not shown whole in the bar, or the overflow button when it shows.
+    const auto misplaced = [toolbar]() -> QString {
+        auto *overflow = toolbar->findChild<QWidget *>(QStringLiteral("qt_toolbar_ext_button"));
+        if (overflow && overflow->isVisible())
+            return QStringLiteral("the overflow button");
+        for (const QString &identifier : toolbar->identifiers()) {
+            QWidget *item = toolbar->itemWidget(identifier);
+            if (identifier == WindowToolbarModel::flexibleSpace)
+                continue;
+            if (!item || !item->isVisible()
+                || !toolbar->rect().contains(QRect(item->mapTo(toolbar, QPoint(0, 0)), item->size())))
+                return identifier;
+        }
+        return {};
+    };
+    QTRY_COMPARE(misplaced(), QString());
+    QWidget *holder = toolbar->itemWidget(named);
+    QString shown;
+    if (auto *label = qobject_cast<QLabel *>(holder))
+        shown = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(holder))
+        shown = button->text();
+    const QString problem = test::fitProblem(name, shown);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(QFontMetricsF(holder->font()).horizontalAdvance(shown) <= holder->width(), qPrintable(shown));
+}
