@@ -4,6 +4,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
@@ -63,6 +64,8 @@ NamePromptSheet::NamePromptSheet(NamePromptModel &model, QWidget *parent)
 
     connect(m_field, &QLineEdit::textEdited, &model, &NamePromptModel::setUserName);
     connect(m_continue, &CapsuleButton::clicked, &model, &NamePromptModel::save);
+    // Return in the name sends it, as in every other form.
+    ButtonKeys::submitWith(m_continue, {m_field});
     connect(m_skip, &CapsuleButton::clicked, &model, &NamePromptModel::skip);
     connect(&model, &NamePromptModel::userNameChanged, this, &NamePromptSheet::refresh);
     connect(&model, &NamePromptModel::isUpdatingChanged, this, &NamePromptSheet::refresh);

@@ -6,6 +6,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
@@ -56,6 +57,7 @@ UpdateNameView::UpdateNameView(AuthManager &auth, NotificationBus &bus, QWidget 
     m_button = settingsForm::addPrimaryButton(column, L("Update Name"));
     connect(m_field, &QLineEdit::textEdited, m_model, &UpdateNameModel::setNewName);
     connect(m_button, &QAbstractButton::clicked, m_model, [this] { m_model->updateName(); });
+    ButtonKeys::submitWith(m_button, {m_field});
     connect(m_model, &UpdateNameModel::changed, this, &UpdateNameView::render);
     render();
 }
@@ -114,6 +116,7 @@ UpdatePasswordView::UpdatePasswordView(AuthManager &auth, NotificationBus &bus, 
     connect(wanted, &QLineEdit::textEdited, m_model, &UpdatePasswordModel::setNewPassword);
     connect(confirm, &QLineEdit::textEdited, m_model, &UpdatePasswordModel::setConfirmPassword);
     connect(m_button, &QAbstractButton::clicked, m_model, [this] { m_model->updatePassword(); });
+    ButtonKeys::submitWith(m_button, {current, wanted, confirm});
     connect(m_model, &UpdatePasswordModel::changed, this, &UpdatePasswordView::render);
     render();
 }

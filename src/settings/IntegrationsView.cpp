@@ -4,6 +4,7 @@
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/ButtonKeys.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
@@ -264,6 +265,8 @@ EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &se
     connect(m_code, &QLineEdit::textEdited, m_model, &EmailIntegrationModel::setVerificationCode);
     connect(m_link, &QAbstractButton::clicked, m_model, [this] { m_model->linkEmail(); });
     connect(m_verify, &QAbstractButton::clicked, m_model, [this] { m_model->verifyCode(); });
+    ButtonKeys::submitWith(m_link, {m_email});
+    ButtonKeys::submitWith(m_verify, {m_code});
     connect(cancel, &QAbstractButton::clicked, m_model, &EmailIntegrationModel::cancel);
     connect(m_disconnect, &QAbstractButton::clicked, m_model, [this] { m_model->disconnect(); });
     connect(m_model, &EmailIntegrationModel::changed, this, &EmailIntegrationCard::render);
@@ -322,6 +325,7 @@ TelegramIntegrationCard::TelegramIntegrationCard(AuthManager &auth, UserAPIServi
 
     connect(m_code, &QLineEdit::textEdited, m_model, &TelegramIntegrationModel::setVerificationCode);
     connect(m_verify, &QAbstractButton::clicked, m_model, [this] { m_model->verifyCode(); });
+    ButtonKeys::submitWith(m_verify, {m_code});
     connect(m_disconnect, &QAbstractButton::clicked, m_model, [this] { m_model->disconnect(); });
     connect(m_model, &TelegramIntegrationModel::changed, this, &TelegramIntegrationCard::render);
     render();

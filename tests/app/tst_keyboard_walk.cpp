@@ -40,6 +40,7 @@
 #include "schedules/SchedulesView.h"
 #include "settings/APIKeysModel.h"
 #include "settings/APIKeysView.h"
+#include "settings/IntegrationsView.h"
 #include "settings/SettingsView.h"
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/MacInputTextView.h"
@@ -1644,6 +1645,85 @@ private Q_SLOTS:
         pressShortcut();
         QTRY_VERIFY2(effect() != uncovered, qPrintable(shortcut + QStringLiteral(" acts once nothing covers it")));
         closeDialogs();
+    }
+
+    // Return in a form's one-line field sends the form while it can be sent, as a dialog's default
+    // button does: the name asked for after signing in, the account's name and password, an
+    // integration's address and code. Each on an account of its own, made for the row.
+    void returnSendsTheForm_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"name prompt", "Update Name", "Update Password", "e-mail integration", "Telegram integration"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+
+    void returnSendsTheForm()
+    {
+        QFETCH(QString, form);
+        const QString address = QStringLiteral("return-%1@example.com").arg(QDateTime::currentMSecsSinceEpoch());
+        test::IdentityEmulator::createAccount(address, test::SignInFixture::password());
+        if (form == QLatin1String("name prompt")) {
+            signInByKeyboard(address);
+            if (QTest::currentTestFailed())
+                return;
+            QPointer<NamePromptSheet> prompt = shownSheet<NamePromptSheet>();
+            QVERIFY(prompt);
+            QTRY_VERIFY(prompt->nameField()->hasFocus());
+            type(QStringLiteral("Rita Return"));
+            press(Qt::Key_Return);
+            QTRY_VERIFY2(!prompt || !prompt->isVisible(), "Return sends the name and the prompt closes");
+            QTRY_COMPARE(AuthManager::shared().currentUser()->displayName, std::optional<QString>(QStringLiteral("Rita Return")));
+            AuthManager::shared().signOut();
+            return;
+        }
+        AppWindowTest::toTaskScreen(address, 1200);
+        if (QTest::currentTestFailed())
+            return;
+        const qsizetype sentBefore = fixture.standin().requestLog().size();
+        if (form.startsWith(QLatin1String("Update"))) {
+            QPointer<SettingsView> settings = openSection<SettingsView>(QStringLiteral("Settings"));
+            QVERIFY(settings);
+            QVERIFY(tabToButton(form, settings));
+            press(Qt::Key_Return);
+            QPointer<QWidget> page;
+            QTRY_VERIFY(settings->stack()->depth() > 1 && (page = settings->stack()->top())->isVisible());
+            const QList<QLineEdit *> fields = page->findChildren<QLineEdit *>();
+            QTRY_VERIFY(fields.first()->hasFocus());
+            if (form == QLatin1String("Update Name")) {
+                type(QStringLiteral("Nora Return"));
+            } else {
+                type(test::SignInFixture::password());
+                for (QLineEdit *field : fields.mid(1)) {
+                    QVERIFY(tabTo(field));
+                    type(QStringLiteral("Brand-New-Day-42!"));
+                }
+            }
+            press(Qt::Key_Return);
+            QVERIFY2(shownBox(QStringLiteral("Success")), "Return sends the form");
+            if (form == QLatin1String("Update Name"))
+                QTRY_COMPARE(AuthManager::shared().currentUser()->displayName, std::optional<QString>(QStringLiteral("Nora Return")));
+        } else {
+            QPointer<IntegrationsView> integrations = openSection<IntegrationsView>(QStringLiteral("Integrations"));
+            QVERIFY(integrations);
+            const bool email = form.startsWith(QLatin1String("e-mail"));
+            QWidget *card = email ? static_cast<QWidget *>(integrations->findChild<EmailIntegrationCard *>())
+                                  : integrations->findChild<TelegramIntegrationCard *>();
+            QVERIFY(card);
+            QLineEdit *field = nullptr;
+            QTRY_VERIFY([&] {
+                for (QLineEdit *candidate : card->findChildren<QLineEdit *>())
+                    if (candidate->isVisible())
+                        field = candidate;
+                return field != nullptr;
+            }());
+            QVERIFY(tabTo(field));
+            type(email ? QStringLiteral("me@example.com") : QStringLiteral("123456"));
+            press(Qt::Key_Return);
+            const QString sent = email ? QStringLiteral("POST /api/user/email") : QStringLiteral("POST /api/user/telegram");
+            QTRY_VERIFY2(changesSince(sentBefore).contains(sent), qPrintable(QStringLiteral("Return sends ") + sent));
+        }
+        closeDialogs();
+        AuthManager::shared().signOut();
     }
 
     // What lies under something else takes no key: at each width, with each thing that covers
