@@ -296,9 +296,13 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
         }
         // Only an object can be an event; the payload is parsed in place, without a copy.
         const QByteArrayView payload = line.sliced(prefix.size());
+        if (payload.trimmed() == QByteArrayView("[DONE]")) {
+            result.runEnded = true;
+            return;
+        }
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
         if (!document.isObject())
-            return; // an end marker, a keep-alive, anything that is not an event
+            return; // a keep-alive, anything that is not an event
         std::optional<StreamEvent> event;
         try {
             event = StreamEvent::fromJson(document.object());
@@ -382,6 +386,11 @@ void APIClient::applyEvent(StreamResult &result, const StreamEvent &event)
         if (std::optional<QString> itemText = event.item->content->textValue())
             result.content = std::move(itemText);
     }
+    // The events by which the service says the run is over.
+    if (type == QLatin1String("stream.completed") || type == QLatin1String("done")
+        || type == QLatin1String("response.completed") || type == QLatin1String("response.done")
+        || type == QLatin1String("message.completed") || type == QLatin1String("message.done"))
+        result.runEnded = true;
     // The closing event fills the text only when nothing else did.
     if (type == QLatin1String("stream.completed") || type == QLatin1String("done")) {
         if (event.run)

@@ -13,6 +13,7 @@
 #include "platform/Console.h"
 #include "service/APIError.h"
 #include "threads/EmptyReply.h"
+#include "threads/ReplyCutOff.h"
 #include "threads/ThreadsManager.h"
 
 #include <QLoggingCategory>
@@ -29,6 +30,18 @@ namespace {
 
 // "brevanto.thread.events": a console line for every streamed event, off unless enabled.
 Q_LOGGING_CATEGORY(streamEventsCategory, "brevanto.thread.events", QtInfoMsg)
+
+template <class Error>
+bool isFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error &) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
 
 } // namespace
 
@@ -291,12 +304,22 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
         const quint64 serial = ++m_sendSerial;
         auto sending = threads.sendMessage(threadId, snapshot.content, model, attachments, onEvent);
         shownMessageId = threads.lastSentMessageId();
-        const std::optional<QString> reply = co_await std::move(sending);
+        std::optional<QString> reply;
+        bool unconfirmed = false;
+        try {
+            reply = co_await std::move(sending);
+        } catch (const UnconfirmedReplyEnd &) {
+            unconfirmed = true;
+        }
         if (!self)
             co_return;
-        // A run that ended without its whole reply (its text came in pieces, or it made steps
-        // only) keeps what it showed; the service may hold more, and the thread is read back.
-        if (!reply && m_stoppedSend != serial)
+        // An answer that closed without the run's end keeps what it showed; reading the thread
+        // back tells whether the run ended or the reply may be cut off. A run that ended without
+        // its whole reply (its text came in pieces, or it made steps only) keeps what it showed
+        // too; the service may hold more, and the thread is read back.
+        if (unconfirmed)
+            m_timeline.confirmReplyEnd(threadId);
+        else if (!reply && m_stoppedSend != serial)
             m_timeline.readBack(threadId);
         co_await billing.refresh();
         co_return;
@@ -306,13 +329,17 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     if (!self)
         co_return;
     setSendInFlight(false);
-    if (*taken || isEmptyReply(failure)) {
+    if (*taken || isFailure<EmptyReply>(failure)) {
         // The service had the task and was answering (or ended its answer without a word): the
         // reply stays as far as it came, the person reads how it ended (the service's own error,
         // a cut and its cause, no reply at all), and the thread is read back for what the
-        // service kept.
+        // service kept. A cut came before the run's end: the service may still be at it, and
+        // then what showed stays rather than what it has kept so far.
         mapSendFailure(failure);
-        m_timeline.readBack(threadId);
+        if (isFailure<ReplyCutOff>(failure))
+            m_timeline.confirmReplyEnd(threadId, true);
+        else
+            m_timeline.readBack(threadId);
         co_return;
     }
     mapSendFailure(failure);
@@ -321,17 +348,6 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     if (giveBackToComposer(snapshot) && shownMessageId)
         threads.withdrawMessage(*shownMessageId);
     Q_EMIT sendRefused(m_stores.threads->currentThread().has_value());
-}
-
-bool ComposerModel::isEmptyReply(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EmptyReply &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 
 void ComposerModel::mapSendFailure(const std::exception_ptr &failure)

@@ -121,7 +121,6 @@ private:
     // True when the task went back into the composer.
     bool giveBackToComposer(const SendSnapshot &snapshot);
     void mapSendFailure(const std::exception_ptr &failure);
-    static bool isEmptyReply(const std::exception_ptr &failure);
     QCoro::Task<> hideErrorLater(quint64 generation);
     void setAttachments(QList<AttachmentItem> attachments);
     void setSendInFlight(bool inFlight);

@@ -9,6 +9,7 @@
 #include "platform/Console.h"
 #include "platform/InternetDate.h"
 #include "rendering/MessageWorkLogs.h"
+#include "threads/ReplyCutOff.h"
 #include "threads/ThreadsManager.h"
 
 #include <QDateTime>
@@ -396,7 +397,47 @@ QCoro::Task<> TimelineModel::stopFollowedRun()
     co_await readBack(threadId, ThreadsManager::LogSpan::wholeThread);
 }
 
-QCoro::Task<> TimelineModel::readBack(QString threadId, ThreadsManager::LogSpan span)
+QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, bool cutTold)
+{
+    QPointer<TimelineModel> self(this);
+    ThreadsManager &threads = *m_stores.threads;
+    // A send begun since has an end of its own to tell; the doubt about this one is then past.
+    const quint64 send = threads.readStamp().send;
+    const auto overtaken = [&] { return !self || threads.readStamp().send != send; };
+    const auto doubt = [&](UnconfirmedReplyEnd::Doubt doubt, std::optional<QString> cause = std::nullopt) {
+        if (!cutTold)
+            Q_EMIT failed(UnconfirmedReplyEnd(doubt, std::move(cause)).description());
+    };
+    Thread record;
+    std::exception_ptr failure;
+    try {
+        record = co_await threads.fetchThread(threadId);
+    } catch (const std::exception &error) {
+        failure = std::current_exception();
+        Console::line(u"Failed to read the thread back: "_s + threadId + u": "_s + errorText(error));
+    }
+    if (overtaken())
+        co_return;
+    if (ThreadsManager::isThreadGone(failure)) {
+        Q_EMIT failed(L("thread_gone"));
+        co_return;
+    }
+    if (failure) {
+        doubt(UnconfirmedReplyEnd::Doubt::readFailed, describe(failure));
+        co_return;
+    }
+    if (isRunningStatus(record.status)) {
+        Console::line(u"Reply ended while its thread still runs: "_s + threadId + u" (status: "_s + *record.status + u")"_s);
+        doubt(UnconfirmedReplyEnd::Doubt::stillRunning);
+        co_return;
+    }
+    // The run is over: the reply as the service kept it.
+    const std::optional<QString> unread = co_await readBack(threadId);
+    if (unread && !overtaken())
+        doubt(UnconfirmedReplyEnd::Doubt::readFailed, unread);
+}
+
+QCoro::Task<std::optional<QString>> TimelineModel::readBack(QString threadId, ThreadsManager::LogSpan span)
 {
     QPointer<TimelineModel> self(this);
     ThreadsManager &threads = *m_stores.threads;
@@ -409,23 +450,36 @@ QCoro::Task<> TimelineModel::readBack(QString threadId, ThreadsManager::LogSpan 
             || threads.isOutdated(stamp);
     };
     if (gone())
-        co_return;
+        co_return std::nullopt;
+    std::exception_ptr failure;
+    bool messagesRead = false;
     try {
         co_await threads.fetchMessages(threadId, 50);
         if (gone())
-            co_return;
+            co_return std::nullopt;
+        messagesRead = true;
         QList<WorkLogEntry> steps = co_await threads.fetchLogs(threadId, span, stamp);
         if (later())
             Console::line(u"Thread read back before a later send; its log is left to that send"_s);
         if (gone())
-            co_return;
+            co_return std::nullopt;
         // A stored thread's last reply shows its run's log, as when the thread was opened; a log
         // the service has not written yet takes nothing away from what the run showed.
         if (m_existingThread && !steps.isEmpty())
             threads.setCurrentWorkLogs(steps);
     } catch (const std::exception &error) {
-        Console::line(u"Failed to read the thread back: "_s + errorText(error));
+        failure = std::current_exception();
+        Console::line(u"Failed to read the thread back: "_s + threadId + u": "_s + errorText(error));
     }
+    if (!failure || gone())
+        co_return std::nullopt;
+    // The thread's messages are the thread: the service no longer has it. (A log it has not
+    // written is no sign of that.)
+    if (!messagesRead && ThreadsManager::isThreadGone(failure)) {
+        Q_EMIT failed(L("thread_gone"));
+        co_return std::nullopt;
+    }
+    co_return describe(failure);
 }
 
 void TimelineModel::setPollingLogs(bool polling)

@@ -95,8 +95,16 @@ public:
     // service kept of a run that was stopped or cut short; until then, and when the read fails,
     // the reply shows what it showed. `span`: the steps of the reply that ended, or the whole
     // thread's as a followed run showed them. What it reads says nothing about a send begun
-    // after it: such a send's reply keeps its own steps.
-    QCoro::Task<> readBack(QString threadId, ThreadsManager::LogSpan span = ThreadsManager::LogSpan::lastTurn);
+    // after it: such a send's reply keeps its own steps. A thread the service no longer has is
+    // told; any other failure's description is the result (none when read, or when the read is
+    // no longer wanted: the thread left, a send begun).
+    QCoro::Task<std::optional<QString>> readBack(QString threadId,
+                                                 ThreadsManager::LogSpan span = ThreadsManager::LogSpan::lastTurn);
+    // A reply's answer ended without the run's end: the thread's record tells whether the run is
+    // over, and then the thread is read back; while the run goes on, the reply shows what it
+    // showed. A thread that is gone is told; unless the cut was told already (`cutTold`), so are
+    // a run still going and a read that fails: the reply may be cut off, and why.
+    QCoro::Task<> confirmReplyEnd(QString threadId, bool cutTold = false);
 
     // The screen came up or went away: work begun for one showing ends quietly after the next.
     void appear();

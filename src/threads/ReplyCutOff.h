@@ -24,4 +24,29 @@ private:
     std::optional<QString> m_cause;
 };
 
+// A reply whose answer closed without the service saying the run was over (neither its
+// completion event nor the end marker came). A service that dies mid-reply closes the answer the
+// same way as one that ends it, so what the reply showed stays and reading the thread back tells
+// which it was; when that cannot tell, the reply may be cut off.
+class UnconfirmedReplyEnd : public AppError {
+public:
+    enum class Doubt {
+        // The thread has not been read back yet.
+        unread,
+        // Read back, the service still runs the task.
+        stillRunning,
+        // Reading the thread back failed, for `cause`.
+        readFailed,
+    };
+    explicit UnconfirmedReplyEnd(Doubt doubt = Doubt::unread, std::optional<QString> cause = std::nullopt);
+
+    Doubt doubt() const { return m_doubt; }
+    // That the reply may be cut off, and why.
+    QString description() const override;
+
+private:
+    Doubt m_doubt;
+    std::optional<QString> m_cause;
+};
+
 } // namespace brevanto

@@ -702,6 +702,9 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
             keepReply(run.messageId, *result.content,
                       m_liveSend == run.ticket ? liveStepsToKeep() : QList<WorkLogEntry>());
         finishSend(run);
+        // Text gathered from pieces is no whole reply until the service says the run is over.
+        if (!result.runEnded)
+            throw UnconfirmedReplyEnd();
         co_return result.content;
     }
     // Ended without the reply, and nobody stopped it. Refused before any answer: the caller hears
@@ -711,20 +714,23 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
         std::rethrow_exception(failure);
     }
     // Once the service was answering, what the reply showed stays, with its steps, however the
-    // stream ended; the caller hears how: a stream the service ended says nothing (the service
-    // may hold the reply's text), the service's own error event in the service's words, and a
-    // failed connection as a cut with the failure's cause. A run whose chat the person left keeps
-    // nothing here but is told the same way.
+    // stream ended; the caller hears how: a run the service said was over says nothing (the
+    // service may hold the reply's text), an answer closed without saying so is unconfirmed, the
+    // service's own error event comes in the service's words, and a failed connection as a cut
+    // with the failure's cause. A run whose chat the person left keeps nothing here but is told
+    // the same way.
     if (isCurrent(run) && m_liveSend == run.ticket)
         keepShownReply(run.messageId);
     finishSend(run);
     if (!failure) {
-        // The answer ends when the service ends it: after the run's completion event, after an
-        // end marker ("data: [DONE]"), or without either. A stream cut on the way fails instead
-        // (a reset, or a chunked answer without its last chunk). An answer that brought no event
-        // at all took the task and said nothing of it: the person hears that no reply came.
+        // An answer that brought no event at all took the task and said nothing of it: the
+        // person hears that no reply came. One that closed after events without the run's
+        // completion event or end marker may be the service's end or its death: a service that
+        // dies mid-reply closes its answer as orderly as one that ends it.
         if (!*answered)
             throw EmptyReply();
+        if (!result.runEnded)
+            throw UnconfirmedReplyEnd();
         co_return std::nullopt;
     }
     try {
@@ -823,6 +829,19 @@ ThreadsManager::StopResult ThreadsManager::stopResult(const std::optional<QStrin
     if (!failure)
         return {StopOutcome::stopped, QString()};
     return {StopOutcome::failed, Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure})};
+}
+
+bool ThreadsManager::isThreadGone(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError &error) {
+        return error.kind() == APIError::Kind::notFound;
+    } catch (...) {
+    }
+    return false;
 }
 
 QCoro::Task<ThreadsManager::StopResult> ThreadsManager::stopStreaming()

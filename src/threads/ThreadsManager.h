@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -112,7 +113,10 @@ public:
     // kept under its id. Returns the reply text. A 402 comes back as APIError paymentRequired. A
     // reply that ends without its final content, unstopped, once the service was answering, keeps
     // what it showed; a failed connection then throws ReplyCutOff, the service's error event its
-    // APIError. A success answer without any event throws EmptyReply.
+    // APIError. A success answer without any event throws EmptyReply. An answer that closes
+    // without the run's completion event or end marker keeps what it showed (as the reply, with
+    // its text when the text came) and throws UnconfirmedReplyEnd: the caller reads the thread
+    // back to learn whether the run ended.
     QCoro::Task<std::optional<QString>> sendMessage(QString threadId, QString content,
                                                     std::optional<QString> model = {},
                                                     std::optional<QList<MessageAttachment>> attachments = {},
@@ -138,6 +142,9 @@ public:
     void handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent = {});
 
     static QString mimeType(const QString &fileName);
+    // Whether a request on a thread's own path failed because the service no longer has that
+    // thread (it was deleted in another window or on another device).
+    static bool isThreadGone(const std::exception_ptr &failure);
 
     // What a read of the open thread follows: the chat it was asked in and the last send begun
     // there. An answer to a read that began before a later send says nothing about that send's

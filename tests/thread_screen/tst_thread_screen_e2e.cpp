@@ -66,6 +66,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <tuple>
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -101,6 +103,8 @@ class ThreadScreenEndToEndTest : public QObject {
     standin::StandinService &service;
     AppState appState;
     ThreadsManager &threads = ThreadsManager::shared();
+    // Cases of replyEndedWithoutTheRunsEndIsConfirmed so far: each has a thread of its own.
+    int unendedCases = 0;
 
     // The composer on show, its lists loaded and the stand-in's environment chosen.
     [[nodiscard]] static bool showComposer(VorlixView &view, QSize size = {1280, 820})
@@ -808,6 +812,10 @@ private Q_SLOTS:
                          {"object", "list"}, {"data", kept}, {"has_more", false}, {"total_count", 2}}).toJson()));
         peer.always("GET", "/v1/threads/t_end/logs",
                     test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_end"}, {"logs", QJsonArray()}}));
+        // An answer closed without the run's end is confirmed by the thread's record: it is over.
+        QJsonObject finished = thread;
+        finished.insert("status", "completed");
+        peer.always("GET", "/v1/threads/t_end", test::ScriptedAnswer::json(200, QJsonObject{{"thread", finished}}));
 
         send(view, QStringLiteral("Explain it"));
         if (failsAfterText) {
@@ -862,6 +870,152 @@ private Q_SLOTS:
         QByteArrayList unmatched;
         for (const test::RecordedRequest &request : peer.unmatched())
             unmatched.append(request.method + ' ' + request.target);
+        QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    // An answer that ends mid-reply without the run's end: a service that dies closes its answer
+    // as orderly as one that ends it. The thread's record, read back, says which: a run that is
+    // over shows the reply as the service kept it and nothing is said; a run still going, a
+    // thread that cannot be read or one that is gone is told, with why. A reset, or a cut inside
+    // a chunk, is a cut whatever the read-back answers.
+    void replyEndedWithoutTheRunsEndIsConfirmed_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("readBack");
+        // Every banner shown, in order.
+        QTest::addColumn<QStringList>("told");
+        const QString gone = L("thread_gone");
+        const QString reset = "The reply was cut off before it finished: the connection was lost.";
+        const QString inChunk = "The reply was cut off before it finished: the connection closed before the whole answer arrived.";
+        const QList<std::tuple<QString, QString, QStringList>> rows{
+            {"orderly close", "finished", {}},
+            {"orderly close", "still running",
+             {"The reply may be cut off: the connection closed while the agent is still working on the task."}},
+            {"orderly close", "failing",
+             {"The reply may be cut off: the connection closed before the end of the run, and the thread could not be "
+              "read again: the connection closed before the answer arrived."}},
+            {"orderly close", "gone", {gone}},
+            {"reset", "finished", {reset}},
+            {"reset", "still running", {reset}},
+            {"reset", "failing", {reset}},
+            {"reset", "gone", {reset, gone}},
+            {"cut inside a chunk", "finished", {inChunk}},
+            {"cut inside a chunk", "still running", {inChunk}},
+            {"cut inside a chunk", "failing", {inChunk}},
+            {"cut inside a chunk", "gone", {inChunk, gone}},
+        };
+        for (const auto &[cut, readBack, told] : rows)
+            QTest::addRow("%s, read back %s", qPrintable(cut), qPrintable(readBack)) << cut << readBack << told;
+    }
+    void replyEndedWithoutTheRunsEndIsConfirmed()
+    {
+        QFETCH(QString, cut);
+        QFETCH(QString, readBack);
+        QFETCH(QStringList, told);
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        QStringList console;
+        Console::setSink([&](const QString &line) { console.append(line); });
+        const auto restore = qScopeGuard([&] {
+            APIClient::shared().setEndpoint(standinEndpoint);
+            Console::setSink({});
+        });
+        QStringList banners;
+        connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
+            if (shown)
+                banners.append(message);
+        });
+        // A thread of its own for each case: a read of an earlier case that retries after its
+        // peer went says nothing of this one.
+        const QString id = QStringLiteral("t_cut%1").arg(++unendedCases);
+        const QByteArray path = "/v1/threads/" + id.toLatin1();
+        QJsonObject thread{{"id", id}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                           {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        const auto item = [&](const QJsonObject &item) { return event({{"type", "response.item.completed"}, {"item", item}}); };
+        const QByteArray shown = item({{"type", "reasoning"}, {"content", "Reading the question."}})
+            + item({{"type", "text"}, {"content", "The first part of the answer"}});
+        // Held once the reply shows, so that the connection ends after the client read it.
+        test::ScriptedAnswer stream = test::ScriptedAnswer(200).header("Content-Type", "text/event-stream");
+        if (cut == "orderly close") {
+            stream.closeDelimited().chunk(shown).pause();
+        } else if (cut == "reset") {
+            stream.chunk(shown).pause().reset();
+        } else {
+            // The next chunk is on its way when the connection closes.
+            const QByteArray more = item({{"type", "text"}, {"content", " and the rest of it"}});
+            const qint64 firstChunk = QByteArray::number(shown.size(), 16).size() + 2 + shown.size() + 2;
+            stream.chunk(shown).pause().chunk(more).cutAt(firstChunk + 12);
+        }
+        peer.enqueue("POST", path + "/messages", stream);
+        const QJsonObject asked{{"id", "s1"}, {"role", "user"}, {"content", "Explain it"}};
+        QJsonArray kept{asked};
+        if (readBack == "finished") {
+            thread.insert("status", "completed");
+            kept.append(QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The answer, as kept"}});
+        }
+        const auto list = [](const QJsonArray &data) {
+            return QJsonObject{{"object", "list"}, {"data", data}, {"has_more", false}, {"total_count", data.size()}};
+        };
+        for (const QByteArray &route : {path, path + "/messages", path + "/logs"}) {
+            if (readBack == "failing")
+                peer.always("GET", route, test::ScriptedAnswer::closeAfterRequest());
+            else if (readBack == "gone")
+                peer.always("GET", route, test::ScriptedAnswer::json(404, QJsonObject{{"error", "thread not found"}}));
+        }
+        if (readBack == "finished" || readBack == "still running") {
+            peer.always("GET", path, test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+            peer.always("GET", path + "/messages", test::ScriptedAnswer::json(200, list(kept)));
+            peer.always("GET", path + "/logs", test::ScriptedAnswer::json(200, QJsonObject{{"threadId", id}, {"logs", QJsonArray()}}));
+        }
+
+        send(view, QStringLiteral("Explain it"));
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part of the answer"));
+        peer.resume();
+        QTRY_VERIFY(!threads.isStreaming());
+        QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
+        // The read-back has ended: the service's reply in place and its log asked, the run seen
+        // still going (or the service's messages taken, which hold none of the reply yet), or its
+        // last attempt failed.
+        const auto requested = [&](const QByteArray &route) {
+            return std::count_if(peer.requests().cbegin(), peer.requests().cend(),
+                                 [&](const test::RecordedRequest &request) { return request.path() == route; });
+        };
+        if (readBack == "finished") {
+            QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
+            QTRY_COMPARE(requested(path + "/logs"), 1);
+        } else if (readBack == "still running") {
+            QTRY_VERIFY(!console.filter(QStringLiteral("still runs: ") + id).isEmpty() || threads.messages().first().id == u"s1");
+        } else if (readBack == "failing") {
+            QTRY_COMPARE(console.filter(QStringLiteral("Failed to read the thread back: ") + id).size(), 1);
+        }
+        if (banners.size() < told.size())
+            QTRY_COMPARE(banners, told);
+        QCOMPARE(banners, told);
+
+        MessageListView *messages = view.messageList();
+        const QString reply = threads.messages().last().id;
+        QCOMPARE(threads.messages().size(), 2);
+        QTRY_VERIFY(messages->bubble(reply));
+        QCOMPARE(messages->bubble(reply)->replyText()->content(), readBack == "finished"
+                     ? QStringLiteral("The answer, as kept") : QStringLiteral("The first part of the answer"));
+        QTRY_VERIFY(messages->bubble(reply)->workLogPanel());
+        QCOMPARE(messages->bubble(reply)->workLogPanel()->logs().size(), 1);
+        test::keepScreenshot(&view, QStringLiteral("reply-unended-") + QString::fromLatin1(QTest::currentDataTag()));
+        QByteArrayList unmatched;
+        for (const test::RecordedRequest &request : peer.unmatched())
+            if (request.target.contains(id.toLatin1()))
+                unmatched.append(request.method + ' ' + request.target);
         QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
         view.setOnScreen(false);
         threads.clearCurrentThread();
@@ -1138,6 +1292,10 @@ private Q_SLOTS:
                          {"object", "list"}, {"data", held}, {"has_more", false}, {"total_count", 4}}).toJson()));
         peer.always("GET", "/v1/threads/t_race/logs",
                     test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_race"}, {"logs", QJsonArray()}}));
+        // The cut run's thread record: the run is over.
+        QJsonObject finished = thread;
+        finished.insert("status", "completed");
+        peer.always("GET", "/v1/threads/t_race", test::ScriptedAnswer::json(200, QJsonObject{{"thread", finished}}));
         peer.enqueue("POST", "/v1/threads/t_race/messages",
                      test::ScriptedAnswer(200)
                          .header("Content-Type", "text/event-stream")
@@ -1257,6 +1415,8 @@ private Q_SLOTS:
 
         const QJsonObject record{{"id", "t_late"}, {"environmentId", "env-standin"}, {"title", "Start"},
                                  {"status", "completed"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        // A cut run's end is confirmed by the thread's record: the run is over.
+        peer.always("GET", "/v1/threads/t_late", test::ScriptedAnswer::json(200, QJsonObject{{"thread", record}}));
         const std::unique_ptr<VorlixView> opened = openStored(Thread::fromJson(record));
         QVERIFY(opened);
         VorlixView &view = *opened;

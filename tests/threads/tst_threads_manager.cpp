@@ -853,8 +853,9 @@ private Q_SLOTS:
     // A reply that ends without its final content, unstopped, once the service was answering,
     // keeps what it showed as a reply with its steps, and the caller hears how it ended: the
     // service's error event as the service's error, a failed connection as a cut with the
-    // failure's own description, an answer the service ended (after the run's completion, an end
-    // marker, or neither) as nothing at all. A send refused before any answer comes back with its
+    // failure's own description, an answer the service ended (after the run's completion or an
+    // end marker) as nothing at all, and one that closed without either as unconfirmed, also when
+    // its text came whole in text events. A send refused before any answer comes back with its
     // own failure and keeps nothing, and so does an answer without any event.
     void replyEndsKeepWhatTheyShowed_data()
     {
@@ -865,7 +866,11 @@ private Q_SLOTS:
                                                        << "service: The task stopped with an error: Unknown error";
         QTest::newRow("stream.error") << "stream.error" << "service: The task stopped with an error: gone";
         QTest::newRow("stream.completed without the reply") << "completed" << "returned none";
-        QTest::newRow("closed before the run completed") << "end" << "returned none";
+        QTest::newRow("closed before the run completed")
+            << "end" << "unconfirmed: The reply may be cut off: the connection closed before the end of the run.";
+        QTest::newRow("text events, closed before the run completed")
+            << "text events" << "unconfirmed: The reply may be cut off: the connection closed before the end of the run.";
+        QTest::newRow("text events, then the end marker") << "text events, done marker" << "returned The first part";
         QTest::newRow("end marker") << "done marker" << "returned none";
         QTest::newRow("no events") << "no events" << "empty: The service ended its answer without a reply.";
         QTest::newRow("JSON error under success") << "json error" << "service: The task stopped with an error: busy";
@@ -881,8 +886,12 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         ThreadsManager store;
         store.setCurrentThread(threadRecord("thr_1"));
-        QByteArray events = dataLine(itemEvent({{"type", "reasoning"}, {"content", "plan"}}))
-            + dataLine(itemEvent({{"type", "text"}, {"content", "The first part"}}));
+        QByteArray events = dataLine(itemEvent({{"type", "reasoning"}, {"content", "plan"}}));
+        if (end.startsWith(u"text events"))
+            events += dataLine(QJsonObject{{"type", "response.output_text.delta"}, {"delta", QJsonObject{{"text", "The first"}}}})
+                + dataLine(QJsonObject{{"type", "response.output_text.delta"}, {"delta", QJsonObject{{"text", " part"}}}});
+        else
+            events += dataLine(itemEvent({{"type", "text"}, {"content", "The first part"}}));
         if (end == "error")
             events += dataLine(QJsonObject{{"type", "error"}, {"message", "upstream exploded"}});
         else if (end == "error without message")
@@ -891,7 +900,7 @@ private Q_SLOTS:
             events += dataLine(QJsonObject{{"type", "stream.error"}, {"message", "gone"}});
         else if (end == "completed")
             events += dataLine(QJsonObject{{"type", "stream.completed"}, {"run", QJsonObject{{"id", "r1"}, {"status", "completed"}}}});
-        else if (end == "done marker")
+        else if (end == "done marker" || end == "text events, done marker")
             events += "data: [DONE]\n\n";
         ScriptedAnswer answer = end == "drop early" ? ScriptedAnswer::closeAfterRequest()
                                                     : ScriptedAnswer(200).header("Content-Type", "text/event-stream");
@@ -921,6 +930,8 @@ private Q_SLOTS:
             said = QStringLiteral("cut: ") + error.description();
         } catch (const EmptyReply &error) {
             said = QStringLiteral("empty: ") + error.description();
+        } catch (const UnconfirmedReplyEnd &error) {
+            said = QStringLiteral("unconfirmed: ") + error.description();
         } catch (const APIError &error) {
             said = (error.kind() == APIError::Kind::streamError ? QStringLiteral("service: ") : QStringLiteral("api: "))
                 + error.description();
