@@ -7,10 +7,13 @@
 #include "files/UnifiedFilePreviewView.h"
 #include "service/FilesManager.h"
 
+#include <QElapsedTimer>
 #include <QRect>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -18,8 +21,9 @@
 namespace brevanto::bench {
 
 // Opens the file preview of `bytes` (named `name`, whose extension picks the viewer) inside
-// `window` to the end of its first paint, then makes it wider and narrower again, each painted;
-// the best nanoseconds of `runs` runs for the opening and for the two resizes together.
+// `window` to the end of its first paint with the whole file shown, then makes it wider and
+// narrower again, each painted; the best nanoseconds of `runs` runs for the opening and for the two
+// resizes together.
 inline std::pair<double, double> openAndResize(const QByteArray &bytes, const QString &name, QWidget &window, int runs = 5)
 {
     AppState appState;
@@ -37,6 +41,8 @@ inline std::pair<double, double> openAndResize(const QByteArray &bytes, const QS
             view->setGeometry(narrow);
             view->show();
             view->setOnScreen(true);
+            // A long file is read on a worker: until it shows whole.
+            turnUntil([&] { return view->viewer() && !view->isReading(); }, QEventLoop::AllEvents);
             view->repaint();
         }));
         settle();
@@ -48,6 +54,77 @@ inline std::pair<double, double> openAndResize(const QByteArray &bytes, const QS
         }));
     }
     return {open, resize};
+}
+
+// Lets the workers end and what they hand back (and the views deleted later) go, before the next
+// measurement.
+inline void settleWorkers()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The longest wait of the event loop (see longestWait) while the file preview of `bytes` (named
+// `name`) opens inside `window`, from its making until `shown` holds of it (then painted once
+// more); `*shownAfter` gets the nanoseconds until then. The preview is closed and the workers let
+// end afterwards.
+inline double openingWait(const QByteArray &bytes, const QString &name, QWidget &window,
+                          const std::function<bool(UnifiedFilePreviewView &)> &shown, double *shownAfter)
+{
+    static AppState appState;
+    std::unique_ptr<UnifiedFilePreviewView> view;
+    QElapsedTimer clock;
+    const double waited = longestWait(
+        [&] {
+            clock.start();
+            view = std::make_unique<UnifiedFilePreviewView>(
+                FilePreviewSource::directData(name, bytes, name.section(QLatin1Char('.'), -1)), appState,
+                FilesManager::shared(), std::function<void()>{}, &window);
+            view->setGeometry(window.rect());
+            view->show();
+            view->setOnScreen(true);
+        },
+        [&] {
+            if (!shown(*view))
+                return false;
+            view->repaint();
+            return true;
+        });
+    *shownAfter = double(clock.nsecsElapsed());
+    view.reset();
+    settleWorkers();
+    return waited;
+}
+
+// Opens the preview of `small` and of `large` (named `name`) in turn, three times each, until
+// `shown(view, isLarge)` holds; prints the best of each and "ratio <what> main-thread block <sizes>:
+// X", the longest waits' ratio.
+inline void compareOpenings(const char *what, const char *sizes, const QByteArray &large, const QByteArray &small,
+                            const QString &name, QWidget &window,
+                            const std::function<bool(UnifiedFilePreviewView &, bool large)> &shown)
+{
+    double largeWait = 1e300;
+    double smallWait = 1e300;
+    double largeShown = 1e300;
+    double smallShown = 1e300;
+    for (int turn = 0; turn < 3; ++turn) {
+        double after = 0;
+        smallWait = std::min(smallWait, openingWait(small, name, window, [&](UnifiedFilePreviewView &view) {
+            return shown(view, false);
+        }, &after));
+        smallShown = std::min(smallShown, after);
+        largeWait = std::min(largeWait, openingWait(large, name, window, [&](UnifiedFilePreviewView &view) {
+            return shown(view, true);
+        }, &after));
+        largeShown = std::min(largeShown, after);
+    }
+    std::printf("%s, %s: the large file (%.1f MB) whole on screen after %.0f ms, the window waited at most "
+                "%.1f ms; the small one (%.2f MB) after %.0f ms, at most %.1f ms\n",
+                what, sizes, large.size() / 1e6, largeShown / 1e6, largeWait / 1e6, small.size() / 1e6,
+                smallShown / 1e6, smallWait / 1e6);
+    std::printf("ratio %s main-thread block %s: %.2f\n", what, sizes, largeWait / smallWait);
+    std::fflush(stdout);
 }
 
 } // namespace brevanto::bench

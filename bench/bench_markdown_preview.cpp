@@ -15,6 +15,7 @@
 // Then "ratio markdown code block end 100k lines/10k lines": the same for a document that is one
 // code block of 100,000 lines, over one of 10,000 lines; the goal is at most 2 as well.
 #include "BenchTiming.h"
+#include "MarkdownDocuments.h"
 #include "PreviewOpening.h"
 #include "files/FilePreviewSource.h"
 #include "files/UnifiedFilePreviewView.h"
@@ -38,37 +39,9 @@ using namespace brevanto;
 
 namespace {
 
+using bench::realisticDocument;
 using bench::settle;
 using bench::timed;
-
-QString realisticDocument(qsizetype bytes)
-{
-    QString out;
-    QTextStream stream(&out);
-    stream << "# Operations handbook\n\n";
-    for (int section = 0; out.size() < bytes; ++section) {
-        stream << "## " << section + 1 << ". Service " << section << " and its rollout\n\n"
-               << "The service **" << section << "** moved to the new cluster last week. Its owners checked the "
-               << "dashboards, the `deploy` job and [the runbook](https://example.com/runbook/" << section
-               << ") before they switched the traffic over.\n\n"
-               << "Nothing in the logs pointed to a problem, and the error budget held.\n\n"
-               << "### Steps\n\n"
-               << "- drain the old nodes with `kubectl drain`\n"
-               << "- watch the **latency** panel for ten minutes\n"
-               << "- keep the old release for a day\n"
-               << "1. tag the release\n"
-               << "2. roll it out to one zone\n"
-               << "3. then to the rest\n\n"
-               << "```bash\n"
-               << "kubectl rollout status deploy/service-" << section << "\n"
-               << "kubectl get pods -l app=service-" << section << " -o wide\n"
-               << "curl -fsS https://service-" << section << ".internal/health\n"
-               << "```\n\n";
-        if (section % 5 == 4)
-            stream << "---\n\n";
-    }
-    return out;
-}
 
 QString listLines(int lines)
 {
@@ -180,6 +153,7 @@ double toTheEnd(const QString &text, QWidget &window, int runs)
         view.setGeometry(0, 0, 900, 800);
         view.show();
         view.setOnScreen(true);
+        bench::turnUntil([&] { return view.viewer() && !view.isReading(); }, QEventLoop::AllEvents);
         view.repaint();
         settle();
         auto *scroll = qobject_cast<QAbstractScrollArea *>(view.viewer());

@@ -11,6 +11,7 @@
 // making until its thumbnail is painted (best of 7 turns each), and the memory the bubble keeps
 // for its picture.
 #include "BenchTiming.h"
+#include "PreviewOpening.h"
 #include "app/state/AppState.h"
 #include "files/FilePreviewSource.h"
 #include "files/UnifiedFilePreviewView.h"
@@ -23,10 +24,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,7 +34,6 @@
 #include <functional>
 
 using namespace brevanto;
-using bench::longestWait;
 
 namespace {
 
@@ -80,14 +78,6 @@ double mainThreadWork(const std::function<void()> &start, const std::function<bo
     return double(threadTime() - from);
 }
 
-void settle()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    for (int turn = 0; turn < 10; ++turn)
-        QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,53 +89,16 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(1200, 800);
     window.show();
-    AppState appState;
 
     // ---- The file preview ----
     std::printf("making a 100 MP PNG and a 1 MP PNG...\n");
     std::fflush(stdout);
     const QByteArray large = pictureBytes(QSize(10000, 10000), "PNG");
     const QByteArray small = pictureBytes(QSize(1000, 1000), "PNG");
-    const auto openPreview = [&](const QByteArray &png, double *shownAfter) {
-        std::unique_ptr<UnifiedFilePreviewView> view;
-        QElapsedTimer clock;
-        const double waited = longestWait(
-            [&] {
-                clock.start();
-                view = std::make_unique<UnifiedFilePreviewView>(
-                    FilePreviewSource::directData(QStringLiteral("scan.png"), png, QStringLiteral("png")), appState,
-                    FilesManager::shared(), std::function<void()>{}, &window);
-                view->setGeometry(window.rect());
-                view->show();
-                view->setOnScreen(true);
-            },
-            [&] {
-                if (!qobject_cast<ZoomableImageView *>(view->viewer()))
-                    return false;
-                view->repaint();
-                return true;
-            });
-        *shownAfter = double(clock.nsecsElapsed());
-        view.reset();
-        settle();
-        return waited;
-    };
-    double largeWait = 1e300;
-    double smallWait = 1e300;
-    double largeShown = 1e300;
-    double smallShown = 1e300;
-    for (int turn = 0; turn < 3; ++turn) {
-        double shown = 0;
-        largeWait = std::min(largeWait, openPreview(large, &shown));
-        largeShown = std::min(largeShown, shown);
-        smallWait = std::min(smallWait, openPreview(small, &shown));
-        smallShown = std::min(smallShown, shown);
-    }
-    std::printf("picture preview: 100 MP PNG (%.1f MB) on screen after %.0f ms, the window waited at most %.1f ms; "
-                "1 MP PNG after %.1f ms, waited at most %.1f ms\n",
-                large.size() / 1e6, largeShown / 1e6, largeWait / 1e6, smallShown / 1e6, smallWait / 1e6);
-    std::printf("ratio picture main-thread block 100 MP PNG/1 MP PNG: %.2f\n", largeWait / smallWait);
-    std::fflush(stdout);
+    bench::compareOpenings("picture", "100 MP PNG/1 MP PNG", large, small, QStringLiteral("scan.png"), window,
+                           [](UnifiedFilePreviewView &view, bool) {
+                               return qobject_cast<ZoomableImageView *>(view.viewer()) != nullptr;
+                           });
 
     // ---- A photo in a message ----
     std::printf("making a 48 MP JPEG and a 1 MP JPEG...\n");
@@ -174,7 +127,7 @@ int main(int argc, char **argv)
         const auto *picture = bubble->findChild<PictureView *>();
         *kept = picture ? picture->image().sizeInBytes() : 0;
         bubble.reset();
-        settle();
+        bench::settleWorkers();
         return worked;
     };
     double work48 = 1e300;

@@ -19,17 +19,25 @@ const QString &undecodable()
     return text;
 }
 
-// The file's text, or the words that say it is not UTF-8. No other encoding is tried.
+// The file's text, or the words that say it is not UTF-8.
 QString decoded(QByteArrayView bytes, bool *valid = nullptr)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
+    std::optional<QString> text = TextFileView::utf8(bytes);
     if (valid)
-        *valid = !decoder.hasError();
-    return decoder.hasError() ? undecodable() : text;
+        *valid = text.has_value();
+    return text ? std::move(*text) : undecodable();
 }
 
 } // namespace
+
+std::optional<QString> TextFileView::utf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 QList<qsizetype> TextFileView::pieceCuts(QStringView line)
 {

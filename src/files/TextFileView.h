@@ -5,6 +5,8 @@
 
 #include <QFutureWatcher>
 
+#include <optional>
+
 namespace brevanto {
 
 // A text file in the preview: plain text in the monospaced 14-point font, selectable by mouse and
@@ -31,6 +33,9 @@ public:
 
     // Whether the whole file shows (else its start, while the rest is read).
     bool isComplete() const { return m_complete; }
+
+    // A file's bytes read as UTF-8; nothing when they are not. No other encoding is tried.
+    static std::optional<QString> utf8(QByteArrayView bytes);
 
     // Where the pieces of one long line (of `line` characters) begin after its start, in order.
     static QList<qsizetype> pieceCuts(QStringView line);

@@ -37,8 +37,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QStringDecoder>
 #include <QToolButton>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -214,6 +214,21 @@ QCoro::Task<> UnifiedFilePreviewView::loadFileData()
     refresh();
 }
 
+namespace {
+
+// What of a long markdown file shows at once: its lines within the first this many bytes.
+constexpr qsizetype documentStartBytes = 64 * 1024;
+// A document of more blocks than this is placed at the view's width away from the main thread too.
+constexpr qsizetype blocksPlacedHere = 20000;
+
+// The file's text; a document that is no UTF-8 is empty.
+QString documentText(QByteArrayView bytes)
+{
+    return TextFileView::utf8(bytes).value_or(QString());
+}
+
+} // namespace
+
 QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
 {
     using Viewer = FilePreviewSource::Viewer;
@@ -228,15 +243,11 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
     case Viewer::html:
         return new HTMLPreviewView(data, m_source.environmentId(), m_source.previewBasePath(), m_files,
                                    [this] { download(); });
-    case Viewer::markdown: {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        QString text = decoder.decode(data);
-        if (decoder.hasError())
-            text.clear();
+    case Viewer::markdown:
         // The document view, given where the file lives, so its pictures load from beside it; laid
-        // out as far as it shows, so a file of megabytes opens at once.
-        return new DocumentScrollView(new EnhancedMarkdownText(text, m_source.environmentId(), m_source.previewBasePath()));
-    }
+        // out as far as it shows. A longer file is read in the background (`readDocument`).
+        return new DocumentScrollView(
+            new EnhancedMarkdownText(documentText(data), m_source.environmentId(), m_source.previewBasePath()));
     case Viewer::text:
         // Shown as it is: never read as markup.
         return new TextFileView(data);
@@ -244,6 +255,70 @@ QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
         break;
     }
     return nullptr;
+}
+
+QCoro::Task<> UnifiedFilePreviewView::readDocument(QByteArray data)
+{
+    QPointer<UnifiedFilePreviewView> self(this);
+    const std::shared_ptr<const EnhancedMarkdownText::Measures> measures = EnhancedMarkdownText::measures();
+    const PictureReader::StopFlag stop = m_stopReading;
+    const auto stopped = [stop] { return stop->load(std::memory_order_relaxed); };
+    // The whole is read on a worker; a long file's start on another, and shown while the whole is
+    // read (its lines are the whole's first lines, cut at a line end, so its blocks are the whole's
+    // first blocks). Each future is a statement of its own (see readPicture).
+    QFuture<std::shared_ptr<EnhancedMarkdownText::Prepared>> whole = QtConcurrent::run([data, measures, stopped] {
+        return EnhancedMarkdownText::prepare(documentText(data), *measures, stopped);
+    });
+    const qsizetype startEnd = data.size() > 2 * documentStartBytes ? data.lastIndexOf('\n', documentStartBytes) : -1;
+    if (startEnd > 0) {
+        QFuture<std::shared_ptr<EnhancedMarkdownText::Prepared>> start =
+            QtConcurrent::run([data, startEnd, measures, stopped] {
+                const std::optional<QString> text = TextFileView::utf8(QByteArrayView(data).first(startEnd));
+                return text ? EnhancedMarkdownText::prepare(*text, *measures, stopped) : nullptr;
+            });
+        std::shared_ptr<EnhancedMarkdownText::Prepared> shown = co_await start;
+        if (!self)
+            co_return;
+        if (shown && !whole.isFinished())
+            showViewer(new DocumentScrollView(new EnhancedMarkdownText(std::move(shown), m_source.environmentId(),
+                                                                       m_source.previewBasePath())));
+    }
+    std::shared_ptr<EnhancedMarkdownText::Prepared> prepared = co_await whole;
+    if (!self || !prepared)
+        co_return;
+    auto *scroll = qobject_cast<DocumentScrollView *>(m_viewer);
+    if (scroll && prepared->blockCount() > blocksPlacedHere) {
+        // Placed at the width the start shows at, on a worker too; again if the window was resized
+        // meanwhile.
+        for (;;) {
+            const int width = scroll->documentWidth();
+            const QMargins margins(DocumentScrollView::margin, DocumentScrollView::margin, DocumentScrollView::margin,
+                                   DocumentScrollView::margin);
+            QFuture<void> placing = QtConcurrent::run([prepared, width, margins] {
+                EnhancedMarkdownText::placeAt(*prepared, width, margins);
+            });
+            co_await placing;
+            if (!self)
+                co_return;
+            if (scroll->documentWidth() == width)
+                break;
+        }
+    }
+    auto *document =
+        new EnhancedMarkdownText(std::move(prepared), m_source.environmentId(), m_source.previewBasePath());
+    m_reading = false;
+    if (scroll)
+        scroll->replaceDocument(document);
+    else
+        showViewer(new DocumentScrollView(document));
+    Q_EMIT contentChanged();
+}
+
+void UnifiedFilePreviewView::showViewer(QWidget *viewer)
+{
+    m_viewer = viewer;
+    m_stack->addWidget(m_viewer);
+    refresh();
 }
 
 QCoro::Task<> UnifiedFilePreviewView::readPicture(QByteArray data)
@@ -256,18 +331,16 @@ QCoro::Task<> UnifiedFilePreviewView::readPicture(QByteArray data)
     // A preview closed meanwhile takes nothing of it.
     if (!self)
         co_return;
-    m_readingPicture = false;
+    m_reading = false;
     if (picture.outcome == ReadPicture::Outcome::shown) {
-        m_viewer = new ZoomableImageView(std::move(data), picture, this);
+        showViewer(new ZoomableImageView(std::move(data), picture, this));
     } else {
         // Bytes this viewer cannot read may still open elsewhere: offered like every other
         // failed preview.
-        m_viewer = fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
+        showViewer(fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
                                               L("preview_failed"), 16, L("preview_unable_to_decode_image"),
-                                              L("preview_download_instead"), [this] { download(); });
+                                              L("preview_download_instead"), [this] { download(); }));
     }
-    m_stack->addWidget(m_viewer);
-    refresh();
 }
 
 void UnifiedFilePreviewView::refresh()
@@ -283,19 +356,23 @@ void UnifiedFilePreviewView::refresh()
         m_stack->setCurrentWidget(m_errorView);
         break;
     case Content::viewer:
-        if (!m_viewer && !m_readingPicture) {
-            if (FilePreviewSource::viewerFor(m_source.previewExtension()) == FilePreviewSource::Viewer::image) {
-                m_readingPicture = true;
+        if (!m_viewer && !m_reading) {
+            const FilePreviewSource::Viewer kind = FilePreviewSource::viewerFor(m_source.previewExtension());
+            if (kind == FilePreviewSource::Viewer::image) {
+                m_reading = true;
                 readPicture(*m_fileData);
+            } else if (kind == FilePreviewSource::Viewer::markdown && m_fileData->size() > documentStartBytes) {
+                m_reading = true;
+                readDocument(*m_fileData);
             } else {
                 m_viewer = makeViewer(*m_fileData);
                 if (m_viewer)
                     m_stack->addWidget(m_viewer);
             }
         }
-        // A picture is read away from the main thread; the window answers, and the preview
-        // closes, meanwhile.
-        m_stack->setCurrentWidget(m_viewer ? m_viewer : m_readingPicture ? m_loadingView : m_unavailableView);
+        // A picture or a document is read away from the main thread; the window answers, and the
+        // preview closes, meanwhile.
+        m_stack->setCurrentWidget(m_viewer ? m_viewer : m_reading ? m_loadingView : m_unavailableView);
         break;
     case Content::unavailable:
         m_stack->setCurrentWidget(m_unavailableView);

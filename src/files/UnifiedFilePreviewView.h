@@ -38,8 +38,9 @@ public:
     bool isDownloading() const { return m_isDownloading; }
     // The viewer widget shown for the bytes, when there is one (a picture's once it is read).
     QWidget *viewer() const { return m_viewer; }
-    // A picture's bytes are being read; "Loading preview..." shows meanwhile.
-    bool isReadingPicture() const { return m_readingPicture; }
+    // The file is being read away from the main thread (a picture, a markdown document):
+    // "Loading preview..." shows meanwhile, or the start of a long document.
+    bool isReading() const { return m_reading; }
 
     QCoro::Task<> loadFileData();
     // Download: with bytes, a copy at once; else the bytes are fetched first.
@@ -62,6 +63,8 @@ private:
     // What reads the keys of the viewer on show (the view that scrolls the file), if anything.
     QWidget *viewerKeys() const;
     QCoro::Task<> readPicture(QByteArray data);
+    QCoro::Task<> readDocument(QByteArray data);
+    void showViewer(QWidget *viewer);
     void saveAndShare(const QByteArray &data);
     QCoro::Task<> downloadAndShare();
     void attachToTask(const QByteArray &data);
@@ -82,8 +85,8 @@ private:
     QLabel *m_errorText = nullptr;
     QWidget *m_unavailableView;
     QWidget *m_viewer = nullptr;
-    bool m_readingPicture = false;
-    // Stops the reading of the picture when the preview closes first.
+    bool m_reading = false;
+    // Stops the reading of the file when the preview closes first.
     PictureReader::StopFlag m_stopReading = PictureReader::makeStopFlag();
     BusyIndicator *m_downloadSpinner;
     QWidget *m_menuButton;

@@ -19,6 +19,11 @@ DocumentScrollView::DocumentScrollView(EnhancedMarkdownText *document, QWidget *
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(20);
+    takeDocument();
+}
+
+void DocumentScrollView::takeDocument()
+{
     m_document->setParent(viewport());
     m_document->setContentsMargins(margin, margin, margin, margin);
     m_document->setLaidOutOnDemand(true);
@@ -26,6 +31,28 @@ DocumentScrollView::DocumentScrollView(EnhancedMarkdownText *document, QWidget *
     // again once the event that did it is over.
     connect(m_document, &EnhancedMarkdownText::documentHeightChanged, this, &DocumentScrollView::place,
             Qt::QueuedConnection);
+}
+
+void DocumentScrollView::replaceDocument(EnhancedMarkdownText *document)
+{
+    // The block at the top of the view is the same block in the new document: a file's start
+    // reads as the first blocks of the whole.
+    const qreal value = verticalScrollBar()->value();
+    m_anchor.reset();
+    if (m_document->layoutWidth() > 0 && !m_document->blocks().isEmpty() && !document->blocks().isEmpty()) {
+        const int block = std::min(m_document->blockAt(value), int(document->blocks().size()) - 1);
+        m_anchor = Anchor{block, m_document->blockTop(block) - value};
+    }
+    delete m_document;
+    m_document = document;
+    takeDocument();
+    place();
+    m_document->show();
+}
+
+int DocumentScrollView::documentWidth() const
+{
+    return std::min(viewport()->width(), maximumTextWidth + 2 * margin);
 }
 
 bool DocumentScrollView::viewportEvent(QEvent *event)
@@ -73,7 +100,7 @@ void DocumentScrollView::placeOnce()
     QScopedValueRollback placing(m_placing, true);
     const int viewHeight = viewport()->height();
     const int available = viewport()->width();
-    const int width = std::min(available, maximumTextWidth + 2 * margin);
+    const int width = documentWidth();
     QScrollBar *bar = verticalScrollBar();
     const qreal value = bar->value();
 
@@ -86,7 +113,14 @@ void DocumentScrollView::placeOnce()
     qreal anchorOffset = 0;
     qreal anchorShare = 0;
     const qreal oldWidth = m_document->layoutWidth();
-    if (oldWidth > 0 && !m_document->blocks().isEmpty()) {
+    // A document that took the place of the one shown keeps the block the person read, even at
+    // the end of what showed before.
+    const bool replaced = m_anchor.has_value();
+    if (m_anchor) {
+        anchor = m_anchor->block;
+        anchorOffset = m_anchor->offset;
+        m_anchor.reset();
+    } else if (oldWidth > 0 && !m_document->blocks().isEmpty()) {
         anchor = m_document->blockAt(value);
         anchorSection = m_document->sectionAt(anchor, value);
         bool found = false;
@@ -115,8 +149,8 @@ void DocumentScrollView::placeOnce()
     // some more turns of the wheel, the bar at its end all along. A view at its start (Home) stays
     // at the start: a block on screen below blocks standing at estimates (a code block or a rule
     // laid out before a resize) is no place to keep, the top is.
-    const bool atEnd = bar->maximum() > 0 && value >= bar->maximum();
-    const bool atStart = value <= 0;
+    const bool atEnd = !replaced && bar->maximum() > 0 && value >= bar->maximum();
+    const bool atStart = !replaced && value <= 0;
 
     qreal top = value;
     for (int pass = 0; pass < 4; ++pass) {

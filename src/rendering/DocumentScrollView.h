@@ -2,6 +2,8 @@
 
 #include <QAbstractScrollArea>
 
+#include <optional>
+
 namespace brevanto {
 
 class EnhancedMarkdownText;
@@ -21,6 +23,11 @@ public:
     explicit DocumentScrollView(EnhancedMarkdownText *document, QWidget *parent = nullptr);
 
     EnhancedMarkdownText *document() const { return m_document; }
+    // Shows `document` in place of the one shown, which it takes further (the whole of a file whose
+    // start was shown): the block at the top of the view stays where it stands. Takes it as its own.
+    void replaceDocument(EnhancedMarkdownText *document);
+    // The width the document is laid out at in this view.
+    int documentWidth() const;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -28,12 +35,20 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
+    void takeDocument();
     // Lays out what the view shows and places the document under it.
     void place();
     void placeOnce();
 
     EnhancedMarkdownText *m_document;
     bool m_placing = false;
+    // The block to keep at its place in the view at the next placing, and how far below the view's
+    // top it stands, when the document shown was replaced.
+    struct Anchor {
+        int block = 0;
+        qreal offset = 0;
+    };
+    std::optional<Anchor> m_anchor;
 };
 
 } // namespace brevanto

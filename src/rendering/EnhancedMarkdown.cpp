@@ -69,9 +69,14 @@ std::optional<ImageMatch> findImage(QStringView line)
 
 class DocumentParser {
 public:
-    QList<EnhancedMarkdownBlock> run(const QString &text)
+    QList<EnhancedMarkdownBlock> run(const QString &text, const std::function<bool()> &stopped)
     {
+        qsizetype lines = 0;
         for (QStringView line : QStringView(text).tokenize(u'\n')) {
+            // Asked now and then whether the document is still wanted: one of a hundred megabytes
+            // takes a second to read.
+            if (stopped && ++lines % 4096 == 0 && stopped())
+                return {};
             // CRLF documents read as their LF twins.
             if (line.endsWith(u'\r'))
                 line.chop(1);
@@ -178,9 +183,9 @@ private:
 
 } // namespace
 
-QList<EnhancedMarkdownBlock> parseEnhancedMarkdown(const QString &text)
+QList<EnhancedMarkdownBlock> parseEnhancedMarkdown(const QString &text, const std::function<bool()> &stopped)
 {
-    return DocumentParser().run(text);
+    return DocumentParser().run(text, stopped);
 }
 
 bool isDashRule(QStringView text)

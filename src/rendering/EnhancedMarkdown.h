@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace brevanto {
@@ -36,8 +37,9 @@ struct EnhancedMarkdownBlock {
 };
 
 // Cuts a document into flat blocks, line by line: fences, image lines, rules, three heading
-// levels, bullet and numbered items, paragraphs. Never fails. Lines may end in CRLF.
-QList<EnhancedMarkdownBlock> parseEnhancedMarkdown(const QString &text);
+// levels, bullet and numbered items, paragraphs. Never fails. Lines may end in CRLF. When
+// `stopped` says so (it is asked every few thousand lines), the parse ends with no blocks.
+QList<EnhancedMarkdownBlock> parseEnhancedMarkdown(const QString &text, const std::function<bool()> &stopped = {});
 
 // True when every character is the rule's mark or a plain space (also for the empty text).
 bool isDashRule(QStringView text);

@@ -16,6 +16,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 namespace brevanto {
@@ -327,6 +329,12 @@ void layOutNextCodePiece(Flow &flow, const QString &text, qsizetype limit, const
     }
 }
 
+// Blocks stand in chunks of this many, each chunk shifted as a whole: a block laid out taller or
+// shorter than its estimate moves the blocks after it in its chunk one by one and the later chunks
+// by their shift, so that laying out what shows costs the same in a document of a million blocks as
+// in one of a hundred.
+constexpr size_t chunkSize = 1024;
+
 // What an estimate of a block's height reads of its font, measured once per font.
 struct FontMeasure {
     qreal lineHeight = 0;
@@ -385,9 +393,12 @@ struct EnhancedMarkdownText::Item {
     qreal flowWidth = -1;
     std::unique_ptr<QTextLayout> marker;
     qreal markerWidth = 0;
+    // An image block with a reference, and its view once the document is shown.
+    bool hasImage = false;
     MarkdownImageView *image = nullptr;
-    QRectF rect;
-    QPointF textOrigin;
+    // Where the block and its text stand, below the shift of its chunk (see chunkSize).
+    QRectF placedRect;
+    QPointF placedOrigin;
     qreal scroll = 0;
     qreal overflow = 0;
 
@@ -396,7 +407,7 @@ struct EnhancedMarkdownText::Item {
         return type != Type::image && type != Type::horizontalRule && type != Type::codeBlock;
     }
     // An image block without a reference takes no space.
-    bool takesSpace() const { return type != Type::image || image; }
+    bool takesSpace() const { return type != Type::image || hasImage; }
     // Whether the block holds lines for the document's `width`.
     bool laidOutAt(qreal width) const
     {
@@ -465,6 +476,7 @@ struct EnhancedMarkdownText::Item {
         if (textMade)
             return;
         textMade = true;
+        font = blockFont(type);
         if (type == Type::codeBlock) {
             // Code as written: no inline spans, its own line breaks kept.
             code = QString(block.content).replace(u'\n', QChar::LineSeparator);
@@ -532,7 +544,8 @@ struct EnhancedMarkdownText::Item {
         case Type::horizontalRule:
             return ruleInset * 2 + 1;
         case Type::image:
-            return image ? image->heightForWidth(int(inner)) : 0;
+            // Until its view is made, it stands as its view does while the picture loads.
+            return image ? image->heightForWidth(int(inner)) : hasImage ? MarkdownImageView::loadingHeight : 0;
         case Type::codeBlock: {
             if (sections.empty())
                 return (breaks + 1) * measure.lineHeight + 2 * codeInset;
@@ -559,32 +572,69 @@ struct EnhancedMarkdownText::Item {
     }
 };
 
-EnhancedMarkdownText::EnhancedMarkdownText(const QString &content, const std::optional<QString> &environmentId,
-                                           const std::optional<QString> &basePath, QWidget *parent)
-    : QWidget(parent)
-    , m_content(content)
-    , m_environmentId(environmentId)
-    , m_basePath(basePath)
+struct EnhancedMarkdownText::Measures {
+    FontMeasure body;
+    FontMeasure heading1;
+    FontMeasure heading2;
+    FontMeasure heading3;
+    FontMeasure code;
+    qreal bulletWidth = 0;
+};
+
+EnhancedMarkdownText::Prepared::~Prepared()
 {
-    setMouseTracking(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    m_blocks = parseEnhancedMarkdown(content);
-    build();
+    freeAway(std::move(items), std::move(blocks));
 }
 
-EnhancedMarkdownText::~EnhancedMarkdownText() = default;
-
-void EnhancedMarkdownText::build()
+qsizetype EnhancedMarkdownText::Prepared::blockCount() const
 {
+    return blocks.size();
+}
+
+void EnhancedMarkdownText::freeAway(std::vector<std::unique_ptr<Item>> items, QList<EnhancedMarkdownBlock> blocks)
+{
+    // Freeing a million blocks holds a thread a third of a second: a long document's go on a worker.
+    constexpr size_t freedHere = 20000;
+    if (items.size() <= freedHere || QThread::currentThread() != QCoreApplication::instance()->thread())
+        return;
+    auto garbage = std::make_shared<std::pair<std::vector<std::unique_ptr<Item>>, QList<EnhancedMarkdownBlock>>>(
+        std::move(items), std::move(blocks));
+    QThreadPool::globalInstance()->start([garbage]() mutable { garbage.reset(); });
+}
+
+std::shared_ptr<const EnhancedMarkdownText::Measures> EnhancedMarkdownText::measures()
+{
+    static const std::shared_ptr<const Measures> measured = [] {
+        auto out = std::make_shared<Measures>();
+        out->body = measureOf(blockFont(Type::paragraph));
+        out->heading1 = measureOf(blockFont(Type::heading1));
+        out->heading2 = measureOf(blockFont(Type::heading2));
+        out->heading3 = measureOf(blockFont(Type::heading3));
+        out->code = codeMeasureOf(blockFont(Type::codeBlock));
+        out->bulletWidth = QFontMetricsF(Fonts::system(15)).horizontalAdvance(QStringLiteral("\u2022"));
+        return out;
+    }();
+    return measured;
+}
+
+std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepare(const QString &content,
+                                                                             const Measures &measures,
+                                                                             const std::function<bool()> &stopped)
+{
+    auto prepared = std::make_shared<Prepared>();
+    prepared->blocks = parseEnhancedMarkdown(content, stopped);
+    if (stopped && stopped())
+        return nullptr;
     // Only what an estimate of each block's height needs; a block's text is made when it is first
     // laid out.
-    m_items.reserve(m_blocks.size());
-    m_firstShown = size_t(m_blocks.size());
-    static const FontMeasure codeMeasure = codeMeasureOf(blockFont(Type::codeBlock));
-    for (int index = 0; index < m_blocks.size(); ++index) {
-        const EnhancedMarkdownBlock &block = m_blocks.at(index);
+    const QList<EnhancedMarkdownBlock> &blocks = prepared->blocks;
+    std::vector<std::unique_ptr<Item>> &items = prepared->items;
+    items.reserve(blocks.size());
+    prepared->firstShown = size_t(blocks.size());
+    for (int index = 0; index < blocks.size(); ++index) {
+        if (stopped && index % 4096 == 4095 && stopped())
+            return nullptr;
+        const EnhancedMarkdownBlock &block = blocks.at(index);
         auto item = std::make_unique<Item>();
         item->type = block.type;
         item->block = index;
@@ -592,14 +642,12 @@ void EnhancedMarkdownText::build()
         case Type::horizontalRule:
             break;
         case Type::image:
-            if (block.imagePath) {
-                item->image = new MarkdownImageView(*block.imagePath, block.content, m_environmentId, m_basePath, this);
-                connect(item->image, &MarkdownImageView::heightChanged, this, &EnhancedMarkdownText::imageResized);
-            }
+            item->hasImage = block.imagePath.has_value();
+            if (item->hasImage)
+                prepared->images.append(index);
             break;
         case Type::codeBlock: {
-            item->font = blockFont(block.type);
-            item->measure = codeMeasure;
+            item->measure = measures.code;
             const QStringView code(block.content);
             item->characters = code.size();
             for (qsizetype lineStart = 0; lineStart <= code.size();) {
@@ -614,7 +662,6 @@ void EnhancedMarkdownText::build()
             break;
         }
         default:
-            item->font = blockFont(block.type);
             item->characters = block.content.size();
             for (const QChar c : block.content) {
                 if (c == u'\n')
@@ -625,24 +672,74 @@ void EnhancedMarkdownText::build()
             break;
         }
         if (item->hasText()) {
-            static const FontMeasure bodyMeasure = measureOf(blockFont(Type::paragraph));
-            static const FontMeasure heading1 = measureOf(blockFont(Type::heading1));
-            static const FontMeasure heading2 = measureOf(blockFont(Type::heading2));
-            static const FontMeasure heading3 = measureOf(blockFont(Type::heading3));
-            item->measure = block.type == Type::heading1 ? heading1
-                : block.type == Type::heading2           ? heading2
-                : block.type == Type::heading3           ? heading3
-                                                         : bodyMeasure;
+            item->measure = block.type == Type::heading1 ? measures.heading1
+                : block.type == Type::heading2           ? measures.heading2
+                : block.type == Type::heading3           ? measures.heading3
+                                                         : measures.body;
         }
         if (block.type == Type::listItem || block.type == Type::numberedListItem) {
             // Until the marker is made, its width as the narrowest it can be.
-            static const qreal bulletWidth = QFontMetricsF(Fonts::system(15)).horizontalAdvance(QStringLiteral("\u2022"));
-            item->markerWidth = block.type == Type::listItem ? bulletWidth : numberMarkerMinWidth;
+            item->markerWidth = block.type == Type::listItem ? measures.bulletWidth : numberMarkerMinWidth;
         }
-        if (m_firstShown == size_t(m_blocks.size()) && item->takesSpace())
-            m_firstShown = m_items.size();
-        m_items.push_back(std::move(item));
+        if (prepared->firstShown == size_t(blocks.size()) && item->takesSpace())
+            prepared->firstShown = items.size();
+        items.push_back(std::move(item));
     }
+    return prepared;
+}
+
+void EnhancedMarkdownText::placeAt(Prepared &prepared, qreal width, const QMargins &margins)
+{
+    for (size_t index = 0; index < prepared.items.size(); ++index)
+        placeBlock(prepared.items, {}, index, prepared.firstShown, width, margins);
+    prepared.width = width;
+    prepared.margins = margins;
+    prepared.height =
+        (prepared.items.empty() ? margins.top() : prepared.items.back()->placedRect.bottom()) + margins.bottom();
+}
+
+EnhancedMarkdownText::EnhancedMarkdownText(const QString &content, const std::optional<QString> &environmentId,
+                                           const std::optional<QString> &basePath, QWidget *parent)
+    : EnhancedMarkdownText(prepare(content, *measures()), environmentId, basePath, parent)
+{
+}
+
+EnhancedMarkdownText::EnhancedMarkdownText(std::shared_ptr<Prepared> prepared,
+                                           const std::optional<QString> &environmentId,
+                                           const std::optional<QString> &basePath, QWidget *parent)
+    : QWidget(parent)
+    , m_environmentId(environmentId)
+    , m_basePath(basePath)
+{
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    m_blocks = std::move(prepared->blocks);
+    m_items = std::move(prepared->items);
+    m_firstShown = prepared->firstShown;
+    // Placed already: shown on demand at that width, as it stands.
+    m_chunkShift.assign((m_items.size() + chunkSize - 1) / chunkSize, 0);
+    if (prepared->width > 0) {
+        setContentsMargins(prepared->margins);
+        m_onDemand = true;
+        m_width = prepared->width;
+        m_height = prepared->height;
+    }
+    for (const int index : std::as_const(prepared->images)) {
+        Item &item = *m_items.at(index);
+        const EnhancedMarkdownBlock &block = m_blocks.at(index);
+        item.image = new MarkdownImageView(*block.imagePath, block.content, m_environmentId, m_basePath, this);
+        connect(item.image, &MarkdownImageView::heightChanged, this, &EnhancedMarkdownText::imageResized);
+        m_imageBlocks.insert(item.image, index);
+        if (m_width > 0)
+            item.image->setGeometry(item.placedRect.toRect());
+    }
+}
+
+EnhancedMarkdownText::~EnhancedMarkdownText()
+{
+    freeAway(std::move(m_items), std::move(m_blocks));
 }
 
 void EnhancedMarkdownText::setLaidOutOnDemand(bool onDemand)
@@ -771,34 +868,80 @@ bool EnhancedMarkdownText::layOutItem(Item &item, qreal top, qreal reach) const
     return item.height(m_width, inner) != before;
 }
 
-void EnhancedMarkdownText::placeBlock(size_t index) const
+void EnhancedMarkdownText::placeBlock(const std::vector<std::unique_ptr<Item>> &items, const std::vector<qreal> &shifts,
+                                      size_t index, size_t firstShown, qreal width, const QMargins &margins)
 {
-    const QMargins margins = contentsMargins();
-    const qreal inner = std::max<qreal>(1, m_width - margins.left() - margins.right());
+    const auto shiftOf = [&](size_t block) { return shifts.empty() ? 0 : shifts.at(block / chunkSize); };
+    const qreal inner = std::max<qreal>(1, width - margins.left() - margins.right());
+    const qreal shift = shiftOf(index);
     // Blocks stand one under the other, with the spacing between blocks after the first one that
     // takes space.
-    qreal y = index == 0 ? margins.top() : m_items.at(index - 1)->rect.bottom();
-    Item &item = *m_items.at(index);
+    qreal y = index == 0 ? margins.top() : items.at(index - 1)->placedRect.bottom() + shiftOf(index - 1);
+    Item &item = *items.at(index);
     if (!item.takesSpace()) {
-        item.rect = QRectF(margins.left(), y, inner, 0);
+        item.placedRect = QRectF(margins.left(), y - shift, inner, 0);
         return;
     }
-    if (index != m_firstShown)
+    if (index != firstShown)
         y += blockSpacing;
     const qreal top = y + topInset(item.type);
-    const qreal height = item.height(m_width, inner);
-    item.rect = QRectF(margins.left(), top, inner, height);
-    item.textOrigin = item.type == Type::codeBlock ? QPointF(margins.left() + codeInset, top + codeInset)
-                                                   : QPointF(margins.left() + item.indent(), top);
-    if (item.image && item.image->geometry() != item.rect.toRect())
-        item.image->setGeometry(item.rect.toRect());
+    const qreal height = item.height(width, inner);
+    item.placedRect = QRectF(margins.left(), top - shift, inner, height);
+    item.placedOrigin = item.type == Type::codeBlock ? QPointF(margins.left() + codeInset, top - shift + codeInset)
+                                                     : QPointF(margins.left() + item.indent(), top - shift);
+    const QRect geometry = item.placedRect.translated(0, shift).toRect();
+    if (item.image && item.image->geometry() != geometry)
+        item.image->setGeometry(geometry);
 }
 
-void EnhancedMarkdownText::place(size_t from) const
+void EnhancedMarkdownText::placeBlock(size_t index) const
 {
-    for (size_t index = from; index < m_items.size(); ++index)
+    placeBlock(m_items, m_chunkShift, index, m_firstShown, m_width, contentsMargins());
+}
+
+QRectF EnhancedMarkdownText::rectOf(const Item &item) const
+{
+    return item.placedRect.translated(0, m_chunkShift.at(size_t(item.block) / chunkSize));
+}
+
+QPointF EnhancedMarkdownText::originOf(const Item &item) const
+{
+    return item.placedOrigin + QPointF(0, m_chunkShift.at(size_t(item.block) / chunkSize));
+}
+
+void EnhancedMarkdownText::placeAfterChange(size_t from) const
+{
+    // The rest of the chunk one by one; the chunks after it by their shift, and their pictures.
+    const size_t chunk = from / chunkSize;
+    const size_t chunkEnd = std::min(m_items.size(), (chunk + 1) * chunkSize);
+    for (size_t index = from; index < chunkEnd; ++index)
         placeBlock(index);
-    m_height = (m_items.empty() ? contentsMargins().top() : m_items.back()->rect.bottom()) + contentsMargins().bottom();
+    const QMargins margins = contentsMargins();
+    if (chunkEnd < m_items.size()) {
+        // Where the next chunk's first block stands, against where it stands under the block before it.
+        const Item &next = *m_items.at(chunkEnd);
+        const qreal gap = !next.takesSpace() ? 0
+                                             : (chunkEnd != m_firstShown ? blockSpacing : 0) + topInset(next.type);
+        const qreal moved = rectOf(*m_items.at(chunkEnd - 1)).bottom() + gap - rectOf(next).top();
+        if (moved != 0) {
+            for (size_t later = chunk + 1; later < m_chunkShift.size(); ++later)
+                m_chunkShift[later] += moved;
+            for (auto it = m_imageBlocks.cbegin(); it != m_imageBlocks.cend(); ++it) {
+                if (size_t(it.value()) >= chunkEnd)
+                    it.key()->setGeometry(rectOf(*m_items.at(it.value())).toRect());
+            }
+        }
+    }
+    m_height = rectOf(*m_items.back()).bottom() + margins.bottom();
+}
+
+void EnhancedMarkdownText::place() const
+{
+    std::fill(m_chunkShift.begin(), m_chunkShift.end(), 0);
+    for (size_t index = 0; index < m_items.size(); ++index)
+        placeBlock(index);
+    const QMargins margins = contentsMargins();
+    m_height = (m_items.empty() ? margins.top() : m_items.back()->placedRect.bottom()) + margins.bottom();
 }
 
 qreal EnhancedMarkdownText::layoutAt(qreal width) const
@@ -818,7 +961,7 @@ qreal EnhancedMarkdownText::layoutAt(qreal width) const
         for (const std::unique_ptr<Item> &item : m_items)
             layOutItem(*item, -std::numeric_limits<qreal>::infinity(), std::numeric_limits<qreal>::infinity());
     }
-    place(0);
+    place();
     return m_height;
 }
 
@@ -835,33 +978,43 @@ bool EnhancedMarkdownText::layOutArea(qreal top, qreal bottom)
         Item &item = *m_items.at(index);
         if (changed)
             placeBlock(index);
-        if (item.rect.top() > bottom)
+        const qreal itemTop = rectOf(item).top();
+        if (itemTop > bottom)
             break;
-        if (layOutItem(item, top - item.rect.top(), bottom - item.rect.top())) {
+        if (layOutItem(item, top - itemTop, bottom - itemTop)) {
             changed = true;
             placeBlock(index);
         }
     }
-    if (changed)
-        place(index);
+    if (changed && index < m_items.size())
+        placeAfterChange(index);
+    else if (changed)
+        m_height = rectOf(*m_items.back()).bottom() + contentsMargins().bottom();
     return changed;
+}
+
+size_t EnhancedMarkdownText::firstEndingBelow(qreal y, bool orAt) const
+{
+    const auto found = std::partition_point(m_items.cbegin(), m_items.cend(), [&](const std::unique_ptr<Item> &item) {
+        const qreal bottom = rectOf(*item).bottom();
+        return orAt ? bottom <= y : bottom < y;
+    });
+    return size_t(found - m_items.cbegin());
 }
 
 int EnhancedMarkdownText::blockAt(qreal y) const
 {
-    const auto found = std::partition_point(m_items.cbegin(), m_items.cend(),
-                                            [&](const std::unique_ptr<Item> &item) { return item->rect.bottom() < y; });
-    return int(std::min<qsizetype>(found - m_items.cbegin(), qsizetype(m_items.size()) - 1));
+    return int(std::min<qsizetype>(qsizetype(firstEndingBelow(y, false)), qsizetype(m_items.size()) - 1));
 }
 
 qreal EnhancedMarkdownText::blockTop(int index) const
 {
-    return m_items.at(index)->rect.top();
+    return rectOf(*m_items.at(index)).top();
 }
 
 qreal EnhancedMarkdownText::blockHeight(int index) const
 {
-    return m_items.at(index)->rect.height();
+    return m_items.at(index)->placedRect.height();
 }
 
 int EnhancedMarkdownText::sectionCount(int index) const
@@ -887,7 +1040,8 @@ bool EnhancedMarkdownText::isLaidOutDownTo(int index, int section, qreal y) cons
 qreal EnhancedMarkdownText::sectionShare(int index, int section) const
 {
     const Item &item = *m_items.at(index);
-    const qreal height = item.sectionHeight(size_t(section), std::max<qreal>(1, item.rect.width() - item.indent()));
+    const qreal height =
+        item.sectionHeight(size_t(section), std::max<qreal>(1, item.placedRect.width() - item.indent()));
     if (item.type != Type::codeBlock)
         return height;
     return height + (section == 0 ? codeInset : 0) + (section + 1 == int(item.sections.size()) ? codeInset : 0);
@@ -898,7 +1052,7 @@ int EnhancedMarkdownText::sectionAt(int index, qreal y) const
     const Item &item = *m_items.at(index);
     if (!item.isSectioned())
         return 0;
-    qreal top = item.rect.top();
+    qreal top = rectOf(item).top();
     for (size_t section = 0; section + 1 < item.sections.size(); ++section) {
         top += sectionShare(index, int(section));
         if (top > y)
@@ -910,7 +1064,7 @@ int EnhancedMarkdownText::sectionAt(int index, qreal y) const
 qreal EnhancedMarkdownText::sectionTop(int index, int section) const
 {
     const Item &item = *m_items.at(index);
-    qreal top = item.rect.top();
+    qreal top = rectOf(item).top();
     if (!item.isSectioned())
         return top;
     for (int before = 0; before < section && before < int(item.sections.size()); ++before)
@@ -922,7 +1076,7 @@ qreal EnhancedMarkdownText::sectionHeight(int index, int section) const
 {
     const Item &item = *m_items.at(index);
     if (!item.isSectioned())
-        return item.rect.height();
+        return item.placedRect.height();
     return sectionShare(index, section);
 }
 
@@ -935,7 +1089,7 @@ bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
         return false;
     if (item.type == Type::codeBlock) {
         // Section by section from the first, each laid out from where it begins.
-        qreal top = item.textOrigin.y();
+        qreal top = originOf(item).y();
         for (const Section &section : item.sections) {
             if (!section.flow.started)
                 return false;
@@ -948,7 +1102,7 @@ bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
         return true;
     }
     // Section by section from the first, each going on from the one before it.
-    qreal top = item.rect.top();
+    qreal top = rectOf(item).top();
     for (size_t index = 0; index < item.sections.size(); ++index) {
         const Section &section = item.sections.at(index);
         if (!section.flow.started || !section.chained)
@@ -984,9 +1138,10 @@ qsizetype EnhancedMarkdownText::laidOutCharacters() const
 
 void EnhancedMarkdownText::imageResized()
 {
-    // Only the images' heights changed: the blocks are placed again at the same width.
-    if (m_width > 0)
-        place(0);
+    // Only the picture's height changed: the blocks from it on are placed again at the same width.
+    auto *image = qobject_cast<MarkdownImageView *>(sender());
+    if (m_width > 0 && image && m_imageBlocks.contains(image))
+        placeAfterChange(size_t(m_imageBlocks.value(image)));
     if (m_onDemand) {
         Q_EMIT documentHeightChanged();
     } else {
@@ -1028,15 +1183,12 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // Blocks are in order from the top: skip to the first one that reaches the painted area.
-    const auto firstVisible = std::lower_bound(m_items.cbegin(), m_items.cend(), exposed.top(),
-                                               [](const std::unique_ptr<Item> &item, qreal top) {
-                                                   return item->rect.bottom() < top;
-                                               });
-    for (auto it = firstVisible; it != m_items.cend(); ++it) {
-        const Item &item = **it;
-        if (item.rect.top() > exposed.bottom())
+    for (size_t block = firstEndingBelow(exposed.top(), false); block < m_items.size(); ++block) {
+        const Item &item = *m_items.at(block);
+        const QRectF rect = rectOf(item);
+        if (rect.top() > exposed.bottom())
             break;
-        const QRectF rect = item.rect;
+        const QPointF textOrigin = originOf(item);
         const bool laidOut = item.laidOutAt(m_width);
         switch (item.type) {
         case Type::image:
@@ -1056,7 +1208,7 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
             painter.save();
             painter.setClipRect(rect.adjusted(codeInset, 0, -codeInset, 0));
             painter.setPen(AppTheme::textPrimary());
-            qreal sectionTop = item.textOrigin.y();
+            qreal sectionTop = textOrigin.y();
             for (size_t section = 0; section < item.sections.size() && sectionTop <= exposed.bottom(); ++section) {
                 const qreal height = item.sectionHeight(section, 0);
                 const auto &parts = item.sections.at(section).flow.parts;
@@ -1067,7 +1219,7 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
                     if (index + 1 < parts.size() && sectionTop + parts.at(index + 1)->top < exposed.top())
                         continue;
                     for (int i = 0; i < part.lines; ++i)
-                        part.layout.lineAt(i).draw(&painter, QPointF(item.textOrigin.x() - item.scroll, sectionTop + part.top));
+                        part.layout.lineAt(i).draw(&painter, QPointF(textOrigin.x() - item.scroll, sectionTop + part.top));
                 }
                 sectionTop += height;
             }
@@ -1084,7 +1236,7 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
             }
             painter.setPen(AppTheme::textPrimary());
             const qreal textWidth = std::max<qreal>(1, rect.width() - item.indent());
-            qreal sectionTop = item.textOrigin.y();
+            qreal sectionTop = textOrigin.y();
             for (size_t section = 0; section < item.sections.size(); ++section) {
                 if (sectionTop > exposed.bottom())
                     break;
@@ -1094,7 +1246,7 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
                 if (sectionTop + height >= exposed.top()) {
                     for (size_t index = 0; index < parts.size(); ++index) {
                         const TextPart &part = *parts.at(index);
-                        const QPointF at(item.textOrigin.x(), sectionTop + part.top);
+                        const QPointF at(textOrigin.x(), sectionTop + part.top);
                         if (at.y() > exposed.bottom())
                             break;
                         if (index + 1 < parts.size() && sectionTop + parts.at(index + 1)->top < exposed.top())
@@ -1119,7 +1271,7 @@ int EnhancedMarkdownText::itemAt(const QPointF &point) const
     if (m_items.empty())
         return -1;
     const int index = blockAt(point.y());
-    return m_items.at(index)->rect.contains(point) ? index : -1;
+    return rectOf(*m_items.at(index)).contains(point) ? index : -1;
 }
 
 std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const QPointF &point) const
@@ -1130,25 +1282,25 @@ std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const
     // The room above a block, and above a part of a block's text, belongs to it: the ink of an
     // accent on a capital rises above its line. The block is the first one that ends below the
     // point.
-    const auto found = std::partition_point(m_items.cbegin(), m_items.cend(), [&](const std::unique_ptr<Item> &item) {
-        return item->rect.bottom() <= point.y();
-    });
-    if (found == m_items.cend())
+    const size_t found = firstEndingBelow(point.y(), true);
+    if (found == m_items.size())
         return std::nullopt;
-    const int index = int(found - m_items.cbegin());
-    const Item &item = **found;
-    const qreal top = index > 0 ? m_items.at(index - 1)->rect.bottom() : item.rect.top();
-    if (point.y() < top || point.x() < item.rect.left() || point.x() >= item.rect.right())
+    const int index = int(found);
+    const Item &item = *m_items.at(found);
+    const QRectF rect = rectOf(item);
+    const qreal top = index > 0 ? rectOf(*m_items.at(index - 1)).bottom() : rect.top();
+    if (point.y() < top || point.x() < rect.left() || point.x() >= rect.right())
         return std::nullopt;
     if (item.type == Type::codeBlock || !item.laidOutAt(m_width))
         return std::nullopt;
-    const QPointF local = point - item.textOrigin;
+    const QPointF textOrigin = originOf(item);
+    const QPointF local = point - textOrigin;
     // The bottom of a part's last line, below the top of the section that holds it.
     const auto bottomOf = [](const TextPart &part) {
         const QTextLine last = part.layout.lineAt(part.lines - 1);
         return part.top + last.y() + last.height();
     };
-    const qreal textWidth = std::max<qreal>(1, item.rect.width() - item.indent());
+    const qreal textWidth = std::max<qreal>(1, rect.width() - item.indent());
     qreal sectionTop = 0;
     qreal sectionAbove = 0;
     for (size_t section = 0; section < item.sections.size(); ++section) {
@@ -1163,7 +1315,7 @@ std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const
                 if (k > 0) {
                     above = std::max<qreal>(0, part.top - bottomOf(*parts.at(k - 1)));
                 } else if (section == 0) {
-                    above = part.top + item.textOrigin.y() - top;
+                    above = part.top + textOrigin.y() - top;
                 } else if (item.sections.at(section).chained) {
                     const auto &before = item.sections.at(section - 1).flow.parts;
                     if (!before.empty())
@@ -1199,7 +1351,7 @@ QList<QRectF> EnhancedMarkdownText::blockRects() const
     layoutAt(width());
     QList<QRectF> out;
     for (const std::unique_ptr<Item> &item : m_items)
-        out.append(item->rect);
+        out.append(rectOf(*item));
     return out;
 }
 
@@ -1209,13 +1361,14 @@ QList<EnhancedMarkdownText::ShownLine> EnhancedMarkdownText::shownLines(int inde
     const Item &item = *m_items.at(index);
     if (!item.hasText() || !item.laidOutAt(m_width))
         return out;
-    const qreal textWidth = std::max<qreal>(1, item.rect.width() - item.indent());
-    qreal sectionTop = item.textOrigin.y();
+    const qreal textWidth = std::max<qreal>(1, item.placedRect.width() - item.indent());
+    const QPointF textOrigin = originOf(item);
+    qreal sectionTop = textOrigin.y();
     for (size_t section = 0; section < item.sections.size() && sectionTop <= bottom; ++section) {
         for (const std::unique_ptr<TextPart> &part : item.sections.at(section).flow.parts) {
             for (int i = 0; i < part->lines; ++i) {
                 const QTextLine line = part->layout.lineAt(i);
-                const QRectF rect = line.naturalTextRect().translated(item.textOrigin.x(), sectionTop + part->top);
+                const QRectF rect = line.naturalTextRect().translated(textOrigin.x(), sectionTop + part->top);
                 if (rect.bottom() < top || rect.top() > bottom)
                     continue;
                 // The mark of the direction before a part is none of the text's.

@@ -3,10 +3,12 @@
 #include "rendering/AttributedText.h"
 #include "rendering/EnhancedMarkdown.h"
 
+#include <QHash>
 #include <QTextLayout>
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -20,7 +22,8 @@ class MarkdownImageView;
 // A workspace markdown document drawn as a document: headings, paragraphs, bullet and numbered
 // items with links, bold words and code spans; code blocks that scroll sideways; rules; and
 // images, each a MarkdownImageView that loads when it comes on screen. The text is parsed when
-// set; only the blocks inside the painted area are drawn.
+// set, or away from the main thread beforehand (see Prepared); only the blocks inside the painted
+// area are drawn.
 //
 // On its own the document lays itself out whole, once per width. Shown through a window onto it
 // (see setLaidOutOnDemand and DocumentScrollView) it lays out only the part it is asked to show:
@@ -29,12 +32,47 @@ class MarkdownImageView;
 // large file and resizing the window then cost what shows.
 class EnhancedMarkdownText : public QWidget {
     Q_OBJECT
+    struct Item;
+
 public:
+    // What the estimates of the blocks' heights read of the fonts, measured on the main thread.
+    struct Measures;
+    static std::shared_ptr<const Measures> measures();
+
+    // A document parsed, with what the estimate of each block's height needs made: all the work
+    // on its text before it is shown, done on any thread (prepare), so that a document of a hundred
+    // megabytes is read away from the main thread. Placed at a width (placeAt, also on any thread),
+    // the view of that width takes its blocks as they stand.
+    class Prepared {
+    public:
+        ~Prepared();
+        qsizetype blockCount() const;
+
+    private:
+        friend class EnhancedMarkdownText;
+        QList<EnhancedMarkdownBlock> blocks;
+        std::vector<std::unique_ptr<Item>> items;
+        size_t firstShown = 0;
+        // The image blocks that have a reference: their views are made with the document.
+        QList<int> images;
+        // The width the blocks stand at; -1 while they are not placed.
+        qreal width = -1;
+        QMargins margins;
+        qreal height = 0;
+    };
+    // Nothing when `stopped` says so before the work is done (it is asked now and then).
+    static std::shared_ptr<Prepared> prepare(const QString &content, const Measures &measures,
+                                             const std::function<bool()> &stopped = {});
+    static void placeAt(Prepared &prepared, qreal width, const QMargins &margins);
+
     EnhancedMarkdownText(const QString &content, const std::optional<QString> &environmentId,
+                         const std::optional<QString> &basePath, QWidget *parent = nullptr);
+    // Takes a prepared document's blocks. One placed at a width is laid out on demand, from where
+    // its blocks stand.
+    EnhancedMarkdownText(std::shared_ptr<Prepared> prepared, const std::optional<QString> &environmentId,
                          const std::optional<QString> &basePath, QWidget *parent = nullptr);
     ~EnhancedMarkdownText() override;
 
-    const QString &content() const { return m_content; }
     const QList<EnhancedMarkdownBlock> &blocks() const { return m_blocks; }
     QList<MarkdownImageView *> imageViews() const;
     // The styled text of each block that is drawn as text, as it is laid out (with the break
@@ -111,9 +149,15 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    struct Item;
-
-    void build();
+    // Frees a long document's blocks away from the main thread.
+    static void freeAway(std::vector<std::unique_ptr<Item>> items, QList<EnhancedMarkdownBlock> blocks);
+    static void placeBlock(const std::vector<std::unique_ptr<Item>> &items, const std::vector<qreal> &shifts,
+                           size_t index, size_t firstShown, qreal width, const QMargins &margins);
+    // Where a block and its text stand in the document.
+    QRectF rectOf(const Item &item) const;
+    QPointF originOf(const Item &item) const;
+    // The first block whose bottom lies below `y` (or at it, with `orAt`); the block count if none.
+    size_t firstEndingBelow(qreal y, bool orAt) const;
     qreal layoutAt(qreal width) const;
     // Lays `item` out at the document's width where it reaches into [top, reach] below its top
     // (all of it without limits): a long paragraph's sections there, each from where it begins;
@@ -122,16 +166,20 @@ private:
     // Places block `index` under the one before it, and the blocks from `from` on so; the
     // document's height is known once every block is placed.
     void placeBlock(size_t index) const;
-    void place(size_t from) const;
+    // Places every block; a block's height changed, the blocks from `from` on.
+    void place() const;
+    void placeAfterChange(size_t from) const;
     void imageResized();
     int itemAt(const QPointF &point) const;
     qreal sectionShare(int index, int section) const;
 
-    QString m_content;
     std::optional<QString> m_environmentId;
     std::optional<QString> m_basePath;
     QList<EnhancedMarkdownBlock> m_blocks;
     std::vector<std::unique_ptr<Item>> m_items;
+    // How far each chunk of blocks stands below where its blocks were placed (see chunkSize).
+    mutable std::vector<qreal> m_chunkShift;
+    QHash<MarkdownImageView *, int> m_imageBlocks;
     // The first block that takes space: the spacing between blocks comes after it.
     size_t m_firstShown = 0;
     bool m_onDemand = false;

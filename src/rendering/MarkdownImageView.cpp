@@ -24,7 +24,6 @@ namespace brevanto {
 
 namespace {
 
-constexpr int loadingHeight = 100;
 constexpr int placeholderInset = 12;
 
 bool isWebOrData(const QString &reference)

@@ -23,6 +23,8 @@ class MarkdownImageView : public QWidget {
     Q_OBJECT
 public:
     static constexpr qint64 webImageCap = 20 * 1024 * 1024;
+    // The height of the view while its picture loads, at any width.
+    static constexpr int loadingHeight = 100;
 
     MarkdownImageView(const QString &imagePath, const QString &altText, const std::optional<QString> &environmentId,
                       const std::optional<QString> &basePath, QWidget *parent = nullptr);

@@ -20,6 +20,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ExternalBrowser.h"
 #include "rendering/DocumentScrollView.h"
+#include "rendering/EnhancedMarkdown.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownImageView.h"
 #include "service/FilesManager.h"
@@ -70,6 +71,16 @@ QByteArray flatPicture(const QSize &size, const QColor &color, const char *forma
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+// A markdown list of about `size` characters, one entry a line.
+QString listDocument(qsizetype size)
+{
+    QString text;
+    text.reserve(size + 100);
+    for (int line = 0; text.size() < size; ++line)
+        text += QStringLiteral("- entry %1: checked `config/%2.yaml`, all fields valid\n").arg(line).arg(line % 97);
+    return text;
 }
 
 QByteArray pngBytes(int width, int height, QColor color = Qt::red)
@@ -624,6 +635,8 @@ private Q_SLOTS:
         view.show();
         view.setOnScreen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // A long file is read on a worker.
+        QTRY_VERIFY_WITH_TIMEOUT(view.viewer() && !view.isReading(), 30000);
         auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
         QVERIFY(scroll);
         EnhancedMarkdownText *document = scroll->document();
@@ -814,23 +827,35 @@ private Q_SLOTS:
         QVERIFY(!loading->isVisible());
     }
 
-    // The person closes the preview while its picture is being read: it goes at once, and the
-    // reading that ends after it touches nothing of it.
-    void previewClosedWhileItsPictureIsRead()
+    // The person closes the preview while its file is being read away from the main thread (a big
+    // picture, a long markdown file): it goes at once, and the reading that ends after it touches
+    // nothing of it.
+    void previewClosedWhileItsFileIsRead_data()
     {
-        const QByteArray bytes = flatPicture(QSize(6000, 6000), QColor(120, 30, 160), "PNG");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("picture") << "scan.png" << flatPicture(QSize(6000, 6000), QColor(120, 30, 160), "PNG");
+        QTest::newRow("markdown") << "notes.md" << listDocument(6000000).toUtf8();
+    }
+    void previewClosedWhileItsFileIsRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
         QWidget window;
         window.resize(800, 600);
         window.show();
         for (int closed = 0; closed < 3; ++closed) {
             QPointer<UnifiedFilePreviewView> view;
-            view = new UnifiedFilePreviewView(
-                FilePreviewSource::directData(QStringLiteral("scan.png"), bytes, QStringLiteral("png")), appState,
-                FilesManager::shared(), [&view] { view->deleteLater(); }, &window);
+            view = new UnifiedFilePreviewView(FilePreviewSource::directData(name, bytes, name.section(u'.', -1)),
+                                              appState, FilesManager::shared(), [&view] { view->deleteLater(); },
+                                              &window);
             view->setGeometry(window.rect());
             view->show();
             view->setOnScreen(true);
-            QVERIFY(!view->viewer());
+            // (Closed once at once, then once the event loop has turned a few times.)
+            for (int turn = 0; turn < closed * 5; ++turn)
+                QCoreApplication::processEvents();
+            QVERIFY(view->isReading());
             QAbstractButton *close = nullptr;
             for (QAbstractButton *button : view->findChildren<QAbstractButton *>())
                 if (button->accessibleName() == L("preview_close"))
@@ -843,6 +868,56 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.findChildren<UnifiedFilePreviewView *>().isEmpty());
+    }
+
+    // A long markdown file is read away from the main thread: the window answers while it is read,
+    // its start shows meanwhile, and the whole takes the start's place with what the person reads
+    // where it stood.
+    void longMarkdownShowsItsStartWhileTheWholeIsRead()
+    {
+        const QString text = listDocument(6000000);
+        const qsizetype wholeBlocks = parseEnhancedMarkdown(text).size();
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("notes.md"), text.toUtf8(),
+                                                                  QStringLiteral("md")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(900, 700);
+        const auto document = [&]() -> EnhancedMarkdownText * {
+            auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
+            return scroll ? scroll->document() : nullptr;
+        };
+        const auto showsTheWhole = [&] { return document() && document()->blocks().size() == wholeBlocks; };
+        bool answeredFirst = false;
+        QTimer::singleShot(0, &view, [&] { answeredFirst = !showsTheWhole(); });
+        view.show();
+        view.setOnScreen(true);
+        QTRY_VERIFY(document());
+        QVERIFY(answeredFirst);
+        QVERIFY2(document()->blocks().size() < 2000, qPrintable(QString::number(document()->blocks().size())));
+
+        // The person reads on to the end of the start meanwhile; the whole keeps them there, not
+        // at its own end.
+        auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::keyClick(scroll, Qt::Key_End);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const int top = document()->blockAt(bar->value() + 1);
+        const qreal stood = document()->blockTop(top) - bar->value();
+        const QString read = document()->blocks().at(top).content;
+        QVERIFY(bar->value() > 0);
+        QVERIFY(!showsTheWhole());
+
+        QTRY_VERIFY_WITH_TIMEOUT(showsTheWhole(), 60000);
+        QCOMPARE(view.viewer(), scroll);
+        QVERIFY(!view.isReading());
+        QCOMPARE(document()->blocks().at(top).content, read);
+        QVERIFY2(qAbs(document()->blockTop(top) - bar->value() - stood) < 1,
+                 qPrintable(QStringLiteral("%1 against %2").arg(document()->blockTop(top) - bar->value()).arg(stood)));
+        // Its end is there to go to.
+        QTest::keyClick(scroll, Qt::Key_End);
+        const int last = int(wholeBlocks) - 1;
+        QTRY_VERIFY(document()->blockTop(last) + document()->blockHeight(last)
+                    <= bar->value() + scroll->viewport()->height() + 1);
+        QCOMPARE(document()->blocks().at(last).content, text.trimmed().section(u'\n', -1).mid(2));
     }
 
     // A portrait photo from a phone, stored lying on its side with a tag saying how to turn it,
