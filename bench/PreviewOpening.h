@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace brevanto::bench {
@@ -68,19 +69,28 @@ inline void settleWorkers()
 // The longest wait of the event loop (see longestWait) while the file preview of `bytes` (named
 // `name`) opens inside `window`, from its making until `shown` holds of it (then painted once
 // more); `*shownAfter` gets the nanoseconds until then. The preview is closed and the workers let
-// end afterwards.
+// end afterwards. With `environmentId`, the bytes are those of a file an agent made in the folder
+// "site" of that environment's workspace.
 inline double openingWait(const QByteArray &bytes, const QString &name, QWidget &window,
-                          const std::function<bool(UnifiedFilePreviewView &)> &shown, double *shownAfter)
+                          const std::function<bool(UnifiedFilePreviewView &)> &shown, double *shownAfter,
+                          const std::optional<QString> &environmentId = std::nullopt)
 {
+    const auto source = [&] {
+        if (!environmentId)
+            return FilePreviewSource::directData(name, bytes, name.section(QLatin1Char('.'), -1));
+        CreatedFile file;
+        file.id = name;
+        file.path = QStringLiteral("/workspace/site/") + name;
+        return FilePreviewSource::createdFile(file, environmentId, bytes);
+    };
     static AppState appState;
     std::unique_ptr<UnifiedFilePreviewView> view;
     QElapsedTimer clock;
     const double waited = longestWait(
         [&] {
             clock.start();
-            view = std::make_unique<UnifiedFilePreviewView>(
-                FilePreviewSource::directData(name, bytes, name.section(QLatin1Char('.'), -1)), appState,
-                FilesManager::shared(), std::function<void()>{}, &window);
+            view = std::make_unique<UnifiedFilePreviewView>(source(), appState, FilesManager::shared(),
+                                                            std::function<void()>{}, &window);
             view->setGeometry(window.rect());
             view->show();
             view->setOnScreen(true);
@@ -102,7 +112,8 @@ inline double openingWait(const QByteArray &bytes, const QString &name, QWidget 
 // X", the longest waits' ratio.
 inline void compareOpenings(const char *what, const char *sizes, const QByteArray &large, const QByteArray &small,
                             const QString &name, QWidget &window,
-                            const std::function<bool(UnifiedFilePreviewView &, bool large)> &shown)
+                            const std::function<bool(UnifiedFilePreviewView &, bool large)> &shown,
+                            const std::optional<QString> &environmentId = std::nullopt)
 {
     double largeWait = 1e300;
     double smallWait = 1e300;
@@ -112,11 +123,11 @@ inline void compareOpenings(const char *what, const char *sizes, const QByteArra
         double after = 0;
         smallWait = std::min(smallWait, openingWait(small, name, window, [&](UnifiedFilePreviewView &view) {
             return shown(view, false);
-        }, &after));
+        }, &after, environmentId));
         smallShown = std::min(smallShown, after);
         largeWait = std::min(largeWait, openingWait(large, name, window, [&](UnifiedFilePreviewView &view) {
             return shown(view, true);
-        }, &after));
+        }, &after, environmentId));
         largeShown = std::min(largeShown, after);
     }
     std::printf("%s, %s: the large file (%.1f MB) whole on screen after %.0f ms, the window waited at most "

@@ -7,6 +7,11 @@
 // Prints "ratio markdown preview main-thread block 100 MB/1 MB: X": a realistic markdown document
 // (headings, paragraphs, lists, code) of 100 MB against one of 1 MB, until the document shows all of
 // its blocks.
+//
+// Prints "ratio html preview main-thread block 20 MB/1 MB: Y": a web page of 20 MB (paragraphs with
+// links, pictures and a style sheet at relative addresses) made by an agent in a workspace, against
+// one of 1 MB, until the page, its addresses pointed at the workspace, is handed to the browser
+// engine. The engine is started by a page opened first.
 #include "BenchTiming.h"
 #include "MarkdownDocuments.h"
 #include "PreviewOpening.h"
@@ -18,14 +23,50 @@
 #include "rendering/EnhancedMarkdownText.h"
 
 #include <QApplication>
+#include <QWebEngineView>
 
 #include <cstdio>
 
 using namespace brevanto;
 
+namespace {
+
+// A web page of about `bytes` as a site's page is written, its pictures, style sheet and links at
+// relative addresses (the pictures one file, which the engine asks for once).
+QByteArray webPage(qsizetype bytes)
+{
+    QByteArray page = "<html><head><title>Operations handbook</title>"
+                      "<link rel=\"stylesheet\" href=\"css/site.css?v=3\"></head><body>\n";
+    page.reserve(bytes + 200);
+    for (int section = 0; page.size() < bytes; ++section) {
+        const QByteArray n = QByteArray::number(section);
+        page += "<h2>Service " + n + "</h2>\n<p>The service <b>" + n + "</b> moved to the new cluster; see "
+            + "<a href=\"runbook/" + n + ".html\">the runbook</a> and the <a href=\"https://example.com/status/" + n
+            + "\">status page</a>.</p>\n<p><img src=\"../img/chart.png\" alt=\"latency of " + n + "\"></p>\n";
+    }
+    return page + "</body></html>\n";
+}
+
+// Whether the web page the preview shows is made ready and handed to the browser engine in a view
+// of its own. (Then the engine loads it in processes of its own; a page of 20 MB takes it half a
+// minute and more, with little of the window's time.)
+bool pageHandedOver(UnifiedFilePreviewView &view)
+{
+    return view.viewer() && view.viewer()->findChild<QWebEngineView *>();
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The web viewer of the module built beside the application; its engine without a sandbox (as
+    // root it refuses to start with one) and without a graphics card.
+    if (qEnvironmentVariableIsEmpty("BREVANTO_VIEWERS_DIR"))
+        qputenv("BREVANTO_VIEWERS_DIR", BREVANTO_APP_DIR);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     StyleSheet::install(app);
     QWidget window;
@@ -45,6 +86,19 @@ int main(int argc, char **argv)
                     const auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
                     return scroll && scroll->document()->blocks().size() == (large ? largeBlocks : smallBlocks);
                 });
+    }
+    {
+        std::printf("making a 20 MB and a 1 MB web page...\n");
+        std::fflush(stdout);
+        const QByteArray large = webPage(20 * 1000 * 1000);
+        const QByteArray small = webPage(1000 * 1000);
+        // The engine starts with the first page.
+        double started = 0;
+        const QString environment = QStringLiteral("env-1");
+        bench::openingWait(webPage(1000), QStringLiteral("start.html"), window,
+                           [](UnifiedFilePreviewView &view) { return pageHandedOver(view); }, &started, environment);
+        bench::compareOpenings("html preview", "20 MB/1 MB", large, small, QStringLiteral("index.html"), window,
+                               [](UnifiedFilePreviewView &view, bool) { return pageHandedOver(view); }, environment);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "FileScreenParts.h"
 #include "HtmlPreviewText.h"
+#include "TextFileView.h"
 #include "ViewerModule.h"
 #include "ViewerModuleLoader.h"
 
@@ -13,8 +14,8 @@
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
 
-#include <QStringDecoder>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -48,11 +49,7 @@ HTMLPreviewView::HTMLPreviewView(const QByteArray &htmlData, std::optional<QStri
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // Bytes that are no UTF-8 show nothing on the dark ground; the module is not needed for that.
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(htmlData);
-    if (decoder.hasError())
-        return;
+    // Without the module no page shows here, whatever the bytes: the view says why at once.
     ViewerModule *viewers = ViewerModuleLoader::moduleFor(ViewerModuleLoader::Use::web, &m_unavailable);
     if (!viewers) {
         const QString button = download ? L("preview_download") : QString();
@@ -61,15 +58,43 @@ HTMLPreviewView::HTMLPreviewView(const QByteArray &htmlData, std::optional<QStri
                                                      m_unavailable, button, std::move(download)));
         return;
     }
-    const QString html = htmlPreviewText::injectDarkStyle(
-        htmlPreviewText::rewriteRelativeResources(text, environmentId, basePath));
     // The page sits in its own folder, so relative addresses the rewrite left alone still
     // resolve there.
     const QString folder = basePath.value_or(QString());
     const QString pagePath = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral(".preview-")
         + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".html");
     m_pageUrl = QUrl(htmlPreviewText::environmentFileUrl(pagePath));
+    connect(&m_preparing, &QFutureWatcherBase::finished, this, [this, viewers, environmentId, &files] {
+        takePage(m_preparing.result(), *viewers, environmentId, files);
+    });
+    // Decoded, rewritten and encoded again away from the main thread: a page of megabytes takes
+    // seconds.
+    m_isPreparing = true;
+    m_preparing.setFuture(QtConcurrent::run([htmlData, environmentId, basePath]() -> std::optional<QByteArray> {
+        const std::optional<QString> text = TextFileView::utf8(htmlData);
+        if (!text)
+            return std::nullopt;
+        return htmlPreviewText::injectDarkStyle(htmlPreviewText::rewriteRelativeResources(*text, environmentId, basePath))
+            .toUtf8();
+    }));
+}
 
+HTMLPreviewView::~HTMLPreviewView()
+{
+    // A page still being made ready is let go of; it is dropped when the worker ends.
+    m_preparing.disconnect(this);
+}
+
+void HTMLPreviewView::takePage(const std::optional<QByteArray> &page, ViewerModule &viewers,
+                               const std::optional<QString> &environmentId, FilesManager &files)
+{
+    m_isPreparing = false;
+    // Bytes that are no UTF-8 show nothing on the dark ground.
+    if (!page) {
+        m_pageUrl.clear();
+        Q_EMIT prepared();
+        return;
+    }
     ViewerHost host;
     if (environmentId && !environmentId->isEmpty()) {
         host.fetchFile = [&files, environment = *environmentId](const QString &path,
@@ -79,8 +104,9 @@ HTMLPreviewView::HTMLPreviewView(const QByteArray &htmlData, std::optional<QStri
     }
     host.openLink = [](const QUrl &url) { ExternalBrowser::open(url); };
     host.consoleLine = [](const QString &line) { Console::line(line); };
-    m_page = viewers->createHtmlView(html.toUtf8(), m_pageUrl, AppTheme::background(), std::move(host), this);
-    layout->addWidget(m_page);
+    m_page = viewers.createHtmlView(*page, m_pageUrl, AppTheme::background(), std::move(host), this);
+    layout()->addWidget(m_page);
+    Q_EMIT prepared();
 }
 
 } // namespace brevanto

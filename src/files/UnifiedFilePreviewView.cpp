@@ -160,6 +160,12 @@ UnifiedFilePreviewView::Content UnifiedFilePreviewView::content() const
     return Content::unavailable;
 }
 
+bool UnifiedFilePreviewView::isReading() const
+{
+    const auto *page = qobject_cast<const HTMLPreviewView *>(m_viewer);
+    return m_reading || (page && page->isPreparing());
+}
+
 void UnifiedFilePreviewView::onAppear()
 {
     if (m_started)

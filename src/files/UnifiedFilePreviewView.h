@@ -38,9 +38,10 @@ public:
     bool isDownloading() const { return m_isDownloading; }
     // The viewer widget shown for the bytes, when there is one (a picture's once it is read).
     QWidget *viewer() const { return m_viewer; }
-    // The file is being read away from the main thread (a picture, a markdown document):
-    // "Loading preview..." shows meanwhile, or the start of a long document.
-    bool isReading() const { return m_reading; }
+    // The file is being read away from the main thread (a picture, a markdown document, a web
+    // page): "Loading preview..." shows meanwhile, the start of a long document, or a page's dark
+    // ground.
+    bool isReading() const;
 
     QCoro::Task<> loadFileData();
     // Download: with bytes, a copy at once; else the bytes are fetched first.

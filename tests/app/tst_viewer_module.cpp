@@ -251,8 +251,9 @@ private Q_SLOTS:
             "<script>document.title = 'Ran ' + document.querySelector('p').textContent;</script></body></html>",
             QStringLiteral("html"));
         QVERIFY(page);
-        QWidget *web = childOfClass(page, "QWebEngineView");
-        QVERIFY(web);
+        // (The page is made ready on a worker before its web view is made.)
+        QWidget *web = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((web = childOfClass(page, "QWebEngineView")), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(web->property("title").toString(), QStringLiteral("Ran Hello"), 30000);
         close(page);
 

@@ -73,6 +73,16 @@ QByteArray flatPicture(const QSize &size, const QColor &color, const char *forma
     return bytes;
 }
 
+// A web page of about `size` bytes: rows of pictures with relative addresses, each one to rewrite.
+QByteArray imagesPage(qsizetype size)
+{
+    QByteArray page = "<html><head><title>Gallery</title></head><body>\n";
+    page.reserve(size + 100);
+    for (int row = 0; page.size() < size; ++row)
+        page += "<p>Row " + QByteArray::number(row) + " <img src=\"img/pic.png\" alt=\"picture\"></p>\n";
+    return page + "</body></html>\n";
+}
+
 // A markdown list of about `size` characters, one entry a line.
 QString listDocument(qsizetype size)
 {
@@ -104,10 +114,12 @@ QByteArray pdfBytes(int pages)
     return bytes;
 }
 
-// The module's web view inside a preview's view.
+// The module's web view inside a preview's view, once there is one (a page is made ready on a
+// worker first).
 QWebEngineView *web(QWidget *view)
 {
-    return view->findChild<QWebEngineView *>();
+    QWebEngineView *found = nullptr;
+    return QTest::qWaitFor([&] { return (found = view->findChild<QWebEngineView *>()) != nullptr; }) ? found : nullptr;
 }
 
 bool waitForLoad(QWebEngineView *view)
@@ -836,6 +848,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("picture") << "scan.png" << flatPicture(QSize(6000, 6000), QColor(120, 30, 160), "PNG");
         QTest::newRow("markdown") << "notes.md" << listDocument(6000000).toUtf8();
+        QTest::newRow("web page") << "page.html" << imagesPage(6000000);
     }
     void previewClosedWhileItsFileIsRead()
     {
@@ -1427,6 +1440,25 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(web(&view)->title(), QStringLiteral("blocked"), 20000);
         for (const QString &request : downloads())
             QVERIFY2(!request.contains(QLatin1String("/steal")), qPrintable(request));
+    }
+
+    // A big page is made ready (its addresses pointed at the workspace, the dark style in) away
+    // from the main thread: the window answers before the page's view is there, and then the page
+    // shows with its pictures from the workspace.
+    void bigPageIsMadeReadyWhileTheWindowAnswers()
+    {
+        f.server->always("GET", "/v1/environments/E/files/download/site/img/pic.png",
+                         ScriptedAnswer::text(200, pngBytes(4, 3)));
+        HTMLPreviewView view(imagesPage(4000000), QStringLiteral("E"), QStringLiteral("site"), FilesManager::shared());
+        bool answeredFirst = false;
+        QTimer::singleShot(0, &view, [&] { answeredFirst = !view.pageView(); });
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(waitForLoad(web(&view)));
+        QVERIFY(answeredFirst);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate(web(&view), "document.images[0].naturalWidth").toInt(), 4, 20000);
+        QCOMPARE(evaluate(web(&view), "document.images[document.images.length - 1].getAttribute('src')").toString(),
+                 QStringLiteral("env-file:///site/img/pic.png"));
     }
 
     // What a page loads through the scheme reaches the handler, as a picture does: a well-formed

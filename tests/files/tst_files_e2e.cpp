@@ -467,6 +467,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view.content(), UnifiedFilePreviewView::Content::viewer, 20000);
         // (A picture is read in the background.)
         QTRY_VERIFY_WITH_TIMEOUT(view.viewer(), 20000);
+        // (A page is made ready on a worker before its web view is made.)
+        if (path.endsWith(QLatin1String(".html")))
+            QTRY_VERIFY_WITH_TIMEOUT(view.viewer()->findChild<QWebEngineView *>(), 20000);
         if (auto *web = view.viewer()->findChild<QWebEngineView *>()) {
             waitForPage(web);
             // The page's relative picture came through the scheme.

@@ -159,8 +159,9 @@ private Q_SLOTS:
                 QVERIFY2(viewer.endsWith(QLatin1String("PDFPreviewView")), qPrintable(viewer));
             } else if (name == QLatin1String("index.html")) {
                 QVERIFY2(viewer.endsWith(QLatin1String("HTMLPreviewView")), qPrintable(viewer));
-                auto *web = preview->findChild<QWebEngineView *>();
-                QVERIFY(web);
+                // (The page is made ready on a worker first.)
+                QWebEngineView *web = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((web = preview->findChild<QWebEngineView *>()), 20000);
                 // The page's own stylesheet and picture load through the workspace. Until the page
                 // is committed the view holds its first, empty document, which reads "complete" too.
                 QTRY_VERIFY_WITH_TIMEOUT(web->url().scheme() == QLatin1String(htmlPreviewText::scheme)
