@@ -342,10 +342,14 @@ QCoro::Task<> UnifiedFilePreviewView::readPicture(QByteArray data)
         showViewer(new ZoomableImageView(std::move(data), picture, this));
     } else {
         // Bytes this viewer cannot read may still open elsewhere: offered like every other
-        // failed preview.
+        // failed preview, with why (a picture too large says how large).
+        const QString why = picture.outcome == ReadPicture::Outcome::tooLarge
+            ? L("preview_picture_too_large", {QVariant::fromValue(qint64(picture.pictureSize.width())),
+                                              QVariant::fromValue(qint64(picture.pictureSize.height()))})
+            : L("preview_unable_to_decode_image");
         showViewer(fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
-                                              L("preview_failed"), 16, L("preview_unable_to_decode_image"),
-                                              L("preview_download_instead"), [this] { download(); }));
+                                              L("preview_failed"), 16, why, L("preview_download_instead"),
+                                              [this] { download(); }));
     }
 }
 

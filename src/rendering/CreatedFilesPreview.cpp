@@ -170,9 +170,11 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
             co_return;
         if (picture.outcome != ReadPicture::Outcome::notAPicture) {
             m_thumbnail = picture.image;
-            // A picture that cannot be read says so in the preview area, and still opens in
-            // the preview.
-            m_cannotShow = picture.outcome == ReadPicture::Outcome::cannotShow;
+            // A picture that cannot be read, or is too large to, says so in the preview area, and
+            // still opens in the preview.
+            m_words = picture.outcome == ReadPicture::Outcome::cannotShow ? L("picture_cannot_be_shown")
+                : picture.outcome == ReadPicture::Outcome::tooLarge      ? L("picture_too_large")
+                                                                         : QString();
             m_thumbnailData = bytes;
             m_symbol->hide();
             update();
@@ -226,11 +228,10 @@ void CreatedFileCard::paintEvent(QPaintEvent *)
     painter.setClipPath(card);
     const QRectF previewArea(0, 0, width(), previewHeight);
     painter.fillRect(previewArea, AppTheme::card());
-    if (m_cannotShow) {
+    if (!m_words.isEmpty()) {
         painter.setPen(AppTheme::textSecondary());
         painter.setFont(Fonts::system(11));
-        painter.drawText(previewArea.adjusted(8, 6, -8, -6), Qt::AlignCenter | Qt::TextWordWrap,
-                         L("picture_cannot_be_shown"));
+        painter.drawText(previewArea.adjusted(8, 6, -8, -6), Qt::AlignCenter | Qt::TextWordWrap, m_words);
     } else if (!m_thumbnail.isNull()) {
         // The picture fills the area and is cropped to it, inside the card's rounded corners.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -26,8 +26,8 @@ public:
 
     const CreatedFile &file() const { return m_file; }
     bool showsThumbnail() const;
-    // The preview area holds words in place of a picture that cannot be read.
-    bool showsCannotShow() const { return m_cannotShow; }
+    // The preview area holds words in place of a picture that cannot be read, or is too large to.
+    bool showsCannotShow() const { return !m_words.isEmpty(); }
     // The copy drawn, at the size of the preview area.
     const QImage &thumbnail() const { return m_thumbnail; }
     // The picture's bytes once its thumbnail loaded: the preview opens with them.
@@ -57,7 +57,8 @@ private:
     std::optional<QString> m_environmentId;
     bool m_started = false;
     QImage m_thumbnail;
-    bool m_cannotShow = false;
+    // What the preview area says in place of the picture, if anything.
+    QString m_words;
     std::optional<QByteArray> m_thumbnailData;
     QWidget *m_symbol = nullptr;
 };

@@ -7,9 +7,11 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/PictureReader.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SystemColors.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -93,12 +95,19 @@ bool WebSearchSourcePill::activate()
 QCoro::Task<> WebSearchSourcePill::loadFavicon(QUrl address)
 {
     QPointer<WebSearchSourcePill> self(this);
-    QImage image;
+    QByteArray bytes;
     try {
-        const QByteArray bytes = co_await WebImageLoader::shared().fetch(address, faviconCap);
-        image.loadFromData(bytes);
+        bytes = co_await WebImageLoader::shared().fetch(address, faviconCap);
     } catch (const std::exception &) {
     }
+    if (!self || bytes.isEmpty())
+        co_return;
+    // Read away from the main thread at the size it shows: a site's icon is a picture from the web
+    // like any other, whatever its header says.
+    QFuture<ReadPicture> reading = PictureReader::readInBackground(
+        bytes, PictureReader::deviceBox(QSize(pillIconFrame, pillIconFrame), devicePixelRatioF()),
+        PictureReader::Fit::covering);
+    const QImage image = (co_await reading).image;
     if (!self || image.isNull())
         co_return;
     m_favicon->setPixmap(circled(image, devicePixelRatioF()));

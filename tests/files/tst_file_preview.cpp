@@ -1,5 +1,6 @@
 #include "Graphemes.h"
 #include "LongTexts.h"
+#include "HostilePictures.h"
 #include "Pictures.h"
 #include "WebPages.h"
 #include "../service/StoreFixture.h"
@@ -899,11 +900,15 @@ private Q_SLOTS:
             return scroll ? scroll->document() : nullptr;
         };
         const auto showsTheWhole = [&] { return document() && document()->blocks().size() == wholeBlocks; };
+        bool answered = false;
         bool answeredFirst = false;
-        QTimer::singleShot(0, &view, [&] { answeredFirst = !showsTheWhole(); });
+        QTimer::singleShot(0, &view, [&] {
+            answered = true;
+            answeredFirst = !showsTheWhole();
+        });
         view.show();
         view.setOnScreen(true);
-        QTRY_VERIFY(document());
+        QTRY_VERIFY(answered && document());
         QVERIFY(answeredFirst);
         QVERIFY2(document()->blocks().size() < 2000, qPrintable(QString::number(document()->blocks().size())));
 
@@ -1012,28 +1017,46 @@ private Q_SLOTS:
         QVERIFY(dismissed);
     }
 
-    // A picture whose bytes do not decode offers its download, as every other failed preview does.
+    // A picture whose bytes do not decode, or that is too large to read, offers its download, as
+    // every other failed preview does, and says why: one too large says how large it is (here a
+    // GIF of 35 bytes whose one pixel stands on a canvas of 15000 by 15000, refused from its header
+    // before the canvas is made).
+    void brokenImageOffersItsDownload_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("not a picture") << "pic.png" << QByteArray("not a picture") << "Unable to decode image data";
+        QTest::newRow("too large") << "canvas.gif" << standin::hostilePictures::gifCanvas(QSize(15000, 15000))
+                                   << QString::fromUtf8("This picture is too large to show here (15000 × 15000 pixels).");
+    }
     void brokenImageOffersItsDownload()
     {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
         QStringList saved;
         UnifiedFilePreviewView::setSaveLocationChooser(
             [&](QWidget *, const QString &, const QString &name) { saved.append(name); });
-        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("pic.png"), "not a picture",
-                                                                  QStringLiteral("png")),
-                                    appState, FilesManager::shared(), {});
+        UnifiedFilePreviewView view(FilePreviewSource::directData(name, bytes, name.section(u'.', -1)), appState,
+                                    FilesManager::shared(), {});
         view.resize(800, 600);
         view.show();
         view.setOnScreen(true);
         QCOMPARE(view.content(), UnifiedFilePreviewView::Content::viewer);
         // Read in the background before it is known not to be a picture.
         QTRY_VERIFY(view.viewer());
+        QStringList words;
+        for (const QLabel *label : view.viewer()->findChildren<QLabel *>())
+            words.append(label->text());
+        QVERIFY2(words.contains(why), qPrintable(words.join(u'|')));
         QAbstractButton *offer = nullptr;
         for (QAbstractButton *button : view.viewer()->findChildren<QAbstractButton *>())
             if (button->text() == QLatin1String("Download Instead"))
                 offer = button;
         QVERIFY(offer);
         QTest::mouseClick(offer, Qt::LeftButton);
-        QTRY_COMPARE(saved, QStringList{"pic.png"});
+        QTRY_COMPARE(saved, QStringList{name});
         UnifiedFilePreviewView::setSaveLocationChooser({});
     }
 
@@ -1450,11 +1473,16 @@ private Q_SLOTS:
         f.server->always("GET", "/v1/environments/E/files/download/site/img/pic.png",
                          ScriptedAnswer::text(200, pngBytes(4, 3)));
         HTMLPreviewView view(imagesPage(4000000), QStringLiteral("E"), QStringLiteral("site"), FilesManager::shared());
+        bool answered = false;
         bool answeredFirst = false;
-        QTimer::singleShot(0, &view, [&] { answeredFirst = !view.pageView(); });
+        QTimer::singleShot(0, &view, [&] {
+            answered = true;
+            answeredFirst = !view.pageView();
+        });
         view.resize(600, 400);
         view.show();
         QVERIFY(waitForLoad(web(&view)));
+        QTRY_VERIFY(answered);
         QVERIFY(answeredFirst);
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(web(&view), "document.images[0].naturalWidth").toInt(), 4, 20000);
         QCOMPARE(evaluate(web(&view), "document.images[document.images.length - 1].getAttribute('src')").toString(),

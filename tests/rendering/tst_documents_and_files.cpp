@@ -2,6 +2,7 @@
 #include "LoopbackServer.h"
 #include "Pictures.h"
 #include "UnreadableMiddle.h"
+#include "HostilePictures.h"
 
 #include "files/FilePreview.h"
 #include "rendering/AttachmentBubblePreview.h"
@@ -15,6 +16,7 @@
 #include "platform/ApiKeyProvider.h"
 #include "platform/Console.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/ui/PictureReader.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/SystemColors.h"
 #include "service/APIClient.h"
@@ -1231,6 +1233,122 @@ private Q_SLOTS:
         const QColor shown = picture->image().pixelColor(picture->image().width() / 2, picture->image().height() / 2);
         QVERIFY(qAbs(shown.green() - 160) <= 4);
         QCOMPARE(QImageReader::allocationLimit(), limit);
+    }
+
+    // Every picture is checked for what its decoder will take before a pixel is read: a GIF by
+    // the canvas its frames are drawn on (not its first frame), a PNG by the bytes a pixel its
+    // decoder takes. What is over the allowance is refused as too large, with the picture's size;
+    // what is read is kept at the size asked for; a PNG of 16 bits a channel is read row by row at
+    // eight bits, so a scanner's picture past the decoders' limit still shows. (Qt's limit is set
+    // to 8 MB here, so that small pictures stand for large ones.)
+    void picturesAreReadWithinWhatTheirDecodersTake_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<QSize>("kept");
+        QTest::addColumn<QColor>("colour");
+        using standin::hostilePictures::deepPng;
+        using standin::hostilePictures::gifCanvas;
+        const int shown = int(ReadPicture::Outcome::shown);
+        const int tooLarge = int(ReadPicture::Outcome::tooLarge);
+        const QSize thumbnail(240, 240);
+        const QSize screen(2560, 1440);
+        const QColor scan(0x40, 0x70, 0xa0);
+        QTest::newRow("GIF canvas past the largest picture, as a thumbnail")
+            << gifCanvas(QSize(15000, 15000)) << false << thumbnail << tooLarge << QSize(15000, 15000) << QSize() << QColor();
+        QTest::newRow("GIF canvas past the largest picture, in the preview")
+            << gifCanvas(QSize(15000, 15000)) << true << screen << tooLarge << QSize(15000, 15000) << QSize() << QColor();
+        QTest::newRow("GIF canvas past a thumbnail's allowance")
+            << gifCanvas(QSize(2000, 2000)) << false << thumbnail << tooLarge << QSize(2000, 2000) << QSize() << QColor();
+        QTest::newRow("GIF canvas within the allowance, kept at the thumbnail's size")
+            << gifCanvas(QSize(1200, 1200)) << false << thumbnail << shown << QSize(1200, 1200) << QSize(240, 240)
+            << QColor();
+        QTest::newRow("16-bit PNG past the decoders' limit, as a thumbnail")
+            << deepPng(QSize(1600, 1200), scan) << false << thumbnail << shown << QSize(1600, 1200) << QSize(320, 240)
+            << scan;
+        QTest::newRow("16-bit PNG whole for the preview's zoom, at four bytes a pixel")
+            << deepPng(QSize(1600, 1200), scan) << true << QSize() << shown << QSize(1600, 1200) << QSize(1600, 1200)
+            << scan;
+        QTest::newRow("16-bit grey interlaced PNG")
+            << deepPng(QSize(1200, 900), QColor(0x80, 0x80, 0x80), false, true, true) << false << thumbnail << shown
+            << QSize(1200, 900) << QSize(320, 240) << QColor(0x80, 0x80, 0x80);
+        QTest::newRow("16-bit PNG with alpha")
+            << deepPng(QSize(1500, 1500), QColor(0xc0, 0x30, 0x30, 0x80), true) << false << thumbnail << shown
+            << QSize(1500, 1500) << QSize(240, 240) << QColor(0xc0, 0x30, 0x30, 0x80);
+        QTest::newRow("drawing of 20000 a side, drawn at the thumbnail's size")
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"20000\">"
+                          "<rect width=\"20000\" height=\"20000\" fill=\"#4070a0\"/></svg>")
+            << false << thumbnail << shown << QSize(20000, 20000) << QSize(240, 240) << scan;
+        QTest::newRow("8-bit PNG, read straight into the thumbnail")
+            << flatPictureBytes(QSize(2400, 1800), scan, "PNG") << false << thumbnail << shown << QSize(2400, 1800)
+            << QSize(320, 240) << scan;
+    }
+    void picturesAreReadWithinWhatTheirDecodersTake()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, preview);
+        QFETCH(QSize, box);
+        QFETCH(int, outcome);
+        QFETCH(QSize, pictureSize);
+        QFETCH(QSize, kept);
+        QFETCH(QColor, colour);
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(8);
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        const ReadPicture picture = PictureReader::read(
+            bytes, box, preview ? PictureReader::Fit::within : PictureReader::Fit::covering,
+            preview ? PictureReader::Allowance::largestPicture : PictureReader::Allowance::standard);
+        QCOMPARE(int(picture.outcome), outcome);
+        QCOMPARE(picture.pictureSize, pictureSize);
+        if (outcome != int(ReadPicture::Outcome::shown))
+            return;
+        QVERIFY2(picture.image.width() <= kept.width() && picture.image.height() <= kept.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(picture.image.width()).arg(picture.image.height())));
+        QCOMPARE(picture.image.depth(), 32);
+        if (colour.isValid()) {
+            const QColor middle = picture.image.pixelColor(picture.image.width() / 2, picture.image.height() / 2);
+            QVERIFY2(qAbs(middle.red() - colour.red()) <= 2 && qAbs(middle.green() - colour.green()) <= 2
+                         && qAbs(middle.blue() - colour.blue()) <= 2 && qAbs(middle.alpha() - colour.alpha()) <= 2,
+                     qPrintable(middle.name(QColor::HexArgb)));
+        }
+    }
+
+    // What the bubbles, the cards of created files and the preview show of such pictures: a
+    // scanner's 16-bit PNG past the decoders' limit as a thumbnail like any photo; a GIF on a canvas
+    // past the largest picture in words that say it is too large (the preview with its size).
+    void deepScansShowAndHugeCanvasesSaySo()
+    {
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(8);
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        const QByteArray scan = standin::hostilePictures::deepPng(QSize(1600, 1200), QColor(0x40, 0x70, 0xa0));
+        const QByteArray canvas = standin::hostilePictures::gifCanvas(QSize(15000, 15000));
+        const auto bubbleOf = [](const QByteArray &bytes, const QString &name) {
+            MessageAttachment attachment;
+            attachment.name = name;
+            attachment.type = QStringLiteral("image");
+            attachment.imageData = bytes;
+            return std::make_unique<AttachmentBubblePreview>(attachment, QStringLiteral("env-8"));
+        };
+        const auto scanBubble = bubbleOf(scan, QStringLiteral("scan.png"));
+        const auto canvasBubble = bubbleOf(canvas, QStringLiteral("canvas.gif"));
+        scanBubble->show();
+        canvasBubble->show();
+        QTRY_VERIFY(scanBubble->showsThumbnail());
+        QTRY_VERIFY(canvasBubble->showsCannotShow());
+        QCOMPARE(canvasBubble->findChild<PictureView *>()->state(), PictureView::State::tooLarge);
+
+        m_server->always("GET", "/v1/environments/env-8/files/download/out/scan.png", ScriptedAnswer::text(200, scan));
+        m_server->always("GET", "/v1/environments/env-8/files/download/out/canvas.gif", ScriptedAnswer::text(200, canvas));
+        CreatedFilesPreview strip({{QStringLiteral("s"), QStringLiteral("/workspace/out/scan.png"), QStringLiteral("created")},
+                                   {QStringLiteral("c"), QStringLiteral("/workspace/out/canvas.gif"), QStringLiteral("created")}},
+                                  QStringLiteral("env-8"));
+        strip.show();
+        QTRY_VERIFY(strip.cards().at(0)->showsThumbnail());
+        QTRY_VERIFY(strip.cards().at(1)->showsCannotShow());
     }
 
     // A picture that cannot be read (here a PNG cut off in its middle) says so in words where it

@@ -1,4 +1,5 @@
 #include "FileRoutes.h"
+#include "HostilePictures.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -195,8 +196,39 @@ const QMap<QString, QByteArray> &bigFiles()
             csv += QByteArray::number(row % 997);
             csv += '\n';
         }
+        // A handbook of 100 MB in markdown: headings, paragraphs with bold words, code spans and
+        // links, lists and code, a rule now and then.
+        QByteArray markdown("# Operations handbook\n\n");
+        markdown.reserve(101 * 1000 * 1000);
+        for (int section = 0; markdown.size() < 100 * 1000 * 1000; ++section) {
+            const QByteArray n = QByteArray::number(section);
+            markdown += "## " + n + ". Service " + n + " and its rollout\n\nThe service **" + n
+                + "** moved to the new cluster last week. Its owners checked the dashboards, the `deploy` job "
+                  "and [the runbook](https://example.com/runbook/" + n + ") before they switched the traffic over."
+                  "\n\n- drain the old nodes with `kubectl drain`\n- watch the **latency** panel for ten minutes\n"
+                  "1. tag the release\n2. roll it out to one zone\n\n```bash\nkubectl rollout status deploy/service-"
+                + n + "\ncurl -fsS https://service-" + n + ".internal/health\n```\n\n";
+            if (section % 5 == 4)
+                markdown += "---\n\n";
+        }
+        markdown += "The last line of the handbook.\n";
+        // A web page of 20 MB: paragraphs with links, and a picture and a style sheet at relative
+        // addresses, which the preview points at the workspace.
+        QByteArray page("<!doctype html><html><head><title>Status archive</title>"
+                        "<link rel=\"stylesheet\" href=\"../site/css/site.css\"></head><body><h1>Status archive</h1>\n");
+        page.reserve(21 * 1000 * 1000);
+        for (int day = 0; page.size() < 20 * 1000 * 1000; ++day) {
+            const QByteArray n = QByteArray::number(day);
+            page += "<h2>Day " + n + "</h2>\n<p>Service " + n + " answered within its budget; see <a href=\"day-" + n
+                + ".html\">the day's page</a> and <a href=\"https://example.com/status/" + n
+                + "\">the status page</a>.</p>\n<p><img src=\"../site/img/chart.png\" alt=\"latency of day " + n
+                + "\"></p>\n";
+        }
+        page += "<p>The last day of the archive.</p></body></html>\n";
         out.insert(QStringLiteral("big/server-100mb.log"), log);
         out.insert(QStringLiteral("big/million-rows.csv"), csv);
+        out.insert(QStringLiteral("big/handbook-100mb.md"), markdown);
+        out.insert(QStringLiteral("big/status-20mb.html"), page);
         return out;
     }();
     return files;
@@ -266,6 +298,14 @@ void FileRoutes::addLargePictures()
     for (int i = 1; i <= 3; ++i)
         pictures.insert(QStringLiteral("photos/IMG_400%1.jpg").arg(i), phonePhoto(QSize(6000, 8000), true));
     pictures.insert(QStringLiteral("photos/portrait.jpg"), phonePhoto(QSize(1512, 2016), true));
+    // A scanner's pictures of 16 bits a channel (49 and 121 megapixels), and GIFs whose one pixel
+    // stands on a canvas of 5000 and of 15000 pixels a side.
+    pictures.insert(QStringLiteral("photos/scan-16bit-49mp.png"),
+                    hostilePictures::deepPng(QSize(7000, 7000), QColor(0x40, 0x70, 0xa0)));
+    pictures.insert(QStringLiteral("photos/scan-16bit-121mp.png"),
+                    hostilePictures::deepPng(QSize(11000, 11000), QColor(0xa0, 0x60, 0x30)));
+    pictures.insert(QStringLiteral("photos/canvas-5000.gif"), hostilePictures::gifCanvas(QSize(5000, 5000)));
+    pictures.insert(QStringLiteral("photos/canvas-15000.gif"), hostilePictures::gifCanvas(QSize(15000, 15000)));
 }
 
 QByteArray FileRoutes::pdfOf(const QStringList &pages)

@@ -39,8 +39,10 @@ public:
     // The sample files a new workspace starts with, by path ("" for folders).
     static QMap<QString, QByteArray> sampleFiles();
     // Adds a folder "photos" to the samples of every workspace made from now on: a 100-megapixel
-    // PNG, three 48-megapixel phone photos and a portrait phone photo stored on its side with its
-    // orientation tag, all made at the call (a few seconds), for a trial of how pictures open.
+    // PNG, three 48-megapixel phone photos, a portrait phone photo stored on its side with its
+    // orientation tag, a scanner's PNGs of 16 bits a channel (49 and 121 megapixels) and GIFs of
+    // one pixel on canvases of 5000 and 15000 pixels a side, all made at the call (several
+    // seconds), for a trial of how pictures open.
     static void addLargePictures();
     // A small PDF of one line of text a page.
     static QByteArray pdfOf(const QStringList &pages);

@@ -31,7 +31,8 @@ int main(int argc, char **argv)
                       QStringLiteral("folder")});
     parser.addOption({QStringLiteral("large-pictures"),
                       QStringLiteral("Adds a folder \"photos\" to every workspace: a 100-megapixel PNG, three "
-                                     "48-megapixel phone photos and a portrait phone photo (made at start).")});
+                                     "48-megapixel phone photos, a portrait phone photo, 16-bit scans of 49 and "
+                                     "121 megapixels and GIFs on huge canvases (made at start).")});
     parser.process(app);
     if (parser.isSet(QStringLiteral("large-pictures")))
         brevanto::standin::FileRoutes::addLargePictures();

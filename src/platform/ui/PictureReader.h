@@ -17,9 +17,12 @@ struct ReadPicture {
         shown,
         // No decoder knows these bytes.
         notAPicture,
-        // A picture, but one that cannot be read: damaged, larger than `largestPicture`, or
-        // beyond the memory its decoder may take.
+        // A picture, but one that cannot be read: damaged, or its decoder failed.
         cannotShow,
+        // A picture whose reading would take more than it may (larger than `largestPicture`, or
+        // its decoder's memory beyond the allowance), refused from its header before any pixel is
+        // read; `pictureSize` says how large it is.
+        tooLarge,
     };
     Outcome outcome = Outcome::notAPicture;
     QImage image;
@@ -30,10 +33,12 @@ struct ReadPicture {
 // Reads pictures at the size they are shown, with the orientation a camera stored applied, away
 // from the main thread. Every picture a screen shows comes through here: a photo of tens of
 // megapixels decoded whole takes a second or more and hundreds of megabytes, while the decoders
-// of photos read straight into a smaller copy in a fraction of that.
+// of photos read straight into a smaller copy in a fraction of that, and a PNG of 16 bits a
+// channel is read row by row into the copy. Only the copy at the size asked for is kept.
 class PictureReader {
 public:
-    // Pictures up to this many pixels are read; a larger one is refused from its header alone.
+    // Pictures up to this many pixels (a GIF's canvas counted) are read; a larger one is refused
+    // from its header alone.
     static constexpr qint64 largestPicture = 128ll * 1000 * 1000;
 
     enum class Fit {
@@ -46,14 +51,16 @@ public:
         covering,
     };
 
-    // How much memory a decoder may take for the picture. Qt refuses to decode a picture whose
-    // pixels would pass its allocation limit (128 MB); that limit stays as it is for everything
-    // else the process reads.
+    // How much memory a decoder may take for the picture, checked from the picture's header before
+    // it is decoded: what the decoder really draws on (a GIF's canvas, not its first frame) at the
+    // bytes a pixel it takes, at the size it reads at. Qt refuses to decode a picture whose pixels
+    // would pass its allocation limit (128 MB); that limit stays as it is for everything else the
+    // process reads.
     enum class Allowance {
         // Qt's limit: enough for any picture read at the size of a thumbnail.
         standard,
-        // As much as the largest picture may take (at eight bytes a pixel, a picture of 16 bits
-        // per channel): for the full-window preview, which reads a picture whole.
+        // As much as the largest picture takes at four bytes a pixel (a PNG of 16 bits a channel is
+        // read with eight bits a channel): for the full-window preview, which reads a picture whole.
         largestPicture,
     };
 

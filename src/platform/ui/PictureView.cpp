@@ -91,6 +91,9 @@ void PictureView::readingEnded(const ReadPicture &picture)
     case ReadPicture::Outcome::cannotShow:
         m_state = State::cannotShow;
         break;
+    case ReadPicture::Outcome::tooLarge:
+        m_state = State::tooLarge;
+        break;
     }
     m_image = picture.image;
     m_pictureSize = picture.outcome == ReadPicture::Outcome::shown ? picture.pictureSize : QSize();
@@ -137,7 +140,7 @@ void PictureView::setClickable(bool clickable)
 
 int PictureView::heightForWidth(int width) const
 {
-    if (m_state == State::cannotShow)
+    if (cannotShow())
         return m_frame.height() > 0 ? std::min(m_frame.height(), wordsHeight) : wordsHeight;
     if (m_image.isNull() || m_pictureSize.isEmpty())
         return 0;
@@ -154,7 +157,7 @@ QSize PictureView::sizeHint() const
     if (m_mode == Mode::fill)
         return m_frame;
     const bool bounded = m_frame.width() > 0 && m_frame.height() > 0;
-    if (m_state == State::cannotShow)
+    if (cannotShow())
         return bounded ? m_frame : QSize(200, wordsHeight);
     if (m_image.isNull())
         return QSize(0, 0);
@@ -190,14 +193,14 @@ void PictureView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_state == State::cannotShow) {
+    if (cannotShow()) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
         painter.fillPath(shape, AppTheme::card());
         painter.setPen(AppTheme::textSecondary());
         painter.setFont(Fonts::system(m_mode == Mode::fill && width() < 120 ? 10 : 12));
         painter.drawText(QRectF(rect()).adjusted(6, 4, -6, -4), Qt::AlignCenter | Qt::TextWordWrap,
-                         L("picture_cannot_be_shown"));
+                         L(m_state == State::tooLarge ? "picture_too_large" : "picture_cannot_be_shown"));
         return;
     }
     if (m_image.isNull())

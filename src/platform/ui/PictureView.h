@@ -16,12 +16,12 @@ namespace brevanto {
 //
 // Given a picture's bytes, it reads them away from the main thread at the size it shows them
 // (with the orientation a camera stored applied) and keeps only that copy; a picture that cannot
-// be read says so in words where it would stand.
+// be read says so in words where it would stand, and one too large to read says that.
 class PictureView : public QWidget {
     Q_OBJECT
 public:
     enum class Mode { fitWidth, fill, fitBox };
-    enum class State { empty, shown, notAPicture, cannotShow };
+    enum class State { empty, shown, notAPicture, cannotShow, tooLarge };
 
     explicit PictureView(Mode mode, qreal radius, QWidget *parent = nullptr);
     ~PictureView() override;
@@ -37,8 +37,8 @@ public:
     State state() const { return m_state; }
     bool hasImage() const { return m_state == State::shown; }
     bool isReading() const { return !m_reading.isNull(); }
-    // A picture that could not be read: the view shows words in its place.
-    bool cannotShow() const { return m_state == State::cannotShow; }
+    // A picture that could not be read, or was too large to: the view shows words in its place.
+    bool cannotShow() const { return m_state == State::cannotShow || m_state == State::tooLarge; }
 
     // The frame of `fill` mode; the upper bound of `fitBox` and `fitWidth` (0: unbounded).
     void setFrame(QSize size);
