@@ -342,7 +342,12 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
             m_timeline.readBack(threadId);
         co_return;
     }
-    mapSendFailure(failure);
+    // A message the service refuses for want of its thread: the thread is gone (deleted in
+    // another window or on another device).
+    if (shownMessageId && ThreadsManager::isThreadGone(failure))
+        showError(L("thread_gone"));
+    else
+        mapSendFailure(failure);
     // A task the service refused goes back to the composer, and so leaves the timeline: sending
     // it again would show it twice. One that cannot go back (the person typed since) stays shown.
     if (giveBackToComposer(snapshot) && shownMessageId)

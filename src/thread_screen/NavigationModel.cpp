@@ -260,8 +260,11 @@ QCoro::Task<> NavigationModel::loadThreadFromNotification(QString threadId)
         if (!self)
             co_return;
         Console::line(u"[VorlixView] Failed to load thread from notification: "_s + QString::fromUtf8(error.what()));
-        const QString description = describe(std::current_exception());
-        Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {description}));
+        const std::exception_ptr failure = std::current_exception();
+        if (ThreadsManager::isThreadGone(failure))
+            Q_EMIT failed(L("thread_gone"));
+        else
+            Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {describe(failure)}));
     }
     m_appState.setPendingNotificationThreadId(std::nullopt);
 }

@@ -330,8 +330,11 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
         if (gone())
             co_return;
         Console::line(u"Failed to load thread data: "_s + errorText(error));
-        const QString description = describe(std::current_exception());
-        Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {description}));
+        const std::exception_ptr failure = std::current_exception();
+        if (ThreadsManager::isThreadGone(failure))
+            Q_EMIT failed(L("thread_gone"));
+        else
+            Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {describe(failure)}));
         setLoadingThread(false);
         co_return;
     }
@@ -363,8 +366,9 @@ QCoro::Task<> TimelineModel::stopAndReload()
     if (!self)
         co_return;
     if (stop.outcome == ThreadsManager::StopOutcome::failed) {
-        // The run goes on, and the person hears why it did not stop.
-        Q_EMIT failed(stop.failure);
+        // The run goes on, and the person hears why it did not stop: the service may no longer
+        // have the thread at all.
+        Q_EMIT failed(ThreadsManager::isThreadGone(stop.cause) ? L("thread_gone") : stop.failure);
         co_return;
     }
     // Nothing was stopped here, or a new run has begun already.
@@ -379,11 +383,35 @@ QCoro::Task<> TimelineModel::stopFollowedRun()
     ThreadsManager &threads = *m_stores.threads;
     const QString threadId = m_polledThreadId;
     const quint64 ticket = m_pollTicket;
+    const auto stillFollowed = [&] { return self && m_pollTicket == ticket && m_isPollingLogs; };
     const ThreadsManager::StopResult stop = co_await threads.cancelRun(threadId);
     if (!self)
         co_return;
     if (stop.outcome == ThreadsManager::StopOutcome::failed) {
-        // The run goes on, and so does following it.
+        // The service refuses to stop a run that is over, and cannot stop one of a thread it no
+        // longer has. Once the poll saw the run end, or the thread's record shows it, the
+        // refusal tells nothing; otherwise the run goes on, and so does following it.
+        if (!stillFollowed())
+            co_return;
+        Thread record;
+        std::exception_ptr recordFailure;
+        try {
+            record = co_await threads.fetchThread(threadId);
+        } catch (const std::exception &) {
+            recordFailure = std::current_exception();
+        }
+        if (!stillFollowed())
+            co_return;
+        if (ThreadsManager::isThreadGone(recordFailure)) {
+            stopLogPolling();
+            Q_EMIT failed(L("thread_gone"));
+            co_return;
+        }
+        if (!recordFailure && !isRunningStatus(record.status)) {
+            Console::line(u"[LogPolling] Stop refused for a run that is over (status: "_s
+                          + record.status.value_or(u"nil"_s) + u")"_s);
+            co_return;
+        }
         Q_EMIT failed(stop.failure);
         co_return;
     }
@@ -509,18 +537,21 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
 
     Console::line(u"[LogPolling] Starting polling for thread: "_s + threadId);
     qsizetype lastSeen = threads.currentWorkLogs().size();
+    bool threadGone = false;
     while (!cancelled()) {
         co_await Clock::shared().sleep(std::chrono::milliseconds(pollIntervalMs));
         if (cancelled())
             break;
         Thread record;
         QList<WorkLogEntry> steps;
+        bool recordRead = false;
         // A cycle that a send overtook (from another screen of the same chat) says nothing of it.
         const ThreadsManager::ReadStamp stamp = threads.readStamp();
         try {
             record = co_await threads.fetchThread(threadId);
             if (cancelled())
                 break;
+            recordRead = true;
             steps = co_await threads.fetchLogs(threadId, ThreadsManager::LogSpan::wholeThread, stamp);
             if (cancelled())
                 break;
@@ -529,6 +560,13 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
                 break;
         } catch (const std::exception &error) {
             Console::line(u"[LogPolling] Error fetching logs: "_s + errorText(error));
+            // The service no longer has the thread (deleted in another window or on another
+            // device): nothing more will come of it. Only its record answers for the thread; a
+            // failed cycle otherwise is asked again.
+            if (!recordRead && !cancelled() && ThreadsManager::isThreadGone(std::current_exception())) {
+                threadGone = true;
+                break;
+            }
             continue;
         }
         if (threads.isOutdated(stamp))
@@ -554,6 +592,8 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
         m_pollOwnsStreaming = false;
         threads.setStreaming(false);
     }
+    if (threadGone)
+        Q_EMIT failed(L("thread_gone"));
 }
 
 void TimelineModel::stopLogPolling()

@@ -824,13 +824,6 @@ void ThreadsManager::finishSend(const SendRun &run)
     m_currentStreamingThreadId.reset();
 }
 
-ThreadsManager::StopResult ThreadsManager::stopResult(const std::optional<QString> &failure)
-{
-    if (!failure)
-        return {StopOutcome::stopped, QString()};
-    return {StopOutcome::failed, Catalog::text(QStringLiteral("Failed to stop: %@"), {*failure})};
-}
-
 bool ThreadsManager::isThreadGone(const std::exception_ptr &failure)
 {
     if (!failure)
@@ -854,13 +847,20 @@ QCoro::Task<ThreadsManager::StopResult> ThreadsManager::stopStreaming()
     const quint64 liveSend = m_liveSend;
     m_stopAskedFor = liveSend;
     setStopping(true);
-    const std::optional<QString> failure = co_await askToCancel(threadId);
+    const StopResult stop = co_await askToCancel(threadId);
     if (self && m_stopAskedFor == liveSend)
         m_stopAskedFor = 0;
     // A chat begun meanwhile has already let go of the stop.
     if (!self || conversation != m_conversation)
         co_return StopResult{};
-    if (!failure && m_liveSend == liveSend) {
+    const bool stopped = stop.outcome == StopOutcome::stopped;
+    // The send ended while the stop was on its way: the service refuses to stop a run that is
+    // over, and how the run ended was told as it ended.
+    if (!stopped && m_liveSend != liveSend) {
+        setStopping(false);
+        co_return StopResult{StopOutcome::overtaken, QString(), nullptr};
+    }
+    if (stopped && m_liveSend == liveSend) {
         // What the run showed stays as its reply, with its steps, as a finished one does. The
         // stream may still deliver events until the service closes it; they join that reply when
         // it ends.
@@ -871,7 +871,7 @@ QCoro::Task<ThreadsManager::StopResult> ThreadsManager::stopStreaming()
         m_currentStreamingThreadId.reset();
     }
     setStopping(false);
-    co_return stopResult(failure);
+    co_return stop;
 }
 
 QCoro::Task<ThreadsManager::StopResult> ThreadsManager::cancelRun(QString threadId)
@@ -881,24 +881,28 @@ QCoro::Task<ThreadsManager::StopResult> ThreadsManager::cancelRun(QString thread
     QPointer<ThreadsManager> self(this);
     const quint64 conversation = m_conversation;
     setStopping(true);
-    const std::optional<QString> failure = co_await askToCancel(threadId);
+    const StopResult stop = co_await askToCancel(threadId);
     if (!self || conversation != m_conversation)
         co_return StopResult{};
-    if (!failure && m_currentThread && m_currentThread->id == threadId)
+    if (stop.outcome == StopOutcome::stopped && m_currentThread && m_currentThread->id == threadId)
         keepFollowedReply();
     setStopping(false);
-    co_return stopResult(failure);
+    co_return stop;
 }
 
-QCoro::Task<std::optional<QString>> ThreadsManager::askToCancel(QString threadId)
+QCoro::Task<ThreadsManager::StopResult> ThreadsManager::askToCancel(QString threadId)
 {
     const Call call{threadPath(threadId, QStringLiteral("/cancel")), QStringLiteral("POST")};
+    std::exception_ptr failure;
     try {
         co_await request<EmptyResponse>(call);
     } catch (const std::exception &) {
-        co_return describe(std::current_exception());
+        failure = std::current_exception();
     }
-    co_return std::nullopt;
+    if (!failure)
+        co_return StopResult{StopOutcome::stopped, QString(), nullptr};
+    co_return StopResult{StopOutcome::failed, Catalog::text(QStringLiteral("Failed to stop: %@"), {describe(failure)}),
+                         failure};
 }
 
 void ThreadsManager::handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent)

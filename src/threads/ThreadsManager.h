@@ -121,14 +121,18 @@ public:
                                                     std::optional<QString> model = {},
                                                     std::optional<QList<MessageAttachment>> attachments = {},
                                                     EventCallback onEvent = {});
-    // How a stop ended: the service took it; it refused it or the request failed; or nothing was
-    // asked (nothing to stop, a stop already on its way, another chat opened).
-    enum class StopOutcome { stopped, failed, notAsked };
+    // How a stop ended: the service took it; it refused it or the request failed; the send it
+    // was to stop ended before the service answered (a refusal then says nothing: the run is
+    // over, and its end was told as it came); or nothing was asked (nothing to stop, a stop
+    // already on its way, another chat opened).
+    enum class StopOutcome { stopped, failed, overtaken, notAsked };
     struct StopResult {
         StopOutcome outcome = StopOutcome::notAsked;
         // For a failed stop, why, in words for the person ("Failed to stop: ..."). It is the
         // asking screen's to tell: `error` is the thread list's too, which a stop has not failed.
         QString failure;
+        // A failed stop's failure, to tell a thread the service no longer has from a refusal.
+        std::exception_ptr cause;
     };
     // Asks the service to cancel the running task. Never fails. Once the service took the stop,
     // the reply as far as it was shown joins `messages`, its steps kept under its id.
@@ -220,9 +224,8 @@ private:
 
     void loadCachedThreads();
     QCoro::Task<QList<Thread>> requestThreadList(QString path);
-    // The cancel request of a stop; the failure's description when it failed or was refused.
-    QCoro::Task<std::optional<QString>> askToCancel(QString threadId);
-    static StopResult stopResult(const std::optional<QString> &failure);
+    // The cancel request of a stop: stopped, or failed (refused, or the request failed).
+    QCoro::Task<StopResult> askToCancel(QString threadId);
     void beginConversation();
     bool isCurrent(const SendRun &run) const { return run.conversation == m_conversation; }
     void finishSend(const SendRun &run);

@@ -1557,6 +1557,197 @@ private Q_SLOTS:
         QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
     }
 
+    // A followed run whose thread the service no longer has (deleted in another window), or that
+    // ends as Stop is pressed: the poll and the stop's answer meet a 404 or a run that is over.
+    // A thread that is gone ends following and is told as gone, whichever meets it first; a
+    // refusal to stop a run that the poll or the thread's record shows over says nothing.
+    void followedRunThatGoesOrEnds_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("deleted before it opens") << "deleted before" << L("thread_gone");
+        QTest::newRow("deleted while followed") << "deleted" << L("thread_gone");
+        QTest::newRow("deleted, then Stop") << "deleted, then stop" << L("thread_gone");
+        QTest::newRow("Stop, refused after the poll saw the end") << "stop, ends, refused" << QString();
+        QTest::newRow("Stop, refused as the run ends") << "stop as it ends, refused" << QString();
+    }
+    void followedRunThatGoesOrEnds()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, banner);
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        QStringList console;
+        Console::setSink([&](const QString &line) { console.append(line); });
+        const auto restore = qScopeGuard([&] {
+            APIClient::shared().setEndpoint(standinEndpoint);
+            Console::setSink({});
+        });
+        scriptScreenLists(peer);
+        // What the service holds of the thread: its run "running" or "completed", or nothing.
+        QString held = what == "deleted before" ? QStringLiteral("deleted") : QStringLiteral("running");
+        const QJsonObject record{{"id", "t_gone"}, {"environmentId", "env-standin"}, {"title", "Long task"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        const QJsonArray messages{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Long task"}}};
+        const QJsonArray entries{
+            QJsonObject{{"time", "2026-01-15T09:00:00Z"}, {"type", "info"}, {"isUserMessage", true}, {"message", "Long task"}},
+            QJsonObject{{"time", "2026-01-15T09:00:01Z"}, {"type", "info"}, {"eventType", "reasoning"},
+                        {"message", "Working through it."}}};
+        const test::ScriptedAnswer notFound = test::ScriptedAnswer::json(404, QJsonObject{{"error", "thread not found"}});
+        const auto held404 = [&](const test::ScriptedAnswer &answer) { return held == u"deleted" ? notFound : answer; };
+        peer.handle("GET", "/v1/threads/t_gone", [&](const test::RecordedRequest &) {
+            QJsonObject now = record;
+            now.insert("status", held);
+            return held404(test::ScriptedAnswer::json(200, QJsonObject{{"thread", now}}));
+        });
+        peer.handle("GET", "/v1/threads/t_gone/messages", [&](const test::RecordedRequest &) {
+            return held404(test::ScriptedAnswer::json(
+                200, QJsonObject{{"object", "list"}, {"data", messages}, {"has_more", false}, {"total_count", 1}}));
+        });
+        peer.handle("GET", "/v1/threads/t_gone/logs", [&](const test::RecordedRequest &) {
+            return held404(test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_gone"}, {"logs", entries}}));
+        });
+        const test::ScriptedAnswer refused = test::ScriptedAnswer::json(409, QJsonObject{{"error", "the run is not running"}});
+        peer.handle("POST", "/v1/threads/t_gone/messages", [&](const test::RecordedRequest &) { return notFound; });
+        peer.handle("POST", "/v1/threads/t_gone/cancel", [&](const test::RecordedRequest &) {
+            if (what == "stop, ends, refused")
+                return test::ScriptedAnswer(refused).pauseBeforeHead();
+            // The run ends as the stop arrives: the service refuses to stop it.
+            if (what == "stop as it ends, refused")
+                held = QStringLiteral("completed");
+            return held404(refused);
+        });
+
+        const std::unique_ptr<VorlixView> opened = openStored(Thread::fromJson(record));
+        QVERIFY(opened);
+        VorlixView &view = *opened;
+        QStringList banners;
+        connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
+            if (shown)
+                banners.append(message);
+        });
+        const auto sent = [&](const QByteArray &method, const QByteArray &path) {
+            int n = 0;
+            for (const test::RecordedRequest &request : peer.requests())
+                n += request.method == method && request.path() == path;
+            return n;
+        };
+        if (what == "deleted before") {
+            // Opened from a list read before the thread was deleted: nothing to follow.
+            QCOMPARE(view.model().composer().errorMessage(), banner);
+            QVERIFY(!view.model().timeline().isPollingLogs());
+            QCOMPARE(sent("GET", "/v1/threads/t_gone/logs"), 0);
+        } else {
+            QTRY_VERIFY(view.model().timeline().isPollingLogs());
+            QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
+        }
+
+        if (what.startsWith(u"deleted"))
+            held = QStringLiteral("deleted");
+        if (what.startsWith(u"stop") || what == "deleted, then stop")
+            QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        if (what == "stop, ends, refused") {
+            QVERIFY(peer.waitForPause());
+            // The poll sees the run over before the service answers the stop.
+            held = QStringLiteral("completed");
+            QTRY_VERIFY(!view.model().timeline().isPollingLogs());
+            peer.resume();
+        }
+        if (what.startsWith(u"stop") || what == "deleted, then stop")
+            QTRY_COMPARE(sent("POST", "/v1/threads/t_gone/cancel"), 1);
+        // Following ends, and the poll with it: the service is asked nothing more of the thread.
+        if (what != "deleted before")
+            QTRY_VERIFY(console.contains(QStringLiteral("[LogPolling] Polling stopped for thread: t_gone")));
+        QTRY_VERIFY(!threads.isStopping());
+        QVERIFY(!view.model().timeline().isPollingLogs());
+        QVERIFY(!threads.isStreaming());
+        QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
+        if (banner.isEmpty()) {
+            // The run is over as the poll read it: its step stays on screen.
+            QCOMPARE(threads.currentWorkLogs().size(), 1);
+            QCOMPARE(banners, QStringList());
+        } else if (what != "deleted before") {
+            QTRY_VERIFY(!banners.isEmpty());
+            // Whichever met the 404 first, the person reads that the thread is gone, never the
+            // bare failure of a poll or a stop.
+            for (const QString &said : std::as_const(banners))
+                QCOMPARE(said, banner);
+        }
+        test::keepScreenshot(&view, QStringLiteral("followed-run-") + QString::fromLatin1(QTest::currentDataTag()));
+        if (what.startsWith(u"deleted")) {
+            // A message sent into it is told the same, and goes back to the composer.
+            banners.clear();
+            send(view, QStringLiteral("Anything new?"));
+            QTRY_COMPARE(banners, QStringList{banner});
+            QTRY_COMPARE(view.model().composer().taskInput(), QStringLiteral("Anything new?"));
+            QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
+        }
+        view.setOnScreen(false);
+        QByteArrayList unmatched;
+        for (const test::RecordedRequest &request : peer.unmatched())
+            if (request.target.contains("t_gone"))
+                unmatched.append(request.method + ' ' + request.target);
+        QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
+    }
+
+    // Stop pressed as this window's own reply ends: the service refuses to stop a run that is
+    // over, and the reply already shows as finished; the refusal says nothing.
+    void stopRefusedAfterTheReplyEndedSaysNothing()
+    {
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        QStringList banners;
+        connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
+            if (shown)
+                banners.append(message);
+        });
+        const QJsonObject thread{{"id", "t_own"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+        const auto event = [](const QJsonObject &object) {
+            return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
+        };
+        const QJsonObject text{{"type", "response.item.completed"},
+                               {"item", QJsonObject{{"type", "text"}, {"content", "The whole answer."}}}};
+        peer.enqueue("POST", "/v1/threads/t_own/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk(event(text))
+                         .pause()
+                         .chunk(event({{"type", "stream.completed"}, {"run", QJsonObject{{"id", "r1"}, {"status", "completed"}}}})));
+        peer.enqueue("POST", "/v1/threads/t_own/cancel",
+                     test::ScriptedAnswer::json(409, QJsonObject{{"error", "the run is not running"}}).pauseBeforeHead());
+        const QJsonArray kept{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Explain it"}},
+                              QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The whole answer."}}};
+        peer.always("GET", "/v1/threads/t_own/messages",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", kept},
+                                                                {"has_more", false}, {"total_count", 2}}));
+        peer.always("GET", "/v1/threads/t_own/logs",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_own"}, {"logs", QJsonArray()}}));
+
+        send(view, QStringLiteral("Explain it"));
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The whole answer."));
+        QTest::mouseClick(view.sendButton(), Qt::LeftButton);
+        // The stop is on its way (held) when the run ends.
+        QTRY_COMPARE(peer.pausedCount(), 2);
+        peer.resume();
+        QTRY_VERIFY(!threads.isStreaming());
+        QCOMPARE(threads.messages().last().content, QStringLiteral("The whole answer."));
+        peer.resume();
+        QTRY_VERIFY(!threads.isStopping());
+        QCOMPARE(banners, QStringList());
+        QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
     // Stop while reading further up in a long reply: the reply the service kept takes the
     // streamed one's place, and the view stays on the lines the person was reading.
     void stopKeepsTheReadingPlace()

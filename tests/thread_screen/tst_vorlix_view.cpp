@@ -646,6 +646,26 @@ private slots:
         QCOMPARE(view->contentPage(), view->welcomeArea());
     }
 
+    // A notification of a thread the service no longer has (deleted since it was sent) opens
+    // nothing and says the thread is gone, not that some item could not be found.
+    void notificationOfADeletedThreadSaysItIsGone()
+    {
+        test::ApiKeyScope apiKey(QStringLiteral("key-1"));
+        server->always("GET", "/v1/threads/t_gone",
+                       test::ScriptedAnswer::json(404, QJsonObject{{"error", "thread not found"}}));
+        show(1200);
+        // This clock lets the banner's five seconds pass at once: what it said is what counts.
+        QStringList banners;
+        connect(&view->model().composer(), &ComposerModel::errorChanged, view.get(), [&](bool shown, const QString &message) {
+            if (shown)
+                banners.append(message);
+        });
+        appState->setPendingNotificationThreadId(QStringLiteral("t_gone"));
+        QTRY_COMPARE(banners, QStringList{L("thread_gone")});
+        QVERIFY(!view->pushedThreadScreen());
+        QVERIFY(!appState->pendingNotificationThreadId());
+    }
+
     // "Plan Task" opens a sheet, and closing it lowers the flag so the menu can open it again.
     void planTaskOpensASheetAndClosesIt()
     {
