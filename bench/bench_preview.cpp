@@ -4,7 +4,10 @@
 // the same bytes with QPdfDocument and rendering the first page to a 900x700 image; the two take
 // turns, best of 15 each) and "ratio image open: Y" (the zoomable image view opening a 4000x3000
 // PNG from bytes, its screen-sized copy read and drawn once, against QImage::loadFromData alone).
-// The viewer module is loaded once before the runs are timed. Then the time the preview takes to
+// The viewer module is loaded once before the runs are timed. Then "ratio pdf end 20000 pages": an
+// open document of 20,000 pages, its bar set to its end right after the first paint (the sizes of
+// the pages above not yet learned) and the view painted there, against the engine alone asking for
+// the last page's size and rendering it (goal at most 2). Then the time the preview takes to
 // open photos of 24, 48 and 100 megapixels, as JPEG and as PNG, from the bytes to the end of the
 // first paint of the picture (read in the background meanwhile).
 #include "files/FilePreviewSource.h"
@@ -24,6 +27,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -253,6 +257,68 @@ int main(int argc, char **argv)
     std::printf("pdf open: first page painted at 900x700 in %.1f ms (load and render page 1 alone %.1f ms)\n",
                 pdfOurs / 1e6, pdfReference / 1e6);
     std::printf("ratio pdf open: %.2f\n", pdfOurs / pdfReference);
+
+    // The end of a long document: the pages' sizes are learned in idle turns after the first
+    // paint; the bar sent to the end before then asks for the pages it shows.
+    const auto pagesPdf = [](int pages) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.drawText(200, 200, QStringLiteral("Page %1").arg(page + 1));
+        }
+        painter.end();
+        return bytes;
+    };
+    // Ours: the open view's bar set to the end, and the view painted there. The engine's floor:
+    // the same bytes loaded in a QPdfDocument of their own (not timed), then the last page's size
+    // asked and the page rendered at the view's size; the engine reads its list of pages up to a
+    // page the first time it is asked for one, which on 20,000 pages is most of what either pays.
+    const auto toTheEnd = [&](const QByteArray &bytes) {
+        double ours = 1e300;
+        double engine = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            {
+                QBuffer buffer;
+                buffer.setData(bytes);
+                buffer.open(QIODevice::ReadOnly);
+                QPdfDocument document;
+                document.load(&buffer);
+                QElapsedTimer timer;
+                timer.start();
+                const QSizeF size = document.pagePointSize(document.pageCount() - 1);
+                const QImage page = document.render(document.pageCount() - 1, viewerSize);
+                engine = std::min(engine, double(timer.nsecsElapsed()));
+                if (size.isEmpty() || page.isNull())
+                    std::printf("pdf end: the engine rendered nothing\n");
+            }
+            PDFPreviewView view(bytes, {}, &window);
+            view.setGeometry(QRect(QPoint(), viewerSize));
+            view.show();
+            QWidget *pages = view.pageView();
+            pages->repaint();
+            auto *bar = pages->findChild<QScrollBar *>();
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(bar->maximum());
+            pages->repaint();
+            ours = std::min(ours, double(timer.nsecsElapsed()));
+            if (bar->value() != bar->maximum())
+                std::printf("pdf end: the view did not stay at its end\n");
+        }
+        return std::pair{ours, engine};
+    };
+    const auto [manyPages, manyEngine] = toTheEnd(pagesPdf(20000));
+    const auto [fewPages, fewEngine] = toTheEnd(pagesPdf(50));
+    std::printf("pdf end: the bar to the end of 20,000 pages painted in %.1f ms (the engine alone %.1f ms), of 50 "
+                "pages %.1f ms (%.1f ms)\n",
+                manyPages / 1e6, manyEngine / 1e6, fewPages / 1e6, fewEngine / 1e6);
+    std::printf("ratio pdf end 20000 pages: %.2f\n", manyPages / manyEngine);
+    std::fflush(stdout);
 
     const double imageReference = best(3, [&] {
         QImage image;
