@@ -22,12 +22,13 @@ namespace brevanto {
 
 namespace {
 
+// A resource of the page, for the page alone: its download ends when the preview goes.
 QCoro::Task<> fetch(FilesManager &files, QString environmentId, QString path,
-                    std::function<void(const ViewerHost::File &)> done)
+                    std::function<void(const ViewerHost::File &)> done, QObject *page)
 {
     ViewerHost::File file;
     try {
-        file.bytes = co_await files.downloadFile(environmentId, path);
+        file.bytes = co_await files.downloadFile(environmentId, path, page);
         file.mimeType = htmlPreviewText::schemeHandlerMimeType(path).toUtf8();
     } catch (...) {
         file.error = describe(std::current_exception());
@@ -97,9 +98,9 @@ void HTMLPreviewView::takePage(const std::optional<QByteArray> &page, ViewerModu
     }
     ViewerHost host;
     if (environmentId && !environmentId->isEmpty()) {
-        host.fetchFile = [&files, environment = *environmentId](const QString &path,
-                                                                 std::function<void(const ViewerHost::File &)> done) {
-            fetch(files, environment, path, std::move(done));
+        host.fetchFile = [this, &files, environment = *environmentId](
+                             const QString &path, std::function<void(const ViewerHost::File &)> done) {
+            fetch(files, environment, path, std::move(done), this);
         };
     }
     host.openLink = [](const QUrl &url) { ExternalBrowser::open(url); };

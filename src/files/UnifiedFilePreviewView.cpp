@@ -207,7 +207,7 @@ QCoro::Task<> UnifiedFilePreviewView::loadFileData()
     }
     QPointer<UnifiedFilePreviewView> self(this);
     try {
-        QByteArray bytes = co_await m_files.downloadFile(*environment, *path);
+        QByteArray bytes = co_await m_files.downloadFile(*environment, *path, this);
         if (!self)
             co_return;
         m_fileData = std::move(bytes);
@@ -426,7 +426,7 @@ QCoro::Task<> UnifiedFilePreviewView::downloadAndShare()
     QPointer<UnifiedFilePreviewView> self(this);
     if (environment && path) {
         try {
-            const QByteArray bytes = co_await m_files.downloadFile(*environment, *path);
+            const QByteArray bytes = co_await m_files.downloadFile(*environment, *path, this);
             if (!self)
                 co_return;
             saveAndShare(bytes);

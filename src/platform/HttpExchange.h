@@ -31,6 +31,9 @@ struct HttpRequest {
     // How much of the answer's body may wait unread before the transfer pauses; 0 keeps all of
     // it (answers read whole).
     qsizetype readBufferLimit = 0;
+    // The one the answer is for, when it is for one only (a view showing what it downloads): the
+    // transfer is cancelled when it goes, or at once when it has gone already.
+    std::optional<QPointer<QObject>> cancelWith;
 
     // GET, HEAD, PUT, DELETE and OPTIONS may reach the service twice without harm. Any other
     // request goes out at most once: when its connection dies before the answer, it fails.

@@ -167,6 +167,12 @@ std::unique_ptr<HttpExchange> HttpTransport::start(HttpRequest request)
         exchange->m_attached = true;
     else
         exchange->finish(HttpFailure{QNetworkReply::UnknownNetworkError, QStringLiteral("The request could not start.")});
+    if (const auto &owner = exchange->m_request.cancelWith) {
+        if (*owner)
+            connect(owner->data(), &QObject::destroyed, exchange.get(), &HttpExchange::abort);
+        else
+            exchange->abort();
+    }
     return exchange;
 }
 

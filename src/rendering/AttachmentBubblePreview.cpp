@@ -225,7 +225,7 @@ QCoro::Task<> AttachmentBubblePreview::loadImageFromWorkspace(quint64 ticket)
     const QString path = downloadPath(*m_attachment.workspacePath);
     std::optional<QByteArray> bytes;
     try {
-        bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
+        bytes = co_await FilesManager::shared().downloadFile(environmentId, path, this);
     } catch (...) {
         Console::line(QStringLiteral("Failed to load image from workspace: ")
                       + describe(std::current_exception()));

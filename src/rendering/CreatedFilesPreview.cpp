@@ -155,7 +155,7 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
     const QString path = CreatedFilesPreview::workspacePath(m_file.path);
     std::optional<QByteArray> bytes;
     try {
-        bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
+        bytes = co_await FilesManager::shared().downloadFile(environmentId, path, this);
     } catch (...) {
         Console::line(QStringLiteral("Failed to load thumbnail: ") + describe(std::current_exception()));
     }

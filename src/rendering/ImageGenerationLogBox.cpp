@@ -174,7 +174,7 @@ QCoro::Task<> ImageGenerationLogBox::loadImage(QString path, quint64 ticket)
     const QString environmentId = *thread->environmentId;
     QByteArray bytes;
     try {
-        bytes = co_await FilesManager::shared().downloadFile(environmentId, path);
+        bytes = co_await FilesManager::shared().downloadFile(environmentId, path, this);
     } catch (...) {
         Console::line(QStringLiteral("Failed to load generated image: ") + describe(std::current_exception()));
         if (self && ticket == m_ticket)

@@ -205,7 +205,7 @@ QCoro::Task<> MarkdownImageView::loadImage()
     Console::line(QStringLiteral("  - Resolved path: ") + *path);
     std::optional<QByteArray> bytes;
     try {
-        bytes = co_await FilesManager::shared().downloadFile(*m_environmentId, *path);
+        bytes = co_await FilesManager::shared().downloadFile(*m_environmentId, *path, this);
         Console::line(QStringLiteral("MarkdownImageView: Successfully loaded %1 bytes").arg(bytes->size()));
     } catch (...) {
         Console::line(QStringLiteral("Failed to load markdown image: ") + describe(std::current_exception()));

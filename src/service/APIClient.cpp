@@ -201,9 +201,12 @@ void APIClient::validateResponse(qint64 statusCode, const QByteArray &data)
     throw APIError::httpError(statusCode, text);
 }
 
-QCoro::Task<QByteArray> APIClient::downloadData(QString path)
+QCoro::Task<QByteArray> APIClient::downloadData(QString path, QObject *cancelWith)
 {
-    const Answer answer = co_await exchange(makeRequest(path, "GET", std::nullopt));
+    HttpRequest request = makeRequest(path, "GET", std::nullopt);
+    if (cancelWith)
+        request.cancelWith = QPointer<QObject>(cancelWith);
+    const Answer answer = co_await exchange(std::move(request));
     validateResponse(answer.status, answer.body);
     co_return answer.body;
 }

@@ -70,7 +70,8 @@ public:
     }
 
     // The body of a successful GET, byte for byte. One attempt, no retries.
-    QCoro::Task<QByteArray> downloadData(QString path);
+    // A download for one object only (`cancelWith`, see HttpRequest) ends when that object goes.
+    QCoro::Task<QByteArray> downloadData(QString path, QObject *cancelWith = nullptr);
 
     // Sends one file as a multipart form with the parts "path" and "file". One attempt.
     QCoro::Task<> uploadFile(QString path, QString destinationPath, QString fileName, QByteArray data);

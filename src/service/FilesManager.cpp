@@ -158,10 +158,11 @@ QCoro::Task<FolderNames> FilesManager::namesInFolder(QString environmentId, QStr
     co_return names;
 }
 
-QCoro::Task<QByteArray> FilesManager::downloadFile(QString environmentId, QString path)
+QCoro::Task<QByteArray> FilesManager::downloadFile(QString environmentId, QString path, QObject *cancelWith)
 {
     co_return co_await apiClient().downloadData(filesPath(environmentId) + QStringLiteral("/download/")
-                                                + UrlEncoding::workspacePath(path));
+                                                    + UrlEncoding::workspacePath(path),
+                                                cancelWith);
 }
 
 QCoro::Task<> FilesManager::deleteFile(QString environmentId, QString path)

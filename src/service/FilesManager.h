@@ -53,7 +53,9 @@ public:
     // that writes of this application are taking (NamesInFlight) count as held: the writer that
     // asks reserves its own name before it waits for anything else.
     QCoro::Task<FolderNames> namesInFolder(QString environmentId, QString folder);
-    QCoro::Task<QByteArray> downloadFile(QString environmentId, QString path);
+    // A view that downloads a file to show it passes itself as `cancelWith`: the download ends
+    // when the view goes (closed, scrolled out of a list), instead of running on for nobody.
+    QCoro::Task<QByteArray> downloadFile(QString environmentId, QString path, QObject *cancelWith = nullptr);
     // On success every listed entry with exactly this path leaves `files`; entries inside a
     // deleted folder stay until the next listing.
     QCoro::Task<> deleteFile(QString environmentId, QString path);

@@ -125,7 +125,7 @@ QCoro::Task<> AttachmentPreview::loadImagePreview()
     QPointer<FilesManager> files = m_files;
     const QString path = AttachmentItem::thumbnailPath(*m_attachment.workspacePath);
     try {
-        const QByteArray bytes = co_await files->downloadFile(*m_environmentId, path);
+        const QByteArray bytes = co_await files->downloadFile(*m_environmentId, path, this);
         if (self)
             self->setThumbnailBytes(bytes);
     } catch (...) {

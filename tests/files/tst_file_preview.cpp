@@ -1582,6 +1582,54 @@ private Q_SLOTS:
         QCOMPARE(web(&view)->url(), view.pageUrl());
     }
 
+    // A preview closed by its Close button while its file downloads, and a web page closed while
+    // a picture of it downloads, end their downloads: the service sees the connection close.
+    // Both ran on for nobody (a large file was read whole after its preview had gone).
+    void closedPreviewEndsItsDownload_data()
+    {
+        QTest::addColumn<bool>("page");
+        QTest::newRow("the file") << false;
+        QTest::newRow("a picture of a web page") << true;
+    }
+    void closedPreviewEndsItsDownload()
+    {
+        QFETCH(bool, page);
+        const QByteArray path = page ? "/v1/environments/E/files/download/site/held.png"
+                                     : "/v1/environments/E/files/download/big/held.log";
+        f.server->enqueue("GET", path, ScriptedAnswer::text(200, "held").pauseBeforeHead());
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        if (page) {
+            auto view = std::make_unique<HTMLPreviewView>("<img src=\"held.png\">", QStringLiteral("E"),
+                                                          QStringLiteral("site"), FilesManager::shared());
+            view->show();
+            QVERIFY(f.server->waitForPause(std::chrono::seconds(30)));
+            view.reset();
+        } else {
+            EnvironmentFile file;
+            file.path = QStringLiteral("big/held.log");
+            file.type = QStringLiteral("file");
+            QPointer<UnifiedFilePreviewView> view;
+            view = new UnifiedFilePreviewView(FilePreviewSource::environmentFile(file, QStringLiteral("E")), appState,
+                                              FilesManager::shared(), [&view] { view->deleteLater(); }, &window);
+            view->setGeometry(window.rect());
+            view->show();
+            view->setOnScreen(true);
+            QVERIFY(f.server->waitForPause(std::chrono::seconds(30)));
+            QCOMPARE(view->content(), UnifiedFilePreviewView::Content::loading);
+            QAbstractButton *close = nullptr;
+            for (QAbstractButton *button : view->findChildren<QAbstractButton *>())
+                if (button->accessibleName() == L("preview_close"))
+                    close = button;
+            QVERIFY(close);
+            QTest::mouseClick(close, Qt::LeftButton);
+            QTRY_VERIFY(!view);
+        }
+        // (Within half a minute: a transfer left running ends by itself after a minute of silence.)
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->pausedCount(), 0, 30000);
+    }
+
     void closingMidDownloadIsSafe()
     {
         f.server->always("GET", "/v1/environments/E/files/download/slow.png",

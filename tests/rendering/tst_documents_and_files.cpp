@@ -975,6 +975,57 @@ private Q_SLOTS:
         ThreadsManager::shared().setCurrentThread(std::nullopt);
     }
 
+    // A view that downloads a workspace file to show it (a document's picture, a created file's
+    // card, an attachment in a bubble, a generated picture) and goes before the answer comes (its
+    // document closed, its row scrolled away) ends the download: the service sees the connection
+    // close. The downloads ran on for nobody, holding the connection and reading the whole file.
+    void downloadsEndWithTheirView_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"document picture", "created file", "attachment", "generated picture"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void downloadsEndWithTheirView()
+    {
+        QFETCH(QString, kind);
+        const QByteArray path = "/v1/environments/env-gone/files/download/held/" + kind.toUtf8().replace(' ', '-') + ".png";
+        m_server->enqueue("GET", path, ScriptedAnswer::text(200, pngBytes(QSize(8, 8), Qt::red)).pauseBeforeHead());
+        const QString file = QStringLiteral("held/") + QString(kind).replace(u' ', u'-') + QStringLiteral(".png");
+        Thread thread;
+        thread.id = QStringLiteral("t-gone");
+        thread.environmentId = QStringLiteral("env-gone");
+        ThreadsManager::shared().setCurrentThread(thread);
+        const auto forget = qScopeGuard([] { ThreadsManager::shared().setCurrentThread(std::nullopt); });
+        QWidget page;
+        page.resize(600, 400);
+        QPointer<QWidget> view;
+        if (kind == QLatin1String("document picture")) {
+            view = new EnhancedMarkdownText(QStringLiteral("![Held](%1)").arg(file), QStringLiteral("env-gone"), std::nullopt,
+                                            &page);
+        } else if (kind == QLatin1String("created file")) {
+            view = new CreatedFilesPreview({{QStringLiteral("c-1"), QStringLiteral("/workspace/") + file, QStringLiteral("created")}},
+                                           QStringLiteral("env-gone"), &page);
+        } else if (kind == QLatin1String("attachment")) {
+            MessageAttachment stored;
+            stored.id = QStringLiteral("a-gone");
+            stored.name = QStringLiteral("held.png");
+            stored.type = QStringLiteral("image");
+            stored.workspacePath = QStringLiteral("/workspace/") + file;
+            view = new AttachmentBubblePreview(stored, QStringLiteral("env-gone"), &page);
+        } else {
+            WorkLogEntry log = WorkLogEntry::make(WorkLogType::imageGeneration, QStringLiteral("A held picture"));
+            log.output = QStringLiteral("\u2713 Image saved to: /workspace/") + file;
+            view = new ImageGenerationLogBox(log, &page);
+        }
+        view->resize(500, 300);
+        page.show();
+        QVERIFY(m_server->waitForPause());
+        QCOMPARE(m_server->pausedCount(), 1);
+        delete view;
+        // (Within half a minute: a transfer left running ends by itself after a minute of silence.)
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->pausedCount(), 0, 30000);
+    }
+
     void fileIconsAndColours_data()
     {
         QTest::addColumn<QString>("path");

@@ -516,6 +516,24 @@ private Q_SLOTS:
         QCOMPARE(removed, 1);
     }
 
+    // A chip that goes while its thumbnail downloads (the attachment removed, the composer gone)
+    // ends the download: the service sees the connection close.
+    void chipThatGoesEndsItsThumbnailDownload()
+    {
+        f.server->enqueue("GET", "/v1/environments/env-1/files/download/held.png",
+                          ScriptedAnswer(200).body(pngBytes()).pauseBeforeHead());
+        AttachmentItem item;
+        item.name = QStringLiteral("held.png");
+        item.type = AttachmentItem::AttachmentType::image;
+        item.workspacePath = QStringLiteral("held.png");
+        auto chip = std::make_unique<AttachmentPreview>(item, QStringLiteral("env-1"), [] {});
+        chip->show();
+        QVERIFY(f.server->waitForPause());
+        chip.reset();
+        // (Within half a minute: a transfer left running ends by itself after a minute of silence.)
+        QTRY_COMPARE_WITH_TIMEOUT(f.server->pausedCount(), 0, 30000);
+    }
+
     void menuSheetsOnlyReportTheChosenEntry()
     {
         QList<QString> calls;
