@@ -127,6 +127,7 @@ void RowTextView::setRows(Rows rows, bool extends)
         m_layouts.clear();
         m_anchor = m_cursor = 0;
         m_cursorRow = -1;
+        m_cursorEndsLine = false;
         m_cursorX = -1;
         m_top = m_offset = 0;
         m_measuredWidth = 0;
@@ -645,6 +646,7 @@ void RowTextView::setSelection(qsizetype start, qsizetype length)
     m_anchor = std::clamp<qsizetype>(start, 0, m_text.size());
     m_cursor = std::clamp<qsizetype>(start + length, 0, m_text.size());
     m_cursorRow = -1;
+    m_cursorEndsLine = false;
     if (before != beforeEnd)
         updateRows(before, beforeEnd);
     updateRows(m_anchor, m_cursor);
@@ -693,6 +695,7 @@ void RowTextView::mouseMoveEvent(QMouseEvent *event)
     const qsizetype before = m_cursor;
     m_cursor = at;
     m_cursorRow = -1;
+    m_cursorEndsLine = false;
     updateRows(before, at);
 }
 
@@ -748,12 +751,22 @@ int RowTextView::cursorRow() const
     return rowOf(m_cursor);
 }
 
+QTextLine RowTextView::cursorLine(const QTextLayout &layout, int inRow) const
+{
+    // Where a line wrapped without a space, its end is the next line's start: the cursor that End
+    // put there stands on the line it ends.
+    const QTextLine line = layout.lineForTextPosition(inRow);
+    if (m_cursorEndsLine && line.isValid() && line.lineNumber() > 0 && line.textStart() == inRow)
+        return layout.lineAt(line.lineNumber() - 1);
+    return line;
+}
+
 qsizetype RowTextView::cursorMovedByLines(int lines, int *movedToRow) const
 {
     int row = cursorRow();
     const QTextLayout *layout = &layoutOf(row);
     const Row *r = &m_rows.at(row);
-    QTextLine line = layout->lineForTextPosition(int(m_cursor - r->start));
+    QTextLine line = cursorLine(*layout, int(m_cursor - r->start));
     *movedToRow = row;
     if (!line.isValid())
         return m_cursor;
@@ -790,9 +803,10 @@ qsizetype RowTextView::cursorMovedByLines(int lines, int *movedToRow) const
     return r->start + std::clamp<qsizetype>(layout->lineAt(lineNumber).xToCursor(x), 0, r->length);
 }
 
-void RowTextView::moveCursor(qsizetype to, int row, bool select)
+void RowTextView::moveCursor(qsizetype to, int row, bool select, bool endsLine)
 {
     m_cursorRow = row;
+    m_cursorEndsLine = endsLine;
     const qsizetype before = std::min(m_anchor, m_cursor);
     const qsizetype beforeEnd = std::max(m_anchor, m_cursor);
     m_cursor = std::clamp<qsizetype>(to, 0, m_text.size());
@@ -810,7 +824,7 @@ void RowTextView::ensureCursorShows()
         return;
     const int row = cursorRow();
     const Row &r = m_rows.at(row);
-    const QTextLine line = layoutOf(row).lineForTextPosition(int(m_cursor - r.start));
+    const QTextLine line = cursorLine(layoutOf(row), int(m_cursor - r.start));
     const int lineNumber = line.isValid() ? line.lineNumber() : 0;
     const int lineTop = textTopInBox(row) + lineNumber * m_rowHeight;
     if (row < m_top || (row == m_top && lineTop < m_offset)) {
@@ -857,13 +871,14 @@ void RowTextView::keyPressEvent(QKeyEvent *event)
     const int inRow = int(m_cursor - r.start);
     const auto keepX = [&] {
         if (m_cursorX < 0) {
-            const QTextLine line = layout.lineForTextPosition(inRow);
+            const QTextLine line = cursorLine(layout, inRow);
             m_cursorX = line.isValid() ? line.cursorToX(inRow) : 0;
         }
     };
     const int pageLines = std::max(1, height() / m_rowHeight - 1);
     qsizetype to = m_cursor;
     int toRow = row;
+    bool endsLine = false;
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right: {
@@ -906,11 +921,16 @@ void RowTextView::keyPressEvent(QKeyEvent *event)
         if (control) {
             to = home ? 0 : m_text.size();
             toRow = home ? 0 : rowCount() - 1;
-        } else if (const QTextLine line = layout.lineForTextPosition(inRow); line.isValid()) {
+        } else if (const QTextLine line = cursorLine(layout, inRow); line.isValid()) {
             to = r.start + (home ? line.textStart() : line.textStart() + line.textLength());
-            // A wrapped line's end is before the space it wrapped at.
-            if (!home && line.lineNumber() + 1 < layout.lineCount() && to > r.start + line.textStart())
-                to -= 1;
+            // A wrapped line's end is before the space it wrapped at; one wrapped without a space
+            // (emoji, Chinese) ends where the next line begins, after its last character whole.
+            if (!home && line.lineNumber() + 1 < layout.lineCount() && to > r.start + line.textStart()) {
+                if (m_text.at(to - 1).isSpace())
+                    to = r.start + layout.previousCursorPosition(int(to - r.start));
+                else
+                    endsLine = true;
+            }
         }
         m_cursorX = -1;
         break;
@@ -919,7 +939,7 @@ void RowTextView::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    moveCursor(to, toRow, select);
+    moveCursor(to, toRow, select, endsLine);
     event->accept();
 }
 

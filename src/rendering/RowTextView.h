@@ -13,6 +13,7 @@
 #include <vector>
 
 class QTextLayout;
+class QTextLine;
 
 namespace brevanto {
 
@@ -168,7 +169,11 @@ private:
     void forgetFarRows(int first, int last) const;
     void growToMeasuredWidth();
     // Moves the cursor to `to` in row `row` (a place between two pieces of a line is in both).
-    void moveCursor(qsizetype to, int row, bool select);
+    // `endsLine`: the cursor stands at the end of a line that wrapped without a space (see
+    // cursorLine).
+    void moveCursor(qsizetype to, int row, bool select, bool endsLine = false);
+    // The line of a row's layout the cursor stands on, `inRow` its place in the row.
+    QTextLine cursorLine(const QTextLayout &layout, int inRow) const;
     void ensureCursorShows();
     int cursorRow() const;
     qsizetype cursorMovedByLines(int lines, int *movedToRow) const;
@@ -204,6 +209,7 @@ private:
     qsizetype m_cursor = 0;
     // The row the keys moved the cursor into; -1 when the cursor is simply where it is.
     int m_cursorRow = -1;
+    bool m_cursorEndsLine = false;
     // Where Up and Down keep the cursor across lines of other lengths.
     qreal m_cursorX = -1;
     bool m_selecting = false;

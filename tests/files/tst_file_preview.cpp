@@ -370,6 +370,50 @@ private Q_SLOTS:
     // A big text file (a log of hundreds of thousands of lines, wrapped ones among them) opens
     // laying out what shows: the scroll bar counts rows, its end shows the file's last line, the
     // keys reach the end and back, and a resize keeps the row at the top.
+    // Shift+End on a line that wraps selects to the end of the line as it shows: before the space
+    // it wrapped at, or, where it wrapped without one (a row of emoji, Chinese), up to the next
+    // line's first character. It always stopped one unit short of the wrap, which copied half of
+    // an emoji and left out a Chinese line's last character.
+    void shiftEndSelectsToTheEndOfAWrappedLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("words") << QStringLiteral("wrapped words ").repeated(60);
+        QTest::newRow("emoji") << QStringLiteral("\U0001F600\U0001F680\u2705").repeated(80);
+        QTest::newRow("chinese") << QStringLiteral("\u8fd9\u4e2a\u7248\u672c\u4fee\u590d\u4e86\u9884\u89c8").repeated(30);
+        QTest::newRow("words after emoji") << QStringLiteral("\U0001F600 done, ").repeated(60);
+    }
+    void shiftEndSelectsToTheEndOfAWrappedLine()
+    {
+        QFETCH(QString, line);
+        const QString text = line + QStringLiteral("\nnext line\n");
+        TextFileView view(text.toUtf8());
+        view.resize(500, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.isComplete());
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+        // Where the line's second line begins, as it shows.
+        const QRect column = view.textColumn();
+        const qsizetype second = view.positionAt(QPointF(column.left() + TextFileView::margin + 1,
+                                                         column.top() + TextFileView::margin + 1.5 * view.rowHeight()));
+        QVERIFY(second > 0 && second < line.size());
+        const qsizetype end = text.at(second - 1).isSpace() ? second - 1 : second;
+        QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(view.selectedText(), text.left(end));
+        // End again stays at that end; Home goes back to the line's start.
+        QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(view.selectedText(), text.left(end));
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+        QVERIFY(!view.hasSelectedText());
+        QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+        // End on the next line goes on from there.
+        QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+        QVERIFY(view.selectedText().size() > end);
+        QVERIFY(!view.selectedText().back().isHighSurrogate());
+    }
+
     void bigTextFileShowsWhatIsOnScreen()
     {
         QString text;
