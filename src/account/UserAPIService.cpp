@@ -1,6 +1,8 @@
 #include "UserAPIService.h"
 
+#include "platform/Catalog.h"
 #include "platform/Json.h"
+#include "platform/ServiceMessage.h"
 #include "platform/UrlEncoding.h"
 #include "service/TransportError.h"
 
@@ -60,10 +62,30 @@ UserAPIService::UserAPIService()
 
 UserAPIService::~UserAPIService() = default;
 
+namespace {
+
+// A success answer that is not what was asked for, when it holds the service's words (an error
+// object, or a line of plain text): the failure says them.
+std::optional<JsonDecodeError> unreadableWithWords(const QByteArray &body)
+{
+    const std::optional<QString> said = ServiceMessage::fromAnswer(body);
+    if (!said)
+        return std::nullopt;
+    return JsonDecodeError(QString(), L("error_decoding %@", {ServiceMessage::sentence(*said)}));
+}
+
+} // namespace
+
 template <class Record>
 Record UserAPIService::decode(const QByteArray &body)
 {
-    return Record::fromJson(json::parse(body));
+    try {
+        return Record::fromJson(json::parse(body));
+    } catch (const JsonDecodeError &) {
+        if (const std::optional<JsonDecodeError> said = unreadableWithWords(body))
+            throw *said;
+        throw;
+    }
 }
 
 QCoro::Task<QByteArray> UserAPIService::send(QString idToken, Call call)
@@ -257,8 +279,11 @@ QCoro::Task<QString> UserAPIService::startDiscordLink(QString idToken)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
     const QJsonValue url = document.object().value(u"oauthUrl"_s);
-    if (error.error != QJsonParseError::NoError || !document.isObject() || !url.isString())
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !url.isString()) {
+        if (const std::optional<JsonDecodeError> said = unreadableWithWords(answer))
+            throw *said;
         throw UserAPIError::invalidResponse();
+    }
     co_return url.toString();
 }
 

@@ -1,5 +1,7 @@
 #include "IdentityService.h"
 
+#include "platform/ServiceMessage.h"
+
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
@@ -270,9 +272,13 @@ QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteA
         const QString message = object.value(u"error"_s).toObject().value(u"message"_s).toString();
         throw errorFromRestMessage(message.isEmpty() ? u"HTTP %1"_s.arg(code) : message);
     }
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        // A line of plain text in place of the answer is the service's word on why.
+        const std::optional<QString> said = ServiceMessage::fromAnswer(answer);
         throw identityError(IdentityErrorCode::internalError,
-                            Catalog::text(u"identity_error_internal"_s, {u"unreadable answer"_s}));
+                            Catalog::text(u"identity_error_internal"_s,
+                                          {said ? ServiceMessage::sentence(*said) : u"unreadable answer"_s}));
+    }
     co_return object;
 }
 

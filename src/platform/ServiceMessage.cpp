@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 namespace brevanto {
 
@@ -34,6 +35,35 @@ std::optional<QString> ServiceMessage::fromBody(const QByteArray &body)
     if (std::optional<QString> said = saidIn(error.toObject().value(QStringLiteral("message"))))
         return said;
     return saidIn(object.value(QStringLiteral("message")));
+}
+
+std::optional<QString> ServiceMessage::fromAnswer(const QByteArray &body)
+{
+    if (std::optional<QString> said = fromBody(body))
+        return said;
+    // One short line of readable text; anything that starts as markup or JSON is not words.
+    const QByteArray trimmed = body.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 4 * longest || trimmed.contains('\n'))
+        return std::nullopt;
+    if (trimmed.startsWith('<') || trimmed.startsWith('{') || trimmed.startsWith('['))
+        return std::nullopt;
+    // A JSON value of its own ("null", 42, "a text") is data, not words.
+    QJsonParseError asValue{};
+    QJsonDocument::fromJson('[' + trimmed + ']', &asValue);
+    if (asValue.error == QJsonParseError::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(trimmed);
+    if (decoder.hasError())
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_NotAssigned)
+            return std::nullopt;
+    }
+    const QString said = text.simplified();
+    if (said.isEmpty() || text::longerThan(said, longest))
+        return std::nullopt;
+    return said;
 }
 
 QString ServiceMessage::sentence(const QString &message)

@@ -16,6 +16,12 @@ public:
     static std::optional<QString> fromBody(const QByteArray &body);
     static std::optional<QString> fromBody(const QString &body) { return fromBody(body.toUtf8()); }
 
+    // What a service said in an answer it gave as a success (a 200) where a record or a stream
+    // was due: its words as fromBody() finds them, or the answer itself when it is one short
+    // line of plain text ("overloaded"). A page, a longer text or anything unreadable says
+    // nothing.
+    static std::optional<QString> fromAnswer(const QByteArray &body);
+
     // The message quoted at the end of a sentence: "The service said “a name is needed”."
     static QString sentence(const QString &message);
 

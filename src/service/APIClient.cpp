@@ -332,12 +332,21 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
     // A stream cut by a reset or before its last chunk is a failure, never a normal end.
     if (const auto &failure = exchange->failure())
         throw transportError(*failure);
-    // The service said why it ran nothing, as an error event would have.
+    // The service said why it ran nothing, as an error event would have: in an error object, or
+    // in a line of plain text ("overloaded") where the stream was due. Comment and field lines of
+    // a stream without data are no words.
     if (!sawDataLine) {
         const QJsonDocument document = QJsonDocument::fromJson(opening);
         const QJsonObject object = document.object();
         if (document.isObject() && (object.contains(QLatin1String("error")) || object.contains(QLatin1String("message"))))
             throw APIError::streamError(ServiceMessage::fromBody(opening).value_or(QStringLiteral("Unknown error")));
+        const QByteArray start = opening.trimmed();
+        const bool streamLines = start.startsWith(':') || start.startsWith("event:") || start.startsWith("id:")
+                                 || start.startsWith("retry:") || start.startsWith("data:");
+        if (!streamLines) {
+            if (const std::optional<QString> said = ServiceMessage::fromAnswer(opening))
+                throw APIError::streamError(*said);
+        }
     }
     co_return result;
 }

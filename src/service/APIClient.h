@@ -108,7 +108,7 @@ public:
         try {
             return Response::fromJson(json::parse(data));
         } catch (const JsonDecodeError &error) {
-            throw APIError::decodingError(error);
+            throw APIError::unreadableAnswer(error, data);
         }
     }
 

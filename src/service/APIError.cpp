@@ -26,6 +26,13 @@ APIError APIError::decodingError(const JsonDecodeError &error)
     return decodingError(Underlying{QStringLiteral("JSON"), 0, error.description()});
 }
 
+APIError APIError::unreadableAnswer(const JsonDecodeError &error, const QByteArray &answer)
+{
+    if (const std::optional<QString> said = ServiceMessage::fromAnswer(answer))
+        return decodingError(Underlying{QStringLiteral("service"), 0, ServiceMessage::sentence(*said)});
+    return decodingError(error);
+}
+
 APIError APIError::decodingError(Underlying underlying)
 {
     APIError e(Kind::decodingError);

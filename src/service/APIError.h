@@ -40,6 +40,9 @@ public:
     };
 
     static APIError decodingError(const JsonDecodeError &error);
+    // A success answer that is not the record asked for: when it holds the service's words (an
+    // error object, or a line of plain text), they are what the error says.
+    static APIError unreadableAnswer(const JsonDecodeError &error, const QByteArray &answer);
     static APIError decodingError(Underlying underlying);
     static APIError httpError(qint64 statusCode, QString responseText);
     static APIError networkError(Underlying underlying);

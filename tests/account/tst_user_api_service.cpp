@@ -52,8 +52,10 @@ QString outcomeOf(QCoro::Task<> task)
         return QStringLiteral("ok");
     } catch (const UserAPIError &error) {
         return error.description();
-    } catch (const JsonDecodeError &) {
-        return QStringLiteral("decode");
+    } catch (const JsonDecodeError &error) {
+        // Not the record: "decode", unless the answer held the service's words, which it then says.
+        return error.description().contains(QStringLiteral("The service said")) ? error.description()
+                                                                                 : QStringLiteral("decode");
     }
 }
 
@@ -180,6 +182,10 @@ private slots:
         QTest::newRow("confirm 202") << "confirmEmailLink" << 202 << statusJson << "ok";
         QTest::newRow("telegram 201") << "linkTelegram" << 201 << statusJson << "Server error (201).";
         QTest::newRow("discord not json") << "startDiscordLink" << 200 << QByteArray("<html>") << "Invalid response from server";
+        QTest::newRow("discord a line of text") << "startDiscordLink" << 200 << QByteArray("overloaded")
+                                                << "The server's answer could not be read. The service said “overloaded”.";
+        QTest::newRow("budget a line of text") << "budget" << 200 << QByteArray("overloaded\n")
+                                               << "The server's answer could not be read. The service said “overloaded”.";
         QTest::newRow("discord array") << "startDiscordLink" << 200 << QByteArray("[]") << "Invalid response from server";
         QTest::newRow("discord url a number") << "startDiscordLink" << 200 << QByteArray("{\"oauthUrl\":1}") << "Invalid response from server";
         QTest::newRow("discord url") << "startDiscordLink" << 200 << QByteArray("{\"oauthUrl\":\"https://d.example/a\"}") << "ok";

@@ -2,6 +2,7 @@
 
 #include "IdentityEmulator.h"
 #include "LoopbackServer.h"
+#include "platform/Catalog.h"
 #include "ManualClock.h"
 #include "RunTask.h"
 
@@ -224,6 +225,31 @@ private slots:
     {
         const DomainError error = test::expectThrow<DomainError>(identity.idToken(false));
         QCOMPARE(error.code(), IdentityErrorCode::noSignedInUser);
+    }
+
+    // A success answer that is not the service's JSON: a line of plain text is what it said,
+    // anything else is "unreadable".
+    void aSuccessAnswerThatIsNotJsonSaysWhatItCan_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a line of text") << QByteArray("overloaded\n") << "The service said “overloaded”.";
+        QTest::newRow("a page") << QByteArray("<html><body>busy</body></html>") << "unreadable answer";
+    }
+    void aSuccessAnswerThatIsNotJsonSaysWhatItCan()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, said);
+        test::LoopbackServer service;
+        service.always("POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword",
+                       test::ScriptedAnswer(200).body(body));
+        const QByteArray emulator = qgetenv("FIREBASE_AUTH_EMULATOR_HOST");
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", service.baseUrl().mid(7).toUtf8());
+        const auto backToTheEmulator = qScopeGuard([&] { qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator); });
+        const DomainError error = test::expectThrow<DomainError>(
+            identity.signInWithPassword(QStringLiteral("x@example.com"), QStringLiteral("secret12")));
+        QCOMPARE(error.code(), IdentityErrorCode::internalError);
+        QCOMPARE(error.description(), Catalog::text(QStringLiteral("identity_error_internal"), {said}));
     }
 
     void unreachableServiceIsANetworkError()

@@ -232,25 +232,41 @@ private Q_SLOTS:
         QVERIFY(clock->sleeps().isEmpty());
     }
 
+    // A success answer that is not the record: a decoding failure, which says the service's
+    // words when the answer holds them (its JSON error, or one short line of plain text) and
+    // never shows anything else of it.
     void answersThatDoNotDecode_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("emptyResponseReads");
-        QTest::newRow("empty body") << QByteArray() << true;
-        QTest::newRow("only a line feed") << QByteArray("\n") << true;
-        QTest::newRow("not JSON") << QByteArray("<html>") << false;
-        QTest::newRow("missing field") << QByteArray("{\"other\":1}") << true;
-        QTest::newRow("bare null") << QByteArray("null") << true;
+        QTest::addColumn<QString>("said"); // empty: the answer says nothing a person reads
+        QTest::newRow("empty body") << QByteArray() << true << "";
+        QTest::newRow("only a line feed") << QByteArray("\n") << true << "";
+        QTest::newRow("not JSON") << QByteArray("<html>") << false << "";
+        QTest::newRow("missing field") << QByteArray("{\"other\":1}") << true << "";
+        QTest::newRow("bare null") << QByteArray("null") << true << "";
+        QTest::newRow("a line of text") << QByteArray("overloaded\r\n") << false << "overloaded";
+        QTest::newRow("the service's JSON error") << QByteArray(R"({"error":"busy"})") << true << "busy";
+        QTest::newRow("two lines of text") << QByteArray("overloaded\ntry again later") << false << "";
+        QTest::newRow("a long text") << QByteArray(2000, 'x') << false << "";
+        QTest::newRow("not UTF-8") << QByteArray("\xff\xfe over") << false << "";
+        QTest::newRow("a page without its markup start") << QByteArray(" <p>Bad gateway</p>") << false << "";
     }
     void answersThatDoNotDecode()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, emptyResponseReads);
+        QFETCH(QString, said);
         server->always("GET", "/v1/x", ScriptedAnswer(200).body(body));
 
         const auto error = expectThrow<APIError>(client->request<Named>("/x", "GET"));
         QCOMPARE(error.kind(), APIError::Kind::decodingError);
         QCOMPARE(server->requestCount(), 1);
+        const QString words = QStringLiteral("The service said “%1”.").arg(said);
+        if (said.isEmpty())
+            QVERIFY2(!error.description().contains(QStringLiteral("The service said")), qPrintable(error.description()));
+        else
+            QCOMPARE(error.description(), L("error_decoding %@", {words}));
 
         const QString any = errorKind([&]() -> QCoro::Task<> { co_await client->request<EmptyResponse>("/x", "GET"); });
         QCOMPARE(any, emptyResponseReads ? QStringLiteral("ok") : QStringLiteral("decodingError"));

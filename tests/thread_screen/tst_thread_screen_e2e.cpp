@@ -1021,7 +1021,8 @@ private Q_SLOTS:
         threads.clearCurrentThread();
     }
 
-    // A success answer whose body is the service's JSON error instead of a stream ran nothing:
+    // A success answer whose body is the service's JSON error, or a line of plain text, instead
+    // of a stream ran nothing:
     // the banner holds the service's own words, as for its error event, never a cut; the task
     // goes back to the composer as for any refused task.
     void jsonErrorUnderSuccessIsTheServicesWords_data()
@@ -1036,6 +1037,9 @@ private Q_SLOTS:
                                  << "The task stopped with an error: Thread is archived";
         QTest::newRow("error without words") << QByteArray(R"({"error": {"code": 7}})")
                                              << "The task stopped with an error: Unknown error";
+        // A line of plain text in place of the stream is the service's words too.
+        QTest::newRow("a line of plain text") << QByteArray("overloaded\n")
+                                              << "The task stopped with an error: overloaded";
     }
     void jsonErrorUnderSuccessIsTheServicesWords()
     {
