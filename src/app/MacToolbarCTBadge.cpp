@@ -44,9 +44,8 @@ QString MacToolbarCTBadge::text() const
 {
     // Until the figures arrive there is nothing to count: the plan's full allowance would be a
     // number the account may not have.
-    if (!m_billing.budget())
-        return QStringLiteral("–");
-    return formatTokenCount(UsageChartFigures::of(m_billing).remainingTokens);
+    const std::optional<qint64> remaining = UsageChartFigures::of(m_billing).remainingTokens;
+    return remaining ? formatTokenCount(*remaining) : UsageChartFigures::unknown();
 }
 
 QSize MacToolbarCTBadge::sizeHint() const

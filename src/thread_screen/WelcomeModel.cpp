@@ -1,5 +1,7 @@
 #include "WelcomeModel.h"
 
+#include "app/navigation/UsageChartFigures.h"
+
 #include "account/AuthManager.h"
 #include "account/BillingManager.h"
 #include "account/UserAPIService.h"
@@ -82,7 +84,7 @@ QString WelcomeModel::greetingText() const
 
 QString WelcomeModel::planBadgeText() const
 {
-    return Catalog::text(u"%@ Plan"_s, {m_stores.billing->tierDisplayName()});
+    return UsageChartFigures::of(*m_stores.billing).planText;
 }
 
 WelcomeModel::AccountState WelcomeModel::accountState() const
@@ -101,16 +103,16 @@ QString WelcomeModel::setupErrorText() const
     return m_auth.apiKeyError().value_or(QString());
 }
 
-qint64 WelcomeModel::remainingTokens() const
+std::optional<qint64> WelcomeModel::remainingTokens() const
 {
-    const BillingManager &billing = *m_stores.billing;
-    const qint64 allowance = BillingManager::tierComputeTokens().value(billing.currentTier(), 150);
-    return brevanto::remainingTokens(allowance, billing.totalCostTokens());
+    return UsageChartFigures::of(*m_stores.billing).remainingTokens;
 }
 
 QString WelcomeModel::remainingTokensText() const
 {
-    return formatTokenCount(remainingTokens());
+    // Unknown until billing is read, as the toolbar's badge shows it.
+    const std::optional<qint64> remaining = remainingTokens();
+    return remaining ? formatTokenCount(*remaining) : UsageChartFigures::unknown();
 }
 
 void WelcomeModel::retryAPIKey()

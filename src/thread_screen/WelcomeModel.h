@@ -34,7 +34,7 @@ public:
     AccountState accountState() const;
     // The set-up failure's text while the state is `setupError`.
     QString setupErrorText() const;
-    qint64 remainingTokens() const;
+    std::optional<qint64> remainingTokens() const;
     QString remainingTokensText() const;
     void retryAPIKey();
 

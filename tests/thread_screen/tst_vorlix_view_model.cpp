@@ -810,7 +810,11 @@ private slots:
     {
         auto screen = newTaskScreen();
         QCOMPARE(screen->headerTitle(), L("select_agent"));
-        QCOMPARE(screen->welcome().remainingTokensText(), formatTokenCount(screen->welcome().remainingTokens()));
+        // The count while billing is read; unknown ("–") before, never the plan's allowance.
+        const BillingManager &billing = BillingManager::shared();
+        const std::optional<qint64> remaining = screen->welcome().remainingTokens();
+        QCOMPARE(remaining.has_value(), billing.budget().has_value() && billing.costSummary().has_value());
+        QCOMPARE(screen->welcome().remainingTokensText(), remaining ? formatTokenCount(*remaining) : QStringLiteral("–"));
         QJsonObject untitled = threadJson("t_5");
         untitled.remove("title");
         QCOMPARE(storedScreen(untitled)->headerTitle(), L("thread"));

@@ -14,22 +14,31 @@ UsageChartFigures UsageChartFigures::make(const Billing &billing)
     const QHash<QString, qint64> &allowances = BillingManager::tierComputeTokens();
     const qint64 allowance = allowances.value(billing.currentTier, BillingManager::defaultAllowance);
     UsageChartFigures figures;
-    figures.remainingTokens = brevanto::remainingTokens(allowance, billing.totalCostTokens);
-    figures.remainingText = L("%@ CT", {formatTokenCount(figures.remainingTokens)});
-    figures.planText = L("%@ Plan", {billing.tierDisplayName});
-    figures.inferenceShare =
-        usageFraction(allowances, billing.currentTier, [&billing] { return billing.agentCostTokens; });
-    figures.environmentShare =
-        usageFraction(allowances, billing.currentTier, [&billing] { return billing.environmentCostTokens; });
-    figures.inferenceValue = QString::number(billing.agentCostTokens) + QStringLiteral(" CT");
-    figures.environmentValue = QString::number(billing.environmentCostTokens) + QStringLiteral(" CT");
+    if (billing.budgetKnown && billing.costsKnown)
+        figures.remainingTokens = brevanto::remainingTokens(allowance, billing.totalCostTokens);
+    figures.remainingText =
+        L("%@ CT", {figures.remainingTokens ? formatTokenCount(*figures.remainingTokens) : unknown()});
+    // The plan is the budget's: without it there is no plan to name.
+    figures.planText = billing.budgetKnown ? L("%@ Plan", {billing.tierDisplayName}) : QString();
+    if (billing.budgetKnown && billing.costsKnown) {
+        figures.inferenceShare =
+            usageFraction(allowances, billing.currentTier, [&billing] { return billing.agentCostTokens; });
+        figures.environmentShare =
+            usageFraction(allowances, billing.currentTier, [&billing] { return billing.environmentCostTokens; });
+    }
+    const auto value = [&billing](qint64 tokens) {
+        return (billing.costsKnown ? QString::number(tokens) : unknown()) + QStringLiteral(" CT");
+    };
+    figures.inferenceValue = value(billing.agentCostTokens);
+    figures.environmentValue = value(billing.environmentCostTokens);
     return figures;
 }
 
 UsageChartFigures::Billing UsageChartFigures::billingOf(const BillingManager &manager)
 {
-    return {manager.currentTier(), manager.tierDisplayName(), manager.totalCostTokens(), manager.agentCostTokens(),
-            manager.environmentCostTokens()};
+    return {manager.currentTier(),         manager.tierDisplayName(),        manager.totalCostTokens(),
+            manager.agentCostTokens(),     manager.environmentCostTokens(), manager.budget().has_value(),
+            manager.costSummary().has_value()};
 }
 
 double UsageChartFigures::segmentWidth(double share, double barWidth)

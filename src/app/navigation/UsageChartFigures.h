@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace brevanto {
 
 class BillingManager;
@@ -16,10 +18,18 @@ struct UsageChartFigures {
         qint64 totalCostTokens = 0;
         qint64 agentCostTokens = 0;
         qint64 environmentCostTokens = 0;
+        // Whether the budget (the plan and its allowance) and the month's costs were read. Until
+        // they are, or when they cannot be, their figures are unknown, never the plan's defaults.
+        bool budgetKnown = true;
+        bool costsKnown = true;
     };
 
-    // Never below 0: spending past the allowance leaves nothing, not a debt.
-    qint64 remainingTokens = 0;
+    // What stands for a figure that is not known.
+    static QString unknown() { return QStringLiteral("–"); }
+
+    // Never below 0: spending past the allowance leaves nothing, not a debt. Absent while the
+    // budget or the costs are unknown.
+    std::optional<qint64> remainingTokens;
     // The header: "1.5k CT" and "Pro Plan".
     QString remainingText;
     QString planText;

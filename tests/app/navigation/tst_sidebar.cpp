@@ -282,17 +282,19 @@ void SidebarTest::usageFigures()
 
 void SidebarTest::usageChartOfAnEmptyStore()
 {
+    // Billing not read (not yet, or it failed): every figure is unknown, as the toolbar's badge
+    // shows it; never the free plan's full allowance.
     BillingManager billing;
     UsageChartView chart(billing, Qt::magenta, Qt::blue);
     chart.resize(300, 120);
-    QCOMPARE(chart.remainingText(), QStringLiteral("150 CT"));
-    QCOMPARE(chart.planText(), QStringLiteral("Free Plan"));
+    QCOMPARE(chart.remainingText(), QStringLiteral("– CT"));
+    QCOMPARE(chart.planText(), QString());
     QCOMPARE(chart.inferenceSegmentWidth(), 0.0);
     QCOMPARE(chart.environmentSegmentWidth(), 0.0);
     QCOMPARE(chart.legend().at(0)->label(), QStringLiteral("LLM Inference"));
-    QCOMPARE(chart.legend().at(0)->value(), QStringLiteral("0 CT"));
+    QCOMPARE(chart.legend().at(0)->value(), QStringLiteral("– CT"));
     QCOMPARE(chart.legend().at(1)->label(), QStringLiteral("Environments"));
-    QCOMPARE(chart.legend().at(1)->value(), QStringLiteral("0 CT"));
+    QCOMPARE(chart.legend().at(1)->value(), QStringLiteral("– CT"));
 }
 
 void SidebarTest::initials_data()
