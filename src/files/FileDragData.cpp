@@ -20,15 +20,22 @@ const QString uriListType = QStringLiteral("text/uri-list");
 
 // Outlives the drag's data: the application that asked may read the copy after the drag ended.
 QCoro::Task<> fetchCopy(QPointer<FileDragData> data, FilesManager &files, QString environmentId, QString path,
-                        QString place, std::function<void()> done)
+                        QString place, std::function<void()> done, std::function<void(const QString &)> failed)
 {
+    QString error;
     try {
         const QByteArray bytes = co_await files.downloadFile(environmentId, path);
-        QString error;
-        if (!TempCopy::fill(place, bytes, &error))
-            Console::line(QStringLiteral("Failed to write dragged file: ") + error);
+        if (TempCopy::fill(place, bytes, &error))
+            error.clear();
+        else if (error.isEmpty())
+            error = QStringLiteral("the copy could not be written");
     } catch (...) {
-        Console::line(QStringLiteral("Failed to download dragged file: ") + describe(std::current_exception()));
+        error = describe(std::current_exception());
+    }
+    if (!error.isEmpty()) {
+        Console::line(QStringLiteral("Failed to copy dragged file: ") + error);
+        if (failed)
+            failed(error);
     }
     if (data)
         done();
@@ -36,11 +43,13 @@ QCoro::Task<> fetchCopy(QPointer<FileDragData> data, FilesManager &files, QStrin
 
 } // namespace
 
-FileDragData::FileDragData(FilesManager &files, QString environmentId, QString path, bool isFolder)
+FileDragData::FileDragData(FilesManager &files, QString environmentId, QString path, bool isFolder,
+                           std::function<void(const QString &why)> failed)
     : m_files(files)
     , m_environmentId(std::move(environmentId))
     , m_path(std::move(path))
     , m_isFolder(isFolder)
+    , m_failed(std::move(failed))
 {
 }
 
@@ -70,10 +79,13 @@ void FileDragData::promiseCopy()
     // half of one. A drop inside the window reads the path alone and never gets here.
     m_localCopy = TempCopy::reserve(QStringLiteral("drag"), FileTree::fileName(m_path));
     QPointer<FileDragData> self(this);
-    fetchCopy(self, m_files, m_environmentId, m_path, *m_localCopy, [self] {
-        self->m_finished = true;
-        Q_EMIT self->copyFinished();
-    });
+    fetchCopy(
+        self, m_files, m_environmentId, m_path, *m_localCopy,
+        [self] {
+            self->m_finished = true;
+            Q_EMIT self->copyFinished();
+        },
+        m_failed);
 }
 
 QVariant FileDragData::retrieveData(const QString &mimeType, QMetaType type) const

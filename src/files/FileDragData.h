@@ -2,6 +2,8 @@
 
 #include <QMimeData>
 
+#include <functional>
+
 #include <optional>
 
 namespace brevanto {
@@ -14,7 +16,10 @@ class FilesManager;
 class FileDragData : public QMimeData {
     Q_OBJECT
 public:
-    FileDragData(FilesManager &files, QString environmentId, QString path, bool isFolder = false);
+    // `failed` hears why a copy asked for by another application could not be made: the drop
+    // there gets no file, and the screen the row was dragged from says so.
+    FileDragData(FilesManager &files, QString environmentId, QString path, bool isFolder = false,
+                 std::function<void(const QString &why)> failed = {});
 
     // Where the copy is (or will be) once another application asked for it.
     const std::optional<QString> &localCopy() const { return m_localCopy; }
@@ -38,6 +43,7 @@ private:
     QString m_environmentId;
     QString m_path;
     bool m_isFolder;
+    std::function<void(const QString &)> m_failed;
     std::optional<QString> m_localCopy;
     bool m_finished = false;
 };

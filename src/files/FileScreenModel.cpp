@@ -92,6 +92,15 @@ void FileScreenModel::raiseError(const QString &key, const QStringList &argument
     Q_EMIT errorRaised(Catalog::text(key, values));
 }
 
+bool FileScreenModel::refusedAsTaken(const FolderNames &taken, const QString &folder, const QString &name,
+                                     const QString &errorKey)
+{
+    if (!taken.contains(name))
+        return false;
+    raiseError(errorKey, {L("files_name_taken", {joinPath(folder, name)})});
+    return true;
+}
+
 QCoro::Task<> FileScreenModel::deleteFile(EnvironmentFile file)
 {
     const std::optional<QString> environment = environmentId();
@@ -127,10 +136,8 @@ QCoro::Task<> FileScreenModel::renameFile(EnvironmentFile file, QString newName)
         const FolderNames taken = co_await m_files.namesInFolder(*environment, folder);
         if (!self)
             co_return;
-        if (taken.contains(name)) {
-            raiseError(QStringLiteral("failed_to_rename_error"), {L("files_name_taken", {joinPath(folder, name)})});
+        if (refusedAsTaken(taken, folder, name, QStringLiteral("failed_to_rename_error")))
             co_return;
-        }
         const QString destination = joinPath(folder, name);
         // Taken at once: an upload started while the move is on its way finds the name in use.
         NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(*environment, folder, name, kindOf(file));
@@ -159,11 +166,18 @@ QCoro::Task<> FileScreenModel::createFolder(QString newName)
         co_return;
     }
     QPointer<FileScreenModel> self(this);
+    const QString folder = folderPath();
     try {
+        // A name the folder holds, or one a write is taking now, is not made over.
+        const FolderNames taken = co_await m_files.namesInFolder(*environment, folder);
+        if (!self)
+            co_return;
+        if (refusedAsTaken(taken, folder, name, QStringLiteral("failed_to_create_folder_error")))
+            co_return;
         // While it is being made, a file sent here under its name takes another one.
         const NamesInFlight::Reservation writing =
-            NamesInFlight::shared().reserve(*environment, folderPath(), name, NamesInFlight::Kind::folder);
-        co_await m_files.createDirectory(*environment, joinPath(folderPath(), name));
+            NamesInFlight::shared().reserve(*environment, folder, name, NamesInFlight::Kind::folder);
+        co_await m_files.createDirectory(*environment, joinPath(folder, name));
         if (self)
             co_await reload();
     } catch (...) {
@@ -193,27 +207,34 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
         if (self)
             co_await reload();
     } catch (...) {
-        Console::line(QStringLiteral("Failed to duplicate file: ") + describe(std::current_exception()));
+        if (self)
+            raiseError(QStringLiteral("failed_to_duplicate_error"), {describe(std::current_exception())});
     }
 }
 
 QCoro::Task<> FileScreenModel::downloadFile(QString environment, EnvironmentFile file)
 {
     QPointer<FileScreenModel> self(this);
+    QString error;
     try {
         const QByteArray bytes = co_await m_files.downloadFile(environment, file.path);
         const QString name = FileTree::fileName(file.path);
-        QString error;
         const std::optional<QString> path = TempCopy::write(QStringLiteral("download"), name, bytes, &error);
-        if (!path) {
-            Console::line(QStringLiteral("Failed to download file: ") + error);
+        if (path) {
+            if (self)
+                Q_EMIT exportReady(*path, name);
             co_return;
         }
-        if (self)
-            Q_EMIT exportReady(*path, name);
     } catch (...) {
-        Console::line(QStringLiteral("Failed to download file: ") + describe(std::current_exception()));
+        error = describe(std::current_exception());
     }
+    if (self)
+        raiseError(QStringLiteral("failed_to_download_error"), {error});
+}
+
+void FileScreenModel::reportFailure(const QString &key, const QStringList &arguments)
+{
+    raiseError(key, arguments);
 }
 
 QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destination, std::optional<QString> name,

@@ -74,6 +74,9 @@ public:
     void handleDrop(const QList<DropItemProvider> &providers, const QString &target);
     // Replaces the pending attachments with these entries and asks for a new task.
     void handOverToTask(const QList<EnvironmentFile> &files);
+    // A failure of something started on this screen that ends elsewhere (a copy dragged out of
+    // the window): the screen's "Error" alert says it, with the catalog text `key`.
+    void reportFailure(const QString &key, const QStringList &arguments);
 
     // The attachment an entry becomes: by workspace path, without bytes.
     static struct PendingAttachment pendingAttachment(const EnvironmentFile &file,
@@ -98,6 +101,9 @@ protected:
     virtual void entryMoved(const QString & /*from*/, const QString & /*to*/) {}
     void setUploading(bool uploading);
     void raiseError(const QString &key, const QStringList &arguments);
+    // A name the folder's names hold (listed or being written) is not written over: the alert of
+    // `errorKey` names it, and the caller stops.
+    bool refusedAsTaken(const FolderNames &taken, const QString &folder, const QString &name, const QString &errorKey);
 
     AppState &m_appState;
     FilesManager &m_files;

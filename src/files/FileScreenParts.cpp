@@ -209,6 +209,14 @@ void presentExportPicker(QWidget *parent, const QString &localPath, const QStrin
     dialog->open();
 }
 
+std::function<void(const QString &why)> copyOutFailure(FileScreenModel *model, const QString &path)
+{
+    return [screen = QPointer<FileScreenModel>(model), name = FileTree::fileName(path)](const QString &why) {
+        if (screen)
+            screen->reportFailure(QStringLiteral("failed_to_copy_out_error"), {name, why});
+    };
+}
+
 void presentPhotoPicker(QWidget *parent, std::function<void(const QUrl &)> onPicked)
 {
     PhotoPickerForAttachment::present(parent, std::move(onPicked));

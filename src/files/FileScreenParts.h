@@ -56,6 +56,9 @@ void runFolderAction(QWidget *parent, FileScreenModel &model, const QString &act
 // A row's "Rename" and "Delete": the dialog, then the operation on `file`, while the model lives.
 void renameWithPrompt(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file);
 void deleteWithConfirmation(QWidget *parent, FileScreenModel &model, const EnvironmentFile &file);
+// What a row dragged out of the window does when its copy cannot be made: the screen's "Error"
+// alert names the file and why, while the screen's model lives.
+std::function<void(const QString &why)> copyOutFailure(FileScreenModel *model, const QString &path);
 // F5 and Ctrl+R on `page` (while the focus is inside it) reload what it shows.
 void addRefreshShortcuts(QWidget *page, std::function<void()> onRefresh);
 // Asks whether an upload replaces the items of the same names, keeps both, or stops; Return

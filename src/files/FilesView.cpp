@@ -182,7 +182,7 @@ void FilesView::buildBrowser()
         actions.dragData = [this](const FileListItem &item) -> QMimeData * {
             // A folder moves inside the window; it is never downloaded for another application.
             return new FileDragData(m_files, m_model->environmentId().value_or(QString()), item.file.path,
-                                    item.isFolder());
+                                    item.isFolder(), fileScreenParts::copyOutFailure(m_model, item.file.path));
         };
         m_table = new FileTableView(m_tableModel, actions, m_list);
         FileRowDelegate::Host host;

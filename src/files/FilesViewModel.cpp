@@ -357,6 +357,8 @@ QCoro::Task<> FilesViewModel::deleteSelected(QSet<QString> paths)
         co_return;
     const quint64 epoch = m_epoch;
     QPointer<FilesViewModel> self(this);
+    qint64 failed = 0;
+    QString firstFailure;
     for (const QString &path : std::as_const(paths)) {
         try {
             co_await m_files.deleteFile(*environment, path);
@@ -366,14 +368,22 @@ QCoro::Task<> FilesViewModel::deleteSelected(QSet<QString> paths)
             if (epoch == m_epoch)
                 removeFromListing(path);
         } catch (...) {
-            Console::line(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ")
-                          + describe(std::current_exception()));
+            const QString why = describe(std::current_exception());
+            Console::line(QStringLiteral("Failed to delete ") + path + QStringLiteral(": ") + why);
             if (!self)
                 co_return;
+            if (failed++ == 0)
+                firstFailure = why;
         }
     }
     if (epoch != m_epoch)
         co_return;
+    // What stayed is said, with the first reason: the rest went, the listing shows which.
+    if (failed == 1 && paths.size() == 1)
+        raiseError(QStringLiteral("failed_to_delete_error"), {firstFailure});
+    else if (failed > 0)
+        raiseError(QStringLiteral("failed_to_delete_items_error"),
+                   {QString::number(failed), QString::number(paths.size()), firstFailure});
     m_selectedFilePaths.clear();
     m_isSelectMode = false;
     Q_EMIT selectModeChanged();

@@ -152,7 +152,8 @@ FolderContentView::FolderContentView(AppState &appState, FilesManager &files, QS
             // Folder rows stay where they are.
             if (item.isFolder())
                 return nullptr;
-            return new FileDragData(m_filesManager, *m_model->environmentId(), item.file.path);
+            return new FileDragData(m_filesManager, *m_model->environmentId(), item.file.path, false,
+                                    fileScreenParts::copyOutFailure(m_model, item.file.path));
         };
         m_table = new FileTableView(m_tableModel, actions, m_list);
         FileRowDelegate::Host host;

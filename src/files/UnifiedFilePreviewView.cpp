@@ -408,6 +408,7 @@ void UnifiedFilePreviewView::saveAndShare(const QByteArray &data)
     const std::optional<QString> copy = TempCopy::write(QStringLiteral("share"), m_source.previewFileName(), data, &error);
     if (!copy) {
         Console::line(QStringLiteral("Failed to save file: ") + error);
+        fileScreenParts::showError(this, L("failed_to_download_error", {error}));
         return;
     }
     // On this desktop, sharing a file is saving a copy where the person chooses.
@@ -431,9 +432,12 @@ QCoro::Task<> UnifiedFilePreviewView::downloadAndShare()
                 co_return;
             saveAndShare(bytes);
         } catch (...) {
-            Console::line(QStringLiteral("Failed to download file: ") + describe(std::current_exception()));
+            const QString why = describe(std::current_exception());
+            Console::line(QStringLiteral("Failed to download file: ") + why);
             if (!self)
                 co_return;
+            // Said on the preview, where Download was chosen.
+            fileScreenParts::showError(this, L("failed_to_download_error", {why}));
         }
     }
     m_isDownloading = false;

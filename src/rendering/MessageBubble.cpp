@@ -176,6 +176,12 @@ void MessageBubble::reportAccepted()
     setShowReportConfirmation(true);
 }
 
+void MessageBubble::reportFailed(const QString &message)
+{
+    QMessageBox *alert = AlertDialog::alert(this, L("Could not send the report"), message);
+    alert->setObjectName(QStringLiteral("reportFailure"));
+}
+
 void MessageBubble::openReportDialog()
 {
     if (m_showReportDialog)

@@ -68,6 +68,8 @@ public:
     ContentReportRequest reportRequest(const QString &reason, const QString &category) const;
     // The service took the report that reportRequested asked for: thanks the person.
     void reportAccepted();
+    // The report did not reach the service: the bubble says why, where it was reported.
+    void reportFailed(const QString &message);
 
     bool showReportDialog() const { return m_showReportDialog; }
     bool showReportConfirmation() const { return m_showReportConfirmation; }
@@ -84,7 +86,7 @@ public:
 
 Q_SIGNALS:
     // A category was chosen in the report dialog: whoever shows the bubble sends `report` and,
-    // when the service took it, calls reportAccepted.
+    // when the service took it, calls reportAccepted (reportFailed when it did not).
     void reportRequested(const brevanto::ContentReportRequest &report);
     void showReportDialogChanged(bool shown);
     void showReportConfirmationChanged(bool shown);

@@ -111,10 +111,12 @@ QCoro::Task<> ScheduleDetailModel::runNow()
     try {
         co_await store->triggerSchedule(m_current.id);
     } catch (const std::exception &) {
-        Console::line(QStringLiteral("Failed to trigger schedule: ") + describe(std::current_exception()));
+        const QString why = describe(std::current_exception());
+        Console::line(QStringLiteral("Failed to trigger schedule: ") + why);
         if (self) {
             m_isTriggering = false;
             Q_EMIT changed();
+            Q_EMIT actionFailed(L("Could not run planned task"), why);
         }
         co_return;
     }
@@ -146,7 +148,10 @@ QCoro::Task<> ScheduleDetailModel::deleteSchedule()
     try {
         co_await m_store.deleteSchedule(m_current.id);
     } catch (const std::exception &) {
-        Console::line(QStringLiteral("Failed to delete schedule: ") + describe(std::current_exception()));
+        const QString why = describe(std::current_exception());
+        Console::line(QStringLiteral("Failed to delete schedule: ") + why);
+        if (self)
+            Q_EMIT actionFailed(L("Could not delete planned task"), why);
         co_return;
     }
     if (self)

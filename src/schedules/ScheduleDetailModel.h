@@ -64,6 +64,8 @@ Q_SIGNALS:
     void changed();
     // A deletion succeeded: the host leaves the detail.
     void dismissRequested();
+    // A deletion or a run asked for here failed: the detail says so in an alert.
+    void actionFailed(const QString &title, const QString &message);
 
 private:
     Schedule m_current;

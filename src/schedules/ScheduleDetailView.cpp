@@ -197,6 +197,8 @@ ScheduleDetailView::ScheduleDetailView(Schedule schedule, SchedulesManager &stor
     outer->addWidget(scroll);
 
     connect(m_model, &ScheduleDetailModel::changed, this, &ScheduleDetailView::render);
+    connect(m_model, &ScheduleDetailModel::actionFailed, this,
+            [this](const QString &title, const QString &message) { AlertDialog::alert(this, title, message); });
     render();
 }
 

@@ -262,11 +262,15 @@ QCoro::Task<> SchedulesListModel::deleteSelectedSchedules()
     QPointer<SchedulesListModel> self(this);
     const QStringList ids = m_selectedIds;
     SchedulesManager *store = &m_store;
+    qint64 failed = 0;
+    QString firstFailure;
     for (const QString &id : ids) {
         try {
             co_await store->deleteSchedule(id);
         } catch (const std::exception &) {
-            // A task that could not be deleted simply stays in the list.
+            // A task that could not be deleted stays in the list, and the list says so.
+            if (failed++ == 0)
+                firstFailure = describe(std::current_exception());
         }
     }
     if (!self)
@@ -275,6 +279,8 @@ QCoro::Task<> SchedulesListModel::deleteSelectedSchedules()
     m_isSelectMode = false;
     announceTitle();
     Q_EMIT changed();
+    if (failed > 0)
+        Q_EMIT deleteFailed(failed, firstFailure);
 }
 
 QCoro::Task<> SchedulesListModel::deleteSelectedSchedule()
@@ -287,6 +293,8 @@ QCoro::Task<> SchedulesListModel::deleteSelectedSchedule()
         co_await m_store.deleteSchedule(id);
     } catch (const std::exception &) {
         // The task stays, and so does its detail: leaving it would look like the task was gone.
+        if (self)
+            Q_EMIT deleteFailed(1, describe(std::current_exception()));
         co_return;
     }
     if (self && m_selected && m_selected->id == id)

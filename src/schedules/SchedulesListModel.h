@@ -75,6 +75,9 @@ public:
 Q_SIGNALS:
     void changed();
     void editRequested();
+    // Deleting planned tasks from the list failed for `count` of them; `message` says why (the
+    // first reason).
+    void deleteFailed(qint64 count, const QString &message);
 
 private:
     void announceTitle();

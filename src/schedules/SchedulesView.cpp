@@ -185,6 +185,10 @@ SchedulesView::SchedulesView(SchedulesManager &store, NotificationBus &bus, QWid
         if (m_detail)
             m_detail->openEditor();
     });
+    connect(m_model, &SchedulesListModel::deleteFailed, this, [this](qint64 count, const QString &message) {
+        AlertDialog::alert(this, count == 1 ? L("Could not delete planned task") : L("Could not delete %lld planned tasks", {count}),
+                           message);
+    });
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
         // The stack's own back navigation closes the detail.
         if (top == m_root && m_model->selectedSchedule())

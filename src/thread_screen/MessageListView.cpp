@@ -32,13 +32,16 @@ constexpr int topPadding = 20;
 constexpr int bottomPadding = 20;
 
 // A bubble's report goes out through the threads store; the bubble thanks the person when the
-// service took it, if the row is still built by then. A failure is only written to the console.
+// service took it, or says why it did not, if the row is still built by then.
 QCoro::Task<> sendReport(QPointer<MessageBubble> bubble, ContentReportRequest report)
 {
     try {
         co_await ThreadsManager::shared().reportContent(std::move(report));
     } catch (const std::exception &) {
-        Console::line(QStringLiteral("Failed to submit report: ") + describe(std::current_exception()));
+        const QString why = describe(std::current_exception());
+        Console::line(QStringLiteral("Failed to submit report: ") + why);
+        if (bubble)
+            bubble->reportFailed(why);
         co_return;
     }
     if (bubble)

@@ -36,6 +36,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QPainter>
 #include <QThreadPool>
@@ -1101,6 +1102,37 @@ private Q_SLOTS:
         QVERIFY(offer);
         QTest::mouseClick(offer, Qt::LeftButton);
         QTRY_COMPARE(saved, QStringList{name});
+        UnifiedFilePreviewView::setSaveLocationChooser({});
+    }
+
+    // Download chosen on a preview whose file cannot be fetched: the preview says why, where
+    // Download was chosen, and stops waiting.
+    void aFailedDownloadIsTold()
+    {
+        f.server->always("GET", "/v1/environments/E/files/download/gone.txt",
+                         ScriptedAnswer::json(409, QJsonObject{{"error", "storage is asleep"}}));
+        QStringList saved;
+        UnifiedFilePreviewView::setSaveLocationChooser(
+            [&](QWidget *, const QString &, const QString &name) { saved.append(name); });
+        EnvironmentFile gone;
+        gone.path = QStringLiteral("gone.txt");
+        UnifiedFilePreviewView view(FilePreviewSource::environmentFile(gone, QStringLiteral("E")), appState,
+                                    FilesManager::shared(), {});
+        view.resize(800, 600);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.content(), UnifiedFilePreviewView::Content::error);
+        QAbstractButton *offer = nullptr;
+        for (QAbstractButton *button : view.findChildren<QAbstractButton *>())
+            if (button->text() == QLatin1String("Download Instead") && button->isVisible())
+                offer = button;
+        QVERIFY(offer);
+        QTest::mouseClick(offer, Qt::LeftButton);
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY((alert = view.findChild<QMessageBox *>()) && alert->isVisible());
+        QCOMPARE(alert->informativeText(), QStringLiteral("Could not download the file: The service said “storage is asleep”."));
+        QVERIFY(!view.isDownloading());
+        QVERIFY(saved.isEmpty());
         UnifiedFilePreviewView::setSaveLocationChooser({});
     }
 

@@ -702,9 +702,10 @@ private Q_SLOTS:
         }
     }
 
-    // A refusal of the service reads as its own words in the screen's alert, not as its answer's
-    // JSON: the folder "docs" is there already.
-    void aRefusalShowsTheServiceWords()
+    // New Folder over a name the workspace holds ("docs") is refused in the screen's alert with
+    // the name, before anything is sent: the names are read from the service first, as for every
+    // other write.
+    void newFolderOverATakenNameIsRefused()
     {
         FileScreenModel::setCurrentDropDepth(0);
         FilesWindow shown(appState);
@@ -716,7 +717,9 @@ private Q_SLOTS:
         QTest::keyClick(prompt->field(), Qt::Key_Return);
         QMessageBox *alert = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((alert = shownBox(shown.window)), 20000);
-        QCOMPARE(alert->informativeText(), QStringLiteral("Could not create the folder: The service said “exists”."));
+        QCOMPARE(alert->informativeText(),
+                 QStringLiteral("Could not create the folder: “docs” already exists. Nothing was replaced; rename or "
+                                "remove that item first."));
         test::keepScreenshot(&shown.window, QStringLiteral("files-refusal"));
     }
 };

@@ -31,6 +31,7 @@
 #include "Pictures.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,6 +223,18 @@ class FilesViewTest : public QObject {
         bus.post(MacNotification::macFileDropPerformed,
                  {{MacNotificationKey::providers, QVariantList{QVariant::fromValue(provider)}}});
         bus.post(MacNotification::macFileDropExited);
+    }
+
+    // Drags a row of the table out by its key, as a person starts a drag: press, move, release.
+    static void dragRowOut(FileTableView *table, const QString &key)
+    {
+        const QPoint from = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0)).center();
+        QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+        const QPoint to = from + QPoint(QApplication::startDragDistance() * 4, 0);
+        QMouseEvent move(QEvent::MouseMove, to, table->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
     }
 
     // Clicks a row of the table by its key, as a person does.
@@ -725,7 +738,9 @@ private Q_SLOTS:
         await(model.deleteSelected({"notes.txt", "src", "docs"}));
         QCOMPARE(rowKeys(model), QStringList{"src"});
         QVERIFY(consoleLines.join('\n').contains(QStringLiteral("Failed to delete src: ")));
-        QCOMPARE(errors.size(), 1); // the bulk delete only writes to the console
+        // What stayed is said once, with the count and the first reason.
+        QCOMPARE(errors.size(), 2);
+        QVERIFY2(errors.last().startsWith(QStringLiteral("Could not delete 1 of 3 items: ")), qPrintable(errors.last()));
         QVERIFY(!model.isSelectMode());
         QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1"), 1); // patched, not reloaded
     }
@@ -752,7 +767,9 @@ private Q_SLOTS:
         QTest::newRow("rename onto a name at the top") << "rename" << "a.txt" << "notes.txt" << "" << "";
         QTest::newRow("rename onto a folder's name") << "rename" << "a.txt" << "docs" << "" << "";
         QTest::newRow("rename onto a name in a closed folder") << "rename" << "src/a.txt" << "main.py" << "" << "";
-        QTest::newRow("new folder trimmed") << "mkdir" << "" << " docs  " << "/files/mkdir" << R"({"path":"docs"})";
+        QTest::newRow("new folder trimmed") << "mkdir" << "" << " reports  " << "/files/mkdir" << R"({"path":"reports"})";
+        QTest::newRow("new folder onto a folder's name") << "mkdir" << "" << "docs" << "" << "";
+        QTest::newRow("new folder onto a file's name") << "mkdir" << "" << "notes.txt" << "" << "";
         QTest::newRow("new folder of spaces") << "mkdir" << "" << "  " << "" << "";
         QTest::newRow("new folder dot dot") << "mkdir" << "" << ".." << "" << "";
     }
@@ -1094,15 +1111,7 @@ private Q_SLOTS:
         SystemDrag::setTaker([&](QMimeData *data) { dragged.reset(data); });
         auto view = openBrowser();
         FileTableView *table = view->table();
-        const auto dragRow = [&](const QString &key) {
-            const QPoint from = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0)).center();
-            QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
-            const QPoint to = from + QPoint(QApplication::startDragDistance() * 4, 0);
-            QMouseEvent move(QEvent::MouseMove, to, table->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(table->viewport(), &move);
-            QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
-        };
+        const auto dragRow = [&](const QString &key) { dragRowOut(table, key); };
         const auto downloads = [this] {
             int count = 0;
             for (const RecordedRequest &request : f.server->requests())
@@ -1233,6 +1242,83 @@ private Q_SLOTS:
         QTRY_VERIFY(shownAlert());
         QVERIFY(shownAlert()->informativeText().startsWith(L("failed_to_save_file_error", {QString()})));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"notes.txt"}); // nothing half-written
+    }
+
+    // Every row action of the two file screens that fails says so on the screen it was chosen
+    // on, with the service's words: Duplicate (its download or its upload), Download, and a copy
+    // dragged out to another application. Nothing else changes.
+    void aFailedRowActionIsToldOnItsScreen_data()
+    {
+        QTest::addColumn<bool>("folderScreen");
+        QTest::addColumn<QString>("action"); // a row menu's entry, or "drag out"
+        QTest::addColumn<QByteArray>("failing"); // the request the service refuses
+        QTest::addColumn<QString>("told");
+        const QString duplicate = L("files_duplicate");
+        const QString download = L("files_download");
+        for (const bool folder : {false, true}) {
+            const QByteArray file = folder ? "docs/a.md" : "notes.txt";
+            const QString name = folder ? QStringLiteral("a.md") : QStringLiteral("notes.txt");
+            const QByteArray where = folder ? "folder screen: " : "file browser: ";
+            QTest::newRow(where + "Duplicate, its download") << folder << duplicate << "GET /v1/environments/E/files/download/" + file
+                                                             << L("failed_to_duplicate_error", {QString()});
+            QTest::newRow(where + "Duplicate, its upload") << folder << duplicate << QByteArray("POST /v1/environments/E/files/upload")
+                                                           << L("failed_to_duplicate_error", {QString()});
+            QTest::newRow(where + "Download") << folder << download << "GET /v1/environments/E/files/download/" + file
+                                              << L("failed_to_download_error", {QString()});
+            QTest::newRow(where + "a copy dragged out") << folder << "drag out" << "GET /v1/environments/E/files/download/" + file
+                                                        << L("failed_to_copy_out_error", {name, QString()});
+        }
+    }
+    void aFailedRowActionIsToldOnItsScreen()
+    {
+        QFETCH(bool, folderScreen);
+        QFETCH(QString, action);
+        QFETCH(QByteArray, failing);
+        QFETCH(QString, told);
+        const QString refusal = QStringLiteral("The service said “quota used up”.");
+        for (const char *path : {"/v1/environments/E/files/download/notes.txt", "/v1/environments/E/files/download/docs/a.md"})
+            f.server->always("GET", path, ScriptedAnswer::text(200, "hello"));
+        f.server->always("POST", "/v1/environments/E/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
+        const qsizetype space = failing.indexOf(' ');
+        f.server->always(failing.left(space), failing.mid(space + 1),
+                         ScriptedAnswer::json(409, QJsonObject{{"error", "quota used up"}}));
+        std::unique_ptr<QMimeData> dragged;
+        SystemDrag::setTaker([&](QMimeData *data) { dragged.reset(data); });
+        QStringList saved;
+        auto view = openBrowser();
+        FileTableView *table = view->table();
+        QString key = QStringLiteral("notes.txt");
+        if (folderScreen) {
+            view->openFolder(QStringLiteral("docs"));
+            auto *docs = qobject_cast<FolderContentView *>(view->stack()->top());
+            QVERIFY(docs);
+            QTRY_COMPARE(docs->model().content(), FolderViewModel::Content::list);
+            table = docs->table();
+            key = QStringLiteral("docs/a.md");
+        }
+        const auto listedFiles = [this] { return workspace["E"][""].size() + workspace["E"]["docs"].size(); };
+        const qsizetype filesBefore = listedFiles();
+
+        if (action == QLatin1String("drag out")) {
+            dragRowOut(table, key);
+            QTRY_VERIFY(dragged);
+            // The application under the pointer asks for the file.
+            QCOMPARE(dragged->urls().size(), 1);
+        } else {
+            QMenu *menu = nullptr;
+            QAction *entry = rowMenuEntry(table, key, action, &menu);
+            QVERIFY(menu);
+            QVERIFY(entry);
+            entry->trigger();
+            menu->close();
+        }
+        QTRY_VERIFY(shownAlert());
+        QCOMPARE(shownAlert()->informativeText(), told + refusal);
+        QVERIFY(view->window()->isAncestorOf(shownAlert()));
+        QCOMPARE(listedFiles(), filesBefore);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QFileDialog *>(widget) || !widget->isVisible());
+        SystemDrag::setTaker({});
     }
 
     // A row of the folder screen opens when the click ends, over the row it began on: a press

@@ -53,6 +53,7 @@ enum class Writer {
     dropDocs,      // dropped on the folder screen of "docs"
     duplicateTop,  // Duplicate of "data.csv" on the root browser
     renameTop,     // "notes.txt" renamed on the root browser
+    newFolderTop,  // New Folder on the root browser
     moveToTop,     // the row "docs/data.csv" dragged onto the root browser's own folder
     attachA,       // a file attached in the composer of one thread window
     attachB,       // ... and in the composer of another
@@ -201,7 +202,8 @@ class WritesAtOnceTest : public QObject {
     // Starts one write as a person does it, of a file named `name` holding `bytes`.
     void start(Screens &screens, Writer writer, const QString &name, const QByteArray &bytes)
     {
-        const bool fromDisk = writer != Writer::duplicateTop && writer != Writer::renameTop && writer != Writer::moveToTop;
+        const bool fromDisk = writer != Writer::duplicateTop && writer != Writer::renameTop && writer != Writer::moveToTop
+                              && writer != Writer::newFolderTop;
         const QString path = fromDisk ? desktopFile(name, bytes) : QString();
         switch (writer) {
         case Writer::pickTop:
@@ -254,6 +256,9 @@ class WritesAtOnceTest : public QObject {
             screens.browser->model().renameFile(notes, name);
             break;
         }
+        case Writer::newFolderTop:
+            screens.browser->model().createFolder(name);
+            break;
         case Writer::moveToTop:
             dropOnWindow({DropItemProvider{std::nullopt, FileScreenModel::internalFilePathType,
                                            QByteArray("docs/") + name.toUtf8(), true}});
@@ -353,6 +358,8 @@ private Q_SLOTS:
             Second::takesFreeName, false,
             {"data copy 2.csv=old", "data copy.csv=first", "data.csv=old", "notes.txt=notes"});
         row("a drop, then a rename onto its name", Writer::dropTop, "data.csv", Writer::renameTop, "data.csv",
+            Second::refused, false, {"data.csv=first", "notes.txt=notes"});
+        row("a drop, then New Folder of its name", Writer::dropTop, "data.csv", Writer::newFolderTop, "data.csv",
             Second::refused, false, {"data.csv=first", "notes.txt=notes"});
         row("a rename, then Upload File of the new name", Writer::renameTop, "data.csv", Writer::pickTop, "data.csv",
             Second::asks, false, {"data 2.csv=second", "data.csv=notes"});

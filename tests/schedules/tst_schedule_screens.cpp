@@ -448,6 +448,87 @@ private Q_SLOTS:
         QCOMPARE(f.log().filter("DELETE"), QStringList{"DELETE /v1/schedules/a"});
     }
 
+    // A delete or a run of planned tasks that the service refuses is told on the screen it was
+    // asked on, with the service's words; the tasks stay listed.
+    void aRefusedDeleteOrRunIsTold_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("the detail's own Delete Task") << "detail delete" << "Could not delete planned task";
+        QTest::newRow("Delete from the window's task options") << "options delete" << "Could not delete planned task";
+        QTest::newRow("two ticked in select mode") << "select delete" << "Could not delete 2 planned tasks";
+        QTest::newRow("Run Now") << "run now" << "Could not run planned task";
+    }
+    void aRefusedDeleteOrRunIsTold()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, title);
+        SchedulesManager store;
+        NotificationBus bus;
+        const QJsonObject refusal{{"error", "a run is under way"}};
+        for (const char *id : {"a", "b"}) {
+            f.server->always("DELETE", QByteArray("/v1/schedules/") + id, ScriptedAnswer::json(409, refusal));
+            f.server->always("POST", QByteArray("/v1/schedules/") + id + "/trigger", ScriptedAnswer::json(409, refusal));
+        }
+        f.server->always("GET", "/v1/schedules",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({scheduleJson("a", "Standup notes", true),
+                                                                           scheduleJson("b", "Inbox digest", true)})));
+        QWidget window;
+        window.resize(900, 800);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const auto findBox = [&window](const QString &text) -> QMessageBox * {
+            for (QMessageBox *box : window.findChildren<QMessageBox *>())
+                if (box->isVisible() && box->text() == text)
+                    return box;
+            return nullptr;
+        };
+        const auto press = [&](const QString &boxTitle, const QString &button) {
+            QTRY_VERIFY(findBox(boxTitle));
+            for (QAbstractButton *candidate : findBox(boxTitle)->buttons())
+                if (candidate->text() == button)
+                    QTest::mouseClick(candidate, Qt::LeftButton);
+        };
+        if (way == QLatin1String("detail delete") || way == QLatin1String("run now")) {
+            store.setSchedules({Schedule::fromJson(scheduleJson("a", "Standup notes", true))});
+            auto *detail = new ScheduleDetailView(store.schedules().first(), store, &window);
+            layout->addWidget(detail);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            if (way == QLatin1String("run now")) {
+                QTest::mouseClick(detail->runNowButton(), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(detail->optionsButton(), Qt::LeftButton);
+                QMenu *menu = detail->optionsMenu();
+                QTRY_VERIFY(menu->isVisible());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+                press(QStringLiteral("Delete Planned Task?"), QStringLiteral("Delete"));
+            }
+        } else {
+            auto *view = new SchedulesView(store, bus, &window);
+            layout->addWidget(view);
+            window.show();
+            view->setOnScreen(true);
+            QTRY_COMPARE(view->rows().size(), 2);
+            if (way == QLatin1String("select delete")) {
+                bus.post(macSchedulesSelectMode);
+                QTest::mouseClick(view->rows().at(0), Qt::LeftButton);
+                QTest::mouseClick(view->rows().at(1), Qt::LeftButton);
+                QTest::mouseClick(view->deleteButton(), Qt::LeftButton);
+                press(QStringLiteral("Delete 2 tasks?"), QStringLiteral("Delete"));
+            } else {
+                QTest::mouseClick(view->rows().first(), Qt::LeftButton);
+                QVERIFY(view->detail());
+                bus.post(macScheduleOptionsMenu);
+                press(QStringLiteral("Task Options"), QStringLiteral("Delete"));
+                press(QStringLiteral("Delete Planned Task?"), QStringLiteral("Delete"));
+            }
+        }
+        QTRY_VERIFY(findBox(title));
+        QCOMPARE(findBox(title)->informativeText(), QStringLiteral("The service said “a run is under way”."));
+        QCOMPARE(store.schedules().size(), way == QLatin1String("select delete") || way == QLatin1String("options delete") ? 2 : 1);
+    }
+
     // Renamed through Edit from the list's options: the toolbar's title follows the new name.
     void toolbarTitleFollowsARename()
     {

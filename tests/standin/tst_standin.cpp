@@ -1,6 +1,7 @@
 // The service's stand-in as the local trial and the end-to-end tests use it: every account sees
 // only its own data, and it answers in the shapes the client reads.
 #include "StandinService.h"
+#include "ThreadRoutes.h"
 #include "TaskRuns.h"
 
 #include <QHostAddress>
@@ -338,6 +339,25 @@ private Q_SLOTS:
 
         QCOMPARE(call("DELETE", QStringLiteral("/v1/threads/") + id, key).status, 200);
         QCOMPARE(titles(call("GET", QStringLiteral("/v1/threads"), key)), QStringList{"Copy of Renamed"});
+    }
+
+    // A reply reported from the trial reaches the stand-in and is kept with its account; a
+    // report without its words is refused in words.
+    void aContentReportIsTaken()
+    {
+        const QByteArray key = apiKey(QStringLiteral("dave"));
+        const QJsonObject report{{"threadId", "t-1"},
+                                 {"messageContent", "The answer is 4."},
+                                 {"reason", "Other"},
+                                 {"category", "other"}};
+        const Answer taken = call("POST", QStringLiteral("/v1/reports"), key, report);
+        QCOMPARE(taken.status, 200);
+        QCOMPARE(taken.body.value("success").toBool(), true);
+        QVERIFY(!taken.body.value("reportId").toString().isEmpty());
+        QCOMPARE(service.routes<standin::ThreadRoutes>()->of(QStringLiteral("dave")).reports, QList<QJsonObject>{report});
+        const Answer refused = call("POST", QStringLiteral("/v1/reports"), key, {{"reason", "Other"}});
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.body.value("error").toString(), QStringLiteral("messageContent is required"));
     }
 
     // A stop ends the thread's live run, from any connection of the account; a run whose task

@@ -9,6 +9,7 @@
 
 #include "rendering/MessageBubble.h"
 
+#include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "rendering/CreatedFilesPreview.h"
 #include "rendering/WorkLogPanel.h"
@@ -376,22 +377,29 @@ private Q_SLOTS:
         }
     }
 
+    // A report is thanked when the service took it; otherwise the bubble says why, with the
+    // service's words where it sent any.
     void reportGoesOutThroughTheStore_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("thanked");
-        QTest::newRow("taken") << 200 << true;
-        QTest::newRow("refused") << 400 << false;
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("told"); // empty: thanked
+        QTest::newRow("taken") << 200 << QByteArray(R"({"success":true,"reportId":"r1"})") << "";
+        QTest::newRow("refused") << 400 << QByteArray(R"({"error":"already reported"})")
+                                 << "The service said “already reported”.";
         // The service may have kept a report it failed to answer: it is not sent twice.
-        QTest::newRow("server error") << 503 << false;
+        QTest::newRow("server error") << 503 << QByteArray("no") << L("error_server");
+        QTest::newRow("a line of text in place of the answer")
+            << 200 << QByteArray("overloaded\n")
+            << "The server's answer could not be read. The service said “overloaded”.";
     }
     void reportGoesOutThroughTheStore()
     {
         QFETCH(int, status);
-        QFETCH(bool, thanked);
-        server->enqueue("POST", "/v1/reports",
-                        status == 200 ? ScriptedAnswer::json(200, QJsonObject{{"success", true}, {"reportId", "r1"}})
-                                      : ScriptedAnswer::text(status, "no"));
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, told);
+        const bool thanked = told.isEmpty();
+        server->enqueue("POST", "/v1/reports", ScriptedAnswer::text(status, answer));
 
         MessageListView list;
         list.resize(800, 600);
@@ -426,6 +434,11 @@ private Q_SLOTS:
             QTRY_COMPARE(consoleLines.size(), 1);
             QVERIFY(consoleLines.at(0).startsWith(QStringLiteral("Failed to submit report: ")));
             QVERIFY(!bubble->showReportConfirmation());
+            QMessageBox *failure = nullptr;
+            QTRY_VERIFY((failure = list.findChild<QMessageBox *>(QStringLiteral("reportFailure"))));
+            QVERIFY(failure->isVisible());
+            QCOMPARE(failure->text(), QStringLiteral("Could not send the report"));
+            QCOMPARE(failure->informativeText(), told);
         }
         QCOMPARE(server->requestCount(), 1);
         const RecordedRequest &sent = server->requests().at(0);

@@ -153,6 +153,8 @@ ThreadRoutes::~ThreadRoutes()
 Reply ThreadRoutes::agentApi(const StandinRequest &request)
 {
     const QStringList &s = request.segments;
+    if (s.size() == 1 && s.value(0) == QLatin1String("reports") && request.is(Method::Post))
+        return report(request, m_users.of(request.user));
     if (s.value(0) != QLatin1String("threads"))
         return std::nullopt;
     UserThreads &data = m_users.of(request.user);
@@ -258,6 +260,17 @@ Reply ThreadRoutes::agentApi(const StandinRequest &request)
         return streamed;
     }
     return std::nullopt;
+}
+
+StandinAnswer ThreadRoutes::report(const StandinRequest &request, UserThreads &data)
+{
+    const QJsonObject body = request.body();
+    for (const char *required : {"messageContent", "reason", "category"}) {
+        if (!body.value(QLatin1String(required)).isString())
+            return StandinAnswer::error(400, QStringLiteral("%1 is required").arg(QLatin1String(required)));
+    }
+    data.reports.append(body);
+    return StandinAnswer::json(QJsonObject{{"success", true}, {"reportId", m_service.nextId(QStringLiteral("report"))}});
 }
 
 StandinAnswer ThreadRoutes::create(const StandinRequest &request, UserThreads &data)

@@ -49,6 +49,7 @@ public:
         QList<QJsonObject> threads; // newest first
         QHash<QString, QJsonArray> messages; // thread id -> messages, oldest first
         QHash<QString, QJsonArray> logs; // thread id -> run log entries, oldest first
+        QList<QJsonObject> reports; // content reports of replies, as received
         QJsonObject *find(const QString &id);
     };
     UserThreads &of(const QString &user) { return m_users.of(user); }
@@ -70,6 +71,8 @@ private:
     };
 
     StandinAnswer create(const StandinRequest &request, UserThreads &data);
+    // A content report of a reply: kept, and answered with its id.
+    StandinAnswer report(const StandinRequest &request, UserThreads &data);
     StandinAnswer list(const StandinRequest &request, const UserThreads &data) const;
     // Starts streaming the scripted reply to a message just posted to the user's `threadId`.
     void startRun(const QString &user, const QString &threadId, const QString &task, QHttpServerResponder &responder);
