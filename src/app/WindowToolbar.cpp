@@ -7,6 +7,8 @@
 
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BackKeys.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabOrder.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NameFit.h"
@@ -150,6 +152,9 @@ WindowToolbar::WindowToolbar(WindowToolbarModel &model, BillingManager &billing,
     connect(&model, &WindowToolbarModel::itemInserted, this, &WindowToolbar::insertItem);
     connect(&model, &WindowToolbarModel::itemRemoved, this, &WindowToolbar::removeItem);
     qApp->installEventFilter(this);
+    // The items a screen puts in the bar as it appears (a list's "…" and search) are reached with
+    // the bar's others, in the bar's order, before the content under the bar.
+    TabOrder::keepAsDrawn(this);
 }
 
 bool WindowToolbar::eventFilter(QObject *watched, QEvent *event)
@@ -195,6 +200,11 @@ void WindowToolbar::insertItem(int index, const QString &identifier)
     // The action hands its state on to its widget, which then greys and ignores clicks.
     action->setEnabled(!item || item->enabled);
     updateSidebarTracking();
+}
+
+bool WindowToolbar::focusNextPrevChild(bool next)
+{
+    return Screen::holdKeyboardOfGoneControl(this) || QToolBar::focusNextPrevChild(next);
 }
 
 void WindowToolbar::removeItem(int index)

@@ -27,6 +27,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // An item with the keyboard that goes (a record's "…" as the record closes) or greys (Save
+    // while it saves) leaves the keyboard with the bar, not with the next control of the window.
+    bool focusNextPrevChild(bool next) override;
     // Follows the window's sidebar column wherever a screen places it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -20,6 +20,7 @@
 #include "platform/ui/AppBackgroundView.h"
 #include "platform/ui/Chip.h"
 #include "platform/ui/FadeReveal.h"
+#include "platform/ui/TabOrder.h"
 #include "platform/ui/KeyboardCover.h"
 #include "platform/ui/NavigationStack.h"
 
@@ -56,6 +57,10 @@ VorlixView::VorlixView(VorlixViewModel *model, QWidget *parent)
 {
     m_model->setParent(this);
     build();
+    // Tab goes through the screen as it is drawn: the sidebar, then the content; in the content a
+    // reply's work log and menu after the messages above them, the chips of attached files before
+    // the text under them, whenever each was made.
+    TabOrder::keepAsDrawn(this);
     NavigationModel &navigation = m_model->navigation();
     connect(&navigation, &NavigationModel::layoutChanged, this, &VorlixView::renderLayout);
     connect(&navigation, &NavigationModel::sidebarVisibilityChanged, this, &VorlixView::renderLayout);

@@ -88,6 +88,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -175,6 +176,16 @@ QImage ownLook(QWidget *widget)
     return image;
 }
 
+// A picture with one area of it blanked out.
+QImage withoutArea(QImage image, const QRect &area)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area, Qt::transparent);
+    return image;
+}
+
 // Whether `with` (a control with the keyboard) shows the kit's accent ring that `without` (the
 // same control after the keyboard left) does not: a faint fill alone, which a resting pointer
 // gives too, is not enough to tell where the keyboard is.
@@ -259,10 +270,16 @@ class KeyboardWalkTest : public test::AppWindowTest {
             press(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
             if (before && before != focus() && before->isVisible() && judged) {
                 settle();
-                // A control holding the next one is judged by its own look alone.
-                const bool marked = before && before->isAncestorOf(focus())
-                                        ? showsTheRing(seenAlone, ownLook(before))
-                                        : showsTheRing(seen, before->grab().toImage());
+                // A control holding the next one is judged by its own look alone, or by its look
+                // outside the next one (a view whose ring is drawn over what it holds).
+                bool marked = false;
+                if (before && before->isAncestorOf(focus())) {
+                    const QRect inner(focus()->mapTo(before, QPoint(0, 0)), focus()->size());
+                    marked = showsTheRing(seenAlone, ownLook(before))
+                             || showsTheRing(withoutArea(seen, inner), withoutArea(before->grab().toImage(), inner));
+                } else {
+                    marked = showsTheRing(seen, before->grab().toImage());
+                }
                 if (before && !marked && !m_unmarked.contains(describe(before)))
                     m_unmarked << describe(before);
             }
@@ -754,6 +771,42 @@ class KeyboardWalkTest : public test::AppWindowTest {
         QTRY_VERIFY(taskScreen() && taskScreen()->isVisible());
     }
 
+    // Tab goes round the window as it is drawn: the toolbar, then the sidebar, then the content,
+    // and inside each from the top and, along one line, from the left. One round from the
+    // toolbar's first control, with what is out of order named; empty when all is in order.
+    QStringList tabOrderAgainstTheDrawing()
+    {
+        QWidget *toggle = toolbar()->itemWidget(QStringLiteral("sidebarToggle"));
+        if (!toggle || !tabTo(toggle))
+            return {QStringLiteral("the toolbar's first control was not reached")};
+        const auto region = [](const QWidget *stop) {
+            for (const QWidget *at = stop; at; at = at->parentWidget()) {
+                if (qobject_cast<const WindowToolbar *>(at))
+                    return 0;
+                if (qobject_cast<const ProfileSidebarContent *>(at))
+                    return 1;
+            }
+            return 2;
+        };
+        const auto drawnAt = [this](const QWidget *stop) { return QRect(stop->mapTo(window(), QPoint(0, 0)), stop->size()); };
+        QStringList wrong;
+        QWidget *previous = toggle;
+        for (int i = 0; i < 200; ++i) {
+            press(Qt::Key_Tab);
+            QWidget *now = focus();
+            if (!now || now == toggle)
+                break;
+            const QRect a = drawnAt(previous);
+            const QRect b = drawnAt(now);
+            const bool above = b.bottom() < a.top();
+            const bool leftOnTheSameLine = !(b.bottom() < a.top() || a.bottom() < b.top()) && b.right() < a.left();
+            if (region(now) < region(previous) || (region(now) == region(previous) && (above || leftOnTheSameLine)))
+                wrong << QStringLiteral("%1 after %2").arg(describe(now), describe(previous));
+            previous = now;
+        }
+        return wrong;
+    }
+
 public:
     explicit KeyboardWalkTest(test::SignInFixture &signIn)
         : fixture(signIn)
@@ -1213,6 +1266,8 @@ private Q_SLOTS:
         QCOMPARE(toolbar->height(), toolbarHeight);
         QVERIFY2(tabRound(), qPrintable(QStringLiteral("Tab went round ") + section + QStringLiteral(", stopping at ")
                                         + describe(focus())));
+        QStringList outOfOrder = tabOrderAgainstTheDrawing();
+        QVERIFY2(outOfOrder.isEmpty(), qPrintable(QStringLiteral("Tab out of the drawn order: ") + outOfOrder.join(QStringLiteral("; "))));
 
         // A record of the section, where it has them, opened and left with the keyboard.
         std::function<bool()> recordOpen;
@@ -1256,6 +1311,8 @@ private Q_SLOTS:
         settle();
         QCOMPARE(toolbar->height(), toolbarHeight);
         QVERIFY2(tabRound(), qPrintable(QStringLiteral("Tab went round the record, stopping at ") + describe(focus())));
+        outOfOrder = tabOrderAgainstTheDrawing();
+        QVERIFY2(outOfOrder.isEmpty(), qPrintable(QStringLiteral("Tab out of the drawn order: ") + outOfOrder.join(QStringLiteral("; "))));
         press(Qt::Key_Escape);
         QTRY_VERIFY2(!recordOpen(), "Escape closes the record");
         QVERIFY(list && list->isVisible());
@@ -1724,6 +1781,52 @@ private Q_SLOTS:
         }
         closeDialogs();
         AuthManager::shared().signOut();
+    }
+
+    // Tab follows what is drawn, also for what a screen makes after it opened: a reply's work log
+    // and menu, the items a section puts in the toolbar, the chips of files attached above the
+    // text. Round the window from the toolbar's first control, on each of them.
+    void tabFollowsWhatIsDrawn_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<int>("width");
+        for (const int width : {1200, 600})
+            for (const char *screen : {"a thread with a reply", "a section", "attachment chips"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 px, %2").arg(width).arg(QLatin1String(screen))))
+                    << QString::fromLatin1(screen) << width;
+    }
+
+    void tabFollowsWhatIsDrawn()
+    {
+        QFETCH(QString, screen);
+        QFETCH(int, width);
+        toTaskScreen(width);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<VorlixView> task = taskScreen();
+        if (screen == QLatin1String("a thread with a reply")) {
+            QPlainTextEdit *text = task->taskInput()->textView();
+            text->clear();
+            type(QStringLiteral("a short keyboard task"));
+            press(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(ThreadsManager::shared().isStreaming(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!ThreadsManager::shared().isStreaming(), 60000);
+        } else if (screen == QLatin1String("a section")) {
+            QVERIFY(openSectionAt<EnvironmentsView>(width, QStringLiteral("Environments")));
+        } else {
+            PendingAttachment handed;
+            handed.name = QStringLiteral("handed.txt");
+            handed.data = QByteArray("handed over");
+            app->appState()->setPendingAttachments({handed});
+            app->appState()->setShouldNavigateToNewTask(true);
+            QTRY_COMPARE(task->attachmentChips().size(), 1);
+        }
+        settle();
+        const QStringList wrong = tabOrderAgainstTheDrawing();
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("Tab out of the drawn order: ") + wrong.join(QStringLiteral("; "))));
+        verifyEveryStopShowedTheKeyboard();
+        closeDialogs();
+        window()->resize(1200, 820);
     }
 
     // What lies under something else takes no key: at each width, with each thing that covers

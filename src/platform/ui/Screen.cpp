@@ -78,16 +78,22 @@ QWidget *Screen::containing(QWidget *widget)
     return widget;
 }
 
+bool Screen::holdKeyboardOfGoneControl(QWidget *holder)
+{
+    // Qt asks focusNextPrevChild when Tab is pressed, and when the control with the keyboard (or
+    // what holds it) is hidden or disabled: only then is the keyboard on a control nobody sees or
+    // can use.
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || focus == holder || !holder->isAncestorOf(focus) || !holder->isVisible()
+        || (focus->isVisible() && focus->isEnabled()))
+        return false;
+    KeyboardHeld::holdFor(holder, focus);
+    return true;
+}
+
 bool Screen::focusNextPrevChild(bool next)
 {
-    // Qt asks this when Tab is pressed, and when the control with the keyboard (or what holds it)
-    // is hidden or disabled: only then is the keyboard on a control nobody sees or can use.
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && focus != this && isAncestorOf(focus) && isVisible() && (!focus->isVisible() || !focus->isEnabled())) {
-        KeyboardHeld::holdFor(this, focus);
-        return true;
-    }
-    return QWidget::focusNextPrevChild(next);
+    return holdKeyboardOfGoneControl(this) || QWidget::focusNextPrevChild(next);
 }
 
 void Screen::setOnScreen(bool onScreen)

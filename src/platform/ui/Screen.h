@@ -43,6 +43,13 @@ protected:
     // keyboard back when it returns, unless the person has moved it on.
     bool focusNextPrevChild(bool next) override;
 
+public:
+    // The same for any widget that holds controls outside a screen (the window's toolbar): when
+    // the control with the keyboard inside `holder` is being hidden or disabled, `holder` keeps the
+    // keyboard and gives it back when the control returns. False when no such control has it
+    // (Tab was pressed): the caller goes on as Qt would.
+    static bool holdKeyboardOfGoneControl(QWidget *holder);
+
 private:
     bool m_onScreen = false;
 };
