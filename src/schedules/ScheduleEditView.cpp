@@ -11,6 +11,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
+#include "platform/ui/NamePicker.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
@@ -73,30 +74,6 @@ void styleField(QWidget *field)
     field->setFont(Fonts::system(16));
     field->setProperty("fieldStyle", QStringLiteral("card"));
 }
-
-// A choice of the form (agent, environment). It draws its drop-down arrow and, while focused,
-// the kit's focus ring.
-class ChoicePicker : public QComboBox {
-public:
-    explicit ChoicePicker(QWidget *parent)
-        : QComboBox(parent)
-    {
-        // The sheet scrolls under the pointer: the wheel turns a choice only for a person plainly
-        // at it with the keyboard, not one just made with a click (which leaves the keyboard here).
-        WheelScrollsPage::apply(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QComboBox::paintEvent(event);
-        QPainter painter(this);
-        constexpr int arrowSize = 14;
-        const QRect arrow(width() - 14 - arrowSize, (height() - arrowSize) / 2, arrowSize, arrowSize);
-        Icons::icon(QStringLiteral("chevron.down"), AppTheme::textSecondary(), arrowSize).paint(&painter, arrow);
-        FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 11);
-    }
-};
 
 // The run time, typed section by section. Typing a whole hour moves on to the minutes by itself;
 // a Tab right after that jump means "on to the minutes", which the jump already did, so it is
@@ -251,7 +228,9 @@ void ScheduleEditView::build()
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The form is as wide as the sheet; should its content ever need more, the sheet keeps its
+    // width and scrolls sideways rather than cut controls off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget(scroll);
     content->setProperty("surface", QStringLiteral("background"));
     auto *column = new QVBoxLayout(content);
@@ -280,9 +259,9 @@ void ScheduleEditView::build()
             [this] { m_model->setTask(m_task->toPlainText()); });
     column->addWidget(section(L("Task Instructions"), m_task, content));
 
-    m_agents = new ChoicePicker(content);
+    m_agents = new NamePicker(content);
     m_agents->setAccessibleName(L("Agent"));
-    m_environments = new ChoicePicker(content);
+    m_environments = new NamePicker(content);
     m_environments->setAccessibleName(L("Environment"));
     for (QComboBox *picker : {m_agents, m_environments}) {
         picker->setFont(Fonts::system(15));

@@ -1,3 +1,4 @@
+#include "Names.h"
 #include "StoreFixture.h"
 
 #include "app/state/MacNotifications.h"
@@ -5,6 +6,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Chip.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/NamePicker.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
@@ -713,6 +715,97 @@ private Q_SLOTS:
                 QVERIFY2(bluePixels(focused, edge) > plain.width() / 4, qPrintable(picker->accessibleName()));
         }
         test::keepScreenshot(&editor, QStringLiteral("schedules-editor-picker-focused"));
+    }
+
+    void longNamesKeepTheSheetsWidth_data()
+    {
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<int>("width");
+        const QString helper = QStringLiteral("Helper");
+        const QString sandbox = QStringLiteral("Sandbox");
+        for (int width : {600, 1200}) {
+            const QString wide = QString::number(width);
+            QTest::addRow("environment of 101, %d", width)
+                << QStringLiteral("Production data warehouse replica for quarterly reconciliation and the audit team, eu-west-1")
+                << helper << width;
+            QTest::addRow("environment of 108, %d", width) << test::nameIn(test::Script::latin, 108) << helper << width;
+            for (test::Script script : test::allScripts())
+                for (int characters : {120, 1000}) {
+                    QTest::addRow("environment, %s, %d, %d", test::scriptTitle(script), characters, width)
+                        << test::nameIn(script, characters) << helper << width;
+                    QTest::addRow("agent, %s, %d, %d", test::scriptTitle(script), characters, width)
+                        << sandbox << test::nameIn(script, characters) << width;
+                }
+        }
+    }
+
+    // With an agent or an environment of a long name, New Planned Task keeps the sheet's width
+    // when it opens again (the names then listed before it lays out): every control lies within
+    // the form, and the pickers show the name's start and "…", their lists no wider than they are.
+    void longNamesKeepTheSheetsWidth()
+    {
+        QFETCH(QString, environment);
+        QFETCH(QString, agent);
+        QFETCH(int, width);
+        SchedulesManager store;
+        NotificationBus bus;
+        f.server->always("GET", "/v1/schedules", ScriptedAnswer::json(200, StoreFixture::envelope({})));
+        f.server->always("GET", "/v1/agents",
+                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", agent}}})));
+        f.server->always("GET", "/v1/environments", ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{
+                                                                                 {"id", "env-1"}, {"name", environment}}})));
+        SchedulesView view(store, bus);
+        view.resize(width, 900);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        int firstWidth = 0;
+        for (int opening = 1; opening <= 2; ++opening) {
+            bus.post(macSchedulesMenu, {{"action", "newSchedule"}});
+            QTRY_VERIFY(view.createSheet() && view.createSheet()->isVisible());
+            QPointer<Sheet> sheet = view.createSheet();
+            auto *editor = qobject_cast<ScheduleEditView *>(sheet->content());
+            QVERIFY(editor);
+            QTRY_COMPARE(editor->agentPicker()->currentText(), agent);
+            QTRY_COMPARE(environmentPicker(*editor)->currentText(), environment);
+            if (opening == 1) {
+                firstWidth = sheet->width();
+                QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+                QTRY_VERIFY(!view.createSheet());
+                continue;
+            }
+            QCOMPARE(sheet->width(), firstWidth);
+            QVERIFY(sheet->width() < width);
+
+            auto *scroll = editor->findChild<QScrollArea *>();
+            QVERIFY(scroll);
+            QTRY_VERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                         qPrintable(QStringLiteral("the form is %1 px wide in %2").arg(scroll->widget()->width()).arg(scroll->viewport()->width())));
+            // Every control of the form within its width.
+            for (QWidget *control : scroll->widget()->findChildren<QWidget *>()) {
+                if (!control->isVisibleTo(scroll->widget()) || control->focusPolicy() == Qt::NoFocus)
+                    continue;
+                const QRect in(control->mapTo(scroll->widget(), QPoint(0, 0)), control->size());
+                QVERIFY2(in.left() >= 0 && in.right() < scroll->viewport()->width(),
+                         qPrintable(QStringLiteral("%1 %2 at %3..%4").arg(control->metaObject()->className(),
+                                                                           control->accessibleName()).arg(in.left()).arg(in.right())));
+            }
+            for (const auto &[picker, name] : {std::pair(editor->agentPicker(), agent), std::pair(environmentPicker(*editor), environment)}) {
+                auto *names = qobject_cast<NamePicker *>(picker);
+                QVERIFY(names);
+                const QString problem = test::fitProblem(name, names->shownText());
+                QVERIFY2(problem.isEmpty(), qPrintable(problem));
+                picker->showPopup();
+                QWidget *list = picker->view()->window();
+                QTRY_VERIFY(list->isVisible());
+                QVERIFY2(list->width() <= picker->width(),
+                         qPrintable(QStringLiteral("%1: list %2 px, picker %3 px").arg(picker->accessibleName()).arg(list->width()).arg(picker->width())));
+                picker->hidePopup();
+                QTRY_VERIFY(!list->isVisible());
+            }
+            sheet->dismiss();
+        }
     }
 
     // Clicking into the time field and leaving it (a click elsewhere, or Tab) chooses nothing: a

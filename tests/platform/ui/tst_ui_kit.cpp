@@ -1370,7 +1370,7 @@ private Q_SLOTS:
     // down (a name given the width it asked for lost its end).
     void everyCutToAWidthGoesThroughOnePlace()
     {
-        static const QRegularExpression qtCut(QStringLiteral("elidedText\\(|setElideMode|setTextElideMode"));
+        static const QRegularExpression qtCut(QStringLiteral("elidedText\\(|setElideMode|setTextElideMode\\((?!Qt::ElideNone)"));
         const QStringList found = productCodeMatching(qtCut);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }

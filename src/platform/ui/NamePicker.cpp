@@ -1,0 +1,112 @@
+#include "NamePicker.h"
+
+#include "AppTheme.h"
+#include "FocusRing.h"
+#include "Icons.h"
+#include "NameFit.h"
+#include "WheelScrollsPage.h"
+
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+
+namespace brevanto {
+
+namespace {
+
+constexpr int arrowSize = 14;
+constexpr int arrowInset = 14;
+
+// The list's rows: each name fitted to the row, and no row asking for more than the picker's
+// width, so the list opens no wider than the picker.
+class FittedNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {0, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem fitted = option;
+        initStyleOption(&fitted, index);
+        const QWidget *view = option.widget;
+        QStyle *style = view ? view->style() : nullptr;
+        if (!style) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &fitted, view);
+        // The style's own text margins inside that room.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        fitted.text = NameFit::shortened(fitted.text, fitted.font, room.width() - 2 * margin);
+        fitted.textElideMode = Qt::ElideNone;
+        style->drawControl(QStyle::CE_ItemViewItem, &fitted, painter, view);
+    }
+};
+
+} // namespace
+
+NamePicker::NamePicker(QWidget *parent)
+    : QComboBox(parent)
+{
+    // As wide as the form makes it; a long name asks for no more.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
+    setItemDelegate(new FittedNameDelegate(this));
+    view()->setTextElideMode(Qt::ElideNone);
+    // The sheet scrolls under the pointer: the wheel turns a choice only for a person plainly at
+    // it with the keyboard, not one just made with a click (which leaves the keyboard here).
+    WheelScrollsPage::apply(this);
+}
+
+void NamePicker::showPopup()
+{
+    QComboBox::showPopup();
+    QWidget *list = view()->window();
+    if (list && list != window() && list->width() > width()) {
+        QRect narrowed = list->geometry();
+        narrowed.setWidth(width());
+        // Under the picker, whichever side Qt moved it to keep a wide list on the screen.
+        narrowed.moveLeft(mapToGlobal(QPoint(0, 0)).x());
+        list->setGeometry(narrowed);
+    }
+}
+
+QRect NamePicker::textRoom() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QRect room = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // Never under the arrow the picker draws.
+    room.setRight(std::min(room.right(), width() - arrowInset - arrowSize - 6));
+    return room;
+}
+
+QString NamePicker::shownText() const
+{
+    return NameFit::shortened(currentText(), font(), textRoom().width());
+}
+
+void NamePicker::paintEvent(QPaintEvent *)
+{
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.currentText = shownText();
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+    QPainter painter(this);
+    const QRect arrow(width() - arrowInset - arrowSize, (height() - arrowSize) / 2, arrowSize, arrowSize);
+    Icons::icon(QStringLiteral("chevron.down"), AppTheme::textSecondary(), arrowSize).paint(&painter, arrow);
+    FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 11);
+}
+
+} // namespace brevanto
