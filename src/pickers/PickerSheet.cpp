@@ -3,6 +3,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/SheetParts.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,15 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
+    return label;
+}
+
+// A name (or a detail from data) on one line, ending in "…" where the row ends.
+QLabel *oneLine(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new OneLineLabel(parent);
+    label->setFont(font);
+    label->setText(text);
     return label;
 }
 
@@ -74,17 +84,17 @@ void PickerSheet::rebuild()
     }
     auto *list = SheetParts::list(column);
     for (const PickerItem &item : m_model->items()) {
-        auto *row = SheetParts::row(list);
+        auto *row = SheetParts::row(list, item.title);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(16, 8, 16, 8);
         if (!item.symbol.isEmpty())
             line->addWidget(new IconView(item.symbol, 18, AppTheme::accent(), row));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(m_texts.detailBelow ? 2 : 4);
-        texts->addWidget(plainLabel(item.title, Fonts::system(17, QFont::Medium), row));
+        texts->addWidget(oneLine(item.title, Fonts::system(17, QFont::Medium), row));
         if (m_texts.detailBelow) {
             if (!item.detail.isEmpty()) {
-                QLabel *detail = plainLabel(item.detail, Fonts::system(13), row);
+                QLabel *detail = oneLine(item.detail, Fonts::system(13), row);
                 detail->setProperty("textRole", u"secondary"_s);
                 texts->addWidget(detail);
             }
@@ -94,14 +104,16 @@ void PickerSheet::rebuild()
             if (!item.badge.isEmpty()) {
                 QLabel *badge = plainLabel(item.badge, Fonts::system(12, QFont::Medium), row);
                 badge->setProperty("surface", u"accentBadge"_s);
+                badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 details->addWidget(badge);
             }
             if (!item.detail.isEmpty()) {
-                QLabel *detail = plainLabel(item.detail, Fonts::system(13), row);
+                QLabel *detail = oneLine(item.detail, Fonts::system(13), row);
                 detail->setProperty("textRole", u"tertiary"_s);
-                details->addWidget(detail);
+                details->addWidget(detail, 1);
+            } else {
+                details->addStretch();
             }
-            details->addStretch();
             texts->addLayout(details);
         }
         line->addLayout(texts, 1);

@@ -205,8 +205,10 @@ DeleteAccountView::DeleteAccountView(NotificationBus &bus, QWidget *parent)
     m_field->setPlaceholderText(QStringLiteral("DELETE"));
     m_field->setFont(Fonts::system(16));
     m_field->setAccessibleName(L("Type DELETE to confirm"));
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 14px; }")
-                               .arg(AppTheme::card().name(), withOpacity(red, 0.3).name(QColor::HexArgb)));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 14px; }"
+                                          "QLineEdit:focus { border: 1px solid %3; }")
+                               .arg(AppTheme::card().name(), withOpacity(red, 0.3).name(QColor::HexArgb),
+                                    AppTheme::accent().name()));
     confirmBlock->addWidget(m_field);
     column->addLayout(confirmBlock);
 

@@ -44,8 +44,9 @@ QLineEdit *cardField(const QString &placeholder, QWidget *parent)
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(placeholder);
     field->setFont(Fonts::system(16));
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 12px 16px; }")
-                             .arg(AppTheme::background().name(), AppTheme::divider().name()));
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 12px; padding: 12px 16px; }"
+                                        "QLineEdit:focus { border: 1px solid %3; }")
+                             .arg(AppTheme::background().name(), AppTheme::divider().name(), AppTheme::accent().name()));
     return field;
 }
 

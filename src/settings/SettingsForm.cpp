@@ -42,8 +42,8 @@ QLineEdit *addField(QBoxLayout *column, const QString &label, const QString &pla
     field->setPlaceholderText(placeholder);
     field->setFont(Fonts::system(16));
     field->setAccessibleName(label);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: none; border-radius: 12px; padding: 14px; }")
-                             .arg(AppTheme::card().name()));
+    // The application's card field, which shows the keyboard with the accent border.
+    field->setProperty("fieldStyle", QStringLiteral("card"));
     if (secret)
         field->setEchoMode(QLineEdit::Password);
     title->setBuddy(field);

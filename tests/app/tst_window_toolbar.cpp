@@ -18,6 +18,8 @@
 
 #include "platform/NotificationBus.h"
 #include "platform/ResetRegistry.h"
+#include "platform/ui/AppTheme.h"
+#include "platform/ui/StyleSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +122,8 @@ private slots:
     void itemRemovedByItsOwnClick();
     void longNamesLeaveEveryItemInTheBar_data();
     void longNamesLeaveEveryItemInTheBar();
+    // Last: it installs the application's style for the rest of the run.
+    void searchFieldShowsTheKeyboard();
 };
 
 void WindowToolbarTest::notificationSequences_data()
@@ -756,4 +760,46 @@ void WindowToolbarTest::longNamesLeaveEveryItemInTheBar()
     const QString problem = test::fitProblem(name, shown);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QVERIFY2(QFontMetricsF(holder->font()).horizontalAdvance(shown) <= holder->width(), qPrintable(shown));
+}
+
+// The list's search field shows that it holds the keyboard with the accent border, as the
+// application's other fields do, not with a blinking caret alone.
+void WindowToolbarTest::searchFieldShowsTheKeyboard()
+{
+    StyleSheet::install(*qApp);
+    NotificationBus bus;
+    BillingManager billing;
+    WindowToolbarModel model(bus);
+    QMainWindow window;
+    auto *toolbar = new WindowToolbar(model, billing);
+    window.addToolBar(toolbar);
+    auto *elsewhere = new QLineEdit;
+    window.setCentralWidget(elsewhere);
+    window.resize(900, 400);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    bus.post(MacNotification::macDetailViewChanged, {{QStringLiteral("detail"), QStringLiteral("threads")}});
+    auto *field = qobject_cast<QLineEdit *>(toolbar->itemWidget(QStringLiteral("detailSearch")));
+    QVERIFY(field);
+    QTRY_VERIFY(field->isVisible());
+    const QColor accent = AppTheme::accent();
+    const auto accentOnTopEdge = [&accent](const QImage &look) {
+        int count = 0;
+        for (int x = 0; x < look.width(); ++x)
+            for (int y = 0; y < 2; ++y) {
+                const QColor pixel = look.pixelColor(x, y);
+                count += qAbs(pixel.red() - accent.red()) < 40 && qAbs(pixel.green() - accent.green()) < 40
+                         && qAbs(pixel.blue() - accent.blue()) < 40;
+            }
+        return count;
+    };
+    elsewhere->setFocus();
+    const int resting = accentOnTopEdge(field->grab().toImage());
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTRY_VERIFY(field->hasFocus());
+    const int holding = accentOnTopEdge(field->grab().toImage());
+    QVERIFY2(holding > field->width() / 2 && resting < field->width() / 4,
+             qPrintable(QStringLiteral("accent pixels %1 at rest, %2 with the keyboard").arg(resting).arg(holding)));
+    QCOMPARE(toolbar->height(), 39);
 }

@@ -36,6 +36,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 #include "PatientWaits.h"
 #include "Popups.h"
 
@@ -782,6 +784,61 @@ private slots:
     }
 
     // The screens with lifelike data, kept as pictures when BREVANTO_SCREENSHOT_DIR is set.
+    void oneLineFieldsShowTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char *form : {"Create API Key", "Display Name", "Change Password", "Delete Account", "E-mail integration"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+
+    // Every one-line field of the settings' forms shows that it holds the keyboard with the accent
+    // border, as the application's other fields do, not with a blinking caret alone.
+    void oneLineFieldsShowTheKeyboard()
+    {
+        QFETCH(QString, form);
+        NotificationBus bus;
+        std::unique_ptr<QWidget> view;
+        if (form == QLatin1String("Create API Key"))
+            view = std::make_unique<CreateAPIKeySheet>(auth, UserAPIService::shared(), [](QString) {});
+        else if (form == QLatin1String("Display Name"))
+            view = std::make_unique<UpdateNameView>(auth, bus);
+        else if (form == QLatin1String("Change Password"))
+            view = std::make_unique<UpdatePasswordView>(auth, bus);
+        else if (form == QLatin1String("Delete Account"))
+            view = std::make_unique<DeleteAccountView>(bus);
+        else
+            view = std::make_unique<EmailIntegrationCard>(auth, UserAPIService::shared());
+        view->resize(560, 700);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        const QColor accent = AppTheme::accent();
+        const auto accentOnTopEdge = [&accent](const QImage &look) {
+            int count = 0;
+            for (int x = 0; x < look.width(); ++x)
+                for (int y = 0; y < 2; ++y) {
+                    const QColor pixel = look.pixelColor(x, y);
+                    count += qAbs(pixel.red() - accent.red()) < 40 && qAbs(pixel.green() - accent.green()) < 40
+                             && qAbs(pixel.blue() - accent.blue()) < 40;
+                }
+            return count;
+        };
+        const QList<QLineEdit *> fields = view->findChildren<QLineEdit *>();
+        QVERIFY(!fields.isEmpty());
+        for (QLineEdit *field : fields) {
+            if (!field->isVisible())
+                continue;
+            view->setFocus();
+            const int resting = accentOnTopEdge(field->grab().toImage());
+            field->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(field->hasFocus());
+            const int holding = accentOnTopEdge(field->grab().toImage());
+            QVERIFY2(holding > field->width() / 2 && resting < field->width() / 4,
+                     qPrintable(QStringLiteral("%1: accent pixels %2 at rest, %3 with the keyboard")
+                                    .arg(field->accessibleName()).arg(resting).arg(holding)));
+        }
+    }
+
     void look()
     {
         signIn();

@@ -678,6 +678,29 @@ private slots:
         QVERIFY(!view->model().navigation().isSheetShown(NavigationModel::SheetKind::planTask));
     }
 
+    // The rows of the plus menu's sheets, drawn from a symbol and a label, say what they are to a
+    // screen reader: each row's name is its title.
+    void sheetRowsSayWhatTheyAre()
+    {
+        show(1200);
+        QTest::mouseClick(view->plusButton(), Qt::LeftButton);
+        QVERIFY(view->presentedSheet());
+        auto *plus = qobject_cast<PlusMenuSheet *>(view->presentedSheet()->content());
+        QVERIFY(plus);
+        QStringList names;
+        for (QAbstractButton *row : plus->rows())
+            names << row->accessibleName();
+        QCOMPARE(names, (QStringList{QStringLiteral("Attach Files"), QStringLiteral("Skills"), QStringLiteral("Plan Task")}));
+        QTest::mouseClick(plus->rows().at(0), Qt::LeftButton);
+        QTRY_VERIFY(view->presentedSheet() && qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content()));
+        auto *attach = qobject_cast<AttachFilesSheet *>(view->presentedSheet()->content());
+        names.clear();
+        for (QAbstractButton *row : attach->rows())
+            names << row->accessibleName();
+        QCOMPARE(names, (QStringList{QStringLiteral("From Workspace"), QStringLiteral("Upload File"), QStringLiteral("Upload Photo")}));
+        view->presentedSheet()->dismiss();
+    }
+
     // The plus menu leads to the attach-files sheet and the skills sheet, each opening once the
     // one before has closed.
     void plusMenuLeadsToTheAttachAndSkillsSheets()

@@ -138,15 +138,10 @@ void CapsuleButton::paintEvent(QPaintEvent *)
     if (isDown() && fill.alpha() > 0)
         fill = fill.darker(115);
     painter.fillPath(path, fill);
-    if (m_style == Style::Accent && FocusRing::shows(this)) {
-        // On the accent's own fill the accent ring would hardly show: a white one inside the edge.
-        QPainterPath inner;
-        inner.addRoundedRect(area.adjusted(3, 3, -3, -3), qMax(0.0, radius - 3), qMax(0.0, radius - 3));
-        painter.setPen(QPen(Qt::white, 2));
-        painter.drawPath(inner);
-    } else {
+    if (m_style == Style::Accent)
+        FocusRing::paintOnAccent(painter, this, area, radius);
+    else
         FocusRing::paint(painter, this, path);
-    }
     if (m_busy)
         return;
     QColor label = labelColor();

@@ -142,6 +142,21 @@ void FocusRing::paint(QPainter &painter, const QWidget *widget, const QRectF &ar
         draw(painter, area, radius);
 }
 
+void FocusRing::paintOnAccent(QPainter &painter, const QWidget *widget, const QRectF &area, qreal radius)
+{
+    if (!shows(widget))
+        return;
+    QPainterPath inner;
+    inner.addRoundedRect(area.adjusted(3, 3, -3, -3), qMax(0.0, radius - 3), qMax(0.0, radius - 3));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(1.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawPath(inner);
+    painter.restore();
+}
+
 void FocusRing::draw(QPainter &painter, const QRectF &area, qreal radius)
 {
     QPainterPath shape;

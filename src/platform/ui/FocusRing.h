@@ -24,6 +24,9 @@ public:
     static void paint(QPainter &painter, const QWidget *widget, const QPainterPath &shape);
     // The same along a rectangle with round corners of `radius`: the usual shape.
     static void paint(QPainter &painter, const QWidget *widget, const QRectF &area, qreal radius);
+    // The ring of a control filled with the accent itself (an accent button, a switch that is on),
+    // on which the accent ring could hardly be seen: white, inside the edge of `area`.
+    static void paintOnAccent(QPainter &painter, const QWidget *widget, const QRectF &area, qreal radius);
     // Draws the ring along `shape` now: for a part of a view that keeps the keyboard itself (the
     // row the keyboard is on in a list of rows), which decides when that part shows it.
     static void draw(QPainter &painter, const QPainterPath &shape);

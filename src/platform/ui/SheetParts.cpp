@@ -81,9 +81,10 @@ QVBoxLayout *SheetParts::list(QVBoxLayout *column)
     return rows;
 }
 
-QAbstractButton *SheetParts::row(QVBoxLayout *list)
+QAbstractButton *SheetParts::row(QVBoxLayout *list, const QString &name)
 {
     auto *button = new QPushButton(list->parentWidget());
+    button->setAccessibleName(name);
     button->setFlat(true);
     button->setProperty("surface", u"listRow"_s);
     button->setCursor(Qt::PointingHandCursor);
@@ -106,7 +107,7 @@ QList<QAbstractButton *> SheetParts::menu(Screen *sheet, const QString &title, c
             rows->insertWidget(rows->count() - 1, divider);
         }
         const MenuEntry &entry = entries.at(i);
-        auto *button = row(rows);
+        auto *button = row(rows, entry.title);
         auto *line = new QHBoxLayout(button);
         line->setContentsMargins(16, entry.verticalPadding, 16, entry.verticalPadding);
         line->setSpacing(14);

@@ -37,8 +37,9 @@ public:
     static void centredState(QVBoxLayout *column, const QString &symbol, const QString &text, bool busy);
     // A scrolling list in `column`; rows go into the returned layout.
     static QVBoxLayout *list(QVBoxLayout *column);
-    // A flat, full-width row that takes taps; its content is laid out by the caller.
-    static QAbstractButton *row(QVBoxLayout *list);
+    // A flat, full-width row that takes taps; its content is laid out by the caller. It has no
+    // words of its own, so `name` is what it says to a screen reader (the entry's title).
+    static QAbstractButton *row(QVBoxLayout *list, const QString &name);
     // A menu sheet: the title bar over the entries, divided by lines, at the top. A tap only
     // calls the entry's action; closing is the caller's business. Returns the rows in order.
     static QList<QAbstractButton *> menu(Screen *sheet, const QString &title, const QList<MenuEntry> &entries);

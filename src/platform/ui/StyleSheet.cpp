@@ -22,6 +22,9 @@ QString StyleSheet::application()
     const QString elevated = css(AppTheme::elevated());
     const QString divider = css(AppTheme::divider());
     const QString accent = css(AppTheme::accent());
+    QColor faint = AppTheme::accent();
+    faint.setAlphaF(0.2f);
+    const QString accentFaint = css(faint);
     const QString primary = css(AppTheme::textPrimary());
     const QString secondary = css(AppTheme::textSecondary());
     const QString tertiary = css(AppTheme::textTertiary());
@@ -66,6 +69,9 @@ QMessageBox QPushButton, QDialogButtonBox QPushButton {
 QMessageBox QPushButton:default, QDialogButtonBox QPushButton:default { background: %accent; }
 QMessageBox QPushButton[destructive="true"], QPushButton[destructive="true"] { color: #FF453A; }
 QMessageBox QPushButton[destructive="true"]:default, QDialogButtonBox QPushButton[destructive="true"]:default { background: #FF453A; color: white; }
+QMessageBox QPushButton:disabled, QDialogButtonBox QPushButton:disabled, QMessageBox QPushButton:default:disabled,
+QDialogButtonBox QPushButton:default:disabled, QMessageBox QPushButton[destructive="true"]:default:disabled,
+QDialogButtonBox QPushButton[destructive="true"]:default:disabled { background: %elevated; color: %tertiary; }
 QCheckBox, QRadioButton { color: %primary; }
 QComboBox { background: %elevated; border: none; border-radius: 8px; padding: 6px 10px; }
 QComboBox QAbstractItemView { background: %card; selection-background-color: %elevated; }
@@ -84,6 +90,7 @@ QLineEdit[fieldStyle="card"]:focus, QPlainTextEdit[fieldStyle="card"]:focus, QLi
 QPlainTextEdit[fieldStyle="row"]:focus, QLineEdit[fieldStyle="rowMuted"]:focus, QPlainTextEdit[fieldStyle="rowMuted"]:focus {
     border: 1px solid %accent;
 }
+QLabel[surface="accentBadge"] { background: %accentFaint; color: %accent; border-radius: 8px; padding: 2px 8px; }
 QWidget[surface="inset"] { background: rgba(36, 36, 36, 128); border: 1px solid rgba(255, 255, 255, 20); border-radius: 10px; }
 QWidget[surface="codeBlock"] { background: #1A1A1A; border-radius: 8px; }
 QToolButton[kit="picker"] { color: %secondary; background: transparent; border: none; padding: 4px 6px; }
@@ -100,7 +107,8 @@ QToolButton[kit="accentText"]:focus, QToolButton[kit="addButton"]:focus, QToolBu
     border: 1px solid %accent; border-radius: 6px;
 }
 QToolBar#windowToolbar QToolButton[bordered="true"] { background: %elevated; padding: 5px; }
-QToolBar#windowToolbar QLineEdit { padding: 4px 8px; border-radius: 8px; }
+QToolBar#windowToolbar QLineEdit { padding: 3px 7px; border: 1px solid transparent; border-radius: 8px; }
+QToolBar#windowToolbar QLineEdit:focus { border: 1px solid %accent; }
 QToolBar#windowToolbar QPushButton[toolbarRole] { background: transparent; border: none; padding: 0 8px; }
 QToolBar#windowToolbar QPushButton[toolbarRole="cancel"] { color: %secondary; }
 QToolBar#windowToolbar QPushButton[toolbarRole="save"] { color: %accent; }
@@ -109,6 +117,7 @@ QToolBar#windowToolbar QPushButton[toolbarRole="save"]:disabled { color: %tertia
     sheet.replace(QLatin1String("%primary"), primary)
         .replace(QLatin1String("%secondary"), secondary)
         .replace(QLatin1String("%tertiary"), tertiary)
+        .replace(QLatin1String("%accentFaint"), accentFaint)
         .replace(QLatin1String("%accent"), accent)
         .replace(QLatin1String("%bg"), bg)
         .replace(QLatin1String("%card"), card)

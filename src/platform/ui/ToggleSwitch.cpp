@@ -71,10 +71,14 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(AppTheme::knob());
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (FocusRing::shows(this)) {
+    // On, the switch is filled with the accent: its ring is the white one inside the edge.
+    const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (isChecked()) {
+        FocusRing::paintOnAccent(painter, this, edge, radius + 1);
+    } else if (FocusRing::shows(this)) {
         painter.setPen(QPen(AppTheme::accent().lighter(130), 1.5));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+        painter.drawRoundedRect(edge, radius + 1, radius + 1);
     }
 }
 

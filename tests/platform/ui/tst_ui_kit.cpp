@@ -271,7 +271,8 @@ private Q_SLOTS:
     void everyKindOfControlShowsTheKeyboardRing_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"record row", "tool button", "bar button", "text button", "form field", "accent capsule"})
+        for (const char *kind : {"record row", "tool button", "bar button", "text button", "form field", "card field",
+                                 "accent capsule", "switch, off", "switch, on"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
 
@@ -301,6 +302,14 @@ private Q_SLOTS:
             control = new TextButton(QStringLiteral("Sign up"), Fonts::system(14, QFont::DemiBold), AppTheme::accent());
         } else if (kind == QLatin1String("accent capsule")) {
             control = new CapsuleButton(QStringLiteral("Create Planned Task"), CapsuleButton::Style::Accent);
+        } else if (kind.startsWith(QLatin1String("switch"))) {
+            auto *toggle = new ToggleSwitch;
+            toggle->setChecked(kind.endsWith(QLatin1String("on")));
+            control = toggle;
+        } else if (kind == QLatin1String("card field")) {
+            auto *field = new QLineEdit;
+            field->setProperty("fieldStyle", QStringLiteral("card"));
+            control = field;
         } else {
             auto *field = new QLineEdit;
             field->setProperty("fieldStyle", QStringLiteral("form"));
@@ -317,7 +326,8 @@ private Q_SLOTS:
         QTRY_VERIFY(control->hasFocus());
         // The form field's focus look is the accent itself, the painted controls' its lighter tone;
         // on the accent's own fill the ring is white.
-        const QList<QColor> rings = kind == QLatin1String("accent capsule")
+        const bool onAccent = kind == QLatin1String("accent capsule") || kind == QLatin1String("switch, on");
+        const QList<QColor> rings = onAccent
                                         ? QList<QColor>{QColor(Qt::white)}
                                         : QList<QColor>{AppTheme::accent().lighter(130), AppTheme::accent()};
         const QImage look = control->grab().toImage();
@@ -611,6 +621,70 @@ private Q_SLOTS:
         const QColor fill = look.pixelColor(6, look.height() / 2);
         QVERIFY2(fill.red() > 200 && fill.blue() < 120, qPrintable(QStringLiteral("fill %1").arg(fill.name())));
         box->reject();
+    }
+
+    // A prompt's default button that cannot be pressed yet (New Folder's Create without a name)
+    // looks like it: the accent fill is for a button that acts.
+    void disabledDefaultButtonLooksDisabled()
+    {
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QPointer<TextPrompt> prompt = TextPrompt::present(
+            &window, QStringLiteral("New Folder"), QStringLiteral("Name the folder."), QStringLiteral("Folder name"),
+            QString(), {TextPrompt::Action{QStringLiteral("Cancel"), TextPrompt::Action::Role::Cancel},
+                        TextPrompt::Action{QStringLiteral("Create"), TextPrompt::Action::Role::Default, [](const QString &) {}}});
+        QPushButton *create = nullptr;
+        for (QPushButton *button : prompt->findChildren<QPushButton *>())
+            if (button->text() == QLatin1String("Create"))
+                create = button;
+        QVERIFY(create);
+        QTRY_VERIFY(create->isVisible() && create->isDefault());
+        const auto fillOf = [create] {
+            const QImage look = create->grab().toImage();
+            return look.pixelColor(6, look.height() / 2);
+        };
+        const QColor acting = fillOf();
+        create->setEnabled(false);
+        const QColor waiting = fillOf();
+        const QColor accent = AppTheme::accent();
+        const auto isAccent = [&accent](const QColor &c) {
+            return qAbs(c.red() - accent.red()) < 30 && qAbs(c.green() - accent.green()) < 30 && qAbs(c.blue() - accent.blue()) < 30;
+        };
+        QVERIFY2(isAccent(acting), qPrintable(acting.name()));
+        QVERIFY2(!isAccent(waiting) && waiting.blue() < waiting.red() + 40, qPrintable(waiting.name()));
+        prompt->reject();
+    }
+
+    // A small badge drawn with the accent (an agent's model in the agent picker) is filled with a
+    // faint accent and written in the accent, not plain white words on nothing.
+    void accentBadgeIsFilled()
+    {
+        QWidget window;
+        window.setProperty("surface", QStringLiteral("card"));
+        window.setAttribute(Qt::WA_StyledBackground, true);
+        auto *layout = new QHBoxLayout(&window);
+        auto *badge = new QLabel(QStringLiteral("sonnet"));
+        badge->setProperty("surface", QStringLiteral("accentBadge"));
+        layout->addWidget(badge, 0, Qt::AlignLeft);
+        window.resize(300, 60);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage look = window.grab().toImage();
+        const QPoint inside = badge->geometry().topLeft() + QPoint(3, badge->height() / 2);
+        const QColor fill = look.pixelColor(inside);
+        const QColor around = look.pixelColor(badge->geometry().left() - 4, inside.y());
+        QVERIFY2(fill != around && fill.blue() > fill.red() + 15, qPrintable(fill.name() + QStringLiteral(" on ") + around.name()));
+        int accentInk = 0;
+        const QColor accent = AppTheme::accent();
+        for (int x = badge->geometry().left(); x <= badge->geometry().right(); ++x)
+            for (int y = badge->geometry().top(); y <= badge->geometry().bottom(); ++y) {
+                const QColor pixel = look.pixelColor(x, y);
+                accentInk += qAbs(pixel.red() - accent.red()) < 30 && qAbs(pixel.green() - accent.green()) < 30
+                             && qAbs(pixel.blue() - accent.blue()) < 30;
+            }
+        QVERIFY2(accentInk > 10, qPrintable(QString::number(accentInk)));
     }
 
     // An alert that only tells something is answered by Return as by its button, wherever the
