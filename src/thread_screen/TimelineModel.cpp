@@ -447,7 +447,9 @@ QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, bool cutTold)
     if (overtaken())
         co_return;
     if (ThreadsManager::isThreadGone(failure)) {
-        Q_EMIT failed(L("thread_gone"));
+        // Only while it is shown: a chat the person left, or deleted here, is no news.
+        if (threads.currentThread() && threads.currentThread()->id == threadId)
+            Q_EMIT failed(L("thread_gone"));
         co_return;
     }
     if (failure) {

@@ -1256,6 +1256,73 @@ private Q_SLOTS:
         view.setOnScreen(false);
     }
 
+    // The person leaves a chat for a new one while its reply streams, and the answer then closes
+    // without the run's end: a run still going is told on the screen that sent it, as a cut is; a
+    // thread that is gone (deleted meanwhile) is no news to a chat the person has left.
+    void unendedReplyAfterLeavingTheChat_data()
+    {
+        QTest::addColumn<int>("recordStatus");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("still running")
+            << 200 << QStringList{"The reply may be cut off: the connection closed while the agent is still working on the task."};
+        QTest::newRow("gone") << 404 << QStringList();
+    }
+    void unendedReplyAfterLeavingTheChat()
+    {
+        QFETCH(int, recordStatus);
+        QFETCH(QStringList, told);
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const QString standinEndpoint = APIClient::shared().endpoint();
+        APIClient::shared().setEndpoint(peer.baseUrl());
+        QStringList console;
+        Console::setSink([&](const QString &line) { console.append(line); });
+        const auto restore = qScopeGuard([&] {
+            APIClient::shared().setEndpoint(standinEndpoint);
+            Console::setSink({});
+        });
+        QStringList banners;
+        connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
+            if (shown)
+                banners.append(message);
+        });
+        const QString id = recordStatus == 200 ? QStringLiteral("t_left_running") : QStringLiteral("t_left_gone");
+        const QByteArray path = "/v1/threads/" + id.toLatin1();
+        const QJsonObject thread{{"id", id}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+        const QJsonObject text{{"type", "response.item.completed"},
+                               {"item", QJsonObject{{"type", "text"}, {"content", "The first part"}}}};
+        peer.enqueue("POST", path + "/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .closeDelimited()
+                         .chunk("data: " + QJsonDocument(text).toJson(QJsonDocument::Compact) + "\n\n")
+                         .pause());
+        peer.always("GET", path,
+                    recordStatus == 200 ? test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}})
+                                        : test::ScriptedAnswer::json(404, QJsonObject{{"error", "thread not found"}}));
+        send(view, QStringLiteral("Explain it"));
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part"));
+
+        // The toolbar's New Chat.
+        NotificationBus::shared().post(MacNotification::macNewChat);
+        QTRY_VERIFY(threads.messages().isEmpty() && !threads.isStreaming());
+        peer.resume();
+        // The thread's record has answered.
+        QTRY_VERIFY(!console.filter(QStringLiteral("still runs: ") + id).isEmpty()
+                    || !console.filter(QStringLiteral("Failed to read the thread back: ") + id).isEmpty());
+        if (banners.size() < told.size())
+            QTRY_COMPARE(banners, told);
+        QCOMPARE(banners, told);
+        QVERIFY(threads.messages().isEmpty());
+        QCOMPARE(view.model().timeline().contentMode(), TimelineModel::ContentMode::welcome);
+        view.setOnScreen(false);
+    }
+
     // A reply is cut and the thread is read back; before the read-back's answer the person sends
     // a follow-up whose run ends with steps, and the answer already holds the follow-up and its
     // reply under the service's ids: the reply shows once, with its steps, whether the service
