@@ -403,6 +403,7 @@ QCoro::Task<> TimelineModel::stopFollowedRun()
         if (!stillFollowed())
             co_return;
         if (ThreadsManager::isThreadGone(recordFailure)) {
+            threads.keepFollowedReply();
             stopLogPolling();
             Q_EMIT failed(L("thread_gone"));
             co_return;
@@ -589,6 +590,9 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
     // A poll that was stopped or replaced leaves the flags to whoever stopped or replaced it.
     if (cancelled())
         co_return;
+    // The steps the person watched stay, under a reply of their own: no read will bring them.
+    if (threadGone)
+        threads.keepFollowedReply();
     setPollingLogs(false);
     if (m_pollOwnsStreaming) {
         m_pollOwnsStreaming = false;

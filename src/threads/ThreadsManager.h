@@ -142,6 +142,9 @@ public:
     // stop, with the same `isStopping`. Once the service took the stop, a run that showed steps
     // but no reply of the open thread keeps a reply for them, as a stopped send does.
     QCoro::Task<StopResult> cancelRun(QString threadId);
+    // A followed run that ended without its reply (stopped, or its thread gone): its turn keeps a
+    // reply for the steps it showed, when the service kept none.
+    void keepFollowedReply();
     // One event of a followed run into steps and reply text; `onEvent` is called last, always.
     void handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent = {});
 
@@ -235,9 +238,6 @@ private:
     void keepReply(const QString &messageId, const QString &content, QList<WorkLogEntry> steps);
     // The live run's reply as far as it was shown, when it showed anything.
     void keepShownReply(const QString &messageId);
-    // A followed run that was stopped: its turn keeps a reply for the steps it showed, when the
-    // service kept none.
-    void keepFollowedReply();
     // A stopped run's stream ended: the reply kept at the stop takes what arrived since, while
     // it is still this store's own.
     void refreshStoppedReply(const SendRun &run);

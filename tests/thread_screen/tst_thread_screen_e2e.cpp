@@ -1744,6 +1744,15 @@ private Q_SLOTS:
             // bare failure of a poll or a stop.
             for (const QString &said : std::as_const(banners))
                 QCOMPARE(said, banner);
+            // The step the person watched stays on screen, folded under a reply of its own.
+            QCOMPARE(threads.messages().size(), 2);
+            const ThreadMessage kept = threads.messages().last();
+            QCOMPARE(kept.messageRole(), ThreadMessageRole::assistant);
+            MessageBubble *reply = nullptr;
+            QTRY_VERIFY((reply = view.messageList()->bubble(kept.id)));
+            QTRY_VERIFY(reply->workLogPanel() && reply->workLogPanel()->isVisible());
+            QCOMPARE(reply->fields().workLogs->size(), 1);
+            QCOMPARE(reply->fields().workLogs->first().content, QStringLiteral("Working through it."));
         }
         test::keepScreenshot(&view, QStringLiteral("followed-run-") + QString::fromLatin1(QTest::currentDataTag()));
         if (what.startsWith(u"deleted")) {
