@@ -666,7 +666,7 @@ void EnvironmentEditView::renderSecretsNotice()
     const QStringList kept = m_model->secretsKeptOnService();
     QStringList quoted;
     for (const QString &key : kept)
-        quoted.append(QLatin1Char('"') + text::shortened(key, 40) + QLatin1Char('"'));
+        quoted.append(QStringLiteral("“") + text::shortened(key, 40) + QStringLiteral("”"));
     if (kept.size() == 1)
         m_secretsNotice->setText(
             L("\"%@\" stays on the service: a save can give a stored secret a new value but cannot remove or rename it.",

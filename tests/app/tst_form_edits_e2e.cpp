@@ -222,7 +222,7 @@ void openSections(EnvironmentEditView *editor)
 const QList<EditCase> &environmentCases()
 {
     static const QString kept = QStringLiteral(
-        "\"DB_PASSWORD\" stays on the service: a save can give a stored secret a new value but cannot remove or "
+        "“DB_PASSWORD” stays on the service: a save can give a stored secret a new value but cannot remove or "
         "rename it.");
     static const QList<EditCase> cases{
         {"description cleared", [](QWidget *f) { retype(field(f, "Optional description"), {}); }, {}, {},
@@ -268,7 +268,7 @@ const QList<EditCase> &environmentCases()
          kept, {},
          [](const QJsonObject &e) { QCOMPARE(secretValue(e, "DB_PASSWORD"), QStringLiteral("s3cret")); }},
         {"stored secret renamed without a new value", [](QWidget *f) { retype(field(f, "Key", 1), "DB_PASS"); },
-         kept, "Type a value for the secret \"DB_PASS\": a stored value stays with the key it was saved under.",
+         kept, "Type a value for the secret “DB_PASS”: a stored value stays with the key it was saved under.",
          [](const QJsonObject &e) { QCOMPARE(keysOf(e.value("secrets").toArray()), QStringList{"DB_PASSWORD"}); }},
         {"stored secret renamed with a new value",
          [](QWidget *f) {

@@ -204,7 +204,7 @@ private Q_SLOTS:
         model.setSecretKey(stored, QStringLiteral("DB_PASS"));
         QCOMPARE(model.secretState(stored), SecretState::renamed);
         QVERIFY(!model.updateRequest().secrets.has_value());
-        QVERIFY(model.unsavableChange().value_or(QString()).contains(QStringLiteral("\"DB_PASS\"")));
+        QVERIFY(model.unsavableChange().value_or(QString()).contains(QStringLiteral("“DB_PASS”")));
         QCOMPARE(model.secretsKeptOnService(), QStringList{"DB_PASSWORD"});
         model.setSecretKey(stored, QStringLiteral("DB_PASSWORD"));
         QCOMPARE(model.secretState(stored), SecretState::stored);
