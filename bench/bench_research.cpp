@@ -7,8 +7,11 @@
 //   websearch summary growth: the bold spans of a 1 MB summary paragraph against ten times those
 //     of 100 KB (flat cost gives 1);
 //   research reader growth: the reader alone over 20,000 lines, last reads against first reads.
+//   research growing lines growth: a report whose lines each grow as they stream (an event's text
+//     written out as it comes, a quarter of the report each), 1 MB against four times 256 KB
+//     through the open box (flat per-event cost gives 1).
 // Prints "ratio research reparse: X", "ratio websearch parse: Y", "ratio websearch summary
-// growth: Z" and "ratio research reader growth: W".
+// growth: Z", "ratio research reader growth: W" and "ratio research growing lines growth: G".
 
 #include "rendering/DeepResearchLogBox.h"
 #include "rendering/DeepResearchOutput.h"
@@ -179,5 +182,50 @@ int main(int argc, char **argv)
     std::printf("research reader: %lld lines, first reads %.3f us, last reads %.3f us\n",
                 qlonglong(longResearch.size()), firstReads / 1e3, lastReads / 1e3);
     std::printf("ratio research reader growth: %.2f\n", double(lastReads) / double(firstReads));
+
+    // A report whose lines grow as it streams: four lines (events whose text is written out as it
+    // comes), each growing a kilobyte per event until it ends, through the open box (painted every
+    // sixteenth event); a report of 1 MB against four times one of 256 KB (flat per-event cost
+    // gives 1).
+    const auto growingLines = [&](qsizetype bytes) {
+        WorkLogEntry grown = WorkLogEntry::make(WorkLogType::deepResearch, QStringLiteral("Deep Research"));
+        grown.output = QString();
+        DeepResearchLogBox growing(grown);
+        growing.resize(700, 600);
+        growing.show();
+        QPixmap shot(growing.size());
+        QString text = QStringLiteral("{\"event\":\"start\",\"topic\":\"Grid-scale storage\"}\n");
+        const QString piece = QStringLiteral("Storage costs fell again, and the grid operators ordered more. ").repeated(16);
+        // Only the box's work is timed: each event hands over the whole output, as the service
+        // does, and making that text is the caller's.
+        double spent = 0;
+        const auto handOver = [&](bool paint) {
+            grown.output = text;
+            QElapsedTimer timer;
+            timer.start();
+            growing.setLog(grown);
+            if (paint)
+                growing.render(&shot);
+            spent += double(timer.nsecsElapsed());
+        };
+        for (int event = 0; text.size() < bytes;) {
+            text += QStringLiteral("{\"event\":\"content\",\"text\":\"");
+            for (qsizetype line = 0; line < bytes / 4 && text.size() < bytes; line += piece.size()) {
+                text += piece;
+                handOver(++event % 16 == 0);
+            }
+            text += QStringLiteral("\"}\n");
+            handOver(false);
+        }
+        return spent;
+    };
+    double smallReport = 1e300;
+    double largeReport = 1e300;
+    for (int run = 0; run < 2; ++run) {
+        smallReport = std::min(smallReport, growingLines(256 * 1024));
+        largeReport = std::min(largeReport, growingLines(1024 * 1024));
+    }
+    std::printf("research report of growing lines: 256 KB %.1f ms, 1 MB %.1f ms\n", smallReport / 1e6, largeReport / 1e6);
+    std::printf("ratio research growing lines growth: %.2f\n", largeReport / (4 * smallReport));
     return 0;
 }

@@ -125,6 +125,20 @@ QString formatElapsed(qint64 seconds)
     return QStringLiteral("%1s").arg(seconds);
 }
 
+namespace {
+
+// How much of the end of a text a read compares with what it read before: a poll may hand over a
+// rebuilt output, and a stream hands over the same text grown; comparing all of it at every read
+// would make a long line cost the square of its length as it grows.
+constexpr qsizetype comparedEnd = 64;
+
+QStringView endOf(QStringView text, qsizetype end)
+{
+    return text.first(end).last(std::min(end, comparedEnd));
+}
+
+} // namespace
+
 const ParsedDeepResearchOutput &DeepResearchOutputReader::read(const std::optional<QString> &output)
 {
     if (!output) {
@@ -133,17 +147,23 @@ const ParsedDeepResearchOutput &DeepResearchOutputReader::read(const std::option
     }
     const QStringView text = *output;
     undoUnfinishedLine();
-    // A poll may hand over a rebuilt output: only the last line read is compared, not all of it.
-    if (text.size() < m_readEnd || text.sliced(m_lastLineStart, m_readEnd - m_lastLineStart) != m_lastLine)
+    // A poll may hand over a rebuilt output: only the end of the last line read is compared.
+    if (text.size() < m_readEnd || endOf(text, m_readEnd) != m_lastLineEnd)
         reset();
-    // Searching from the end looks only at the unfinished line and the new ones.
-    const qsizetype lastBreak = text.lastIndexOf(u'\n');
-    if (lastBreak >= m_readEnd) {
+    // The unfinished line was looked through up to where the text ended before, unless that end
+    // reads otherwise now: only what came since is searched for a line break.
+    qsizetype searchFrom = m_readEnd;
+    if (m_scanned > m_readEnd && text.size() >= m_scanned && endOf(text, m_scanned) == m_scannedEnd)
+        searchFrom = m_scanned;
+    const qsizetype found = text.sliced(searchFrom).lastIndexOf(u'\n');
+    if (found >= 0) {
+        const qsizetype lastBreak = searchFrom + found;
         readLines(text.sliced(m_readEnd, lastBreak + 1 - m_readEnd), m_state);
-        m_lastLineStart = lastBreak > 0 ? text.lastIndexOf(u'\n', lastBreak - 1) + 1 : 0;
-        m_lastLine = text.sliced(m_lastLineStart, lastBreak + 1 - m_lastLineStart).toString();
         m_readEnd = lastBreak + 1;
+        m_lastLineEnd = endOf(text, m_readEnd).toString();
     }
+    m_scanned = text.size();
+    m_scannedEnd = endOf(text, m_scanned).toString();
     readUnfinishedLine(text.sliced(m_readEnd));
     return m_state;
 }
@@ -151,17 +171,22 @@ const ParsedDeepResearchOutput &DeepResearchOutputReader::read(const std::option
 void DeepResearchOutputReader::reset()
 {
     m_readEnd = 0;
-    m_lastLineStart = 0;
-    m_lastLine.clear();
+    m_lastLineEnd.clear();
+    m_scanned = 0;
+    m_scannedEnd.clear();
     m_state = {};
     m_unfinished.reset();
 }
 
 void DeepResearchOutputReader::readUnfinishedLine(QStringView line)
 {
-    // Only an object line can change the parse.
-    const QStringView trimmed = textscan::trimmedHorizontally(line);
-    if (trimmed.isEmpty() || trimmed.front() != u'{')
+    // Only an object line can change the parse, and only once it is whole: a line still growing
+    // (its closing brace not yet come) is not read again at every read.
+    qsizetype end = line.size();
+    while (end > 0 && (line.at(end - 1) == u'\r' || line.at(end - 1).isSpace()))
+        --end;
+    const QStringView trimmed = textscan::trimmedHorizontally(line.first(end));
+    if (trimmed.isEmpty() || trimmed.front() != u'{' || trimmed.back() != u'}')
         return;
     UnfinishedLine unfinished;
     unfinished.summaries = m_state.thinkingSummaries.size();

@@ -45,10 +45,13 @@ private:
     void undoUnfinishedLine();
     void readUnfinishedLine(QStringView line);
 
-    // Where the complete lines read so far end, and the last of them as read.
+    // Where the complete lines read so far end, and the end of the last of them as read.
     qsizetype m_readEnd = 0;
-    qsizetype m_lastLineStart = 0;
-    QString m_lastLine;
+    QString m_lastLineEnd;
+    // Where the text ended at the last read, and its end there: the unfinished line before that
+    // holds no line break.
+    qsizetype m_scanned = 0;
+    QString m_scannedEnd;
     // The parse of the complete lines, with the unfinished last line applied on top when it says
     // something; what that line changed is undone before the next read.
     ParsedDeepResearchOutput m_state;

@@ -161,6 +161,22 @@ private Q_SLOTS:
         QVERIFY(reader.read(longer) == parseDeepResearchOutput(longer));
         QCOMPARE(reader.read(longer).thinkingSummaries, QStringList({"b", "cd"}));
         QVERIFY(reader.read(std::nullopt) == ParsedDeepResearchOutput{});
+
+        // Lines that grow a character at a time, as a stream writes them, with carriage returns
+        // and spaces after their braces; and a poll that hands over another text of the same
+        // length in between.
+        const QString growing = lines({R"({"event":"start","topic":"Grown"})",
+                                       R"({"event":"thinking","summary":"a long thought written out as it comes"}  )",
+                                       "{\"event\":\"status\",\"elapsed_seconds\":12}\r",
+                                       R"({"event":"thinking","summary":"another"} )"});
+        for (qsizetype end = 0; end <= growing.size(); ++end) {
+            const QString part = growing.first(end);
+            QVERIFY2(reader.read(part) == parseDeepResearchOutput(part), qPrintable(QString::number(end)));
+            if (end == growing.size() / 2) {
+                const QString other = QString(part).replace(u'a', u'b');
+                QVERIFY(reader.read(other) == parseDeepResearchOutput(other));
+            }
+        }
     }
 
     void formatElapsed_data()
