@@ -70,6 +70,12 @@ int main()
         {"unclosed css href", [](qsizetype n) { return repeatTo(QStringLiteral("<link href=\""), QStringLiteral(".css"), n); }},
         {"images", [](qsizetype n) { return repeatTo(QString(), QStringLiteral("<img src=\"img/a.png\">"), n); }},
         {"head tags", [](qsizetype n) { return repeatTo(QString(), QStringLiteral("<head>"), n); }},
+        {"dot-segment addresses",
+         [](qsizetype n) { return repeatTo(QString(), QStringLiteral("<img src=\"../a/./b/../../c/./d.png\">"), n); }},
+        {"one address of dot segments",
+         [](qsizetype n) { return repeatTo(QStringLiteral("<img src=\""), QStringLiteral("a/../"), n) + QStringLiteral("x.png\">"); }},
+        {"one address of climbs",
+         [](qsizetype n) { return repeatTo(QStringLiteral("<img src=\""), QStringLiteral("../"), n) + QStringLiteral("x.png\">"); }},
         {"src without quotes", [](qsizetype n) { return repeatTo(QString(), QStringLiteral("src=src src = "), n); }},
         {"ordinary page",
          [](qsizetype n) {
