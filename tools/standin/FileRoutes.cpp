@@ -160,7 +160,8 @@ QHash<QString, std::pair<QString, QByteArray>> multipartParts(const QHttpServerR
 }
 
 // With BREVANTO_STANDIN_BIG_FILES set, every workspace also holds files of the size agents leave
-// behind: a log of 100 MB and a CSV of a million rows, made once when first asked for.
+// behind: a log of 100 MB, a CSV of a million rows, a markdown handbook of 100 MB, a web page of
+// 20 MB and a markdown listing of 100,000 lines, made once when first asked for.
 const QMap<QString, QByteArray> &bigFiles()
 {
     static const QMap<QString, QByteArray> files = [] {
@@ -225,10 +226,20 @@ const QMap<QString, QByteArray> &bigFiles()
                 + "\"></p>\n";
         }
         page += "<p>The last day of the archive.</p></body></html>\n";
+        // A markdown file that is mostly one code block of 100,000 lines, to send to its end.
+        QByteArray code("# Generated tables\n\nThe lookup tables the build generates, as one listing.\n\n```cpp\n");
+        code.reserve(6 * 1000 * 1000);
+        for (int line = 1; line <= 100000; ++line) {
+            const QByteArray n = QByteArray::number(line);
+            code += "static const Entry entry_" + n + "{" + n + ", \"unit_" + n + "\", " + QByteArray::number(line * 37 % 900)
+                + "}; // line " + n + "\n";
+        }
+        code += "```\n\nThe last line after the listing.\n";
         out.insert(QStringLiteral("big/server-100mb.log"), log);
         out.insert(QStringLiteral("big/million-rows.csv"), csv);
         out.insert(QStringLiteral("big/handbook-100mb.md"), markdown);
         out.insert(QStringLiteral("big/status-20mb.html"), page);
+        out.insert(QStringLiteral("big/code-100k-lines.md"), code);
         return out;
     }();
     return files;

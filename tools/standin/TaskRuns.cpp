@@ -4,6 +4,7 @@
 #include "RenderingScenario.h"
 #include "ThreadRoutes.h"
 
+#include <QLocale>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -211,9 +212,11 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
     if (kind == QLatin1String("log")) {
         // A build's long log and its many small outputs: a created-files strip longer than the
         // window, and a text file of 100,000 lines to open, which the command's result shows too
-        // (a step's text of 100,000 lines to open in the work log).
+        // (a step's text of 100,000 lines to open in the work log). With the big files, a log of
+        // 1,600,000 lines (about 100 MB): a command whose output is 100 MB.
+        const int lines = qEnvironmentVariableIsEmpty("BREVANTO_STANDIN_BIG_FILES") ? 100000 : 1600000;
         QByteArray log;
-        for (int line = 1; line <= 100000; ++line)
+        for (int line = 1; line <= lines; ++line)
             log += QStringLiteral("%1 [build] step %1: compiled unit_%1.cpp in %2 ms\n").arg(line).arg(line * 37 % 900 + 20).toUtf8();
         QStringList paths{QStringLiteral("logs/build.log")};
         run.files.insert(paths.first(), log);
@@ -224,11 +227,12 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
         }
         run.events << reasoning(QStringLiteral("Running the build and keeping its log."))
                    << command(QStringLiteral("make all 2>&1 | tee logs/build.log"),
-                              QStringLiteral("... 100000 lines ...\nbuild finished\n"))
+                              QStringLiteral("... %1 lines ...\nbuild finished\n").arg(lines))
                    << toolResult(QString::fromUtf8(log))
                    << fileChange(paths)
-                   << answer(QStringLiteral("The build finished. Its log is `logs/build.log` (100,000 lines) and "
-                                            "its twelve outputs are in `output/`."));
+                   << answer(QStringLiteral("The build finished. Its log is `logs/build.log` (%1 lines) and "
+                                            "its twelve outputs are in `output/`.")
+                                 .arg(QLocale(QLocale::English).toString(lines)));
         return run;
     }
     if (kind == QLatin1String("rtl")) {
