@@ -18,27 +18,28 @@ public:
     template <class OnLine>
     void feed(QByteArrayView bytes, OnLine &&onLine)
     {
-        m_buffer.append(bytes);
-        qsizetype start = 0;
+        // Lines are handed out from the bytes as they came; only an unfinished line is copied,
+        // and completed from the next bytes.
+        qsizetype from = 0;
+        if (!m_buffer.isEmpty()) {
+            const qsizetype end = bytes.indexOf('\n');
+            if (end < 0) {
+                m_buffer.append(bytes);
+                return;
+            }
+            m_buffer.append(bytes.first(end));
+            handOut(m_buffer, onLine);
+            m_buffer.resize(0);
+            from = end + 1;
+        }
         for (;;) {
-            const qsizetype end = m_buffer.indexOf('\n', m_scanned);
+            const qsizetype end = bytes.indexOf('\n', from);
             if (end < 0)
                 break;
-            QByteArrayView line(m_buffer.constData() + start, end - start);
-            if (hasNonAscii(line)) {
-                const QByteArray clean = withoutInvalidUtf8(line);
-                onLine(QByteArrayView(clean));
-            } else {
-                onLine(line);
-            }
-            start = end + 1;
-            m_scanned = start;
+            handOut(bytes.sliced(from, end - from), onLine);
+            from = end + 1;
         }
-        if (start > 0) {
-            m_buffer.remove(0, start);
-            m_scanned -= start;
-        }
-        m_scanned = m_buffer.size();
+        m_buffer.append(bytes.sliced(from));
     }
 
     // The unfinished line's bytes; dropped when the stream ends.
@@ -48,9 +49,19 @@ public:
 
 private:
     static bool hasNonAscii(QByteArrayView bytes);
+    template <class OnLine>
+    static void handOut(QByteArrayView line, OnLine &onLine)
+    {
+        if (hasNonAscii(line)) {
+            const QByteArray clean = withoutInvalidUtf8(line);
+            onLine(QByteArrayView(clean));
+        } else {
+            onLine(line);
+        }
+    }
 
+    // The unfinished line: no line feed in it.
     QByteArray m_buffer;
-    qsizetype m_scanned = 0; // bytes of m_buffer already searched for a line feed
 };
 
 } // namespace brevanto

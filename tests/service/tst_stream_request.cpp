@@ -292,6 +292,79 @@ private Q_SLOTS:
         QCOMPARE(reader.pendingBytes(), 0);
     }
 
+    // The same lines come out however the bytes were cut into pieces on the way: a line feed
+    // first or last in a piece, a piece of one byte or of none, a character or a carriage return
+    // and its line feed in two pieces.
+    void readerLinesDoNotDependOnHowTheBytesArrive_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QByteArray>("unfinished");
+
+        QTest::newRow("events") << QByteArray("data: {\"a\":1}\ndata: {\"b\":2}\n")
+                                << QList<QByteArray>{"data: {\"a\":1}", "data: {\"b\":2}"} << QByteArray();
+        QTest::newRow("empty lines, a line feed first")
+            << QByteArray("\n\ndata: x\n\n") << QList<QByteArray>{"", "", "data: x", ""} << QByteArray();
+        QTest::newRow("carriage returns stay") << QByteArray("data: a\r\n\r\nb\r\nc\r")
+                                               << QList<QByteArray>{"data: a\r", "\r", "b\r"} << QByteArray("c\r");
+        QTest::newRow("an unfinished line waits") << QByteArray("a\nbc") << QList<QByteArray>{"a"} << QByteArray("bc");
+        QTest::newRow("characters of two to four bytes")
+            << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\nx\xf0\x9f\x98\x80y\n")
+            << QList<QByteArray>{"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "x\xf0\x9f\x98\x80y"} << QByteArray();
+        QTest::newRow("bytes that are not UTF-8")
+            << QByteArray("a\xff" "b\xc3\n\x80z\xe2\x82\n") << QList<QByteArray>{"ab", "z"} << QByteArray();
+        QTest::newRow("a character cut by a line feed is no character")
+            << QByteArray("\xf0\x9f\n\x98\x80!\n") << QList<QByteArray>{"", "!"} << QByteArray();
+    }
+    void readerLinesDoNotDependOnHowTheBytesArrive()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QByteArray, unfinished);
+
+        // Feeds the bytes cut before each position in `cuts` (ascending), with an empty piece
+        // after every piece when `empties` is set.
+        const auto readInPieces = [&](const QList<qsizetype> &cuts, bool empties) {
+            EventStreamReader reader;
+            QList<QByteArray> out;
+            const auto collect = [&](QByteArrayView line) { out.append(line.toByteArray()); };
+            qsizetype from = 0;
+            for (qsizetype to : cuts + QList<qsizetype>{bytes.size()}) {
+                reader.feed(QByteArrayView(bytes).sliced(from, to - from), collect);
+                if (empties)
+                    reader.feed(QByteArrayView(), collect);
+                from = to;
+            }
+            if (reader.pendingBytes() != unfinished.size())
+                out.append("<" + QByteArray::number(reader.pendingBytes()) + " bytes pending>");
+            return out;
+        };
+        const auto describe = [](const QList<qsizetype> &cuts) {
+            QStringList at;
+            for (qsizetype cut : cuts)
+                at.append(QString::number(cut));
+            return QStringLiteral("cut at ") + at.join(u',');
+        };
+
+        QList<QList<qsizetype>> ways{{}};
+        QList<qsizetype> everyByte;
+        for (qsizetype i = 1; i < bytes.size(); ++i) {
+            everyByte.append(i);
+            ways.append(QList<qsizetype>{i});
+            for (qsizetype j = i + 1; j < bytes.size(); ++j)
+                ways.append(QList<qsizetype>{i, j});
+        }
+        ways.append(everyByte);
+        for (const QList<qsizetype> &cuts : std::as_const(ways)) {
+            for (const bool empties : {false, true}) {
+                QString way = describe(cuts);
+                if (empties)
+                    way += QStringLiteral(" with empty pieces");
+                QVERIFY2(readInPieces(cuts, empties) == lines, qPrintable(way));
+            }
+        }
+    }
+
     void invalidUtf8IsDropped_data()
     {
         QTest::addColumn<QByteArray>("input");
