@@ -23,6 +23,33 @@ UBreakIterator *characterIterator()
     return opened.get();
 }
 
+// The units ICU reaches: it counts in 32 bits.
+QStringView reachable(QStringView text)
+{
+    return text.first(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max()));
+}
+
+// A walk of its own over `text` (which must outlive it), or none without ICU's data.
+std::unique_ptr<UBreakIterator, void (*)(UBreakIterator *)> iteratorOver(QStringView text)
+{
+    std::unique_ptr<UBreakIterator, void (*)(UBreakIterator *)> out(nullptr, [](UBreakIterator *iterator) {
+        ubrk_close(iterator);
+    });
+    UErrorCode status = U_ZERO_ERROR;
+    if (const UBreakIterator *prototype = characterIterator())
+        out.reset(ubrk_clone(prototype, &status));
+    if (out)
+        ubrk_setText(out.get(), text.utf16(), int32_t(text.size()), &status);
+    if (U_FAILURE(status))
+        out.reset();
+    return out;
+}
+
+bool betweenHalvesOfAPair(QStringView text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() && text.at(at).isLowSurrogate();
+}
+
 } // namespace
 
 void GraphemeFinder::Close::operator()(UBreakIterator *iterator) const
@@ -31,16 +58,10 @@ void GraphemeFinder::Close::operator()(UBreakIterator *iterator) const
 }
 
 GraphemeFinder::GraphemeFinder(QStringView text)
-    // ICU counts in 32 bits: a text longer than that is walked as far as they reach.
-    : m_text(text.first(std::min<qsizetype>(text.size(), std::numeric_limits<int32_t>::max())))
+    // A text longer than ICU counts is walked as far as it reaches.
+    : m_text(reachable(text))
+    , m_icu(iteratorOver(m_text).release())
 {
-    UErrorCode status = U_ZERO_ERROR;
-    if (const UBreakIterator *prototype = characterIterator())
-        m_icu.reset(ubrk_clone(prototype, &status));
-    if (m_icu)
-        ubrk_setText(m_icu.get(), m_text.utf16(), int32_t(m_text.size()), &status);
-    if (U_FAILURE(status))
-        m_icu.reset();
 }
 
 GraphemeFinder::~GraphemeFinder() = default;
@@ -60,6 +81,70 @@ qsizetype GraphemeFinder::toNextBoundary()
         m_position += pair ? 2 : 1;
     }
     return m_position;
+}
+
+qsizetype nextCharacterBoundary(QStringView text, qsizetype at)
+{
+    if (at >= text.size())
+        return text.size();
+    at = std::max<qsizetype>(at, 0);
+    // ICU reads back from `at` only as far as it needs to know where the character it is in
+    // began (a row of flags, to its start).
+    const QStringView walked = reachable(text);
+    if (at < walked.size()) {
+        if (const auto icu = iteratorOver(walked)) {
+            const int32_t next = ubrk_following(icu.get(), int32_t(at));
+            return next == UBRK_DONE ? walked.size() : next;
+        }
+    }
+    // Without ICU's data, or beyond what it counts: code points.
+    return at + (betweenHalvesOfAPair(text, at + 1) ? 2 : 1);
+}
+
+qsizetype previousCharacterBoundary(QStringView text, qsizetype at)
+{
+    if (at <= 0)
+        return 0;
+    at = std::min(at, text.size());
+    const QStringView walked = reachable(text);
+    if (at <= walked.size()) {
+        if (const auto icu = iteratorOver(walked)) {
+            // ICU reads a place inside a surrogate pair as the pair's start, before which it
+            // looks; no place between characters lies inside the pair, so it looks before its end.
+            const qsizetype from = betweenHalvesOfAPair(walked, at) ? at + 1 : at;
+            const int32_t previous = ubrk_preceding(icu.get(), int32_t(from));
+            return previous == UBRK_DONE ? 0 : previous;
+        }
+    }
+    return at - (betweenHalvesOfAPair(text, at - 1) ? 2 : 1);
+}
+
+namespace {
+
+bool isCharacterBoundary(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return true;
+    const QStringView walked = reachable(text);
+    if (at < walked.size()) {
+        if (const auto icu = iteratorOver(walked))
+            return ubrk_isBoundary(icu.get(), int32_t(at));
+    }
+    return !betweenHalvesOfAPair(text, at);
+}
+
+} // namespace
+
+qsizetype characterStartAt(QStringView text, qsizetype at)
+{
+    at = std::clamp<qsizetype>(at, 0, text.size());
+    return isCharacterBoundary(text, at) ? at : previousCharacterBoundary(text, at);
+}
+
+qsizetype characterEndAt(QStringView text, qsizetype at)
+{
+    at = std::clamp<qsizetype>(at, 0, text.size());
+    return isCharacterBoundary(text, at) ? at : nextCharacterBoundary(text, at);
 }
 
 qsizetype graphemeCount(const QString &text)

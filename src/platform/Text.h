@@ -43,6 +43,17 @@ private:
     qsizetype m_position = 0;
 };
 
+// The place between two characters of `text` (as GraphemeFinder finds them) after `at`: the end
+// of the text at its end. And the one before `at`: 0 at its start. A caret steps by these. Both
+// read only around `at`, not the text before it, so a step costs the same anywhere in a long line.
+qsizetype nextCharacterBoundary(QStringView text, qsizetype at);
+qsizetype previousCharacterBoundary(QStringView text, qsizetype at);
+// `at` when it lies between two characters, else the start, or the end, of the character it is in:
+// a place another rule found (a word's edge, a point's nearest place in Qt's layout) moved onto
+// the characters.
+qsizetype characterStartAt(QStringView text, qsizetype at);
+qsizetype characterEndAt(QStringView text, qsizetype at);
+
 qsizetype graphemeCount(const QString &text);
 
 // The most UTF-16 units of one character a cut keeps. More than any character a script or an

@@ -4,6 +4,8 @@
 
 #include "platform/Catalog.h"
 #include "platform/LinePieces.h"
+#include "platform/Text.h"
+#include "platform/ui/CaretPlace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -600,8 +602,7 @@ qsizetype RowTextView::positionAt(const QPointF &point) const
     if (layout.lineCount() == 0)
         return r.start;
     const qreal left = textColumn().left() + m_margins.left() + rowX(layout);
-    const int at = layout.lineAt(std::min(line, layout.lineCount() - 1))
-                       .xToCursor(point.x() - left, QTextLine::CursorBetweenCharacters);
+    const int at = caretAt(layout.lineAt(std::min(line, layout.lineCount() - 1)), layout.text(), point.x() - left);
     return r.start + std::clamp<qsizetype>(at, 0, r.length);
 }
 
@@ -734,7 +735,9 @@ void RowTextView::mouseDoubleClickEvent(QMouseEvent *event)
         words.setPosition(int(end));
         start = words.toPreviousBoundary();
     }
-    start = std::max<qsizetype>(start, 0);
+    // Whole characters, whatever the word finder found.
+    start = text::characterStartAt(shown, std::max<qsizetype>(start, 0));
+    end = text::characterEndAt(shown, end);
     setSelection(r.start + start, end - start);
     m_selecting = false;
 }
@@ -800,7 +803,7 @@ qsizetype RowTextView::cursorMovedByLines(int lines, int *movedToRow) const
     *movedToRow = row;
     if (layout->lineCount() == 0)
         return r->start;
-    return r->start + std::clamp<qsizetype>(layout->lineAt(lineNumber).xToCursor(x), 0, r->length);
+    return r->start + std::clamp<qsizetype>(caretAt(layout->lineAt(lineNumber), layout->text(), x), 0, r->length);
 }
 
 void RowTextView::moveCursor(qsizetype to, int row, bool select, bool endsLine)
@@ -882,22 +885,25 @@ void RowTextView::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right: {
+        // A character as a reader sees it at a time (see caretAt): not by the layout's cursor
+        // positions, which step into surrogate pairs after a Devanagari or Thai letter.
         const bool forward = (event->key() == Qt::Key_Right) != (layout.textOption().textDirection() == Qt::RightToLeft);
         if (forward) {
             if (inRow < r.length) {
-                to = r.start + layout.nextCursorPosition(inRow);
+                to = r.start + text::nextCharacterBoundary(layout.text(), inRow);
             } else if (row + 1 < rowCount()) {
                 const Row &next = m_rows.at(row + 1);
-                to = next.start > m_cursor ? next.start : next.start + layoutOf(row + 1).nextCursorPosition(0);
+                to = next.start > m_cursor ? next.start : next.start + text::nextCharacterBoundary(layoutOf(row + 1).text(), 0);
                 toRow = row + 1;
             }
         } else {
             if (inRow > 0) {
-                to = r.start + layout.previousCursorPosition(inRow);
+                to = r.start + text::previousCharacterBoundary(layout.text(), inRow);
             } else if (row > 0) {
                 const Row &previous = m_rows.at(row - 1);
                 const qsizetype end = previous.start + previous.length;
-                to = end < m_cursor ? end : previous.start + layoutOf(row - 1).previousCursorPosition(previous.length);
+                to = end < m_cursor ? end
+                                    : previous.start + text::previousCharacterBoundary(layoutOf(row - 1).text(), previous.length);
                 toRow = row - 1;
             }
         }
@@ -922,12 +928,15 @@ void RowTextView::keyPressEvent(QKeyEvent *event)
             to = home ? 0 : m_text.size();
             toRow = home ? 0 : rowCount() - 1;
         } else if (const QTextLine line = cursorLine(layout, inRow); line.isValid()) {
-            to = r.start + (home ? line.textStart() : line.textStart() + line.textLength());
+            // Qt wraps a line between glyphs: where it wrapped inside a character, Home goes to
+            // that character's start and End to its end.
+            to = r.start + (home ? text::characterStartAt(layout.text(), line.textStart())
+                                 : text::characterEndAt(layout.text(), line.textStart() + line.textLength()));
             // A wrapped line's end is before the space it wrapped at; one wrapped without a space
             // (emoji, Chinese) ends where the next line begins, after its last character whole.
             if (!home && line.lineNumber() + 1 < layout.lineCount() && to > r.start + line.textStart()) {
                 if (m_text.at(to - 1).isSpace())
-                    to = r.start + layout.previousCursorPosition(int(to - r.start));
+                    to = r.start + text::previousCharacterBoundary(layout.text(), to - r.start);
                 else
                     endsLine = true;
             }

@@ -261,6 +261,40 @@ private Q_SLOTS:
         }
     }
 
+    // A caret's steps and the places other rules find moved onto the characters: from every
+    // place of random texts (inside surrogate pairs, joined emoji, flag rows, Indic syllables
+    // too), the next and the previous place between characters, and the start and the end of the
+    // character a place is in, are where the rules put them, beside lone surrogate halves and at
+    // the text's ends too.
+    void stepsLandBetweenCharacters()
+    {
+        QRandomGenerator random(75);
+        for (int round = 0; round < 4000; ++round) {
+            const QList<char32_t> codes = round % 2 ? randomEmojiCodes(random, 1 + random.bounded(12))
+                                                    : randomCodes(random, 1 + random.bounded(24));
+            QString text = textOf(codes);
+            if (round % 7 == 0)
+                text.insert(random.bounded(text.size() + 1), QChar(char16_t(0xD800 + random.bounded(0x800))));
+            const std::vector<bool> reference = test::characterBoundaries(text);
+            for (qsizetype at = 0; at <= text.size(); ++at) {
+                qsizetype next = std::min(at + 1, text.size());
+                while (!reference[size_t(next)])
+                    ++next;
+                qsizetype previous = std::max<qsizetype>(at - 1, 0);
+                while (!reference[size_t(previous)])
+                    --previous;
+                const qsizetype start = reference[size_t(at)] ? at : previous;
+                const qsizetype end = reference[size_t(at)] ? at : next;
+                const auto found = [&](qsizetype f(QStringView, qsizetype)) { return f(text, at); };
+                const QString where = QStringLiteral("at %1 of %2").arg(at).arg(described(test::codePoints(text), {}));
+                QVERIFY2(found(text::nextCharacterBoundary) == next, qPrintable(where));
+                QVERIFY2(found(text::previousCharacterBoundary) == previous, qPrintable(where));
+                QVERIFY2(found(text::characterStartAt) == start, qPrintable(where));
+                QVERIFY2(found(text::characterEndAt) == end, qPrintable(where));
+            }
+        }
+    }
+
     // The leading characters of a text, and whether it holds more than some: as a walk over the
     // whole text by the standard's rules answers, at every count, on texts long in few characters
     // (families, skin tones, flags, letters under many marks), whose parts read first end anywhere

@@ -1,8 +1,10 @@
 #include "UncutLineEdit.h"
 
+#include "CaretPlace.h"
 #include "UncutTextLayout.h"
 
 #include "platform/ShapedRuns.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -258,10 +260,18 @@ void UncutLineEdit::paint()
     }
 }
 
-int UncutLineEdit::positionAt(qreal x, QTextLine::CursorPosition between)
+QString UncutLineEdit::shownText() const
+{
+    QString text = m_field->displayText();
+    if (!m_composition.isEmpty())
+        text.insert(m_compositionAt, m_composition);
+    return text;
+}
+
+int UncutLineEdit::positionAt(qreal x)
 {
     placeOnce();
-    int at = layout().lineAt(0).xToCursor(x - m_origin.x(), between);
+    int at = caretAt(layout().lineAt(0), shownText(), x - m_origin.x());
     // A place after the composition is one in the text.
     if (!m_composition.isEmpty() && at > m_compositionAt)
         at = std::max<int>(m_compositionAt, at - int(m_composition.size()));
@@ -273,7 +283,7 @@ int UncutLineEdit::placeInComposition(qreal x)
     if (m_composition.isEmpty())
         return -1;
     placeOnce();
-    const int at = layout().lineAt(0).xToCursor(x - m_origin.x()) - m_compositionAt;
+    const int at = caretAt(layout().lineAt(0), shownText(), x - m_origin.x()) - m_compositionAt;
     return at >= 0 && at <= m_composition.size() ? at : -1;
 }
 
@@ -352,10 +362,13 @@ bool UncutLineEdit::mouse(QMouseEvent *event)
         const QString text = field.text();
         const QTextLayout &words = layout().layout();
         const int position = positionAt(at.x());
-        const int start = words.previousCursorPosition(std::min<int>(position + 1, int(text.size())), QTextLayout::SkipWords);
+        // Whole characters, whatever the word's edges: a space may carry a mark.
+        const int start = int(text::characterStartAt(
+            text, words.previousCursorPosition(std::min<int>(position + 1, int(text.size())), QTextLayout::SkipWords)));
         int end = words.nextCursorPosition(start, QTextLayout::SkipWords);
         while (end > position && end > start && text.at(end - 1).isSpace())
             --end;
+        end = int(text::characterEndAt(text, end));
         field.setSelection(start, end - start);
         m_sinceDoubleClick.start();
         m_doubleClickAt = at;

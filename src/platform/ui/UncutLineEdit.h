@@ -56,8 +56,10 @@ private:
     // Where the text stands if it was never drawn here.
     void placeOnce();
     void paint();
-    // The place in the text under `x` (the field's own coordinates).
-    int positionAt(qreal x, QTextLine::CursorPosition between = QTextLine::CursorBetweenCharacters);
+    // The field's text as laid out: the composition in it.
+    QString shownText() const;
+    // The place in the text under `x` (the field's own coordinates), between characters.
+    int positionAt(qreal x);
     // The rectangle the field tells an input method for the cursor at `position` of the text.
     QRect rectFor(int position);
     // As the field moves its cursor: selecting from the end of the selection the cursor is not at
