@@ -306,15 +306,22 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
         if (!document.isObject())
             return; // a keep-alive, anything that is not an event
-        std::optional<StreamEvent> event;
-        try {
-            event = StreamEvent::fromJson(document.object());
-        } catch (const JsonDecodeError &) {
+        // The event is read where it stays, not moved there: it is a large record, and this runs
+        // for every event of a reply.
+        bool readable = true;
+        const StreamEvent event = [&]() -> StreamEvent {
+            try {
+                return StreamEvent::fromJson(document.object());
+            } catch (const JsonDecodeError &) {
+                readable = false;
+                return {};
+            }
+        }();
+        if (!readable)
             return;
-        }
         if (onEvent)
-            onEvent(*event);
-        applyEvent(result, *event);
+            onEvent(event);
+        applyEvent(result, event);
     };
     for (;;) {
         // Read in bounded pieces so the transfer, not this buffer, waits when events come faster
