@@ -1,5 +1,7 @@
 // Decoding a large thread list and message list with the model's readers, against parsing the
-// same bytes with QJsonDocument alone. Prints both times and "ratio decode: X".
+// same bytes with QJsonDocument alone. Prints both times, where the full decode's time goes (the
+// parse, which is the floor's own work; reading the records and freeing them, the decode's alone)
+// and "ratio decode: X".
 
 #include "model/Responses.h"
 #include "platform/Json.h"
@@ -118,6 +120,34 @@ int main(int argc, char **argv)
                 static_cast<long long>(threads.size() / 1024), static_cast<long long>(messages.size() / 1024));
     std::printf("bare parse (QJsonDocument): %.2f ms\n", parseMs);
     std::printf("full decode (parse + records): %.2f ms\n", decodeMs);
+    // Where the full decode's time goes: the parse is the floor's own work; reading the records
+    // from the parsed values and freeing them are the decode's alone. Each part timed apart, best
+    // of as many runs; the records of every run are kept until the runs end, so that freeing them
+    // is timed apart too.
+    {
+        const QJsonValue threadValue = json::parse(threads);
+        const QJsonValue messageValue = json::parse(messages);
+        const double ourParseMs = bestOf(runs, [&] {
+            sink = sink + json::parse(threads).toObject().size() + json::parse(messages).toObject().size();
+        });
+        std::vector<ListThreadsResponse> threadRecords;
+        std::vector<ListMessagesResponse> messageRecords;
+        threadRecords.reserve(runs);
+        messageRecords.reserve(runs);
+        const double recordsMs = bestOf(runs, [&] {
+            threadRecords.push_back(ListThreadsResponse::fromJson(threadValue));
+            messageRecords.push_back(ListMessagesResponse::fromJson(messageValue));
+        });
+        QElapsedTimer freeing;
+        freeing.start();
+        threadRecords.clear();
+        messageRecords.clear();
+        const double freedMs = freeing.nsecsElapsed() / 1e6 / runs;
+        std::printf("  the floor's own work: the parse %.2f ms (%.0f%% of the full decode)\n", ourParseMs,
+                    100.0 * ourParseMs / decodeMs);
+        std::printf("  the decode beyond the floor: reading the records %.2f ms, freeing them %.2f ms\n", recordsMs,
+                    freedMs);
+    }
     std::printf("ratio decode: %.2f\n", decodeMs / parseMs);
     return 0;
 }

@@ -1,12 +1,15 @@
 // Streams 200,000 small delta events through APIClient::streamRequest from a loopback peer and,
 // beside it, reads the same bytes from the same peer with a bare socket that only splits lines and
 // parses each payload with QJsonDocument: the floor for the same work.
-// Prints both event rates and "ratio stream: X" (reader's time per event / floor's time per event).
+// Prints both event rates, where an event's time goes (parsing its payload, the floor's own work
+// and the reader's too; reading it into an event record, the reader's alone; the rest) and
+// "ratio stream: X" (reader's time per event / floor's time per event).
 // Then feeds "text" items of a reply to the thread store, 5,000 and 40,000 of them, and prints
 // "ratio stream text items 40k/5k: X" (time per item in the long reply / in the short one): a
 // store that appends in place stays near 1 however long the reply grows.
 
 #include "platform/ApiKeyProvider.h"
+#include "model/StreamEvent.h"
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
@@ -158,6 +161,49 @@ int main(int argc, char **argv)
     std::printf("events: %d (%.1f MiB), best of %d rounds\n", eventCount, body.size() / 1048576.0, rounds);
     std::printf("reader (streamRequest): %.0f events/s\n", readerRate);
     std::printf("floor (socket + QJsonDocument): %.0f events/s\n", floorRate);
+    // Where an event's time goes. Parsing its payload with QJsonDocument is the floor's own work
+    // and the reader's too; reading the parsed payload into an event record is the reader's alone.
+    // Both are timed apart over the same payloads, best of as many rounds; the rest of what the
+    // reader spends beyond the floor is libcurl's transport, the line reader and gathering the reply.
+    {
+        QList<QByteArray> payloads;
+        payloads.reserve(eventCount);
+        for (const QByteArray &line : body.split('\n')) {
+            if (line.startsWith("data: "))
+                payloads.append(line.sliced(6));
+        }
+        QList<QJsonObject> objects;
+        objects.reserve(payloads.size());
+        for (const QByteArray &payload : std::as_const(payloads))
+            objects.append(QJsonDocument::fromJson(payload).object());
+        qint64 parse = std::numeric_limits<qint64>::max();
+        qint64 records = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            int parsed = 0;
+            for (const QByteArray &payload : std::as_const(payloads))
+                parsed += QJsonDocument::fromJson(payload).isObject();
+            parse = std::min(parse, timer.nsecsElapsed());
+            timer.restart();
+            int read = 0;
+            for (const QJsonObject &object : std::as_const(objects))
+                read += StreamEvent::fromJson(object).delta.has_value();
+            records = std::min(records, timer.nsecsElapsed());
+            if (parsed != eventCount || read != eventCount) {
+                std::fprintf(stderr, "parsed %d, read %d, expected %d\n", parsed, read, eventCount);
+                return 1;
+            }
+        }
+        const auto perEvent = [](qint64 nanoseconds) { return double(nanoseconds) / eventCount / 1000.0; };
+        std::printf("an event: %.2f us in the reader, %.2f us in the floor\n", perEvent(bestReader), perEvent(bestFloor));
+        std::printf("  the floor's own work, in both: parsing the payload with QJsonDocument %.2f us (%.0f%% of the "
+                    "floor)\n",
+                    perEvent(parse), 100.0 * double(parse) / double(bestFloor));
+        std::printf("  the reader beyond the floor: %.2f us, of which reading the parsed payload into an event %.2f us; "
+                    "the rest (libcurl, the line reader, gathering the reply) %.2f us\n",
+                    perEvent(bestReader - bestFloor), perEvent(records), perEvent(bestReader - bestFloor - records));
+    }
     std::printf("ratio stream: %.2f\n", double(bestReader) / double(bestFloor));
 
     // The store keeps its cache under the data root; this run leaves nothing behind.
