@@ -142,8 +142,26 @@ int main(int argc, char **argv)
     client.setEndpoint(server.baseUrl());
     ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench")); });
 
+    // Where an event's time goes. Parsing its payload with QJsonDocument is the floor's own work
+    // and the reader's too; reading the parsed payload into an event record is the reader's alone.
+    // Both are timed apart over the same payloads, in the same rounds as the runs (so that a busy
+    // moment weighs on all alike); the rest of what the reader spends beyond the floor is
+    // libcurl's transport, the line reader and gathering the reply.
+    QList<QByteArray> payloads;
+    payloads.reserve(eventCount);
+    for (const QByteArray &line : body.split('\n')) {
+        if (line.startsWith("data: "))
+            payloads.append(line.sliced(6));
+    }
+    QList<QJsonObject> objects;
+    objects.reserve(payloads.size());
+    for (const QByteArray &payload : std::as_const(payloads))
+        objects.append(QJsonDocument::fromJson(payload).object());
+
     qint64 bestReader = std::numeric_limits<qint64>::max();
     qint64 bestFloor = std::numeric_limits<qint64>::max();
+    qint64 bestParse = std::numeric_limits<qint64>::max();
+    qint64 bestEvents = std::numeric_limits<qint64>::max();
     for (int round = 0; round < rounds; ++round) {
         int readerEvents = 0;
         int floorEvents = 0;
@@ -154,6 +172,21 @@ int main(int argc, char **argv)
                          floorEvents, eventCount);
             return 1;
         }
+        QElapsedTimer timer;
+        timer.start();
+        int parsed = 0;
+        for (const QByteArray &payload : std::as_const(payloads))
+            parsed += QJsonDocument::fromJson(payload).isObject();
+        bestParse = std::min(bestParse, timer.nsecsElapsed());
+        timer.restart();
+        int read = 0;
+        for (const QJsonObject &object : std::as_const(objects))
+            read += StreamEvent::fromJson(object).delta.has_value();
+        bestEvents = std::min(bestEvents, timer.nsecsElapsed());
+        if (parsed != eventCount || read != eventCount) {
+            std::fprintf(stderr, "parsed %d, read %d, expected %d\n", parsed, read, eventCount);
+            return 1;
+        }
     }
 
     const double readerRate = eventCount / (double(bestReader) / 1e9);
@@ -161,49 +194,13 @@ int main(int argc, char **argv)
     std::printf("events: %d (%.1f MiB), best of %d rounds\n", eventCount, body.size() / 1048576.0, rounds);
     std::printf("reader (streamRequest): %.0f events/s\n", readerRate);
     std::printf("floor (socket + QJsonDocument): %.0f events/s\n", floorRate);
-    // Where an event's time goes. Parsing its payload with QJsonDocument is the floor's own work
-    // and the reader's too; reading the parsed payload into an event record is the reader's alone.
-    // Both are timed apart over the same payloads, best of as many rounds; the rest of what the
-    // reader spends beyond the floor is libcurl's transport, the line reader and gathering the reply.
-    {
-        QList<QByteArray> payloads;
-        payloads.reserve(eventCount);
-        for (const QByteArray &line : body.split('\n')) {
-            if (line.startsWith("data: "))
-                payloads.append(line.sliced(6));
-        }
-        QList<QJsonObject> objects;
-        objects.reserve(payloads.size());
-        for (const QByteArray &payload : std::as_const(payloads))
-            objects.append(QJsonDocument::fromJson(payload).object());
-        qint64 parse = std::numeric_limits<qint64>::max();
-        qint64 records = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < rounds; ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            int parsed = 0;
-            for (const QByteArray &payload : std::as_const(payloads))
-                parsed += QJsonDocument::fromJson(payload).isObject();
-            parse = std::min(parse, timer.nsecsElapsed());
-            timer.restart();
-            int read = 0;
-            for (const QJsonObject &object : std::as_const(objects))
-                read += StreamEvent::fromJson(object).delta.has_value();
-            records = std::min(records, timer.nsecsElapsed());
-            if (parsed != eventCount || read != eventCount) {
-                std::fprintf(stderr, "parsed %d, read %d, expected %d\n", parsed, read, eventCount);
-                return 1;
-            }
-        }
-        const auto perEvent = [](qint64 nanoseconds) { return double(nanoseconds) / eventCount / 1000.0; };
-        std::printf("an event: %.2f us in the reader, %.2f us in the floor\n", perEvent(bestReader), perEvent(bestFloor));
-        std::printf("  the floor's own work, in both: parsing the payload with QJsonDocument %.2f us (%.0f%% of the "
-                    "floor)\n",
-                    perEvent(parse), 100.0 * double(parse) / double(bestFloor));
-        std::printf("  the reader beyond the floor: %.2f us, of which reading the parsed payload into an event %.2f us; "
-                    "the rest (libcurl, the line reader, gathering the reply) %.2f us\n",
-                    perEvent(bestReader - bestFloor), perEvent(records), perEvent(bestReader - bestFloor - records));
-    }
+    const auto perEvent = [](qint64 nanoseconds) { return double(nanoseconds) / eventCount / 1000.0; };
+    std::printf("an event: %.2f us in the reader, %.2f us in the floor\n", perEvent(bestReader), perEvent(bestFloor));
+    std::printf("  the floor's own work, in both: parsing the payload with QJsonDocument %.2f us (%.0f%% of the floor)\n",
+                perEvent(bestParse), 100.0 * double(bestParse) / double(bestFloor));
+    std::printf("  the reader beyond the floor: %.2f us, of which reading the parsed payload into an event %.2f us; "
+                "the rest (libcurl, the line reader, gathering the reply) %.2f us\n",
+                perEvent(bestReader - bestFloor), perEvent(bestEvents), perEvent(bestReader - bestFloor - bestEvents));
     std::printf("ratio stream: %.2f\n", double(bestReader) / double(bestFloor));
 
     // The store keeps its cache under the data root; this run leaves nothing behind.
