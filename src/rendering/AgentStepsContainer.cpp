@@ -171,7 +171,8 @@ QRect AgentStepsContainer::shownArea()
         auto *area = qobject_cast<QAbstractScrollArea *>(around);
         if (!area || !area->viewport()->isAncestorOf(this) || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
             continue;
-        // The view scrolls: the rows are made as they come near, and placed again as it moves.
+        // The view scrolls: the rows are made as they come near, and placed again as it moves,
+        // and as the view moves what holds the timeline.
         QScrollBar *bar = area->verticalScrollBar();
         if (m_followed != bar) {
             if (m_followed)
@@ -179,11 +180,29 @@ QRect AgentStepsContainer::shownArea()
             m_followed = bar;
             connect(bar, &QScrollBar::valueChanged, this, &AgentStepsContainer::place);
         }
-        const QWidget *viewport = area->viewport();
+        QWidget *viewport = area->viewport();
+        QList<QPointer<QWidget>> between;
+        for (QWidget *holder = parentWidget(); holder && holder != viewport; holder = holder->parentWidget())
+            between.append(holder);
+        watch(between);
         return QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
     }
     m_followed = nullptr;
+    watch({});
     return QRect(0, 0, width(), std::numeric_limits<int>::max() / 2);
+}
+
+void AgentStepsContainer::watch(const QList<QPointer<QWidget>> &holders)
+{
+    if (holders == m_watched)
+        return;
+    for (const QPointer<QWidget> &holder : std::as_const(m_watched)) {
+        if (holder)
+            holder->removeEventFilter(this);
+    }
+    m_watched = holders;
+    for (const QPointer<QWidget> &holder : std::as_const(m_watched))
+        holder->installEventFilter(this);
 }
 
 void AgentStepsContainer::place()
@@ -235,6 +254,20 @@ bool AgentStepsContainer::event(QEvent *event)
         place();
     }
     return QWidget::event(event);
+}
+
+bool AgentStepsContainer::eventFilter(QObject *watched, QEvent *event)
+{
+    // Something between the timeline and the view moved: what shows of the timeline did.
+    if (event->type() == QEvent::Move)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AgentStepsContainer::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    place();
 }
 
 void AgentStepsContainer::resizeEvent(QResizeEvent *event)

@@ -47,6 +47,8 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -79,11 +81,17 @@ private:
     // The part of the timeline the scrolling view around it shows, with a screen's height more
     // on either side; all of it outside such a view.
     QRect shownArea();
+    // Follows the moves of `holders` (see m_watched), and no longer those of the widgets before.
+    void watch(const QList<QPointer<QWidget>> &holders);
     // Makes the rows near what shows and places every row.
     void place();
 
     std::vector<Row> m_rows;
     QPointer<QScrollBar> m_followed;
+    // The widgets between the timeline and the scrolling view's viewport: the view may move one of
+    // them (a list placing its rows, a row laying out what is above the timeline) without
+    // scrolling, and what shows of the timeline moves with it.
+    QList<QPointer<QWidget>> m_watched;
     // The timeline's heights, forgotten when a row changes.
     mutable Heights m_heights;
     bool m_placing = false;

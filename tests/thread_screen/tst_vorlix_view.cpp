@@ -6,6 +6,8 @@
 #include "ManualClock.h"
 #include "RunTask.h"
 
+#include "rendering/AgentStepItem.h"
+#include "rendering/AgentStepsContainer.h"
 #include "rendering/MarkdownText.h"
 #include "rendering/WorkLogPanel.h"
 #include "thread_screen/AttachFilesSheet.h"
@@ -59,6 +61,7 @@
 #include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QVBoxLayout>
 #include <QImage>
 #include <QScrollBar>
@@ -68,6 +71,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include "PatientWaits.h"
+#include "ScrollBars.h"
 
 using namespace brevanto;
 
@@ -1277,6 +1281,110 @@ private slots:
         // ...yet the row shown before moved down by exactly what was scrolled.
         QCOMPARE(list.rowWidget(QStringLiteral("m150")), shown);
         QCOMPARE(shown->y(), before + 900);
+    }
+
+    // A reply's long work log, opened, at the end of a thread, its steps in many scripts (rows
+    // that stand taller than their guess until they are measured): sent to the list's end by a
+    // fast drag of the bar or by scrollToBottom, every part of the log that shows has its steps'
+    // rows, the last step's among them. The list moved the reply after its log had made its rows
+    // for where the reply stood before, and the log was not told: its end stayed blank.
+    void longWorkLogShowsItsLastStepAtTheListsEnd_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("drag");
+        for (quint32 seed = 1; seed <= 6; ++seed) {
+            QTest::addRow("bar dragged, seed %u", seed) << seed << true;
+            QTest::addRow("scroll to bottom, seed %u", seed) << seed << false;
+        }
+    }
+    void longWorkLogShowsItsLastStepAtTheListsEnd()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(bool, drag);
+        const test::AnimationsOff animationsOff;
+        QRandomGenerator random(seed);
+        const QStringList words{QStringLiteral("build"), QStringLiteral("\u6784\u5efa\u5931\u8d25"),
+                                QStringLiteral("\u30c6\u30b9\u30c8\u3092\u5b9f\u884c"), QStringLiteral("\u0645\u0631\u062d\u0628\u0627"),
+                                QStringLiteral("\u05e9\u05dc\u05d5\u05dd"), QString::fromUtf8("\xF0\x9F\x9A\x80"),
+                                QStringLiteral("\u00e9t\u00e9"), QString::fromUtf8("\xE2\x9C\x85")};
+        const auto mixed = [&](int count) {
+            QString out;
+            for (int k = 0; k < count; ++k)
+                out += words.at(random.bounded(int(words.size()))) + (k % 9 == 8 ? u'\n' : u' ');
+            return out;
+        };
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QList<WorkLogEntry> logs;
+        for (int i = 0; i < 300; ++i) {
+            const WorkLogType type = i % 3 == 0 ? WorkLogType::toolCall
+                : i % 3 == 1                    ? WorkLogType::toolResult
+                                                : WorkLogType::reasoning;
+            logs.append(WorkLogEntry::make(type, type == WorkLogType::reasoning
+                                                     ? QStringLiteral("step %1: ").arg(i) + mixed(random.bounded(80))
+                                                     : QStringLiteral("%1 ").arg(i) + mixed(1 + random.bounded(8))));
+        }
+        QList<MessageListView::Row> rows;
+        for (int i = 0; i < 20; ++i) {
+            MessageListView::Row row;
+            row.id = QStringLiteral("m%1").arg(i);
+            row.bubble.message.role = i % 2 ? ChatMessage::MessageRole::assistant : ChatMessage::MessageRole::user;
+            row.bubble.message.content = mixed(5 + random.bounded(60));
+            rows.append(row);
+        }
+        MessageListView::Row reply;
+        reply.id = QStringLiteral("reply");
+        reply.bubble.message.role = ChatMessage::MessageRole::assistant;
+        reply.bubble.message.content = QStringLiteral("Done.");
+        reply.bubble.workLogs = logs;
+        rows.append(reply);
+        list.setRows(rows);
+        // The reply's log opened where the thread ends: it unfolds below its header, taller than
+        // the list.
+        list.scrollToBottom(QStringLiteral("reply"));
+        QCoreApplication::processEvents();
+        MessageBubble *bubble = list.bubble(QStringLiteral("reply"));
+        QVERIFY(bubble && bubble->workLogPanel());
+        QTest::mouseClick(bubble->workLogPanel()->header(), Qt::LeftButton);
+        QPointer<AgentStepsContainer> steps = bubble->workLogPanel()->stepsContainer();
+        QTRY_VERIFY(steps && steps->isVisible());
+        QScrollBar *bar = list.verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+
+        if (drag) {
+            // The handle taken and pulled past the bar's end in one move of the hand.
+            QPoint at = test::handleOf(bar);
+            QTest::mousePress(bar, Qt::LeftButton, {}, at);
+            at.ry() = bar->height() + 20;
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, at);
+        } else {
+            list.scrollToBottom(QStringLiteral("reply"));
+        }
+        // What is wrong with the part of the log that shows, once the list has settled.
+        const auto shownWrong = [&]() -> QString {
+            if (bar->value() != bar->maximum())
+                return QStringLiteral("the list is at %1 of %2").arg(bar->value()).arg(bar->maximum());
+            if (!steps)
+                return QStringLiteral("the reply's log went");
+            const QRect shown = steps->visibleRegion().boundingRect();
+            const QList<AgentStepItem *> made = steps->items();
+            for (int y = shown.top(); y <= shown.bottom(); y += 4) {
+                const bool covered = std::any_of(made.cbegin(), made.cend(), [y](AgentStepItem *row) {
+                    return row->geometry().top() - 8 <= y && y <= row->geometry().bottom() + 8;
+                });
+                if (!covered)
+                    return QStringLiteral("the log shows blank at %1 of %2 (%3 rows made)").arg(y).arg(steps->height()).arg(made.size());
+            }
+            if (made.isEmpty() || made.constLast()->log().id != logs.constLast().id
+                || made.constLast()->visibleRegion().isEmpty())
+                return QStringLiteral("the last step does not show");
+            return {};
+        };
+        QTRY_VERIFY2(shownWrong().isEmpty(), qPrintable(shownWrong()));
     }
 };
 
