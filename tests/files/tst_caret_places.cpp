@@ -211,6 +211,8 @@ private Q_SLOTS:
             {"Hindi and emoji", QStringLiteral("क 👨‍👩‍👧 भारत 👍🏽")},
             {"Thai and emoji", QStringLiteral("น้ำใจ 👩🏽‍💻 สวัสดี 👍🏿 ครับ")},
             {"flags after a Hindi letter", QStringLiteral("क🇮🇳🇯🇵🇺🇸 नमस्ते")},
+            // One character by the rules that no font draws as one picture: two thumbs side by side.
+            {"joined emoji drawn apart after a Hindi letter", QStringLiteral("क 👍‍👍 👍🏽‍👍🏿 भा")},
             {"Latin with marks", QStringLiteral("Cafe\u0301 naïve x\u0323\u0302 👍 ok")},
         };
 
