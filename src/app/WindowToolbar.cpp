@@ -9,6 +9,7 @@
 #include "platform/ui/BackKeys.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabOrder.h"
+#include "platform/ui/WatchedWidget.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NameFit.h"
@@ -162,7 +163,7 @@ bool WindowToolbar::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (type != QEvent::Resize && type != QEvent::Show && type != QEvent::Hide)
         return false;
-    auto *sidebar = qobject_cast<ProfileSidebarContent *>(watched);
+    auto *sidebar = qobject_cast<ProfileSidebarContent *>(watchedWidget(watched));
     if (!sidebar || !sidebar->isSelectionMode() || sidebar->window() != window() || window() == this)
         return false;
     // The column's trailing edge in the window, or nothing while the column is hidden.

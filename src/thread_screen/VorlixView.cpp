@@ -23,6 +23,7 @@
 #include "platform/ui/TabOrder.h"
 #include "platform/ui/KeyboardCover.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/WatchedWidget.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -251,7 +252,7 @@ bool VorlixView::eventFilter(QObject *watched, QEvent *event)
         fitComposerHolder();
     if (m_watchingSwipes
         && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)) {
-        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *widget = watchedWidget(watched);
         // Only presses on the composer and thread count, not those on the profile panel.
         if (widget && (widget == m_mainPage || m_mainPage->isAncestorOf(widget)))
             trackSwipe(event);

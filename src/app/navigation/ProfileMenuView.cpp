@@ -14,6 +14,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BackKeys.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/WatchedWidget.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NavigationStack.h"
 
@@ -263,7 +264,7 @@ Screen *ProfileMenuView::withBackBar(Screen *section)
 
 bool ProfileMenuView::eventFilter(QObject *watched, QEvent *event)
 {
-    auto *widget = qobject_cast<QWidget *>(watched);
+    QWidget *widget = watchedWidget(watched);
     if (!widget || !(widget == this || isAncestorOf(widget)))
         return false;
     switch (event->type()) {

@@ -1,6 +1,7 @@
 #include "BackKeys.h"
 
 #include "PopupGuard.h"
+#include "WatchedWidget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -109,12 +110,12 @@ QAbstractButton *BackKeys::currentBackControl(QWidget *window)
 
 bool BackKeys::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    QWidget *widget = event->type() == QEvent::KeyPress ? watchedWidget(watched) : nullptr;
+    if (!widget)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     if (!isBackKey(*key))
         return false;
-    auto *widget = static_cast<QWidget *>(watched);
     // Escape reaches the window itself only when no control in it took the key on its way up.
     if (key->key() == Qt::Key_Escape)
         return widget == m_window && goBack(event);

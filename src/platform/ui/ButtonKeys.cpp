@@ -1,5 +1,7 @@
 #include "ButtonKeys.h"
 
+#include "WatchedWidget.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -43,7 +45,7 @@ bool ButtonKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return false;
-    auto *button = qobject_cast<QAbstractButton *>(watched);
+    auto *button = qobject_cast<QAbstractButton *>(watchedWidget(watched));
     if (!presses(button, *static_cast<QKeyEvent *>(event)))
         return false;
     button->click();

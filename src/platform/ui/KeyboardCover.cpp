@@ -1,6 +1,7 @@
 #include "KeyboardCover.h"
 
 #include "TabStops.h"
+#include "WatchedWidget.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -30,7 +31,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+        if (event->type() == QEvent::FocusIn && watchedWidget(watched))
             reason = static_cast<QFocusEvent *>(event)->reason();
         return false;
     }

@@ -1,6 +1,7 @@
 #include "Overlay.h"
 
 #include "TabStops.h"
+#include "WatchedWidget.h"
 
 #include "Screen.h"
 
@@ -54,8 +55,8 @@ protected:
             for (QObject *place : action->associatedObjects())
                 if (auto *widget = qobject_cast<QWidget *>(place))
                     owners << widget;
-        } else if (watched->isWidgetType()) {
-            owners << static_cast<QWidget *>(watched);
+        } else if (QWidget *widget = watchedWidget(watched)) {
+            owners << widget;
         }
         if (owners.isEmpty())
             return false;

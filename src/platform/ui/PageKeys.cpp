@@ -1,6 +1,7 @@
 #include "PageKeys.h"
 
 #include "KeyboardCover.h"
+#include "WatchedWidget.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -89,11 +90,11 @@ QScrollArea *PageKeys::pageFor(QWidget *focus, QWidget *window)
 
 bool PageKeys::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+    QWidget *control = event->type() == QEvent::FocusIn ? watchedWidget(watched) : nullptr;
+    if (control) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::OtherFocusReason
             || reason == Qt::ShortcutFocusReason) {
-            auto *control = static_cast<QWidget *>(watched);
             // Every page around the control, from the inside out, shows it.
             QWidget *inner = control;
             for (QWidget *widget = control->parentWidget(); widget && !widget->isWindow(); widget = widget->parentWidget()) {
@@ -106,9 +107,9 @@ bool PageKeys::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    QWidget *receiver = event->type() == QEvent::KeyPress ? watchedWidget(watched) : nullptr;
+    if (!receiver)
         return false;
-    auto *receiver = static_cast<QWidget *>(watched);
     QWidget *focus = QApplication::focusWidget();
     // Once per key: where the key was sent first (the keyboard's widget, or the window with the
     // keyboard on nothing), not again as it climbs to the parents.

@@ -1,5 +1,7 @@
 #include "PlainToolTips.h"
 
+#include "WatchedWidget.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QTextDocument>
@@ -22,9 +24,9 @@ QString PlainToolTips::shown(const QString &text)
 
 bool PlainToolTips::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+    QWidget *widget = event->type() == QEvent::ToolTip ? watchedWidget(watched) : nullptr;
+    if (!widget)
         return false;
-    auto *widget = static_cast<QWidget *>(watched);
     const QString text = widget->toolTip();
     // Widgets that draw tooltips of their own (item views, text views) keep their way.
     if (text.isEmpty())

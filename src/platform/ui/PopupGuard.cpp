@@ -1,5 +1,7 @@
 #include "PopupGuard.h"
 
+#include "WatchedWidget.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -76,9 +78,9 @@ bool PopupGuard::eventFilter(QObject *watched, QEvent *event)
         return isEscape(event);
     case QEvent::Resize:
     case QEvent::Move: {
-        if (!watched->isWidgetType())
+        QWidget *widget = watchedWidget(watched);
+        if (!widget)
             return false;
-        auto *widget = static_cast<QWidget *>(watched);
         const Qt::WindowType type = widget->windowType();
         if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && widget->isVisible())
             closePopupsOf(widget);

@@ -1,5 +1,7 @@
 #include "SidewaysScrollArea.h"
 
+#include "WatchedWidget.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QPointer>
@@ -31,7 +33,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+        if (event->type() != QEvent::FocusIn)
+            return false;
+        QWidget *focused = watchedWidget(watched);
+        if (!focused)
             return false;
         switch (static_cast<QFocusEvent *>(event)->reason()) {
         case Qt::TabFocusReason:
@@ -41,7 +46,6 @@ protected:
         default:
             return false;
         }
-        auto *focused = static_cast<QWidget *>(watched);
         for (QWidget *around = focused->parentWidget(); around; around = around->parentWidget()) {
             auto *strip = qobject_cast<SidewaysScrollArea *>(around);
             if (strip && strip->widget() && strip->widget()->isAncestorOf(focused))

@@ -1,5 +1,7 @@
 #include "TabOrder.h"
 
+#include "WatchedWidget.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -122,13 +124,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        QWidget *receiver = event->type() == QEvent::KeyPress ? watchedWidget(watched) : nullptr;
+        if (!receiver)
             return false;
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key != Qt::Key_Tab && key != Qt::Key_Backtab)
             return false;
         // Once per key, where it arrives: it goes on from there to the parents.
-        auto *receiver = static_cast<QWidget *>(watched);
         QWidget *focus = QApplication::focusWidget();
         if (focus ? receiver != focus : !receiver->isWindow())
             return false;
