@@ -1349,10 +1349,13 @@ private Q_SLOTS:
             return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
         };
         const auto item = [&](const QJsonObject &item) { return event({{"type", "response.item.completed"}, {"item", item}}); };
+        // Reset once the reply shows: a reset that came before the client read the text would
+        // be a refused send, which no read-back follows.
         peer.enqueue("POST", "/v1/threads/t_race/messages",
                      test::ScriptedAnswer(200)
                          .header("Content-Type", "text/event-stream")
                          .chunk(item({{"type", "text"}, {"content", "The first part"}}))
+                         .pause()
                          .reset());
         const QJsonArray held{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "First part"}},
                               QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The first part"}},
@@ -1379,6 +1382,9 @@ private Q_SLOTS:
                                          {"response", QJsonObject{{"content", "Both parts are done."}}}})));
 
         send(view, QStringLiteral("First part"));
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part"));
+        peer.resume();
         // Cut: the read-back is on its way and held.
         QVERIFY(peer.waitForPause());
         QTRY_VERIFY(view.errorBanner()->isVisible());
@@ -1466,8 +1472,9 @@ private Q_SLOTS:
         else if (end == "completed")
             first += event({{"type", "stream.completed"}, {"run", QJsonObject{{"id", "run_1"}, {"status", "completed"}}}});
         test::ScriptedAnswer firstStream = test::ScriptedAnswer(200).header("Content-Type", "text/event-stream").chunk(first);
+        // Reset once the reply shows (a reset before the client read it would refuse the send).
         if (end == "reset")
-            firstStream.reset();
+            firstStream.pause().reset();
         peer.enqueue("POST", "/v1/threads/t_late/messages", firstStream);
         // Its read-back: the messages at once, the log held until the next task has completed.
         peer.enqueue("GET", "/v1/threads/t_late/messages", list(readBack));
@@ -1494,6 +1501,11 @@ private Q_SLOTS:
         QTRY_COMPARE(threads.currentWorkLogs().size(), 1);
 
         send(view, QStringLiteral("First follow-up"));
+        if (end == "reset") {
+            QVERIFY(peer.waitForPause());
+            QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Partly done."));
+            peer.resume();
+        }
         QVERIFY(peer.waitForPause(std::chrono::seconds(30)));
         QTRY_VERIFY(!threads.isStreaming());
         // The read-back's messages are in: the service's ids.

@@ -909,10 +909,13 @@ private Q_SLOTS:
             answer = ScriptedAnswer::json(200, QJsonObject{{"error", "busy"}});
         else if (!nothingShown)
             answer.chunk(events);
+        // A connection that fails after the text does so once the client has read it: closed or
+        // reset before that, the text may never reach it, and the send counts as refused.
+        const bool failsAfterText = end == "drop" || end == "reset";
         if (end == "drop")
-            answer.drop();
+            answer.pause().drop();
         else if (end == "reset")
-            answer.reset();
+            answer.pause().reset();
         else if (end == "stall")
             answer.hang();
         if (end == "stall")
@@ -920,7 +923,13 @@ private Q_SLOTS:
         const auto restore = qScopeGuard(
             [] { APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, APIClient::defaultExchangeTimeout); });
         server->enqueue("POST", threadsPath("/thr_1/messages"), answer);
-        const auto ended = detail::runToEnd(store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go")), 20s);
+        QCoro::Task<std::optional<QString>> sending = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go"));
+        if (failsAfterText) {
+            QVERIFY(server->waitForPause());
+            QTRY_COMPARE(store.streamingContent(), QStringLiteral("The first part"));
+            server->resume();
+        }
+        const auto ended = detail::runToEnd(std::move(sending), 20s);
         QString said;
         try {
             if (ended->error)
