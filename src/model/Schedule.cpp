@@ -200,14 +200,22 @@ ScheduleResponse ScheduleResponse::fromJson(const QJsonValue &value, const QStri
 
 QString describeCron(const QString &expression)
 {
-    const QStringList pieces = expression.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (pieces.size() < 5)
+    // Only the first five pieces are read: what follows them never changes the description, so
+    // the rest of a long expression (a million pieces) is not split, copied or looked at.
+    QStringView pieces[5];
+    qsizetype count = 0;
+    for (const QStringView piece : QStringView(expression).tokenize(u' ', Qt::SkipEmptyParts)) {
+        pieces[count++] = piece;
+        if (count == 5)
+            break;
+    }
+    if (count < 5)
         return expression;
-    const QString &minute = pieces[0];
-    const QString &hour = pieces[1];
-    const QString &dayOfMonth = pieces[2];
-    const QString &month = pieces[3];
-    const QString &dayOfWeek = pieces[4];
+    const QString minute = pieces[0].toString();
+    const QString hour = pieces[1].toString();
+    const QStringView dayOfMonth = pieces[2];
+    const QStringView month = pieces[3];
+    const QStringView dayOfWeek = pieces[4];
 
     if (hour.startsWith(u"*/"))
         return QStringLiteral("Every ") + hour.mid(2) + QStringLiteral(" hours");

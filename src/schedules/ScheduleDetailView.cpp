@@ -9,6 +9,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MenuButton.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
@@ -222,7 +223,16 @@ void ScheduleDetailView::renderCard(QVBoxLayout *cardLayout, const QList<Schedul
         row->setContentsMargins(16, 14, 16, 14);
         row->addWidget(text(rows.at(i).label, 15, QFont::Normal, "secondary", line));
         row->addStretch();
-        QLabel *value = text(rows.at(i).value, 15, QFont::Normal, "primary", line);
+        // One line: a long value (a pattern of many fields, a long name) ends in "…" where the
+        // row ends, its whole text the tooltip, and costs what shows; laid out whole it widened
+        // the card past the page and held the window for as long as the text was long.
+        auto *value = new OneLineLabel(line);
+        value->setFont(Fonts::system(15));
+        value->setProperty("textRole", QStringLiteral("primary"));
+        value->setText(rows.at(i).value);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        value->setToolTipWhenCut(true);
         if (rows.at(i).valueColor.isValid())
             setTextColor(value, rows.at(i).valueColor);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);

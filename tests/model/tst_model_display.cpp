@@ -63,6 +63,13 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << "";
         QTest::newRow("tab is not a separator") << "0\t9 * * * *" << "Every day at *:0\t9";
         QTest::newRow("monthly needs every month") << "0 9 1 6 *" << "0 9 1 6 *";
+        QTest::newRow("only spaces") << "     " << "     ";
+        const QString manyPieces = QStringLiteral("7 ").repeated(100000);
+        QTest::newRow("many pieces after the fifth") << "0 9 * * * " + manyPieces << "Every day at 9:00 AM";
+        QTest::newRow("many pieces, hour step") << "0 */2 " + manyPieces << "Every 2 hours";
+        QTest::newRow("many pieces, unchanged") << "0 9 * * 2 " + manyPieces << "0 9 * * 2 " + manyPieces;
+        QTest::newRow("many pieces, fifth far out") << "0 9" + QString(50000, u' ') + "* * *  " + manyPieces
+                                                    << "Every day at 9:00 AM";
     }
     void describeCron()
     {

@@ -8,6 +8,9 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/NamePicker.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/OneLineLabel.h"
+#include "platform/ui/PlainToolTips.h"
+#include "platform/Text.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
 #include "Screenshot.h"
@@ -529,6 +532,86 @@ private Q_SLOTS:
         QTRY_VERIFY(findBox(title));
         QCOMPARE(findBox(title)->informativeText(), QStringLiteral("The service said “a run is under way”."));
         QCOMPARE(store.schedules().size(), way == QLatin1String("select delete") || way == QLatin1String("options delete") ? 2 : 1);
+    }
+
+    // A detail row keeps its value to one line in the row, however long: a pattern of many fields
+    // or a long name ends in "…" at the card's edge with its whole text as the tooltip, the page
+    // stays as wide as the window, and the short values beside it show whole without one.
+    void detailRowsKeepLongValuesToTheirLine_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shortRowValue");
+        const QString fields = QStringLiteral("0 9 * * 1 ") + QStringLiteral("5 ").repeated(4000);
+        QTest::newRow("pattern of many fields") << "cronExpression" << fields << "Sandbox";
+        QTest::newRow("pattern of one long field") << "cronExpression" << "0 9 * * " + QString(20000, u'1') << "Sandbox";
+        QTest::newRow("long environment name")
+            << "environmentName" << QStringLiteral("Staging cluster for the data team ").repeated(40) << "0 9 * * 1-5";
+        QTest::newRow("long agent name") << "agentName" << QStringLiteral("Nightly reviewer ").repeated(60) << "Sandbox";
+        QTest::newRow("right-to-left environment name")
+            << "environmentName" << QStringLiteral("סביבת בדיקות של צוות הנתונים ").repeated(40) << "0 9 * * 1-5";
+    }
+
+    void detailRowsKeepLongValuesToTheirLine()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, shortRowValue);
+        SchedulesManager store;
+        QJsonObject record = scheduleJson("a", "Standup notes", true);
+        record.insert("environmentName", "Sandbox");
+        record.insert(field, value);
+        QWidget window;
+        window.resize(700, 800);
+        auto *detail = new ScheduleDetailView(Schedule::fromJson(record), store, &window);
+        detail->resize(700, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto *scroll = detail->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                     qPrintable(QStringLiteral("a page %1 px wide in a window of %2 px")
+                                    .arg(scroll->widget()->width())
+                                    .arg(scroll->viewport()->width())));
+        const auto valueLabel = [&](const QString &whole) -> QLabel * {
+            for (auto *label : detail->findChildren<OneLineLabel *>())
+                if (label->text() == whole)
+                    return label;
+            return nullptr;
+        };
+        OneLineLabel *cut = static_cast<OneLineLabel *>(valueLabel(value));
+        QVERIFY(cut);
+        QVERIFY(cut->isVisible());
+        QVERIFY2(cut->shownText().endsWith(u'\u2026'), qPrintable(cut->shownText().left(80)));
+        QVERIFY(value.startsWith(cut->shownText().chopped(1).trimmed()));
+        // Within its card, which stays within the page.
+        QWidget *card = cut->parentWidget()->parentWidget();
+        const QRect inCard(cut->mapTo(card, QPoint()), cut->size());
+        QVERIFY2(QRect(QPoint(), card->size()).contains(inCard), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5")
+                                                                                .arg(inCard.x()).arg(inCard.y())
+                                                                                .arg(inCard.width()).arg(inCard.height())
+                                                                                .arg(card->width())));
+        QVERIFY(card->mapTo(scroll->viewport(), QPoint(card->width(), 0)).x() <= scroll->viewport()->width());
+        QCOMPARE(cut->height(), cut->fontMetrics().height());
+
+        // Its tooltip, as a person hovers it: the whole value, as written.
+        const QPoint over = cut->rect().center();
+        QHelpEvent help(QEvent::ToolTip, over, cut->mapToGlobal(over));
+        QApplication::sendEvent(cut, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText().simplified(), text::shortened(value, PlainToolTips::longestText).simplified());
+        QToolTip::hideText();
+
+        // A short value beside it shows whole, at the row's trailing end, with no tooltip.
+        auto *whole = static_cast<OneLineLabel *>(valueLabel(shortRowValue));
+        QVERIFY(whole);
+        QCOMPARE(whole->shownText(), shortRowValue);
+        QVERIFY(whole->toolTip().isEmpty());
+        QWidget *wholeCard = whole->parentWidget()->parentWidget();
+        QVERIFY(whole->mapTo(wholeCard, QPoint(whole->width(), 0)).x() >= wholeCard->width() - 16 - 1);
     }
 
     // Renamed through Edit from the list's options: the toolbar's title follows the new name.

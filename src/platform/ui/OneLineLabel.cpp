@@ -17,8 +17,22 @@ OneLineLabel::OneLineLabel(QWidget *parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 }
 
+namespace {
+
+// A line feed, vertical tab, form feed or carriage return (U+000A to U+000D), a next line
+// (U+0085), a line or a paragraph separator (U+2028, U+2029).
+bool isLineBreak(char16_t c)
+{
+    return char16_t(c - u'\n') <= 3 || c == 0x0085 || (c & 0xFFFE) == 0x2028;
+}
+
+} // namespace
+
 QString OneLineLabel::flattened(const QString &text)
 {
+    // A text on one line already (almost every one) is kept as it is, shared, not copied.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isLineBreak(c.unicode()); }))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -80,11 +94,19 @@ void OneLineLabel::changeEvent(QEvent *event)
         elide();
 }
 
+void OneLineLabel::setToolTipWhenCut(bool on)
+{
+    m_toolTipWhenCut = on;
+    elide();
+}
+
 void OneLineLabel::elide()
 {
     const QString shown = NameFit::shortened(m_text, font(), contentsRect().width());
     if (shown != QLabel::text())
         QLabel::setText(shown);
+    if (m_toolTipWhenCut)
+        setToolTip(shown == m_text ? QString() : m_text);
 }
 
 } // namespace brevanto

@@ -19,6 +19,10 @@ public:
     // What the label draws now: the text, or its start with "…".
     QString shownText() const { return QLabel::text(); }
 
+    // Whether the whole text is the label's tooltip while the label shows only its start (off by
+    // default: most rows carry the whole text elsewhere).
+    void setToolTipWhenCut(bool on);
+
     // `text` on one line: each line break (CR LF counting as one) becomes a space.
     static QString flattened(const QString &text);
 
@@ -33,6 +37,7 @@ private:
     void elide();
 
     QString m_text;
+    bool m_toolTipWhenCut = false;
 };
 
 } // namespace brevanto

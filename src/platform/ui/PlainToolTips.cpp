@@ -2,6 +2,8 @@
 
 #include "WatchedWidget.h"
 
+#include "platform/Text.h"
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QTextDocument>
@@ -19,7 +21,7 @@ void PlainToolTips::install(QApplication &app)
 
 QString PlainToolTips::shown(const QString &text)
 {
-    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+    return Qt::convertFromPlainText(text::shortened(text, longestText), Qt::WhiteSpaceNormal);
 }
 
 bool PlainToolTips::eventFilter(QObject *watched, QEvent *event)

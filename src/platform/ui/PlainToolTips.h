@@ -14,7 +14,11 @@ class PlainToolTips : public QObject {
     Q_OBJECT
 public:
     static void install(QApplication &app);
-    // The rich text that shows `text` exactly as written (wrapped at spaces, lines kept).
+    // The most characters a tooltip shows: a screenful. A longer text (a pattern or a name of a
+    // megabyte, cut in its row) shows its start and "…", and costs what that start does.
+    static constexpr qsizetype longestText = 2000;
+    // The rich text that shows `text` exactly as written (wrapped at spaces, lines kept), up to
+    // `longestText` characters.
     static QString shown(const QString &text);
 
 protected:
