@@ -2,11 +2,23 @@
 // pointed at the workspace, then the dark style) on hostile pages of 1 MB against ten times the
 // same work on 100 KB of the same shape, for the worst of the hostile shapes. Linear work gives
 // 1. Hostile shapes: an href whose value repeats ".css" and never closes; a page of nothing but
-// images with relative sources; a page of nothing but head tags; attribute names without
+// images with relative sources; a page of nothing but head tags; pages of addresses full of dot
+// segments, and single addresses of hundreds of thousands of them; attribute names without
 // values. An ordinary page is measured alongside, for reference only.
+// Then the pages of dot segments at 1 MB and 4 MB, each size in a fresh process: "ratio html
+// rewrite fresh growth 4 MB/1 MB" (the 4 MB time over four times the 1 MB time; the goal is at
+// most 1.5) and "ratio html rewrite memory a page byte" (what the rewrite of a single address
+// of 4 MB holds at its peak beyond the page itself, over the page's bytes; a walk that keeps its
+// segments as views into the page holds little: the goal is at most 2).
+//
+// Run with "--shape NAME --megabytes N" it rewrites one page of that shape once and prints
+// "<nanoseconds> <peak kilobytes>" (the parent's way of starting each size afresh).
 #include "files/HtmlPreviewText.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QString>
 
 #include <algorithm>
@@ -28,6 +40,20 @@ QString repeatTo(const QString &head, const QString &unit, qsizetype size)
 }
 
 qsizetype sink = 0;
+
+// The most memory this program has held since it started: the high-water mark of its own memory
+// map (the resource usage's peak would count the parent's size, which it had before the exec).
+long long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
 
 void rewrite(const QString &page)
 {
@@ -59,8 +85,9 @@ std::pair<double, double> timesOf(const QString &small, const QString &large)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     struct Shape {
         const char *name;
         std::function<QString(qsizetype)> make;
@@ -86,6 +113,29 @@ int main()
          },
          false},
     };
+    const QStringList arguments = app.arguments();
+    const auto shapeNamed = [&](const QString &name) -> const Shape * {
+        for (const Shape &shape : shapes)
+            if (name == QLatin1String(shape.name))
+                return &shape;
+        return nullptr;
+    };
+    // "--shape NAME --megabytes N": one rewrite of that page, once, in this fresh process; prints
+    // "<nanoseconds> <peak kilobytes>".
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--shape")); at >= 0) {
+        const Shape *shape = shapeNamed(arguments.value(at + 1));
+        const double megabytes = arguments.value(arguments.indexOf(QStringLiteral("--megabytes")) + 1).toDouble();
+        if (!shape)
+            return 1;
+        const QString page = shape->make(qsizetype(megabytes * 1024 * 1024));
+        QElapsedTimer timer;
+        timer.start();
+        rewrite(page);
+        const double nanoseconds = double(timer.nsecsElapsed());
+        std::printf("%.0f %lld\n", nanoseconds, peakKilobytes());
+        return 0;
+    }
+
     double worst = 0;
     for (const Shape &shape : shapes) {
         const auto [small, large] = timesOf(shape.make(100000), shape.make(1000000));
@@ -96,5 +146,53 @@ int main()
             worst = std::max(worst, growth);
     }
     std::printf("ratio html rewrite growth: %.2f\n", worst);
+    std::fflush(stdout);
+
+    // The pages of dot segments at 1 MB and at 4 MB of text, each in a process of its own started
+    // afresh (three times, the sizes in turn; the best time and the largest peak count): the growth
+    // of the time, and for a page of one address (whose rewrite is short) the memory the rewrite
+    // takes beyond the process with an empty page and the page's own two bytes a character, over
+    // the page's bytes.
+    const auto run = [&](const char *shape, double megabytes) -> std::pair<double, double> {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--shape"), QLatin1String(shape), QStringLiteral("--megabytes"),
+                     QString::number(megabytes)});
+        child.waitForFinished(600000);
+        const QStringList numbers = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(u' ');
+        if (numbers.size() < 2)
+            return {1e300, 1e300};
+        return {numbers.at(0).toDouble(), numbers.at(1).toDouble() * 1024};
+    };
+    double empty = 1e300;
+    for (int round = 0; round < 3; ++round)
+        empty = std::min(empty, run("one address of climbs", 0).second);
+    double worstFresh = 0;
+    double worstMemory = 0;
+    for (const char *shape : {"dot-segment addresses", "one address of dot segments", "one address of climbs"}) {
+        const bool oneAddress = QLatin1String(shape).startsWith(QLatin1String("one address"));
+        double small = 1e300;
+        double large = 1e300;
+        double peak = 0;
+        for (int round = 0; round < 3; ++round) {
+            small = std::min(small, run(shape, 1).first);
+            const auto [time, bytes] = run(shape, 4);
+            large = std::min(large, time);
+            peak = std::max(peak, bytes);
+        }
+        const double growth = large / (4 * small);
+        std::printf("html rewrite %s, fresh processes: 1 MB %.2f ms, 4 MB %.2f ms, growth %.2f; 4 MB peak %.0f MB",
+                    shape, small / 1e6, large / 1e6, growth, peak / 1048576);
+        worstFresh = std::max(worstFresh, growth);
+        if (oneAddress) {
+            const double pageBytes = 2.0 * 4 * 1024 * 1024;
+            const double memory = std::max(0.0, peak - empty - pageBytes) / pageBytes;
+            std::printf(", %.2f bytes beyond the page a byte of it", memory);
+            worstMemory = std::max(worstMemory, memory);
+        }
+        std::printf("\n");
+    }
+    std::printf("ratio html rewrite fresh growth 4 MB/1 MB: %.2f\n", worstFresh);
+    std::printf("ratio html rewrite memory a page byte: %.2f\n", worstMemory);
     return sink == 0 ? 1 : 0;
 }

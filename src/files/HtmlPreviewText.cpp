@@ -1,5 +1,7 @@
 #include "HtmlPreviewText.h"
 
+#include "platform/PathSegments.h"
+
 #include <QList>
 #include <QUrl>
 
@@ -15,29 +17,37 @@ QString environmentFileUrl(const QString &workspacePath)
     return QStringLiteral("env-file:///") + QString::fromLatin1(QUrl::toPercentEncoding(workspacePath, "/"));
 }
 
-QString resolveRelativePath(const QString &reference, const std::optional<QString> &basePath)
+namespace {
+
+// `reference` walked from the page's folder `base` (already walked; "/x" starts from the root
+// instead), then joined without a leading "workspace/". `kept` is the caller's, reused.
+QString resolvedFrom(QStringView reference, const std::vector<QStringView> &base, std::vector<QStringView> &kept)
 {
     // The segments are walked as a browser walks them: the scheme handler refuses an address
     // that still holds "." or "..", and a climb past the workspace root stops at the root.
-    QStringList list;
-    const auto walk = [&list](const QString &path) {
-        for (const QString &segment : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            if (segment == QLatin1String("..")) {
-                if (!list.isEmpty())
-                    list.removeLast();
-            } else if (segment != QLatin1String(".")) {
-                list.append(segment);
-            }
-        }
-    };
-    // A reference from the root starts there; any other from the page's folder.
-    if (!reference.startsWith(QLatin1Char('/')))
-        walk(basePath.value_or(QString()));
-    walk(reference);
-    QString result = list.join(QLatin1Char('/'));
-    if (result.startsWith(QLatin1String("workspace/")))
-        result.remove(0, 10);
-    return result;
+    if (reference.startsWith(u'/'))
+        kept.clear();
+    else
+        kept.assign(base.begin(), base.end());
+    pathSegments::walk(reference, kept, pathSegments::AboveRoot::stays);
+    const bool underWorkspace = kept.size() > 1 && kept.front() == u"workspace";
+    return pathSegments::joined(kept, underWorkspace ? 1 : 0);
+}
+
+std::vector<QStringView> walkedBase(const std::optional<QString> &basePath)
+{
+    std::vector<QStringView> base;
+    if (basePath)
+        pathSegments::walk(*basePath, base, pathSegments::AboveRoot::stays);
+    return base;
+}
+
+} // namespace
+
+QString resolveRelativePath(const QString &reference, const std::optional<QString> &basePath)
+{
+    std::vector<QStringView> kept;
+    return resolvedFrom(reference, walkedBase(basePath), kept);
 }
 
 namespace {
@@ -79,7 +89,7 @@ public:
     ResourceRewriter(const QString &html, const std::optional<QString> &basePath)
         : m_page(html)
         , m_html(html)
-        , m_basePath(basePath)
+        , m_base(walkedBase(basePath))
     {
     }
 
@@ -150,8 +160,8 @@ private:
                 return -1;
             referenceEnd = valueStart + css + 4;
         }
-        const QString reference = m_html.sliced(valueStart, referenceEnd - valueStart).toString();
-        const QString url = environmentFileUrl(resolveRelativePath(reference, m_basePath));
+        const QStringView reference = m_html.sliced(valueStart, referenceEnd - valueStart);
+        const QString url = environmentFileUrl(resolvedFrom(reference, m_base, m_kept));
         // The page is written into one string that doubles what it holds when it must grow: a
         // page of many short references, each longer once rewritten, grew through more copies
         // into fresh memory than the page's length asks for, a cost that rose faster than the page.
@@ -166,7 +176,10 @@ private:
 
     const QString &m_page;
     QStringView m_html;
-    const std::optional<QString> &m_basePath;
+    // The page's folder, walked once for every reference.
+    const std::vector<QStringView> m_base;
+    // The segments of the reference being resolved, one list for all of them.
+    std::vector<QStringView> m_kept;
     qsizetype m_runStart = -1;
     qsizetype m_runEnd = -1;
 };

@@ -14,10 +14,21 @@ QString encode(const QString &text, const QByteArray &keep)
     return QString::fromLatin1(text.toUtf8().toPercentEncoding(keep));
 }
 
-bool isDotSegment(QString segment)
+// "." or "..", each dot written as itself or as "%2e" in either case.
+bool isDotSegment(QStringView segment)
 {
-    segment.replace(QLatin1String("%2e"), QLatin1String("."), Qt::CaseInsensitive);
-    return segment == QLatin1String(".") || segment == QLatin1String("..");
+    int dots = 0;
+    for (qsizetype at = 0; at < segment.size(); ++dots) {
+        if (dots == 2)
+            return false;
+        if (segment.at(at) == u'.')
+            at += 1;
+        else if (segment.sliced(at).startsWith(u"%2e", Qt::CaseInsensitive))
+            at += 3;
+        else
+            return false;
+    }
+    return dots > 0;
 }
 
 } // namespace
@@ -43,9 +54,15 @@ QString UrlEncoding::queryValue(const QString &text)
 
 bool UrlEncoding::hasDotSegment(const QString &path)
 {
-    const QString pathPart = path.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('#'), 0, 0);
-    const QStringList segments = pathPart.split(QLatin1Char('/'));
-    for (const QString &segment : segments) {
+    // The path part, up to the query or the fragment, read segment by segment in place.
+    QStringView pathPart(path);
+    for (qsizetype at = 0; at < pathPart.size(); ++at) {
+        if (pathPart.at(at) == u'?' || pathPart.at(at) == u'#') {
+            pathPart.truncate(at);
+            break;
+        }
+    }
+    for (const QStringView segment : pathPart.tokenize(u'/')) {
         if (isDotSegment(segment))
             return true;
     }

@@ -6,6 +6,7 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/PathSegments.h"
 #include "platform/UrlEncoding.h"
 #include "platform/WebImageLoader.h"
 #include "platform/ui/AppTheme.h"
@@ -53,24 +54,15 @@ std::optional<QString> MarkdownImageView::resolveImagePath(const QString &refere
         return reference;
     // Documents name pictures beside them ("../img/chart.png" from "reports/q3/"): a climb is
     // followed inside the workspace, and only a path that climbs above its root is refused.
-    QStringList folder;
+    std::vector<QStringView> folder;
     const auto walk = [&folder](QStringView path) {
-        for (const QStringView part : path.tokenize(u'/', Qt::SkipEmptyParts)) {
-            if (part == u"..") {
-                if (folder.isEmpty())
-                    return false;
-                folder.removeLast();
-            } else if (part != u".") {
-                folder.append(part.toString());
-            }
-        }
-        return true;
+        return pathSegments::walk(path, folder, pathSegments::AboveRoot::refused);
     };
     if (reference.startsWith(u'/')) {
         if (!walk(QStringView(reference).sliced(1)))
             return std::nullopt;
     } else {
-        QStringView base(basePath.value_or(QString()));
+        QStringView base(basePath ? QStringView(*basePath) : QStringView());
         while (base.startsWith(u'/'))
             base = base.sliced(1);
         // The document's folder is named inside the workspace, with or without its "workspace/".
@@ -82,9 +74,8 @@ std::optional<QString> MarkdownImageView::resolveImagePath(const QString &refere
         if (!walk(base) || !walk(relative))
             return std::nullopt;
     }
-    QString resolved = folder.join(u'/');
-    if (resolved.startsWith(QLatin1String("workspace/")))
-        resolved = resolved.sliced(10);
+    const bool underWorkspace = folder.size() > 1 && folder.front() == u"workspace";
+    const QString resolved = pathSegments::joined(folder, underWorkspace ? 1 : 0);
     // A percent-encoded dot segment is not followed: the service would read it as a climb.
     if (UrlEncoding::hasDotSegment(resolved))
         return std::nullopt;

@@ -80,6 +80,27 @@ private Q_SLOTS:
         QTest::newRow("root that climbs") << "docs" << "/../x.png" << "x.png";
         QTest::newRow("root that climbs in the middle") << "" << "/a/b/../../c/./d.png" << "c/d.png";
         QTest::newRow("root climbing into the workspace folder") << "docs" << "/../workspace/a.png" << "a.png";
+        // The dot-segment examples of the address standard, from a page in "b/c" (the folder of
+        // "/b/c/d;p"); a trailing "/" names the folder itself.
+        const char *const standard[][2] = {
+            {"g", "b/c/g"},          {"./g", "b/c/g"},      {"g/", "b/c/g"},         {"/g", "g"},
+            {".", "b/c"},            {"./", "b/c"},         {"..", "b"},             {"../", "b"},
+            {"../g", "b/g"},         {"../..", ""},         {"../../", ""},          {"../../g", "g"},
+            {"../../../g", "g"},     {"../../../../g", "g"}, {"/./g", "g"},          {"/../g", "g"},
+            {"g.", "b/c/g."},        {".g", "b/c/.g"},      {"g..", "b/c/g.."},      {"..g", "b/c/..g"},
+            {"./../g", "b/g"},       {"./g/.", "b/c/g"},    {"g/./h", "b/c/g/h"},    {"g/../h", "b/c/h"},
+            {"/a/b/c/./../../g", "a/g"}, {"mid/content=5/../6", "b/c/mid/6"},
+        };
+        for (const auto &[reference, resolved] : standard)
+            QTest::newRow(qPrintable(QStringLiteral("standard %1").arg(QLatin1String(reference))))
+                << "b/c" << reference << resolved;
+        // Addresses of many segments cost their length.
+        QTest::newRow("100,000 steps there and back") << "d" << QStringLiteral("a/../").repeated(100000) + "x.png"
+                                                      << "d/x.png";
+        QTest::newRow("100,000 climbs") << "d" << QStringLiteral("../").repeated(100000) + "x.png" << "x.png";
+        QTest::newRow("50,000 deep, then back") << "d"
+                                                << QStringLiteral("a/").repeated(50000) + QStringLiteral("../").repeated(49999)
+                + "x.png" << "d/a/x.png";
     }
     void resolve()
     {

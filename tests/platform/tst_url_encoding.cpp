@@ -49,6 +49,16 @@ private Q_SLOTS:
         QTest::newRow("half encoded") << "/environments/.%2e/agents" << true;
         QTest::newRow("dot-dot only in the query") << "/files?path=../x" << false;
         QTest::newRow("encoded slash keeps one segment") << "/files/a%2F..%2Fb" << false;
+        QTest::newRow("three dots") << "/files/.../a" << false;
+        QTest::newRow("three dots, one encoded") << "/files/..%2E/a" << false;
+        QTest::newRow("encoded dot alone at the end") << "/files/%2E" << true;
+        QTest::newRow("a percent that is no dot") << "/files/%2f./a" << false;
+        QTest::newRow("dot before the fragment") << "/files/.#x" << true;
+        QTest::newRow("dot-dot only in the fragment") << "/files#../x" << false;
+        QTest::newRow("fragment mark inside the query") << "/files?a#/../b" << false;
+        const QString deep = QStringLiteral("a/").repeated(100000);
+        QTest::newRow("deep path") << "/files/" + deep + "b" << false;
+        QTest::newRow("deep path ending in a climb") << "/files/" + deep + "%2e." << true;
     }
     void dotSegments()
     {

@@ -226,6 +226,26 @@ private Q_SLOTS:
         QTest::newRow("climb out and back") << "../../docs/a.png" << S("docs") << S();
         QTest::newRow("base past the root") << "a.png" << S("docs/../..") << S();
         QTest::newRow("encoded parent") << "%2e%2E/secret.png" << S("docs") << S();
+        // The dot-segment examples of the address standard, from a document in "b/c": the same
+        // walk as a web page's, except that a climb above the root is refused.
+        const char *const standard[][2] = {
+            {"g", "b/c/g"},          {"./g", "b/c/g"},      {"g/", "b/c/g"},      {"/g", "g"},
+            {".", "b/c"},            {"..", "b"},           {"../g", "b/g"},      {"../../g", "g"},
+            {"../../../g", nullptr}, {"/./g", "g"},         {"/../g", nullptr},   {"g.", "b/c/g."},
+            {".g", "b/c/.g"},        {"g..", "b/c/g.."},    {"..g", "b/c/..g"},   {"./../g", "b/g"},
+            {"./g/.", "b/c/g"},      {"g/./h", "b/c/g/h"},  {"g/../h", "b/c/h"},  {"/a/b/c/./../../g", "a/g"},
+            {"mid/content=5/../6", "b/c/mid/6"},
+        };
+        for (const auto &[reference, resolved] : standard)
+            QTest::newRow(qPrintable(QStringLiteral("standard %1").arg(QLatin1String(reference))))
+                << reference << S("b/c") << (resolved ? S(resolved) : S());
+        // Addresses of many segments cost their length.
+        QTest::newRow("100,000 steps there and back") << QStringLiteral("a/../").repeated(100000) + "x.png" << S("d")
+                                                      << S("d/x.png");
+        QTest::newRow("100,000 climbs") << QStringLiteral("../").repeated(100000) + "x.png" << S("d") << S();
+        QTest::newRow("50,000 deep, then back")
+            << QStringLiteral("a/").repeated(50000) + QStringLiteral("../").repeated(49999) + "x.png" << S("d")
+            << S("d/a/x.png");
     }
 
     void resolveImagePath()
