@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -65,6 +66,22 @@ inline double longestWait(const std::function<void()> &start, const std::functio
         return -1;
     beat();
     return double(longest);
+}
+
+// The most memory this process has held since it started, in kilobytes: the high-water mark of
+// its own memory map. (The resource usage's peak of a process started by another counts the
+// parent's size from before the exec, so a small measure in a child of a large parent read as
+// the parent's size.)
+inline long long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 } // namespace brevanto::bench

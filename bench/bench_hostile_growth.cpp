@@ -15,6 +15,8 @@
 // Run with "--shape NAME --megabytes N" it measures one shape once and prints "<nanoseconds>
 // <peak kilobytes>" (the parent's way of starting each size afresh).
 
+#include "BenchTiming.h"
+
 #include "model/Schedule.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MessageBubble.h"
@@ -27,8 +29,6 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QProcess>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -131,9 +131,7 @@ int main(int argc, char **argv)
         // The fonts and the style of the first text are made before the clock runs.
         measure(shape, 1024);
         const double nanoseconds = measure(shape, qsizetype(megabytes * 1024 * 1024));
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        std::printf("%.0f %ld\n", nanoseconds, usage.ru_maxrss);
+        std::printf("%.0f %lld\n", nanoseconds, bench::peakKilobytes());
         return 0;
     }
 

@@ -13,11 +13,12 @@
 //
 // Run with "--shape NAME --megabytes N" it rewrites one page of that shape once and prints
 // "<nanoseconds> <peak kilobytes>" (the parent's way of starting each size afresh).
+#include "BenchTiming.h"
+
 #include "files/HtmlPreviewText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QString>
 
@@ -40,20 +41,6 @@ QString repeatTo(const QString &head, const QString &unit, qsizetype size)
 }
 
 qsizetype sink = 0;
-
-// The most memory this program has held since it started: the high-water mark of its own memory
-// map (the resource usage's peak would count the parent's size, which it had before the exec).
-long long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
 
 void rewrite(const QString &page)
 {
@@ -132,7 +119,7 @@ int main(int argc, char **argv)
         timer.start();
         rewrite(page);
         const double nanoseconds = double(timer.nsecsElapsed());
-        std::printf("%.0f %lld\n", nanoseconds, peakKilobytes());
+        std::printf("%.0f %lld\n", nanoseconds, bench::peakKilobytes());
         return 0;
     }
 
