@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace brevanto {
 
 namespace {
@@ -73,13 +75,27 @@ private:
                 needed = qMax(needed, label->fontMetrics().horizontalAdvance(line) + margins.left() + margins.right()
                                           + 2 * label->margin() + 2);
         }
-        const int boxWidth = qMax(width(), qBound(narrowest, needed + chrome, widest));
-        const int boxHeight = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(boxWidth)
-                                                            : layout()->totalMinimumSize().height();
+        // Inside the window, whatever it says: the box never reaches past the window's margin.
+        auto *overlay = qobject_cast<Overlay *>(parentWidget());
+        const QSize room = overlay ? overlay->boxRoom() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const int boxWidth = std::min(qMax(width(), qBound(narrowest, needed + chrome, widest)), room.width());
+        const auto heightAt = [this, boxWidth] {
+            return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(boxWidth)
+                                                 : layout()->totalMinimumSize().height();
+        };
+        int boxHeight = heightAt();
+        // A message taller than the window holds (a name of a thousand characters) is cut shorter,
+        // with "…", until the box fits: its buttons stay in reach.
+        for (qsizetype keep = longestMessage; message && boxHeight > room.height() && keep > 1;) {
+            keep /= 2;
+            message->setText(text::shortened(message->text(), keep));
+            boxHeight = heightAt();
+        }
+        boxHeight = std::min(boxHeight, room.height());
         if (size() == QSize(boxWidth, boxHeight))
             return;
         setFixedSize(boxWidth, boxHeight);
-        if (auto *overlay = qobject_cast<Overlay *>(parentWidget()))
+        if (overlay)
             overlay->place();
     }
 };

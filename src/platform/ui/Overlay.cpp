@@ -203,23 +203,29 @@ void Overlay::place()
         m_dialog->setGeometry(rect());
         return;
     }
-    QSize room = size() - QSize(2 * windowMargin, 2 * windowMargin);
-    if (m_maximum.isValid())
-        room = room.boundedTo(m_maximum);
-    room = room.expandedTo(QSize(200, 120));
+    const QSize room = boxRoom();
     QSize box = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
     box = box.expandedTo(m_dialog->minimumSize()).boundedTo(room);
     box.setWidth(qMax(box.width(), qMin(m_minimumBoxWidth, room.width())));
     if (m_dialog->minimumSize() == m_dialog->maximumSize() && !m_dialog->minimumSize().isEmpty())
         box = m_dialog->minimumSize(); // a box of fixed size (message boxes size themselves)
     if (m_dialog->hasHeightForWidth())
-        box.setHeight(qBound(box.height(), m_dialog->heightForWidth(box.width()), room.height()));
+        box.setHeight(std::min(std::max(box.height(), m_dialog->heightForWidth(box.width())), room.height()));
     if (m_boxHeight > 0)
         box.setHeight(qMin(m_boxHeight, room.height()));
     else if (m_boxHeightFraction > 0)
         box.setHeight(qMin(qRound((size().height() - 2 * windowMargin) * m_boxHeightFraction), room.height()));
     m_dialog->setGeometry(QRect(QPoint((width() - box.width()) / 2, (height() - box.height()) / 2), box));
     update();
+}
+
+QSize Overlay::boxRoom() const
+{
+    const QWidget *window = parentWidget() ? parentWidget() : this;
+    QSize room = window->size() - QSize(2 * windowMargin, 2 * windowMargin);
+    if (m_maximum.isValid())
+        room = room.boundedTo(m_maximum);
+    return room.expandedTo(QSize(200, 120));
 }
 
 bool Overlay::eventFilter(QObject *watched, QEvent *event)

@@ -66,6 +66,8 @@ public:
     void setBoxHeightFraction(qreal fraction);
     // Sizes the box to its content again and centres it.
     void place();
+    // The room a centred box has: the window less its margin, within the box's largest size.
+    QSize boxRoom() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
