@@ -27,7 +27,8 @@ Chip::Chip(const QString &text, const QString &symbolName, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     // Reached by Tab; a click leaves the focus where it was, so no ring stays behind after it.
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Its whole text where there is room; in a full row it gives way down to "…".
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 void Chip::setStyle(Style style)
@@ -81,10 +82,20 @@ Chip::Metrics Chip::metrics() const
 
 QSize Chip::sizeHint() const
 {
+    return sizeWith(text());
+}
+
+QSize Chip::minimumSizeHint() const
+{
+    return sizeWith(QStringLiteral("\u2026"));
+}
+
+QSize Chip::sizeWith(const QString &text) const
+{
     const Metrics m = metrics();
     const QFontMetricsF fontMetrics(font());
     // Rounded up: a label a fraction wider than its rounded advance would be elided when painted.
-    int width = 2 * m.horizontalPadding + NameFit::width(text(), font());
+    int width = 2 * m.horizontalPadding + NameFit::width(text, font());
     int content = qCeil(fontMetrics.height());
     if (!m_symbol.isEmpty()) {
         width += m.iconSize + kGap;
@@ -94,6 +105,23 @@ QSize Chip::sizeHint() const
         width += kGap + m.chevronSize;
     const int height = m_style == Style::filled ? kFilledHeight : content + 2 * m.verticalPadding;
     return {width, height};
+}
+
+QRect Chip::textArea() const
+{
+    const Metrics m = metrics();
+    int x = m.horizontalPadding;
+    int right = width() - m.horizontalPadding;
+    if (!m_symbol.isEmpty())
+        x += m.iconSize + kGap;
+    if (m_chevron)
+        right -= m.chevronSize + kGap;
+    return QRect(x, 0, qMax(0, right - x), height());
+}
+
+QString Chip::shownText() const
+{
+    return NameFit::shortened(text(), font(), textArea().width());
 }
 
 void Chip::paintEvent(QPaintEvent *)
@@ -120,23 +148,17 @@ void Chip::paintEvent(QPaintEvent *)
                                                                        : AppTheme::textSecondary();
     const QColor chevronColour = m_style == Style::title ? AppTheme::textSecondary() : foreground;
     const qreal dpr = devicePixelRatioF();
-    int x = m.horizontalPadding;
-    int right = width() - m.horizontalPadding;
-    if (!m_symbol.isEmpty()) {
-        painter.drawPixmap(x, (height() - m.iconSize) / 2, Icons::pixmap(m_symbol, m.iconSize, foreground, dpr));
-        x += m.iconSize + kGap;
-    }
+    if (!m_symbol.isEmpty())
+        painter.drawPixmap(m.horizontalPadding, (height() - m.iconSize) / 2, Icons::pixmap(m_symbol, m.iconSize, foreground, dpr));
     if (m_chevron) {
-        right -= m.chevronSize;
+        const int right = width() - m.horizontalPadding - m.chevronSize;
         painter.drawPixmap(right, (height() - m.chevronSize) / 2,
                            Icons::pixmap(QStringLiteral("chevron.down"), m.chevronSize, chevronColour, dpr));
-        right -= kGap;
     }
     painter.setPen(foreground);
     painter.setFont(font());
     // Squeezed below its size, a long name ends in an ellipsis instead of running under the chevron.
-    const QRect textArea(x, 0, qMax(0, right - x), height());
-    NameFit::draw(painter, textArea, Qt::AlignVCenter | Qt::AlignLeft, NameFit::shortened(text(), font(), textArea.width()));
+    NameFit::draw(painter, textArea(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
 }
 
 } // namespace brevanto

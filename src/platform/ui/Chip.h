@@ -31,13 +31,22 @@ public:
     // A chevron pointing down after the label: pressing the chip opens a choice.
     void setShowsChevron(bool shows);
 
+    // What the chip shows of its text now: the whole, or its start and "…" where its room ends.
+    QString shownText() const;
+
+    // It asks for its whole text and needs room for "…" only: a long name gives way in a row.
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The chip's size with `text` in place of its text.
+    QSize sizeWith(const QString &text) const;
+    // Where the text goes: between the symbol and the chevron.
+    QRect textArea() const;
+
     struct Metrics {
         int horizontalPadding;
         int verticalPadding;

@@ -81,6 +81,48 @@ void RecordRow::leaveEvent(QEvent *event)
     QAbstractButton::leaveEvent(event);
 }
 
+namespace {
+constexpr int chevronSize = 14;
+QFont titleFont()
+{
+    return Fonts::system(15, QFont::Medium);
+}
+QFont subtitleFont()
+{
+    return Fonts::system(13);
+}
+QFont badgeFont()
+{
+    return Fonts::system(10, QFont::Medium);
+}
+} // namespace
+
+int RecordRow::textLeft() const
+{
+    return sideInset + disc + 12;
+}
+
+int RecordRow::textRight() const
+{
+    return width() - sideInset - (m_regular ? 0 : chevronSize + 12);
+}
+
+int RecordRow::titleRoom() const
+{
+    const int badgeWidth = m_badge.isEmpty() ? 0 : QFontMetrics(badgeFont()).horizontalAdvance(m_badge) + 12 + 6;
+    return std::max(0, textRight() - textLeft() - badgeWidth);
+}
+
+QString RecordRow::shownTitle() const
+{
+    return NameFit::shortened(m_title, titleFont(), titleRoom());
+}
+
+QString RecordRow::shownSubtitle() const
+{
+    return NameFit::shortened(m_subtitle, subtitleFont(), textRight() - textLeft());
+}
+
 void RecordRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -96,30 +138,23 @@ void RecordRow::paintEvent(QPaintEvent *)
     p.drawPixmap(QPointF(discRect.center().x() - iconSize / 2.0, discRect.center().y() - iconSize / 2.0),
                  Icons::pixmap(m_symbol, iconSize, m_symbolColor, devicePixelRatioF()));
 
-    int right = width() - sideInset;
     if (!m_regular) {
-        const int chevron = 14;
-        p.drawPixmap(QPointF(right - chevron, (height() - chevron) / 2.0),
-                     Icons::pixmap(QStringLiteral("chevron.right"), chevron, AppTheme::textTertiary(), devicePixelRatioF()));
-        right -= chevron + 12;
+        p.drawPixmap(QPointF(width() - sideInset - chevronSize, (height() - chevronSize) / 2.0),
+                     Icons::pixmap(QStringLiteral("chevron.right"), chevronSize, AppTheme::textTertiary(), devicePixelRatioF()));
     }
 
-    const int textLeft = int(discRect.right()) + 12;
-    const QFont titleFont = Fonts::system(15, QFont::Medium);
-    const QFont subtitleFont = Fonts::system(13);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics subtitleMetrics(subtitleFont);
+    const int left = textLeft();
+    const int right = textRight();
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics subtitleMetrics(subtitleFont());
     const int block = titleMetrics.height() + (m_subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
     const int top = (height() - block) / 2;
 
-    QFont badgeFont = Fonts::system(10, QFont::Medium);
-    const QFontMetrics badgeMetrics(badgeFont);
-    const int badgeWidth = m_badge.isEmpty() ? 0 : badgeMetrics.horizontalAdvance(m_badge) + 12 + 6;
-    const int titleRoom = std::max(0, right - textLeft - badgeWidth);
-    const QString title = NameFit::shortened(m_title, titleFont, titleRoom);
-    p.setFont(titleFont);
+    const QFontMetrics badgeMetrics(badgeFont());
+    const QString title = shownTitle();
+    p.setFont(titleFont());
     p.setPen(AppTheme::textPrimary());
-    const QRect titleRect(textLeft, top, NameFit::width(title, titleFont), titleMetrics.height());
+    const QRect titleRect(left, top, NameFit::width(title, titleFont()), titleMetrics.height());
     NameFit::draw(p, titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
     if (!m_badge.isEmpty()) {
         const QRectF badge(titleRect.right() + 6, titleRect.center().y() - (badgeMetrics.height() + 4) / 2.0,
@@ -129,15 +164,15 @@ void RecordRow::paintEvent(QPaintEvent *)
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(badge, badge.height() / 2, badge.height() / 2);
-        p.setFont(badgeFont);
+        p.setFont(badgeFont());
         p.setPen(AppTheme::accent());
         p.drawText(badge, Qt::AlignCenter, m_badge);
     }
     if (!m_subtitle.isEmpty()) {
-        p.setFont(subtitleFont);
+        p.setFont(subtitleFont());
         p.setPen(AppTheme::textTertiary());
-        NameFit::draw(p, QRect(textLeft, top + titleMetrics.height() + 2, std::max(0, right - textLeft), subtitleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, NameFit::shortened(m_subtitle, subtitleFont, right - textLeft));
+        NameFit::draw(p, QRect(left, top + titleMetrics.height() + 2, std::max(0, right - left), subtitleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, shownSubtitle());
     }
     if (m_regular)
         p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), QColor::fromRgbF(1, 1, 1, 0.1f));

@@ -24,6 +24,9 @@ public:
     const QString &title() const { return m_title; }
     const QString &badge() const { return m_badge; }
     const QString &subtitle() const { return m_subtitle; }
+    // What the row shows of its title and subtitle now: the whole, or its start and "…".
+    QString shownTitle() const;
+    QString shownSubtitle() const;
     bool showsChevron() const { return !m_regular; }
     bool showsHairline() const { return m_regular; }
 
@@ -33,6 +36,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+
+private:
+    // The room of the title (beside its badge) and of the subtitle, from `textLeft` on.
+    int textLeft() const;
+    int textRight() const;
+    int titleRoom() const;
 
 private:
     QString m_symbol;
