@@ -10,6 +10,7 @@
 #include "platform/ui/HeaderBackdrop.h"
 #include "platform/ui/HeroCard.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/Sheet.h"
 #include "rendering/MarkdownText.h"
 #include "service/AgentsManager.h"
@@ -85,7 +86,7 @@ AgentDetailView::AgentDetailView(AgentsManager &store, NotificationBus &bus, Age
     , m_store(store)
     , m_backdrop(new HeaderBackdrop(QString()))
     , m_name(text(QString(), Fonts::system(28, QFont::Bold), QStringLiteral("primary")))
-    , m_email(text(QString(), Fonts::system(11, QFont::Medium), QStringLiteral("accent")))
+    , m_email(new OneLineLabel)
     , m_cardRows(nullptr)
     , m_description(text(QString(), Fonts::system(14), QString()))
     , m_instructionsBlock(new QWidget)
@@ -128,7 +129,12 @@ AgentDetailView::AgentDetailView(AgentsManager &store, NotificationBus &bus, Age
     names->setSpacing(8);
     m_name->setWordWrap(true);
     names->addWidget(m_name);
-    m_email->setStyleSheet(QStringLiteral("background: rgba(0, 128, 247, 51); border-radius: 9px; padding: 3px 8px;"));
+    // The address is made of the name: a long one ends in "…" at the column's edge.
+    m_email->setFont(Fonts::system(11, QFont::Medium));
+    m_email->setProperty("textRole", QStringLiteral("accent"));
+    m_email->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_email->setContentsMargins(8, 3, 8, 3);
+    m_email->setStyleSheet(QStringLiteral("background: rgba(0, 128, 247, 51); border-radius: 9px;"));
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     names->addWidget(m_email, 0, Qt::AlignLeft);
     items->addLayout(names);
@@ -238,7 +244,16 @@ void AgentDetailView::render()
         }
         delete item;
     }
-    const auto value = [](const QString &s) { return text(s, Fonts::system(15), QStringLiteral("primary")); };
+    // One line each: a long list of skills ends in "…" where the card ends.
+    const auto value = [](const QString &s) {
+        auto *label = new OneLineLabel;
+        label->setFont(Fonts::system(15));
+        label->setProperty("textRole", QStringLiteral("primary"));
+        label->setText(s);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        label->setToolTipWhenCut(true);
+        return label;
+    };
     m_cardRows->addWidget(detailRow(QStringLiteral("Model"), value(agent.modelDisplayName())));
     m_cardRows->addWidget(cardDivider());
     m_cardRows->addWidget(detailRow(QStringLiteral("Reasoning Effort"), value(agent.reasoningEffortDisplayName())));

@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace brevanto {
 
 class HeaderBackdrop;
+class OneLineLabel;
 class MarkdownText;
 class NotificationBus;
 class Sheet;
@@ -47,7 +48,7 @@ private:
     AgentsManager &m_store;
     HeaderBackdrop *m_backdrop;
     QLabel *m_name;
-    QLabel *m_email;
+    OneLineLabel *m_email;
     QVBoxLayout *m_cardRows;
     QLabel *m_description;
     QWidget *m_instructionsBlock;

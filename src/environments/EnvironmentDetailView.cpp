@@ -8,7 +8,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
-#include "platform/ui/NameFit.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/HeaderBackdrop.h"
 #include "platform/ui/HeroCard.h"
@@ -74,11 +74,13 @@ QWidget *keyValueRow(const QString &key, const QString &value)
     keyLabel->setWordWrap(true);
     layout->addWidget(keyLabel);
     layout->addStretch();
-    auto *valueLabel = label(value, Fonts::system(14), QStringLiteral("primary"));
-    // One line: a long value is cut at the end, with its whole text as the tooltip.
-    valueLabel->setText(NameFit::shortened(value, valueLabel->font(), 420));
-    if (valueLabel->text() != value)
-        valueLabel->setToolTip(value);
+    // One line in the room the row leaves it: a long value ends in "…", its whole text the tooltip.
+    auto *valueLabel = new OneLineLabel;
+    valueLabel->setFont(Fonts::system(14));
+    valueLabel->setProperty("textRole", QStringLiteral("primary"));
+    valueLabel->setText(value);
+    valueLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    valueLabel->setToolTipWhenCut(true);
     valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     UncutTextDocument::keep(valueLabel);
     layout->addWidget(valueLabel);

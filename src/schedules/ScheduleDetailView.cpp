@@ -196,6 +196,8 @@ ScheduleDetailView::ScheduleDetailView(Schedule schedule, SchedulesManager &stor
 
     scroll->setWidget(page);
     outer->addWidget(scroll);
+    m_pageView = scroll->viewport();
+    m_pageView->installEventFilter(this);
 
     connect(m_model, &ScheduleDetailModel::changed, this, &ScheduleDetailView::render);
     connect(m_model, &ScheduleDetailModel::actionFailed, this,
@@ -295,7 +297,8 @@ void ScheduleDetailView::confirmDelete()
 
 void ScheduleDetailView::fitName()
 {
-    const int available = std::min(width(), 1000) - 32 - m_badge->sizeHint().width() - 8;
+    const int view = m_pageView ? m_pageView->width() : width();
+    const int available = std::min(view, 1000) - 32 - m_badge->sizeHint().width() - 8;
     const int wanted = m_name->fontMetrics().horizontalAdvance(m_name->text()) + 2;
     m_name->setMinimumWidth(std::max(0, std::min(wanted, available)));
 }
@@ -304,6 +307,13 @@ void ScheduleDetailView::resizeEvent(QResizeEvent *event)
 {
     Screen::resizeEvent(event);
     fitName();
+}
+
+bool ScheduleDetailView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_pageView && event->type() == QEvent::Resize)
+        fitName();
+    return Screen::eventFilter(watched, event);
 }
 
 void ScheduleDetailView::openEditor()

@@ -47,10 +47,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
-    // The name takes the width it needs, up to what the badge leaves; longer names wrap.
+    // The name takes the width it needs, up to what the badge leaves in the page's view (narrower
+    // by the scroll bar once the page is taller); longer names wrap.
     void fitName();
     void renderCard(QVBoxLayout *card, const QList<ScheduleDetailModel::Row> &rows);
     void confirmDelete();
@@ -58,6 +60,7 @@ private:
     ScheduleDetailModel *m_model;
     QLabel *m_name;
     QLabel *m_badge;
+    QWidget *m_pageView = nullptr;
     QLabel *m_description;
     QWidget *m_enabledCard;
     ToggleSwitch *m_switch;

@@ -8,6 +8,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
@@ -66,7 +67,13 @@ APIKeyRow::APIKeyRow(const APIKey &key, const std::optional<QString> &copiedKeyI
     column->setSpacing(12);
 
     auto *nameLine = new QHBoxLayout;
-    nameLine->addWidget(plain(key.name, Fonts::system(15, QFont::DemiBold), faded(AppTheme::textPrimary()), this));
+    // The key's name on one line, its start and "…" where the row ends, the badge beside it.
+    auto *name = new OneLineLabel(this);
+    name->setFont(Fonts::system(15, QFont::DemiBold));
+    name->setText(key.name);
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setTextColor(name, faded(AppTheme::textPrimary()));
+    nameLine->addWidget(name);
     if (!m_active) {
         auto *badge = plain(L("Revoked"), Fonts::system(10, QFont::Medium), faded(SystemColors::red()), this);
         badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 8px; padding: 3px 8px;")

@@ -7,6 +7,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/CapsuleButton.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
@@ -95,13 +96,13 @@ SettingsView::SettingsView(AuthManager &auth, UserAPIService &service, Notificat
     cardRow->setContentsMargins(16, 16, 16, 16);
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
-    m_name = new QLabel(card);
+    // A long name or address ends in "…" where the card leaves room beside Log Out.
+    m_name = new OneLineLabel(card);
     m_name->setFont(Fonts::system(18, QFont::DemiBold));
-    m_name->setTextFormat(Qt::PlainText);
-    m_email = new QLabel(card);
+    m_email = new OneLineLabel(card);
     m_email->setFont(Fonts::system(14));
-    m_email->setTextFormat(Qt::PlainText);
     m_email->setProperty("textRole", QStringLiteral("secondary"));
+    m_card = card;
     names->addWidget(m_name);
     names->addWidget(m_email);
     cardRow->addLayout(names, 1);
@@ -180,8 +181,13 @@ QUrl SettingsView::helpAddress()
 void SettingsView::renderUser()
 {
     const std::optional<AppUser> &user = m_auth.currentUser();
-    m_name->setText(user && user->displayName ? *user->displayName : L("user"));
-    m_email->setText(user && user->email ? *user->email : QString());
+    const QString name = user && user->displayName ? *user->displayName : L("user");
+    const QString email = user && user->email ? *user->email : QString();
+    m_name->setText(name);
+    m_email->setText(email);
+    // The card is words and a button: it says whose it is to a screen reader.
+    m_card->setAccessibleName(name);
+    m_card->setAccessibleDescription(email);
 }
 
 void SettingsView::showLogoutAlert()

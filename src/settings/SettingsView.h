@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 
@@ -56,8 +57,9 @@ private:
     NotificationBus &m_bus;
     TutorialFactory m_tutorial;
     NavigationStack *m_stack;
-    QLabel *m_name;
-    QLabel *m_email;
+    OneLineLabel *m_name;
+    OneLineLabel *m_email;
+    QWidget *m_card = nullptr;
     QAbstractButton *m_logOut;
     QWidget *m_root;
     QLabel *m_heading = nullptr;

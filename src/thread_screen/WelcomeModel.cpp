@@ -79,7 +79,12 @@ const QStringList &WelcomeModel::greetingKeys()
 
 QString WelcomeModel::greetingText() const
 {
-    return Catalog::text(greetingKeys().at(m_greetingIndex)).replace(u"<name>"_s, userFirstName());
+    return greetingText(userFirstName());
+}
+
+QString WelcomeModel::greetingText(const QString &firstName) const
+{
+    return Catalog::text(greetingKeys().at(m_greetingIndex)).replace(u"<name>"_s, firstName);
 }
 
 QString WelcomeModel::planBadgeText() const

@@ -30,6 +30,8 @@ public:
     static const QStringList &greetingKeys();
     int greetingIndex() const { return m_greetingIndex; }
     QString greetingText() const;
+    // The same greeting with `firstName` in its place (the person's first name as it fits).
+    QString greetingText(const QString &firstName) const;
     QString planBadgeText() const;
     AccountState accountState() const;
     // The set-up failure's text while the state is `setupError`.

@@ -14,6 +14,7 @@
 #include "platform/ui/GlassSurface.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/SystemColors.h"
 
 #include <QDateTime>
@@ -22,6 +23,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brevanto {
 
@@ -95,6 +98,8 @@ void WelcomeView::build()
     m_greetingLine->setWordWrap(true);
     m_greetingLine->setAlignment(Qt::AlignCenter);
     m_greetingLine->setContentsMargins(24, 0, 24, 0);
+    // Its name is fitted to the line it gets.
+    m_greetingLine->installEventFilter(this);
     greeting->addWidget(m_greetingLine);
     greeting->addSpacing(12);
 
@@ -145,12 +150,29 @@ void WelcomeView::render()
     if (state == WelcomeModel::AccountState::setupError)
         m_setupErrorText->setText(m_welcome.setupErrorText());
     m_planBadge->setText(m_welcome.planBadgeText());
-    m_greetingLine->setText(m_welcome.greetingText());
+    renderGreeting();
     // The card shows today's date, whatever the briefing's own date says.
     m_briefingDate->setText(QLocale().toString(Clock::shared().now().toLocalTime().date(), u"dddd, MMM d"_s));
     m_greetingReveal->setShown(m_welcome.showGreeting());
     m_briefingReveal->setShown(m_welcome.briefingAvailable());
     m_briefingCard->setAttribute(Qt::WA_TransparentForMouseEvents, !m_welcome.briefingAvailable());
+}
+
+void WelcomeView::renderGreeting()
+{
+    // A first name takes one line at most, with what follows it up to the next space (its "?"):
+    // a long one (a name written without spaces) ends in "…" rather than filling the screen.
+    const QString marker(QChar(0xFFFC));
+    const QString withMarker = m_welcome.greetingText(marker);
+    const qsizetype at = withMarker.indexOf(marker);
+    const int line = m_greetingLine->contentsRect().width();
+    QString name = m_welcome.userFirstName();
+    if (at >= 0 && line > 0) {
+        const QFont font = m_greetingLine->font();
+        const int after = NameFit::width(withMarker.mid(at + 1).section(u' ', 0, 0), font);
+        name = NameFit::shortened(name, font, std::max(line / 2, line - after));
+    }
+    m_greetingLine->setText(m_welcome.greetingText(name));
 }
 
 void WelcomeView::openBriefing()
@@ -161,6 +183,8 @@ void WelcomeView::openBriefing()
 
 bool WelcomeView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_greetingLine && event->type() == QEvent::Resize)
+        renderGreeting();
     if (watched == m_briefingCard
         && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
         auto *mouse = static_cast<QMouseEvent *>(event);

@@ -26,6 +26,7 @@ protected:
 private:
     void build();
     void render();
+    void renderGreeting();
     void openBriefing();
 
     WelcomeModel &m_welcome;

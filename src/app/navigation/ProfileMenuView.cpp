@@ -17,6 +17,7 @@
 #include "platform/ui/WatchedWidget.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/OneLineLabel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ ProfileMenuView::ProfileMenuView(AppState &appState, ThreadsManager &threads, Bi
     , m_apiKey(std::move(apiKey))
     , m_setShowProfileMenu(std::move(setShowProfileMenu))
     , m_stack(new NavigationStack(this))
-    , m_title(new QLabel)
+    , m_title(new OneLineLabel)
 {
     setProperty("surface", QStringLiteral("background"));
     auto *outer = new QVBoxLayout(this);
@@ -67,7 +68,8 @@ ProfileMenuView::ProfileMenuView(AppState &appState, ThreadsManager &threads, Bi
     connect(closeButton, &QToolButton::clicked, this, &ProfileMenuView::close);
     m_title->setFont(Fonts::system(15, QFont::DemiBold));
     m_title->setProperty("textRole", QStringLiteral("primary"));
-    m_title->setTextFormat(Qt::PlainText);
+    // The person's name between the bar's buttons: a long one ends in "…" before them.
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     bar->addWidget(newChatButton);
     bar->addStretch();
     bar->addWidget(m_title);

@@ -22,6 +22,7 @@ class AppState;
 class BillingManager;
 class NavigationStack;
 class NotificationBus;
+class OneLineLabel;
 class ProfileSidebarContent;
 class ThreadsManager;
 
@@ -85,7 +86,7 @@ private:
     std::function<void(bool)> m_setShowProfileMenu;
     NavigationStack *m_stack;
     ProfileSidebarContent *m_sidebar;
-    QLabel *m_title;
+    OneLineLabel *m_title;
     PanelDrag m_drag;
     std::optional<SidebarDestination> m_section;
     // The section's screen and the page that holds it under the back bar, while pushed.
