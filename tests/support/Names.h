@@ -53,10 +53,11 @@ inline QString nameIn(Script script, int characters)
     QString text;
     while (text.size() < 8 * characters + 8)
         text += phrase;
+    // A name ends with a letter, as a service keeps it (it trims spaces at the ends).
     const std::vector<bool> boundaries = characterBoundaries(text);
     int counted = 0;
     for (qsizetype at = 1; at <= text.size(); ++at) {
-        if (boundaries.at(size_t(at)) && ++counted == characters)
+        if (boundaries.at(size_t(at)) && ++counted >= characters && !text.at(at - 1).isSpace())
             return text.first(at);
     }
     return text;
