@@ -7,6 +7,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/StoredText.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "platform/ui/UncutTextDocument.h"
@@ -226,7 +227,7 @@ void AgentEditView::render()
     if (m_name->text() != m_model->name)
         m_name->setText(m_model->name);
     if (m_description->text() != m_model->description)
-        m_description->setText(m_model->description);
+        showStoredText(m_description, m_model->description);
     if (m_instructions->toPlainText() != m_model->instructions)
         m_instructions->setPlainText(m_model->instructions);
     const auto mark = [](const QList<QPushButton *> &rows, const QString &selected) {

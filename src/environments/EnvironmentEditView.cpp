@@ -9,6 +9,7 @@
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/StoredText.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TabOrder.h"
@@ -362,7 +363,7 @@ void EnvironmentEditView::renderFields()
     if (m_name->text() != m_model->name)
         m_name->setText(m_model->name);
     if (m_description->text() != m_model->description)
-        m_description->setText(m_model->description);
+        showStoredText(m_description, m_model->description);
     const QSignalBlocker block(m_internet);
     m_internet->setChecked(m_model->internetAccess);
 }
@@ -550,7 +551,7 @@ void EnvironmentEditView::fillPackages(QVBoxLayout *layout)
             auto *row = new QHBoxLayout;
             row->setSpacing(8);
             auto *field = lineField(QStringLiteral("Package name"), QStringLiteral("rowMuted"), Fonts::monospaced(14));
-            field->setText(entry.value);
+            showStoredText(field, entry.value);
             connect(field, &QLineEdit::textEdited, this, [this, list, id](const QString &text) {
                 for (IdentifiedString &candidate : m_model->packages(list))
                     if (candidate.id == id)
@@ -579,9 +580,9 @@ void EnvironmentEditView::fillVariables(QVBoxLayout *layout)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto *key = lineField(L("Key"), QStringLiteral("row"), Fonts::monospaced(14));
-        key->setText(variable.key);
+        showStoredText(key, variable.key);
         auto *value = lineField(L("Value"), QStringLiteral("row"), Fonts::monospaced(14));
-        value->setText(variable.value);
+        showStoredText(value, variable.value);
         const auto write = [this, id](auto member) {
             return [this, id, member](const QString &text) {
                 for (EnvironmentVariable &candidate : m_model->environmentVariables)
@@ -613,7 +614,7 @@ void EnvironmentEditView::fillSecrets(QVBoxLayout *layout)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto *key = lineField(L("Key"), QStringLiteral("row"), Fonts::monospaced(14));
-        key->setText(secret.key);
+        showStoredText(key, secret.key);
         connect(key, &QLineEdit::textEdited, this, [this, id](const QString &text) { m_model->setSecretKey(id, text); });
         auto *value = lineField(L("Value"), QStringLiteral("row"), Fonts::monospaced(14));
         value->setEchoMode(QLineEdit::Password);
@@ -692,7 +693,7 @@ void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)
 
         auto *header = new QHBoxLayout;
         auto *name = lineField(L("Server name"), QStringLiteral("row"), Fonts::system(14, QFont::Medium));
-        name->setText(server.name);
+        showStoredText(name, server.name);
         connect(name, &QLineEdit::textEdited, this, [this, id](const QString &text) {
             if (McpServer *s = m_model->server(id))
                 s->name = text;
@@ -711,9 +712,9 @@ void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)
 
         const QFont code = Fonts::monospaced(13);
         auto *command = lineField(L("Command (e.g., npx @modelcontextprotocol/server-fs)"), QStringLiteral("row"), code);
-        command->setText(server.command.value_or(QString()));
+        showStoredText(command, server.command.value_or(QString()));
         auto *url = lineField(L("URL (e.g., https://mcp.example.com/mcp)"), QStringLiteral("row"), code);
-        url->setText(server.url.value_or(QString()));
+        showStoredText(url, server.url.value_or(QString()));
         auto *token = lineField(QString(), QStringLiteral("row"), code);
         token->setEchoMode(QLineEdit::Password);
         token->setObjectName(QStringLiteral("bearerToken"));
@@ -845,7 +846,7 @@ void EnvironmentEditView::fillContextFiles(QVBoxLayout *layout)
         column->setSpacing(6);
         auto *header = new QHBoxLayout;
         auto *name = lineField(L("File name"), QStringLiteral("row"), Fonts::system(14, QFont::Medium));
-        name->setText(file.name);
+        showStoredText(name, file.name);
         connect(name, &QLineEdit::textEdited, this, [this, id](const QString &text) {
             for (DocumentationFile &candidate : m_model->documentation)
                 if (candidate.id == id)

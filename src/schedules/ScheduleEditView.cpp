@@ -13,6 +13,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/NamePicker.h"
 #include "platform/ui/Sheet.h"
+#include "platform/ui/StoredText.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "platform/ui/UncutTextDocument.h"
@@ -503,13 +504,13 @@ void ScheduleEditView::render()
     if (m_name->text() != model.name())
         m_name->setText(model.name());
     if (m_description->text() != model.description())
-        m_description->setText(model.description());
+        showStoredText(m_description, model.description());
     if (m_task->toPlainText() != model.task()) {
         const QSignalBlocker blocker(m_task);
         m_task->setPlainText(model.task());
     }
     if (m_cron->text() != model.cronExpression())
-        m_cron->setText(model.cronExpression());
+        showStoredText(m_cron, model.cronExpression());
     renderPickers();
 
     const bool recurring = model.scheduleType() == ScheduleType::recurring;

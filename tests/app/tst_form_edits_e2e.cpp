@@ -30,6 +30,7 @@
 #include "service/EnvironmentsManager.h"
 #include "service/SchedulesManager.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +150,20 @@ QString visibleText(QWidget *in, const QString &objectName)
         if (label->isVisible())
             return label->text();
     return QString();
+}
+
+// A stored text in a form's field reads from its start, as on the record's page: with the cursor
+// at its end, a text longer than the field shows only its last characters (a secret's key cut
+// to "…_IN_FRANKFURT_REGION" at a narrow window). The field the form gives the keyboard as it
+// opens (the name) keeps its cursor at the end, where the person types on.
+void expectReadFromTheStart(QWidget *form)
+{
+    for (QLineEdit *field : form->findChildren<QLineEdit *>()) {
+        if (!field->isVisibleTo(form) || field->text().isEmpty() || field->echoMode() != QLineEdit::Normal
+            || qobject_cast<QAbstractSpinBox *>(field->parentWidget()) || field == form->focusWidget())
+            continue;
+        QVERIFY2(field->cursorPosition() == 0, qPrintable(field->placeholderText() + QStringLiteral(": ") + field->text()));
+    }
 }
 
 // What an environment form shows, one line a field or row, as a person reads it: a stored
@@ -483,6 +498,7 @@ private Q_SLOTS:
         // Opened again: the form shows what the service holds now.
         EnvironmentEditView *reopened = openEditor();
         QVERIFY(reopened);
+        expectReadFromTheStart(reopened);
         EnvironmentsManager fresh;
         const QJsonObject served = call(QStringLiteral("/environments/") + id).value("environment").toObject();
         EnvironmentEditorModel expected(fresh, AgentEnvironment::fromJson(served));
@@ -547,6 +563,7 @@ private Q_SLOTS:
         bus.post(MacNotification::macAgentEditRequested);
         QTRY_VERIFY(detail->editSheet());
         editor = qobject_cast<AgentEditView *>(detail->editSheet()->content());
+        expectReadFromTheStart(editor);
         QCOMPARE(editor->nameField()->text(), stored.value("name").toString());
         QCOMPARE(editor->descriptionField()->text(), stored.value("description").toString());
         QCOMPARE(editor->instructionsField()->toPlainText(), stored.value("instructions").toString());
@@ -612,6 +629,7 @@ private Q_SLOTS:
         editor = openEditor();
         QVERIFY(editor);
         QTRY_VERIFY(editor->saveButton()->isEnabled());
+        expectReadFromTheStart(editor);
         QCOMPARE(editor->nameField()->text(), stored.value("name").toString());
         QCOMPARE(field(editor, "Optional description")->text(), stored.value("description").toString());
         QVERIFY(textBox(editor, stored.value("task").toString()));
