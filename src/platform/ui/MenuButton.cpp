@@ -49,13 +49,16 @@ void MenuButton::showPopup()
         if (at.y() + size.height() > room.bottom() && mapToGlobal(QPoint(0, 0)).y() - size.height() >= room.top())
             at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
     }
+    // Opened with the keyboard, the menu has its first entry chosen, as a menu bar's has: Return
+    // takes it at once, and the arrows go on from there. Without one, Return did nothing and the
+    // next letters went to the menu's search while the person believed a form had opened. Asked
+    // before the menu shows: a menu that took the keyboard for an arrow the time before takes it
+    // again as it opens, and the button has it no more.
+    const bool byKeyboard = FocusRing::shows(this);
     setDown(true);
     connect(m_menu, &QMenu::aboutToHide, this, [this] { setDown(false); }, Qt::SingleShotConnection);
     m_menu->popup(at);
-    // Opened with the keyboard, the menu has its first entry chosen, as a menu bar's has: Return
-    // takes it at once, and the arrows go on from there. Without one, Return did nothing and the
-    // next letters went to the menu's search while the person believed a form had opened.
-    if (FocusRing::shows(this)) {
+    if (byKeyboard) {
         const QList<QAction *> entries = m_menu->actions();
         const auto first = std::find_if(entries.begin(), entries.end(), [](const QAction *entry) {
             return entry->isVisible() && entry->isEnabled() && !entry->isSeparator();

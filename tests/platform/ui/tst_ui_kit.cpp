@@ -407,6 +407,69 @@ private Q_SLOTS:
         menu->hide();
     }
 
+    // Opened again with the keyboard, whatever was done in it the time before, the menu has its
+    // first entry chosen and the first Down goes to the second: opened, Down, Return takes the
+    // second entry. A Down in the menu had made the menu keep the keyboard for its next opening,
+    // so its button no longer had it and the menu opened with nothing chosen.
+    void menuOpenedByKeyboardAgain_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("first opening") << QString();
+        QTest::newRow("left with Escape after a Down") << QStringLiteral("Down, Escape");
+        QTest::newRow("an entry taken with Down and Return") << QStringLiteral("Down, Return");
+        QTest::newRow("left with Escape") << QStringLiteral("Escape");
+    }
+
+    void menuOpenedByKeyboardAgain()
+    {
+        QFETCH(QString, before);
+        FocusRing::install();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *button = new MenuButton;
+        button->setText(QStringLiteral("File actions"));
+        layout->addWidget(button);
+        auto *menu = new QMenu(button);
+        QStringList chosen;
+        connect(menu->addAction(QStringLiteral("Download")), &QAction::triggered, &window,
+                [&chosen] { chosen << QStringLiteral("download"); });
+        connect(menu->addAction(QStringLiteral("Attach to Task")), &QAction::triggered, &window,
+                [&chosen] { chosen << QStringLiteral("attach"); });
+        button->setPopupMenu(menu);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus(Qt::TabFocusReason);
+        // A key goes to the menu while it is open (it holds the keyboard), else to the button.
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(menu->isVisible() ? static_cast<QWidget *>(menu) : static_cast<QWidget *>(button), key);
+        };
+        // The button opens with Space (Return too, in the application).
+        if (!before.isEmpty()) {
+            press(Qt::Key_Space);
+            QTRY_VERIFY(menu->isVisible());
+            for (const QString &key : before.split(QStringLiteral(", ")))
+                press(key == QLatin1String("Down") ? Qt::Key_Down : key == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Escape);
+            QTRY_VERIFY(!menu->isVisible());
+            // An entry taken runs once the menu has closed.
+            if (before.endsWith(QLatin1String("Return")))
+                QTRY_COMPARE(chosen.size(), 1);
+            chosen.clear();
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTRY_VERIFY(button->hasFocus());
+        }
+        press(Qt::Key_Space);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY2(menu->activeAction() && menu->activeAction()->text() == QLatin1String("Download"),
+                 qPrintable(QStringLiteral("the first entry is chosen, not %1")
+                                .arg(menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("none"))));
+        press(Qt::Key_Down);
+        QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QStringLiteral("Attach to Task"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(chosen, QStringList{QStringLiteral("attach")});
+    }
+
     void sheetHonoursDisabledInteractiveDismiss()
     {
         QWidget window;
