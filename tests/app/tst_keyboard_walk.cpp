@@ -84,6 +84,8 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFileSystemModel>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -2018,6 +2020,87 @@ private Q_SLOTS:
         QVERIFY(tabRound());
         verifyEveryStopShowedTheKeyboard();
         press(Qt::Key_Escape);
+    }
+
+    // The file dialog's name typed by the keyboard, its completion list showing, Return, and the
+    // task typed at once: every letter reaches the task's text. The dialog's completion list holds
+    // the keyboard while it shows, and it stayed up after the dialog had gone (until the dialog was
+    // deleted): the first letters went to it and were lost.
+    void lettersRightAfterTheFileDialog_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("width");
+        for (const int width : {1200, 600}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 px, Upload File").arg(width))) << 1 << QStringLiteral("notes.txt") << width;
+            QTest::newRow(qPrintable(QStringLiteral("%1 px, Upload Photo").arg(width))) << 2 << QStringLiteral("photo.png") << width;
+        }
+    }
+
+    void lettersRightAfterTheFileDialog()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, file);
+        QFETCH(int, width);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(file);
+        if (file.endsWith(QLatin1String(".png"))) {
+            QImage picture(24, 16, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(path));
+        } else {
+            QFile notes(path);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.write("some notes\n");
+        }
+        toTaskScreen(width);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<VorlixView> screen = taskScreen();
+        QPointer<QPlainTextEdit> text = screen->taskInput()->textView();
+        text->clear();
+        // The files attached by the rows before stay with the task.
+        const qsizetype chips = screen->attachmentChips().size();
+        QVERIFY(tabTo(screen->plusButton()));
+        press(Qt::Key_Return);
+        auto *plusMenu = shownSheet<PlusMenuSheet>();
+        QVERIFY(plusMenu);
+        QVERIFY(tabTo(plusMenu->rows().at(0))); // Attach Files
+        press(Qt::Key_Return);
+        auto *attach = shownSheet<AttachFilesSheet>();
+        QVERIFY(attach);
+        QVERIFY(tabTo(attach->rows().at(row)));
+        press(Qt::Key_Return);
+        QPointer<QFileDialog> dialog = test::openFileDialog();
+        QVERIFY(dialog);
+        // The person goes to the folder by its name, waits for the file to be listed, and types
+        // the file's name; its completion list shows as it is typed.
+        type(folder.path());
+        press(Qt::Key_Return);
+        auto *listing = dialog->findChild<QFileSystemModel *>();
+        QVERIFY(listing);
+        QTRY_VERIFY(dialog && QFileInfo(dialog->directory().absolutePath()) == QFileInfo(folder.path()));
+        QTRY_VERIFY(listing->index(path).isValid() && listing->rowCount(listing->index(folder.path())) > 0);
+        type(file);
+        QTRY_VERIFY2(QApplication::activePopupWidget(), "the dialog's completion list shows");
+        // What holds the keyboard as the dialog closes, on that very turn (a person's next letter
+        // may come before anything else runs).
+        QString heldBy;
+        QWidget *waitsAt = nullptr;
+        connect(dialog, &QDialog::finished, this, [&] {
+            heldBy = describe(QApplication::activePopupWidget());
+            waitsAt = window()->focusWidget();
+        });
+        press(Qt::Key_Return);
+        QVERIFY2(!dialog || !dialog->isVisible(), "the dialog closed");
+        QCOMPARE(heldBy, describe(nullptr));
+        QVERIFY2(waitsAt == text, qPrintable(QStringLiteral("the keyboard waits at ") + describe(waitsAt)));
+        type(QStringLiteral("about these"));
+        QCOMPARE(text->toPlainText(), QStringLiteral("about these"));
+        QTRY_COMPARE(screen->attachmentChips().size(), chips + 1);
+        QCOMPARE(text->toPlainText(), QStringLiteral("about these"));
+        closeDialogs();
+        window()->resize(1200, 820);
     }
 
     // After an action the keyboard waits where the person goes on: what is typed next lands

@@ -20,12 +20,13 @@ bool isEscape(const QEvent *event)
 }
 
 // The window a popup was opened in (through the combo box, menu button or field it was opened
-// from, and the menus a sub-menu hangs from), or null for one of no window (a tool tip).
+// from, and the menus a sub-menu hangs from), or null for one of no window (a tool tip). A
+// completer's list has no parent: it names the field it completes as its focus proxy.
 const QWidget *anchorWindow(const QWidget *popup)
 {
     const QWidget *window = popup;
     while (window && (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)) {
-        const QWidget *anchor = window->parentWidget();
+        const QWidget *anchor = window->parentWidget() ? window->parentWidget() : window->focusProxy();
         window = anchor ? anchor->window() : nullptr;
     }
     return window;
@@ -77,12 +78,15 @@ bool PopupGuard::eventFilter(QObject *watched, QEvent *event)
         m_swallowEscape = false;
         return isEscape(event);
     case QEvent::Resize:
-    case QEvent::Move: {
+    case QEvent::Move:
+    case QEvent::Hide: {
         QWidget *widget = watchedWidget(watched);
         if (!widget)
             return false;
         const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && widget->isVisible())
+        // A window that moves or changes size counts while it shows; one that hides, always.
+        const bool counts = event->type() == QEvent::Hide || widget->isVisible();
+        if (widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip && counts)
             closePopupsOf(widget);
         return false;
     }

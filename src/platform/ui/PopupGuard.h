@@ -17,6 +17,11 @@ namespace brevanto {
 //   key whole.
 // - A window that changes size or moves closes the popups anchored in it, as a desktop closes a
 //   menu when its window goes from under it.
+// - A window that goes (hidden, closed, minimised) closes them at once too. A popup holds the
+//   keyboard to itself while it is open, and one whose window has gone stayed until that window
+//   was deleted: a file dialog closed with Return while its name completion was showing left its
+//   list up a moment longer, and the first letters of the task typed next went to the list and
+//   were lost.
 //
 // The boxes under a popup (sheets, dialogs) take Escape by the rule in Overlay, and the window's
 // screens under those by BackKeys; BackKeys installs this guard.

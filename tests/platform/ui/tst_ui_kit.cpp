@@ -40,6 +40,7 @@
 #include <QToolTip>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSet>
 #include <QShortcut>
@@ -1215,22 +1216,91 @@ private Q_SLOTS:
         QVERIFY(screen->isVisible());
     }
 
-    // A window that changes size closes the popups anchored in it.
-    void popupClosesWhenItsWindowChangesSize()
+    // A window that changes size, moves or goes closes the popups anchored in it: a combo box's
+    // list, a field's completion list (a window of no parent, tied to its field) and a menu. One
+    // that goes closes them on that very turn: a popup holds the keyboard while it is open, and the
+    // keys typed next (after Return in a file dialog whose name completion showed) went to it.
+    // The file dialog itself: tst_keyboard_walk lettersRightAfterTheFileDialog.
+    void popupClosesWithItsWindow_data()
     {
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QString>("change");
+        for (const char *popup : {"combo box's list", "completion list", "menu"})
+            for (const char *change : {"changes size", "moves", "hides"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, the window %2").arg(QLatin1String(popup), QLatin1String(change))))
+                    << QString::fromLatin1(popup) << QString::fromLatin1(change);
+    }
+
+    void popupClosesWithItsWindow()
+    {
+        QFETCH(QString, popup);
+        QFETCH(QString, change);
+        // A popup a failed row left open would hold the keyboard in the rows after it.
+        const auto closeLeftPopups = qScopeGuard([] {
+            for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i)
+                QApplication::activePopupWidget()->close();
+        });
+        // The main window with a field, and a dialog over it that holds the popup's control.
         QWidget window;
         window.resize(900, 700);
-        auto *column = new QVBoxLayout(&window);
-        auto *combo = new QComboBox(&window);
-        combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
-        column->addWidget(combo);
+        auto *field = new QLineEdit(&window);
+        new QVBoxLayout(&window);
+        window.layout()->addWidget(field);
         BackKeys::install(&window);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        combo->showPopup();
+        field->setFocus();
+        auto *dialog = new QDialog(&window);
+        dialog->resize(400, 300);
+        auto *column = new QVBoxLayout(dialog);
+        auto *name = new QLineEdit(dialog);
+        name->setCompleter(new QCompleter(QStringList{QStringLiteral("notes.txt"), QStringLiteral("notes.md")}, name));
+        auto *combo = new QComboBox(dialog);
+        combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+        auto *menuButton = new MenuButton(dialog);
+        auto *menu = new QMenu(menuButton);
+        menu->addAction(QStringLiteral("Entry"));
+        menuButton->setPopupMenu(menu);
+        column->addWidget(name);
+        column->addWidget(combo);
+        column->addWidget(menuButton);
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // Keys go where a desktop sends them: to the popup while one is open, else to the window
+        // with the keyboard.
+        const auto keyWindow = [&window] {
+            if (QWidget *open = QApplication::activePopupWidget())
+                return open->windowHandle();
+            return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window.windowHandle();
+        };
+        if (popup == QLatin1String("combo box's list")) {
+            combo->setFocus();
+            combo->showPopup();
+        } else if (popup == QLatin1String("completion list")) {
+            name->setFocus();
+            QTest::keyClicks(name, "notes");
+        } else {
+            menuButton->setFocus();
+            menuButton->showPopup();
+        }
         QTRY_VERIFY(QApplication::activePopupWidget());
-        window.resize(600, 700);
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        if (change == QLatin1String("changes size")) {
+            dialog->resize(500, 300);
+            QTRY_VERIFY2(!QApplication::activePopupWidget(), "the popup closes as its window changes size");
+            return;
+        }
+        if (change == QLatin1String("moves")) {
+            dialog->move(dialog->pos() + QPoint(40, 30));
+            QTRY_VERIFY2(!QApplication::activePopupWidget(), "the popup closes as its window moves");
+            return;
+        }
+        dialog->hide();
+        QVERIFY2(!QApplication::activePopupWidget(), "the popup closed with its window, on the same turn");
+        // The letters typed at once reach the window under the dialog, none the popup.
+        window.activateWindow();
+        for (const char c : QByteArray("about"))
+            QTest::keyClick(keyWindow(), c);
+        QCOMPARE(field->text(), QStringLiteral("about"));
     }
 
     // Tab goes round a box's own controls, and Shift+Tab round the other way; the window behind
