@@ -630,7 +630,7 @@ class KeyboardWalkTest : public test::AppWindowTest {
 
     // The page `page` opened in a window `width` wide, as `opener` says: a record of a section, a
     // folder or a file's preview, a settings page, an editor. Returns the page pushed (or the
-    // preview shown).
+    // preview or editor's sheet shown).
     // A row (of records, of the settings) pressed as `opener` says: Return once Tab has reached
     // it, or a click with the pointer while the keyboard is in the toolbar's search (or nowhere).
     bool pressRow(const QString &opener, QWidget *in, const QString &title)
@@ -740,6 +740,33 @@ class KeyboardWalkTest : public test::AppWindowTest {
             EnvironmentEditView *editor = nullptr;
             (void)QTest::qWaitFor([&] { return list && (editor = qobject_cast<EnvironmentEditView *>(list->stack()->top())); });
             return editor;
+        }
+        if (page == QLatin1String("new agent") || page == QLatin1String("agent editor")) {
+            QPointer<AgentsView> list = openSectionAt<AgentsView>(width, QStringLiteral("Agents"));
+            if (!list)
+                return nullptr;
+            if (page == QLatin1String("new agent")) {
+                if (!chooseInMoreMenu(QStringLiteral("New Agent")))
+                    return nullptr;
+            } else if (!recordOf(list.data(), QStringLiteral("Helper"), QStringLiteral("Return"))
+                       || !chooseRecordOption(QStringLiteral("agentMenu"), QStringLiteral("Agent Options"), QStringLiteral("Edit"))) {
+                return nullptr;
+            }
+            return shownSheet<AgentEditView>();
+        }
+        if (page == QLatin1String("new planned task") || page == QLatin1String("planned task editor")) {
+            test::SignedInWindow::addPlannedTask(QStringLiteral("Weekly review"));
+            QPointer<SchedulesView> list = openSectionAt<SchedulesView>(width, QStringLiteral("Planned Tasks"));
+            if (!list)
+                return nullptr;
+            if (page == QLatin1String("new planned task")) {
+                if (!chooseInMoreMenu(QStringLiteral("New Planned Task")))
+                    return nullptr;
+            } else if (!recordOf(list.data(), QStringLiteral("Weekly review"), QStringLiteral("Return"))
+                       || !chooseRecordOption(QStringLiteral("scheduleMenu"), QStringLiteral("Task Options"), QStringLiteral("Edit"))) {
+                return nullptr;
+            }
+            return shownSheet<ScheduleEditView>();
         }
         // A page of the settings, by its row.
         QPointer<SettingsView> settings = openSectionAt<SettingsView>(width, QStringLiteral("Settings"));
@@ -1353,6 +1380,10 @@ private Q_SLOTS:
             {"Delete Account", {"Return", "click"}, "field"},
             {"new environment", {"More menu"}, "field"},
             {"environment editor", {"options"}, "field"},
+            {"new agent", {"More menu"}, "field"},
+            {"agent editor", {"options"}, "field"},
+            {"new planned task", {"More menu"}, "field"},
+            {"planned task editor", {"options"}, "field"},
         };
         for (const int width : {1200, 600})
             for (const auto &[page, openers, first] : pages)
@@ -2099,6 +2130,8 @@ private Q_SLOTS:
         QCOMPARE(text->toPlainText(), QStringLiteral("about these"));
         QTRY_COMPARE(screen->attachmentChips().size(), chips + 1);
         QCOMPARE(text->toPlainText(), QStringLiteral("about these"));
+        // The task screen is left as it was found, for the walks after this one.
+        screen->model().composer().clear();
         closeDialogs();
         window()->resize(1200, 820);
     }
