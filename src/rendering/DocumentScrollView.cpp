@@ -175,7 +175,13 @@ void DocumentScrollView::placeOnce()
     bar->setRange(0, std::max(0, total - viewHeight));
     bar->setPageStep(viewHeight);
     bar->setValue(atEnd ? bar->maximum() : qRound(top));
-    m_document->setGeometry((available - width) / 2, -bar->value(), width, total);
+    // A widget is at most QWIDGETSIZE_MAX tall (a document of some 40 MB of markdown is taller):
+    // a document taller than a band is shown through a widget over the band of it around the
+    // view, the band moved on by half its height as the view reaches its second half.
+    const int shown = bar->value();
+    const int origin = total <= bandHeight ? 0 : shown / (bandHeight / 2) * (bandHeight / 2);
+    m_document->setOrigin(origin);
+    m_document->setGeometry((available - width) / 2, origin - shown, width, std::min(total - origin, bandHeight));
 }
 
 } // namespace brevanto

@@ -18,6 +18,9 @@ class DocumentScrollView : public QAbstractScrollArea {
 public:
     static constexpr int maximumTextWidth = 1000;
     static constexpr int margin = 16;
+    // The tallest part of a document the view's document widget covers (see
+    // EnhancedMarkdownText::setOrigin); half of it is more than any screen.
+    static constexpr int bandHeight = 1 << 23;
 
     // Takes the document as its own.
     explicit DocumentScrollView(EnhancedMarkdownText *document, QWidget *parent = nullptr);

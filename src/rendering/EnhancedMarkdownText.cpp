@@ -733,7 +733,7 @@ EnhancedMarkdownText::EnhancedMarkdownText(std::shared_ptr<Prepared> prepared,
         connect(item.image, &MarkdownImageView::heightChanged, this, &EnhancedMarkdownText::imageResized);
         m_imageBlocks.insert(item.image, index);
         if (m_width > 0)
-            item.image->setGeometry(item.placedRect.toRect());
+            placeImage(item);
     }
 }
 
@@ -889,14 +889,31 @@ void EnhancedMarkdownText::placeBlock(const std::vector<std::unique_ptr<Item>> &
     item.placedRect = QRectF(margins.left(), top - shift, inner, height);
     item.placedOrigin = item.type == Type::codeBlock ? QPointF(margins.left() + codeInset, top - shift + codeInset)
                                                      : QPointF(margins.left() + item.indent(), top - shift);
-    const QRect geometry = item.placedRect.translated(0, shift).toRect();
-    if (item.image && item.image->geometry() != geometry)
-        item.image->setGeometry(geometry);
 }
 
 void EnhancedMarkdownText::placeBlock(size_t index) const
 {
     placeBlock(m_items, m_chunkShift, index, m_firstShown, m_width, contentsMargins());
+    placeImage(*m_items.at(index));
+}
+
+void EnhancedMarkdownText::placeImage(const Item &item) const
+{
+    if (!item.image)
+        return;
+    const QRect geometry = rectOf(item).translated(0, -m_origin).toRect();
+    if (item.image->geometry() != geometry)
+        item.image->setGeometry(geometry);
+}
+
+void EnhancedMarkdownText::setOrigin(int origin)
+{
+    if (origin == m_origin)
+        return;
+    m_origin = origin;
+    for (auto it = m_imageBlocks.cbegin(); it != m_imageBlocks.cend(); ++it)
+        placeImage(*m_items.at(it.value()));
+    update();
 }
 
 QRectF EnhancedMarkdownText::rectOf(const Item &item) const
@@ -928,7 +945,7 @@ void EnhancedMarkdownText::placeAfterChange(size_t from) const
                 m_chunkShift[later] += moved;
             for (auto it = m_imageBlocks.cbegin(); it != m_imageBlocks.cend(); ++it) {
                 if (size_t(it.value()) >= chunkEnd)
-                    it.key()->setGeometry(rectOf(*m_items.at(it.value())).toRect());
+                    placeImage(*m_items.at(it.value()));
             }
         }
     }
@@ -1175,13 +1192,14 @@ void EnhancedMarkdownText::resizeEvent(QResizeEvent *event)
 void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
 {
     layoutAt(width());
-    const QRectF exposed = event->rect();
+    const QRectF exposed = QRectF(event->rect()).translated(0, m_origin);
     // Shown on demand, what comes into view is laid out by whoever shows the document; a paint
     // that finds a block not laid out lays it out itself, and the document is placed again.
     if (m_onDemand && layOutArea(exposed.top(), exposed.bottom()))
         QMetaObject::invokeMethod(this, &EnhancedMarkdownText::documentHeightChanged, Qt::QueuedConnection);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0, -m_origin);
     // Blocks are in order from the top: skip to the first one that reaches the painted area.
     for (size_t block = firstEndingBelow(exposed.top(), false); block < m_items.size(); ++block) {
         const Item &item = *m_items.at(block);
@@ -1383,13 +1401,13 @@ QList<EnhancedMarkdownText::ShownLine> EnhancedMarkdownText::shownLines(int inde
 
 void EnhancedMarkdownText::mouseMoveEvent(QMouseEvent *event)
 {
-    setCursor(linkAt(event->position()) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    setCursor(linkAt(event->position() + QPointF(0, m_origin)) ? Qt::PointingHandCursor : Qt::IBeamCursor);
     QWidget::mouseMoveEvent(event);
 }
 
 void EnhancedMarkdownText::mousePressEvent(QMouseEvent *event)
 {
-    m_pressedLink = event->button() == Qt::LeftButton ? linkAt(event->position()) : std::nullopt;
+    m_pressedLink = event->button() == Qt::LeftButton ? linkAt(event->position() + QPointF(0, m_origin)) : std::nullopt;
     if (!m_pressedLink)
         QWidget::mousePressEvent(event);
 }
@@ -1397,7 +1415,7 @@ void EnhancedMarkdownText::mousePressEvent(QMouseEvent *event)
 void EnhancedMarkdownText::mouseReleaseEvent(QMouseEvent *event)
 {
     const std::optional<QUrl> pressed = std::exchange(m_pressedLink, std::nullopt);
-    if (pressed && event->button() == Qt::LeftButton && linkAt(event->position()) == pressed) {
+    if (pressed && event->button() == Qt::LeftButton && linkAt(event->position() + QPointF(0, m_origin)) == pressed) {
         openLink(*pressed);
         return;
     }
@@ -1411,7 +1429,7 @@ void EnhancedMarkdownText::wheelEvent(QWheelEvent *event)
     if (delta.x() == 0 && (event->modifiers() & Qt::ShiftModifier))
         delta = QPoint(delta.y(), 0);
     if (delta.x() != 0) {
-        const int index = itemAt(event->position());
+        const int index = itemAt(event->position() + QPointF(0, m_origin));
         Item *item = index >= 0 ? m_items.at(index).get() : nullptr;
         if (item && item->type == Type::codeBlock && item->overflow > 0) {
             item->scroll = std::clamp<qreal>(item->scroll - delta.x(), 0, item->overflow);

@@ -108,6 +108,12 @@ public:
     // Lays out the blocks that reach into [top, bottom] at the document's width, as far as they
     // reach into it; true when a height changed.
     bool layOutArea(qreal top, qreal bottom);
+    // Where the widget's top stands in the document (0 unless set): a document taller than a
+    // widget can be (QWIDGETSIZE_MAX, about 16.7 million pixels: some 40 MB of markdown) is shown
+    // through a widget over the part of it around the view, which paints and takes the pointer
+    // from there. Blocks, lines and points are in the document's own coordinates all the same.
+    void setOrigin(int origin);
+    int origin() const { return m_origin; }
     // The block at `y` (the first one that reaches down to it), and where a block stands.
     int blockAt(qreal y) const;
     qreal blockTop(int index) const;
@@ -169,6 +175,8 @@ private:
     // Places every block; a block's height changed, the blocks from `from` on.
     void place() const;
     void placeAfterChange(size_t from) const;
+    // Puts a picture block's view where the block stands.
+    void placeImage(const Item &item) const;
     void imageResized();
     int itemAt(const QPointF &point) const;
     qreal sectionShare(int index, int section) const;
@@ -185,6 +193,7 @@ private:
     bool m_onDemand = false;
     mutable qreal m_width = -1;
     mutable qreal m_height = 0;
+    int m_origin = 0;
     std::optional<QUrl> m_pressedLink;
 };
 

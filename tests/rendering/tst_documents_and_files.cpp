@@ -552,6 +552,86 @@ private Q_SLOTS:
         QTRY_VERIFY2(endShows(), qPrintable(where()));
     }
 
+    // A document taller than a widget can be (QWIDGETSIZE_MAX, some 40 MB of markdown) shows at
+    // every depth: the view's document widget was cut at that height, so from there to the end the
+    // view showed nothing. At the end the picture and the last paragraph show, and the paragraph's
+    // link opens where it is clicked; in the middle, the code shows.
+    void documentTallerThanAWidgetShowsEveryPart()
+    {
+        const QByteArray picture = pngBytes(QSize(200, 100), Qt::darkCyan);
+        const QString text = QStringLiteral("# Tables\n\n```\n") + QStringLiteral("let x = 1;\n").repeated(1400000)
+            + QStringLiteral("```\n\n![Chart](data:image/png;base64,%1)\n\nSee [the end](https://end.example) of the tables.\n")
+                  .arg(QString::fromLatin1(picture.toBase64()));
+        DocumentScrollView view(new EnhancedMarkdownText(text, std::nullopt, std::nullopt));
+        view.resize(800, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        EnhancedMarkdownText *document = view.document();
+        QScrollBar *bar = view.verticalScrollBar();
+        QCOMPARE(document->blocks().size(), 4);
+        QVERIFY2(document->documentHeight() > QWIDGETSIZE_MAX, qPrintable(QString::number(document->documentHeight())));
+        QList<QUrl> opened;
+        ExternalBrowser::setOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        const auto cleanup = qScopeGuard([] { ExternalBrowser::setOpener({}); });
+        // Where a point of the document stands in the viewport.
+        const auto inView = [&](QPointF at) { return at + QPointF(document->x(), -bar->value()); };
+        const auto where = [&] {
+            return QStringLiteral("the view at %1 of %2, the document %3 px tall")
+                .arg(bar->value())
+                .arg(bar->maximum())
+                .arg(document->documentHeight());
+        };
+
+        QTest::keyClick(&view, Qt::Key_End);
+        QTRY_VERIFY2(bar->value() == bar->maximum() && document->isLaidOutDownTo(3, document->documentHeight()),
+                     qPrintable(where()));
+        const QPoint chartMiddle = inView(QPointF(document->blockRects().at(2).left() + 100,
+                                                 document->blockTop(2) + document->blockHeight(2) / 2))
+                                       .toPoint();
+        QTRY_COMPARE(view.viewport()->grab().toImage().pixelColor(chartMiddle), QColor(Qt::darkCyan));
+        // The paragraph's words are drawn where it stands, and a click on its link opens it.
+        const QList<EnhancedMarkdownText::ShownLine> lines =
+            document->shownLines(3, document->blockTop(3), document->documentHeight());
+        QCOMPARE(lines.size(), 1);
+        const QRect line = QRectF(inView(lines.first().rect.topLeft()), lines.first().rect.size()).toRect();
+        const QImage shown = view.viewport()->grab().toImage();
+        QVERIFY2(line.top() >= 0 && line.bottom() < shown.height(), qPrintable(where()));
+        const QColor background = shown.pixelColor(line.left() - 4, line.center().y());
+        int ink = 0;
+        for (int x = line.left(); x < line.right(); ++x)
+            ink += shown.pixelColor(x, line.center().y()) != background ? 1 : 0;
+        QVERIFY2(ink > 10, qPrintable(where()));
+        std::optional<QPointF> onLink;
+        for (qreal x = lines.first().rect.left(); !onLink && x < lines.first().rect.right(); x += 2) {
+            const QPointF at(x, lines.first().rect.center().y());
+            if (document->linkAt(at))
+                onLink = at;
+        }
+        QVERIFY(onLink);
+        QTest::mouseClick(document, Qt::LeftButton, {}, document->mapFrom(view.viewport(), inView(*onLink).toPoint()));
+        QCOMPARE(opened, QList<QUrl>({QUrl(QStringLiteral("https://end.example"))}));
+
+        // In the middle of the code, its lines show.
+        bar->setValue(bar->maximum() * 3 / 5);
+        QTRY_VERIFY2(document->isLaidOutDownTo(1, document->sectionAt(1, bar->value()),
+                                               bar->value() + view.viewport()->height()),
+                     qPrintable(where()));
+        const QImage middle = view.viewport()->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = 0; y < middle.height(); y += 3) {
+            for (int x = 20; x < 140; x += 2)
+                colours.insert(middle.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 2, qPrintable(where()));
+        // Back at the top, the heading.
+        QTest::keyClick(&view, Qt::Key_Home);
+        QTRY_COMPARE(bar->value(), 0);
+        QCOMPARE(document->y(), 0);
+    }
+
     // A document shown by parts stands at heights guessed from its text until they show: Chinese
     // and Japanese characters are guessed about twice as wide as a letter, as they are drawn, so
     // that the bar tells where a page of them ends (guessed as Latin letters, such a document
