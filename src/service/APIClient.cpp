@@ -9,10 +9,14 @@
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
 
+#include <QCoroFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <deque>
 
 namespace brevanto {
 
@@ -37,6 +41,22 @@ std::chrono::milliseconds retryWait(int attempt)
 constexpr qsizetype streamBufferLimit = 64 * 1024;
 // The most of an error answer to a stream request that is kept for its text.
 constexpr qsizetype errorBodyLimit = 1024 * 1024;
+// An event whose line is longer than this (a command's output of many megabytes) is read from its
+// JSON away from the main thread: reading a 100 MB one held the window for a second or more.
+constexpr qsizetype eventReadAwayBytes = 1024 * 1024;
+
+// The event a long data line's payload holds; nothing for anything that is not one.
+std::optional<StreamEvent> eventOf(QByteArrayView payload)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
+    if (!document.isObject())
+        return std::nullopt;
+    try {
+        return StreamEvent::fromJson(document.object());
+    } catch (const JsonDecodeError &) {
+        return std::nullopt;
+    }
+}
 
 TransportError transportError(const HttpFailure &failure)
 {
@@ -289,20 +309,38 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
     // until a data line shows that it is a stream.
     QByteArray opening;
     bool sawDataLine = false;
-    const auto handleLine = [&](QByteArrayView line) {
+    // A long event's line (as it came, see EventStreamReader), and the lines after it, wait here
+    // in order while it is read away from the main thread.
+    struct Waiting {
+        QByteArray line;
+        // A long line's pieces, in place of `line`.
+        QList<QByteArray> pieces;
+    };
+    std::deque<Waiting> waiting;
+    // The payload of a data line that holds an event (not "[DONE]"), else nothing.
+    const auto payloadOf = [&](QByteArrayView line) -> std::optional<QByteArrayView> {
         static constexpr QByteArrayView prefix("data: ");
         if (!line.startsWith(prefix))
-            return;
+            return std::nullopt;
         if (!sawDataLine) {
             sawDataLine = true;
             opening = QByteArray();
         }
-        // Only an object can be an event; the payload is parsed in place, without a copy.
+        // Only an object can be an event.
         const QByteArrayView payload = line.sliced(prefix.size());
         if (payload.trimmed() == QByteArrayView("[DONE]")) {
             result.runEnded = true;
-            return;
+            return std::nullopt;
         }
+        return payload;
+    };
+    const auto deliver = [&](const StreamEvent &event) {
+        if (onEvent)
+            onEvent(event);
+        applyEvent(result, event);
+    };
+    // Only an object can be an event; the payload is parsed in place, without a copy.
+    const auto readAndDeliver = [&](QByteArrayView payload) {
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
         if (!document.isObject())
             return; // a keep-alive, anything that is not an event
@@ -317,12 +355,18 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
                 return {};
             }
         }();
-        if (!readable)
-            return;
-        if (onEvent)
-            onEvent(event);
-        applyEvent(result, event);
+        if (readable)
+            deliver(event);
     };
+    const auto handleLine = [&](QByteArrayView line) {
+        if (!waiting.empty()) {
+            waiting.push_back({line.toByteArray(), {}});
+            return;
+        }
+        if (const std::optional<QByteArrayView> payload = payloadOf(line))
+            readAndDeliver(*payload);
+    };
+    const auto handleLongLine = [&](QList<QByteArray> pieces) { waiting.push_back({{}, std::move(pieces)}); };
     for (;;) {
         // Read in bounded pieces so the transfer, not this buffer, waits when events come faster
         // than they are handled.
@@ -330,7 +374,38 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
             const QByteArray piece = exchange->read(streamBufferLimit);
             if (!sawDataLine && opening.size() < errorBodyLimit)
                 opening.append(piece.first(std::min(piece.size(), errorBodyLimit - opening.size())));
-            lines.feed(piece, handleLine);
+            lines.feed(piece, handleLine, eventReadAwayBytes, handleLongLine);
+            while (!waiting.empty()) {
+                Waiting next = std::move(waiting.front());
+                waiting.pop_front();
+                if (next.pieces.isEmpty()) {
+                    if (const std::optional<QByteArrayView> payload = payloadOf(next.line))
+                        readAndDeliver(*payload);
+                    continue;
+                }
+                // A long line's first piece holds more than its "data: " (it is never "[DONE]").
+                const std::optional<QByteArrayView> payload = payloadOf(next.pieces.first());
+                if (!payload)
+                    continue;
+                const qsizetype at = payload->data() - next.pieces.first().constData();
+                QFuture<std::optional<StreamEvent>> reading =
+                    QtConcurrent::run([pieces = std::move(next.pieces), at] {
+                        qsizetype size = 0;
+                        for (const QByteArray &piece : pieces)
+                            size += piece.size();
+                        QByteArray line;
+                        line.reserve(size);
+                        for (const QByteArray &piece : pieces)
+                            line.append(piece);
+                        const QByteArrayView payload = QByteArrayView(line).sliced(at);
+                        if (EventStreamReader::hasNonAscii(payload))
+                            return eventOf(EventStreamReader::withoutInvalidUtf8(payload));
+                        return eventOf(payload);
+                    });
+                const std::optional<StreamEvent> event = co_await reading;
+                if (event)
+                    deliver(*event);
+            }
         }
         if (exchange->isFinished())
             break;

@@ -69,9 +69,27 @@ private:
     QVBoxLayout *m_column;
 };
 
+// A text this long (a command's output of megabytes) is not read whole for a row's fingerprint:
+// the view takes a row's fingerprint at every streamed event, and hashing a 100 MB output took a
+// tenth of a second each time.
+constexpr qsizetype wholeHashLimit = 64 * 1024;
+
 void hashText(size_t &seed, const QString &text)
 {
-    seed = qHashMulti(seed, text);
+    if (text.size() <= wholeHashLimit) {
+        seed = qHashMulti(seed, text);
+        return;
+    }
+    // Its length, where its characters are kept (a copy shares them; a text changed in place or
+    // made anew has them elsewhere while the row that showed the old one holds it), its start and
+    // end, and pieces spread through it.
+    constexpr qsizetype piece = 1024;
+    constexpr qsizetype spread = 64;
+    const QStringView view(text);
+    seed = qHashMulti(seed, text.size(), quintptr(text.constData()), view.first(piece), view.last(piece));
+    const qsizetype step = (text.size() - 16) / spread;
+    for (qsizetype at = 0; at < spread; ++at)
+        seed = qHashMulti(seed, view.sliced(at * step, 16));
 }
 
 } // namespace
@@ -207,8 +225,12 @@ size_t MessageListView::fingerprintOf(const Row &row)
     }
     seed = qHashMulti(seed, f.workLogs.has_value());
     if (f.workLogs) {
-        for (const WorkLogEntry &step : *f.workLogs)
-            seed = qHashMulti(seed, step.id, step.content, step.output.value_or(QString()));
+        for (const WorkLogEntry &step : *f.workLogs) {
+            seed = qHashMulti(seed, step.id, step.output.has_value());
+            hashText(seed, step.content);
+            if (step.output)
+                hashText(seed, *step.output);
+        }
     }
     seed = qHashMulti(seed, row.createdFiles.has_value());
     if (row.createdFiles) {

@@ -280,10 +280,14 @@ std::optional<QString> ToolClassifiers::skillName(const QString &text)
 
 bool ToolClassifiers::isWebSearchResult(const QString &output)
 {
-    return output.contains(u"Web search results for query:")
-        || (output.contains(u"## Search Results") && output.contains(u"## Sources"))
-        || output.contains(u"Links: [{")
-        || (output.contains(u"SUMMARY:") && output.contains(u"SOURCES:"));
+    // A search's results are a few pages of words: their marks are looked for in the first
+    // megabyte, so that a command's output of a hundred megabytes is not searched through up to
+    // six times as it arrives.
+    const QStringView head = QStringView(output).first(std::min<qsizetype>(output.size(), webSearchResultReach));
+    return head.contains(u"Web search results for query:")
+        || (head.contains(u"## Search Results") && head.contains(u"## Sources"))
+        || head.contains(u"Links: [{")
+        || (head.contains(u"SUMMARY:") && head.contains(u"SOURCES:"));
 }
 
 ToolClassifiers::ToolStep ToolClassifiers::classifyToolCall(const ToolCall &call)

@@ -52,7 +52,10 @@ public:
     static std::optional<QString> imagePrompt(const QString &command);
     // The display name of the skill a command or message uses, such as "Deep Research".
     static std::optional<QString> skillName(const QString &text);
+    // Whether a tool's output is a web search's results, by the marks in its first
+    // webSearchResultReach characters.
     static bool isWebSearchResult(const QString &output);
+    static constexpr qsizetype webSearchResultReach = 1024 * 1024;
 };
 
 } // namespace brevanto

@@ -365,6 +365,94 @@ private Q_SLOTS:
         }
     }
 
+    // A line longer than the reader's long-line size comes out whole, in the pieces it was kept
+    // in, in its place among the lines around it; its bytes are kept in those pieces while it
+    // comes (a buffer grown to 100 MB was copied whole at every doubling).
+    void readerHandsLongLinesOverInPieces()
+    {
+        EventStreamReader reader;
+        constexpr qsizetype longLine = 100 * 1024;
+        QByteArray longOne = "data: ";
+        while (longOne.size() < 700 * 1024)
+            longOne += "0123456789abcdef";
+        const QByteArray stream = "data: before\n" + longOne + "\ndata: after\n" + longOne + "\n";
+        QList<QByteArray> seen;
+        qsizetype largestPiece = 0;
+        qsizetype largestPending = 0;
+        const auto onLine = [&](QByteArrayView line) { seen.append(line.toByteArray()); };
+        const auto onLongLine = [&](const QList<QByteArray> &pieces) {
+            QByteArray whole;
+            for (const QByteArray &piece : pieces) {
+                largestPiece = std::max(largestPiece, piece.size());
+                whole += piece;
+            }
+            seen.append("long:" + whole);
+        };
+        for (qsizetype at = 0; at < stream.size(); at += 65536) {
+            reader.feed(QByteArrayView(stream).sliced(at, std::min<qsizetype>(65536, stream.size() - at)), onLine,
+                        longLine, onLongLine);
+            largestPending = std::max(largestPending, reader.pendingBytes());
+        }
+        QCOMPARE(seen, QList<QByteArray>({"data: before", "long:" + longOne, "data: after", "long:" + longOne}));
+        QVERIFY2(largestPiece <= longLine + 65536, qPrintable(QString::number(largestPiece)));
+        // What waits is the unfinished line, counted whole.
+        QVERIFY2(largestPending >= longOne.size() - 65536, qPrintable(QString::number(largestPending)));
+        QCOMPARE(reader.pendingBytes(), 0);
+    }
+
+    // An event of megabytes (a command's whole output) is read away from the main thread: it comes
+    // in its place among the events around it, whole, cleaned of bytes that are no UTF-8 as any
+    // line is, and what it says (an error) holds as for any event.
+    void longEventsComeWholeInTheirPlace_data()
+    {
+        QTest::addColumn<bool>("inPieces");
+        QTest::addColumn<bool>("endsInError");
+        QTest::newRow("written whole") << false << false;
+        QTest::newRow("written in pieces") << true << false;
+        QTest::newRow("a long error after it") << true << true;
+    }
+    void longEventsComeWholeInTheirPlace()
+    {
+        QFETCH(bool, inPieces);
+        QFETCH(bool, endsInError);
+        QByteArray output;
+        while (output.size() < 3 * 1024 * 1024)
+            output += "compiled unit \xc3\xa9t\xc3\xa9 in 12 ms\\n";
+        const QByteArray broken = output + "\x80 the end";
+        QByteArray body = data("{\"type\":\"delta\",\"content\":\"A\"}")
+            + "data: {\"type\":\"response.item.completed\",\"item\":{\"type\":\"tool_result\",\"content\":\"" + broken
+            + "\"}}\n" + ": a comment " + QByteArray(2 * 1024 * 1024, 'c') + "\n"
+            + data("{\"type\":\"delta\",\"content\":\"B\"}");
+        if (endsInError)
+            body += "data: {\"type\":\"stream.error\",\"message\":\"" + QByteArray(2 * 1024 * 1024, 'e') + "\"}\n";
+        body += "data: [DONE]\n";
+        ScriptedAnswer answer(200);
+        answer.header("Content-Type", "text/event-stream");
+        if (inPieces) {
+            answer.closeDelimited();
+            for (qsizetype at = 0; at < body.size(); at += 10000)
+                answer.chunk(body.mid(at, 10000));
+        } else {
+            answer.body(body);
+        }
+        server->enqueue("POST", "/v1/threads/t1/messages", answer);
+        if (endsInError) {
+            const APIError error = expectThrow<APIError>(post());
+            QCOMPARE(error.message(), QString(2 * 1024 * 1024, u'e'));
+        } else {
+            const StreamResult result = await(post());
+            QCOMPARE(result.content.value_or(absent), QStringLiteral("AB"));
+            QVERIFY(result.runEnded);
+        }
+        QCOMPARE(events.size(), endsInError ? 4 : 3);
+        QCOMPARE(events.at(0).content.value_or(absent), QStringLiteral("A"));
+        QVERIFY(events.at(1).item && events.at(1).item->content);
+        const QString expected = QString::fromUtf8(output).replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+            + QStringLiteral(" the end");
+        QCOMPARE(events.at(1).item->content->textValue().value_or(absent), expected);
+        QCOMPARE(events.at(2).content.value_or(absent), QStringLiteral("B"));
+    }
+
     void invalidUtf8IsDropped_data()
     {
         QTest::addColumn<QByteArray>("input");

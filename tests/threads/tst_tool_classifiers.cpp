@@ -198,6 +198,13 @@ private Q_SLOTS:
         QTest::newRow("summary and sources") << "SUMMARY: ...\nSOURCES: ..." << true;
         QTest::newRow("summary only") << "SUMMARY: ..." << false;
         QTest::newRow("plain output") << "total 12" << false;
+        // A search's marks are looked for in the first megabyte of an output: a command that
+        // printed them further down is no search.
+        const QString megabyte(ToolClassifiers::webSearchResultReach, u'x');
+        QTest::newRow("results within the first megabyte")
+            << QString(megabyte).replace(megabyte.size() - 40, 36, QStringLiteral("## Search Results\n## Sources\n")) << true;
+        QTest::newRow("sources past the first megabyte") << "## Search Results\n" + megabyte + "## Sources\n" << false;
+        QTest::newRow("header past the first megabyte") << megabyte + "Web search results for query: 'x'" << false;
     }
     void isWebSearchResult()
     {
