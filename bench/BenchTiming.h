@@ -22,6 +22,19 @@ double timed(F &&work)
     return double(timer.nsecsElapsed());
 }
 
+// The process's resident memory in megabytes.
+inline double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
 // Lets queued layout and paint work run before the next measurement.
 inline void settle()
 {

@@ -8,6 +8,10 @@
 // (headings, paragraphs, lists, code) of 100 MB against one of 1 MB, until the document shows all of
 // its blocks.
 //
+// Prints "ratio markdown preview memory kept after close/file size: M": the resident memory the
+// window keeps once the 100 MB document's preview is closed (its blocks freed), against the file's
+// size; at most 1.
+//
 // Prints "ratio html preview main-thread block 20 MB/1 MB: Y": a web page of 20 MB (paragraphs with
 // links, pictures and a style sheet at relative addresses) made by an agent in a workspace, against
 // one of 1 MB, until the page, its addresses pointed at the workspace, is handed to the browser
@@ -25,6 +29,7 @@
 #include <QApplication>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace brevanto;
@@ -81,6 +86,20 @@ int main(int argc, char **argv)
         const QString smallText = bench::realisticDocument(1000 * 1000);
         const qsizetype largeBlocks = parseEnhancedMarkdown(largeText).size();
         const qsizetype smallBlocks = parseEnhancedMarkdown(smallText).size();
+        const QByteArray largeBytes = largeText.toUtf8();
+        // What the window keeps once the large preview is closed, measured first, while no
+        // document was made in the window yet.
+        const double before = bench::residentMb();
+        double shownAfter = 0;
+        bench::openingWait(largeBytes, QStringLiteral("handbook.md"), window, [&](UnifiedFilePreviewView &view) {
+            const auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
+            return scroll && scroll->document()->blocks().size() == largeBlocks;
+        }, &shownAfter);
+        bench::settleWorkers();
+        const double kept = std::max(0.0, bench::residentMb() - before);
+        std::printf("markdown preview memory kept after closing: %.0f MB for a file of %.0f MB\n", kept,
+                    largeBytes.size() / 1e6);
+        std::printf("ratio markdown preview memory kept after close/file size: %.2f\n", kept / (largeBytes.size() / 1e6));
         bench::compareOpenings("markdown preview", "100 MB/1 MB", largeText.toUtf8(), smallText.toUtf8(),
                                QStringLiteral("handbook.md"), window, [&](UnifiedFilePreviewView &view, bool large) {
                     const auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());

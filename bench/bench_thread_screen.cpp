@@ -17,6 +17,7 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
+#include "BenchTiming.h"
 #include "LoopbackServer.h"
 #include "RunTask.h"
 
@@ -38,18 +39,6 @@ namespace {
 
 constexpr int rounds = 5;
 constexpr int eventsPerRound = 200;
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 QByteArray event(const QJsonObject &object)
 {
@@ -98,7 +87,7 @@ VorlixView *screenOver(AppState &state, ThreadsManager &threads)
 Open openScreen(AppState &state, ThreadsManager &threads)
 {
     QCoreApplication::processEvents();
-    const double before = residentMb();
+    const double before = bench::residentMb();
     QElapsedTimer timer;
     timer.start();
     VorlixView *view = screenOver(state, threads);
@@ -109,7 +98,7 @@ Open openScreen(AppState &state, ThreadsManager &threads)
     QCoreApplication::processEvents();
     Open out;
     out.ms = timer.nsecsElapsed() / 1e6;
-    out.mb = residentMb() - before;
+    out.mb = bench::residentMb() - before;
     view->setOnScreen(false);
     delete view;
     QCoreApplication::processEvents();

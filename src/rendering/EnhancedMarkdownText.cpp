@@ -20,6 +20,10 @@
 #include <QThreadPool>
 #include <QWheelEvent>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace brevanto {
 
 namespace {
@@ -599,7 +603,14 @@ void EnhancedMarkdownText::freeAway(std::vector<std::unique_ptr<Item>> items, QL
         return;
     auto garbage = std::make_shared<std::pair<std::vector<std::unique_ptr<Item>>, QList<EnhancedMarkdownBlock>>>(
         std::move(items), std::move(blocks));
-    QThreadPool::globalInstance()->start([garbage]() mutable { garbage.reset(); });
+    QThreadPool::globalInstance()->start([garbage]() mutable {
+        garbage.reset();
+#ifdef __GLIBC__
+        // Their memory goes back to the system: the allocator kept the freed pages of a million
+        // small blocks for itself, and a closed preview of 100 MB left the window holding 1 GB.
+        malloc_trim(0);
+#endif
+    });
 }
 
 std::shared_ptr<const EnhancedMarkdownText::Measures> EnhancedMarkdownText::measures()
