@@ -10,6 +10,11 @@
 // the same kind; the preview reads the start of a big file at once and the rest on a worker
 // thread, and lays out what shows, so the goal is at most 2. The times until each is read whole,
 // to scroll it to its end (its scroll bar dragged there) and to resize it are printed beside.
+// Last, "ratio text preview repaint row of flags/row of words: F": a file of one line of 10 KB of
+// flags, open, painted again, over the same for a line of words (each colour flag's glyph is
+// decoded from its picture whenever the row is shaped: a row keeps its glyphs); at most 2. The
+// openings are printed beside (Qt shapes the row of flags once, a few hundred flags' pictures).
+// With --flags-only it runs this alone.
 #include "BenchTiming.h"
 #include "PreviewOpening.h"
 #include "files/FilePreviewSource.h"
@@ -243,6 +248,56 @@ void manyLinesRatio()
 
 } // namespace
 
+// A line of 10 KB of flags against one of words, each alone in a text file: the opening to the
+// first paint, and then the view painted again (as when a selection or the caret changes).
+void flagsRowRatio()
+{
+    QByteArray flags;
+    const char *const countries[] = {"DE", "FR", "JP", "BR", "CA", "IN", "NG", "SE"};
+    for (int flag = 0; flags.size() < 10 * 1000; ++flag) {
+        for (const char letter : QByteArrayView(countries[flag % 8])) {
+            const char32_t indicator = U'\U0001F1E6' + char32_t(letter - 'A');
+            flags += QString::fromUcs4(&indicator, 1).toUtf8();
+        }
+    }
+    QByteArray words;
+    for (int word = 0; words.size() < 10 * 1000; ++word)
+        words += "word" + QByteArray::number(word % 97) + ' ';
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    settle();
+    static AppState appState;
+    // The best opening and the best repaint of the open preview, of three.
+    const auto measure = [&](const QByteArray &bytes) {
+        double open = 1e300;
+        double repaint = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            settle();
+            std::unique_ptr<UnifiedFilePreviewView> view;
+            open = std::min(open, timed([&] {
+                view = std::make_unique<UnifiedFilePreviewView>(
+                    FilePreviewSource::directData(QStringLiteral("line.txt"), bytes, QStringLiteral("txt")), appState,
+                    FilesManager::shared(), std::function<void()>{}, &window);
+                view->setGeometry(0, 0, 1200, 800);
+                view->show();
+                view->setOnScreen(true);
+                view->repaint();
+            }));
+            settle();
+            for (int again = 0; again < 3; ++again)
+                repaint = std::min(repaint, timed([&] { view->repaint(); }));
+        }
+        return std::pair{open, repaint};
+    };
+    const auto [flagsOpen, flagsRepaint] = measure(flags);
+    const auto [wordsOpen, wordsRepaint] = measure(words);
+    std::printf("text preview, a 10 KB line: of flags opened in %.1f ms and painted again in %.2f ms; of words opened "
+                "in %.1f ms and painted again in %.2f ms\n",
+                flagsOpen / 1e6, flagsRepaint / 1e6, wordsOpen / 1e6, wordsRepaint / 1e6);
+    std::printf("ratio text preview repaint row of flags/row of words: %.2f\n", flagsRepaint / wordsRepaint);
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -252,8 +307,13 @@ int main(int argc, char **argv)
         manyLinesRatio();
         return 0;
     }
+    if (app.arguments().contains(QStringLiteral("--flags-only"))) {
+        flagsRowRatio();
+        return 0;
+    }
     textPreviewRatios();
     oneLongLineRatio();
     manyLinesRatio();
+    flagsRowRatio();
     return 0;
 }

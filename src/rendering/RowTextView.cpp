@@ -301,6 +301,11 @@ QTextLayout &RowTextView::layoutOf(int row) const
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     }
     layout->setTextOption(option);
+    // The row keeps the glyphs it was shaped into for its paintings: without them every painting
+    // shaped it again, and a colour emoji's glyph is decoded from its picture each time it is
+    // shaped (a row of a thousand flags took a tenth of a second to paint, at every change of the
+    // caret or the selection). Only the rows around what shows are kept.
+    layout->setCacheEnabled(true);
     layout->beginLayout();
     const qreal width = wraps() ? textWidth() : std::max<qreal>(1e6, shown.size() * 2 * m_font.pixelSize());
     for (int line = 0;; ++line) {
