@@ -161,7 +161,8 @@ QHash<QString, std::pair<QString, QByteArray>> multipartParts(const QHttpServerR
 
 // With BREVANTO_STANDIN_BIG_FILES set, every workspace also holds files of the size agents leave
 // behind: a log of 100 MB, a CSV of a million rows, a markdown handbook of 100 MB, a web page of
-// 20 MB and a markdown listing of 100,000 lines, made once when first asked for.
+// 20 MB, a markdown listing of 100,000 lines, and a line of 10 KB of flags beside one of words,
+// made once when first asked for.
 const QMap<QString, QByteArray> &bigFiles()
 {
     static const QMap<QString, QByteArray> files = [] {
@@ -235,11 +236,27 @@ const QMap<QString, QByteArray> &bigFiles()
                 + "}; // line " + n + "\n";
         }
         code += "```\n\nThe last line after the listing.\n";
+        // One line of 10 KB of flags (regional indicator pairs), and one of words beside it.
+        QByteArray flags;
+        const char *const countries[] = {"DE", "FR", "JP", "BR", "CA", "IN", "NG", "SE"};
+        for (int flag = 0; flags.size() < 10 * 1000; ++flag) {
+            for (const char letter : QByteArrayView(countries[flag % 8])) {
+                const char32_t indicator = U'\U0001F1E6' + char32_t(letter - 'A');
+                flags += QString::fromUcs4(&indicator, 1).toUtf8();
+            }
+        }
+        flags += '\n';
+        QByteArray words;
+        for (int word = 0; words.size() < 10 * 1000; ++word)
+            words += "word" + QByteArray::number(word % 97) + ' ';
+        words += '\n';
         out.insert(QStringLiteral("big/server-100mb.log"), log);
         out.insert(QStringLiteral("big/million-rows.csv"), csv);
         out.insert(QStringLiteral("big/handbook-100mb.md"), markdown);
         out.insert(QStringLiteral("big/status-20mb.html"), page);
         out.insert(QStringLiteral("big/code-100k-lines.md"), code);
+        out.insert(QStringLiteral("big/flags-line.txt"), flags);
+        out.insert(QStringLiteral("big/words-line.txt"), words);
         return out;
     }();
     return files;
