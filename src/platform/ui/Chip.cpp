@@ -11,10 +11,14 @@
 #include <QtMath>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace brevanto {
 
 namespace {
 constexpr int kGap = 6;
+// What a squeezed chip keeps of its name: all of a short one, the start of a long one.
+constexpr int kLeastTextRoom = 96;
 constexpr int kFilledHeight = 28;
 } // namespace
 
@@ -87,7 +91,12 @@ QSize Chip::sizeHint() const
 
 QSize Chip::minimumSizeHint() const
 {
-    return sizeWith(QStringLiteral("\u2026"));
+    // A full row takes its room from every chip alike: each keeps enough to name itself, so a
+    // short name beside a long one stays whole and the long one gives way.
+    QSize least = sizeHint();
+    const int textWidth = NameFit::width(text(), font());
+    least.setWidth(least.width() - textWidth + std::min(textWidth, kLeastTextRoom));
+    return least;
 }
 
 QSize Chip::sizeWith(const QString &text) const

@@ -34,7 +34,7 @@ public:
     // What the chip shows of its text now: the whole, or its start and "…" where its room ends.
     QString shownText() const;
 
-    // It asks for its whole text and needs room for "…" only: a long name gives way in a row.
+    // It asks for its whole text and needs the start of it only: a long name gives way in a row.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
