@@ -254,6 +254,8 @@ class NamesFitTest : public test::AppWindowTest {
                 problems << QStringLiteral("%1 holding the name reaches past its room").arg(where);
             auto *label = qobject_cast<QLabel *>(widget);
             if (text->fitted) {
+                if (text->shown == QStringLiteral("\u2026"))
+                    problems << where + QStringLiteral(": shows only \"…\"");
                 const QString problem = test::fitProblem(text->whole, text->shown);
                 if (!problem.isEmpty())
                     problems << where + QStringLiteral(": ") + problem;
@@ -485,6 +487,41 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { signOutAtTheEnd(); }
+
+    // A row of chips short of room takes it from the long name: the composer's agent keeps its
+    // short name whole beside an environment of 108 or 1,000 characters.
+    void aShortNameBesideALongOneStaysWhole_data()
+    {
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<int>("width");
+        for (int characters : {108, 1000})
+            for (int width : {600, 1200})
+                QTest::addRow("%d characters, %d px", characters, width) << characters << width;
+    }
+
+    void aShortNameBesideALongOneStaysWhole()
+    {
+        QFETCH(int, characters);
+        QFETCH(int, width);
+        const QString shortName = QStringLiteral("Helper");
+        const QString longName = test::nameIn(test::Script::latin, characters);
+        toTaskScreen(email, width);
+        sendToService(QStringLiteral("/environments/env-standin"), QStringLiteral("PATCH"), {{"name", longName}});
+        sendToService(QStringLiteral("/agents/agent-standin"), QStringLiteral("PATCH"), {{"name", shortName}});
+        test::await(AgentsManager::shared().refreshAgents());
+        test::await(EnvironmentsManager::shared().refreshEnvironments());
+        toTaskScreen(email, width);
+        VorlixView *screen = taskScreen();
+        QTRY_COMPARE(screen->environmentChip()->text(), longName);
+        QTRY_COMPARE(screen->agentChip()->text(), shortName);
+        auto *agent = qobject_cast<Chip *>(screen->agentChip());
+        auto *environment = qobject_cast<Chip *>(screen->environmentChip());
+        QVERIFY(agent && environment);
+        QTRY_COMPARE(agent->shownText(), shortName);
+        const QString shown = environment->shownText();
+        QVERIFY2(shown != longName && test::fitProblem(longName, shown).isEmpty() && shown.size() > 1,
+                 qPrintable(QStringLiteral("the environment shows \"%1\"").arg(shown)));
+    }
 
     void everyNameFitsWhereItShows_data()
     {
