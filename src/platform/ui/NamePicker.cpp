@@ -12,12 +12,17 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace brevanto {
 
 namespace {
 
 constexpr int arrowSize = 14;
 constexpr int arrowInset = 14;
+// A row of the list: as tall as a menu's, its name where the picker shows it (the picker's padding).
+constexpr int rowHeight = 30;
+constexpr int rowInset = 10;
 
 // The list's rows: each name fitted to the row, and no row asking for more than the picker's
 // width, so the list opens no wider than the picker.
@@ -27,7 +32,7 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return {0, QStyledItemDelegate::sizeHint(option, index).height()};
+        return {0, std::max(rowHeight, QStyledItemDelegate::sizeHint(option, index).height())};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -40,12 +45,17 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &fitted, view);
-        // The style's own text margins inside that room.
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-        fitted.text = NameFit::shortened(fitted.text, fitted.font, room.width() - 2 * margin);
-        fitted.textElideMode = Qt::ElideNone;
+        // The row's fill and marks by the style; the name over it, fitted, under the picker's own.
+        const QString name = fitted.text;
+        fitted.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &fitted, painter, view);
+        const QRect room = option.rect.adjusted(rowInset, 0, -rowInset, 0);
+        painter->save();
+        painter->setFont(fitted.font);
+        painter->setPen(fitted.palette.color(QPalette::Normal, (fitted.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                                       : QPalette::Text));
+        NameFit::draw(*painter, room, Qt::AlignVCenter | Qt::AlignLeft, NameFit::shortened(name, fitted.font, room.width()));
+        painter->restore();
     }
 };
 
