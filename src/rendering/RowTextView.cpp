@@ -409,6 +409,11 @@ RowTextView::Place RowTextView::lastPlace() const
 {
     if (!m_scrollsByRows || m_rows.empty())
         return {};
+    // Rows that wrap are not measured before the view shows: its width is not yet its own, and a
+    // row laid out at it was laid out again at the view's width (a row of a thousand colour flags
+    // costs a tenth of a second each time). The view places itself when it shows.
+    if (wraps() && !isVisible())
+        return {};
     if (wraps() && m_laidOutWidth != textWidth())
         layoutOf(0);
     if (m_lastPlace)
@@ -437,6 +442,12 @@ void RowTextView::setPlace(Place place)
 {
     if (!m_scrollsByRows || m_rows.empty())
         return;
+    if (wraps() && !isVisible()) {
+        // Kept as asked, and placed when the view shows (see lastPlace).
+        m_top = std::clamp(place.row, 0, rowCount() - 1);
+        m_offset = std::max(0, place.offset);
+        return;
+    }
     const Place last = lastPlace();
     place.row = std::clamp(place.row, 0, rowCount() - 1);
     if (place.row > last.row || (place.row == last.row && place.offset > last.offset))
@@ -480,7 +491,7 @@ void RowTextView::scrollToEnd()
 
 void RowTextView::updateScrollBar()
 {
-    if (!m_bar || !m_scrollsByRows)
+    if (!m_bar || !m_scrollsByRows || (wraps() && !isVisible()))
         return;
     const Place last = lastPlace();
     // One more step past the last whole row when the end lies within it, so that the bar can
@@ -532,6 +543,16 @@ void RowTextView::resizeEvent(QResizeEvent *event)
     layoutChanged();
     if (atEnd)
         scrollToEnd();
+}
+
+void RowTextView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_scrollsByRows || !wraps())
+        return;
+    m_lastPlace.reset();
+    placeOwnScrollBar();
+    layoutChanged();
 }
 
 void RowTextView::paintEvent(QPaintEvent *event)

@@ -415,6 +415,43 @@ private Q_SLOTS:
         QVERIFY(!view.selectedText().back().isHighSurrogate());
     }
 
+    // A text preview lays its rows out at its own width once it shows, not at the size a view has
+    // before (a row of a thousand colour flags costs a tenth of a second at each width); shown,
+    // hidden and shown again, it keeps its place and its bar.
+    void textPreviewLaysOutWhenItShows()
+    {
+        QString text;
+        for (int line = 0; line < 3000; ++line)
+            text += QStringLiteral("line %1 of the report, with words enough to wrap at a narrow width\n").arg(line);
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("report.txt"), text.toUtf8(),
+                                                                  QStringLiteral("txt")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(900, 600);
+        view.setOnScreen(true);
+        TextFileView *shown = textViewOf(view);
+        QVERIFY(shown);
+        QCOMPARE(shown->laidOutRowCount(), 0);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(shown->laidOutRowCount() > 0);
+        QScrollBar *bar = shown->scrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY2(bar->maximum() > 3000 - 100, qPrintable(QString::number(bar->maximum())));
+        bar->setValue(1500);
+        QCOMPARE(shown->firstRow(), 1500);
+        const int maximum = bar->maximum();
+
+        shown->hide();
+        shown->show();
+        QCOMPARE(shown->firstRow(), 1500);
+        QCOMPARE(bar->maximum(), maximum);
+        QCOMPARE(bar->value(), 1500);
+        QVERIFY(bar->isVisible());
+        // Its end is still there to reach.
+        bar->setValue(bar->maximum());
+        QVERIFY(shown->isAtEnd());
+    }
+
     void bigTextFileShowsWhatIsOnScreen()
     {
         QString text;
