@@ -56,6 +56,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/LeadingIconButton.h"
 #include "platform/ui/ListScreen.h"
+#include "platform/ui/MenuButton.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Overlay.h"
 #include "platform/ui/PageDots.h"
@@ -2130,6 +2131,52 @@ private Q_SLOTS:
         QCOMPARE(text->toPlainText(), QStringLiteral("about these"));
         QTRY_COMPARE(screen->attachmentChips().size(), chips + 1);
         QCOMPARE(text->toPlainText(), QStringLiteral("about these"));
+        // The task screen is left as it was found, for the walks after this one.
+        screen->model().composer().clear();
+        closeDialogs();
+        window()->resize(1200, 820);
+    }
+
+    // A file's preview hands the file to a new task by its "File actions" menu (Return, Down,
+    // Return), and the task is typed at once into the composer. The closing preview gave the
+    // keyboard back to the file list it was opened from, after the composer had taken it: the
+    // list went with the task screen, and the letters typed reached nothing.
+    void previewHandsTheFileAndTheKeyboardToTheTask_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1200 px") << 1200;
+        QTest::newRow("600 px") << 600;
+    }
+
+    void previewHandsTheFileAndTheKeyboardToTheTask()
+    {
+        QFETCH(int, width);
+        toTaskScreen(width);
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<VorlixView> screen = taskScreen();
+        QPointer<QPlainTextEdit> text = screen->taskInput()->textView();
+        text->clear();
+        const qsizetype chips = screen->attachmentChips().size();
+        QPointer<QWidget> preview = openPageByKeyboard(QStringLiteral("file preview"), width, QStringLiteral("Return"));
+        QVERIFY(preview);
+        auto *actions = preview->findChild<MenuButton *>();
+        QVERIFY(actions);
+        QVERIFY(tabTo(actions));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        press(Qt::Key_Down);
+        // As a person sees it: the compact window's panel slides away with the files in it.
+        Animations::setEnabled(true);
+        const auto still = qScopeGuard([] { Animations::setEnabled(false); });
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!preview || !preview->isVisible());
+        QTRY_VERIFY(screen->isVisible());
+        QTRY_COMPARE(screen->attachmentChips().size(), chips + 1);
+        settle();
+        QVERIFY2(focus() == text, qPrintable(QStringLiteral("the keyboard waits at ") + describe(focus())));
+        type(QStringLiteral("about this file"));
+        QCOMPARE(text->toPlainText(), QStringLiteral("about this file"));
         // The task screen is left as it was found, for the walks after this one.
         screen->model().composer().clear();
         closeDialogs();

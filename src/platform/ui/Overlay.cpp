@@ -19,6 +19,7 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <utility>
 
 namespace brevanto {
 
@@ -251,6 +252,14 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event)
                     m_dialog->setFocus();
             }
             break;
+        case QEvent::Hide: {
+            // Asked before Qt hands the keyboard on from the box going: whether the box still
+            // had it, or a control outside has taken it meanwhile (the composer a file was
+            // handed to as the box closed).
+            const QWidget *focus = QApplication::focusWidget();
+            m_keyboardInsideAtHide = !focus || focus == m_dialog || m_dialog->isAncestorOf(focus);
+            break;
+        }
         case QEvent::HideToParent:
             hide();
             giveFocusBack();
@@ -299,7 +308,12 @@ void Overlay::giveFocusBack()
     // nothing back to that screen.
     QWidget *focus = m_returnFocus;
     m_returnFocus = nullptr;
+    const bool keyboardInside = std::exchange(m_keyboardInsideAtHide, true);
     if (!focus || !focus->isVisible() || !focus->isEnabled() || focus->window() != window())
+        return;
+    // Nor when the keyboard had left the box for another control before it closed: it stays
+    // where it was put.
+    if (!keyboardInside)
         return;
     // A box still open behind keeps the keyboard inside itself.
     for (const QObject *sibling : parentWidget()->children()) {

@@ -92,6 +92,8 @@ private:
     QPointer<QWidget> m_box;
     QPointer<QWidget> m_opener;
     QPointer<QWidget> m_returnFocus;
+    // Whether the box still had the keyboard (or nothing had it) as it began to hide.
+    bool m_keyboardInsideAtHide = true;
     // Where the keyboard last was inside the box.
     QPointer<QWidget> m_lastFocusInside;
     int m_boxHeight = 0;
