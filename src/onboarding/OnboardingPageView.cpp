@@ -5,8 +5,10 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/TextButton.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
@@ -123,6 +125,7 @@ WelcomePageView::WelcomePageView(const QString &userName, QWidget *parent)
     auto *greeting = new QVBoxLayout;
     greeting->setSpacing(16);
     m_greeting = centredText(QString(), Fonts::system(34, QFont::Bold), QStringLiteral("primary"), this);
+    m_greeting->installEventFilter(this);
     greeting->addWidget(m_greeting);
     greeting->addWidget(centredText(L("Your AI agents are ready to help"), Fonts::system(20, QFont::Medium),
                                     QStringLiteral("secondary"), this));
@@ -144,7 +147,22 @@ WelcomePageView::WelcomePageView(const QString &userName, QWidget *parent)
 
 void WelcomePageView::setUserName(const QString &userName)
 {
-    m_greeting->setText(L("Welcome, %@!", {userName}));
+    m_userName = userName;
+    renderGreeting();
+}
+
+void WelcomePageView::renderGreeting()
+{
+    const QString marker(QChar(0xFFFC));
+    m_greeting->setText(NameFit::inLine(L("Welcome, %@!", {marker}), marker, m_userName, m_greeting->font(),
+                                        m_greeting->contentsRect().width()));
+}
+
+bool WelcomePageView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_greeting && event->type() == QEvent::Resize)
+        renderGreeting();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace brevanto

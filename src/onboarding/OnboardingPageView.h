@@ -49,8 +49,15 @@ public:
     void setUserName(const QString &userName);
     QLabel *greetingLabel() const { return m_greeting; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The greeting with the first name fitted to the line it gets.
+    void renderGreeting();
+
     QLabel *m_greeting;
+    QString m_userName;
 };
 
 } // namespace brevanto

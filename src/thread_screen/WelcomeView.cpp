@@ -24,8 +24,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace brevanto {
 
 using namespace Qt::StringLiterals;
@@ -163,16 +161,8 @@ void WelcomeView::renderGreeting()
     // A first name takes one line at most, with what follows it up to the next space (its "?"):
     // a long one (a name written without spaces) ends in "…" rather than filling the screen.
     const QString marker(QChar(0xFFFC));
-    const QString withMarker = m_welcome.greetingText(marker);
-    const qsizetype at = withMarker.indexOf(marker);
-    const int line = m_greetingLine->contentsRect().width();
-    QString name = m_welcome.userFirstName();
-    if (at >= 0 && line > 0) {
-        const QFont font = m_greetingLine->font();
-        const int after = NameFit::width(withMarker.mid(at + 1).section(u' ', 0, 0), font);
-        name = NameFit::shortened(name, font, std::max(line / 2, line - after));
-    }
-    m_greetingLine->setText(m_welcome.greetingText(name));
+    m_greetingLine->setText(NameFit::inLine(m_welcome.greetingText(marker), marker, m_welcome.userFirstName(),
+                                            m_greetingLine->font(), m_greetingLine->contentsRect().width()));
 }
 
 void WelcomeView::openBriefing()

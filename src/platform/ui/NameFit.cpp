@@ -175,6 +175,20 @@ int width(const QString &name, const QFont &font)
     return qCeil(QFontMetricsF(font).horizontalAdvance(measured));
 }
 
+QString inLine(const QString &line, QStringView placeholder, const QString &name, const QFont &font, int lineWidth)
+{
+    const qsizetype at = line.indexOf(placeholder);
+    if (at < 0)
+        return line;
+    QString fitted = name;
+    if (lineWidth > 0) {
+        const QString after = line.mid(at + placeholder.size()).section(u' ', 0, 0);
+        fitted = shortened(name, font, std::max(lineWidth / 2, lineWidth - width(after, font)));
+    }
+    QString out = line;
+    return out.replace(at, placeholder.size(), fitted);
+}
+
 Qt::LayoutDirection direction(const QString &name)
 {
     return name.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;

@@ -25,6 +25,12 @@ QString shortened(const QString &name, const QFont &font, qreal room, Qt::TextEl
 // first few thousand units (already more than any window).
 int width(const QString &name, const QFont &font);
 
+// `line` with `placeholder` replaced by `name`, the name shortened so that it and what follows it
+// up to the next space (a greeting's "!" or "?") take one line of `lineWidth` at most, half a line
+// at least: a name written without spaces (a Chinese one, or one of a thousand letters) would
+// otherwise wrap a greeting into a wall. The whole name while there is no width yet.
+QString inLine(const QString &line, QStringView placeholder, const QString &name, const QFont &font, int lineWidth);
+
 // The direction a name reads in: right to left when its first letter with a direction is (a
 // Hebrew or Arabic name), whatever the window's direction.
 Qt::LayoutDirection direction(const QString &name);
