@@ -1,5 +1,6 @@
 // The onboarding tour: its page logic, and the real widgets under the offscreen platform.
 
+#include "Names.h"
 #include "Screenshot.h"
 
 #include "onboarding/OnboardingManager.h"
@@ -10,6 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/PageDots.h"
 #include "platform/ui/StyleSheet.h"
@@ -159,6 +161,50 @@ private slots:
     }
 
     void cleanup() { Animations::setEnabled(true); }
+
+    // The welcome page's greeting takes two lines at most, whatever the first name: a short one
+    // whole, one written without spaces (Chinese, a run of letters) cut with "…" between
+    // characters so that it and the "!" after it fit a line.
+    void aLongFirstNameKeepsTheGreetingShort_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        const QList<std::pair<const char *, QString>> names = {
+            {"short", QStringLiteral("Look")},
+            {"Chinese, 60", test::nameIn(test::Script::chinese, 60)},
+            {"Chinese, 1000", test::nameIn(test::Script::chinese, 1000)},
+            {"one word of 300 letters", QString(300, u'm')},
+        };
+        for (const auto &[title, name] : names)
+            for (int width : {600, 900})
+                QTest::addRow("%s, %d px", title, width) << name << width;
+    }
+
+    void aLongFirstNameKeepsTheGreetingShort()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        WelcomePageView page(name);
+        page.resize(width, 760);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QLabel *greeting = page.greetingLabel();
+        const QString whole = L("Welcome, %@!", {name});
+        const QString start = L("Welcome, %@!", {QString()}).section(u'!', 0, 0);
+        const QString shown = greeting->text();
+        QVERIFY2(shown.startsWith(start) && shown.endsWith(u'!'), qPrintable(shown));
+        const QString shownName = shown.mid(start.size(), shown.size() - start.size() - 1);
+        const QString problem = test::fitProblem(name, shownName);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (name.size() < 10)
+            QCOMPARE(shown, whole);
+        QVERIFY2(NameFit::width(shownName, greeting->font()) <= greeting->contentsRect().width(),
+                 qPrintable(QStringLiteral("the name is %1 px on a line of %2")
+                                .arg(NameFit::width(shownName, greeting->font()))
+                                .arg(greeting->contentsRect().width())));
+        const int lines = greeting->heightForWidth(greeting->width()) / greeting->fontMetrics().lineSpacing();
+        QVERIFY2(lines <= 2, qPrintable(QStringLiteral("%1 lines").arg(lines)));
+    }
 
     // The real widgets: dots, Back, the Next label, swipes, and Skip closing the tour. Pages turn
     // at once here, so that the pictures show whole pages.
