@@ -259,6 +259,32 @@ private Q_SLOTS:
         QCOMPARE(events.size(), 1);
     }
 
+    // A reset right behind the first event, with no pause between them: the event came before the
+    // reset, so it is handed over before the failure. On a kept-alive connection the client's
+    // system answers late, and the peer's first write is still waiting for that answer when the
+    // second is made.
+    void eventsBeforeAResetAreHandedOver_data()
+    {
+        QTest::addColumn<bool>("keptAlive");
+        QTest::newRow("new connection") << false;
+        QTest::newRow("kept-alive connection") << true;
+    }
+    void eventsBeforeAResetAreHandedOver()
+    {
+        QFETCH(bool, keptAlive);
+        if (keptAlive) {
+            server->enqueue("POST", "/v1/threads/t1/messages", ScriptedAnswer(200).chunk(""));
+            await(post());
+        }
+        server->enqueue("POST", "/v1/threads/t1/messages",
+                        ScriptedAnswer(200).chunk(data("{\"type\":\"delta\",\"content\":\"A\"}")).reset());
+        const auto error = expectThrow<TransportError>(post());
+        QVERIFY(!error.isTimeout());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.at(0).content, QStringLiteral("A"));
+        QCOMPARE(server->requestCount(), keptAlive ? 2 : 1);
+    }
+
     void timeOutsAreNotCancellations()
     {
         // The whole exchange runs too long although bytes keep the line alive.

@@ -257,7 +257,9 @@ struct LoopbackServer::Connection {
     QByteArray floodPiece;  // a flood in progress and what is left of it
     qint64 floodLeft = 0;
     QList<RecordedRequest> waiting; // pipelined requests behind the current answer
-    QDeadlineTimer resetWait;       // how long a reset still waits for the client to take what came before
+    // How long a reset still waits for the client to take what came before; unset until the first
+    // try (a default QDeadlineTimer has expired already, so it is made "forever" here).
+    QDeadlineTimer resetWait{QDeadlineTimer::Forever};
 };
 
 LoopbackServer::LoopbackServer(QObject *parent)
