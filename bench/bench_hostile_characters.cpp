@@ -53,6 +53,8 @@ double shown(const QString &message)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Fonts and the style warmed up.
     shown(QStringLiteral("warm up \U0001F44D"));

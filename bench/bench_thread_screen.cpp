@@ -45,7 +45,7 @@ QByteArray event(const QJsonObject &object)
     return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
 }
 
-// One reply: ten steps, then a markdown answer.
+// One reply: ten steps, then a markdown answer, then the run's end.
 QByteArray replyStream()
 {
     QByteArray out;
@@ -57,6 +57,8 @@ QByteArray replyStream()
         "## Result\n\nThe **report** is ready. It covers:\n\n- sales by region\n- the `top_items` table\n"
         "- a chart in `charts/sales.png`\n\n```python\nprint('done')\n```\n\nSee [the notes](https://example.com).");
     out += event({{"type", "response.item.completed"}, {"item", QJsonObject{{"type", "message"}, {"content", answer}}}});
+    // The run's end: a reply without it is one the service may have cut, and is not taken as whole.
+    out += "data: [DONE]\n\n";
     return out;
 }
 
