@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/FirstFrameProbe.h"
 #include "platform/InstanceSocket.h"
+#include "platform/Memory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,6 +49,7 @@ void showCannotStart(QMainWindow *window, const QString &reason)
 
 int main(int argc, char **argv)
 {
+    Memory::returnLargeBuffersWhenFreed();
     // The web views of the viewer module, loaded later, share their GL context; Qt needs this
     // before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -597,9 +597,20 @@ qsizetype EnhancedMarkdownText::Prepared::blockCount() const
 
 void EnhancedMarkdownText::freeAway(std::vector<std::unique_ptr<Item>> items, QList<EnhancedMarkdownBlock> blocks)
 {
-    // Freeing a million blocks holds a thread a third of a second: a long document's go on a worker.
+    // Freeing a million blocks holds a thread a third of a second: a long document's go on a worker,
+    // by its blocks or by its text (a listing of 100,000 lines is one block).
     constexpr size_t freedHere = 20000;
-    if (items.size() <= freedHere || QThread::currentThread() != QCoreApplication::instance()->thread())
+    constexpr qsizetype textFreedHere = 1000 * 1000;
+    const auto longText = [&] {
+        qsizetype length = 0;
+        for (const EnhancedMarkdownBlock &block : std::as_const(blocks)) {
+            length += block.content.size();
+            if (length > textFreedHere)
+                return true;
+        }
+        return false;
+    };
+    if ((items.size() <= freedHere && !longText()) || QThread::currentThread() != QCoreApplication::instance()->thread())
         return;
     auto garbage = std::make_shared<std::pair<std::vector<std::unique_ptr<Item>>, QList<EnhancedMarkdownBlock>>>(
         std::move(items), std::move(blocks));
@@ -607,7 +618,9 @@ void EnhancedMarkdownText::freeAway(std::vector<std::unique_ptr<Item>> items, QL
         garbage.reset();
 #ifdef __GLIBC__
         // Their memory goes back to the system: the allocator kept the freed pages of a million
-        // small blocks for itself, and a closed preview of 100 MB left the window holding 1 GB.
+        // small blocks for itself, and a closed preview of 100 MB left the window holding 1 GB; a
+        // hundred listings of 6 MB in all stayed in the heaps of the workers that read them, the
+        // window larger at each opening.
         malloc_trim(0);
 #endif
     });
