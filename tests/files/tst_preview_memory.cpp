@@ -1,4 +1,5 @@
 #include "../service/StoreFixture.h"
+#include "HeapInUse.h"
 
 #include "app/state/AppState.h"
 #include "files/TextFileView.h"
@@ -15,39 +16,14 @@
 
 #include <functional>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BREVANTO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BREVANTO_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if BREVANTO_ADDRESS_SANITIZER
-// From the sanitizer runtime's public interface (its header does not ship with every compiler).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
-
 using namespace brevanto;
+using brevanto::test::heapInUse;
 
 // Previews of big files opened and closed again and again, as a person looks through a folder:
 // each closed preview leaves the window with the memory it had before it opened. Its own process,
 // so that what the allocator keeps is this test's alone, set up as the application sets itself up.
 
 namespace {
-
-// Heap held right now: allocated and not yet freed. Under the sanitizer its own count (which
-// leaves its quarantine out), else the C library's.
-qint64 heapInUse()
-{
-#if BREVANTO_ADDRESS_SANITIZER
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-#endif
-}
 
 // The process's resident memory in bytes: its pages in memory, as the system counts them. Not
 // looked at under the sanitizer, whose allocator keeps freed memory on purpose.

@@ -10,21 +10,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QtTest>
+#include "HeapInUse.h"
 #include "PatientWaits.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BREVANTO_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BREVANTO_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if BREVANTO_ADDRESS_SANITIZER
-// From the sanitizer runtime's public interface (its header does not ship with every compiler).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -54,20 +41,6 @@ template <class T>
 QCoro::Task<> discard(QCoro::Task<T> task)
 {
     co_await std::move(task);
-}
-
-// Heap this process holds right now, in bytes: what was allocated and not yet freed. Resident
-// memory would not do: the address sanitizer keeps freed memory in quarantine, and the C library
-// keeps freed pages, so both grow with the amount that passed through rather than what is held.
-// Under the sanitizer its own count (which leaves the quarantine out), else the C library's.
-qint64 heapInUse()
-{
-#if BREVANTO_ADDRESS_SANITIZER
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-#endif
 }
 
 // An answer in several chunks, so a cut can fall inside a chunk, between chunks, inside the
