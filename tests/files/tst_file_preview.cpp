@@ -436,7 +436,8 @@ private Q_SLOTS:
         QTRY_VERIFY(shown->laidOutRowCount() > 0);
         QScrollBar *bar = shown->scrollBar();
         QTRY_VERIFY(bar->isVisible());
-        QVERIFY2(bar->maximum() > 3000 - 100, qPrintable(QString::number(bar->maximum())));
+        // The file's start shows first; the bar reaches its end once the rest is read.
+        QTRY_VERIFY2(bar->maximum() > 3000 - 100, qPrintable(QString::number(bar->maximum())));
         bar->setValue(1500);
         QCOMPARE(shown->firstRow(), 1500);
         const int maximum = bar->maximum();
