@@ -19,6 +19,7 @@
 #include "platform/NotificationBus.h"
 #include "platform/ResetRegistry.h"
 #include "platform/ui/AppTheme.h"
+#include "AccentPixels.h"
 #include "platform/ui/StyleSheet.h"
 
 #include <QLabel>
@@ -783,22 +784,11 @@ void WindowToolbarTest::searchFieldShowsTheKeyboard()
     auto *field = qobject_cast<QLineEdit *>(toolbar->itemWidget(QStringLiteral("detailSearch")));
     QVERIFY(field);
     QTRY_VERIFY(field->isVisible());
-    const QColor accent = AppTheme::accent();
-    const auto accentOnTopEdge = [&accent](const QImage &look) {
-        int count = 0;
-        for (int x = 0; x < look.width(); ++x)
-            for (int y = 0; y < 2; ++y) {
-                const QColor pixel = look.pixelColor(x, y);
-                count += qAbs(pixel.red() - accent.red()) < 40 && qAbs(pixel.green() - accent.green()) < 40
-                         && qAbs(pixel.blue() - accent.blue()) < 40;
-            }
-        return count;
-    };
     elsewhere->setFocus();
-    const int resting = accentOnTopEdge(field->grab().toImage());
+    const int resting = test::accentOnTopEdge(field->grab().toImage());
     QTest::mouseClick(field, Qt::LeftButton);
     QTRY_VERIFY(field->hasFocus());
-    const int holding = accentOnTopEdge(field->grab().toImage());
+    const int holding = test::accentOnTopEdge(field->grab().toImage());
     QVERIFY2(holding > field->width() / 2 && resting < field->width() / 4,
              qPrintable(QStringLiteral("accent pixels %1 at rest, %2 with the keyboard").arg(resting).arg(holding)));
     QCOMPARE(toolbar->height(), 39);

@@ -11,6 +11,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/AppTheme.h"
+#include "AccentPixels.h"
 #include "platform/ui/SystemColors.h"
 #include "service/APICache.h"
 #include "service/SchedulesManager.h"
@@ -812,27 +813,16 @@ private slots:
         view->show();
         view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(view.get()));
-        const QColor accent = AppTheme::accent();
-        const auto accentOnTopEdge = [&accent](const QImage &look) {
-            int count = 0;
-            for (int x = 0; x < look.width(); ++x)
-                for (int y = 0; y < 2; ++y) {
-                    const QColor pixel = look.pixelColor(x, y);
-                    count += qAbs(pixel.red() - accent.red()) < 40 && qAbs(pixel.green() - accent.green()) < 40
-                             && qAbs(pixel.blue() - accent.blue()) < 40;
-                }
-            return count;
-        };
         const QList<QLineEdit *> fields = view->findChildren<QLineEdit *>();
         QVERIFY(!fields.isEmpty());
         for (QLineEdit *field : fields) {
             if (!field->isVisible())
                 continue;
             view->setFocus();
-            const int resting = accentOnTopEdge(field->grab().toImage());
+            const int resting = test::accentOnTopEdge(field->grab().toImage());
             field->setFocus(Qt::TabFocusReason);
             QTRY_VERIFY(field->hasFocus());
-            const int holding = accentOnTopEdge(field->grab().toImage());
+            const int holding = test::accentOnTopEdge(field->grab().toImage());
             QVERIFY2(holding > field->width() / 2 && resting < field->width() / 4,
                      qPrintable(QStringLiteral("%1: accent pixels %2 at rest, %3 with the keyboard")
                                     .arg(field->accessibleName()).arg(resting).arg(holding)));
