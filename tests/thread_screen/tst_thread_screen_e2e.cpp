@@ -95,6 +95,22 @@ private:
     std::function<void(QObject *, QEvent *)> m_seen;
 };
 
+// The agent API answered by a loopback peer for as long as it lives, then by the stand-in again.
+class ServiceOnPeer {
+public:
+    explicit ServiceOnPeer(const test::LoopbackServer &peer)
+        : m_before(APIClient::shared().endpoint())
+    {
+        APIClient::shared().setEndpoint(peer.baseUrl());
+    }
+    ~ServiceOnPeer() { APIClient::shared().setEndpoint(m_before); }
+    ServiceOnPeer(const ServiceOnPeer &) = delete;
+    ServiceOnPeer &operator=(const ServiceOnPeer &) = delete;
+
+private:
+    const QString m_before;
+};
+
 } // namespace
 
 class ThreadScreenEndToEndTest : public QObject {
@@ -570,9 +586,7 @@ private Q_SLOTS:
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view, {1000, 700}));
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restoreEndpoint = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const ServiceOnPeer onPeer(peer);
         const QJsonObject thread{{"id", "t_read"}, {"environmentId", "env-standin"}, {"title", "Write a lot"},
                                  {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
         peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
@@ -749,12 +763,9 @@ private Q_SLOTS:
         QVERIFY(showComposer(view));
         // From here the agent API is a peer that misbehaves as a network can.
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] {
-            APIClient::shared().setEndpoint(standinEndpoint);
-            APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, APIClient::defaultExchangeTimeout);
-        });
+        const ServiceOnPeer onPeer(peer);
+        const auto restore = qScopeGuard(
+            [] { APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, APIClient::defaultExchangeTimeout); });
         // A stalled stream meets the time-out for silence, one that goes on too long the time-out
         // for the whole exchange; both generous against a slow machine reaching the text.
         if (end == "stall")
@@ -917,14 +928,10 @@ private Q_SLOTS:
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
+        const ServiceOnPeer onPeer(peer);
         QStringList console;
         Console::setSink([&](const QString &line) { console.append(line); });
-        const auto restore = qScopeGuard([&] {
-            APIClient::shared().setEndpoint(standinEndpoint);
-            Console::setSink({});
-        });
+        const auto quiet = qScopeGuard([] { Console::setSink({}); });
         QStringList banners;
         connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
             if (shown)
@@ -1048,9 +1055,7 @@ private Q_SLOTS:
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const ServiceOnPeer onPeer(peer);
         const QJsonObject thread{{"id", "t_json"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
                                  {"status", "idle"}, {"createdAt", "2026-01-15T09:00:00Z"}};
         peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
@@ -1135,9 +1140,7 @@ private Q_SLOTS:
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view, window));
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const ServiceOnPeer onPeer(peer);
         const QJsonObject thread{{"id", "t_fail"}, {"environmentId", "env-standin"}, {"title", "Run the pipeline"},
                                  {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
         peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
@@ -1226,9 +1229,7 @@ private Q_SLOTS:
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const ServiceOnPeer onPeer(peer);
         const QJsonObject thread{{"id", "t_left"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
                                  {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
         peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
@@ -1274,14 +1275,10 @@ private Q_SLOTS:
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
+        const ServiceOnPeer onPeer(peer);
         QStringList console;
         Console::setSink([&](const QString &line) { console.append(line); });
-        const auto restore = qScopeGuard([&] {
-            APIClient::shared().setEndpoint(standinEndpoint);
-            Console::setSink({});
-        });
+        const auto quiet = qScopeGuard([] { Console::setSink({}); });
         QStringList banners;
         connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
             if (shown)
@@ -1339,9 +1336,7 @@ private Q_SLOTS:
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const ServiceOnPeer onPeer(peer);
         const QJsonObject thread{{"id", "t_race"}, {"environmentId", "env-standin"}, {"title", "First part"},
                                  {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
         peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
@@ -1428,9 +1423,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, end);
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const ServiceOnPeer onPeer(peer);
         QStringList console;
         Console::setSink([&](const QString &line) { console.append(line); });
         const auto quiet = qScopeGuard([] { Console::setSink({}); });
@@ -1566,9 +1559,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, banner);
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const ServiceOnPeer onPeer(peer);
         scriptScreenLists(peer);
         const QJsonObject record{{"id", "t_far"}, {"environmentId", "env-standin"}, {"title", "Long task"},
                                  {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
@@ -1659,14 +1650,10 @@ private Q_SLOTS:
         QFETCH(QString, what);
         QFETCH(QString, banner);
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
+        const ServiceOnPeer onPeer(peer);
         QStringList console;
         Console::setSink([&](const QString &line) { console.append(line); });
-        const auto restore = qScopeGuard([&] {
-            APIClient::shared().setEndpoint(standinEndpoint);
-            Console::setSink({});
-        });
+        const auto quiet = qScopeGuard([] { Console::setSink({}); });
         scriptScreenLists(peer);
         // What the service holds of the thread: its run "running" or "completed", or nothing.
         QString held = what == "deleted before" ? QStringLiteral("deleted") : QStringLiteral("running");
@@ -1790,9 +1777,7 @@ private Q_SLOTS:
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
         test::LoopbackServer peer;
-        const QString standinEndpoint = APIClient::shared().endpoint();
-        APIClient::shared().setEndpoint(peer.baseUrl());
-        const auto restore = qScopeGuard([&] { APIClient::shared().setEndpoint(standinEndpoint); });
+        const ServiceOnPeer onPeer(peer);
         QStringList banners;
         connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
             if (shown)
