@@ -267,6 +267,25 @@ bool StandinService::isListing(const QHttpServerRequest &request)
         && segments.at(3) == QLatin1String("files");
 }
 
+bool StandinService::isRecordRead(const QHttpServerRequest &request)
+{
+    const QStringList segments = request.url().path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    static const QStringList collections{QStringLiteral("environments"), QStringLiteral("agents"),
+                                         QStringLiteral("schedules"), QStringLiteral("threads")};
+    if (segments.value(0) == QLatin1String("v1")) {
+        if (segments.size() == 3)
+            return collections.contains(segments.at(1));
+        return segments.size() == 4 && segments.at(1) == QLatin1String("threads")
+            && (segments.at(3) == QLatin1String("messages") || segments.at(3) == QLatin1String("logs"));
+    }
+    if (segments.value(0) != QLatin1String("api"))
+        return false;
+    if (segments.size() == 3 && segments.at(1) == QLatin1String("user"))
+        return QStringList{QStringLiteral("email"), QStringLiteral("telegram"), QStringLiteral("discord")}.contains(segments.at(2));
+    return segments.size() >= 4 && segments.at(1) == QLatin1String("projects")
+        && (segments.at(3) == QLatin1String("budget") || segments.at(3) == QLatin1String("costs"));
+}
+
 bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     m_requestLog.append(methodName(request.method()) + QLatin1Char(' ') + request.url().path());
@@ -277,12 +296,18 @@ bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket
     // holds every answer to a change of the agent API that long. For trying a change made while
     // a list is being read: BREVANTO_STANDIN_LIST_DELAY_MS holds every list of the agent API (the
     // environments, agents, planned tasks, threads, a workspace folder) that long, as it was when
-    // it was asked.
+    // it was asked; BREVANTO_STANDIN_RECORD_DELAY_MS does the same for every read of one record
+    // (isRecordRead), of the web-app API's too.
     static const int writeDelayMs = qEnvironmentVariableIntValue("BREVANTO_STANDIN_WRITE_DELAY_MS");
     static const int listDelayMs = qEnvironmentVariableIntValue("BREVANTO_STANDIN_LIST_DELAY_MS");
+    static const int recordDelayMs = qEnvironmentVariableIntValue("BREVANTO_STANDIN_RECORD_DELAY_MS");
     const bool agentApi = request.url().path().startsWith(QLatin1String("/v1/"));
     const bool read = request.method() == QHttpServerRequest::Method::Get;
-    const int delayMs = !agentApi || answer.stream ? 0 : read ? (isListing(request) ? listDelayMs : 0) : writeDelayMs;
+    int delayMs = 0;
+    if (!answer.stream && read && isRecordRead(request))
+        delayMs = recordDelayMs;
+    else if (!answer.stream && agentApi)
+        delayMs = read ? (isListing(request) ? listDelayMs : 0) : writeDelayMs;
     if (delayMs > 0) {
         const QByteArray wire = "HTTP/1.1 " + QByteArray::number(answer.status) + " Answer\r\nContent-Type: "
                                 + answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size())

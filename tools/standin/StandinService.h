@@ -88,6 +88,9 @@ private:
     StandinAnswer route(const QHttpServerRequest &request);
     // A list of the agent API: a collection or a workspace folder.
     static bool isListing(const QHttpServerRequest &request);
+    // A read of one record: an environment, agent, planned task or thread, a thread's messages
+    // or run log, an integration's status, the budget or the month's costs.
+    static bool isRecordRead(const QHttpServerRequest &request);
     // The identity user id of a token of our demo project, or empty.
     QString identityUser(const QByteArray &bearer) const;
 
