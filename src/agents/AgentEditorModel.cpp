@@ -125,16 +125,12 @@ QCoro::Task<> AgentEditorModel::save()
             co_return;
         }
         QList<Agent> agents = store.agents();
-        const QString matchId = editedId.value_or(response.agent.id);
-        const auto found = std::find_if(agents.begin(), agents.end(), [&](const Agent &a) { return a.id == matchId; });
         if (editedId) {
+            const auto found = std::find_if(agents.begin(), agents.end(), [&](const Agent &a) { return a.id == *editedId; });
             if (found != agents.end())
                 *found = response.agent;
         } else {
-            // A created agent is one row, also when the list already holds its id.
-            if (found != agents.end())
-                agents.erase(found);
-            agents.prepend(response.agent);
+            agents = ServiceStore::withCreated(std::move(agents), response.agent);
         }
         store.setAgents(agents);
         store.setLoading(false);

@@ -40,14 +40,6 @@ std::optional<QStringList> nonEmptyValues(const QList<IdentifiedString> &entries
     return out;
 }
 
-// Puts a created environment first, in place of a listed one with the same id.
-QList<AgentEnvironment> withCreated(QList<AgentEnvironment> list, const AgentEnvironment &created)
-{
-    list.removeIf([&created](const AgentEnvironment &e) { return e.id == created.id; });
-    list.prepend(created);
-    return list;
-}
-
 } // namespace
 
 IdentifiedString IdentifiedString::make(const QString &value)
@@ -468,7 +460,7 @@ QCoro::Task<> EnvironmentEditorModel::save()
             id = response.environment.id;
             if (store.isCurrent(account)) {
                 store.setLoading(false);
-                store.setEnvironments(withCreated(store.environments(), response.environment));
+                store.setEnvironments(ServiceStore::withCreated(store.environments(), response.environment));
             }
             // From here on the form edits the environment it created: a second try after a
             // failed update must not create another one.

@@ -268,7 +268,7 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
         }
         QList<Schedule> list = store->schedules();
         if (!edited) {
-            list.prepend(answer.schedule);
+            list = ServiceStore::withCreated(std::move(list), answer.schedule);
         } else {
             for (Schedule &entry : list) {
                 if (entry.id == edited->id) {

@@ -43,6 +43,16 @@ public:
     quint64 generation() const { return m_generation; }
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
 
+    // A created record goes first in a list, once: a list read taken while it was made may list
+    // it already. Every writer that puts a created record into a store's list goes through here.
+    template <class T>
+    static QList<T> withCreated(QList<T> list, const T &created)
+    {
+        list.removeIf([&created](const T &record) { return record.id == created.id; });
+        list.prepend(created);
+        return list;
+    }
+
 Q_SIGNALS:
     void isLoadingChanged();
     void errorChanged();

@@ -66,8 +66,9 @@ enum class Collection { environments, agents, schedules, threads, files, folder 
 enum class Change { create, copy, rename, remove, switchOff, move, upload, newFolder };
 // When the held list reads answer. lateRead: one read, asked while the change was on its way,
 // answers after the change landed. olderFirst, newerFirst: a second read is asked after the
-// change landed, and the two answer in that order.
-enum class Timing { lateRead, olderFirst, newerFirst };
+// change landed, and the two answer in that order. listedFirst: the service makes the change as
+// it is asked; a read answers, listing it, before the change's own answer lands.
+enum class Timing { lateRead, olderFirst, newerFirst, listedFirst };
 
 const QString workspaceId = QStringLiteral("E1");
 
@@ -205,6 +206,8 @@ class LateListsTest : public QObject {
     int holdReads = 0;
     int holdWrites = 0;
     QList<std::function<void()>> heldWrites;
+    // A held write's change is made at the service when it is asked, not when its answer goes.
+    bool changeWhenAsked = false;
 
     // The screen of the row, and what it shows of its list each time that changes.
     std::unique_ptr<EnvironmentsManager> environments;
@@ -231,6 +234,10 @@ class LateListsTest : public QObject {
     {
         if (holdWrites > 0) {
             --holdWrites;
+            if (changeWhenAsked) {
+                change();
+                change = [] {};
+            }
             heldWrites.append(std::move(change));
             return ScriptedAnswer::json(200, body).pauseBeforeHead();
         }
@@ -767,6 +774,7 @@ private Q_SLOTS:
         holdReads = 0;
         holdWrites = 0;
         heldWrites.clear();
+        changeWhenAsked = false;
         serveRecords("environments", "/v1/environments", "environment", "E", [](const QString &id, const QJsonObject &body) {
             return environmentJson(id, body.value("name").toString());
         });
@@ -830,6 +838,14 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(QStringLiteral("%1, newer read answers first").arg(QString::fromLatin1(name))))
                 << int(collection) << int(change) << int(Timing::newerFirst) << after;
         };
+        // A created record is one row, also when a read listed it before its creation's answer.
+        const auto listedFirst = [](const char *name, Collection collection, QStringList after) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, listed before its answer").arg(QString::fromLatin1(name))))
+                << int(collection) << int(Change::create) << int(Timing::listedFirst) << after;
+        };
+        listedFirst("environment created", Collection::environments, {"Fresh", "Lab", "Sandbox"});
+        listedFirst("agent created", Collection::agents, {"Developer", "Scout", "Writer"});
+        listedFirst("planned task created", Collection::schedules, {"Digest", "Review", "Standup"});
         rows("environment created", Collection::environments, Change::create, {"Fresh", "Lab", "Sandbox"});
         rows("environment renamed", Collection::environments, Change::rename, {"Lab 2", "Sandbox"});
         rows("environment's internet switched off", Collection::environments, Change::switchOff,
@@ -872,10 +888,23 @@ private Q_SLOTS:
 
         // The change goes out; its write is held on the wire.
         holdWrites = 1;
+        changeWhenAsked = Timing(timing) == Timing::listedFirst;
         makeChange(list, Change(change));
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(heldWrites.size(), 1);
+
+        if (Timing(timing) == Timing::listedFirst) {
+            // A read lists the new record before the write's answer lands.
+            refresh(list);
+            QTRY_COMPARE(shown(), after);
+            landWrite();
+            QTRY_COMPARE(f.server->pausedCount(), 0);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            QCOMPARE(shown(), after);
+            return;
+        }
 
         // Meanwhile the list is read again, and held.
         holdKey = holdKeyOf(list);
