@@ -152,11 +152,11 @@ void EnvironmentDetailModel::appear()
     loadStorage();
 }
 
-void EnvironmentDetailModel::take(AgentEnvironment environment, quint64 changesAtStart)
+void EnvironmentDetailModel::take(AgentEnvironment environment)
 {
-    // A fetch that began before the person's latest flip, or lands while it is on its way, read
-    // a position older than the switch: the switch and the record keep the newer one.
-    if (m_sendingInternetAccess || changesAtStart != m_internetChanges) {
+    // The person's flip on its way to the service is newer than any record read before it
+    // landed: the switch and the record keep it.
+    if (m_sendingInternetAccess) {
         environment.internetAccess = m_internetAccess;
     } else {
         m_internetAccess = environment.internetAccess.value_or(false);
@@ -169,11 +169,11 @@ void EnvironmentDetailModel::take(AgentEnvironment environment, quint64 changesA
 QCoro::Task<> EnvironmentDetailModel::loadDetails()
 {
     QPointer<EnvironmentDetailModel> self(this);
-    const quint64 changesAtStart = m_internetChanges;
     try {
-        const AgentEnvironment fresh = co_await m_store.fetchEnvironment(m_current.id);
-        if (self)
-            take(fresh, changesAtStart);
+        // Older than what shows, or than an edit saved since it was asked: not shown.
+        const std::optional<AgentEnvironment> fresh = co_await m_store.readEnvironment(this, &m_reads, m_current.id);
+        if (self && fresh)
+            take(*fresh);
     } catch (...) {
         Console::line(QStringLiteral("Failed to fetch environment details: ")
                       + describe(std::current_exception()));
@@ -185,10 +185,15 @@ QCoro::Task<> EnvironmentDetailModel::loadStorage()
     QPointer<EnvironmentDetailModel> self(this);
     m_loadingStorage = true;
     emit changed();
-    qint64 bytes = 0;
+    EnvironmentsManager &store = m_store;
+    const QString id = m_current.id;
+    // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+    const std::function<QCoro::Task<qint64>()> ask = [&store, id] { return store.fetchStorageUsage(id); };
+    std::optional<qint64> bytes;
     try {
-        bytes = co_await m_store.fetchStorageUsage(m_current.id);
-        if (!self)
+        bytes = co_await CollectionReads::read(this, &m_storageReads, ask);
+        // A newer read's answer shows already.
+        if (!self || !bytes)
             co_return;
     } catch (...) {
         Console::line(QStringLiteral("Failed to fetch storage: ") + describe(std::current_exception()));
@@ -196,7 +201,7 @@ QCoro::Task<> EnvironmentDetailModel::loadStorage()
             co_return;
         bytes = estimatedBytes(m_current.estimatedStorageMB);
     }
-    m_storageBytes = bytes;
+    m_storageBytes = *bytes;
     m_loadingStorage = false;
     emit changed();
 }
@@ -204,24 +209,23 @@ QCoro::Task<> EnvironmentDetailModel::loadStorage()
 void EnvironmentDetailModel::showSaved(const AgentEnvironment &environment)
 {
     if (environment.id == m_current.id)
-        take(environment, m_internetChanges);
+        take(environment);
 }
 
 QCoro::Task<> EnvironmentDetailModel::reloadAfterEdit()
 {
     QPointer<EnvironmentDetailModel> self(this);
     const QString id = m_current.id;
-    const quint64 changesAtStart = m_internetChanges;
     try {
-        const AgentEnvironment fresh = co_await m_store.fetchEnvironment(id);
-        if (self)
-            take(fresh, changesAtStart);
+        const std::optional<AgentEnvironment> fresh = co_await m_store.readEnvironment(this, &m_reads, id);
+        if (self && fresh)
+            take(*fresh);
     } catch (...) {
         if (!self)
             co_return;
         for (const AgentEnvironment &listed : m_store.environments()) {
             if (listed.id == id) {
-                take(listed, changesAtStart);
+                take(listed);
                 break;
             }
         }
@@ -234,7 +238,6 @@ void EnvironmentDetailModel::setInternetAccessByUser(bool enabled)
         return;
     m_internetAccess = enabled;
     m_current.internetAccess = enabled;
-    ++m_internetChanges;
     emit changed();
     if (!m_sendingInternetAccess)
         sendInternetAccess();
@@ -263,8 +266,6 @@ QCoro::Task<> EnvironmentDetailModel::sendInternetAccess()
         if (!self)
             co_return;
         m_confirmedInternetAccess = wanted;
-        // A fetch that was answered before this change took hold is older than it.
-        ++m_internetChanges;
         // Flipped again while this one was on its way: send the newest position too.
         if (m_internetAccess == wanted)
             break;

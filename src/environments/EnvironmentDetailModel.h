@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Environment.h"
+#include "platform/CollectionReads.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -87,7 +88,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> sendInternetAccess();
-    void take(AgentEnvironment environment, quint64 changesAtStart);
+    void take(AgentEnvironment environment);
 
     EnvironmentsManager &m_store;
     AgentEnvironment m_current;
@@ -97,9 +98,10 @@ private:
     // The position the service last confirmed or reported.
     bool m_confirmedInternetAccess;
     bool m_sendingInternetAccess = false;
-    // Counts the person's flips and the service's confirmations of them; a fetch that began
-    // before the latest one read an older position.
-    quint64 m_internetChanges = 0;
+    // The reads of the record and of its storage use: an answer older than what shows is not
+    // shown (the store counts the record's changes).
+    CollectionReads m_reads;
+    CollectionReads m_storageReads;
 };
 
 } // namespace brevanto

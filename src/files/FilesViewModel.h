@@ -4,7 +4,7 @@
 #include "FileSelection.h"
 #include "FileTree.h"
 
-#include "service/CollectionReads.h"
+#include "platform/CollectionReads.h"
 
 #include <QSet>
 

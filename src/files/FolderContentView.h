@@ -4,7 +4,7 @@
 #include "FileTree.h"
 
 #include "platform/ui/Screen.h"
-#include "service/CollectionReads.h"
+#include "platform/CollectionReads.h"
 
 #include <QStringList>
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -11,14 +13,17 @@
 namespace brevanto {
 
 // The reads of one collection that the client keeps a copy of: a store's list, the thread list,
-// the listing of a folder that a screen shows. An answer is taken only when no read asked after
-// it has been taken already and nothing was changed here since it was asked: otherwise it is
-// older than what shows, and would bring back what the newer answer or the change took away. A
-// read that a change overtook is asked again, unless a read asked after that change is on its
-// way already: that one brings the change.
+// the listing of a folder that a screen shows; and the reads of one record that a screen or a
+// store keeps a copy of: a page's environment, the thread's record, a card's status, the
+// balance, the signed-in user. An answer is taken only when no read asked after it has been
+// taken already and nothing was changed here since it was asked: otherwise it is older than
+// what shows, and would bring back what the newer answer or the change took away. A read that a
+// change overtook is asked again, unless a read asked after that change is on its way already:
+// that one brings the change.
 //
 // Where the changes are counted is the collection's own affair: a store counts those of its
-// list itself; the files store counts those of each folder for every screen that shows it.
+// list itself, and those of each of its records in RecordChanges; the files store counts those
+// of each folder for every screen that shows it.
 class CollectionReads {
 public:
     // What a read carries from the moment it is asked.
@@ -58,6 +63,22 @@ private:
     // The changes that the latest read asked had seen.
     quint64 m_latestSaw = 0;
     quint64 m_changes = 0;
+};
+
+// The changes made here to the records of one kind, each record's counted on its own: an edit,
+// a switch, a rename, a delete that landed. Only compared with themselves.
+class RecordChanges {
+public:
+    quint64 of(const QString &id) const { return m_changes.value(id); }
+    void changed(const QString &id) { m_changes.insert(id, ++m_count); }
+    // Whether the record `id` was changed after the changes of all records stood at `count`
+    // (an earlier latest()).
+    bool changedSince(const QString &id, quint64 count) const { return of(id) > count; }
+    quint64 latest() const { return m_count; }
+
+private:
+    QHash<QString, quint64> m_changes;
+    quint64 m_count = 0;
 };
 
 template <class List>

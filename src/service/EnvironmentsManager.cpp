@@ -58,14 +58,16 @@ void EnvironmentsManager::showEnvironments(const QList<AgentEnvironment> &enviro
 QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchDefaultEnvironment()
 {
     const quint64 started = generation();
+    const quint64 changesAsked = recordChanges().latest();
     const auto response = co_await apiClient().request<EnvironmentResponse>(
         QStringLiteral("/environments/default"), QStringLiteral("GET"), std::nullopt, attempts);
     const AgentEnvironment &environment = response.environment;
     const bool listed = std::any_of(m_environments.cbegin(), m_environments.cend(),
                                     [&](const AgentEnvironment &e) { return e.id == environment.id; });
     // A listed copy stays as it is, even when the default's copy is newer: the next list fetch
-    // brings both in line.
-    if (isCurrent(started) && !listed) {
+    // brings both in line. One deleted or edited here since the read was asked is newer than
+    // the answer: a deleted default does not come back.
+    if (isCurrent(started) && !listed && !recordChanges().changedSince(environment.id, changesAsked)) {
         QList<AgentEnvironment> environments = m_environments;
         environments.prepend(environment);
         showEnvironments(environments);
@@ -100,14 +102,22 @@ QCoro::Task<AgentEnvironment> EnvironmentsManager::fetchEnvironment(QString id)
     co_return response.environment;
 }
 
+QCoro::Task<std::optional<AgentEnvironment>> EnvironmentsManager::readEnvironment(QObject *owner, CollectionReads *reads,
+                                                                                 QString id)
+{
+    return readRecord<AgentEnvironment>(owner, reads, id, [this, id] { return fetchEnvironment(id); });
+}
+
 QCoro::Task<AgentEnvironment> EnvironmentsManager::sendEnvironmentWrite(QString id, QString method, QJsonObject body)
 {
     LoadingScope loading(*this);
     const auto response =
         co_await apiClient().request<EnvironmentResponse>(environmentPath(id), method, body, attempts);
     // Matched by the id asked for, not the answer's: that is the entry the caller edited.
-    if (loading.isCurrent())
+    if (loading.isCurrent()) {
+        recordChanged(id);
         setEnvironments(replacingFirst(m_environments, id, response.environment));
+    }
     co_return response.environment;
 }
 
@@ -134,8 +144,10 @@ QCoro::Task<> EnvironmentsManager::deleteEnvironment(QString id)
     LoadingScope loading(*this);
     co_await apiClient().request<EmptyResponse>(environmentPath(id), QStringLiteral("DELETE"), std::nullopt,
                                                 attempts);
-    if (loading.isCurrent())
+    if (loading.isCurrent()) {
+        recordChanged(id);
         setEnvironments(removingId(m_environments, id));
+    }
 }
 
 QCoro::Task<> EnvironmentsManager::refreshEnvironments()

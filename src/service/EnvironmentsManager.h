@@ -43,6 +43,10 @@ public:
     QCoro::Task<AgentEnvironment> fetchDefaultEnvironment();
     QCoro::Task<> fetchEnvironments(qint64 limit);
     QCoro::Task<AgentEnvironment> fetchEnvironment(QString id);
+    // The environment `id` for a screen that shows its own copy of it: empty when the answer is
+    // older than what the screen shows, or than an edit or delete made here since it was asked
+    // (ServiceStore::readRecord).
+    QCoro::Task<std::optional<AgentEnvironment>> readEnvironment(QObject *owner, CollectionReads *reads, QString id);
     // A partial edit: only the given fields travel.
     QCoro::Task<AgentEnvironment> updateEnvironment(QString id, std::optional<QString> name,
                                                     std::optional<QString> description,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/CollectionReads.h"
+#include "platform/CollectionReads.h"
 
 #include <QList>
 #include <QObject>
@@ -17,7 +17,8 @@ class APIClient;
 // What every store of the agent API publishes beside its data: a loading flag and the text of
 // the last failure a screen should show. Also the store's generation, which reset() bumps so
 // that requests begun for the previous account drop their results, and the reads of the store's
-// list, which take an answer only while nothing newer shows (CollectionReads).
+// list and of each of its records, which take an answer only while nothing newer shows
+// (CollectionReads).
 // A store's operations are coroutines that take their arguments by value: an id handed over
 // from a row of the store's own list dies with that list when a refresh replaces it while the
 // request is on the wire.
@@ -52,6 +53,10 @@ public:
         list.prepend(created);
         return list;
     }
+
+    // How many changes this application has made to the store's record `id` (a write that
+    // landed). Only compared with itself.
+    quint64 changesTo(const QString &id) const { return m_recordChanges.of(id); }
 
 Q_SIGNALS:
     void isLoadingChanged();
@@ -90,6 +95,19 @@ protected:
     // A change made here to the store's list (a write's answer patched it): a read asked before
     // it is not shown.
     void listChanged() { m_listReads.changed(); }
+    // Reads the record `id` through `ask` for a screen that keeps its own copy of it, whose reads
+    // `reads` (held by `owner`) tells apart: empty when the answer is older than what the screen
+    // shows, or than a change this application made to the record since it was asked (see
+    // CollectionReads::read).
+    template <class Record>
+    QCoro::Task<std::optional<Record>> readRecord(QObject *owner, CollectionReads *reads, const QString &id,
+                                                  std::function<QCoro::Task<Record>()> ask)
+    {
+        return CollectionReads::read<Record>(owner, reads, std::move(ask), [this, id] { return changesTo(id); });
+    }
+    // A write to the record `id` landed: a read of it asked before is not shown.
+    void recordChanged(const QString &id) { m_recordChanges.changed(id); }
+    const RecordChanges &recordChanges() const { return m_recordChanges; }
     // What the store lists now is another collection: no read asked before is shown.
     void forgetListReads() { m_listReads.forget(); }
 
@@ -115,6 +133,7 @@ private:
     std::optional<QString> m_error;
     quint64 m_generation = 0;
     CollectionReads m_listReads;
+    RecordChanges m_recordChanges;
 };
 
 } // namespace brevanto

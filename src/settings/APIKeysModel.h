@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/WebAppRecords.h"
-#include "service/CollectionReads.h"
+#include "platform/CollectionReads.h"
 
 #include <QCoroTask>
 #include <QList>

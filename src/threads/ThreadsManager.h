@@ -5,7 +5,7 @@
 #include "model/StreamEvent.h"
 #include "model/Thread.h"
 #include "service/APIClient.h"
-#include "service/CollectionReads.h"
+#include "platform/CollectionReads.h"
 #include "threads/ToolClassifiers.h"
 #include "threads/WorkLogEntry.h"
 #include "threads/WorkLogList.h"
