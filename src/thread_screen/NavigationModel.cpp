@@ -243,9 +243,16 @@ QCoro::Task<> NavigationModel::loadThreadFromNotification(QString threadId)
         co_return;
     }
     try {
-        Thread thread = co_await threads.fetchThread(threadId);
+        // A newer notification's thread shows already, or this one was renamed or deleted here
+        // since it was asked for: the answer opens nothing.
+        std::optional<Thread> read = co_await threads.readThread(this, &m_notificationReads, threadId);
         if (!self)
             co_return;
+        if (!read) {
+            m_appState.setPendingNotificationThreadId(std::nullopt);
+            co_return;
+        }
+        Thread thread = std::move(*read);
         Console::line(u"[VorlixView] Loaded thread from notification: "_s + thread.title.value_or(u"Untitled"_s));
         m_notificationThread = std::move(thread);
         // The thread opens over the composer: in the split layout that column comes to the front.

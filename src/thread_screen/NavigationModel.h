@@ -4,6 +4,7 @@
 
 #include "app/navigation/SidebarDestination.h"
 #include "model/Thread.h"
+#include "platform/CollectionReads.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -122,6 +123,8 @@ private:
     bool m_observingMacNotifications = false;
     QSet<int> m_shownSheets;
     std::optional<Thread> m_notificationThread;
+    // The reads of the threads notifications named: an answer older than one shown opens nothing.
+    CollectionReads m_notificationReads;
     bool m_navigateToNotificationThread = false;
     bool m_canGoBack = false;
 };

@@ -551,9 +551,14 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
         // A cycle that a send overtook (from another screen of the same chat) says nothing of it.
         const ThreadsManager::ReadStamp stamp = threads.readStamp();
         try {
-            record = co_await threads.fetchThread(threadId);
+            // An answer older than one taken, or than a stop made here since: this cycle says
+            // nothing, the next reads again.
+            const std::optional<Thread> read = co_await threads.readThread(this, &m_polledRecordReads, threadId);
             if (cancelled())
                 break;
+            if (!read)
+                continue;
+            record = *read;
             recordRead = true;
             steps = co_await threads.fetchLogs(threadId, ThreadsManager::LogSpan::wholeThread, stamp);
             if (cancelled())

@@ -151,8 +151,9 @@ private:
     quint64 m_appearance = 0;
     // Bumped by every start and stop of polling; a poll runs only while its ticket is current.
     quint64 m_pollTicket = 0;
-    // The thread the last poll followed.
+    // The thread the last poll followed, and the reads of its record.
     QString m_polledThreadId;
+    CollectionReads m_polledRecordReads;
     // Whether this screen's poll raised the store's streaming flag, so that leaving lowers only
     // what the screen itself raised.
     bool m_pollOwnsStreaming = false;

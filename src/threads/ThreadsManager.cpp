@@ -221,6 +221,9 @@ void ThreadsManager::setError(const std::optional<QString> &error)
 void ThreadsManager::beginConversation()
 {
     ++m_conversation;
+    // What was asked for the chat before is no longer what shows.
+    m_messageReads.forget();
+    m_logReads.forget();
     // The new chat shows no run, and its stop control cannot reach the old one.
     m_liveSend = 0;
     m_currentMessageId.reset();
@@ -339,6 +342,17 @@ QCoro::Task<Thread> ThreadsManager::fetchThread(QString threadId)
     co_return response.thread;
 }
 
+QCoro::Task<std::optional<Thread>> ThreadsManager::readThread(QObject *owner, CollectionReads *reads, QString threadId)
+{
+    const std::function<QCoro::Task<Thread>()> ask = [this, threadId] { return fetchThread(threadId); };
+    // A send changes the thread's record as well (its run, its status): sends are counted by
+    // their tickets, the rest per thread. Both only grow, so their sum moves with either.
+    const std::function<quint64()> changes = [this, threadId] {
+        return m_threadChanges.of(threadId) + m_lastSendTicket;
+    };
+    return CollectionReads::read<Thread>(owner, reads, ask, changes);
+}
+
 QCoro::Task<> ThreadsManager::renameThread(QString threadId, QString title)
 {
     QPointer<ThreadsManager> self(this);
@@ -347,6 +361,7 @@ QCoro::Task<> ThreadsManager::renameThread(QString threadId, QString title)
     const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
     if (!self || generation != m_generation)
         co_return;
+    m_threadChanges.changed(threadId);
     QList<Thread> threads = m_threads;
     const auto renamed = std::find_if(threads.begin(), threads.end(), [&](const Thread &t) { return t.id == threadId; });
     if (renamed == threads.end()) {
@@ -384,6 +399,7 @@ QCoro::Task<> ThreadsManager::deleteThread(QString threadId)
     co_await request<EmptyResponse>(call);
     if (!self || generation != m_generation)
         co_return;
+    m_threadChanges.changed(threadId);
     QList<Thread> threads = m_threads;
     // Not shown or not, a read asked before the delete would show the thread.
     if (threads.removeIf([&](const Thread &thread) { return thread.id == threadId; }) > 0)
@@ -411,11 +427,15 @@ QCoro::Task<> ThreadsManager::fetchMessages(QString threadId, int limit)
         knownBefore.insert(message.id);
     const Call call{threadPath(threadId, QStringLiteral("/messages?limit=") + QString::number(limit)),
                     QStringLiteral("GET")};
+    // Two reads of the chat on their way at once (a poll's and a stop's read-back): the older
+    // answer, when it comes last, would take back what the newer one showed.
+    const CollectionReads::Read read = m_messageReads.begin(m_messageReads.changes());
     try {
         ListMessagesResponse response = co_await request<ListMessagesResponse>(call);
         if (!self)
             co_return;
-        if (conversation == m_conversation) {
+        if (conversation == m_conversation
+            && m_messageReads.answered(read, m_messageReads.changes()) == CollectionReads::Answer::take) {
             const bool cut = response.data.size() >= limit;
             takeServiceMessages(std::move(response.data), knownBefore, cut);
         }
@@ -424,6 +444,9 @@ QCoro::Task<> ThreadsManager::fetchMessages(QString threadId, int limit)
     } catch (...) {
         if (self && generation == m_generation)
             setLoading(false);
+        // What a newer read showed is newer than this failure.
+        if (self && conversation == m_conversation && m_messageReads.isOvertaken(read))
+            co_return;
         throw;
     }
 }
@@ -892,6 +915,7 @@ QCoro::Task<ThreadsManager::StopResult> ThreadsManager::cancelRun(QString thread
 
 QCoro::Task<ThreadsManager::StopResult> ThreadsManager::askToCancel(QString threadId)
 {
+    QPointer<ThreadsManager> self(this);
     const Call call{threadPath(threadId, QStringLiteral("/cancel")), QStringLiteral("POST")};
     std::exception_ptr failure;
     try {
@@ -899,8 +923,11 @@ QCoro::Task<ThreadsManager::StopResult> ThreadsManager::askToCancel(QString thre
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
-    if (!failure)
+    if (!failure) {
+        if (self)
+            m_threadChanges.changed(threadId);
         co_return StopResult{StopOutcome::stopped, QString(), nullptr};
+    }
     co_return StopResult{StopOutcome::failed, Catalog::text(QStringLiteral("Failed to stop: %@"), {describe(failure)}),
                          failure};
 }
@@ -941,10 +968,12 @@ QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId, Log
     QPointer<ThreadsManager> self(this);
     const ReadStamp stamp = follows.value_or(readStamp());
     const Call call{threadPath(threadId, QStringLiteral("/logs")), QStringLiteral("GET")};
+    const CollectionReads::Read read = m_logReads.begin(m_logReads.changes());
     const ThreadLogsResponse response = co_await request<ThreadLogsResponse>(call);
     // The files and attachments of a log read before a later send are older than what that send
-    // showed: they change nothing.
-    if (self && !isOutdated(stamp)) {
+    // showed, and those of a log older than one taken already older than what shows: they
+    // change nothing.
+    if (self && !isOutdated(stamp) && m_logReads.answered(read, m_logReads.changes()) == CollectionReads::Answer::take) {
         restoreMessageAttachments(response.logs);
         extractCreatedFiles(response.logs);
     }

@@ -91,6 +91,11 @@ public:
     QCoro::Task<> fetchThreads(std::optional<QString> environmentId = {},
                                std::optional<QString> status = {}, int limit = 50);
     QCoro::Task<Thread> fetchThread(QString threadId);
+    // The thread's record for a screen that keeps its own copy of it or acts on what it says (an
+    // opened thread, a followed run's status), whose reads `reads` (held by `owner`) tells apart:
+    // empty when the answer is older than one taken already, or than a rename, delete, stop or
+    // send made here since it was asked (see CollectionReads::read).
+    QCoro::Task<std::optional<Thread>> readThread(QObject *owner, CollectionReads *reads, QString threadId);
     QCoro::Task<> renameThread(QString threadId, QString title);
     QCoro::Task<Thread> copyThread(QString threadId, QString title);
     QCoro::Task<> deleteThread(QString threadId);
@@ -289,6 +294,12 @@ private:
     // The thread list's reads, and its changes made here (a rename, a delete, a copy or a new
     // thread): an answer older than what shows is not shown.
     CollectionReads m_threadListReads;
+    // Each thread's record as changed here: renamed, deleted, its run stopped.
+    RecordChanges m_threadChanges;
+    // The open thread's messages and run logs as read: an answer older than one shown already
+    // changes nothing (a poll's read that a stop's read-back overtook).
+    CollectionReads m_messageReads;
+    CollectionReads m_logReads;
 };
 
 } // namespace brevanto

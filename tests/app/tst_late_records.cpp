@@ -522,6 +522,10 @@ private Q_SLOTS:
         row("environment page, saved meanwhile", Record::environment, Timing::saveMeanwhile, "Lab 2");
         row("environment page, newer read first", Record::environment, Timing::newerFirst, "Lab 2");
         row("storage use, newer read first", Record::storage, Timing::newerFirst, "3.0 MB / 4 GB");
+        row("notified thread, renamed meanwhile", Record::notifiedThread, Timing::saveMeanwhile, "T1 Roadmap");
+        row("notified thread, newer notification first", Record::notifiedThread, Timing::newerFirst, "T2 Notes");
+        row("followed run's messages, stopped meanwhile", Record::messages, Timing::saveMeanwhile,
+            "Step one, step two, and where it stopped.");
     }
     void theNewerRecordStays()
     {
