@@ -195,13 +195,23 @@ QCoro::Task<> EnvironmentDetailModel::loadStorage()
         // A newer read's answer shows already.
         if (!self || !bytes)
             co_return;
+        m_storageUnknown.reset();
     } catch (...) {
-        Console::line(QStringLiteral("Failed to fetch storage: ") + describe(std::current_exception()));
+        const QString why = describe(std::current_exception());
+        Console::line(QStringLiteral("Failed to fetch storage: ") + why);
         if (!self)
             co_return;
-        bytes = estimatedBytes(m_current.estimatedStorageMB);
+        // The record's own estimate, when it has one; else the use is not known, and is not
+        // shown as an empty workspace.
+        if (m_current.estimatedStorageMB) {
+            bytes = estimatedBytes(m_current.estimatedStorageMB);
+            m_storageUnknown.reset();
+        } else {
+            m_storageUnknown = why;
+        }
     }
-    m_storageBytes = *bytes;
+    if (bytes)
+        m_storageBytes = *bytes;
     m_loadingStorage = false;
     emit changed();
 }

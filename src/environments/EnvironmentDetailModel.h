@@ -54,9 +54,14 @@ public:
     const AgentEnvironment &environment() const { return m_current; }
     qint64 storageBytes() const { return m_storageBytes; }
     bool isLoadingStorage() const { return m_loadingStorage; }
+    // Why the storage use could not be read, when it is not known at all (no read answered and
+    // the record holds no estimate): the card says so and offers to read it again.
+    const std::optional<QString> &storageUnknown() const { return m_storageUnknown; }
     bool internetAccess() const { return m_internetAccess; }
 
     static QString storageText(qint64 bytes);
+    // The storage line while the use is not known: no figure stands in for it.
+    static QString unknownStorageText() { return QStringLiteral("– / 4 GB"); }
     static double storagePercentage(qint64 bytes);
     static bool isSegmentLit(int index, int segmentCount, double percentage);
     static QString storageAccessibleValue(double percentage);
@@ -98,6 +103,7 @@ private:
     // The position the service last confirmed or reported.
     bool m_confirmedInternetAccess;
     bool m_sendingInternetAccess = false;
+    std::optional<QString> m_storageUnknown;
     // The reads of the record and of its storage use: an answer older than what shows is not
     // shown (the store counts the record's changes).
     CollectionReads m_reads;

@@ -14,6 +14,7 @@
 #include "platform/ui/HeroCard.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/TextButton.h"
 #include "platform/ui/ToggleSwitch.h"
 #include "platform/ui/UncutTextDocument.h"
 #include "service/EnvironmentsManager.h"
@@ -151,6 +152,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     , m_description(label(QString(), Fonts::system(14), QString()))
     , m_storage(label(QString(), Fonts::system(15), QString()))
     , m_storageSpinner(new BusyIndicator(nullptr, 16))
+    , m_storageRetry(new TextButton(L("Retry"), Fonts::system(15, QFont::Medium), AppTheme::accent()))
     , m_bar(new StorageProgressBar)
     , m_internet(new ToggleSwitch)
     , m_sectionsHost(new QWidget)
@@ -207,6 +209,8 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     storageRow->addWidget(m_storageSpinner);
     m_storage->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     storageRow->addWidget(m_storage);
+    connect(m_storageRetry, &QAbstractButton::clicked, m_model, [this] { m_model->loadStorage(); });
+    storageRow->addWidget(m_storageRetry);
     storagePart->addLayout(storageRow);
     storagePart->addWidget(m_bar);
     cardLayout->addLayout(storagePart);
@@ -273,6 +277,11 @@ QString EnvironmentDetailView::nameText() const
     return m_name->text();
 }
 
+QAbstractButton *EnvironmentDetailView::storageRetryButton() const
+{
+    return m_storageRetry;
+}
+
 QString EnvironmentDetailView::storageText() const
 {
     return m_storage->isHidden() ? QString() : m_storage->text();
@@ -297,7 +306,11 @@ void EnvironmentDetailView::render()
     m_description->setVisible(!description.isEmpty());
     m_storageSpinner->setVisible(m_model->isLoadingStorage());
     m_storage->setVisible(!m_model->isLoadingStorage());
-    m_storage->setText(EnvironmentDetailModel::storageText(m_model->storageBytes()));
+    const std::optional<QString> &unknown = m_model->storageUnknown();
+    m_storage->setText(unknown ? EnvironmentDetailModel::unknownStorageText()
+                               : EnvironmentDetailModel::storageText(m_model->storageBytes()));
+    m_storage->setToolTip(unknown.value_or(QString()));
+    m_storageRetry->setVisible(unknown && !m_model->isLoadingStorage());
     m_bar->setCompact(m_compact);
     m_bar->setPercentage(EnvironmentDetailModel::storagePercentage(m_model->storageBytes()));
     {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 
@@ -16,6 +17,7 @@ namespace brevanto {
 class BusyIndicator;
 class NavigationStack;
 class NotificationBus;
+class TextButton;
 class ToggleSwitch;
 
 // The storage bar: a row of rounded segments, lit from the left as far as the use reaches.
@@ -58,6 +60,8 @@ public:
     QStringList sectionTitles() const;
     ToggleSwitch *internetSwitch() const { return m_internet; }
     StorageProgressBar *storageBar() const { return m_bar; }
+    // Reads the storage use again; shown only while it is not known.
+    QAbstractButton *storageRetryButton() const;
     QWidget *editor() const { return m_editor; }
 
 protected:
@@ -79,6 +83,7 @@ private:
     QLabel *m_description;
     QLabel *m_storage;
     BusyIndicator *m_storageSpinner;
+    TextButton *m_storageRetry;
     StorageProgressBar *m_bar;
     ToggleSwitch *m_internet;
     QWidget *m_sectionsHost;

@@ -1,9 +1,12 @@
 #include "StoreFixture.h"
 
 #include "environments/EnvironmentDetailModel.h"
+#include "environments/EnvironmentDetailView.h"
 #include "platform/Console.h"
+#include "platform/NotificationBus.h"
 #include "service/EnvironmentsManager.h"
 
+#include <QAbstractButton>
 #include <QSignalSpy>
 
 #include <limits>
@@ -221,6 +224,28 @@ private Q_SLOTS:
         for (const RecordedRequest &request : f.server->requests())
             QCOMPARE(request.method, QByteArray("GET"));
         QVERIFY(console.join('\n').contains("Failed to fetch storage: "));
+    }
+
+    // The storage use of an environment without an estimate, when it cannot be read, is not
+    // known: the card shows no figure for it (not an empty workspace), and Retry reads it again.
+    void storageThatCannotBeReadIsUnknown()
+    {
+        f.server->always("GET", "/v1/environments/env-a", ScriptedAnswer::json(200, wrapped({{"id", "env-a"}, {"name", "A"}})));
+        f.server->always("GET", "/v1/environments/env-a/files", ScriptedAnswer::text(500, "no"));
+        EnvironmentsManager store;
+        NotificationBus bus;
+        EnvironmentDetailView view(store, bus, environmentFrom(R"({"id":"env-a","name":"A"})"), nullptr);
+        view.resize(900, 700);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_COMPARE(view.storageText(), EnvironmentDetailModel::unknownStorageText());
+        QVERIFY(view.storageRetryButton()->isVisible());
+
+        const QJsonObject file{{"name", "a"}, {"size", 10737419}};
+        f.server->always("GET", "/v1/environments/env-a/files", ScriptedAnswer::json(200, QJsonObject{{"files", QJsonArray{file}}}));
+        QTest::mouseClick(view.storageRetryButton(), Qt::LeftButton);
+        QTRY_COMPARE(view.storageText(), QStringLiteral("0.01 GB / 4 GB"));
+        QVERIFY(!view.storageRetryButton()->isVisible());
     }
 
     void reloadAfterEditFallsBackToTheStore()
