@@ -6,6 +6,7 @@
 #include "platform/ResetRegistry.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -126,37 +127,55 @@ QCoro::Task<> BillingManager::refresh()
         setError(u"Not authenticated"_s);
         co_return;
     }
+    QPointer<BillingManager> self(this);
     const quint64 generation = m_generation;
+    ++m_refreshesUnderWay;
     setLoading(true);
     setError(std::nullopt);
 
+    // Refreshes overlap (a run ends while the last one's figures are on their way): each figure
+    // is taken only while no newer refresh's is shown, so the older answer never shows last, and
+    // an older failure says nothing after a newer success.
     std::optional<QString> failure;
     try {
-        const WebAppBudgetResponse budget = co_await UserAPIService::shared().fetchBudget(*token, u"default"_s);
-        // A sign-out while the answer was on its way: it belongs to the previous account.
-        if (generation != m_generation) {
-            setLoading(false);
+        // Named, not temporaries of the co_await expressions: GCC 12 destroys those twice.
+        const std::function<QCoro::Task<WebAppBudgetResponse>()> askBudget = [token = *token] {
+            return UserAPIService::shared().fetchBudget(token, u"default"_s);
+        };
+        const std::optional<WebAppBudgetResponse> budget = co_await CollectionReads::read(this, &m_budgetReads, askBudget);
+        if (!self)
             co_return;
+        // A sign-out while the answer was on its way: it belongs to the previous account. A newer
+        // refresh's budget shows already: that refresh reads the costs of its period.
+        if (budget && generation == m_generation) {
+            setBudget(*budget);
+            const std::function<QCoro::Task<WebAppCostSummaryResponse>()> askCosts = [token = *token, budget] {
+                return UserAPIService::shared().fetchCostSummary(token, u"default"_s, budget->periodStartDate,
+                                                                 budget->periodEndDate);
+            };
+            const std::optional<WebAppCostSummaryResponse> summary =
+                co_await CollectionReads::read(this, &m_costReads, askCosts);
+            if (!self)
+                co_return;
+            if (summary && generation == m_generation)
+                setCostSummary(*summary);
         }
-        setBudget(budget);
-        const WebAppCostSummaryResponse summary = co_await UserAPIService::shared().fetchCostSummary(
-            *token, u"default"_s, budget.periodStartDate, budget.periodEndDate);
-        if (generation != m_generation) {
-            setLoading(false);
-            co_return;
-        }
-        setCostSummary(summary);
     } catch (const std::exception &) {
+        if (!self)
+            co_return;
         failure = describe(std::current_exception());
     }
     if (failure && generation == m_generation)
         setError(failure);
-    setLoading(false);
+    if (--m_refreshesUnderWay == 0)
+        setLoading(false);
 }
 
 void BillingManager::reset()
 {
     ++m_generation;
+    m_budgetReads.forget();
+    m_costReads.forget();
     setBudget(std::nullopt);
     setCostSummary(std::nullopt);
     setError(std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/WebAppRecords.h"
+#include "platform/CollectionReads.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -71,6 +72,10 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_error;
     quint64 m_generation = 0;
+    // Loading lasts until the last refresh under way ends.
+    int m_refreshesUnderWay = 0;
+    CollectionReads m_budgetReads;
+    CollectionReads m_costReads;
 };
 
 } // namespace brevanto

@@ -451,9 +451,16 @@ QCoro::Task<IdentityUser> IdentityService::reloadUser()
 {
     const quint64 generation = m_sessionGeneration;
     const QString token = co_await idToken(false);
-    const IdentityUser user = userFromJson(co_await lookup(token));
+    // A lookup answered after a newer one, or asked before a change of the name made here, saw
+    // the user as they were: the name shown would go back to the old one.
+    // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+    const std::function<QCoro::Task<QJsonObject>()> ask = [this, token] { return lookup(token); };
+    const std::optional<QJsonObject> answer = co_await CollectionReads::read(this, &m_userReads, ask);
     if (generation != m_sessionGeneration || !m_session)
         throw identityError(IdentityErrorCode::noSignedInUser, Catalog::text(u"identity_error_no_user"_s));
+    if (!answer)
+        co_return m_session->user;
+    const IdentityUser user = userFromJson(*answer);
     m_session->user = user;
     m_user = user;
     persistSession();
@@ -471,6 +478,7 @@ QCoro::Task<> IdentityService::updateDisplayName(QString displayName)
     applyTokens(*m_session, answer, false);
     m_session->user.displayName = displayName;
     m_user = m_session->user;
+    m_userReads.changed();
     persistSession();
 }
 

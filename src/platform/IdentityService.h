@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CollectionReads.h"
 #include "platform/HttpTransport.h"
 #include "platform/DomainError.h"
 
@@ -205,6 +206,8 @@ private:
     std::optional<IdentityOptions> m_options;
     std::optional<Session> m_session;
     std::optional<IdentityUser> m_user;
+    // The lookups of the signed-in user, and the changes made here to them (the name).
+    CollectionReads m_userReads;
     std::unique_ptr<HttpTransport> m_transport;
     quint64 m_sessionGeneration = 0;
     quint64 m_restoreGeneration = 0;

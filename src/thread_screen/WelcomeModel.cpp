@@ -205,15 +205,22 @@ void WelcomeModel::setBriefingAvailable(bool available)
 QCoro::Task<> WelcomeModel::loadBriefingURL()
 {
     QPointer<WelcomeModel> self(this);
-    std::optional<BriefingUrlResponse> answer;
+    // Read at every appearance and when the key comes: an older answer arriving last says
+    // nothing over the newer one.
+    // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+    const std::function<QCoro::Task<std::optional<BriefingUrlResponse>>()> ask = [] {
+        return UserAPIService::shared().fetchBriefingURL();
+    };
+    std::optional<std::optional<BriefingUrlResponse>> read;
     std::optional<QString> failure;
     try {
-        answer = co_await UserAPIService::shared().fetchBriefingURL();
+        read = co_await CollectionReads::read(this, &m_briefingReads, ask);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!self)
+    if (!self || (!read && !failure))
         co_return;
+    const std::optional<BriefingUrlResponse> answer = read.value_or(std::nullopt);
     if (failure) {
         Console::line(u"[Briefing] URL load failed: "_s + *failure);
         setBriefingAvailable(false);

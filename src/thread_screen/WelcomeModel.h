@@ -2,6 +2,8 @@
 
 #include "ThreadScreenStores.h"
 
+#include "platform/CollectionReads.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -78,6 +80,7 @@ private:
     bool m_showInputBar = false;
     bool m_briefingAvailable = false;
     std::optional<QString> m_briefingUrl;
+    CollectionReads m_briefingReads;
     std::optional<QString> m_briefingDate;
 };
 

@@ -526,6 +526,10 @@ private Q_SLOTS:
         row("notified thread, newer notification first", Record::notifiedThread, Timing::newerFirst, "T2 Notes");
         row("followed run's messages, stopped meanwhile", Record::messages, Timing::saveMeanwhile,
             "Step one, step two, and where it stopped.");
+        row("display name, saved again meanwhile", Record::displayName, Timing::saveMeanwhile, "Ada Two");
+        row("balance, newer refresh first", Record::balance, Timing::newerFirst, "750");
+        row("balance, older refresh fails last", Record::balance, Timing::olderFailsLast, "750");
+        row("daily briefing, newer read first", Record::briefing, Timing::newerFirst, "none");
     }
     void theNewerRecordStays()
     {
