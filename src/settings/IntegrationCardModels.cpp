@@ -54,19 +54,10 @@ std::optional<QString> IntegrationCardModel::tokenOrSignInNotice()
     return token;
 }
 
-quint64 IntegrationCardModel::beginRead()
+void IntegrationCardModel::actionSucceeded()
 {
-    m_isLoading = true;
-    m_latestRead = ++m_generation;
-    Q_EMIT changed();
-    return m_latestRead;
-}
-
-bool IntegrationCardModel::endRead(quint64 generation)
-{
-    if (generation == m_latestRead)
-        m_isLoading = false;
-    return generation == m_generation;
+    m_reads.changed();
+    m_statusUnknown.reset();
 }
 
 void IntegrationCardModel::setVerificationCode(const QString &text)
@@ -81,20 +72,23 @@ void IntegrationCardModel::startAction()
     m_successMessage.reset();
 }
 
-void IntegrationCardModel::fail(const std::exception_ptr &error)
+QString IntegrationCardModel::whatWentWrong(const std::exception_ptr &error)
 {
-    // A refused code or address comes back as {"error": "..."}: the person reads those words,
-    // not the answer's JSON.
+    // A refused code or address, or a status the service cannot give now, comes back as
+    // {"error": "..."}: the person reads those words, not the answer's JSON.
     try {
         std::rethrow_exception(error);
     } catch (const UserAPIError &refused) {
-        if (const std::optional<QString> said = refused.serviceMessage()) {
-            m_errorMessage = *said;
-            return;
-        }
+        if (const std::optional<QString> said = refused.serviceMessage())
+            return *said;
     } catch (...) {
     }
-    m_errorMessage = describe(error);
+    return describe(error);
+}
+
+void IntegrationCardModel::fail(const std::exception_ptr &error)
+{
+    m_errorMessage = whatWentWrong(error);
 }
 
 template <class Status>
@@ -105,16 +99,30 @@ QCoro::Task<> IntegrationCardModel::readStatus(std::optional<Status> &status,
     if (!token)
         co_return;
     QPointer<IntegrationCardModel> self(this);
-    const quint64 generation = beginRead();
+    const quint64 read = ++m_latestRead;
+    m_isLoading = true;
+    Q_EMIT changed();
+    // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
+    const std::function<QCoro::Task<Status>()> ask = [fetch, token = *token] { return fetch(token); };
     std::optional<Status> answer;
+    std::optional<QString> failure;
     try {
-        answer = co_await fetch(*token);
+        answer = co_await CollectionReads::read(this, &m_reads, ask);
     } catch (const std::exception &) {
+        failure = whatWentWrong(std::current_exception());
     }
     if (!self)
         co_return;
-    if (endRead(generation) && answer)
+    if (read == m_latestRead)
+        m_isLoading = false;
+    if (answer) {
         status = answer;
+        m_statusUnknown.reset();
+    } else if (failure) {
+        // Not known is not "not connected": nothing is offered on a guess.
+        status.reset();
+        m_statusUnknown = failure;
+    }
     Q_EMIT changed();
 }
 
@@ -189,6 +197,8 @@ EmailIntegrationModel::Mode EmailIntegrationModel::mode() const
         return Mode::connected;
     if (m_showVerificationInput || (m_status && m_status->linked && !m_status->verified))
         return Mode::awaitingCode;
+    if (m_statusUnknown)
+        return Mode::unknown;
     return Mode::notLinked;
 }
 
@@ -198,6 +208,8 @@ EmailIntegrationModel::StatusLine EmailIntegrationModel::statusLine() const
         return StatusLine::address;
     if (m_status && m_status->linked)
         return StatusLine::pending;
+    if (m_statusUnknown)
+        return StatusLine::unknown;
     return StatusLine::notConnected;
 }
 
@@ -294,7 +306,7 @@ DiscordIntegrationModel::DiscordIntegrationModel(AuthManager &auth, UserAPIServi
 QString DiscordIntegrationModel::statusText() const
 {
     if (!isLinked())
-        return L("Not connected");
+        return m_statusUnknown ? L("Status unknown") : L("Not connected");
     if (m_status->discordUsername)
         return L("@%@", {*m_status->discordUsername});
     return QStringLiteral("Connected");

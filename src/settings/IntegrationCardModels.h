@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/WebAppRecords.h"
+#include "platform/CollectionReads.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -16,12 +17,16 @@ class AuthManager;
 class UserAPIService;
 
 // What the three integration cards share: the identity token, the spinner of the status read,
-// the message lines, and the rule that a status read which started before a newer read or a
-// successful action never overwrites what that one set.
+// the message lines, a status that could not be read, and the rule of every read of one record
+// (CollectionReads): a status read answered after a newer read, or asked before an action that
+// succeeded, never overwrites what that one set.
 class IntegrationCardModel : public QObject {
     Q_OBJECT
 public:
     bool isLoading() const { return m_isLoading; }
+    // Why the status could not be read, while it is not known: the card says it does not know,
+    // offers to read again, and offers nothing that would act on a guess (no Link, no Disconnect).
+    const std::optional<QString> &statusUnknown() const { return m_statusUnknown; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     const std::optional<QString> &successMessage() const { return m_successMessage; }
     // The code typed into a card that verifies by code (e-mail, Telegram).
@@ -39,18 +44,15 @@ protected:
 
     // The identity token; without one the spinner stops and the card asks to sign in again.
     std::optional<QString> tokenOrSignInNotice();
-    // A read starts: the spinner shows and the read gets its generation.
-    quint64 beginRead();
-    // Whether the read of `generation` may still set the status; clears the spinner when it was
-    // the latest read.
-    bool endRead(quint64 generation);
-    // A successful action makes every read begun before it stale.
-    void actionSucceeded() { ++m_generation; }
+    // A successful action changed the status: a read asked before it is asked again.
+    void actionSucceeded();
     void startAction();
+    // The service's own words when it sent some, the failure's description otherwise.
+    static QString whatWentWrong(const std::exception_ptr &error);
     void fail(const std::exception_ptr &error);
     // The status read every card makes on coming on screen: `fetch` with the token, its answer
-    // kept unless a newer read or a successful action came first. A failed read is silent: the
-    // card keeps what it knew.
+    // kept unless a newer read or a successful action came first. A failed read leaves the
+    // status unknown, with the reason.
     template <class Status>
     // `fetch` is a callable, not a pointer to a member: GCC 12 reads a pointer-to-member
     // parameter of a coroutine from the caller's stack instead of the coroutine's frame (the
@@ -75,19 +77,21 @@ protected:
     AuthManager &m_auth;
     UserAPIService &m_service;
     bool m_isLoading = true;
+    std::optional<QString> m_statusUnknown;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_successMessage;
     QString m_code;
 
 private:
-    quint64 m_generation = 0;
+    CollectionReads m_reads;
+    // Numbers the status reads begun; the spinner stops when the latest one ends.
     quint64 m_latestRead = 0;
 };
 
 class EmailIntegrationModel : public IntegrationCardModel {
     Q_OBJECT
 public:
-    enum class Mode { loading, connected, awaitingCode, notLinked };
+    enum class Mode { loading, connected, awaitingCode, notLinked, unknown };
 
     EmailIntegrationModel(AuthManager &auth, UserAPIService &service, QObject *parent = nullptr);
 
@@ -96,8 +100,9 @@ public:
 
     Mode mode() const;
     const std::optional<EmailIntegrationStatus> &status() const { return m_status; }
-    // "Pending verification" or "Not connected", or the linked address; with its kind.
-    enum class StatusLine { address, pending, notConnected };
+    // "Pending verification", "Not connected" or "Status unknown", or the linked address; with
+    // its kind.
+    enum class StatusLine { address, pending, notConnected, unknown };
     StatusLine statusLine() const;
     const QString &emailInput() const { return m_emailInput; }
     void setEmailInput(const QString &text);

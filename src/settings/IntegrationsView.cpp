@@ -152,7 +152,26 @@ QWidget *IntegrationCardFrame::makeCommandsPage(CapsuleButton *&disconnect)
 
 void IntegrationCardFrame::showChatMode(const IntegrationCardModel &model, bool linked)
 {
-    m_modes->setCurrentIndex(model.isLoading() ? 0 : linked ? 1 : 2);
+    m_modes->setCurrentIndex(model.isLoading() ? 0 : linked ? 1 : model.statusUnknown() ? 3 : 2);
+}
+
+void IntegrationCardFrame::addUnknownPage(IntegrationCardModel &model)
+{
+    QVBoxLayout *layout = nullptr;
+    QWidget *unknown = page(m_modes, layout);
+    m_unknownReason = integrationLabel(QString(), Fonts::system(13), AppTheme::textSecondary(), unknown);
+    m_unknownReason->setWordWrap(true);
+    layout->addWidget(m_unknownReason);
+    m_retry = cardButton(L("Retry"), CapsuleButton::Style::Secondary, unknown);
+    layout->addWidget(m_retry);
+    m_modes->addWidget(unknown);
+    connect(m_retry, &QAbstractButton::clicked, &model, [&model] { model.loadStatus(); });
+}
+
+void IntegrationCardFrame::showUnknownReason(const IntegrationCardModel &model)
+{
+    if (model.statusUnknown())
+        m_unknownReason->setText(L("The status could not be read: %@", {*model.statusUnknown()}));
 }
 
 void IntegrationCardFrame::showCodeStep(const IntegrationCardModel &model, QLineEdit *field, CapsuleButton *verify,
@@ -261,6 +280,7 @@ EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &se
     notLinkedLayout->addWidget(m_email);
     notLinkedLayout->addWidget(m_link);
     stack->addWidget(notLinked);
+    addUnknownPage(*m_model);
 
     connect(m_email, &QLineEdit::textEdited, m_model, &EmailIntegrationModel::setEmailInput);
     connect(m_code, &QLineEdit::textEdited, m_model, &EmailIntegrationModel::setVerificationCode);
@@ -287,7 +307,11 @@ void EmailIntegrationCard::render()
     case EmailIntegrationModel::StatusLine::notConnected:
         setStatus(L("Not connected"), AppTheme::textTertiary());
         break;
+    case EmailIntegrationModel::StatusLine::unknown:
+        setStatus(L("Status unknown"), AppTheme::textTertiary());
+        break;
     }
+    showUnknownReason(model);
     modes()->setCurrentIndex(int(model.mode()));
     if (m_email->text() != model.emailInput())
         m_email->setText(model.emailInput());
@@ -323,6 +347,7 @@ TelegramIntegrationCard::TelegramIntegrationCard(AuthManager &auth, UserAPIServi
     notLinkedLayout->addWidget(m_code);
     notLinkedLayout->addWidget(m_verify);
     stack->addWidget(notLinked);
+    addUnknownPage(*m_model);
 
     connect(m_code, &QLineEdit::textEdited, m_model, &TelegramIntegrationModel::setVerificationCode);
     connect(m_verify, &QAbstractButton::clicked, m_model, [this] { m_model->verifyCode(); });
@@ -338,7 +363,8 @@ void TelegramIntegrationCard::render()
     if (model.isLinked())
         setStatus(model.status()->displayName(), Qt::white);
     else
-        setStatus(L("Not connected"), AppTheme::textTertiary());
+        setStatus(model.statusUnknown() ? L("Status unknown") : L("Not connected"), AppTheme::textTertiary());
+    showUnknownReason(model);
     showChatMode(model, model.isLinked());
     showCodeStep(model, m_code, m_verify, model.isVerifying());
     m_disconnect->setBusy(model.isUnlinking());
@@ -364,6 +390,7 @@ DiscordIntegrationCard::DiscordIntegrationCard(AuthManager &auth, UserAPIService
     note->setWordWrap(true);
     notLinkedLayout->addWidget(note);
     stack->addWidget(notLinked);
+    addUnknownPage(*m_model);
 
     connect(m_connect, &QAbstractButton::clicked, m_model, [this] { m_model->connectAccount(); });
     connect(m_disconnect, &QAbstractButton::clicked, m_model, [this] { m_model->disconnect(); });
@@ -375,6 +402,7 @@ void DiscordIntegrationCard::render()
 {
     const DiscordIntegrationModel &model = *m_model;
     setStatus(model.statusText(), model.isLinked() ? AppTheme::textPrimary() : AppTheme::textTertiary());
+    showUnknownReason(model);
     showChatMode(model, model.isLinked());
     m_connect->setBusy(model.isLinking());
     m_disconnect->setBusy(model.isUnlinking());

@@ -38,6 +38,8 @@ public:
                          QWidget *parent);
 
     QLabel *statusLine() const { return m_status; }
+    // Reads the status again; shown while the status is not known.
+    CapsuleButton *retryButton() const { return m_retry; }
     IntegrationMessageLine *errorLine() const { return m_error; }
     IntegrationMessageLine *successLine() const { return m_success; }
 
@@ -57,9 +59,14 @@ protected:
     void setStatus(const QString &text, const QColor &color);
     // The spinner row shown while a status read runs.
     QWidget *makeSpinnerRow();
+    // The last page of every card: the status could not be read, why, and Retry.
+    void addUnknownPage(IntegrationCardModel &model);
+    void showUnknownReason(const IntegrationCardModel &model);
 
 private:
     QLabel *m_status;
+    QLabel *m_unknownReason = nullptr;
+    CapsuleButton *m_retry = nullptr;
     IntegrationMessageLine *m_error;
     IntegrationMessageLine *m_success;
     ModeStack *m_modes = nullptr;

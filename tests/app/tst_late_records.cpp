@@ -527,6 +527,8 @@ private Q_SLOTS:
         row("followed run's messages, stopped meanwhile", Record::messages, Timing::saveMeanwhile,
             "Step one, step two, and where it stopped.");
         row("display name, saved again meanwhile", Record::displayName, Timing::saveMeanwhile, "Ada Two");
+        row("integration status, verified meanwhile", Record::integration, Timing::saveMeanwhile, "@ada");
+        row("integration status, newer read first", Record::integration, Timing::newerFirst, "@ada");
         row("balance, newer refresh first", Record::balance, Timing::newerFirst, "750");
         row("balance, older refresh fails last", Record::balance, Timing::olderFailsLast, "750");
         row("daily briefing, newer read first", Record::briefing, Timing::newerFirst, "none");

@@ -11,6 +11,7 @@
 #include "platform/ExternalBrowser.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/CapsuleButton.h"
 #include "AccentPixels.h"
 #include "platform/ui/SystemColors.h"
 #include "service/APICache.h"
@@ -405,7 +406,8 @@ private slots:
         QTest::newRow("code pending") << linkStatus(true, false) << int(M::awaitingCode) << int(S::pending);
         QTest::newRow("not linked") << linkStatus(false, false) << int(M::notLinked) << int(S::notConnected);
         QTest::newRow("verified but not linked") << linkStatus(false, true) << int(M::notLinked) << int(S::notConnected);
-        QTest::newRow("failed read") << QJsonObject{} << int(M::notLinked) << int(S::notConnected);
+        // Not known is not "not connected": no Link on a guess.
+        QTest::newRow("failed read") << QJsonObject{} << int(M::unknown) << int(S::unknown);
     }
 
     void emailCardModes()
@@ -477,7 +479,9 @@ private slots:
         QVERIFY(!card.successMessage() && !card.errorMessage());
     }
 
-    void staleStatusReadAfterAVerifyChangesNothing()
+    // A status read asked before a verify that succeeded is older than the verify's answer: it
+    // changes nothing, and the status is read again.
+    void statusReadAskedBeforeAVerifyIsAskedAgain()
     {
         signIn();
         TelegramIntegrationModel card(auth, UserAPIService::shared());
@@ -491,11 +495,60 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(lastRequest().body).object(), QJsonObject({{"code", " 42 "}}));
         QVERIFY(card.isLinked());
         QCOMPARE(card.status()->displayName(), QStringLiteral("Grace H"));
+        bed->server->enqueue("GET", "/api/user/telegram",
+                             ScriptedAnswer::json(200, linkStatus(true, true, {{"telegramUsername", "grace"}})));
         bed->server->resume();
         test::await(std::move(read));
+        QCOMPARE(card.status()->displayName(), QStringLiteral("@grace"));
         QVERIFY(card.isLinked());
         QVERIFY(!card.isLoading());
         QCOMPARE(card.successMessage(), std::optional<QString>(L("Telegram linked successfully!")));
+    }
+
+    // A status that could not be read is unknown: each card says so, and why, and offers to read
+    // it again; none offers Link, Verify, Connect or Disconnect on a guess. Retry reads it.
+    void aStatusThatCannotBeReadIsUnknown()
+    {
+        signIn();
+        NotificationBus bus;
+        const QByteArrayList paths{"/api/user/email", "/api/user/telegram", "/api/user/discord"};
+        for (const QByteArray &path : paths)
+            bed->server->enqueue("GET", path, ScriptedAnswer::json(503, QJsonObject{{"error", "Down for maintenance"}}));
+        IntegrationsView integrations(auth, UserAPIService::shared(), bus);
+        integrations.resize(900, 1300);
+        integrations.show();
+        integrations.setOnScreen(true);
+        const QList<IntegrationCardFrame *> cards{integrations.emailCard(), integrations.telegramCard(),
+                                                  integrations.discordCard()};
+        const auto offered = [](IntegrationCardFrame *card) {
+            QStringList out;
+            for (CapsuleButton *button : card->findChildren<CapsuleButton *>())
+                if (button->isVisible())
+                    out.append(button->text());
+            return out;
+        };
+        for (IntegrationCardFrame *card : cards) {
+            QTRY_COMPARE(card->statusLine()->text(), L("Status unknown"));
+            QCOMPARE(offered(card), QStringList{L("Retry")});
+            bool reasonShown = false;
+            for (QLabel *label : card->findChildren<QLabel *>())
+                reasonShown |= label->isVisible() && label->text() == L("The status could not be read: %@", {"Down for maintenance"});
+            QVERIFY(reasonShown);
+        }
+
+        bed->server->enqueue("GET", "/api/user/email",
+                             ScriptedAnswer::json(200, linkStatus(true, true, {{"email", "grace@example.com"}})));
+        bed->server->enqueue("GET", "/api/user/telegram", ScriptedAnswer::json(200, linkStatus(false, false)));
+        bed->server->enqueue("GET", "/api/user/discord",
+                             ScriptedAnswer::json(200, linkStatus(true, true, {{"discordUsername", "grace"}})));
+        for (IntegrationCardFrame *card : cards)
+            QTest::mouseClick(card->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(integrations.emailCard()->statusLine()->text(), QStringLiteral("grace@example.com"));
+        QCOMPARE(offered(integrations.emailCard()), QStringList{L("Disconnect")});
+        QTRY_COMPARE(integrations.telegramCard()->statusLine()->text(), L("Not connected"));
+        QCOMPARE(offered(integrations.telegramCard()), QStringList{L("Verify")});
+        QTRY_COMPARE(integrations.discordCard()->statusLine()->text(), QStringLiteral("@grace"));
+        QCOMPARE(offered(integrations.discordCard()), QStringList{L("Disconnect")});
     }
 
     void discordOpensOnlyHttpsPages_data()
