@@ -372,9 +372,16 @@ private Q_SLOTS:
         QTRY_VERIFY(std::any_of(f.server->requests().begin(), f.server->requests().end(),
                                 [](const RecordedRequest &r) { return r.method == "PATCH"; }));
         QTRY_VERIFY(!store.isLoading());
+        // The service holds the switch off from now on.
+        f.server->always("GET", "/v1/environments/e", ScriptedAnswer::json(200, QJsonObject{{"environment", off}}));
         if (staleFetch) {
             f.server->resume();
-            QTest::qWait(200);
+            // The page reads the record again once it has judged the older answer.
+            QTRY_COMPARE(std::count_if(f.server->requests().begin(), f.server->requests().end(),
+                                       [](const RecordedRequest &r) {
+                                           return r.method == "GET" && r.target == "/v1/environments/e";
+                                       }),
+                         2);
         }
         QVERIFY(!detail->internetSwitch()->isChecked());
 
