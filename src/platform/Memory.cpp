@@ -17,4 +17,11 @@ void Memory::returnLargeBuffersWhenFreed()
 #endif
 }
 
+void Memory::giveBackFreed()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 } // namespace brevanto

@@ -9,6 +9,11 @@ public:
     // of its own, which go back to the system as soon as it is freed. Called once, first thing in
     // the process.
     static void returnLargeBuffersWhenFreed();
+    // Gives the system back what the allocator keeps of freed memory: after many small pieces were
+    // freed at once (a long document's blocks), which the allocator keeps for itself otherwise, the
+    // window holding it after the view is gone. Takes a moment in a large heap: called on a worker,
+    // after such a freeing.
+    static void giveBackFreed();
 };
 
 } // namespace brevanto

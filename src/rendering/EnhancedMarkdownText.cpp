@@ -7,6 +7,7 @@
 
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/Memory.h"
 #include "platform/Text.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
@@ -19,10 +20,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QWheelEvent>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace brevanto {
 
@@ -616,13 +613,11 @@ void EnhancedMarkdownText::freeAway(std::vector<std::unique_ptr<Item>> items, QL
         std::move(items), std::move(blocks));
     QThreadPool::globalInstance()->start([garbage]() mutable {
         garbage.reset();
-#ifdef __GLIBC__
         // Their memory goes back to the system: the allocator kept the freed pages of a million
         // small blocks for itself, and a closed preview of 100 MB left the window holding 1 GB; a
         // hundred listings of 6 MB in all stayed in the heaps of the workers that read them, the
         // window larger at each opening.
-        malloc_trim(0);
-#endif
+        Memory::giveBackFreed();
     });
 }
 

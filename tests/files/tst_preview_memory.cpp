@@ -25,18 +25,36 @@ using brevanto::test::heapInUse;
 
 namespace {
 
-// The process's resident memory in bytes: its pages in memory, as the system counts them. Not
-// looked at under the sanitizer, whose allocator keeps freed memory on purpose.
-qint64 resident()
+// The allocator set up as the application sets it up, first thing in the process, before the test
+// library starts any thread.
+[[maybe_unused]] const bool allocatorSetUp = [] {
+    Memory::returnLargeBuffersWhenFreed();
+    return true;
+}();
+
+// The process's anonymous pages in memory, in bytes, as the system counts them.
+qint64 ownResident()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
     }
     return -1;
+}
+
+// What the process holds in memory, in bytes: its anonymous pages once the allocator has given
+// back what it keeps of freed memory. Read so, it counts what the previews still hold, not whether
+// the last freeing (on a worker) came before or after the last trim, which the machine's load
+// decides; nor the pages of libraries and fonts mapped from files, which the system drops and reads
+// back as other processes need memory. Not looked at under the sanitizer, whose allocator keeps
+// freed memory on purpose.
+qint64 heldResident()
+{
+    Memory::giveBackFreed();
+    return ownResident();
 }
 
 // A listing of `lines` lines in each of `blocks` code blocks, as a generated source is shown.
@@ -75,7 +93,6 @@ class PreviewMemoryTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        Memory::returnLargeBuffersWhenFreed();
         test::StoreFixture::useTemporaryDataRoot();
     }
 
@@ -136,7 +153,7 @@ private Q_SLOTS:
             return;
         closed();
         const qint64 inUse = heapInUse();
-        const qint64 kept = resident();
+        const qint64 kept = heldResident();
         QVERIFY(kept > 0);
         for (int opening = 0; opening < 4; ++opening) {
             open();
@@ -154,7 +171,7 @@ private Q_SLOTS:
         // ...and what they freed went back to the system rather than staying in the heaps of the
         // workers that read the file. (The system may take pages from this process meanwhile, never
         // give it more than it asked for.)
-        const qint64 more = resident() - kept;
+        const qint64 more = heldResident() - kept;
         QVERIFY2(more < bytes.size() / 2, qPrintable(QStringLiteral("%1 MB more resident after four openings of a file of %2 MB")
                                                          .arg(more / 1e6, 0, 'f', 1)
                                                          .arg(bytes.size() / 1e6, 0, 'f', 1)));
