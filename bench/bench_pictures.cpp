@@ -10,6 +10,17 @@
 // (its own processor time, so that a busy machine's other work does not count) from the bubble's
 // making until its thumbnail is painted (best of 7 turns each), and the memory the bubble keeps
 // for its picture.
+//
+// Prints "ratio picture peak memory/allowance worst: Z": the most memory a picture's reading takes
+// (the process's peak over its resident size before), against what the reading may take (the
+// thumbnails' allowance, or the full-window preview's), over pictures whose decoders take more
+// than their bytes a pixel: grey, palette, one-bit and interlaced PNGs, a BMP compressed by runs
+// and progressive JPEGs, each of 121 megapixels, as a message's or a card's thumbnail, at the
+// preview's size and whole for its zoom; progressive JPEGs just within and just past the
+// thumbnails' allowance; and three cards reading one such JPEG at once, which share it. A picture
+// refused as too large takes next to nothing. Each case runs in a process of its own started
+// afresh, which reads the picture as the application does (on the pool, its large buffers given
+// back when freed); the goal is at most 1. "--memory" runs only these cases.
 #include "BenchTiming.h"
 #include "PreviewOpening.h"
 #include "app/state/AppState.h"
@@ -17,23 +28,33 @@
 #include "files/UnifiedFilePreviewView.h"
 #include "files/ZoomableImageView.h"
 #include "model/Thread.h"
+#include "platform/Memory.h"
+#include "platform/ui/PictureReader.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/StyleSheet.h"
 #include "rendering/AttachmentBubblePreview.h"
 #include "service/FilesManager.h"
 
+#include "HostilePictures.h"
+
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 
 using namespace brevanto;
+using namespace brevanto::standin;
 
 namespace {
 
@@ -78,6 +99,160 @@ double mainThreadWork(const std::function<void()> &start, const std::function<bo
     return double(threadTime() - from);
 }
 
+// ---- What reading a picture takes ----
+
+// How a case reads its picture: as a thumbnail (a card's 160-point picture), at the size of the
+// preview's screen, or whole for the preview's zoom.
+enum class Reading { thumbnail, preview, zoomed };
+
+struct MemoryCase {
+    const char *name;
+    const char *file;
+    Reading reading;
+    // Reads of the picture at once (cards of one file).
+    int atOnce = 1;
+};
+
+PictureReader::Allowance allowanceOf(Reading reading)
+{
+    return reading == Reading::thumbnail ? PictureReader::Allowance::standard
+                                         : PictureReader::Allowance::largestPicture;
+}
+
+// A status line of this process, in kilobytes.
+long long statusKilobytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// In a process of its own: reads the picture in `path` as `reading` says, `atOnce` times at once,
+// and prints "<peak kilobytes over the resident size before> <outcome> <width> <height>".
+int measureReading(const QString &path, Reading reading, int atOnce)
+{
+    Memory::returnLargeBuffersWhenFreed();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    const QSize box = reading == Reading::thumbnail ? PictureReader::deviceBox(QSize(160, 160), 2)
+        : reading == Reading::preview             ? QSize(2560, 1600)
+                                                  : QSize();
+    const PictureReader::Fit fit = reading == Reading::thumbnail ? PictureReader::Fit::covering
+        : reading == Reading::preview                           ? PictureReader::Fit::within
+                                                                : PictureReader::Fit::whole;
+    // The pool's threads made first, with their stacks and heaps.
+    {
+        QList<QFuture<ReadPicture>> warm;
+        const QByteArray tiny = hostilePictures::plainPng(QSize(8, 8), Qt::gray, hostilePictures::PngPixels::colour);
+        for (int i = 0; i < atOnce; ++i)
+            warm.append(PictureReader::readInBackground(tiny, box, fit, allowanceOf(reading)));
+        for (QFuture<ReadPicture> &future : warm)
+            future.waitForFinished();
+    }
+    // The peak from here on: the high-water mark set back to what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long long before = statusKilobytes("VmRSS:");
+    QList<QFuture<ReadPicture>> reads;
+    for (int i = 0; i < atOnce; ++i)
+        reads.append(PictureReader::readInBackground(bytes, box, fit, allowanceOf(reading)));
+    for (QFuture<ReadPicture> &future : reads)
+        future.waitForFinished();
+    const long long peak = statusKilobytes("VmHWM:");
+    const ReadPicture first = reads.first().result();
+    std::printf("%lld %d %d %d\n", std::max(0LL, peak - before), int(first.outcome), first.image.width(),
+                first.image.height());
+    return 0;
+}
+
+// Makes the pictures in `folder`, runs each case in a fresh process and prints its peak against
+// its allowance, then the worst ratio.
+void compareWithAllowances(const QString &program)
+{
+    QTemporaryDir folder;
+    std::printf("making pictures of 121 megapixels...\n");
+    std::fflush(stdout);
+    using namespace hostilePictures;
+    const QSize large(11000, 11000);
+    const QColor colour(0x40, 0x70, 0xa0);
+    const QColor seeThrough(0x40, 0x70, 0xa0, 0x80);
+    const QList<std::pair<const char *, std::function<QByteArray()>>> files{
+        {"grey.png", [&] { return plainPng(large, colour, PngPixels::grey); }},
+        {"palette.png", [&] { return plainPng(large, seeThrough, PngPixels::palette); }},
+        {"one-bit.png", [&] { return plainPng(large, Qt::white, PngPixels::blackOrWhite); }},
+        {"interlaced.png", [&] { return plainPng(large, seeThrough, PngPixels::colourAndAlpha, true); }},
+        {"runs.bmp", [&] { return runLengthBmp(large, colour); }},
+        {"progressive.jpg", [&] { return progressiveJpeg(large, false); }},
+        // Six bytes a pixel of blocks: 20 megapixels are just within the thumbnails' 128 MB, 23
+        // just past it.
+        {"progressive-20mp.jpg", [] { return progressiveJpeg(QSize(5000, 4000), false); }},
+        {"progressive-23mp.jpg", [] { return progressiveJpeg(QSize(5000, 4600), false); }},
+        {"progressive-80mp-subsampled.jpg", [] { return progressiveJpeg(QSize(10000, 8000), true); }},
+    };
+    for (const auto &[name, make] : files) {
+        QFile out(folder.filePath(QString::fromLatin1(name)));
+        if (!out.open(QIODevice::WriteOnly) || out.write(make()) < 0) {
+            std::printf("could not write %s\n", name);
+            return;
+        }
+    }
+    const MemoryCase cases[] = {
+        {"grey PNG 121 MP as a thumbnail", "grey.png", Reading::thumbnail},
+        {"grey PNG 121 MP in the preview", "grey.png", Reading::preview},
+        {"grey PNG 121 MP zoomed", "grey.png", Reading::zoomed},
+        {"palette PNG 121 MP as a thumbnail", "palette.png", Reading::thumbnail},
+        {"palette PNG 121 MP in the preview", "palette.png", Reading::preview},
+        {"one-bit PNG 121 MP as a thumbnail", "one-bit.png", Reading::thumbnail},
+        {"one-bit PNG 121 MP in the preview", "one-bit.png", Reading::preview},
+        {"interlaced PNG 121 MP as a thumbnail", "interlaced.png", Reading::thumbnail},
+        {"interlaced PNG 121 MP in the preview", "interlaced.png", Reading::preview},
+        {"interlaced PNG 121 MP zoomed", "interlaced.png", Reading::zoomed},
+        {"RLE BMP 121 MP as a thumbnail", "runs.bmp", Reading::thumbnail},
+        {"RLE BMP 121 MP in the preview", "runs.bmp", Reading::preview},
+        {"RLE BMP 121 MP zoomed", "runs.bmp", Reading::zoomed},
+        {"progressive JPEG 121 MP as a thumbnail", "progressive.jpg", Reading::thumbnail},
+        {"progressive JPEG 121 MP in the preview", "progressive.jpg", Reading::preview},
+        {"progressive JPEG 20 MP as a thumbnail", "progressive-20mp.jpg", Reading::thumbnail},
+        {"progressive JPEG 23 MP as a thumbnail", "progressive-23mp.jpg", Reading::thumbnail},
+        {"progressive JPEG 80 MP (colours subsampled) in the preview", "progressive-80mp-subsampled.jpg",
+         Reading::preview},
+        {"three cards of a progressive JPEG 20 MP at once", "progressive-20mp.jpg", Reading::thumbnail, 3},
+    };
+    double worst = 0;
+    for (const MemoryCase &memoryCase : cases) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(program, {QStringLiteral("--memory-case"), folder.filePath(QString::fromLatin1(memoryCase.file)),
+                              QString::number(int(memoryCase.reading)), QString::number(memoryCase.atOnce)});
+        child.waitForFinished(600000);
+        const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(u' ');
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || fields.size() != 4) {
+            std::printf("%s: no measure (the reading ended abnormally)\n", memoryCase.name);
+            worst = std::max(worst, 1e9);
+            continue;
+        }
+        const double peak = fields.at(0).toDouble() * 1024;
+        const auto outcome = ReadPicture::Outcome(fields.at(1).toInt());
+        const double allowance = double(PictureReader::allowanceBytes(allowanceOf(memoryCase.reading)));
+        const QString shown = outcome == ReadPicture::Outcome::shown
+            ? QStringLiteral("shown at %1x%2").arg(fields.at(2), fields.at(3))
+            : outcome == ReadPicture::Outcome::tooLarge ? QStringLiteral("refused as too large")
+                                                        : QStringLiteral("not shown");
+        std::printf("picture memory, %s: %s, peak %.0f MB of an allowance of %.0f MB (%.2f)\n", memoryCase.name,
+                    qPrintable(shown), peak / 1048576, allowance / 1048576, peak / allowance);
+        std::fflush(stdout);
+        worst = std::max(worst, peak / allowance);
+    }
+    std::printf("ratio picture peak memory/allowance worst: %.2f\n", worst);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -85,6 +260,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--memory-case"))
+        return measureReading(arguments.at(2), Reading(arguments.at(3).toInt()), arguments.at(4).toInt());
+    compareWithAllowances(QCoreApplication::applicationFilePath());
+    if (arguments.contains(QStringLiteral("--memory")))
+        return 0;
     StyleSheet::install(app);
     QWidget window;
     window.resize(1200, 800);

@@ -1,27 +1,113 @@
 #include "../service/StoreFixture.h"
 #include "HeapInUse.h"
 
+#include "HostilePictures.h"
+
 #include "app/state/AppState.h"
 #include "files/TextFileView.h"
 #include "files/UnifiedFilePreviewView.h"
 #include "platform/Memory.h"
+#include "platform/ui/PictureReader.h"
 #include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdown.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "service/FilesManager.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
+#include <cerrno>
 #include <functional>
 
 using namespace brevanto;
+using namespace brevanto::standin::hostilePictures;
 using brevanto::test::heapInUse;
 
 // Previews of big files opened and closed again and again, as a person looks through a folder:
-// each closed preview leaves the window with the memory it had before it opened. Its own process,
-// so that what the allocator keeps is this test's alone, set up as the application sets itself up.
+// each closed preview leaves the window with the memory it had before it opened. Pictures read
+// within what they may take, at once too. Its own process, so that what the allocator keeps is this
+// test's alone, set up as the application sets itself up.
+
+#if !BREVANTO_ADDRESS_SANITIZER
+// Every allocation of the process counted (the picture decoders' own too), passed on to the C
+// library's allocator: the most the heap held at once, which no load of the machine moves.
+namespace {
+std::atomic<qint64> heldBytes{0};
+std::atomic<qint64> mostHeldBytes{0};
+
+void held(void *pointer)
+{
+    if (!pointer)
+        return;
+    const qint64 now = heldBytes.fetch_add(qint64(malloc_usable_size(pointer)), std::memory_order_relaxed)
+        + qint64(malloc_usable_size(pointer));
+    qint64 most = mostHeldBytes.load(std::memory_order_relaxed);
+    while (now > most && !mostHeldBytes.compare_exchange_weak(most, now, std::memory_order_relaxed)) {
+    }
+}
+
+void released(void *pointer)
+{
+    if (pointer)
+        heldBytes.fetch_sub(qint64(malloc_usable_size(pointer)), std::memory_order_relaxed);
+}
+} // namespace
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+
+void *malloc(size_t size)
+{
+    void *pointer = __libc_malloc(size);
+    held(pointer);
+    return pointer;
+}
+void *calloc(size_t count, size_t size)
+{
+    void *pointer = __libc_calloc(count, size);
+    held(pointer);
+    return pointer;
+}
+void *realloc(void *old, size_t size)
+{
+    released(old);
+    void *pointer = __libc_realloc(old, size);
+    // A failed growth leaves the old block held.
+    held(pointer ? pointer : (size ? old : nullptr));
+    return pointer;
+}
+void free(void *pointer)
+{
+    released(pointer);
+    __libc_free(pointer);
+}
+void *memalign(size_t alignment, size_t size)
+{
+    void *pointer = __libc_memalign(alignment, size);
+    held(pointer);
+    return pointer;
+}
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
+int posix_memalign(void **out, size_t alignment, size_t size)
+{
+    void *pointer = memalign(alignment, size);
+    if (!pointer)
+        return ENOMEM;
+    *out = pointer;
+    return 0;
+}
+}
+#endif
 
 namespace {
 
@@ -31,6 +117,17 @@ namespace {
     Memory::returnLargeBuffersWhenFreed();
     return true;
 }();
+
+#if !BREVANTO_ADDRESS_SANITIZER
+// The most the heap held while `work` ran, above what it held before.
+qint64 mostHeldDuring(const std::function<void()> &work)
+{
+    const qint64 before = heldBytes.load();
+    mostHeldBytes.store(before);
+    work();
+    return mostHeldBytes.load() - before;
+}
+#endif
 
 // The process's anonymous pages in memory, in bytes, as the system counts them.
 qint64 ownResident()
@@ -94,6 +191,74 @@ private Q_SLOTS:
     void initTestCase()
     {
         test::StoreFixture::useTemporaryDataRoot();
+        // The decoders of every kind loaded once (Qt's plugins keep what they read of themselves).
+        for (const QByteArray &bytes : {plainPng(QSize(8, 8), Qt::gray, PngPixels::colour), runLengthBmp(QSize(8, 8), Qt::gray),
+                                        progressiveJpeg(QSize(8, 8), false), gifCanvas(QSize(8, 8))})
+            QCOMPARE(PictureReader::read(bytes, QSize(4, 4), PictureReader::Fit::covering).outcome,
+                     ReadPicture::Outcome::shown);
+    }
+
+    // A picture is read within what it may take, counted from its header before it is decoded:
+    // the decoders of grey, palette, one-bit and interlaced PNGs, of a BMP compressed by runs and
+    // of a progressive JPEG take more than the picture at four bytes a pixel, and thumbnails read
+    // at once share the one allowance. (Qt's limit, the thumbnails' allowance, is 8 MB here, so
+    // that small pictures stand for large ones.)
+    void picturesAreReadWithinTheirAllowance_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<int>("atOnce");
+        QTest::addColumn<bool>("shown");
+        const QSize thumbnail(240, 240);
+        const QColor colour(0x40, 0x70, 0xa0);
+        const QColor seeThrough(0x40, 0x70, 0xa0, 0x80);
+        QTest::newRow("grey PNG") << plainPng(QSize(2000, 2000), colour, PngPixels::grey) << thumbnail << 1 << true;
+        QTest::newRow("palette PNG with transparency")
+            << plainPng(QSize(2000, 2000), seeThrough, PngPixels::palette) << thumbnail << 1 << true;
+        QTest::newRow("one-bit PNG") << plainPng(QSize(3000, 3000), Qt::white, PngPixels::blackOrWhite) << thumbnail
+                                     << 1 << true;
+        QTest::newRow("interlaced PNG as a thumbnail")
+            << plainPng(QSize(2000, 2000), seeThrough, PngPixels::colourAndAlpha, true) << thumbnail << 1 << true;
+        // The copy has more than half the picture's rows: read whole at four bytes a pixel.
+        QTest::newRow("interlaced PNG nearly whole")
+            << plainPng(QSize(1200, 900), seeThrough, PngPixels::colourAndAlpha, true) << QSize(1000, 800) << 1 << true;
+        // Qt's decoder refuses a picture past its limit at four bytes a pixel, whatever it makes.
+        QTest::newRow("BMP compressed by runs") << runLengthBmp(QSize(1400, 1400), colour) << thumbnail << 1 << true;
+        QTest::newRow("progressive JPEG past the allowance") << progressiveJpeg(QSize(1600, 1200), false) << thumbnail
+                                                             << 1 << false;
+        QTest::newRow("progressive JPEG within it") << progressiveJpeg(QSize(1600, 1200), true) << thumbnail << 1
+                                                    << true;
+        QTest::newRow("three thumbnails of it at once")
+            << progressiveJpeg(QSize(1600, 1200), true) << thumbnail << 3 << true;
+        QTest::newRow("GIF canvas") << gifCanvas(QSize(1200, 1200)) << thumbnail << 1 << true;
+    }
+
+    void picturesAreReadWithinTheirAllowance()
+    {
+#if BREVANTO_ADDRESS_SANITIZER
+        QSKIP("the sanitizer's allocator is its own; the heap is counted in the plain build");
+#else
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, box);
+        QFETCH(int, atOnce);
+        QFETCH(bool, shown);
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(8);
+        const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+        QList<QFuture<ReadPicture>> reads;
+        const qint64 most = mostHeldDuring([&] {
+            for (int i = 0; i < atOnce; ++i)
+                reads.append(PictureReader::readInBackground(bytes, box, PictureReader::Fit::covering));
+            for (QFuture<ReadPicture> &read : reads)
+                read.waitForFinished();
+        });
+        for (QFuture<ReadPicture> &read : reads)
+            QCOMPARE(read.result().outcome, shown ? ReadPicture::Outcome::shown : ReadPicture::Outcome::tooLarge);
+        const qint64 allowance = PictureReader::allowanceBytes(PictureReader::Allowance::standard);
+        QVERIFY2(most <= allowance, qPrintable(QStringLiteral("%1 MB taken at most, of an allowance of %2 MB")
+                                                   .arg(most / 1048576.0, 0, 'f', 1)
+                                                   .arg(allowance / 1048576.0, 0, 'f', 1)));
+#endif
     }
 
     void closedPreviewKeepsNoMemory_data()

@@ -1437,6 +1437,35 @@ private Q_SLOTS:
         QTest::newRow("8-bit PNG, read straight into the thumbnail")
             << flatPictureBytes(QSize(2400, 1800), scan, "PNG") << false << thumbnail << shown << QSize(2400, 1800)
             << QSize(320, 240) << scan;
+        // Decoders that make more than four bytes a pixel of these: read row by row into the copy.
+        using standin::hostilePictures::PngPixels;
+        using standin::hostilePictures::plainPng;
+        using standin::hostilePictures::progressiveJpeg;
+        using standin::hostilePictures::runLengthBmp;
+        QTest::newRow("grey PNG") << plainPng(QSize(2400, 1800), scan, PngPixels::grey) << false << thumbnail << shown
+                                  << QSize(2400, 1800) << QSize(320, 240) << QColor(0x40, 0x40, 0x40);
+        QTest::newRow("palette PNG with transparency")
+            << plainPng(QSize(2000, 1500), QColor(0x40, 0x70, 0xa0, 0x80), PngPixels::palette) << false << thumbnail
+            << shown << QSize(2000, 1500) << QSize(320, 240) << QColor(0x40, 0x70, 0xa0, 0x80);
+        QTest::newRow("one-bit PNG") << plainPng(QSize(3000, 2000), Qt::white, PngPixels::blackOrWhite) << false
+                                     << thumbnail << shown << QSize(3000, 2000) << QSize(360, 240) << QColor(Qt::white);
+        QTest::newRow("interlaced PNG, from its last pass")
+            << plainPng(QSize(2001, 1501), scan, PngPixels::colour, true) << false << thumbnail << shown
+            << QSize(2001, 1501) << QSize(320, 240) << scan;
+        QTest::newRow("interlaced PNG, whole then made smaller")
+            << plainPng(QSize(1200, 900), QColor(0x40, 0x70, 0xa0, 0x80), PngPixels::colourAndAlpha, true) << false
+            << QSize(1000, 800) << shown << QSize(1200, 900) << QSize(1067, 800) << QColor(0x40, 0x70, 0xa0, 0x80);
+        QTest::newRow("BMP compressed by runs") << runLengthBmp(QSize(1400, 1050), scan) << false << thumbnail << shown
+                                                << QSize(1400, 1050) << QSize(320, 240) << scan;
+        QTest::newRow("BMP past what Qt's decoder makes at four bytes a pixel")
+            << runLengthBmp(QSize(2400, 1800), scan) << false << thumbnail << tooLarge << QSize(2400, 1800) << QSize()
+            << QColor();
+        QTest::newRow("progressive JPEG within the allowance")
+            << progressiveJpeg(QSize(800, 600), true) << false << thumbnail << shown << QSize(800, 600)
+            << QSize(320, 240) << QColor(0x80, 0x80, 0x80);
+        QTest::newRow("progressive JPEG whose blocks pass the allowance")
+            << progressiveJpeg(QSize(1600, 1200), false) << false << thumbnail << tooLarge << QSize(1600, 1200)
+            << QSize() << QColor();
     }
     void picturesAreReadWithinWhatTheirDecodersTake()
     {

@@ -334,6 +334,21 @@ void FileRoutes::addLargePictures()
                     hostilePictures::deepPng(QSize(11000, 11000), QColor(0xa0, 0x60, 0x30)));
     pictures.insert(QStringLiteral("photos/canvas-5000.gif"), hostilePictures::gifCanvas(QSize(5000, 5000)));
     pictures.insert(QStringLiteral("photos/canvas-15000.gif"), hostilePictures::gifCanvas(QSize(15000, 15000)));
+    // Pictures of 121 megapixels in small files whose decoders take far more than four bytes a
+    // pixel: grey, palette, one-bit and interlaced PNGs, a BMP compressed by runs, and a
+    // progressive JPEG (and one of 20 megapixels, which a thumbnail may read).
+    using hostilePictures::PngPixels;
+    const QSize large(11000, 11000);
+    const QColor colour(0x40, 0x70, 0xa0);
+    pictures.insert(QStringLiteral("photos/grey-121mp.png"), hostilePictures::plainPng(large, colour, PngPixels::grey));
+    pictures.insert(QStringLiteral("photos/palette-121mp.png"), hostilePictures::plainPng(large, colour, PngPixels::palette));
+    pictures.insert(QStringLiteral("photos/one-bit-121mp.png"),
+                    hostilePictures::plainPng(large, Qt::white, PngPixels::blackOrWhite));
+    pictures.insert(QStringLiteral("photos/interlaced-121mp.png"),
+                    hostilePictures::plainPng(large, QColor(0x40, 0x70, 0xa0, 0x80), PngPixels::colourAndAlpha, true));
+    pictures.insert(QStringLiteral("photos/runs-121mp.bmp"), hostilePictures::runLengthBmp(large, colour));
+    pictures.insert(QStringLiteral("photos/progressive-121mp.jpg"), hostilePictures::progressiveJpeg(large, false));
+    pictures.insert(QStringLiteral("photos/progressive-20mp.jpg"), hostilePictures::progressiveJpeg(QSize(5000, 4000), true));
 }
 
 QByteArray FileRoutes::pdfOf(const QStringList &pages)

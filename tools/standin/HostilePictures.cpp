@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <memory>
 #include <vector>
@@ -32,7 +33,12 @@ struct PngWrite {
 
 } // namespace
 
-QByteArray deepPng(QSize size, QColor color, bool alpha, bool grey, bool interlaced)
+namespace {
+
+// Writes a PNG of `size` whose every row is `row` (as stored, after any filler), with the palette
+// and transparency given; empty when libpng refuses.
+QByteArray writePng(QSize size, int bitDepth, int colorType, bool interlaced, const std::vector<png_byte> &row,
+                    const std::vector<png_color> &palette = {}, const std::vector<png_byte> &transparency = {})
 {
     auto write = std::make_unique<PngWrite>();
     write->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -43,16 +49,34 @@ QByteArray deepPng(QSize size, QColor color, bool alpha, bool grey, bool interla
         return {};
     png_structp png = write->png;
     png_infop info = write->info;
+    write->row = row;
     if (setjmp(png_jmpbuf(png)))
         return {};
     png_set_write_fn(png, &write->bytes, appendBytes, flushNothing);
-    const int colorType = grey ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
-                               : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
-    png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), 16, colorType,
+    png_set_IHDR(png, info, png_uint_32(size.width()), png_uint_32(size.height()), bitDepth, colorType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!transparency.empty())
+        png_set_tRNS(png, info, transparency.data(), int(transparency.size()), nullptr);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < size.height(); ++y)
+            png_write_row(png, write->row.data());
+    }
+    png_write_end(png, info);
+    return std::move(write->bytes);
+}
+
+} // namespace
+
+QByteArray deepPng(QSize size, QColor color, bool alpha, bool grey, bool interlaced)
+{
+    const int colorType = grey ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                               : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
     // Every row the same: sixteen bits a channel, most significant byte first.
     const QRgba64 deep = color.rgba64();
     std::vector<quint16> channels;
@@ -62,19 +86,129 @@ QByteArray deepPng(QSize size, QColor color, bool alpha, bool grey, bool interla
         channels = {deep.red(), deep.green(), deep.blue()};
     if (alpha)
         channels.push_back(deep.alpha());
-    write->row.resize(size_t(size.width()) * channels.size() * 2);
-    for (size_t at = 0; at < write->row.size(); at += 2) {
+    std::vector<png_byte> row(size_t(size.width()) * channels.size() * 2);
+    for (size_t at = 0; at < row.size(); at += 2) {
         const quint16 value = channels[(at / 2) % channels.size()];
-        write->row[at] = png_byte(value >> 8);
-        write->row[at + 1] = png_byte(value & 0xff);
+        row[at] = png_byte(value >> 8);
+        row[at + 1] = png_byte(value & 0xff);
     }
-    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < size.height(); ++y)
-            png_write_row(png, write->row.data());
+    return writePng(size, 16, colorType, interlaced, row);
+}
+
+QByteArray plainPng(QSize size, QColor color, PngPixels pixels, bool interlaced)
+{
+    const size_t width = size_t(size.width());
+    switch (pixels) {
+    case PngPixels::grey:
+        return writePng(size, 8, PNG_COLOR_TYPE_GRAY, interlaced, std::vector<png_byte>(width, png_byte(color.red())));
+    case PngPixels::blackOrWhite:
+        // Eight pixels a byte.
+        return writePng(size, 1, PNG_COLOR_TYPE_GRAY, interlaced,
+                        std::vector<png_byte>((width + 7) / 8, color.lightness() > 127 ? 0xff : 0x00));
+    case PngPixels::palette: {
+        // One entry, the colour, with its alpha when it has one.
+        const std::vector<png_color> palette{{png_byte(color.red()), png_byte(color.green()), png_byte(color.blue())}};
+        const std::vector<png_byte> transparency =
+            color.alpha() < 255 ? std::vector<png_byte>{png_byte(color.alpha())} : std::vector<png_byte>{};
+        return writePng(size, 8, PNG_COLOR_TYPE_PALETTE, interlaced, std::vector<png_byte>(width, 0), palette,
+                        transparency);
     }
-    png_write_end(png, info);
-    return std::move(write->bytes);
+    case PngPixels::colour:
+    case PngPixels::colourAndAlpha: {
+        const bool alpha = pixels == PngPixels::colourAndAlpha;
+        const std::vector<png_byte> pixel = alpha
+            ? std::vector<png_byte>{png_byte(color.red()), png_byte(color.green()), png_byte(color.blue()),
+                                    png_byte(color.alpha())}
+            : std::vector<png_byte>{png_byte(color.red()), png_byte(color.green()), png_byte(color.blue())};
+        std::vector<png_byte> row;
+        row.reserve(width * pixel.size());
+        for (size_t x = 0; x < width; ++x)
+            row.insert(row.end(), pixel.begin(), pixel.end());
+        return writePng(size, 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, interlaced, row);
+    }
+    }
+    return {};
+}
+
+QByteArray runLengthBmp(QSize size, QColor color)
+{
+    // Each row: runs of at most 255 pixels of palette index 0, then the end of the line; the end of
+    // the picture after the last.
+    QByteArray pixels;
+    QByteArray row;
+    for (int left = size.width(); left > 0; left -= 255)
+        row.append(char(std::min(left, 255))).append('\0');
+    row.append('\0').append('\0');
+    pixels.reserve(row.size() * size.height() + 2);
+    for (int y = 0; y < size.height(); ++y)
+        pixels.append(row);
+    pixels.append('\0').append('\1');
+    const auto little = [](QByteArray &out, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char((value >> (8 * i)) & 0xff));
+    };
+    constexpr quint32 headers = 14 + 40;
+    constexpr quint32 paletteBytes = 256 * 4;
+    QByteArray bmp("BM");
+    little(bmp, headers + paletteBytes + quint32(pixels.size()), 4);
+    little(bmp, 0, 4);
+    little(bmp, headers + paletteBytes, 4);
+    // The information header: its size, the picture's width and height (rows from the bottom up),
+    // one plane, eight bits a pixel, compressed by runs of eight bits, the size of the pixels, no
+    // resolution, a palette of 256 colours, all of them used.
+    little(bmp, 40, 4);
+    little(bmp, quint32(size.width()), 4);
+    little(bmp, quint32(size.height()), 4);
+    little(bmp, 1, 2);
+    little(bmp, 8, 2);
+    little(bmp, 1, 4);
+    little(bmp, quint32(pixels.size()), 4);
+    little(bmp, 2835, 4);
+    little(bmp, 2835, 4);
+    little(bmp, 256, 4);
+    little(bmp, 0, 4);
+    // The palette: blue, green, red and a spare byte; entry 0 the colour.
+    little(bmp, quint32(color.blue()) | quint32(color.green()) << 8 | quint32(color.red()) << 16, 4);
+    bmp.append(QByteArray(int(paletteBytes - 4), '\0'));
+    return bmp + pixels;
+}
+
+QByteArray progressiveJpeg(QSize size, bool subsampled)
+{
+    const auto segment = [](QByteArray &out, uchar marker, const QByteArray &body) {
+        out.append(char(0xff)).append(char(marker));
+        const int length = int(body.size()) + 2;
+        out.append(char(length >> 8)).append(char(length & 0xff)).append(body);
+    };
+    QByteArray jpeg("\xff\xd8", 2);
+    // One quantisation table of ones.
+    segment(jpeg, 0xdb, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    // The frame: progressive, eight bits, the size, three components (Y, Cb, Cr); luminance sampled
+    // twice each way when subsampled.
+    QByteArray frame(1, char(8));
+    frame.append(char(size.height() >> 8)).append(char(size.height() & 0xff));
+    frame.append(char(size.width() >> 8)).append(char(size.width() & 0xff));
+    frame.append(char(3));
+    frame.append(char(1)).append(char(subsampled ? 0x22 : 0x11)).append(char(0));
+    frame.append(char(2)).append(char(0x11)).append(char(0));
+    frame.append(char(3)).append(char(0x11)).append(char(0));
+    segment(jpeg, 0xc2, frame);
+    // A table for the averages with one code, "0", for a difference of 0 (every block is mid grey).
+    QByteArray table(1, '\0');
+    table.append(char(1)).append(QByteArray(15, '\0')).append('\0');
+    segment(jpeg, 0xc4, table);
+    // The first scan: the averages of all three components, interleaved.
+    segment(jpeg, 0xda, QByteArray("\x03\x01\x00\x02\x00\x03\x00\x00\x00\x00", 10));
+    // One bit a block, each a 0; the last byte filled with ones.
+    const qint64 unit = subsampled ? 16 : 8;
+    const qint64 units = ((size.width() + unit - 1) / unit) * ((size.height() + unit - 1) / unit);
+    const qint64 bits = units * (subsampled ? 6 : 3);
+    jpeg.append(QByteArray(qsizetype(bits / 8), '\0'));
+    if (bits % 8)
+        jpeg.append(char(0xff >> (bits % 8)));
+    // No further scans: the picture ends after its averages, which are all a flat picture has.
+    jpeg.append("\xff\xd9", 2);
+    return jpeg;
 }
 
 QByteArray gifCanvas(QSize canvas)

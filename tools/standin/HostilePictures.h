@@ -15,6 +15,33 @@ namespace hostilePictures {
 // eight bytes a pixel.
 QByteArray deepPng(QSize size, QColor color, bool alpha = false, bool grey = false, bool interlaced = false);
 
+// How a PNG of eight bits a channel or fewer stores its pixels.
+enum class PngPixels {
+    // Eight bits of grey.
+    grey,
+    // One bit a pixel, black or white (white for a light colour).
+    blackOrWhite,
+    // Eight-bit indices into a palette whose one entry is the colour (its alpha a transparency).
+    palette,
+    colour,
+    colourAndAlpha,
+};
+
+// A PNG of `size`, one colour, its pixels stored as `pixels`, interlaced when `interlaced`. Grey,
+// palette and one-bit pictures are small files for their size (a 121-megapixel grey one is about
+// 120 KB), and their decoders may take far more than their bytes a pixel.
+QByteArray plainPng(QSize size, QColor color, PngPixels pixels, bool interlaced = false);
+
+// A BMP of `size`, one colour, its 8-bit palette indices compressed by runs (RLE8): a megabyte for
+// 121 megapixels.
+QByteArray runLengthBmp(QSize size, QColor color);
+
+// A progressive JPEG of `size`, mid grey, with only its first scan (every block's average, a few
+// bits a block): 121 megapixels in under a megabyte. Its decoder keeps every block of the whole
+// picture, whatever the size it reads at. Its colours sampled at half the size each way when
+// `subsampled`, else at the full size.
+QByteArray progressiveJpeg(QSize size, bool subsampled);
+
 // A GIF of 35 bytes whose one frame is a single pixel on a logical screen (the canvas its decoder
 // draws every frame on) of `canvas`.
 QByteArray gifCanvas(QSize canvas);

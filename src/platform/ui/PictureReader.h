@@ -51,9 +51,15 @@ public:
         covering,
     };
 
-    // How much memory a decoder may take for the picture, checked from the picture's header before
-    // it is decoded: what the decoder really draws on (a GIF's canvas, not its first frame) at the
-    // bytes a pixel it takes, at the size it reads at. Qt refuses to decode a picture whose pixels
+    // How much memory reading a picture may take, counted from the picture's header before it is
+    // decoded: what its decoder really allocates (a GIF's canvas, not its first frame; a grey,
+    // palette or one-bit PNG and a BMP at the bytes a pixel of the picture it makes; a JPEG at the
+    // size it decodes at, and every block of the whole picture when it comes in several scans, as a
+    // progressive one does), the copy at the size asked for and the rows it is made from. A grey,
+    // palette, fewer-bit, sixteen-bit or interlaced PNG is read here row by row into that copy, and
+    // a picture a decoder gives whole is made smaller row by row, so neither is converted whole to
+    // four bytes a pixel first. The reads of one allowance share it: reads at once wait for each
+    // other rather than take it several times over. Qt refuses to decode a picture whose pixels
     // would pass its allocation limit (128 MB); that limit stays as it is for everything else the
     // process reads.
     enum class Allowance {
@@ -63,6 +69,9 @@ public:
         // read with eight bits a channel): for the full-window preview, which reads a picture whole.
         largestPicture,
     };
+
+    // The memory the reads of `allowance` may take at once, in bytes.
+    static qint64 allowanceBytes(Allowance allowance);
 
     // Set by the one who asked, when the picture is no longer wanted: the reading stops at its
     // next read of the bytes (a decoder of a large picture reads them in small pieces) and gives
