@@ -156,17 +156,24 @@ QCoro::Task<> ScheduleEditModel::loadPickerData()
 {
     QPointer<ScheduleEditModel> self(this);
     const Stores stores = m_stores;
+    // A picker shows what its store holds, cached or read now. One whose read failed with nothing
+    // held is not known: it is told with the reason, never shown as if there were nothing to pick.
+    QStringList unknown;
     try {
         co_await stores.agents->fetchAgents(50);
     } catch (const std::exception &) {
-        // The picker shows what the store holds, cached or empty.
+        if (stores.agents->agents().isEmpty())
+            unknown.append(L("The agents could not be read: %@", {describe(std::current_exception())}));
     }
     try {
         co_await stores.environments->fetchEnvironments(50);
     } catch (const std::exception &) {
+        if (stores.environments->environments().isEmpty())
+            unknown.append(L("The environments could not be read: %@", {describe(std::current_exception())}));
     }
     if (!self)
         co_return;
+    m_pickersUnknown = unknown.isEmpty() ? std::nullopt : std::optional(unknown.join(QLatin1Char('\n')));
     // Only selections still empty: a choice made meanwhile stays.
     if (m_agentId.isEmpty() && !stores.agents->agents().isEmpty())
         m_agentId = stores.agents->agents().first().id;

@@ -60,6 +60,9 @@ public:
     QDateTime minimumDate() const;
     bool isSaving() const { return m_isSaving; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // Why the agents or environments to pick from are not known (their read failed and none are
+    // held); the form offers to read them again.
+    const std::optional<QString> &pickersUnknown() const { return m_pickersUnknown; }
     const QList<Preset> &cronPresets() const { return m_presets; }
     // Exact text match: a trailing blank highlights nothing.
     bool isPresetHighlighted(const Preset &preset) const { return m_cron == preset.cron; }
@@ -105,6 +108,7 @@ private:
     bool m_dateChosen = false;
     bool m_isSaving = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_pickersUnknown;
     QList<Preset> m_presets;
 };
 

@@ -279,6 +279,21 @@ void ScheduleEditView::build()
             [this](int index) { m_model->setSelectedEnvironmentId(m_environments->itemData(index).toString()); });
     column->addWidget(section(L("Agent"), m_agents, content));
     column->addWidget(section(L("Environment"), m_environments, content));
+    // The choices could not be read: why, and a way to read them again.
+    m_pickersUnknown = new QWidget(content);
+    auto *unknownRow = new QHBoxLayout(m_pickersUnknown);
+    unknownRow->setContentsMargins(0, 0, 0, 0);
+    m_pickersUnknownReason = new QLabel(m_pickersUnknown);
+    m_pickersUnknownReason->setFont(Fonts::system(13));
+    m_pickersUnknownReason->setWordWrap(true);
+    m_pickersUnknownReason->setTextFormat(Qt::PlainText);
+    setTextColor(m_pickersUnknownReason, AppTheme::textSecondary());
+    unknownRow->addWidget(m_pickersUnknownReason, 1);
+    m_pickersRetry = new TextButton(L("Retry"), Fonts::system(15, QFont::Medium), AppTheme::accent(), m_pickersUnknown);
+    connect(m_pickersRetry, &QAbstractButton::clicked, m_model, [this] { m_model->loadPickerData(); });
+    unknownRow->addWidget(m_pickersRetry, 0, Qt::AlignTop);
+    m_pickersUnknown->hide();
+    column->addWidget(m_pickersUnknown);
 
     // Schedule type: two tiles sharing the row.
     auto *tiles = new QWidget(content);
@@ -512,6 +527,8 @@ void ScheduleEditView::render()
     if (m_cron->text() != model.cronExpression())
         showStoredText(m_cron, model.cronExpression());
     renderPickers();
+    m_pickersUnknown->setVisible(model.pickersUnknown().has_value());
+    m_pickersUnknownReason->setText(model.pickersUnknown().value_or(QString()));
 
     const bool recurring = model.scheduleType() == ScheduleType::recurring;
     m_oneTime->setButtonStyle(recurring ? CapsuleButton::Style::Secondary : CapsuleButton::Style::Accent);

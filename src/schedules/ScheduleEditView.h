@@ -40,6 +40,8 @@ public:
     QLineEdit *cronField() const { return m_cron; }
     QComboBox *agentPicker() const { return m_agents; }
     QLabel *errorLabel() const { return m_error; }
+    // Reads the agents and environments again; shown only while they are not known.
+    QAbstractButton *pickersRetryButton() const { return m_pickersRetry; }
 
 Q_SIGNALS:
     // Cancel, or a save that went through: the presenter closes the sheet.
@@ -76,6 +78,9 @@ private:
     QList<Chip *> m_chips;
     QLabel *m_timeZone = nullptr;
     QLabel *m_error = nullptr;
+    QWidget *m_pickersUnknown = nullptr;
+    QLabel *m_pickersUnknownReason = nullptr;
+    TextButton *m_pickersRetry = nullptr;
     // The day before which the calendar shows days as out of reach.
     QDate m_pastDaysBefore;
     // Both pickers show the form's selection (not the placeholder).

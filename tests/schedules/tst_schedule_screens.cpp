@@ -389,6 +389,58 @@ private Q_SLOTS:
         QTRY_VERIFY(!model->isSaving());
     }
 
+    // Agents or environments that could not be read, with none held, are not shown as nothing to
+    // pick: the form says why and reads them again on Retry. Ones held already stay to pick from.
+    void choicesThatCouldNotBeReadAreTold_data()
+    {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<bool>("agentHeld");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("agents") << QByteArray("/v1/agents") << false << "The agents could not be read: ";
+        QTest::newRow("environments") << QByteArray("/v1/environments") << false
+                                      << "The environments could not be read: ";
+        QTest::newRow("agents held already") << QByteArray("/v1/agents") << true << QString();
+    }
+    void choicesThatCouldNotBeReadAreTold()
+    {
+        QFETCH(QByteArray, refused);
+        QFETCH(bool, agentHeld);
+        QFETCH(QString, told);
+        servePickerChoices();
+        f.server->always("GET", refused, ScriptedAnswer::json(409, QJsonObject{{"error", "Not allowed now"}}));
+        EditorSheet sheet(ScheduleEditModel::Mode::create());
+        if (agentHeld)
+            sheet.agents.setAgents({Agent::fromJson(QJsonObject{{"id", "agent-1"}, {"name", "Helper"}})});
+        sheet.model->setName(QStringLiteral("Digest"));
+        sheet.model->setTask(QStringLiteral("Sum up the news"));
+        QVERIFY(sheet.show({700, 1000}));
+        ScheduleEditView &editor = *sheet.view;
+        QAbstractButton *retry = editor.pickersRetryButton();
+        if (told.isEmpty()) {
+            // Both reads have ended once the form picks the first environment.
+            QTRY_COMPARE(environmentPicker(editor)->currentText(), QStringLiteral("Sandbox"));
+            QCOMPARE(editor.agentPicker()->currentText(), QStringLiteral("Helper"));
+            QVERIFY(!retry->isVisible());
+            QVERIFY(editor.saveButton()->isEnabled());
+            return;
+        }
+        QTRY_VERIFY(retry->isVisible());
+        const QList<QLabel *> labels = editor.findChildren<QLabel *>();
+        const auto reason = std::find_if(labels.begin(), labels.end(), [&told](QLabel *label) {
+            return label->isVisible() && label->text().startsWith(told);
+        });
+        QVERIFY(reason != labels.end());
+        QVERIFY((*reason)->text().contains(QStringLiteral("Not allowed now")));
+        QVERIFY(!editor.saveButton()->isEnabled());
+
+        servePickerChoices();
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_VERIFY(!retry->isVisible());
+        QCOMPARE(editor.agentPicker()->currentText(), QStringLiteral("Helper"));
+        QCOMPARE(environmentPicker(editor)->currentText(), QStringLiteral("Sandbox"));
+        QVERIFY(editor.saveButton()->isEnabled());
+    }
+
     // The detail on its own: its title, its options menu (Edit Task, Delete Task) and the delete
     // confirmation, each used with the mouse.
     void detailsOwnOptionsAndDeleteConfirmation()
