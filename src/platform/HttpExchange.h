@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -73,6 +74,9 @@ public:
 
     // Ends the transfer now; it finishes with OperationCanceledError.
     void abort();
+    // Gives the exchange under way other limits: the whole exchange counted from its start, the
+    // silence from its last sign of progress. One already past a new limit times out now.
+    void retime(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds exchangeTimeout);
 
     // Suspends the caller until the head arrives, more body is ready or the exchange finishes.
     // The caller resumes from the event loop, never inside the transport, so it may destroy the
@@ -121,6 +125,8 @@ private:
     std::optional<HttpFailure> m_failure;
     QTimer m_idle;
     QTimer m_whole;
+    QElapsedTimer m_started;
+    QElapsedTimer m_lastProgress;
     std::coroutine_handle<> m_waiting;
 };
 

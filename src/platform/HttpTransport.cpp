@@ -158,6 +158,14 @@ void HttpTransport::collectFinished()
     }
 }
 
+void HttpTransport::retime(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds exchangeTimeout)
+{
+    // A copy: an exchange that times out here lets go of the set.
+    const QSet<HttpExchange *> exchanges = m_exchanges;
+    for (HttpExchange *exchange : exchanges)
+        exchange->retime(idleTimeout, exchangeTimeout);
+}
+
 std::unique_ptr<HttpExchange> HttpTransport::start(HttpRequest request)
 {
     std::unique_ptr<HttpExchange> exchange(new HttpExchange(this, std::move(request)));
@@ -298,6 +306,8 @@ void HttpExchange::configure()
 
     m_idle.start();
     m_whole.start();
+    m_started.start();
+    m_lastProgress.start();
 }
 
 QByteArray HttpExchange::header(QByteArrayView name) const
@@ -384,8 +394,9 @@ QByteArray HttpExchange::read(qsizetype maxBytes)
 
 void HttpExchange::progressed()
 {
+    m_lastProgress.start();
     if (m_idle.isActive())
-        m_idle.start();
+        m_idle.start(m_request.idleTimeout);
     if (!m_waiting)
         return;
     const std::coroutine_handle<> waiting = std::exchange(m_waiting, {});
@@ -469,6 +480,23 @@ void HttpExchange::expire()
 {
     m_timedOut = true;
     finish(HttpFailure{QNetworkReply::TimeoutError, QStringLiteral("The request timed out.")});
+}
+
+void HttpExchange::retime(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds exchangeTimeout)
+{
+    m_request.idleTimeout = idleTimeout;
+    m_request.exchangeTimeout = exchangeTimeout;
+    if (m_finished || !m_whole.isActive())
+        return;
+    const std::chrono::milliseconds sinceStart(m_started.elapsed());
+    const std::chrono::milliseconds silent(m_lastProgress.elapsed());
+    if (sinceStart >= exchangeTimeout || (m_idle.isActive() && silent >= idleTimeout)) {
+        expire();
+        return;
+    }
+    m_whole.start(exchangeTimeout - sinceStart);
+    if (m_idle.isActive())
+        m_idle.start(idleTimeout - silent);
 }
 
 void HttpExchange::abort()

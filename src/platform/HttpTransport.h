@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <variant>
 
@@ -30,6 +31,8 @@ public:
 
     // Starts the exchange at once; it runs while the event loop turns.
     std::unique_ptr<HttpExchange> start(HttpRequest request);
+    // Every exchange under way takes these limits (see HttpExchange::retime).
+    void retime(std::chrono::milliseconds idleTimeout, std::chrono::milliseconds exchangeTimeout);
 
     struct Answer {
         int status = 0;

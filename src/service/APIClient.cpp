@@ -119,6 +119,7 @@ void APIClient::setTimeouts(std::chrono::milliseconds request, std::chrono::mill
 {
     m_requestTimeout = request;
     m_exchangeTimeout = exchange;
+    m_transport->retime(request, exchange);
 }
 
 HttpRequest APIClient::makeRequest(const QString &path, QByteArray method,

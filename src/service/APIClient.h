@@ -53,6 +53,8 @@ public:
     // Silence allowed within one request, and the longest a whole exchange may take.
     static constexpr std::chrono::milliseconds defaultRequestTimeout{60'000};
     static constexpr std::chrono::milliseconds defaultExchangeTimeout{600'000};
+    // For the requests to come and the ones under way alike: an exchange past a new limit times
+    // out at once.
     void setTimeouts(std::chrono::milliseconds request, std::chrono::milliseconds exchange);
 
     // A JSON request: `maxRetries` attempts in all, with waits of 2, 4, 8... seconds between
