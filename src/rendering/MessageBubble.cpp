@@ -11,6 +11,7 @@
 #include "platform/TextPattern.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/Banner.h"
 #include "platform/ui/FittedItem.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
@@ -241,6 +242,7 @@ void MessageBubble::setFields(Fields fields)
         m_panel = nullptr;
         m_reply = nullptr;
         m_reportButton = nullptr;
+        m_notice = nullptr;
         if (isUser())
             buildUser();
         else
@@ -380,7 +382,28 @@ void MessageBubble::refreshAssistant()
     // A reply of steps alone (stopped before any text) ends under its steps, without an empty
     // line of text.
     m_reply->setVisible(!text.isEmpty());
+    refreshNotice();
     m_reportButton->setVisible(!m_fields.isStreaming);
+}
+
+void MessageBubble::refreshNotice()
+{
+    if (!m_fields.notice) {
+        delete m_notice;
+        m_notice = nullptr;
+        return;
+    }
+    if (!m_notice) {
+        m_notice = new Banner(Banner::Kind::Warning, *m_fields.notice, this);
+        m_notice->setDismissAccessibleName(L("Dismiss"));
+        connect(m_notice, &Banner::dismissRequested, this, &MessageBubble::noticeDismissed);
+        // Under the reply's text, above its report button.
+        m_column->insertWidget(m_column->indexOf(m_reportButton), m_notice);
+        if (isVisible())
+            m_notice->show();
+    } else {
+        m_notice->setMessage(*m_fields.notice);
+    }
 }
 
 } // namespace brevanto

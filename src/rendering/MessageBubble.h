@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace brevanto {
 
 class AgentResponseHeader;
+class Banner;
 class MarkdownText;
 class WorkLogPanel;
 
@@ -39,6 +40,9 @@ public:
         bool showHeader = true;
         std::optional<QList<WorkLogEntry>> workLogs;
         bool isStreaming = false;
+        // What a reply says of its own end under its text, when the end is in doubt (it may be
+        // cut off); the person can dismiss it.
+        std::optional<QString> notice;
     };
 
     // A category of the report dialog: the text shown and sent as the reason, and its code.
@@ -81,6 +85,8 @@ public:
     MarkdownText *replyText() const { return m_reply; }
     AgentResponseHeader *header() const { return m_header; }
     QAbstractButton *reportButton() const { return m_reportButton; }
+    // What the reply says of its end; null while it says nothing.
+    Banner *notice() const { return m_notice; }
     QLabel *userText() const { return m_userText; }
     QList<QWidget *> attachmentPreviews() const { return m_attachmentPreviews; }
 
@@ -89,6 +95,8 @@ Q_SIGNALS:
     // when the service took it, calls reportAccepted (reportFailed when it did not).
     void reportRequested(const brevanto::ContentReportRequest &report);
     void showReportDialogChanged(bool shown);
+    // The person closed what the reply says of its end.
+    void noticeDismissed();
     void showReportConfirmationChanged(bool shown);
 
 private:
@@ -96,6 +104,7 @@ private:
     void buildAssistant();
     void refreshUser();
     void refreshAssistant();
+    void refreshNotice();
     void setShowReportDialog(bool shown);
     void setShowReportConfirmation(bool shown);
     bool isUser() const { return m_fields.message.role == ChatMessage::MessageRole::user; }
@@ -115,6 +124,7 @@ private:
     WorkLogPanel *m_panel = nullptr;
     MarkdownText *m_reply = nullptr;
     QAbstractButton *m_reportButton = nullptr;
+    Banner *m_notice = nullptr;
     // What the streamed reply shows, kept up to date from the text each piece adds.
     CleanedStream m_streamed;
 };

@@ -1,6 +1,7 @@
 #include "APIClient.h"
 
 #include "service/EventStreamReader.h"
+#include "service/InterruptedStream.h"
 #include "service/TransportError.h"
 
 #include "platform/ApiKeyProvider.h"
@@ -368,53 +369,60 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
             readAndDeliver(*payload);
     };
     const auto handleLongLine = [&](QList<QByteArray> pieces) { waiting.push_back({{}, std::move(pieces)}); };
-    for (;;) {
-        // Read in bounded pieces so the transfer, not this buffer, waits when events come faster
-        // than they are handled.
-        while (exchange->bytesAvailable() > 0) {
-            const QByteArray piece = exchange->read(streamBufferLimit);
-            if (!sawDataLine && opening.size() < errorBodyLimit)
-                opening.append(piece.first(std::min(piece.size(), errorBodyLimit - opening.size())));
-            lines.feed(piece, handleLine, eventReadAwayBytes, handleLongLine);
-            while (!waiting.empty()) {
-                Waiting next = std::move(waiting.front());
-                waiting.pop_front();
-                if (next.pieces.isEmpty()) {
-                    if (const std::optional<QByteArrayView> payload = payloadOf(next.line))
-                        readAndDeliver(*payload);
-                    continue;
+    // From here on the service has answered with its stream's head: it took the request, and an
+    // error event or a failed connection ends a stream it began.
+    try {
+        for (;;) {
+            // Read in bounded pieces so the transfer, not this buffer, waits when events come faster
+            // than they are handled.
+            while (exchange->bytesAvailable() > 0) {
+                const QByteArray piece = exchange->read(streamBufferLimit);
+                if (!sawDataLine && opening.size() < errorBodyLimit)
+                    opening.append(piece.first(std::min(piece.size(), errorBodyLimit - opening.size())));
+                lines.feed(piece, handleLine, eventReadAwayBytes, handleLongLine);
+                while (!waiting.empty()) {
+                    Waiting next = std::move(waiting.front());
+                    waiting.pop_front();
+                    if (next.pieces.isEmpty()) {
+                        if (const std::optional<QByteArrayView> payload = payloadOf(next.line))
+                            readAndDeliver(*payload);
+                        continue;
+                    }
+                    // A long line's first piece holds more than its "data: " (it is never "[DONE]").
+                    const std::optional<QByteArrayView> payload = payloadOf(next.pieces.first());
+                    if (!payload)
+                        continue;
+                    const qsizetype at = payload->data() - next.pieces.first().constData();
+                    QFuture<std::optional<StreamEvent>> reading =
+                        QtConcurrent::run([pieces = std::move(next.pieces), at] {
+                            qsizetype size = 0;
+                            for (const QByteArray &piece : pieces)
+                                size += piece.size();
+                            QByteArray line;
+                            line.reserve(size);
+                            for (const QByteArray &piece : pieces)
+                                line.append(piece);
+                            const QByteArrayView payload = QByteArrayView(line).sliced(at);
+                            if (EventStreamReader::hasNonAscii(payload))
+                                return eventOf(EventStreamReader::withoutInvalidUtf8(payload));
+                            return eventOf(payload);
+                        });
+                    const std::optional<StreamEvent> event = co_await reading;
+                    if (event)
+                        deliver(*event);
                 }
-                // A long line's first piece holds more than its "data: " (it is never "[DONE]").
-                const std::optional<QByteArrayView> payload = payloadOf(next.pieces.first());
-                if (!payload)
-                    continue;
-                const qsizetype at = payload->data() - next.pieces.first().constData();
-                QFuture<std::optional<StreamEvent>> reading =
-                    QtConcurrent::run([pieces = std::move(next.pieces), at] {
-                        qsizetype size = 0;
-                        for (const QByteArray &piece : pieces)
-                            size += piece.size();
-                        QByteArray line;
-                        line.reserve(size);
-                        for (const QByteArray &piece : pieces)
-                            line.append(piece);
-                        const QByteArrayView payload = QByteArrayView(line).sliced(at);
-                        if (EventStreamReader::hasNonAscii(payload))
-                            return eventOf(EventStreamReader::withoutInvalidUtf8(payload));
-                        return eventOf(payload);
-                    });
-                const std::optional<StreamEvent> event = co_await reading;
-                if (event)
-                    deliver(*event);
             }
+            if (exchange->isFinished())
+                break;
+            co_await exchange->nextProgress();
         }
-        if (exchange->isFinished())
-            break;
-        co_await exchange->nextProgress();
+    } catch (const APIError &) {
+        // The service's error event.
+        throw InterruptedStream(std::current_exception());
     }
     // A stream cut by a reset or before its last chunk is a failure, never a normal end.
     if (const auto &failure = exchange->failure())
-        throw transportError(*failure);
+        throw InterruptedStream(std::make_exception_ptr(transportError(*failure)));
     // The service said why it ran nothing, as an error event would have: in an error object, or
     // in a line of plain text ("overloaded") where the stream was due. Comment and field lines of
     // a stream without data are no words.

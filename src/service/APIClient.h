@@ -81,8 +81,11 @@ public:
     // Posts `body` and reads the answer as server-sent events: every "data: " line that reads as
     // a StreamEvent goes to `onEvent` as soon as its line feed arrives, in order, before the
     // event counts towards the result, so every call has finished when this returns or throws.
-    // One request, no retries. An error status is mapped after its whole body was read; an
-    // error event throws streamError.
+    // One request, no retries. An error status is mapped after its whole body was read. Once the
+    // service answered with its stream's head (a success status) it has taken the request: an
+    // error event (streamError) or a failed connection is then thrown as InterruptedStream, its
+    // cause inside; what is thrown as it is means the service took nothing (no answer, an error
+    // status, or its words in place of a stream).
     QCoro::Task<StreamResult> streamRequest(QString path, JsonBody body,
                                             std::function<void(const StreamEvent &)> onEvent);
 

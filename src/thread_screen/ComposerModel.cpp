@@ -12,8 +12,8 @@
 #include "platform/Clock.h"
 #include "platform/Console.h"
 #include "service/APIError.h"
-#include "threads/EmptyReply.h"
 #include "threads/ReplyCutOff.h"
+#include "threads/ReplyEnd.h"
 #include "threads/ThreadsManager.h"
 
 #include <QLoggingCategory>
@@ -30,18 +30,6 @@ namespace {
 
 // "brevanto.thread.events": a console line for every streamed event, off unless enabled.
 Q_LOGGING_CATEGORY(streamEventsCategory, "brevanto.thread.events", QtInfoMsg)
-
-template <class Error>
-bool isFailure(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error &) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
 
 } // namespace
 
@@ -236,8 +224,6 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     ThreadsManager &threads = *m_stores.threads;
     BillingManager &billing = *m_stores.billing;
     std::exception_ptr failure;
-    // Whether the service answered the send with its stream: from then on the message is its.
-    auto taken = std::make_shared<bool>(false);
     // The send belongs to the chat it was typed in: if the user opens another thread while it
     // waits, it goes into no thread and the task comes back to the composer.
     const auto isStillCurrent = [&threads](const QString &id) {
@@ -294,32 +280,19 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
         std::optional<QList<MessageAttachment>> attachments;
         if (!snapshot.attachments.isEmpty())
             attachments = snapshot.attachments;
-        const ThreadsManager::EventCallback onEvent = [taken](const StreamEvent &event) {
-            *taken = true;
-            logStreamEvent(event);
-        };
+        const ThreadsManager::EventCallback onEvent = [](const StreamEvent &event) { logStreamEvent(event); };
         // The store is streaming from here on: its flag guards the next send.
         m_sendInFlight = false;
         // The store shows the person's message at once, before the service took it.
         const quint64 serial = ++m_sendSerial;
         auto sending = threads.sendMessage(threadId, snapshot.content, model, attachments, onEvent);
         shownMessageId = threads.lastSentMessageId();
-        std::optional<QString> reply;
-        bool unconfirmed = false;
-        try {
-            reply = co_await std::move(sending);
-        } catch (const UnconfirmedReplyEnd &) {
-            unconfirmed = true;
-        }
+        const std::optional<QString> reply = co_await std::move(sending);
         if (!self)
             co_return;
-        // An answer that closed without the run's end keeps what it showed; reading the thread
-        // back tells whether the run ended or the reply may be cut off. A run that ended without
-        // its whole reply (its text came in pieces, or it made steps only) keeps what it showed
-        // too; the service may hold more, and the thread is read back.
-        if (unconfirmed)
-            m_timeline.confirmReplyEnd(threadId);
-        else if (!reply && m_stoppedSend != serial)
+        // A run that ended without its whole reply (its text came in pieces, or it made steps
+        // only) keeps what it showed; the service may hold more, and the thread is read back.
+        if (!reply && m_stoppedSend != serial)
             m_timeline.readBack(threadId);
         co_await billing.refresh();
         co_return;
@@ -329,17 +302,10 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     if (!self)
         co_return;
     setSendInFlight(false);
-    if (*taken || isFailure<EmptyReply>(failure)) {
-        // The service had the task and was answering (or ended its answer without a word): the
-        // reply stays as far as it came, the person reads how it ended (the service's own error,
-        // a cut and its cause, no reply at all), and the thread is read back for what the
-        // service kept. A cut came before the run's end: the service may still be at it, and
-        // then what showed stays rather than what it has kept so far.
-        mapSendFailure(failure);
-        if (isFailure<ReplyCutOff>(failure))
-            m_timeline.confirmReplyEnd(threadId, true);
-        else
-            m_timeline.readBack(threadId);
+    if (ReplyEnd::isTaken(failure)) {
+        tellReplyEnd(threadId, failure);
+        // The service ran the task, however its reply ended.
+        co_await billing.refresh();
         co_return;
     }
     // A message the service refuses for want of its thread: the thread is gone (deleted in
@@ -353,6 +319,27 @@ QCoro::Task<> ComposerModel::startTask(SendSnapshot snapshot)
     if (giveBackToComposer(snapshot) && shownMessageId)
         threads.withdrawMessage(*shownMessageId);
     Q_EMIT sendRefused(m_stores.threads->currentThread().has_value());
+}
+
+void ComposerModel::tellReplyEnd(const QString &threadId, const std::exception_ptr &failure)
+{
+    // The service has the task: it stays in the thread, and the reply stays as far as it came.
+    // A reply that may be cut off says so on itself from now until reading the thread back
+    // confirms its end: the service may still be at it, and then what showed stays rather than
+    // what it has kept so far. Any other end is told in the banner (the service's own error, no
+    // reply at all), and the thread is read back for what the service kept.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ReplyCutOff &cut) {
+        m_timeline.confirmReplyEnd(threadId, cut.replyId(), cut);
+        return;
+    } catch (const UnconfirmedReplyEnd &unconfirmed) {
+        m_timeline.confirmReplyEnd(threadId, unconfirmed.replyId());
+        return;
+    } catch (...) {
+    }
+    mapSendFailure(failure);
+    m_timeline.readBack(threadId);
 }
 
 void ComposerModel::mapSendFailure(const std::exception_ptr &failure)

@@ -120,6 +120,8 @@ private:
     QCoro::Task<> startTask(SendSnapshot snapshot);
     // True when the task went back into the composer.
     bool giveBackToComposer(const SendSnapshot &snapshot);
+    // The end of a reply of a task the service took, when it did not end whole.
+    void tellReplyEnd(const QString &threadId, const std::exception_ptr &failure);
     void mapSendFailure(const std::exception_ptr &failure);
     QCoro::Task<> hideErrorLater(quint64 generation);
     void setAttachments(QList<AttachmentItem> attachments);

@@ -223,6 +223,9 @@ size_t MessageListView::fingerprintOf(const Row &row)
         for (const MessageAttachment &attachment : *f.message.attachments)
             seed = qHashMulti(seed, attachment.id, attachment.name, attachment.workspacePath.value_or(QString()));
     }
+    seed = qHashMulti(seed, f.notice.has_value());
+    if (f.notice)
+        hashText(seed, *f.notice);
     seed = qHashMulti(seed, f.workLogs.has_value());
     if (f.workLogs) {
         for (const WorkLogEntry &step : *f.workLogs) {
@@ -391,6 +394,11 @@ void MessageListView::refill(QWidget *target, const Row &row)
                 [bubble = QPointer<MessageBubble>(widget->bubble)](const ContentReportRequest &report) {
                     sendReport(bubble, report);
                 });
+        // The row the bubble shows at the moment of the click: a row's widget may change hands.
+        connect(widget->bubble, &MessageBubble::noticeDismissed, this, [this, widget] {
+            if (const Entry *row = entryOf(widget))
+                Q_EMIT noticeDismissed(row->id);
+        });
     }
     if (widget->files) {
         delete widget->files;

@@ -80,6 +80,10 @@ public:
     // The content's total height at the current width.
     int contentHeight() const { return m_contentHeight; }
 
+Q_SIGNALS:
+    // The person closed what the reply of row `id` says of its end.
+    void noticeDismissed(const QString &id);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;

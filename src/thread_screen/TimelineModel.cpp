@@ -14,8 +14,11 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace brevanto {
 
@@ -45,6 +48,8 @@ TimelineModel::TimelineModel(ThreadScreenStores stores, SelectionModel &selectio
     , m_existingThread(std::move(existingThread))
 {
     ThreadsManager &threads = *m_stores.threads;
+    // First, so that the rows drawn for the change no longer say what the lost replies said.
+    connect(&threads, &ThreadsManager::messagesChanged, this, &TimelineModel::forgetLostDoubts);
     connect(&threads, &ThreadsManager::messagesChanged, this, &TimelineModel::contentChanged);
     connect(&threads, &ThreadsManager::isStreamingChanged, this, &TimelineModel::contentChanged);
     for (auto signal : {&ThreadsManager::messageWorkLogsChanged, &ThreadsManager::createdFilesChanged,
@@ -180,6 +185,8 @@ TimelineModel::MessageRow TimelineModel::messageRow(qsizetype index) const
         fields.workLogs = MessageWorkLogs::workLogs(message, index, m_existingThread.has_value(), sources);
     }
     fields.isStreaming = false;
+    if (isAssistant)
+        fields.notice = replyDoubt(message.id);
     // The created-files strip goes under the last reply of a stored thread.
     if (isAssistant && m_existingThread && !threads.createdFiles().isEmpty()) {
         qsizetype later = index + 1;
@@ -426,16 +433,101 @@ QCoro::Task<> TimelineModel::stopFollowedRun()
     co_await readBack(threadId, ThreadsManager::LogSpan::wholeThread);
 }
 
-QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, bool cutTold)
+QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, std::optional<QString> replyId,
+                                             std::optional<ReplyCutOff> cut)
 {
+    QPointer<TimelineModel> self(this);
+    ThreadsManager &threads = *m_stores.threads;
+    const auto shown = [&] {
+        if (!threads.currentThread() || threads.currentThread()->id != threadId || !replyId)
+            return false;
+        const QList<ThreadMessage> &messages = threads.messages();
+        return std::any_of(messages.cbegin(), messages.cend(), [&](const ThreadMessage &m) { return m.id == *replyId; });
+    };
+    if (!shown()) {
+        co_await tellReplyEndAfar(threadId, std::move(cut));
+        co_return;
+    }
+    const QString reply = *replyId;
+    // A send begun since has an end of its own to tell; what this reply says stays as it is.
+    const quint64 send = threads.readStamp().send;
+    const auto overtaken = [&] { return !self || threads.readStamp().send != send || !shown(); };
+    const auto doubt = [&](std::optional<QString> unread, bool stillRunning) -> QString {
+        if (cut)
+            return unread ? cut->unread(*unread).description() : cut->description();
+        if (unread)
+            return UnconfirmedReplyEnd(UnconfirmedReplyEnd::Doubt::readFailed, unread).description();
+        return UnconfirmedReplyEnd(stillRunning ? UnconfirmedReplyEnd::Doubt::stillRunning
+                                                : UnconfirmedReplyEnd::Doubt::unread)
+            .description();
+    };
+    // Told at once, as the answer ends.
+    setReplyDoubt(reply, doubt(std::nullopt, false));
+    int failedReads = 0;
+    bool toldRunning = false;
+    for (;;) {
+        Thread record;
+        std::exception_ptr failure;
+        try {
+            // One attempt a time: a failure is told as it happens, and the next try is this loop's.
+            record = co_await threads.fetchThread(threadId, 1);
+        } catch (const std::exception &error) {
+            failure = std::current_exception();
+            Console::line(u"Failed to read the thread back: "_s + threadId + u": "_s + errorText(error));
+        }
+        if (overtaken())
+            co_return;
+        if (ThreadsManager::isThreadGone(failure)) {
+            clearReplyDoubt(reply);
+            Q_EMIT failed(L("thread_gone"));
+            co_return;
+        }
+        std::optional<QString> unread;
+        if (failure) {
+            unread = describe(failure);
+        } else if (isRunningStatus(record.status)) {
+            if (!std::exchange(toldRunning, true))
+                Console::line(u"Reply ended while its thread still runs: "_s + threadId + u" (status: "_s
+                              + *record.status + u")"_s);
+            setReplyDoubt(reply, doubt(std::nullopt, true));
+            failedReads = 0;
+            co_await Clock::shared().sleep(std::chrono::milliseconds(pollIntervalMs));
+            if (overtaken())
+                co_return;
+            continue;
+        } else {
+            // The run is over: the reply as the service kept it.
+            unread = co_await readBack(threadId);
+            if (overtaken())
+                co_return;
+            if (!unread) {
+                clearReplyDoubt(reply);
+                co_return;
+            }
+        }
+        setReplyDoubt(reply, doubt(unread, false));
+        if (failedReads >= replyReadRetries)
+            co_return;
+        co_await Clock::shared().sleep(std::chrono::seconds(qint64(2) << failedReads++));
+        if (overtaken())
+            co_return;
+    }
+}
+
+QCoro::Task<> TimelineModel::tellReplyEndAfar(QString threadId, std::optional<ReplyCutOff> cut)
+{
+    // A cut is told as it is; what the service kept shows when the thread is opened again.
+    if (cut) {
+        Q_EMIT failed(cut->description());
+        co_return;
+    }
     QPointer<TimelineModel> self(this);
     ThreadsManager &threads = *m_stores.threads;
     // A send begun since has an end of its own to tell; the doubt about this one is then past.
     const quint64 send = threads.readStamp().send;
     const auto overtaken = [&] { return !self || threads.readStamp().send != send; };
     const auto doubt = [&](UnconfirmedReplyEnd::Doubt doubt, std::optional<QString> cause = std::nullopt) {
-        if (!cutTold)
-            Q_EMIT failed(UnconfirmedReplyEnd(doubt, std::move(cause)).description());
+        Q_EMIT failed(UnconfirmedReplyEnd(doubt, std::move(cause)).description());
     };
     Thread record;
     std::exception_ptr failure;
@@ -447,12 +539,9 @@ QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, bool cutTold)
     }
     if (overtaken())
         co_return;
-    if (ThreadsManager::isThreadGone(failure)) {
-        // Only while it is shown: a chat the person left, or deleted here, is no news.
-        if (threads.currentThread() && threads.currentThread()->id == threadId)
-            Q_EMIT failed(L("thread_gone"));
+    // A chat the person left, or deleted here, is no news.
+    if (ThreadsManager::isThreadGone(failure))
         co_return;
-    }
     if (failure) {
         doubt(UnconfirmedReplyEnd::Doubt::readFailed, describe(failure));
         co_return;
@@ -460,12 +549,55 @@ QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, bool cutTold)
     if (isRunningStatus(record.status)) {
         Console::line(u"Reply ended while its thread still runs: "_s + threadId + u" (status: "_s + *record.status + u")"_s);
         doubt(UnconfirmedReplyEnd::Doubt::stillRunning);
-        co_return;
     }
-    // The run is over: the reply as the service kept it.
-    const std::optional<QString> unread = co_await readBack(threadId);
-    if (unread && !overtaken())
-        doubt(UnconfirmedReplyEnd::Doubt::readFailed, unread);
+}
+
+std::optional<QString> TimelineModel::replyDoubt(const QString &replyId) const
+{
+    const auto found = m_replyDoubts.constFind(replyId);
+    if (found == m_replyDoubts.cend() || found->dismissed)
+        return std::nullopt;
+    return found->text;
+}
+
+void TimelineModel::setReplyDoubt(const QString &replyId, const QString &text)
+{
+    ReplyDoubt &doubt = m_replyDoubts[replyId];
+    if (doubt.text == text)
+        return;
+    doubt.text = text;
+    if (!doubt.dismissed)
+        Q_EMIT rowsChanged();
+}
+
+void TimelineModel::clearReplyDoubt(const QString &replyId)
+{
+    const auto found = m_replyDoubts.constFind(replyId);
+    if (found == m_replyDoubts.cend())
+        return;
+    const bool wasShown = !found->dismissed;
+    m_replyDoubts.erase(found);
+    if (wasShown)
+        Q_EMIT rowsChanged();
+}
+
+void TimelineModel::dismissReplyDoubt(const QString &replyId)
+{
+    const auto found = m_replyDoubts.find(replyId);
+    if (found == m_replyDoubts.end() || found->dismissed)
+        return;
+    found->dismissed = true;
+    Q_EMIT rowsChanged();
+}
+
+void TimelineModel::forgetLostDoubts()
+{
+    if (m_replyDoubts.isEmpty())
+        return;
+    QSet<QString> present;
+    for (const ThreadMessage &message : m_stores.threads->messages())
+        present.insert(message.id);
+    m_replyDoubts.removeIf([&](const auto &doubt) { return !present.contains(doubt.key()); });
 }
 
 QCoro::Task<std::optional<QString>> TimelineModel::readBack(QString threadId, ThreadsManager::LogSpan span)

@@ -2,6 +2,7 @@
 
 #include "ThreadScreenStores.h"
 
+#include "threads/ReplyCutOff.h"
 #include "threads/ThreadsManager.h"
 
 #include "model/Thread.h"
@@ -9,6 +10,7 @@
 #include "rendering/MessageBubble.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -100,11 +102,23 @@ public:
     // no longer wanted: the thread left, a send begun).
     QCoro::Task<std::optional<QString>> readBack(QString threadId,
                                                  ThreadsManager::LogSpan span = ThreadsManager::LogSpan::lastTurn);
-    // A reply's answer ended without the run's end: the thread's record tells whether the run is
-    // over, and then the thread is read back; while the run goes on, the reply shows what it
-    // showed. A thread that is gone is told; unless the cut was told already (`cutTold`), so are
-    // a run still going and a read that fails: the reply may be cut off, and why.
-    QCoro::Task<> confirmReplyEnd(QString threadId, bool cutTold = false);
+    // The reply `replyId` of a task the service took may be cut off: its answer ended without the
+    // run's end, or its connection failed (`cut`). The reply says so on itself from now on, with
+    // why, until a read-back confirms its end or the person dismisses it. The thread's record
+    // tells whether the run is over, and then the thread is read back; while the run goes on,
+    // the reply shows what it showed, and the record is read again until it ends. A read that
+    // fails is told on the reply at once and tried again a few times, each later one able to put
+    // it right. A thread that is gone is told. A reply no longer shown (the person left the chat)
+    // is told in the banner: a cut at once, an unended answer once the record tells.
+    QCoro::Task<> confirmReplyEnd(QString threadId, std::optional<QString> replyId,
+                                  std::optional<ReplyCutOff> cut = std::nullopt);
+    // What a reply in doubt says of its end; none for a reply not in doubt, or whose word the
+    // person dismissed.
+    std::optional<QString> replyDoubt(const QString &replyId) const;
+    // The person closed what the reply said of its end: it says nothing more of it.
+    void dismissReplyDoubt(const QString &replyId);
+    // The reads of the record that may put a reply in doubt right, after the first failed one.
+    static constexpr int replyReadRetries = 5;
 
     // The screen came up or went away: work begun for one showing ends quietly after the next.
     void appear();
@@ -135,6 +149,12 @@ private:
     void contentChanged();
     QCoro::Task<> pollLogs(QString threadId, quint64 ticket);
     QCoro::Task<> stopFollowedRun();
+    // How a reply whose chat the person left ended, told in the banner.
+    QCoro::Task<> tellReplyEndAfar(QString threadId, std::optional<ReplyCutOff> cut);
+    void setReplyDoubt(const QString &replyId, const QString &text);
+    void clearReplyDoubt(const QString &replyId);
+    // Doubts of replies that are no longer in the chat go with them.
+    void forgetLostDoubts();
 
     ThreadScreenStores m_stores;
     SelectionModel &m_selection;
@@ -157,6 +177,12 @@ private:
     // Whether this screen's poll raised the store's streaming flag, so that leaving lowers only
     // what the screen itself raised.
     bool m_pollOwnsStreaming = false;
+    // Replies whose end is in doubt, by id: what each says of it, unless the person dismissed it.
+    struct ReplyDoubt {
+        QString text;
+        bool dismissed = false;
+    };
+    QHash<QString, ReplyDoubt> m_replyDoubts;
 };
 
 } // namespace brevanto

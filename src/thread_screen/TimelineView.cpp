@@ -42,6 +42,7 @@ TimelineView::TimelineView(TimelineModel &timeline, QWidget *welcome, QWidget *p
     m_messageList = new MessageListView(this);
     addWidget(m_messageList);
 
+    connect(m_messageList, &MessageListView::noticeDismissed, &timeline, &TimelineModel::dismissReplyDoubt);
     connect(&timeline, &TimelineModel::contentModeChanged, this, &TimelineView::renderMode);
     connect(&timeline, &TimelineModel::scrollEnabledChanged, m_messageList, &MessageListView::setScrollEnabled);
     connect(&timeline, &TimelineModel::rowsChanged, this, &TimelineView::renderRows);

@@ -27,12 +27,21 @@ ReplyCutOff::ReplyCutOff(std::optional<QString> cause)
 {
 }
 
+ReplyCutOff ReplyCutOff::unread(QString readCause) const
+{
+    ReplyCutOff out = *this;
+    out.m_readCause = std::move(readCause);
+    return out;
+}
+
 QString ReplyCutOff::description() const
 {
     const QString cause = causeWithinSentence(m_cause);
-    if (cause.isEmpty())
-        return L("reply_cut_off");
-    return L("reply_cut_off_because %@", {cause});
+    const QString cut = cause.isEmpty() ? L("reply_cut_off") : L("reply_cut_off_because %@", {cause});
+    const QString readCause = causeWithinSentence(m_readCause);
+    if (readCause.isEmpty())
+        return cut;
+    return cut + u' ' + L("reply_cut_off_unread %@", {readCause});
 }
 
 UnconfirmedReplyEnd::UnconfirmedReplyEnd(Doubt doubt, std::optional<QString> cause)

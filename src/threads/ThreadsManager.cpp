@@ -9,6 +9,8 @@
 #include "platform/Uuid.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"
+#include "service/InterruptedStream.h"
+#include "service/TransportError.h"
 #include "threads/EmptyReply.h"
 #include "threads/ReplyCutOff.h"
 #include "threads/RunLogFiles.h"
@@ -82,6 +84,26 @@ SendMessageRequest makeSendBody(const QString &content, const std::optional<QStr
     }
     body.isFollowUp = isFollowUp;
     return body;
+}
+
+// The end of a taken task's reply, told by `replyId`.
+template <class End>
+End replyEnd(End end, std::optional<QString> replyId)
+{
+    end.setReplyId(std::move(replyId));
+    return end;
+}
+
+// The service's own error event, as the client's stream throws it.
+bool isStreamError(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError &error) {
+        return error.kind() == APIError::Kind::streamError;
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace
@@ -335,9 +357,10 @@ QCoro::Task<QList<Thread>> ThreadsManager::requestThreadList(QString path)
     co_return std::move(response.data);
 }
 
-QCoro::Task<Thread> ThreadsManager::fetchThread(QString threadId)
+QCoro::Task<Thread> ThreadsManager::fetchThread(QString threadId, int attempts)
 {
-    const Call call{threadPath(threadId), QStringLiteral("GET")};
+    Call call{threadPath(threadId), QStringLiteral("GET")};
+    call.attempts = attempts;
     const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
     co_return response.thread;
 }
@@ -677,11 +700,10 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
 
     const QString path = threadPath(threadId, QStringLiteral("/messages"));
     const JsonBody encoded(body);
-    // Whether the service began to answer: a failure after that cuts a reply short, one before it
-    // refused the message.
-    const auto answered = std::make_shared<bool>(false);
-    const EventCallback handler = [self, run, onEvent, answered](const StreamEvent &event) {
-        *answered = true;
+    // Whether any event came: a run the service ended without one brought no reply at all.
+    const auto sawEvent = std::make_shared<bool>(false);
+    const EventCallback handler = [self, run, onEvent, sawEvent](const StreamEvent &event) {
+        *sawEvent = true;
         // A run whose chat the user has left, or that a newer send replaced (it was stopped and
         // still delivers its last events), reports to its caller only, not to the screen.
         if (self && self->isCurrent(run) && self->m_liveSend == run.ticket)
@@ -691,8 +713,16 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     };
     StreamResult result;
     std::exception_ptr failure;
+    // Whether the service answered the send with its stream's head: from then on the task is its,
+    // however the stream ends. The client's stream tells; a failure it throws as it is came
+    // before that, and the service took nothing.
+    bool taken = false;
     try {
         result = co_await m_apiClient.streamRequest(path, encoded, handler);
+        taken = true;
+    } catch (const InterruptedStream &interrupted) {
+        failure = interrupted.cause();
+        taken = true;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -718,52 +748,52 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
         finishSend(run);
         co_return failure ? std::nullopt : result.content;
     }
+    // Refused before the stream began: the caller hears why, and nothing is kept.
+    if (!taken) {
+        finishSend(run);
+        std::rethrow_exception(failure);
+    }
+    // From here the task is the service's, and the reply stays in the chat it was sent from as
+    // far as it came. The caller hears how it ended, and which reply tells it.
+    const bool live = isCurrent(run) && m_liveSend == run.ticket;
+    bool kept = false;
     if (!failure && result.content) {
         // Only the send the live log belongs to may keep it: a newer send in the same chat has
         // emptied the list and fills it with its own steps.
-        if (isCurrent(run))
-            keepReply(run.messageId, *result.content,
-                      m_liveSend == run.ticket ? liveStepsToKeep() : QList<WorkLogEntry>());
+        if (isCurrent(run)) {
+            keepReply(run.messageId, *result.content, live ? liveStepsToKeep() : QList<WorkLogEntry>());
+            kept = true;
+        }
         finishSend(run);
         // Text gathered from pieces is no whole reply until the service says the run is over.
         if (!result.runEnded)
-            throw UnconfirmedReplyEnd();
+            throw replyEnd(UnconfirmedReplyEnd(), kept ? std::optional(run.messageId) : std::nullopt);
         co_return result.content;
     }
-    // Ended without the reply, and nobody stopped it. Refused before any answer: the caller hears
-    // why, and nothing is kept.
-    if (failure && !*answered) {
-        finishSend(run);
-        std::rethrow_exception(failure);
-    }
-    // Once the service was answering, what the reply showed stays, with its steps, however the
-    // stream ended; the caller hears how: a run the service said was over says nothing (the
-    // service may hold the reply's text), an answer closed without saying so is unconfirmed, the
-    // service's own error event comes in the service's words, and a failed connection as a cut
-    // with the failure's cause. A run whose chat the person left keeps nothing here but is told
-    // the same way.
-    if (isCurrent(run) && m_liveSend == run.ticket)
-        keepShownReply(run.messageId);
+    // Ended without the reply, and nobody stopped it. What the reply showed stays, with its
+    // steps, however the stream ended: a run the service said was over says nothing (the service
+    // may hold the reply's text), or that no reply came when no event did; the service's own
+    // error event comes in the service's words; an answer closed without the run's end is
+    // unconfirmed, and a failed connection is a cut with the failure's cause. Those two may have
+    // cut the reply before its first event too: the reply then keeps its place, empty, for the
+    // chat to say so on it. A run whose chat the person left keeps nothing here but is told the
+    // same way.
+    const bool serviceError = failure && isStreamError(failure);
+    const bool inDoubt = failure ? !serviceError : !result.runEnded;
+    if (live)
+        kept = inDoubt ? keepTakenReply(run.messageId) : keepShownReply(run.messageId);
     finishSend(run);
+    const std::optional<QString> replyId = kept ? std::optional(run.messageId) : std::nullopt;
     if (!failure) {
-        // An answer that brought no event at all took the task and said nothing of it: the
-        // person hears that no reply came. One that closed after events without the run's
-        // completion event or end marker may be the service's end or its death: a service that
-        // dies mid-reply closes its answer as orderly as one that ends it.
-        if (!*answered)
-            throw EmptyReply();
         if (!result.runEnded)
-            throw UnconfirmedReplyEnd();
+            throw replyEnd(UnconfirmedReplyEnd(), replyId);
+        if (!*sawEvent)
+            throw replyEnd(EmptyReply(), replyId);
         co_return std::nullopt;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError &error) {
-        if (error.kind() == APIError::Kind::streamError)
-            throw;
-    } catch (...) {
-    }
-    throw ReplyCutOff(describe(failure));
+    if (serviceError)
+        throw replyEnd(ReplyFailed(failure), replyId);
+    throw replyEnd(ReplyCutOff(describe(failure)), replyId);
 }
 
 QList<WorkLogEntry> ThreadsManager::liveStepsToKeep() const
@@ -802,13 +832,23 @@ void ThreadsManager::keepFollowedReply()
     keepReply(Uuid::make(), QString(), std::move(steps));
 }
 
-void ThreadsManager::keepShownReply(const QString &messageId)
+bool ThreadsManager::keepShownReply(const QString &messageId)
 {
-    // A run that showed nothing (stopped or cut while "Thinking...") leaves nothing to keep.
+    // A run that showed nothing (stopped while "Thinking...") leaves nothing to keep.
     QList<WorkLogEntry> steps = liveStepsToKeep();
     if (m_streamingContent.isEmpty() && steps.isEmpty())
-        return;
+        return false;
     keepReply(messageId, m_streamingContent, std::move(steps));
+    return true;
+}
+
+bool ThreadsManager::keepTakenReply(const QString &messageId)
+{
+    // The service has the task, and its reply may have been cut before it showed anything: the
+    // reply keeps its place all the same, as the one the read-back puts right.
+    if (!keepShownReply(messageId))
+        keepReply(messageId, QString(), {});
+    return true;
 }
 
 void ThreadsManager::refreshStoppedReply(const SendRun &run)

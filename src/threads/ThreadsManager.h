@@ -90,7 +90,8 @@ public:
                                      std::optional<QString> title = {});
     QCoro::Task<> fetchThreads(std::optional<QString> environmentId = {},
                                std::optional<QString> status = {}, int limit = 50);
-    QCoro::Task<Thread> fetchThread(QString threadId);
+    // `attempts`: 1 for a caller that tells each failure and tries again itself.
+    QCoro::Task<Thread> fetchThread(QString threadId, int attempts = 3);
     // The thread's record for a screen that keeps its own copy of it or acts on what it says (an
     // opened thread, a followed run's status), whose reads `reads` (held by `owner`) tells apart:
     // empty when the answer is older than one taken already, or than a rename, delete, stop or
@@ -115,13 +116,16 @@ public:
 
     // Sends a task and follows its reply. The user's message shows at once; the reply's steps and
     // text arrive through handleStreamEvent; at the end the reply joins `messages` with its steps
-    // kept under its id. Returns the reply text. A 402 comes back as APIError paymentRequired. A
-    // reply that ends without its final content, unstopped, once the service was answering, keeps
-    // what it showed; a failed connection then throws ReplyCutOff, the service's error event its
-    // APIError. A success answer without any event throws EmptyReply. An answer that closes
-    // without the run's completion event or end marker keeps what it showed (as the reply, with
-    // its text when the text came) and throws UnconfirmedReplyEnd: the caller reads the thread
-    // back to learn whether the run ended.
+    // kept under its id. Returns the reply text.
+    // What it throws says whether the service took the task. Before the service answered with its
+    // stream's head it took nothing: the failure comes as it is (a 402 as APIError
+    // paymentRequired). Once it did, the task is the service's however the stream ends, and an
+    // end short of the whole reply is a ReplyEnd (ReplyEnd::isTaken) naming the reply that keeps
+    // what the run showed: a failed connection throws ReplyCutOff, the service's error event
+    // ReplyFailed, an answer closed without the run's completion event or end marker
+    // UnconfirmedReplyEnd (the caller reads the thread back to learn whether the run ended), and
+    // a run the service ended without a single event EmptyReply. A cut or unconfirmed reply that
+    // showed nothing yet is kept empty, in its place.
     QCoro::Task<std::optional<QString>> sendMessage(QString threadId, QString content,
                                                     std::optional<QString> model = {},
                                                     std::optional<QList<MessageAttachment>> attachments = {},
@@ -222,12 +226,13 @@ private:
         QString path;
         QString method;
         JsonBody body = {};
+        // Every request of the store gets three attempts, unless its caller tries again itself.
+        int attempts = 3;
     };
-    // Every request of the store gets three attempts.
     template <class Response>
     QCoro::Task<Response> request(const Call &call)
     {
-        return m_apiClient.request<Response>(call.path, call.method, call.body, 3);
+        return m_apiClient.request<Response>(call.path, call.method, call.body, call.attempts);
     }
 
     void loadCachedThreads();
@@ -241,8 +246,11 @@ private:
     QList<WorkLogEntry> liveStepsToKeep() const;
     // The reply joins the chat, with `steps` kept under its id.
     void keepReply(const QString &messageId, const QString &content, QList<WorkLogEntry> steps);
-    // The live run's reply as far as it was shown, when it showed anything.
-    void keepShownReply(const QString &messageId);
+    // The live run's reply as far as it was shown, when it showed anything; whether it did.
+    bool keepShownReply(const QString &messageId);
+    // The live run's reply of a task the service took, as far as it was shown, and in its place
+    // when it showed nothing yet. Always kept.
+    bool keepTakenReply(const QString &messageId);
     // A stopped run's stream ended: the reply kept at the stop takes what arrived since, while
     // it is still this store's own.
     void refreshStoppedReply(const SendRun &run);

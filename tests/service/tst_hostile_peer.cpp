@@ -1,4 +1,5 @@
 #include "service/APIClient.h"
+#include "service/InterruptedStream.h"
 #include "service/TransportError.h"
 
 #include "platform/Json.h"
@@ -176,7 +177,16 @@ private Q_SLOTS:
                     await(client->streamRequest("/cut", QJsonObject{}, {}));
                 QFAIL(qPrintable(QStringLiteral("a cut answer counted as complete: ") + where));
             } catch (const TransportError &error) {
+                QVERIFY2(call != QLatin1String("stream"), qPrintable(where));
                 QVERIFY2(!error.isTimeout(), qPrintable(where));
+            } catch (const InterruptedStream &interrupted) {
+                // The stream had begun: the cut interrupted it.
+                QVERIFY2(call == QLatin1String("stream"), qPrintable(where));
+                try {
+                    std::rethrow_exception(interrupted.cause());
+                } catch (const TransportError &error) {
+                    QVERIFY2(!error.isTimeout(), qPrintable(where));
+                }
             }
         }
         QCOMPARE(server->requestCount(), 100);
@@ -208,7 +218,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return handled == 1; }));
         server->resume();
         if (reset) {
-            QVERIFY(!expectThrow<TransportError>(std::move(task)).isTimeout());
+            const InterruptedStream interrupted = expectThrow<InterruptedStream>(std::move(task));
+            try {
+                std::rethrow_exception(interrupted.cause());
+            } catch (const TransportError &error) {
+                QVERIFY(!error.isTimeout());
+            }
         } else {
             QCOMPARE(await(std::move(task)).content, QStringLiteral("A"));
         }

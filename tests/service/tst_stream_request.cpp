@@ -1,5 +1,6 @@
 #include "service/APIClient.h"
 #include "service/EventStreamReader.h"
+#include "service/InterruptedStream.h"
 #include "service/TransportError.h"
 
 #include "ClientOnLoopback.h"
@@ -20,6 +21,20 @@ const QString absent = QStringLiteral("<absent>");
 QByteArray data(const char *json)
 {
     return QByteArray("data: ") + json + "\n";
+}
+
+// The failure that ended a stream the service had begun: thrown as an interruption, with it inside.
+template <class Cause, class T>
+Cause interruption(QCoro::Task<T> task)
+{
+    const InterruptedStream interrupted = expectThrow<InterruptedStream>(std::move(task));
+    try {
+        std::rethrow_exception(interrupted.cause());
+    } catch (const Cause &cause) {
+        return cause;
+    } catch (const std::exception &other) {
+        throw std::runtime_error(std::string("expected ") + typeid(Cause).name() + " inside, got: " + other.what());
+    }
 }
 
 } // namespace
@@ -165,7 +180,7 @@ private Q_SLOTS:
                             .chunk(data("{\"type\":\"delta\",\"content\":\"A\"}") + data("{\"type\":\"error\",\"error\":\"detail\"}")
                                    + data("{\"type\":\"delta\",\"content\":\"B\"}"))
                             .hang());
-        const auto error = expectThrow<APIError>(post());
+        const auto error = interruption<APIError>(post());
         QCOMPARE(error.kind(), APIError::Kind::streamError);
         QCOMPARE(error.message(), QStringLiteral("Unknown error"));
         QCOMPARE(events.size(), 2);
@@ -173,7 +188,7 @@ private Q_SLOTS:
 
         server->enqueue("POST", "/v1/threads/t1/messages",
                         ScriptedAnswer(200).chunk(data("{\"type\":\"stream.error\",\"message\":\"quota\"}")));
-        QCOMPARE(expectThrow<APIError>(post()).message(), QStringLiteral("quota"));
+        QCOMPARE(interruption<APIError>(post()).message(), QStringLiteral("quota"));
     }
 
     void errorStatuses_data()
@@ -254,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(server->waitForPause());
         QVERIFY(QTest::qWaitFor([&] { return events.size() == 1; }));
         server->resume();
-        const auto error = expectThrow<TransportError>(std::move(task));
+        const auto error = interruption<TransportError>(std::move(task));
         QVERIFY(!error.isTimeout());
         QCOMPARE(events.size(), 1);
     }
@@ -278,28 +293,43 @@ private Q_SLOTS:
         }
         server->enqueue("POST", "/v1/threads/t1/messages",
                         ScriptedAnswer(200).chunk(data("{\"type\":\"delta\",\"content\":\"A\"}")).reset());
-        const auto error = expectThrow<TransportError>(post());
+        const auto error = interruption<TransportError>(post());
         QVERIFY(!error.isTimeout());
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.at(0).content, QStringLiteral("A"));
         QCOMPARE(server->requestCount(), keptAlive ? 2 : 1);
     }
 
+    // A stream that runs out of time ends in a time-out, not a cancellation, once its first event
+    // is there: the whole exchange ran too long although bytes keep the line alive, or the line
+    // fell silent. Limits set while a request is under way hold for it too, counted from its
+    // start and from its last sign of progress; before its head it was refused.
+    void timeOutsAreNotCancellations_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("the whole exchange") << true;
+        QTest::newRow("silence") << false;
+    }
     void timeOutsAreNotCancellations()
     {
-        // The whole exchange runs too long although bytes keep the line alive.
-        client->setTimeouts(10s, 200ms);
+        QFETCH(bool, whole);
         server->enqueue("POST", "/v1/threads/t1/messages",
                         ScriptedAnswer(200).chunk(data("{\"type\":\"delta\",\"content\":\"A\"}")).hang());
-        auto error = expectThrow<TransportError>(post());
+        QCoro::Task<StreamResult> task = post();
+        QVERIFY(QTest::qWaitFor([&] { return events.size() == 1; }));
+        if (whole)
+            client->setTimeouts(APIClient::defaultRequestTimeout, 0ms);
+        else
+            client->setTimeouts(0ms, APIClient::defaultExchangeTimeout);
+        const auto error = interruption<TransportError>(std::move(task));
         QVERIFY2(error.isTimeout(), error.what());
         QCOMPARE(events.size(), 1);
 
-        // Silence after the head.
-        client->setTimeouts(150ms, 10s);
-        server->enqueue("POST", "/v1/threads/t1/messages", ScriptedAnswer(200).chunk(": hello\n").hang());
-        error = expectThrow<TransportError>(post());
-        QVERIFY2(error.isTimeout(), error.what());
+        // Nothing at all comes back: a time-out before the head, which is no interruption.
+        client->setTimeouts(whole ? APIClient::defaultRequestTimeout : 100ms, whole ? 150ms : APIClient::defaultExchangeTimeout);
+        server->enqueue("POST", "/v1/threads/t1/messages", ScriptedAnswer::silent());
+        const auto refused = expectThrow<TransportError>(post());
+        QVERIFY2(refused.isTimeout(), refused.what());
     }
 
     void readerKeepsOnlyTheUnfinishedLine()
@@ -463,7 +493,7 @@ private Q_SLOTS:
         }
         server->enqueue("POST", "/v1/threads/t1/messages", answer);
         if (endsInError) {
-            const APIError error = expectThrow<APIError>(post());
+            const APIError error = interruption<APIError>(post());
             QCOMPARE(error.message(), QString(2 * 1024 * 1024, u'e'));
         } else {
             const StreamResult result = await(post());

@@ -63,10 +63,12 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <limits>
 #include <tuple>
 #include "PatientWaits.h"
 
@@ -93,6 +95,54 @@ protected:
 
 private:
     std::function<void(QObject *, QEvent *)> m_seen;
+};
+
+// The system's clock, except that waits of `held` or longer end only when the case lets them, one
+// by one in the order they were asked: a case reads what shows while they wait, however busy the
+// machine, and lets time pass when it says.
+class LongWaitsHeld : public SystemClock {
+public:
+    explicit LongWaitsHeld(std::chrono::milliseconds held)
+        : m_held(held)
+    {
+        m_release.setSingleShot(true);
+        Clock::setShared(this);
+    }
+    ~LongWaitsHeld() override { Clock::setShared(nullptr); }
+
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) override
+    {
+        if (duration < m_held) {
+            co_await SystemClock::sleep(duration);
+            co_return;
+        }
+        const int mine = m_asked++;
+        while (m_released <= mine) {
+            SignalWait turn(&m_release, &QTimer::timeout);
+            // The clock went with its case: nothing of it is touched any more.
+            if (!co_await turn)
+                co_return;
+        }
+    }
+    // The long waits asked for so far, and those let go.
+    int asked() const { return m_asked; }
+    int released() const { return m_released; }
+    void releaseOne()
+    {
+        ++m_released;
+        m_release.start(0);
+    }
+    void releaseAll()
+    {
+        m_released = std::numeric_limits<int>::max();
+        m_release.start(0);
+    }
+
+private:
+    const std::chrono::milliseconds m_held;
+    QTimer m_release;
+    int m_asked = 0;
+    int m_released = 0;
 };
 
 // The agent API answered by a loopback peer for as long as it lives, then by the stand-in again.
@@ -145,6 +195,17 @@ class ThreadScreenEndToEndTest : public QObject {
     {
         type(view, text);
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
+    }
+
+    // What the reply `id` says of its own end, under its text; none while it says nothing.
+    static std::optional<QString> replyNotice(VorlixView &view, const QString &id)
+    {
+        MessageListView *list = view.messageList();
+        list->scrollToBottom(id);
+        const MessageBubble *bubble = list->bubble(id);
+        if (!bubble || !bubble->notice() || !bubble->notice()->isVisible())
+            return std::nullopt;
+        return bubble->notice()->message();
     }
 
     // The thread `threadId` as the service lists it now, or none.
@@ -716,10 +777,11 @@ private Q_SLOTS:
     }
 
     // However a reply ends once the service has taken the task, what it showed stays, with its
-    // steps, and the thread is read back for what the service kept; the banner tells how it ended
-    // in the words that fit: the service's own error, a cut with its cause, that no reply came
-    // at all, or nothing for an answer the service ended (with the run's completion event, an end
-    // marker, or by closing it).
+    // steps, and the thread is read back for what the service kept. How it ended is told in the
+    // words that fit: the service's own error or that no reply came at all in the banner; a reply
+    // that may be cut off (a cut with its cause, or an answer closed without the run's end, also
+    // before any event) says so on itself until the read-back confirms its end; nothing for a run
+    // the service ended (with its completion event or an end marker).
     void replyEndIsToldAsItHappened_data()
     {
         QTest::addColumn<QString>("end");
@@ -727,36 +789,40 @@ private Q_SLOTS:
         // said; no banner when both are empty.
         QTest::addColumn<QString>("words");
         QTest::addColumn<QString>("banner");
+        // What the reply says of its end until the read-back answers.
+        QTest::addColumn<QString>("notice");
         // What the reply showed: "text" (a thought, then text), "steps" (a thought and a
         // command), or "nothing".
         QTest::addColumn<QString>("shown");
-        QTest::newRow("error event with a message") << "error" << "upstream exploded" << QString() << "text";
-        QTest::newRow("error event without a message") << "error without message" << "Unknown error" << QString() << "text";
-        QTest::newRow("stream.error") << "stream.error" << "gone" << QString() << "text";
-        QTest::newRow("text items, then stream.completed") << "completed" << QString() << QString() << "text";
-        QTest::newRow("steps only, then stream.completed") << "completed" << QString() << QString() << "steps";
-        QTest::newRow("text items, then an end marker") << "done marker" << QString() << QString() << "text";
-        QTest::newRow("closed without the run's completion") << "end" << QString() << QString() << "text";
-        QTest::newRow("closed, delimited by the close") << "end, close-delimited" << QString() << QString() << "text";
-        QTest::newRow("no events at all")
-            << "end" << QString() << "The service ended its answer without a reply." << "nothing";
+        const QString unended = "The reply may be cut off: the connection closed before the end of the run.";
+        QTest::newRow("error event with a message") << "error" << "upstream exploded" << QString() << QString() << "text";
+        QTest::newRow("error event without a message")
+            << "error without message" << "Unknown error" << QString() << QString() << "text";
+        QTest::newRow("stream.error") << "stream.error" << "gone" << QString() << QString() << "text";
+        QTest::newRow("text items, then stream.completed") << "completed" << QString() << QString() << QString() << "text";
+        QTest::newRow("steps only, then stream.completed") << "completed" << QString() << QString() << QString() << "steps";
+        QTest::newRow("text items, then an end marker") << "done marker" << QString() << QString() << QString() << "text";
+        QTest::newRow("closed without the run's completion") << "end" << QString() << QString() << unended << "text";
+        QTest::newRow("closed, delimited by the close") << "end, close-delimited" << QString() << QString() << unended << "text";
+        QTest::newRow("no events at all") << "end" << QString() << QString() << unended << "nothing";
         QTest::newRow("an end marker alone")
-            << "done marker" << QString() << "The service ended its answer without a reply." << "nothing";
+            << "done marker" << QString() << "The service ended its answer without a reply." << QString() << "nothing";
         QTest::newRow("closed after text")
-            << "drop" << QString()
+            << "drop" << QString() << QString()
             << "The reply was cut off before it finished: the connection closed before the whole answer arrived." << "text";
         QTest::newRow("reset after text")
-            << "reset" << QString() << "The reply was cut off before it finished: the connection was lost." << "text";
+            << "reset" << QString() << QString() << "The reply was cut off before it finished: the connection was lost." << "text";
         QTest::newRow("stalled after text")
-            << "stall" << QString() << "The reply was cut off before it finished: the request timed out." << "text";
+            << "stall" << QString() << QString() << "The reply was cut off before it finished: the request timed out." << "text";
         QTest::newRow("timed out after text")
-            << "time-out" << QString() << "The reply was cut off before it finished: the request timed out." << "text";
+            << "time-out" << QString() << QString() << "The reply was cut off before it finished: the request timed out." << "text";
     }
     void replyEndIsToldAsItHappened()
     {
         QFETCH(QString, end);
         QFETCH(QString, words);
         QFETCH(QString, banner);
+        QFETCH(QString, notice);
         QFETCH(QString, shown);
         const bool withText = shown == "text";
         VorlixView view(appState, AuthManager::shared());
@@ -853,19 +919,22 @@ private Q_SLOTS:
             }
         }
         MessageListView *list = view.messageList();
-        if (shown == "nothing") {
-            // The service took the task: the person's message stays, and the composer is empty.
+        // The service took the task: the person's message stays, and the composer is empty.
+        QCOMPARE(threads.messages().first().role, QStringLiteral("user"));
+        QCOMPARE(view.model().composer().taskInput(), QString());
+        if (shown == "nothing" && notice.isEmpty()) {
             QCOMPARE(threads.messages().size(), 1);
-            QCOMPARE(threads.messages().last().role, QStringLiteral("user"));
-            QCOMPARE(view.model().composer().taskInput(), QString());
         } else {
             QCOMPARE(threads.messages().size(), 2);
             const QString reply = threads.messages().last().id;
             QCOMPARE(threads.messages().last().role, QStringLiteral("assistant"));
             QTRY_VERIFY(list->bubble(reply));
             QCOMPARE(list->bubble(reply)->replyText()->content(), withText ? QStringLiteral("The first part of the answer") : QString());
-            QTRY_VERIFY(list->bubble(reply)->workLogPanel());
-            QCOMPARE(list->bubble(reply)->workLogPanel()->logs().size(), withText ? 1 : 2);
+            if (shown != "nothing") {
+                QTRY_VERIFY(list->bubble(reply)->workLogPanel());
+                QCOMPARE(list->bubble(reply)->workLogPanel()->logs().size(), withText ? 1 : 2);
+            }
+            QCOMPARE(replyNotice(view, reply), notice.isEmpty() ? std::nullopt : std::optional<QString>(notice));
         }
         test::keepScreenshot(&view, QStringLiteral("reply-end-") + QString::fromLatin1(QTest::currentDataTag()));
 
@@ -878,6 +947,9 @@ private Q_SLOTS:
             QTRY_VERIFY(list->bubble(QStringLiteral("s2"))->workLogPanel());
             QCOMPARE(list->bubble(QStringLiteral("s2"))->workLogPanel()->logs().size(), withText ? 1 : 2);
         }
+        // Its end is confirmed: the reply says nothing more of it.
+        QCOMPARE(replyNotice(view, QStringLiteral("s2")), std::nullopt);
+        QVERIFY(!view.errorBanner()->isVisible() || !banner.isEmpty() || !words.isEmpty());
         QByteArrayList unmatched;
         for (const test::RecordedRequest &request : peer.unmatched())
             unmatched.append(request.method + ' ' + request.target);
@@ -886,44 +958,134 @@ private Q_SLOTS:
         threads.clearCurrentThread();
     }
 
+    // The service answers the send with its stream's head, and the connection ends in the
+    // "Thinking..." stretch, before the run's first event. The service has the task and its run
+    // goes on: the task stays in the thread (not back in the composer, no second send), the reply
+    // keeps its place and says at once that it may be cut off, and the thread's record is read
+    // until the run is over; then the reply shows as the service kept it.
+    void takenTaskStaysWhenCutBeforeItsFirstEvent_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("reset") << "reset" << "The reply was cut off before it finished: the connection was lost.";
+        QTest::newRow("orderly close")
+            << "close" << "The reply may be cut off: the connection closed before the end of the run.";
+        QTest::newRow("chunk cut short")
+            << "cut" << "The reply was cut off before it finished: the connection closed before the whole answer arrived.";
+    }
+    void takenTaskStaysWhenCutBeforeItsFirstEvent()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, notice);
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const ServiceOnPeer onPeer(peer);
+        const QString id = QStringLiteral("t_taken_") + end;
+        const QByteArray path = "/v1/threads/" + id.toLatin1();
+        QJsonObject thread{{"id", id}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                           {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+        // The head, then nothing of the run.
+        test::ScriptedAnswer stream = test::ScriptedAnswer(200).header("Content-Type", "text/event-stream");
+        if (end == "reset")
+            stream.pause().reset();
+        else if (end == "cut")
+            stream.chunk(": thinking\n\n").cutAt(5);
+        peer.enqueue("POST", path + "/messages", stream);
+        // The record, read as the answer ends: held, then the run still going; then it is over.
+        peer.enqueue("GET", path, test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}).pauseBeforeHead());
+        QJsonObject finished = thread;
+        finished.insert("status", "completed");
+        peer.always("GET", path, test::ScriptedAnswer::json(200, QJsonObject{{"thread", finished}}));
+        const QJsonArray kept{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Explain it"}},
+                              QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The whole answer"}}};
+        peer.always("GET", path + "/messages",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", kept},
+                                                                {"has_more", false}, {"total_count", 2}}));
+        peer.always("GET", path + "/logs", test::ScriptedAnswer::json(200, QJsonObject{{"threadId", id}, {"logs", QJsonArray()}}));
+        const auto sent = [&](const QByteArray &method, const QByteArray &route) {
+            return std::count_if(peer.requests().cbegin(), peer.requests().cend(), [&](const test::RecordedRequest &r) {
+                return r.method == method && r.path() == route;
+            });
+        };
+
+        send(view, QStringLiteral("Explain it"));
+        if (end == "reset") {
+            QVERIFY(peer.waitForPause());
+            peer.resume();
+        }
+        // The record's read is held: what shows now is what the cut left.
+        QVERIFY(peer.waitForPause());
+        QTRY_VERIFY(!threads.isStreaming());
+        QCOMPARE(view.model().composer().taskInput(), QString());
+        QCOMPARE(threads.messages().size(), 2);
+        QCOMPARE(threads.messages().first().content, QStringLiteral("Explain it"));
+        const QString reply = threads.messages().last().id;
+        QCOMPARE(threads.messages().last().role, QStringLiteral("assistant"));
+        QTRY_COMPARE(replyNotice(view, reply), std::optional<QString>(notice));
+        QVERIFY2(!view.errorBanner()->isVisible(), qPrintable(view.errorBanner()->message()));
+        test::keepScreenshot(&view, QStringLiteral("taken-then-") + end);
+
+        // The run goes on; the reply keeps saying so until the record says the run is over.
+        peer.resume();
+        QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
+        QTRY_VERIFY(view.messageList()->bubble(QStringLiteral("s2")));
+        QCOMPARE(view.messageList()->bubble(QStringLiteral("s2"))->replyText()->content(), QStringLiteral("The whole answer"));
+        QCOMPARE(replyNotice(view, QStringLiteral("s2")), std::nullopt);
+        QTRY_COMPARE(sent("GET", path + "/logs"), 1);
+        QVERIFY(sent("GET", path) >= 2);
+        QCOMPARE(sent("POST", path + "/messages"), 1);
+        QVERIFY(!view.errorBanner()->isVisible());
+        QCOMPARE(view.model().composer().taskInput(), QString());
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
     // An answer that ends mid-reply without the run's end: a service that dies closes its answer
-    // as orderly as one that ends it. The thread's record, read back, says which: a run that is
-    // over shows the reply as the service kept it and nothing is said; a run still going, a
-    // thread that cannot be read or one that is gone is told, with why. A reset, or a cut inside
-    // a chunk, is a cut whatever the read-back answers.
+    // as orderly as one that ends it. The reply says at once, on itself, that it may be cut off;
+    // the thread's record, read back, says which it was: a run that is over shows the reply as
+    // the service kept it and the reply says nothing more; a run still going, or a thread that
+    // cannot be read, keeps it saying so, with why; a thread that is gone is told in the banner.
+    // A reset, or a cut inside a chunk, is a cut whatever the read-back answers.
     void replyEndedWithoutTheRunsEndIsConfirmed_data()
     {
         QTest::addColumn<QString>("cut");
         QTest::addColumn<QString>("readBack");
+        // What the reply says of its end once the read-back has answered; empty for nothing.
+        QTest::addColumn<QString>("notice");
         // Every banner shown, in order.
         QTest::addColumn<QStringList>("told");
         const QString gone = L("thread_gone");
         const QString reset = "The reply was cut off before it finished: the connection was lost.";
         const QString inChunk = "The reply was cut off before it finished: the connection closed before the whole answer arrived.";
-        const QList<std::tuple<QString, QString, QStringList>> rows{
-            {"orderly close", "finished", {}},
+        const QString unread = "the connection closed before the answer arrived.";
+        const QList<std::tuple<QString, QString, QString, QStringList>> rows{
+            {"orderly close", "finished", {}, {}},
             {"orderly close", "still running",
-             {"The reply may be cut off: the connection closed while the agent is still working on the task."}},
+             "The reply may be cut off: the connection closed while the agent is still working on the task.", {}},
             {"orderly close", "failing",
-             {"The reply may be cut off: the connection closed before the end of the run, and the thread could not be "
-              "read again: the connection closed before the answer arrived."}},
-            {"orderly close", "gone", {gone}},
-            {"reset", "finished", {reset}},
-            {"reset", "still running", {reset}},
-            {"reset", "failing", {reset}},
-            {"reset", "gone", {reset, gone}},
-            {"cut inside a chunk", "finished", {inChunk}},
-            {"cut inside a chunk", "still running", {inChunk}},
-            {"cut inside a chunk", "failing", {inChunk}},
-            {"cut inside a chunk", "gone", {inChunk, gone}},
+             "The reply may be cut off: the connection closed before the end of the run, and the thread could not be "
+             "read again: " + unread, {}},
+            {"orderly close", "gone", {}, {gone}},
+            {"reset", "finished", {}, {}},
+            {"reset", "still running", reset, {}},
+            {"reset", "failing", reset + " The thread could not be read again: " + unread, {}},
+            {"reset", "gone", {}, {gone}},
+            {"cut inside a chunk", "finished", {}, {}},
+            {"cut inside a chunk", "still running", inChunk, {}},
+            {"cut inside a chunk", "failing", inChunk + " The thread could not be read again: " + unread, {}},
+            {"cut inside a chunk", "gone", {}, {gone}},
         };
-        for (const auto &[cut, readBack, told] : rows)
-            QTest::addRow("%s, read back %s", qPrintable(cut), qPrintable(readBack)) << cut << readBack << told;
+        for (const auto &[cut, readBack, notice, told] : rows)
+            QTest::addRow("%s, read back %s", qPrintable(cut), qPrintable(readBack)) << cut << readBack << notice << told;
     }
     void replyEndedWithoutTheRunsEndIsConfirmed()
     {
         QFETCH(QString, cut);
         QFETCH(QString, readBack);
+        QFETCH(QString, notice);
         QFETCH(QStringList, told);
         VorlixView view(appState, AuthManager::shared());
         QVERIFY(showComposer(view));
@@ -973,6 +1135,11 @@ private Q_SLOTS:
         const auto list = [](const QJsonArray &data) {
             return QJsonObject{{"object", "list"}, {"data", data}, {"has_more", false}, {"total_count", data.size()}};
         };
+        // The record's first answer is held, and says the run goes on: what the reply says until
+        // then is said at once.
+        QJsonObject stillRunning = thread;
+        stillRunning.insert("status", "running");
+        peer.enqueue("GET", path, test::ScriptedAnswer::json(200, QJsonObject{{"thread", stillRunning}}).pauseBeforeHead());
         for (const QByteArray &route : {path, path + "/messages", path + "/logs"}) {
             if (readBack == "failing")
                 peer.always("GET", route, test::ScriptedAnswer::closeAfterRequest());
@@ -991,9 +1158,21 @@ private Q_SLOTS:
         peer.resume();
         QTRY_VERIFY(!threads.isStreaming());
         QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
-        // The read-back has ended: the service's reply in place and its log asked, the run seen
-        // still going (or the service's messages taken, which hold none of the reply yet), or its
-        // last attempt failed.
+        // The record's read is held: the reply says already that it may be cut off.
+        QVERIFY(peer.waitForPause());
+        const QString reply = threads.messages().last().id;
+        QCOMPARE(threads.messages().size(), 2);
+        const QString atOnce =
+            cut == "reset"                ? QStringLiteral("The reply was cut off before it finished: the connection was lost.")
+            : cut == "cut inside a chunk" ? QStringLiteral("The reply was cut off before it finished: the connection closed "
+                                                           "before the whole answer arrived.")
+                                          : QStringLiteral("The reply may be cut off: the connection closed before the end of the run.");
+        QTRY_COMPARE(replyNotice(view, reply), std::optional<QString>(atOnce));
+        QVERIFY(banners.isEmpty());
+        peer.resume();
+
+        // The read-back has answered: the service's reply in place and its log asked, the run
+        // seen still going, the first read failed, or the thread gone.
         const auto requested = [&](const QByteArray &route) {
             return std::count_if(peer.requests().cbegin(), peer.requests().cend(),
                                  [&](const test::RecordedRequest &request) { return request.path() == route; });
@@ -1001,29 +1180,145 @@ private Q_SLOTS:
         if (readBack == "finished") {
             QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
             QTRY_COMPARE(requested(path + "/logs"), 1);
-        } else if (readBack == "still running") {
-            QTRY_VERIFY(!console.filter(QStringLiteral("still runs: ") + id).isEmpty() || threads.messages().first().id == u"s1");
-        } else if (readBack == "failing") {
-            QTRY_COMPARE(console.filter(QStringLiteral("Failed to read the thread back: ") + id).size(), 1);
         }
+        else if (readBack == "still running")
+            QTRY_VERIFY(!console.filter(QStringLiteral("still runs: ") + id).isEmpty());
+        else if (readBack == "failing")
+            QTRY_VERIFY(!console.filter(QStringLiteral("Failed to read the thread back: ") + id).isEmpty());
         if (banners.size() < told.size())
             QTRY_COMPARE(banners, told);
         QCOMPARE(banners, told);
 
         MessageListView *messages = view.messageList();
-        const QString reply = threads.messages().last().id;
+        const QString last = threads.messages().last().id;
         QCOMPARE(threads.messages().size(), 2);
-        QTRY_VERIFY(messages->bubble(reply));
-        QCOMPARE(messages->bubble(reply)->replyText()->content(), readBack == "finished"
+        QTRY_VERIFY(messages->bubble(last));
+        QCOMPARE(messages->bubble(last)->replyText()->content(), readBack == "finished"
                      ? QStringLiteral("The answer, as kept") : QStringLiteral("The first part of the answer"));
-        QTRY_VERIFY(messages->bubble(reply)->workLogPanel());
-        QCOMPARE(messages->bubble(reply)->workLogPanel()->logs().size(), 1);
+        QTRY_VERIFY(messages->bubble(last)->workLogPanel());
+        QCOMPARE(messages->bubble(last)->workLogPanel()->logs().size(), 1);
+        QTRY_COMPARE(replyNotice(view, last), notice.isEmpty() ? std::nullopt : std::optional<QString>(notice));
         test::keepScreenshot(&view, QStringLiteral("reply-unended-") + QString::fromLatin1(QTest::currentDataTag()));
         QByteArrayList unmatched;
         for (const test::RecordedRequest &request : peer.unmatched())
             if (request.target.contains(id.toLatin1()))
                 unmatched.append(request.method + ' ' + request.target);
         QVERIFY2(unmatched.isEmpty(), unmatched.join(", ").constData());
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
+    // A reply cut while the service cannot be read again says so on itself from the cut on, and
+    // goes on saying so: the first failed read of the thread is told at once on the reply, the
+    // read is tried again after waits of seconds, a minute in all, and the reply still says so
+    // when they are over, unless a later read put it right (the reply then shows what the service
+    // kept and says nothing more) or the person dismissed it.
+    void cutReplyKeepsSayingSo_data()
+    {
+        QTest::addColumn<int>("failedReads");
+        QTest::addColumn<bool>("dismissed");
+        QTest::newRow("the service back at the third read") << 2 << false;
+        QTest::newRow("the service away for good") << 1 + TimelineModel::replyReadRetries << false;
+        QTest::newRow("dismissed, the service away for good") << 1 + TimelineModel::replyReadRetries << true;
+    }
+    void cutReplyKeepsSayingSo()
+    {
+        QFETCH(int, failedReads);
+        QFETCH(bool, dismissed);
+        // The waits between reads, and the banner's hide, end only when the case says; shorter
+        // waits run.
+        LongWaitsHeld clock(std::chrono::seconds(2));
+
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const ServiceOnPeer onPeer(peer);
+        QStringList console;
+        Console::setSink([&](const QString &line) { console.append(line); });
+        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        const QString id = QStringLiteral("t_away%1").arg(failedReads + (dismissed ? 100 : 0));
+        const QByteArray path = "/v1/threads/" + id.toLatin1();
+        QJsonObject thread{{"id", id}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                           {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
+        const QJsonObject text{{"type", "response.item.completed"},
+                               {"item", QJsonObject{{"type", "text"}, {"content", "The first part"}}}};
+        peer.enqueue("POST", path + "/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk("data: " + QJsonDocument(text).toJson(QJsonDocument::Compact) + "\n\n")
+                         .pause()
+                         .reset());
+        // The service cannot be reached for `failedReads` reads of the record; then it is back,
+        // the run over.
+        for (int i = 0; i < failedReads; ++i)
+            peer.enqueue("GET", path, test::ScriptedAnswer::closeAfterRequest());
+        thread.insert("status", "completed");
+        peer.always("GET", path, test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        const QJsonArray kept{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Explain it"}},
+                              QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The whole answer"}}};
+        peer.always("GET", path + "/messages",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", kept},
+                                                                {"has_more", false}, {"total_count", 2}}));
+        peer.always("GET", path + "/logs", test::ScriptedAnswer::json(200, QJsonObject{{"threadId", id}, {"logs", QJsonArray()}}));
+        const auto reads = [&] {
+            return std::count_if(peer.requests().cbegin(), peer.requests().cend(),
+                                 [&](const test::RecordedRequest &r) { return r.method == "GET" && r.path() == path; });
+        };
+
+        send(view, QStringLiteral("Explain it"));
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part"));
+        peer.resume();
+        QTRY_VERIFY(!threads.isStreaming());
+        const QString reply = threads.messages().last().id;
+        // The cut, and the first read that failed, are told on the reply before any wait is over.
+        const QString cut = QStringLiteral("The reply was cut off before it finished: the connection was lost.");
+        const QString unread = cut + QStringLiteral(" The thread could not be read again: the connection closed before "
+                                                    "the answer arrived.");
+        QTRY_COMPARE(replyNotice(view, reply), std::optional<QString>(unread));
+        QCOMPARE(clock.released(), 0);
+        QCOMPARE(reads(), 1);
+        QVERIFY(!view.errorBanner()->isVisible());
+        test::keepScreenshot(&view, QStringLiteral("cut-reply-unread"));
+        if (dismissed) {
+            Banner *notice = view.messageList()->bubble(reply)->notice();
+            auto *close = notice->findChild<QAbstractButton *>();
+            QVERIFY(close);
+            QCOMPARE(close->accessibleName(), L("Dismiss"));
+            QTest::mouseClick(close, Qt::LeftButton);
+            QTRY_COMPARE(replyNotice(view, reply), std::nullopt);
+        }
+
+        // The waits between reads end one after another.
+        for (int wait = 1; wait <= TimelineModel::replyReadRetries && wait < failedReads + 1; ++wait) {
+            QTRY_COMPARE(clock.asked(), wait);
+            clock.releaseOne();
+            QTRY_COMPARE(reads(), wait + 1);
+        }
+        if (failedReads <= TimelineModel::replyReadRetries) {
+            // A later read put it right: the reply as the service kept it, and nothing more said.
+            QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
+            QCOMPARE(replyNotice(view, QStringLiteral("s2")), std::nullopt);
+            QTRY_VERIFY(view.messageList()->bubble(QStringLiteral("s2")));
+            QCOMPARE(view.messageList()->bubble(QStringLiteral("s2"))->replyText()->content(),
+                     QStringLiteral("The whole answer"));
+            // The read-back has read the log too: nothing of it is left on its way.
+            QTRY_VERIFY(std::any_of(peer.requests().cbegin(), peer.requests().cend(), [&](const test::RecordedRequest &r) {
+                return r.path() == path + "/logs";
+            }));
+        } else {
+            // A minute of waits and reads later, the reply still says so (or nothing, dismissed);
+            // no more reads are made.
+            QTRY_COMPARE(console.filter(QStringLiteral("Failed to read the thread back: ") + id).size(), failedReads);
+            QCOMPARE(threads.messages().last().id, reply);
+            QCOMPARE(replyNotice(view, reply), dismissed ? std::nullopt : std::optional<QString>(unread));
+            QCOMPARE(clock.asked(), TimelineModel::replyReadRetries);
+            QCOMPARE(reads(), 1 + TimelineModel::replyReadRetries);
+            QVERIFY(!view.errorBanner()->isVisible());
+        }
+        test::keepScreenshot(&view, QStringLiteral("cut-reply-later-") + QString::number(failedReads));
         view.setOnScreen(false);
         threads.clearCurrentThread();
     }
@@ -1120,21 +1415,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QSize, window);
         // The banner's 5-second hide waits until the checks are done, however busy the machine.
-        struct LongWaitsHeld : SystemClock {
-            QTimer release;
-            LongWaitsHeld() { Clock::setShared(this); }
-            ~LongWaitsHeld() override { Clock::setShared(nullptr); }
-            QCoro::Task<> sleep(std::chrono::milliseconds duration) override
-            {
-                if (duration < std::chrono::seconds(5)) {
-                    co_await SystemClock::sleep(duration);
-                    co_return;
-                }
-                SignalWait released(&release, &QTimer::timeout);
-                co_await released;
-            }
-        } clock;
-        clock.release.setSingleShot(true);
+        LongWaitsHeld clock(std::chrono::seconds(5));
         const test::AnimationsOff animationsOff;
 
         VorlixView view(appState, AuthManager::shared());
@@ -1216,7 +1497,7 @@ private Q_SLOTS:
         // The dismiss button takes it away.
         QTest::mouseClick(dismiss, Qt::LeftButton);
         QVERIFY(!banner->isVisible());
-        clock.release.start(0);
+        clock.releaseAll();
         view.setOnScreen(false);
         threads.clearCurrentThread();
     }
@@ -1380,10 +1661,10 @@ private Q_SLOTS:
         QVERIFY(peer.waitForPause());
         QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part"));
         peer.resume();
-        // Cut: the read-back is on its way and held.
+        // Cut: the read-back is on its way and held, and the reply says it was cut.
         QVERIFY(peer.waitForPause());
-        QTRY_VERIFY(view.errorBanner()->isVisible());
         QTRY_VERIFY(!threads.isStreaming());
+        QTRY_VERIFY(replyNotice(view, threads.messages().last().id));
 
         send(view, QStringLiteral("Now the second"));
         QTRY_COMPARE(threads.messages().size(), 4);

@@ -8,6 +8,7 @@
 #include "service/TransportError.h"
 #include "threads/EmptyReply.h"
 #include "threads/ReplyCutOff.h"
+#include "threads/ReplyEnd.h"
 
 #include "ApiKeyScope.h"
 #include "LoopbackServer.h"
@@ -850,13 +851,16 @@ private Q_SLOTS:
         QCOMPARE(store.messages().at(1).id, withText ? QString("s2") : stopped.id);
     }
 
-    // A reply that ends without its final content, unstopped, once the service was answering,
-    // keeps what it showed as a reply with its steps, and the caller hears how it ended: the
-    // service's error event as the service's error, a failed connection as a cut with the
-    // failure's own description, an answer the service ended (after the run's completion or an
-    // end marker) as nothing at all, and one that closed without either as unconfirmed, also when
-    // its text came whole in text events. A send refused before any answer comes back with its
-    // own failure and keeps nothing, and so does an answer without any event.
+    // A reply that ends without its final content, unstopped, once the service answered with its
+    // stream's head, keeps what it showed as a reply with its steps, and the caller hears how it
+    // ended, naming that reply: the service's error event in the service's words, a failed
+    // connection as a cut with the failure's own description, an answer the service ended (after
+    // the run's completion or an end marker) as nothing at all (or as no reply, when not one
+    // event came), and one that closed without either as unconfirmed, also when its text came
+    // whole in text events. A cut or an unconfirmed end before the run's first event keeps an
+    // empty reply in its place: the service has the task. A send refused before the head, or
+    // answered with the service's words in place of a stream, comes back with its own failure
+    // and keeps nothing.
     void replyEndsKeepWhatTheyShowed_data()
     {
         QTest::addColumn<QString>("end");
@@ -872,13 +876,21 @@ private Q_SLOTS:
             << "text events" << "unconfirmed: The reply may be cut off: the connection closed before the end of the run.";
         QTest::newRow("text events, then the end marker") << "text events, done marker" << "returned The first part";
         QTest::newRow("end marker") << "done marker" << "returned none";
-        QTest::newRow("no events") << "no events" << "empty: The service ended its answer without a reply.";
-        QTest::newRow("JSON error under success") << "json error" << "service: The task stopped with an error: busy";
+        QTest::newRow("end marker alone") << "done marker alone" << "empty: The service ended its answer without a reply.";
+        QTest::newRow("JSON error under success") << "json error" << "refused: The task stopped with an error: busy";
         QTest::newRow("closed after text")
             << "drop" << "cut: The reply was cut off before it finished: the connection closed before the whole answer arrived.";
         QTest::newRow("reset after text") << "reset" << "cut: The reply was cut off before it finished: the connection was lost.";
         QTest::newRow("stalled after text") << "stall" << "cut: The reply was cut off before it finished: the request timed out.";
-        QTest::newRow("closed before any event") << "drop early" << "refused: The connection closed before the answer arrived.";
+        QTest::newRow("closed before the head") << "drop early" << "refused: The connection closed before the answer arrived.";
+        // The service's head, and then nothing of the run: the "Thinking..." stretch.
+        QTest::newRow("head, then closed without an event")
+            << "no events" << "unconfirmed: The reply may be cut off: the connection closed before the end of the run.";
+        QTest::newRow("head, then reset")
+            << "reset early" << "cut: The reply was cut off before it finished: the connection was lost.";
+        QTest::newRow("head, then a chunk cut short")
+            << "cut chunk early"
+            << "cut: The reply was cut off before it finished: the connection closed before the whole answer arrived.";
     }
     void replyEndsKeepWhatTheyShowed()
     {
@@ -886,6 +898,8 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
         ThreadsManager store;
         store.setCurrentThread(threadRecord("thr_1"));
+        // The rows whose run shows nothing: refused, or ended before its first event.
+        const bool early = end.endsWith(u" early") || end == "no events" || end == "done marker alone" || end == "json error";
         QByteArray events = dataLine(itemEvent({{"type", "reasoning"}, {"content", "plan"}}));
         if (end.startsWith(u"text events"))
             events += dataLine(QJsonObject{{"type", "response.output_text.delta"}, {"delta", QJsonObject{{"text", "The first"}}}})
@@ -904,13 +918,15 @@ private Q_SLOTS:
             events += "data: [DONE]\n\n";
         ScriptedAnswer answer = end == "drop early" ? ScriptedAnswer::closeAfterRequest()
                                                     : ScriptedAnswer(200).header("Content-Type", "text/event-stream");
-        const bool nothingShown = end == "drop early" || end == "no events" || end == "json error";
         if (end == "json error")
             answer = ScriptedAnswer::json(200, QJsonObject{{"error", "busy"}});
-        else if (!nothingShown)
+        else if (end == "done marker alone")
+            answer.chunk("data: [DONE]\n\n");
+        else if (end == "cut chunk early")
+            answer.chunk(": thinking\n\n").cutAt(5);
+        else if (!early)
             answer.chunk(events);
-        // A connection that fails after the text does so once the client has read it: closed or
-        // reset before that, the text may never reach it, and the send counts as refused.
+        // A connection that fails after the text does so once the client has read it.
         const bool failsAfterText = end == "drop" || end == "reset";
         if (end == "drop")
             answer.pause().drop();
@@ -918,45 +934,76 @@ private Q_SLOTS:
             answer.pause().reset();
         else if (end == "stall")
             answer.hang();
-        if (end == "stall")
-            APIClient::shared().setTimeouts(500ms, APIClient::defaultExchangeTimeout);
+        // The head alone, then the connection fails.
+        else if (end == "reset early")
+            answer.pause().reset();
         const auto restore = qScopeGuard(
             [] { APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, APIClient::defaultExchangeTimeout); });
         server->enqueue("POST", threadsPath("/thr_1/messages"), answer);
         QCoro::Task<std::optional<QString>> sending = store.sendMessage(QStringLiteral("thr_1"), QStringLiteral("go"));
+        const QString replyId = store.currentMessageId().value_or(QString());
         if (failsAfterText) {
             QVERIFY(server->waitForPause());
             QTRY_COMPARE(store.streamingContent(), QStringLiteral("The first part"));
             server->resume();
+        } else if (end == "reset early") {
+            QVERIFY(server->waitForPause());
+            server->resume();
+        } else if (end == "stall") {
+            // The silence runs out once the text is there.
+            QTRY_COMPARE(store.streamingContent(), QStringLiteral("The first part"));
+            APIClient::shared().setTimeouts(0ms, APIClient::defaultExchangeTimeout);
         }
         const auto ended = detail::runToEnd(std::move(sending), 20s);
         QString said;
+        std::optional<QString> toldOn;
         try {
             if (ended->error)
                 std::rethrow_exception(ended->error);
             said = ended->value->has_value() ? QStringLiteral("returned ") + **ended->value : QStringLiteral("returned none");
-        } catch (const ReplyCutOff &error) {
-            said = QStringLiteral("cut: ") + error.description();
-        } catch (const EmptyReply &error) {
-            said = QStringLiteral("empty: ") + error.description();
-        } catch (const UnconfirmedReplyEnd &error) {
-            said = QStringLiteral("unconfirmed: ") + error.description();
+        } catch (const ReplyEnd &error) {
+            toldOn = error.replyId();
+            QVERIFY(ReplyEnd::isTaken(ended->error));
+            try {
+                throw;
+            } catch (const ReplyCutOff &) {
+                said = QStringLiteral("cut: ");
+            } catch (const EmptyReply &) {
+                said = QStringLiteral("empty: ");
+            } catch (const UnconfirmedReplyEnd &) {
+                said = QStringLiteral("unconfirmed: ");
+            } catch (const ReplyFailed &) {
+                said = QStringLiteral("service: ");
+            }
+            said += error.description();
         } catch (const APIError &error) {
-            said = (error.kind() == APIError::Kind::streamError ? QStringLiteral("service: ") : QStringLiteral("api: "))
-                + error.description();
+            QVERIFY(!ReplyEnd::isTaken(ended->error));
+            said = QStringLiteral("refused: ") + error.description();
         } catch (const TransportError &error) {
+            QVERIFY(!ReplyEnd::isTaken(ended->error));
             said = QStringLiteral("refused: ") + error.description();
         }
         QCOMPARE(said, outcome);
-        if (nothingShown) {
+        if (said.startsWith(u"refused") || said.startsWith(u"empty")) {
+            // Nothing came, and nothing stays but the person's message.
             QCOMPARE(store.messages().size(), 1);
             QVERIFY(store.messageWorkLogs().isEmpty());
+            QVERIFY(!toldOn);
         } else {
             QCOMPARE(store.messages().size(), 2);
             const ThreadMessage kept = store.messages().last();
+            QCOMPARE(kept.id, replyId);
             QCOMPARE(kept.role, QString("assistant"));
-            QCOMPARE(kept.content, QString("The first part"));
-            QCOMPARE(describe(store.messageWorkLogs().value(kept.id)), QStringList{"reasoning: plan"});
+            if (early) {
+                // The task is the service's: its reply keeps its place, empty, to say so on.
+                QCOMPARE(kept.content, QString());
+                QVERIFY(store.messageWorkLogs().isEmpty());
+            } else {
+                QCOMPARE(kept.content, QString("The first part"));
+                QCOMPARE(describe(store.messageWorkLogs().value(kept.id)), QStringList{"reasoning: plan"});
+            }
+            if (!said.startsWith(u"returned"))
+                QCOMPARE(toldOn, std::optional<QString>(replyId));
         }
         QVERIFY(!store.isStreaming());
         QVERIFY(!store.error());
