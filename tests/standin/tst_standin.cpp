@@ -127,6 +127,7 @@ private Q_SLOTS:
         QTest::newRow("long error") << "Show me a long error" << "longError";
         QTest::newRow("pieces") << "Answer in pieces" << "pieces";
         QTest::newRow("steps only") << "Steps only, no answer" << "steps";
+        QTest::newRow("think long") << "Think long about it" << "think";
         QTest::newRow("short reply") << "Hello there" << "short";
         QTest::newRow("word inside another") << "The imagery of reportage" << "short";
     }
@@ -399,6 +400,37 @@ private Q_SLOTS:
         QCOMPARE(thread.body.value("thread").toObject().value("status").toString(), threadStatus);
         stream->abort();
         stream->deleteLater();
+    }
+
+    // The service has a task once it answered: a client that hangs up mid-run (its connection
+    // lost) leaves the run going, and the thread holds the whole reply once the run ends.
+    void aRunGoesOnWhenItsClientHangsUp()
+    {
+        standin::StandinService paced(project);
+        paced.setEventPause(std::chrono::milliseconds(20));
+        const QString origin = listen(paced);
+        const QByteArray key = apiKey(QStringLiteral("ivy"), origin);
+        const QString id = callOn(origin, "POST", QStringLiteral("/v1/threads"), key, {{"environmentId", "env-standin"}})
+                               .body.value("thread").toObject().value("id").toString();
+        QNetworkRequest post(QUrl(origin + QStringLiteral("/v1/threads/%1/messages").arg(id)));
+        post.setRawHeader("Authorization", "Bearer " + key);
+        post.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *stream = network.post(post, QJsonDocument(QJsonObject{{"content", "Hello there"}}).toJson());
+        QSignalSpy firstEvent(stream, &QIODevice::readyRead);
+        QVERIFY(brevanto::test::waitForSignal(firstEvent));
+        stream->abort();
+        stream->deleteLater();
+
+        const auto status = [&] {
+            return callOn(origin, "GET", QStringLiteral("/v1/threads/") + id, key)
+                .body.value("thread").toObject().value("status").toString();
+        };
+        QTRY_COMPARE(status(), QStringLiteral("completed"));
+        const QJsonArray messages = callOn(origin, "GET", QStringLiteral("/v1/threads/%1/messages").arg(id), key)
+                                        .body.value("data").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.last().toObject().value("role").toString(), QStringLiteral("assistant"));
+        QVERIFY(messages.last().toObject().value("content").toString().startsWith(QStringLiteral("Hello from the stand-in.")));
     }
 
     // A planned task's life: made, listed, renamed, run now (which leaves a finished thread with

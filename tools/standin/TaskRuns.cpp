@@ -151,6 +151,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("steps");
     if (mentions(task, "\\bslow(ly)?\\b"))
         return QStringLiteral("slow");
+    if (mentions(task, "\\bthinks? long\\b"))
+        return QStringLiteral("think");
     return QStringLiteral("short");
 }
 
@@ -420,6 +422,13 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
                                     : command(QStringLiteral("sleep 4 # step %1").arg(step), QString()));
         run.events << answer(QStringLiteral("Done, slowly."));
         run.pauseMs = 4000;
+        return run;
+    }
+    if (kind == QLatin1String("think")) {
+        // The "Thinking..." stretch of a real run, the longest silent one, drawn out to a minute:
+        // time to cut the connection (or stop the stand-in) before anything of the reply came.
+        run.events = ThreadRoutes::defaultReply();
+        run.thinkingMs = 60'000;
         return run;
     }
     run.kind = QStringLiteral("short");

@@ -16,7 +16,8 @@ namespace brevanto::standin {
 // "arabic", "right-to-left": a long right-to-left reply with English terms), "fail" (or "error":
 // part of an answer, then the service's error event), "pieces" (an answer in pieces that ends with
 // the run's completion and no whole message), "steps only" (a thought and a command, then the
-// completion, no text); any other task gets the short reply. A run is its streamed events and the
+// completion, no text), "think long" (a minute of silence before the short reply's first event);
+// any other task gets the short reply. A run is its streamed events and the
 // files it leaves in the workspace.
 struct ScriptedRun {
     QString kind;
@@ -24,6 +25,8 @@ struct ScriptedRun {
     QMap<QString, QByteArray> files; // workspace path (without "/workspace/") -> bytes
     // The pause between two events, when the run has its own pace.
     int pauseMs = -1;
+    // How long the run thinks, silent, before its first event.
+    int thinkingMs = 0;
     // The thread's status once the run has sent its last event.
     QString endStatus = QStringLiteral("completed");
 };
@@ -31,7 +34,7 @@ struct ScriptedRun {
 class TaskRuns {
 public:
     // The run's kind for a task: "research", "search", "image", "report", "command", "code",
-    // "line", "log", "rtl", "fail", "pieces", "steps" or "short".
+    // "line", "log", "rtl", "fail", "pieces", "steps", "slow", "think" or "short".
     static QString kindFor(const QString &task);
     // The run of `kind`; `imageBase` is the origin that serves the search results' pictures.
     static ScriptedRun make(const QString &kind, const QString &imageBase);

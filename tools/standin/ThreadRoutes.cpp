@@ -339,6 +339,7 @@ void ThreadRoutes::startRun(const QString &user, const QString &threadId, const 
         ScriptedRun scripted = TaskRuns::make(TaskRuns::kindFor(task), QStringLiteral("http://127.0.0.1:%1").arg(port));
         run->events = std::move(scripted.events);
         run->pause = std::chrono::milliseconds(scripted.pauseMs);
+        run->thinking = std::chrono::milliseconds(scripted.thinkingMs);
         run->endStatus = scripted.endStatus;
         // The run's files are in the workspace from its start, as an agent writes as it goes.
         const QJsonObject *thread = m_users.of(user).find(threadId);
@@ -358,13 +359,19 @@ void ThreadRoutes::startRun(const QString &user, const QString &threadId, const 
     responder.writeHeader("Connection", "close");
     responder.writeBody(QByteArray());
     const int serial = run->serial;
-    // A client that hangs up ends the run as a cancel would.
+    // A client that hangs up (or loses its connection) leaves the run going, as the service does:
+    // the task is the service's once it answered, and what the run does lands in the thread's
+    // log and messages, to be read back. Only a stop, or a newer message, ends it early.
     connect(run->socket, &QTcpSocket::disconnected, this, [this, serial] {
         if (LiveRun *live = liveRun(serial))
-            finishRun(live, QStringLiteral("cancelled"));
+            live->socket = nullptr;
     });
+    const std::chrono::milliseconds thinking = run->thinking;
     m_runs.push_back(std::move(run));
-    sendNextEvent(serial);
+    if (thinking.count() > 0)
+        QTimer::singleShot(thinking, this, [this, serial] { sendNextEvent(serial); });
+    else
+        sendNextEvent(serial);
 }
 
 ThreadRoutes::LiveRun *ThreadRoutes::liveRun(int serial) const
@@ -390,17 +397,15 @@ void ThreadRoutes::sendNextEvent(int serial)
     LiveRun *run = liveRun(serial);
     if (!run)
         return;
-    if (!run->socket) {
-        finishRun(run, QStringLiteral("cancelled"));
-        return;
-    }
     if (run->next >= run->events.size()) {
-        run->socket->write("data: [DONE]\n\n");
+        if (run->socket)
+            run->socket->write("data: [DONE]\n\n");
         finishRun(run, run->endStatus);
         return;
     }
     const QJsonObject event = run->events.at(run->next++);
-    run->socket->write("data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n");
+    if (run->socket)
+        run->socket->write("data: " + QJsonDocument(event).toJson(QJsonDocument::Compact) + "\n\n");
     const QJsonObject item = event.value("item").toObject();
     if (item.value("type") == QLatin1String("text"))
         run->answer += item.value("content").toString();

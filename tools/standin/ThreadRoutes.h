@@ -66,6 +66,8 @@ private:
         qsizetype next = 0;
         QString answer;
         std::chrono::milliseconds pause{-1};
+        // How long the run is silent before its first event.
+        std::chrono::milliseconds thinking{0};
         QString endStatus = QStringLiteral("completed");
         bool refusesStop = false;
     };
