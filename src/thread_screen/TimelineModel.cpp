@@ -400,6 +400,12 @@ QCoro::Task<> TimelineModel::stopFollowedRun()
         // refusal tells nothing; otherwise the run goes on, and so does following it.
         if (!stillFollowed())
             co_return;
+        // A stop that never reached the service says nothing of the run: it is told at once,
+        // not after a record that cannot be read either.
+        if (!stop.answered) {
+            Q_EMIT failed(stop.failure);
+            co_return;
+        }
         Thread record;
         std::exception_ptr recordFailure;
         try {

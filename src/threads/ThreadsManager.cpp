@@ -958,8 +958,12 @@ QCoro::Task<ThreadsManager::StopResult> ThreadsManager::askToCancel(QString thre
     QPointer<ThreadsManager> self(this);
     const Call call{threadPath(threadId, QStringLiteral("/cancel")), QStringLiteral("POST")};
     std::exception_ptr failure;
+    bool answered = true;
     try {
         co_await request<EmptyResponse>(call);
+    } catch (const TransportError &) {
+        failure = std::current_exception();
+        answered = false;
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
@@ -969,7 +973,7 @@ QCoro::Task<ThreadsManager::StopResult> ThreadsManager::askToCancel(QString thre
         co_return StopResult{StopOutcome::stopped, QString(), nullptr};
     }
     co_return StopResult{StopOutcome::failed, Catalog::text(QStringLiteral("Failed to stop: %@"), {describe(failure)}),
-                         failure};
+                         failure, answered};
 }
 
 void ThreadsManager::handleStreamEvent(const StreamEvent &event, const EventCallback &onEvent)

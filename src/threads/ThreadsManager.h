@@ -142,6 +142,9 @@ public:
         QString failure;
         // A failed stop's failure, to tell a thread the service no longer has from a refusal.
         std::exception_ptr cause;
+        // For a failed stop, whether the service answered it (a refusal) rather than the request
+        // never reaching it (no connection, no answer): only an answer says anything of the run.
+        bool answered = false;
     };
     // Asks the service to cancel the running task. Never fails. Once the service took the stop,
     // the reply as far as it was shown joins `messages`, its steps kept under its id.

@@ -1834,11 +1834,16 @@ private Q_SLOTS:
         QTest::newRow("taken") << 200 << QString();
         QTest::newRow("refused") << 409
                                  << "Failed to stop: The service said \u201cthe run belongs to another session\u201d.";
+        // The service cannot be reached at all: the cancel never got there, and that is told at
+        // once, not after reading a record that cannot be read either.
+        QTest::newRow("unreachable") << 0 << "Failed to stop: Could not connect to the server.";
     }
     void stopAFollowedRun()
     {
         QFETCH(int, status);
         QFETCH(QString, banner);
+        // Waits of seconds (a retried read) end only when the case says.
+        LongWaitsHeld clock(std::chrono::seconds(2));
         test::LoopbackServer peer;
         const ServiceOnPeer onPeer(peer);
         scriptScreenLists(peer);
@@ -1857,7 +1862,7 @@ private Q_SLOTS:
         peer.always("GET", "/v1/threads/t_far", test::ScriptedAnswer::json(200, QJsonObject{{"thread", record}}));
         if (status == 200)
             peer.enqueue("POST", "/v1/threads/t_far/cancel", test::ScriptedAnswer::json(200, QJsonObject()));
-        else
+        else if (status != 0)
             peer.enqueue("POST", "/v1/threads/t_far/cancel",
                          test::ScriptedAnswer::json(status, QJsonObject{{"error", "the run belongs to another session"}}));
 
@@ -1874,9 +1879,18 @@ private Q_SLOTS:
             return n;
         };
         const int readsBefore = sent("GET", "/v1/threads/t_far/messages");
+        if (status == 0) {
+            // Nothing listens where the service was.
+            QTcpServer gone;
+            QVERIFY(gone.listen(QHostAddress::LocalHost));
+            const quint16 port = gone.serverPort();
+            gone.close();
+            APIClient::shared().setEndpoint(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        }
 
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
-        QTRY_COMPARE(sent("POST", "/v1/threads/t_far/cancel"), 1);
+        if (status != 0)
+            QTRY_COMPARE(sent("POST", "/v1/threads/t_far/cancel"), 1);
         QTRY_VERIFY(!threads.isStopping());
         if (banner.isEmpty()) {
             // Stopped: the screen no longer follows the run and reads the thread back once.
