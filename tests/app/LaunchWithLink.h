@@ -68,7 +68,7 @@ public:
         QTest::keyClicks(sheet->passwordField()->entry(), SignInFixture::password());
         QVERIFY(sheet->submitButton()->isEnabled());
         QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(app.rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
+        QTRY_COMPARE(app.rootContent()->state(), std::optional<RootState>(RootState::Main));
     }
 
     // Past the first run's cover and name prompt, as a person passes them, the new task's

@@ -442,8 +442,7 @@ private Q_SLOTS:
                 read = button;
         QVERIFY(read);
         // The card comes in once the stand-in has named today's briefing.
-        QTRY_VERIFY_WITH_TIMEOUT(read->isVisible() && !welcome->briefingCard()->testAttribute(Qt::WA_TransparentForMouseEvents),
-                                 15000);
+        QTRY_VERIFY(read->isVisible() && !welcome->briefingCard()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QTest::mouseClick(read, Qt::LeftButton);
         // The sheet that holds the briefing's page (a web view, found by its class's name: this
         // test does not link the engine).
@@ -461,7 +460,7 @@ private Q_SLOTS:
         QTRY_VERIFY2(findPage(), "the sheet shows the briefing's page");
         // The page paints a heading and a line of text: a good many pixels stand out from the
         // ground as readable text does.
-        QTRY_VERIFY_WITH_TIMEOUT(readablePixels(page->grab().toImage()) > 100, 20000);
+        QTRY_VERIFY(readablePixels(page->grab().toImage()) > 100);
         test::keepScreenshot(app.scene()->window(), QStringLiteral("briefing"));
 
         sheet->dismiss();
@@ -792,7 +791,7 @@ private Q_SLOTS:
             QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
             QTRY_COMPARE(screen->model().composer().taskInput().size(), text.size());
             QTest::keyClick(input, Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(threads.messages().size() == 2 * (i + 1) && !threads.isStreaming(), 30000);
+            QTRY_VERIFY(threads.messages().size() == 2 * (i + 1) && !threads.isStreaming());
             // Sent: the input is empty again, and says what to type.
             QVERIFY(screen->taskInput()->placeholder()->isVisible());
             QVERIFY(input->viewport()->rect().contains(screen->taskInput()->placeholder()->geometry()));

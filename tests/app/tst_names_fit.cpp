@@ -451,12 +451,11 @@ class NamesFitTest : public test::AppWindowTest {
                 QTest::mouseClick(entry, Qt::LeftButton);
         APIKeysView *keys = nullptr;
         QTRY_VERIFY((keys = window()->findChild<APIKeysView *>()) && keys->isVisible());
-        QTRY_VERIFY2_WITH_TIMEOUT(!keys->rows().isEmpty(),
+        QTRY_VERIFY2(!keys->rows().isEmpty(),
                                   qPrintable(QStringLiteral("no rows: %1 keys, loading %2, error \"%3\"")
                                                  .arg(keys->model().apiKeys().size())
                                                  .arg(keys->model().isLoading())
-                                                 .arg(keys->model().errorMessage().value_or(QString()))),
-                                  10000);
+                                                 .arg(keys->model().errorMessage().value_or(QString()))));
         expectNameFits(name, QStringLiteral("the API keys"));
         toTaskScreen(email, width);
 

@@ -81,7 +81,7 @@ private Q_SLOTS:
         process.start(copy, {});
         QVERIFY(process.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains("[Start] cannot load the application"), 30000);
+        QTRY_VERIFY((output += process.readAllStandardOutput()).contains("[Start] cannot load the application"));
         // It stays up with the message on screen rather than ending or crashing.
         QTest::qWait(200);
         QCOMPARE(process.state(), QProcess::Running);
@@ -100,9 +100,9 @@ private Q_SLOTS:
         const QString link = QStringLiteral("brevanto://startThread?attachment=a%20b.png");
         process.start(executable, {link});
         QVERIFY(process.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 1, 30000);
+        QTRY_COMPARE(handed.count(), 1);
         QCOMPARE(handed.first().first().toStringList(), QStringList{link});
-        QTRY_COMPARE_WITH_TIMEOUT(process.state(), QProcess::NotRunning, 10000);
+        QTRY_COMPARE(process.state(), QProcess::NotRunning);
         QCOMPARE(process.exitCode(), 0);
     }
 
@@ -122,8 +122,8 @@ private Q_SLOTS:
         process.start(executable, {});
         QVERIFY(process.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY2_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains("[Start] Running alone: "),
-                                  output.constData(), 30000);
+        QTRY_VERIFY2((output += process.readAllStandardOutput()).contains("[Start] Running alone: "),
+                                  output.constData());
         QVERIFY2(output.contains("longer than the system allows"), output.constData());
         QTest::qWait(200);
         QCOMPARE(process.state(), QProcess::Running);
@@ -164,7 +164,7 @@ private Q_SLOTS:
             QByteArray output;
             for (int i = 0; i < launches; ++i) {
                 const QByteArray line = "[DeepLink] Received URL: brevanto://startThread?attachment=f" + QByteArray::number(i) + '\n';
-                QTRY_VERIFY2_WITH_TIMEOUT((output += instance->readAllStandardOutput()).contains(line), line.constData(), 30000);
+                QTRY_VERIFY2((output += instance->readAllStandardOutput()).contains(line), line.constData());
             }
             for (const auto &process : processes) {
                 process->terminate();

@@ -253,8 +253,8 @@ private Q_SLOTS:
         QVERIFY(page);
         // (The page is made ready on a worker before its web view is made.)
         QWidget *web = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((web = childOfClass(page, "QWebEngineView")), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(web->property("title").toString(), QStringLiteral("Ran Hello"), 30000);
+        QTRY_VERIFY((web = childOfClass(page, "QWebEngineView")));
+        QTRY_COMPARE(web->property("title").toString(), QStringLiteral("Ran Hello"));
         close(page);
 
         UnifiedFilePreviewView *pdf = open(QStringLiteral("report.pdf"), pdfBytes(), QStringLiteral("pdf"));
@@ -264,7 +264,7 @@ private Q_SLOTS:
         auto *document = pages->property("document").value<QObject *>();
         QVERIFY(document);
         QCOMPARE(document->property("pageCount").toInt(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(showsAWhitePage(pages), 20000);
+        QTRY_VERIFY(showsAWhitePage(pages));
         close(pdf);
 
         const QStringList mapped = mappedEngines();

@@ -199,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->submitButton()->text(), QStringLiteral("Create Account"));
         QVERIFY(tabTo(sheet->submitButton()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        QTRY_COMPARE_WITH_TIMEOUT(app->rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
+        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::Main));
         QTRY_VERIFY(AuthManager::shared().currentUser() && AuthManager::shared().currentUser()->email == address);
     }
 

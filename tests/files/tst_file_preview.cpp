@@ -732,7 +732,7 @@ private Q_SLOTS:
         view.setOnScreen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // A long file is read on a worker.
-        QTRY_VERIFY_WITH_TIMEOUT(view.viewer() && !view.isReading(), 30000);
+        QTRY_VERIFY(view.viewer() && !view.isReading());
         auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
         QVERIFY(scroll);
         EnhancedMarkdownText *document = scroll->document();
@@ -851,7 +851,7 @@ private Q_SLOTS:
         view.show();
         view.setOnScreen(true);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY_WITH_TIMEOUT(view.viewer(), 30000);
+        QTRY_VERIFY(view.viewer());
         auto *image = qobject_cast<ZoomableImageView *>(view.viewer());
         QVERIFY(image);
         QCOMPARE(image->pictureSize(), QSize(8000, 6000));
@@ -887,7 +887,7 @@ private Q_SLOTS:
             view->show();
             view->setOnScreen(true);
             QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-            QTRY_VERIFY_WITH_TIMEOUT(view->viewer(), 30000);
+            QTRY_VERIFY(view->viewer());
             auto *image = qobject_cast<ZoomableImageView *>(view->viewer());
             QVERIFY(image);
             QTest::mouseDClick(image, Qt::LeftButton, {}, QPoint(image->width() / 2, image->height() / 2));
@@ -917,7 +917,7 @@ private Q_SLOTS:
         QVERIFY(loading);
         bool answeredFirst = false;
         QTimer::singleShot(0, &view, [&] { answeredFirst = !view.viewer(); });
-        QTRY_VERIFY_WITH_TIMEOUT(view.viewer(), 30000);
+        QTRY_VERIFY(view.viewer());
         QVERIFY(answeredFirst);
         QVERIFY(qobject_cast<ZoomableImageView *>(view.viewer()));
         QVERIFY(!loading->isVisible());
@@ -1561,20 +1561,20 @@ private Q_SLOTS:
         view.resize(600, 400);
         view.show();
         QVERIFY(waitForLoad(web(&view)));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(web(&view), "document.getElementById('pic').naturalWidth").toInt(), 4, 20000);
+        QTRY_COMPARE(evaluate(web(&view), "document.getElementById('pic').naturalWidth").toInt(), 4);
         QCOMPARE(evaluate(web(&view), "getComputedStyle(document.body).color").toString(),
                  QStringLiteral("rgb(1, 2, 3)"));
         // The dark style is in, and a relative address inside the style sheet resolved too.
         QCOMPARE(evaluate(web(&view), "getComputedStyle(document.body).backgroundColor").toString(),
                  QStringLiteral("rgb(28, 28, 30)"));
-        QTRY_VERIFY_WITH_TIMEOUT(downloads().contains("GET /v1/environments/E/files/download/site/img/bg.png"), 20000);
+        QTRY_VERIFY(downloads().contains("GET /v1/environments/E/files/download/site/img/bg.png"));
 
         // A script's request to anywhere else never leaves.
         const QString steal = f.server->baseUrl() + QStringLiteral("/steal?data=secret");
         evaluate(web(&view), QStringLiteral("fetch('%1').then(() => document.title = 'sent', "
                                                 "() => document.title = 'blocked'); (new Image()).src = '%1&img=1'; 1")
                                      .arg(steal));
-        QTRY_COMPARE_WITH_TIMEOUT(web(&view)->title(), QStringLiteral("blocked"), 20000);
+        QTRY_COMPARE(web(&view)->title(), QStringLiteral("blocked"));
         for (const QString &request : downloads())
             QVERIFY2(!request.contains(QLatin1String("/steal")), qPrintable(request));
     }
@@ -1598,7 +1598,7 @@ private Q_SLOTS:
         QVERIFY(waitForLoad(web(&view)));
         QTRY_VERIFY(answered);
         QVERIFY(answeredFirst);
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(web(&view), "document.images[0].naturalWidth").toInt(), 4, 20000);
+        QTRY_COMPARE(evaluate(web(&view), "document.images[0].naturalWidth").toInt(), 4);
         QCOMPARE(evaluate(web(&view), "document.images[document.images.length - 1].getAttribute('src')").toString(),
                  QStringLiteral("env-file:///site/img/pic.png"));
     }
@@ -1626,13 +1626,13 @@ private Q_SLOTS:
         view.show();
         QVERIFY(waitForLoad(web(&view)));
         // The well-formed address loads through the handler.
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(web(&view), "document.getElementById('good').naturalWidth").toInt(), 4, 20000);
+        QTRY_COMPARE(evaluate(web(&view), "document.getElementById('good').naturalWidth").toInt(), 4);
         // The other is loaded as a page's picture is, through the handler too, and fails.
         evaluate(web(&view), QStringLiteral("const bad = new Image(); bad.onload = () => document.title = 'loaded';"
                                             "bad.onerror = () => document.title = 'refused'; bad.src = '%1';"
                                             "document.body.appendChild(bad); 1")
                                  .arg(address));
-        QTRY_COMPARE_WITH_TIMEOUT(web(&view)->title(), QStringLiteral("refused"), 20000);
+        QTRY_COMPARE(web(&view)->title(), QStringLiteral("refused"));
         // Nothing but the good picture was asked of the service, whatever path a climbing address
         // would have become on its way out.
         QStringList asked = downloads();
@@ -1668,12 +1668,12 @@ private Q_SLOTS:
         holder.show();
         QWebEngineView *page = web(&holder);
         QVERIFY(waitForLoad(page));
-        QTRY_COMPARE_WITH_TIMEOUT(evaluate(page, "document.getElementById('good').naturalWidth").toInt(), 4, 20000);
+        QTRY_COMPARE(evaluate(page, "document.getElementById('good').naturalWidth").toInt(), 4);
         evaluate(page, QStringLiteral("const bad = new Image(); bad.onload = () => document.title = 'loaded';"
                                       "bad.onerror = () => document.title = 'refused'; bad.src = '%1';"
                                       "document.body.appendChild(bad); 1")
                            .arg(address));
-        QTRY_COMPARE_WITH_TIMEOUT(page->title(), QStringLiteral("refused"), 20000);
+        QTRY_COMPARE(page->title(), QStringLiteral("refused"));
         QCOMPARE(*asked, QStringList{QStringLiteral("site/img/pic.png")});
     }
 
@@ -1691,7 +1691,7 @@ private Q_SLOTS:
         QVERIFY(waitForLoad(web(&view)));
         QCOMPARE(web(&view)->url(), view.pageUrl());
         evaluate(web(&view), "document.getElementById('out').click(); 1");
-        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
+        QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), QUrl("https://example.com/x"));
         QCOMPARE(web(&view)->url(), view.pageUrl());
     }
@@ -1783,7 +1783,7 @@ private Q_SLOTS:
         sheet.show();
         QVERIFY(waitForLoad(web(&sheet)));
         evaluate(web(&sheet), "document.getElementById('l').click(); 1");
-        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 20000);
+        QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), QUrl("https://news.example/x"));
         QCOMPARE(web(&sheet)->url(), QUrl(f.server->baseUrl() + QStringLiteral("/briefing/today")));
     }
@@ -1816,10 +1816,9 @@ private Q_SLOTS:
         sheet.show();
         QVERIFY(waitForLoad(web(&sheet)));
         // Every text stands apart from its ground (the style settles once the page has loaded).
-        QTRY_VERIFY_WITH_TIMEOUT(test::textContrasts(web(&sheet), QStringLiteral("h1, p")).size() >= 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::all_of(test::textContrasts(web(&sheet), QStringLiteral("h1, p")),
-                                                     [](qreal contrast) { return contrast >= 7; }),
-                                 10000);
+        QTRY_VERIFY(test::textContrasts(web(&sheet), QStringLiteral("h1, p")).size() >= 1);
+        QTRY_VERIFY(std::ranges::all_of(test::textContrasts(web(&sheet), QStringLiteral("h1, p")),
+                                                     [](qreal contrast) { return contrast >= 7; }));
         QCOMPARE(evaluate(web(&sheet), "getComputedStyle(document.documentElement).backgroundColor").toString(), ground);
     }
 

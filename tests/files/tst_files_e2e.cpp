@@ -227,7 +227,7 @@ private Q_SLOTS:
         prepare(view);
         view.setOnScreen(true);
         FilesViewModel &model = view.model();
-        QTRY_COMPARE_WITH_TIMEOUT(model.content(), FilesViewModel::Content::list, 20000);
+        QTRY_COMPARE(model.content(), FilesViewModel::Content::list);
         NotificationBus &bus = NotificationBus::shared();
         BillingManager billing;
         WindowToolbarModel toolbarModel(bus);
@@ -245,7 +245,7 @@ private Q_SLOTS:
         };
         // Opened in place with a click, then as a screen of its own with a double click.
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, site());
-        QTRY_VERIFY_WITH_TIMEOUT(model.tree().hasChildren(QStringLiteral("site")), 20000);
+        QTRY_VERIFY(model.tree().hasChildren(QStringLiteral("site")));
         QVERIFY(!rowKeys(model.visibleItems()).contains(QStringLiteral("site/notes.txt")));
         QTest::mousePress(table->viewport(), Qt::LeftButton, {}, site());
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, site());
@@ -254,7 +254,7 @@ private Q_SLOTS:
         auto *folder = qobject_cast<FolderContentView *>(view.stack()->top());
         QVERIFY(folder);
         QCOMPARE(folder->model().folderPath(), QStringLiteral("site"));
-        QTRY_COMPARE_WITH_TIMEOUT(folder->model().content(), FolderViewModel::Content::list, 20000);
+        QTRY_COMPARE(folder->model().content(), FolderViewModel::Content::list);
 
         // A file from the desktop dropped on the folder's screen.
         QTemporaryDir desktop;
@@ -267,7 +267,7 @@ private Q_SLOTS:
                  {{MacNotificationKey::providers,
                    QVariantList{QVariant::fromValue(DropItemProvider{QUrl::fromLocalFile(dropped.fileName()), {}, {}, false})}}});
         bus.post(MacNotification::macFileDropExited);
-        QTRY_VERIFY_WITH_TIMEOUT(!folder->model().isUploading(), 20000);
+        QTRY_VERIFY(!folder->model().isUploading());
         QTRY_VERIFY(rowKeys(folder->model().rows()).contains(QStringLiteral("site/notes.txt")));
 
         // Back in the tree, the root's notes.txt dropped on the "site" row.
@@ -283,7 +283,7 @@ private Q_SLOTS:
                    QVariantList{QVariant::fromValue(
                        DropItemProvider{std::nullopt, FileScreenModel::internalFilePathType, "notes.txt", true})}}});
         bus.post(MacNotification::macFileDropExited);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isUploading(), 20000);
+        QTRY_VERIFY(!model.isUploading());
         QCOMPARE(errors, QStringList{L("failed_to_move_file_error",
                                        {QStringLiteral("notes.txt"), L("files_name_taken", {QStringLiteral("site/notes.txt")})})});
         QCOMPARE(test::await(FilesManager::shared().downloadFile(QStringLiteral("env-standin"), QStringLiteral("site/notes.txt"))),
@@ -308,7 +308,7 @@ private Q_SLOTS:
         prepare(view);
         view.setOnScreen(true);
         FilesViewModel &model = view.model();
-        QTRY_COMPARE_WITH_TIMEOUT(model.content(), FilesViewModel::Content::list, 20000);
+        QTRY_COMPARE(model.content(), FilesViewModel::Content::list);
         QCOMPARE(model.environmentId(), std::optional<QString>(QStringLiteral("env-standin")));
         QCOMPARE(rowKeys(model.visibleItems()),
                  (QStringList{"docs", "images", "reports", "site", "notes.txt", "README.md"}));
@@ -352,7 +352,7 @@ private Q_SLOTS:
         QVERIFY(model.isUploading());
         test::keepScreenshot(&view, QStringLiteral("files-upload-overlay"));
         bus.post(MacNotification::macFileDropExited);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isUploading(), 20000);
+        QTRY_VERIFY(!model.isUploading());
         // The open folder the files went into shows them.
         QTRY_VERIFY(rowKeys(model.visibleItems()).contains(QStringLiteral("site/gamma.txt")));
 
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QVERIFY(folder);
         QCOMPARE(folder->model().folderPath(), QStringLiteral("site/img"));
         QCOMPARE(FileScreenModel::currentDropDepth(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(folder->model().content(), FolderViewModel::Content::list, 20000);
+        QTRY_COMPARE(folder->model().content(), FolderViewModel::Content::list);
         QCOMPARE(folder->model().rows().size(), 2);
         test::keepScreenshot(&view, QStringLiteral("folder-screen"));
         // The window toolbar's Back closes it, though no screen of "site" lies below it.
@@ -407,7 +407,7 @@ private Q_SLOTS:
         view.openFolder(QStringLiteral("site"));
         auto *siteScreen = qobject_cast<FolderContentView *>(view.stack()->top());
         QVERIFY(siteScreen);
-        QTRY_COMPARE_WITH_TIMEOUT(siteScreen->model().content(), FolderViewModel::Content::list, 20000);
+        QTRY_COMPARE(siteScreen->model().content(), FolderViewModel::Content::list);
         EnvironmentFile img;
         img.path = QStringLiteral("site/img");
         img.type = QStringLiteral("directory");
@@ -429,9 +429,9 @@ private Q_SLOTS:
         prepare(view);
         view.setOnScreen(true);
         FilesViewModel &model = view.model();
-        QTRY_COMPARE_WITH_TIMEOUT(model.content(), FilesViewModel::Content::list, 20000);
+        QTRY_COMPARE(model.content(), FilesViewModel::Content::list);
         model.toggleFolder(QStringLiteral("reports"));
-        QTRY_VERIFY_WITH_TIMEOUT(model.tree().hasChildren(QStringLiteral("reports")), 20000);
+        QTRY_VERIFY(model.tree().hasChildren(QStringLiteral("reports")));
         const QString written = QStringLiteral("reports/battery-storage-2026.md");
         QVERIFY(!rowKeys(model.visibleItems()).contains(written));
         // The stand-in's runs write what their task's words ask for, as the local trial's do.
@@ -441,7 +441,7 @@ private Q_SLOTS:
         test::await(threads.sendMessage(thread.id, QStringLiteral("Research the prices of grid storage")));
         service.setRunsByTaskWords(false);
         QVERIFY(!threads.isStreaming());
-        QTRY_VERIFY_WITH_TIMEOUT(rowKeys(model.visibleItems()).contains(written), 20000);
+        QTRY_VERIFY(rowKeys(model.visibleItems()).contains(written));
     }
 
     void previewsFromTheWorkspace_data()
@@ -464,17 +464,17 @@ private Q_SLOTS:
                                     FilesManager::shared(), {});
         prepare(view);
         view.setOnScreen(true);
-        QTRY_COMPARE_WITH_TIMEOUT(view.content(), UnifiedFilePreviewView::Content::viewer, 20000);
+        QTRY_COMPARE(view.content(), UnifiedFilePreviewView::Content::viewer);
         // (A picture is read in the background.)
-        QTRY_VERIFY_WITH_TIMEOUT(view.viewer(), 20000);
+        QTRY_VERIFY(view.viewer());
         // (A page is made ready on a worker before its web view is made.)
         if (path.endsWith(QLatin1String(".html")))
-            QTRY_VERIFY_WITH_TIMEOUT(view.viewer()->findChild<QWebEngineView *>(), 20000);
+            QTRY_VERIFY(view.viewer()->findChild<QWebEngineView *>());
         if (auto *web = view.viewer()->findChild<QWebEngineView *>()) {
             waitForPage(web);
             // The page's relative picture came through the scheme.
             int width = 0;
-            QDeadlineTimer guard(std::chrono::seconds(20));
+            QDeadlineTimer guard(std::chrono::milliseconds(BREVANTO_TEST_PATIENCE_MS));
             while (width != 480 && !guard.hasExpired()) {
                 bool done = false;
                 web->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"), [&](const QVariant &v) {
@@ -580,7 +580,7 @@ private Q_SLOTS:
         FileScreenModel::setCurrentDropDepth(0);
         FilesWindow shown(appState);
         FilesViewModel &model = shown.view->model();
-        QTRY_COMPARE_WITH_TIMEOUT(model.content(), FilesViewModel::Content::list, 20000);
+        QTRY_COMPARE(model.content(), FilesViewModel::Content::list);
         FileTableView *table = shown.view->table();
         const auto rowPoint = [&](const QString &key) {
             const QPoint center = table->visualRect(table->fileModel()->index(table->fileModel()->rowOf(key), 0)).center();
@@ -589,7 +589,7 @@ private Q_SLOTS:
         FileScreenModel *screen = &model;
         if (how == Road::dropOnOpenFolderRow) {
             QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->viewport()->mapFrom(&shown.window, rowPoint(folder)));
-            QTRY_VERIFY_WITH_TIMEOUT(model.tree().hasChildren(folder), 20000);
+            QTRY_VERIFY(model.tree().hasChildren(folder));
             QVERIFY(rowKeys(model.visibleItems()).contains(path(names.first())));
         }
         if (how == Road::uploadFileOnFolderScreen) {
@@ -597,7 +597,7 @@ private Q_SLOTS:
             QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
             auto *folderScreen = qobject_cast<FolderContentView *>(shown.view->stack()->top());
             QVERIFY(folderScreen);
-            QTRY_VERIFY_WITH_TIMEOUT(folderScreen->model().content() == FolderViewModel::Content::list, 20000);
+            QTRY_VERIFY(folderScreen->model().content() == FolderViewModel::Content::list);
             QVERIFY(!rowKeys(folderScreen->model().rows()).contains(path(names.first())));
             screen = &folderScreen->model();
         }
@@ -640,12 +640,12 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         }
         if (reply == Answer::none) {
-            QTRY_VERIFY_WITH_TIMEOUT(showedUploading && !screen->isUploading(), 20000);
+            QTRY_VERIFY(showedUploading && !screen->isUploading());
             QVERIFY(!asked);
             QVERIFY(!shownBox(shown.window));
         } else {
             QMessageBox *box = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((box = shownBox(shown.window)), 20000);
+            QTRY_VERIFY((box = shownBox(shown.window)));
             // One question for the whole drop, naming what it would replace and where.
             NameQuestion expected(names, folder);
             QCOMPARE(box->text(), expected.title());
@@ -668,7 +668,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!shownBox(shown.window));
             // The answer is taken (the question goes), then what it says is written.
             QTRY_VERIFY(!asked);
-            QTRY_VERIFY_WITH_TIMEOUT(!screen->isUploading(), 20000);
+            QTRY_VERIFY(!screen->isUploading());
         }
 
         const QList<EnvironmentFile> after = test::await(FilesManager::shared().listFiles(QStringLiteral("env-standin"), folder, 1));
@@ -709,14 +709,14 @@ private Q_SLOTS:
     {
         FileScreenModel::setCurrentDropDepth(0);
         FilesWindow shown(appState);
-        QTRY_COMPARE_WITH_TIMEOUT(shown.view->model().content(), FilesViewModel::Content::list, 20000);
+        QTRY_COMPARE(shown.view->model().content(), FilesViewModel::Content::list);
         QVERIFY(chooseFromMenu(shown, QStringLiteral("detailMenu"), QStringLiteral("New Folder")));
         TextPrompt *prompt = nullptr;
         QTRY_VERIFY((prompt = shown.window.findChild<TextPrompt *>()) && prompt->isVisible());
         QTest::keyClicks(prompt->field(), QStringLiteral("docs"));
         QTest::keyClick(prompt->field(), Qt::Key_Return);
         QMessageBox *alert = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((alert = shownBox(shown.window)), 20000);
+        QTRY_VERIFY((alert = shownBox(shown.window)));
         QCOMPARE(alert->informativeText(),
                  QStringLiteral("Could not create the folder: “docs” already exists. Nothing was replaced; rename or "
                                 "remove that item first."));

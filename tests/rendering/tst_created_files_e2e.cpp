@@ -115,7 +115,7 @@ private Q_SLOTS:
             QTest::keyClicks(input, QStringLiteral("Write the quarterly report"));
             QTest::keyClick(input, Qt::Key_Return);
             QTRY_COMPARE(threads.messages().size(), 2);
-            QTRY_VERIFY_WITH_TIMEOUT(!threads.isStreaming(), 20000);
+            QTRY_VERIFY(!threads.isStreaming());
             composer.setOnScreen(false);
         }
         QVERIFY(threads.currentThread());
@@ -147,9 +147,9 @@ private Q_SLOTS:
             QTest::mouseClick(card, Qt::LeftButton);
             auto *preview = view.window()->findChild<UnifiedFilePreviewView *>();
             QVERIFY2(preview, qPrintable(name));
-            QTRY_COMPARE_WITH_TIMEOUT(preview->content(), UnifiedFilePreviewView::Content::viewer, 20000);
+            QTRY_COMPARE(preview->content(), UnifiedFilePreviewView::Content::viewer);
             // (A picture is read in the background.)
-            QTRY_VERIFY_WITH_TIMEOUT(preview->viewer(), 20000);
+            QTRY_VERIFY(preview->viewer());
             const QString viewer = QString::fromLatin1(preview->viewer()->metaObject()->className());
             QVERIFY(button(preview, L("preview_file_actions")));
             QVERIFY2(action(preview, L("preview_download")), qPrintable(name));
@@ -161,18 +161,17 @@ private Q_SLOTS:
                 QVERIFY2(viewer.endsWith(QLatin1String("HTMLPreviewView")), qPrintable(viewer));
                 // (The page is made ready on a worker first.)
                 QWebEngineView *web = nullptr;
-                QTRY_VERIFY_WITH_TIMEOUT((web = preview->findChild<QWebEngineView *>()), 20000);
+                QTRY_VERIFY((web = preview->findChild<QWebEngineView *>()));
                 // The page's own stylesheet and picture load through the workspace. Until the page
                 // is committed the view holds its first, empty document, which reads "complete" too.
-                QTRY_VERIFY_WITH_TIMEOUT(web->url().scheme() == QLatin1String(htmlPreviewText::scheme)
+                QTRY_VERIFY(web->url().scheme() == QLatin1String(htmlPreviewText::scheme)
                                              && evaluate(web, QStringLiteral("document.readyState")).toString()
-                                                    == QLatin1String("complete"),
-                                         30000);
-                QTRY_COMPARE_WITH_TIMEOUT(
+                                                    == QLatin1String("complete"));
+                QTRY_COMPARE(
                     evaluate(web, QStringLiteral("getComputedStyle(document.querySelector('h1')).color")).toString(),
-                    QStringLiteral("rgb(179, 84, 30)"), 20000);
-                QTRY_VERIFY_WITH_TIMEOUT(
-                    evaluate(web, QStringLiteral("document.querySelector('img').naturalWidth")).toInt() > 0, 20000);
+                    QStringLiteral("rgb(179, 84, 30)"));
+                QTRY_VERIFY(
+                    evaluate(web, QStringLiteral("document.querySelector('img').naturalWidth")).toInt() > 0);
             } else if (name == QLatin1String("summary.md")) {
                 auto *document = preview->findChild<EnhancedMarkdownText *>();
                 QVERIFY(document);
@@ -223,7 +222,7 @@ private Q_SLOTS:
         QTest::mouseClick(report, Qt::LeftButton);
         auto *preview = view.window()->findChild<UnifiedFilePreviewView *>();
         QVERIFY(preview);
-        QTRY_COMPARE_WITH_TIMEOUT(preview->content(), UnifiedFilePreviewView::Content::viewer, 20000);
+        QTRY_COMPARE(preview->content(), UnifiedFilePreviewView::Content::viewer);
         QPointer<UnifiedFilePreviewView> guard(preview);
         action(preview, L("preview_attach_to_task"))->trigger();
         QTRY_VERIFY(!guard);

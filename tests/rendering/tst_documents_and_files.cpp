@@ -1376,7 +1376,7 @@ private Q_SLOTS:
         bubble.show();
         // The picture comes later: the bubble is there at once, with its spinner.
         QVERIFY(!bubble.showsThumbnail());
-        QTRY_VERIFY_WITH_TIMEOUT(bubble.showsThumbnail(), 30000);
+        QTRY_VERIFY(bubble.showsThumbnail());
         const auto *picture = bubble.findChild<PictureView *>();
         QVERIFY(picture);
         // Twice the 80-point square on this screen, covering it: at most a few hundred pixels a side.

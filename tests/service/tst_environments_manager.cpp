@@ -49,7 +49,7 @@ class EnvironmentsManagerTest : public QObject {
 
     void waitForStarts(EnvironmentsManager &store)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(store.pendingStarts().isEmpty(), 10000);
+        QTRY_VERIFY(store.pendingStarts().isEmpty());
     }
 
 private Q_SLOTS:

@@ -240,10 +240,8 @@ private Q_SLOTS:
         list.setTrailingRow(thinking);
         QPointer<QWidget> row = list.rowWidget(QStringLiteral("loading"));
         QVERIFY(row);
-        // In, and settled.
-        QTRY_VERIFY(!row->graphicsEffect()
-                    || qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect())->opacity() == 1.0);
-        QTest::qWait(300);
+        // In, and settled: a row whose entrance is over carries no effect.
+        QTRY_VERIFY(!row->graphicsEffect());
         const QPoint place = row->pos();
 
         if (replyComes)

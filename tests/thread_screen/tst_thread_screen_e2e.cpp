@@ -751,7 +751,16 @@ private Q_SLOTS:
             watching = false;
             QTest::mouseClick(log->header(), Qt::LeftButton);
             QTRY_VERIFY(log->isExpanded());
-            QTest::qWait(50);
+            // Where the text rests once the list has laid the opened log out: the same place
+            // at three looks in a row, with the events between them handled.
+            std::optional<int> last;
+            int still = 0;
+            QTRY_VERIFY([&] {
+                const std::optional<int> now = place();
+                still = now == last ? still + 1 : 0;
+                last = now;
+                return still >= 3;
+            }());
             expected = place();
             watching = true;
             settle(QStringLiteral("log opened"));
@@ -832,12 +841,6 @@ private Q_SLOTS:
         const ServiceOnPeer onPeer(peer);
         const auto restore = qScopeGuard(
             [] { APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, APIClient::defaultExchangeTimeout); });
-        // A stalled stream meets the time-out for silence, one that goes on too long the time-out
-        // for the whole exchange; both generous against a slow machine reaching the text.
-        if (end == "stall")
-            APIClient::shared().setTimeouts(std::chrono::seconds(3), APIClient::defaultExchangeTimeout);
-        else if (end == "time-out")
-            APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, std::chrono::seconds(3));
         const QJsonObject thread{{"id", "t_end"}, {"environmentId", "env-standin"}, {"title", "Explain it"},
                                  {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
         peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
@@ -900,9 +903,18 @@ private Q_SLOTS:
             QTRY_COMPARE(threads.currentWorkLogs().size(), withText ? 1 : 2);
             QTRY_VERIFY(!withText || !threads.streamingContent().isEmpty());
             peer.resume();
+        } else if (end == "stall" || end == "time-out") {
+            // Once the text shows, the stream meets the time-out for silence, or the one for the
+            // whole exchange; the requests after it have the usual ones again.
+            QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part of the answer"));
+            if (end == "stall")
+                APIClient::shared().setTimeouts(std::chrono::milliseconds(0), APIClient::defaultExchangeTimeout);
+            else
+                APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, std::chrono::milliseconds(0));
+            APIClient::shared().setTimeouts(APIClient::defaultRequestTimeout, APIClient::defaultExchangeTimeout);
         }
         // The run has ended when the thread is read back; the reply stays as it showed until then.
-        QVERIFY(peer.waitForPause(std::chrono::seconds(30)));
+        QVERIFY(peer.waitForPause());
         QTRY_VERIFY(!threads.isStreaming());
         QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
         if (words.isEmpty() && banner.isEmpty()) {
@@ -1780,7 +1792,7 @@ private Q_SLOTS:
             QTRY_COMPARE(threads.streamingContent(), QStringLiteral("Partly done."));
             peer.resume();
         }
-        QVERIFY(peer.waitForPause(std::chrono::seconds(30)));
+        QVERIFY(peer.waitForPause());
         QTRY_VERIFY(!threads.isStreaming());
         // The read-back's messages are in: the service's ids.
         QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s4"));
@@ -2264,7 +2276,7 @@ private Q_SLOTS:
             QTRY_VERIFY(view.presentedSheet() && qobject_cast<AttachFilesSheet *>(view.presentedSheet()->content()));
             QTest::mouseClick(qobject_cast<AttachFilesSheet *>(view.presentedSheet()->content())->rows().at(1), Qt::LeftButton);
             QVERIFY(test::chooseInFileDialog(file.fileName()));
-            QTRY_COMPARE_WITH_TIMEOUT(view.attachmentChips().size(), i + 1, 20000);
+            QTRY_COMPARE(view.attachmentChips().size(), i + 1);
         }
         QVERIFY(!view.model().composer().isShowingError());
         QCOMPARE(view.attachmentChips().at(0)->attachment().name, QStringLiteral("notes 2.txt"));

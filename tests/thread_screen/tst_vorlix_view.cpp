@@ -9,6 +9,7 @@
 #include "rendering/AgentStepItem.h"
 #include "rendering/AgentStepsContainer.h"
 #include "rendering/MarkdownText.h"
+#include "platform/ui/FoldingBox.h"
 #include "rendering/WorkLogPanel.h"
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/AttachmentPreview.h"
@@ -1114,9 +1115,18 @@ private slots:
         streaming.bubble.workLogs = steps;
         list.setTrailingRow(streaming);
         list.scrollToBottom(QStringLiteral("streaming"));
-        QWidget *panel = list.bubble(QStringLiteral("streaming"))->workLogPanel();
+        WorkLogPanel *panel = list.bubble(QStringLiteral("streaming"))->workLogPanel();
         QVERIFY(panel);
-        QTest::qWait(600); // the live panel's opening ease
+        // The live panel's opening ease is over: its box open and still, and the panel the same
+        // size at three looks in a row, with the events between them handled.
+        QSize last;
+        int still = 0;
+        QTRY_VERIFY([&] {
+            const bool resting = panel->body() && panel->body()->isOpen() && !panel->body()->isMoving();
+            still = resting && panel->size() == last ? still + 1 : 0;
+            last = panel->size();
+            return still >= 3;
+        }());
         struct Sizes : QObject {
             QList<QSize> seen;
             bool eventFilter(QObject *, QEvent *event) override
