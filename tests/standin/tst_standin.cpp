@@ -1,5 +1,6 @@
 // The service's stand-in as the local trial and the end-to-end tests use it: every account sees
 // only its own data, and it answers in the shapes the client reads.
+#include "FileRoutes.h"
 #include "StandinService.h"
 #include "ThreadRoutes.h"
 #include "TaskRuns.h"
@@ -10,10 +11,13 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include "PatientWaits.h"
+
+#include <csignal>
 
 using namespace brevanto;
 
@@ -84,6 +88,27 @@ class StandinTest : public QObject {
     static QString listen(standin::StandinService &other)
     {
         return QStringLiteral("http://127.0.0.1:%1").arg(other.listen(QHostAddress::LocalHost, 0));
+    }
+
+    // Starts the stand-in's program as the local trial does, keeping its data in `folder`; the
+    // origin it listens on, once it says so.
+    static QString startProgram(QProcess &program, const QString &folder)
+    {
+        program.start(QStringLiteral(BREVANTO_STANDIN_PROGRAM),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--project"), project,
+                       QStringLiteral("--data"), folder});
+        QByteArray said;
+        while (!said.contains('\n') && program.waitForReadyRead(60'000))
+            said += program.readAllStandardOutput();
+        const qsizetype at = said.indexOf("http://");
+        return at < 0 ? QString() : QString::fromUtf8(said.mid(at).trimmed());
+    }
+
+    static QString threadIdOf(const Answer &made) { return made.body.value("thread").toObject().value("id").toString(); }
+
+    static QStringList partFiles(const QString &folder)
+    {
+        return QDir(QDir(folder).filePath(QStringLiteral("parts"))).entryList(QDir::Files, QDir::Name);
     }
 
     static QStringList titles(const Answer &list)
@@ -278,6 +303,110 @@ private Q_SLOTS:
                                  .body.value("thread").toObject().value("id").toString();
         QVERIFY(!next.isEmpty());
         QVERIFY(next != threadId);
+    }
+
+    // The trial stops its stand-in with a signal (./dev sends SIGTERM; a terminal's Ctrl-C sends
+    // SIGINT, and closing it SIGHUP). A thread made just before is there at the next start, and
+    // its id is not given to the next thread.
+    void aChangeAnsweredJustBeforeTheStopIsKept_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void aChangeAnsweredJustBeforeTheStopIsKept()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir folder;
+        QProcess first;
+        const QString origin = startProgram(first, folder.path());
+        QVERIFY2(!origin.isEmpty(), first.readAllStandardError().constData());
+        const QByteArray key = apiKey(QStringLiteral("ida"), origin);
+        const QString sent = threadIdOf(callOn(origin, "POST", QStringLiteral("/v1/threads"), key,
+                                               {{"environmentId", "env-standin"}, {"title", "Sent before the stop"}}));
+        QVERIFY(!sent.isEmpty());
+        ::kill(pid_t(first.processId()), signal);
+        QVERIFY(first.waitForFinished(60'000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+
+        QProcess second;
+        const QString again = startProgram(second, folder.path());
+        QVERIFY(!again.isEmpty());
+        QCOMPARE(titles(callOn(again, "GET", QStringLiteral("/v1/threads"), key)), QStringList{"Sent before the stop"});
+        const QString next = threadIdOf(callOn(again, "POST", QStringLiteral("/v1/threads"), key,
+                                               {{"environmentId", "env-standin"}, {"title", "Next"}}));
+        QVERIFY(!next.isEmpty());
+        QVERIFY(next != sent);
+        second.terminate();
+        QVERIFY(second.waitForFinished(60'000));
+    }
+
+    // A large file of a workspace, a run's log and its messages lie in files of their own, written
+    // when they change: a thread made afterwards writes the small main file again, not them, and
+    // the next stand-in reads them all back.
+    void aChangeWritesOnlyWhatChanged()
+    {
+        QTemporaryDir folder;
+        const QByteArray big(4 << 20, 'x');
+        QString threadId;
+        QByteArray key;
+        QStringList pieces;
+        {
+            standin::StandinService first(project);
+            first.setEventPause(std::chrono::milliseconds(0));
+            QVERIFY(first.keepDataIn(folder.path()));
+            const QString origin = listen(first);
+            key = apiKey(QStringLiteral("jo"), origin);
+            first.routes<standin::FileRoutes>()->write(QStringLiteral("jo"), QStringLiteral("env-standin"),
+                                                       QStringLiteral("logs/build.log"), big);
+            threadId = threadIdOf(callOn(origin, "POST", QStringLiteral("/v1/threads"), key,
+                                         {{"environmentId", "env-standin"}, {"title", "With a log"}}));
+            QCOMPARE(callOn(origin, "POST", QStringLiteral("/v1/threads/%1/messages").arg(threadId), key,
+                            {{"content", "Say hello"}})
+                         .status,
+                     200);
+            first.saveNow();
+            pieces = partFiles(folder.path());
+            // The file's bytes, the thread's messages and its log at least (the workspace's
+            // larger samples too).
+            QVERIFY(pieces.size() >= 3);
+            const QFileInfo main(folder.filePath(QStringLiteral("standin.json")));
+            QVERIFY2(main.size() < big.size() / 16, qPrintable(QString::number(main.size())));
+
+            QCOMPARE(callOn(origin, "POST", QStringLiteral("/v1/threads"), key,
+                            {{"environmentId", "env-standin"}, {"title", "Later"}})
+                         .status,
+                     200);
+            first.saveNow();
+            QCOMPARE(partFiles(folder.path()), pieces);
+            // A piece that changes is written anew, and the old one goes.
+            first.routes<standin::FileRoutes>()->write(QStringLiteral("jo"), QStringLiteral("env-standin"),
+                                                       QStringLiteral("logs/build.log"), big + "y");
+            first.saveNow();
+            const QStringList after = partFiles(folder.path());
+            QCOMPARE(after.size(), pieces.size());
+            const QSet<QString> before(pieces.cbegin(), pieces.cend()), now(after.cbegin(), after.cend());
+            QCOMPARE((before - now).size(), 1);
+            QCOMPARE((now - before).size(), 1);
+            pieces = after;
+        }
+        standin::StandinService second(project);
+        QVERIFY(second.keepDataIn(folder.path()));
+        const QString origin = listen(second);
+        QCOMPARE(titles(callOn(origin, "GET", QStringLiteral("/v1/threads"), key)), (QStringList{"Later", "With a log"}));
+        QCOMPARE(callOn(origin, "GET", QStringLiteral("/v1/environments/env-standin/files/download/logs/build.log"), key)
+                     .bytes,
+                 big + "y");
+        QCOMPARE(callOn(origin, "GET", QStringLiteral("/v1/threads/%1/messages").arg(threadId), key)
+                     .body.value("data").toArray().size(),
+                 2);
+        QVERIFY(!callOn(origin, "GET", QStringLiteral("/v1/threads/%1/logs").arg(threadId), key)
+                     .body.value("logs").toArray().isEmpty());
+        // Read back, nothing changed: the next save keeps the same pieces.
+        second.saveNow();
+        QCOMPARE(partFiles(folder.path()), pieces);
     }
 
     void helpAndLegalPagesAnswer_data()

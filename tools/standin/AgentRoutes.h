@@ -12,8 +12,8 @@ public:
 
     Reply agentApi(const StandinRequest &request) override;
     QString storeName() const override { return QStringLiteral("agents"); }
-    QJsonObject save() const override { return {{"nextId", m_nextId}, {"users", saveLists(m_agents)}}; }
-    void restore(const QJsonObject &saved) override
+    QJsonObject save(KeptParts &) const override { return {{"nextId", m_nextId}, {"users", saveLists(m_agents)}}; }
+    void restore(const QJsonObject &saved, KeptParts &) override
     {
         m_nextId = std::max(m_nextId, saved.value("nextId").toInt(1));
         restoreLists(m_agents, saved.value("users").toObject());

@@ -35,12 +35,12 @@ EnvironmentRoutes::EnvironmentRoutes()
 {
 }
 
-QJsonObject EnvironmentRoutes::save() const
+QJsonObject EnvironmentRoutes::save(KeptParts &) const
 {
     return {{"nextId", m_nextId}, {"users", saveLists(m_environments)}};
 }
 
-void EnvironmentRoutes::restore(const QJsonObject &saved)
+void EnvironmentRoutes::restore(const QJsonObject &saved, KeptParts &)
 {
     m_nextId = std::max(m_nextId, saved.value("nextId").toInt(1));
     restoreLists(m_environments, saved.value("users").toObject());

@@ -13,8 +13,8 @@ public:
 
     Reply agentApi(const StandinRequest &request) override;
     QString storeName() const override { return QStringLiteral("environments"); }
-    QJsonObject save() const override;
-    void restore(const QJsonObject &saved) override;
+    QJsonObject save(KeptParts &) const override;
+    void restore(const QJsonObject &saved, KeptParts &) override;
 
     // The environment `id` of `user`, or nullptr. Stored secrets and tokens are in the clear here.
     const QJsonObject *find(const QString &user, const QString &id);

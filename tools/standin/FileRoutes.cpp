@@ -1,4 +1,6 @@
 #include "FileRoutes.h"
+
+#include "KeptParts.h"
 #include "HostilePictures.h"
 
 #include <QBuffer>
@@ -356,7 +358,17 @@ QByteArray FileRoutes::pdfOf(const QStringList &pages)
     return pdf(pages);
 }
 
-QJsonObject FileRoutes::save() const
+namespace {
+
+// The piece of the kept data that holds the bytes of one workspace file.
+QString fileBytesKey(const QString &tree, const QString &path)
+{
+    return QStringLiteral("files\n") + tree + QLatin1Char('\n') + path;
+}
+
+} // namespace
+
+QJsonObject FileRoutes::save(KeptParts &parts) const
 {
     QJsonObject out;
     for (auto tree = m_trees.cbegin(); tree != m_trees.cend(); ++tree) {
@@ -368,7 +380,7 @@ QJsonObject FileRoutes::save() const
             if (it->folder)
                 entry.insert("folder", true);
             else
-                entry.insert("data", QString::fromLatin1(it->data.toBase64()));
+                entry.insert("data", parts.keep(fileBytesKey(tree.key(), it.key()), it->data));
             entries.insert(it.key(), entry);
         }
         out.insert(tree.key(), entries);
@@ -376,7 +388,7 @@ QJsonObject FileRoutes::save() const
     return out;
 }
 
-void FileRoutes::restore(const QJsonObject &saved)
+void FileRoutes::restore(const QJsonObject &saved, KeptParts &parts)
 {
     for (auto tree = saved.begin(); tree != saved.end(); ++tree) {
         Tree entries;
@@ -384,7 +396,7 @@ void FileRoutes::restore(const QJsonObject &saved)
         for (auto it = stored.begin(); it != stored.end(); ++it) {
             const QJsonObject entry = it.value().toObject();
             entries.insert(it.key(), Entry{entry.value("folder").toBool(),
-                                           QByteArray::fromBase64(entry.value("data").toString().toLatin1()),
+                                           parts.bytes(fileBytesKey(tree.key(), it.key()), entry.value("data")),
                                            entry.value("modified").toString()});
         }
         m_trees.insert(tree.key(), entries);

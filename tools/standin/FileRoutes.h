@@ -19,8 +19,8 @@ class FileRoutes : public StandinRoutes {
 public:
     Reply agentApi(const StandinRequest &request) override;
     QString storeName() const override { return QStringLiteral("files"); }
-    QJsonObject save() const override;
-    void restore(const QJsonObject &saved) override;
+    QJsonObject save(KeptParts &parts) const override;
+    void restore(const QJsonObject &saved, KeptParts &parts) override;
 
     // Writes a file into `owner`'s workspace of `environmentId`, its folders made as needed: what
     // a scripted run leaves behind.

@@ -12,7 +12,7 @@ const QJsonObject kUnlinked{{"linked", false}, {"verified", false}};
 
 } // namespace
 
-QJsonObject IntegrationRoutes::save() const
+QJsonObject IntegrationRoutes::save(KeptParts &) const
 {
     QJsonObject users;
     m_links.forEach([&users](const QString &user, const Links &links) {
@@ -24,7 +24,7 @@ QJsonObject IntegrationRoutes::save() const
     return {{"users", users}};
 }
 
-void IntegrationRoutes::restore(const QJsonObject &saved)
+void IntegrationRoutes::restore(const QJsonObject &saved, KeptParts &)
 {
     const QJsonObject users = saved.value("users").toObject();
     for (auto it = users.begin(); it != users.end(); ++it) {

@@ -12,8 +12,8 @@ public:
     Reply webApp(const StandinRequest &request) override;
     // The links are kept with the rest of a trial's data: a linked channel stays linked.
     QString storeName() const override { return QStringLiteral("integrations"); }
-    QJsonObject save() const override;
-    void restore(const QJsonObject &saved) override;
+    QJsonObject save(KeptParts &) const override;
+    void restore(const QJsonObject &saved, KeptParts &) override;
 
     static constexpr const char *emailCode = "123456";
 

@@ -17,8 +17,8 @@ public:
 
     Reply agentApi(const StandinRequest &request) override;
     QString storeName() const override { return QStringLiteral("schedules"); }
-    QJsonObject save() const override { return {{"users", saveLists(m_schedules)}}; }
-    void restore(const QJsonObject &saved) override { restoreLists(m_schedules, saved.value("users").toObject()); }
+    QJsonObject save(KeptParts &) const override { return {{"users", saveLists(m_schedules)}}; }
+    void restore(const QJsonObject &saved, KeptParts &) override { restoreLists(m_schedules, saved.value("users").toObject()); }
 
 private:
     StandinAnswer create(const StandinRequest &request);

@@ -15,6 +15,8 @@ class QHttpServerResponder;
 
 namespace brevanto::standin {
 
+class KeptParts;
+
 // One request as a routes module sees it.
 struct StandinRequest {
     const QHttpServerRequest &http;
@@ -63,10 +65,11 @@ public:
     virtual Reply open(const StandinRequest &) { return std::nullopt; }
 
     // What the module keeps, for a trial that resumes where it stopped, under the module's
-    // `storeName`; a module without one keeps nothing worth resuming.
+    // `storeName`; a module without one keeps nothing worth resuming. Large pieces (a run's log,
+    // a file's bytes) go through `parts`, which writes them only when they changed.
     virtual QString storeName() const { return {}; }
-    virtual QJsonObject save() const { return {}; }
-    virtual void restore(const QJsonObject &) {}
+    virtual QJsonObject save(KeptParts &) const { return {}; }
+    virtual void restore(const QJsonObject &, KeptParts &) {}
 };
 
 // Data kept apart for every user, made on first use from `seed` (a default value otherwise).

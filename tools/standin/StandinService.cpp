@@ -107,8 +107,13 @@ StandinService::StandinService(QString identityProjectId, QObject *parent)
 
 StandinService::~StandinService()
 {
-    if (m_saveTimer && m_saveTimer->isActive())
+    if (hasUnsavedChange())
         saveNow();
+}
+
+bool StandinService::hasUnsavedChange() const
+{
+    return m_saveTimer && m_saveTimer->isActive();
 }
 
 bool StandinService::keepDataIn(const QString &folder)
@@ -116,6 +121,7 @@ bool StandinService::keepDataIn(const QString &folder)
     if (!QDir().mkpath(folder))
         return false;
     const QString file = QDir(folder).filePath(QStringLiteral("standin.json"));
+    KeptParts parts(folder);
     QFile saved(file);
     if (saved.exists()) {
         if (!saved.open(QIODevice::ReadOnly))
@@ -133,10 +139,11 @@ bool StandinService::keepDataIn(const QString &folder)
         for (const std::unique_ptr<StandinRoutes> &module : m_routes) {
             const QString name = module->storeName();
             if (!name.isEmpty() && rooms.contains(name))
-                module->restore(rooms.value(name).toObject());
+                module->restore(rooms.value(name).toObject(), parts);
         }
     }
     m_dataFile = file;
+    m_parts = std::move(parts);
     if (!m_saveTimer) {
         // Soon after a change rather than at exit: the trial ends the stand-in with a signal.
         m_saveTimer = new QTimer(this);
@@ -159,11 +166,12 @@ void StandinService::saveNow()
         return;
     if (m_saveTimer)
         m_saveTimer->stop();
+    m_parts.beginSave();
     QJsonObject rooms;
     for (const std::unique_ptr<StandinRoutes> &module : m_routes) {
         const QString name = module->storeName();
         if (!name.isEmpty())
-            rooms.insert(name, module->save());
+            rooms.insert(name, module->save(m_parts));
     }
     QJsonObject keys;
     for (auto it = m_keysByUser.cbegin(); it != m_keysByUser.cend(); ++it)
@@ -173,7 +181,9 @@ void StandinService::saveNow()
         return;
     out.write(QJsonDocument(QJsonObject{{"nextId", m_nextId}, {"keys", keys}, {"rooms", rooms}})
                   .toJson(QJsonDocument::Compact));
-    out.commit();
+    // The pieces the file written before named stay until this one stands in its place.
+    if (out.commit())
+        m_parts.saveWritten();
 }
 
 QJsonObject saveLists(const PerUser<QList<QJsonObject>> &lists)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeptParts.h"
 #include "StandinRoutes.h"
 
 #include <QAbstractHttpServer>
@@ -68,11 +69,15 @@ public:
     void setEventPause(std::chrono::milliseconds pause, int burst = 1);
 
     // Keeps every room's data in `folder` from one run to the next: what is there is read now,
-    // and each change is written back shortly after it happens. Returns false (and keeps
-    // nothing) when the folder cannot be made or its file cannot be read.
+    // and each change is written back shortly after it happens. Only what changed is written
+    // again: the large pieces (run logs, messages, file bytes) lie in files of their own (see
+    // KeptParts). Returns false (and keeps nothing) when the folder cannot be made or its file
+    // cannot be read.
     bool keepDataIn(const QString &folder);
     // A room's data changed: it is written out soon (nothing without a data folder).
     void noteChange();
+    // Whether a change waits to be written.
+    bool hasUnsavedChange() const;
     // Writes the data out now.
     void saveNow();
 
@@ -95,6 +100,7 @@ private:
     QString identityUser(const QByteArray &bearer) const;
 
     QString m_dataFile;
+    KeptParts m_parts;
     QTimer *m_saveTimer = nullptr;
     QString m_projectId;
     QHash<QString, QString> m_keysByUser; // user id -> API key

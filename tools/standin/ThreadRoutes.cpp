@@ -1,5 +1,7 @@
 #include "ThreadRoutes.h"
 
+#include "KeptParts.h"
+
 #include <QJsonArray>
 
 #include "EnvironmentRoutes.h"
@@ -76,25 +78,35 @@ QJsonObject *ThreadRoutes::UserThreads::find(const QString &id)
     return at < 0 ? nullptr : &threads[at];
 }
 
-QJsonObject ThreadRoutes::save() const
+namespace {
+
+// The pieces of the kept data that hold one thread's messages and its run log.
+QString threadPieceKey(const char *what, const QString &user, const QString &threadId)
+{
+    return QLatin1String(what) + QLatin1Char('\n') + user + QLatin1Char('\n') + threadId;
+}
+
+} // namespace
+
+QJsonObject ThreadRoutes::save(KeptParts &parts) const
 {
     QJsonObject out;
-    m_users.forEach([&out](const QString &user, const UserThreads &data) {
+    m_users.forEach([&out, &parts](const QString &user, const UserThreads &data) {
         QJsonArray threads;
         for (const QJsonObject &thread : data.threads)
             threads.append(thread);
         QJsonObject messages;
         for (auto it = data.messages.cbegin(); it != data.messages.cend(); ++it)
-            messages.insert(it.key(), it.value());
+            messages.insert(it.key(), parts.keep(threadPieceKey("messages", user, it.key()), it.value()));
         QJsonObject logs;
         for (auto it = data.logs.cbegin(); it != data.logs.cend(); ++it)
-            logs.insert(it.key(), it.value());
+            logs.insert(it.key(), parts.keep(threadPieceKey("logs", user, it.key()), it.value()));
         out.insert(user, QJsonObject{{"threads", threads}, {"messages", messages}, {"logs", logs}});
     });
     return out;
 }
 
-void ThreadRoutes::restore(const QJsonObject &saved)
+void ThreadRoutes::restore(const QJsonObject &saved, KeptParts &parts)
 {
     for (auto user = saved.begin(); user != saved.end(); ++user) {
         const QJsonObject stored = user.value().toObject();
@@ -108,10 +120,10 @@ void ThreadRoutes::restore(const QJsonObject &saved)
         }
         const QJsonObject messages = stored.value("messages").toObject();
         for (auto it = messages.begin(); it != messages.end(); ++it)
-            data.messages.insert(it.key(), it.value().toArray());
+            data.messages.insert(it.key(), parts.array(threadPieceKey("messages", user.key(), it.key()), it.value()));
         const QJsonObject logs = stored.value("logs").toObject();
         for (auto it = logs.begin(); it != logs.end(); ++it)
-            data.logs.insert(it.key(), it.value().toArray());
+            data.logs.insert(it.key(), parts.array(threadPieceKey("logs", user.key(), it.key()), it.value()));
         m_users.set(user.key(), std::move(data));
     }
 }

@@ -26,8 +26,8 @@ public:
     Reply agentApi(const StandinRequest &request) override;
 
     QString storeName() const override { return QStringLiteral("threads"); }
-    QJsonObject save() const override;
-    void restore(const QJsonObject &saved) override;
+    QJsonObject save(KeptParts &parts) const override;
+    void restore(const QJsonObject &saved, KeptParts &parts) override;
 
     // Every task gets these events (and leaves no files).
     void setScriptedReply(QList<QJsonObject> events)

@@ -2,6 +2,7 @@
 //   brevanto-standin [--port N] [--project demo-brevanto] [--data FOLDER] [--reply words|default|rendering] [--large-pictures]
 // Prints "listening on http://127.0.0.1:<port>" once it accepts requests.
 #include "FileRoutes.h"
+#include "QuitOnSignals.h"
 #include "RenderingScenario.h"
 #include "StandinService.h"
 
@@ -14,6 +15,9 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Asked to stop, the stand-in ends its loop and writes what changed last (in its destructor)
+    // before it exits: a change it answered is never lost to the stop.
+    const brevanto::standin::QuitOnSignals quit;
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Loopback port (0 picks one)."), QStringLiteral("port"),
