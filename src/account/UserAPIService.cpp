@@ -141,7 +141,7 @@ QCoro::Task<QByteArray> UserAPIService::sendOnce(QString idToken, Call call)
 
     const QByteArray answer = reply.body;
     const int status = reply.status;
-    if (call.accepted.contains(status))
+    if (call.accepted.contains(status) || (call.goneIsDone && status == 404))
         co_return answer;
     if (status == 401)
         throw UserAPIError::unauthorized();
@@ -214,7 +214,8 @@ QCoro::Task<QString> UserAPIService::createAPIKey(QString idToken, QString name,
 QCoro::Task<> UserAPIService::revokeAPIKey(QString idToken, QString keyId)
 {
     const QString path = u"/api/user/api-keys/"_s + UrlEncoding::pathSegment(keyId) + u"/revoke"_s;
-    const Call call{"POST", path};
+    Call call{"POST", path};
+    call.goneIsDone = true;
     co_await send(idToken, call);
 }
 
@@ -242,7 +243,8 @@ QCoro::Task<EmailIntegrationStatus> UserAPIService::confirmEmailLink(QString idT
 
 QCoro::Task<> UserAPIService::unlinkEmail(QString idToken)
 {
-    const Call call{"DELETE", u"/api/user/email"_s};
+    Call call{"DELETE", u"/api/user/email"_s};
+    call.goneIsDone = true;
     co_await send(idToken, call);
 }
 
@@ -261,7 +263,8 @@ QCoro::Task<TelegramIntegrationStatus> UserAPIService::linkTelegram(QString idTo
 
 QCoro::Task<> UserAPIService::unlinkTelegram(QString idToken)
 {
-    const Call call{"DELETE", u"/api/user/telegram"_s};
+    Call call{"DELETE", u"/api/user/telegram"_s};
+    call.goneIsDone = true;
     co_await send(idToken, call);
 }
 
@@ -289,7 +292,8 @@ QCoro::Task<QString> UserAPIService::startDiscordLink(QString idToken)
 
 QCoro::Task<> UserAPIService::unlinkDiscord(QString idToken)
 {
-    const Call call{"DELETE", u"/api/user/discord"_s};
+    Call call{"DELETE", u"/api/user/discord"_s};
+    call.goneIsDone = true;
     co_await send(idToken, call);
 }
 

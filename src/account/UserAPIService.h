@@ -93,6 +93,9 @@ private:
         QList<int> accepted{200};
         // Only the streaming key tells 403 and 404 apart.
         bool namesForbiddenAndNotFound = false;
+        // A removal (a key revoked, a messenger unlinked) answered 404 found nothing left to
+        // remove: revoked or unlinked meanwhile elsewhere, which is what it asked for.
+        bool goneIsDone = false;
     };
 
     // Sends the call and returns the accepted answer's body; once more with a renewed token

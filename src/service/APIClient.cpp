@@ -1,5 +1,6 @@
 #include "APIClient.h"
 
+#include "model/Responses.h"
 #include "service/EventStreamReader.h"
 #include "service/InterruptedStream.h"
 #include "service/TransportError.h"
@@ -198,6 +199,16 @@ QCoro::Task<QByteArray> APIClient::requestData(QString path, QString method, Jso
         if (lastAttempt || !mayRepeat(method))
             std::rethrow_exception(failure);
         co_await Clock::shared().sleep(retryWait(attempt));
+    }
+}
+
+QCoro::Task<> APIClient::deleteRecord(QString path, int maxRetries)
+{
+    try {
+        co_await request<EmptyResponse>(std::move(path), QStringLiteral("DELETE"), std::nullopt, maxRetries);
+    } catch (const APIError &error) {
+        if (error.kind() != APIError::Kind::notFound)
+            throw;
     }
 }
 

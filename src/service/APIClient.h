@@ -71,6 +71,11 @@ public:
         co_return decode<Response>(data);
     }
 
+    // Deletes the record at `path`, with `maxRetries` attempts as `request`. A 404 counts as done:
+    // the service no longer has the record, deleted meanwhile in another window or on another
+    // device, or by an earlier attempt whose answer was lost, and gone is what was asked for.
+    QCoro::Task<> deleteRecord(QString path, int maxRetries = 3);
+
     // The body of a successful GET, byte for byte. One attempt, no retries.
     // A download for one object only (`cancelWith`, see HttpRequest) ends when that object goes.
     QCoro::Task<QByteArray> downloadData(QString path, QObject *cancelWith = nullptr);

@@ -123,8 +123,7 @@ QCoro::Task<> AgentsManager::createDefaultAgents()
 QCoro::Task<> AgentsManager::deleteAgent(QString id)
 {
     LoadingScope loading(*this);
-    co_await apiClient().request<EmptyResponse>(QStringLiteral("/agents/") + UrlEncoding::pathSegment(id),
-                                                QStringLiteral("DELETE"), std::nullopt, attempts);
+    co_await apiClient().deleteRecord(QStringLiteral("/agents/") + UrlEncoding::pathSegment(id), attempts);
     if (!loading.isCurrent())
         co_return;
     setAgents(removingId(m_agents, id));

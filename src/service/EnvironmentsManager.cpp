@@ -142,8 +142,7 @@ QCoro::Task<AgentEnvironment> EnvironmentsManager::replaceEnvironment(QString id
 QCoro::Task<> EnvironmentsManager::deleteEnvironment(QString id)
 {
     LoadingScope loading(*this);
-    co_await apiClient().request<EmptyResponse>(environmentPath(id), QStringLiteral("DELETE"), std::nullopt,
-                                                attempts);
+    co_await apiClient().deleteRecord(environmentPath(id), attempts);
     if (loading.isCurrent()) {
         recordChanged(id);
         setEnvironments(removingId(m_environments, id));

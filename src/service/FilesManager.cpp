@@ -168,9 +168,8 @@ QCoro::Task<QByteArray> FilesManager::downloadFile(QString environmentId, QStrin
 QCoro::Task<> FilesManager::deleteFile(QString environmentId, QString path)
 {
     const quint64 started = generation();
-    co_await apiClient().request<EmptyResponse>(filesPath(environmentId) + QLatin1Char('/')
-                                                    + UrlEncoding::workspacePath(path),
-                                                QStringLiteral("DELETE"), std::nullopt, attempts);
+    co_await apiClient().deleteRecord(filesPath(environmentId) + QLatin1Char('/') + UrlEncoding::workspacePath(path),
+                                      attempts);
     // The folder that held it, and a deleted folder's own listing.
     noteChange(environmentId, parentOf(path));
     noteChange(environmentId, path);

@@ -66,7 +66,7 @@ QCoro::Task<QList<Schedule>> SchedulesManager::requestList()
 QCoro::Task<> SchedulesManager::deleteSchedule(QString id)
 {
     LoadingScope loading(*this);
-    co_await apiClient().request<EmptyResponse>(schedulePath(id), QStringLiteral("DELETE"), std::nullopt, attempts);
+    co_await apiClient().deleteRecord(schedulePath(id), attempts);
     if (!loading.isCurrent())
         co_return;
     setSchedules(removingId(m_schedules, id));

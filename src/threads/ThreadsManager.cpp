@@ -418,8 +418,7 @@ QCoro::Task<> ThreadsManager::deleteThread(QString threadId)
 {
     QPointer<ThreadsManager> self(this);
     const quint64 generation = m_generation;
-    const Call call{threadPath(threadId), QStringLiteral("DELETE")};
-    co_await request<EmptyResponse>(call);
+    co_await m_apiClient.deleteRecord(threadPath(threadId), defaultAttempts);
     if (!self || generation != m_generation)
         co_return;
     m_threadChanges.changed(threadId);

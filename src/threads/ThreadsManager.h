@@ -223,6 +223,7 @@ private:
         quint64 conversation = 0;
     };
 
+    static constexpr int defaultAttempts = 3;
     // One request of the store. Coroutines hold it in a named local: GCC 12 mishandles
     // temporaries with destructors inside a co_await expression (freeing them twice).
     struct Call {
@@ -230,7 +231,7 @@ private:
         QString method;
         JsonBody body = {};
         // Every request of the store gets three attempts, unless its caller tries again itself.
-        int attempts = 3;
+        int attempts = defaultAttempts;
     };
     template <class Response>
     QCoro::Task<Response> request(const Call &call)

@@ -41,6 +41,13 @@ const QHash<QString, std::pair<QByteArray, CallRunner>> &calls()
          {"/api/user/discord", [](UserAPIService &s) -> QCoro::Task<> { co_await s.startDiscordLink(QStringLiteral("t")); }}},
         {QStringLiteral("listAPIKeys"),
          {"/api/user/api-keys", [](UserAPIService &s) -> QCoro::Task<> { co_await s.listAPIKeys(QStringLiteral("t")); }}},
+        {QStringLiteral("revokeAPIKey"),
+         {"/api/user/api-keys/k1/revoke",
+          [](UserAPIService &s) -> QCoro::Task<> { co_await s.revokeAPIKey(QStringLiteral("t"), QStringLiteral("k1")); }}},
+        {QStringLiteral("unlinkTelegram"),
+         {"/api/user/telegram", [](UserAPIService &s) -> QCoro::Task<> { co_await s.unlinkTelegram(QStringLiteral("t")); }}},
+        {QStringLiteral("unlinkDiscord"),
+         {"/api/user/discord", [](UserAPIService &s) -> QCoro::Task<> { co_await s.unlinkDiscord(QStringLiteral("t")); }}},
     };
     return table;
 }
@@ -178,6 +185,14 @@ private slots:
         QTest::newRow("unlink 204") << "unlinkEmail" << 204 << QByteArray() << "Server error (204).";
         QTest::newRow("unlink 200 any body") << "unlinkEmail" << 200 << QByteArray("not json") << "ok";
         QTest::newRow("unlink 200 empty body") << "unlinkEmail" << 200 << QByteArray() << "ok";
+        // A key revoked or a messenger unlinked meanwhile (another window, another device): what
+        // was asked for holds already.
+        QTest::newRow("revoke 404 is done") << "revokeAPIKey" << 404 << QByteArray("{\"error\":\"no such key\"}") << "ok";
+        QTest::newRow("revoke 409") << "revokeAPIKey" << 409 << QByteArray() << "Server error (409).";
+        QTest::newRow("unlink e-mail 404 is done") << "unlinkEmail" << 404 << QByteArray() << "ok";
+        QTest::newRow("unlink Telegram 404 is done") << "unlinkTelegram" << 404 << QByteArray() << "ok";
+        QTest::newRow("unlink Discord 404 is done") << "unlinkDiscord" << 404 << QByteArray() << "ok";
+        QTest::newRow("unlink Discord 500") << "unlinkDiscord" << 500 << QByteArray() << "Server error (500).";
         QTest::newRow("create 201") << "createAPIKey" << 201 << QByteArray("{\"key\":\"sk-1\"}") << "ok";
         QTest::newRow("confirm 202") << "confirmEmailLink" << 202 << statusJson << "ok";
         QTest::newRow("telegram 201") << "linkTelegram" << 201 << statusJson << "Server error (201).";

@@ -724,7 +724,7 @@ private Q_SLOTS:
         auto view = openBrowser();
         FilesViewModel &model = view->model();
         f.server->always("DELETE", "/v1/environments/E/files/notes.txt", ScriptedAnswer::json(200, QJsonObject{}));
-        f.server->always("DELETE", "/v1/environments/E/files/src", ScriptedAnswer::json(404, QJsonObject{{"error", "no"}}));
+        f.server->always("DELETE", "/v1/environments/E/files/src", ScriptedAnswer::json(409, QJsonObject{{"error", "no"}}));
         f.server->always("DELETE", "/v1/environments/E/files/docs", ScriptedAnswer::json(200, QJsonObject{}));
         QStringList errors;
         connect(&model, &FileScreenModel::errorRaised, this, [&](const QString &text) { errors.append(text); });

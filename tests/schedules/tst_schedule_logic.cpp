@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(model.selectedScheduleIds(), QStringList({"a", "c"}));
         QVERIFY(!model.selectedSchedule()); // taps in select mode never open the detail
 
-        f.server->enqueue("DELETE", "/v1/schedules/a", ScriptedAnswer::text(404, "no"));
+        f.server->enqueue("DELETE", "/v1/schedules/a", ScriptedAnswer::text(409, "running"));
         f.server->enqueue("DELETE", "/v1/schedules/c", ScriptedAnswer::json(200, QJsonObject()));
         await(model.deleteSelectedSchedules());
         QCOMPARE(f.log().filter("DELETE"), QStringList({"DELETE /v1/schedules/a", "DELETE /v1/schedules/c"}));
@@ -287,7 +287,7 @@ private Q_SLOTS:
         NotificationBus bus;
         SchedulesListModel model(*schedules, bus);
         model.handleRowTap(schedules->schedules().first());
-        f.server->enqueue("DELETE", "/v1/schedules/a", ScriptedAnswer::text(404, "no"));
+        f.server->enqueue("DELETE", "/v1/schedules/a", ScriptedAnswer::text(409, "running"));
         await(model.deleteSelectedSchedule());
         QVERIFY(model.selectedSchedule());
         f.server->enqueue("DELETE", "/v1/schedules/a", ScriptedAnswer::json(200, QJsonObject()));

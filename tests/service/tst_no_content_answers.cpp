@@ -1,5 +1,7 @@
 // Every store call that reads nothing from its answer, against the three shapes a service uses
-// to say "done": an empty 204, an empty 200, and a 200 with some JSON.
+// to say "done": an empty 204, an empty 200, and a 200 with some JSON. And every delete answered
+// 404: the record is gone already (deleted in another window, or by an attempt whose answer was
+// lost), which is what the delete asked for, so it leaves the store's list too.
 
 #include "StoreFixture.h"
 
@@ -50,6 +52,15 @@ struct Stores {
         await(files.loadFiles("e1", "", 1));
         QCOMPARE(files.files().size(), qsizetype(1));
     }
+
+    // The thread store only takes what the service lists.
+    void listOneThread(LoopbackServer &server)
+    {
+        const QJsonObject thread{{"id", "t1"}, {"title", "Plan"}, {"createdAt", "2026-01-15T08:00:00Z"}};
+        server.enqueue("GET", "/v1/threads", ScriptedAnswer::json(200, StoreFixture::envelope({thread})));
+        await(threads.fetchThreads(std::nullopt, std::nullopt, 50));
+        QCOMPARE(threads.threads().size(), qsizetype(1));
+    }
 };
 
 struct Call {
@@ -83,7 +94,8 @@ const std::map<QString, Call> &calls()
          {"POST", "/v1/environments/e1/files/move",
           [](Stores &s) { return s.files.moveFile("e1", "notes.txt", "old/notes.txt"); }, {}}},
         {"delete thread",
-         {"DELETE", "/v1/threads/t1", [](Stores &s) { return s.threads.deleteThread("t1"); }, {}}},
+         {"DELETE", "/v1/threads/t1", [](Stores &s) { return s.threads.deleteThread("t1"); },
+          [](const Stores &s) { return s.threads.threads().size(); }}},
     };
     return table;
 }
@@ -122,11 +134,46 @@ private Q_SLOTS:
 
         Stores stores;
         stores.listOneFile(*f.server);
+        stores.listOneThread(*f.server);
         await(c.run(stores));
         QCOMPARE(f.log().last(), QString::fromUtf8(c.method + ' ' + c.target));
         QVERIFY(f.server->unmatched().isEmpty());
         if (c.remaining)
             QCOMPARE(c.remaining(stores), qsizetype(0));
+    }
+
+    // A delete the service answers "not found" found its record gone already: done, and the
+    // record leaves the list. Any other refusal keeps it there, and the caller hears why.
+    void deleteOfARecordAlreadyGone_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("gone");
+        for (const auto &[name, call] : calls()) {
+            if (call.method != "DELETE")
+                continue;
+            const QByteArray label = name.toUtf8();
+            QTest::newRow(label + ", 404") << name << 404 << true;
+            QTest::newRow(label + ", 409") << name << 409 << false;
+            QTest::newRow(label + ", 500") << name << 500 << false;
+        }
+    }
+    void deleteOfARecordAlreadyGone()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, status);
+        QFETCH(bool, gone);
+        const Call &c = calls().at(call);
+        f.server->always(c.method, c.target, ScriptedAnswer::json(status, QJsonObject{{"error", "no"}}));
+
+        Stores stores;
+        stores.listOneFile(*f.server);
+        stores.listOneThread(*f.server);
+        if (gone)
+            await(c.run(stores));
+        else
+            expectThrow<APIError>(c.run(stores));
+        QCOMPARE(c.remaining(stores), qsizetype(gone ? 0 : 1));
     }
 
     // A garbled answer is still a failure, and the store keeps what it showed.

@@ -104,7 +104,7 @@ private Q_SLOTS:
     {
         SchedulesManager store;
         store.setSchedules({schedule("a", "A"), schedule("b", "B"), schedule("a", "A2")});
-        f.server->enqueue("DELETE", "/v1/schedules/b", ScriptedAnswer::text(404, ""));
+        f.server->enqueue("DELETE", "/v1/schedules/b", ScriptedAnswer::text(409, "running"));
         expectThrow<APIError>(store.deleteSchedule(QStringLiteral("b")));
         QCOMPARE(store.schedules().size(), 3);
 
