@@ -160,15 +160,6 @@ QCoro::Task<> ThreadListModel::load(bool mayWaitForKey)
     }
 }
 
-QCoro::Task<> ThreadListModel::refreshThreads()
-{
-    try {
-        co_await m_threads.fetchThreads(std::nullopt, std::nullopt, listLimit);
-    } catch (const std::exception &error) {
-        Console::line(QStringLiteral("Failed to refresh threads: ") + textualForm(error));
-    }
-}
-
 QCoro::Task<> ThreadListModel::reload()
 {
     QPointer<ThreadListModel> self(this);
@@ -225,10 +216,13 @@ void ThreadListModel::contextMenuShown(const QString &threadId)
 
 QCoro::Task<> ThreadListModel::deleteThread(QString threadId)
 {
+    QPointer<ThreadListModel> self(this);
     try {
         co_await m_threads.deleteThread(threadId);
     } catch (const std::exception &) {
-        // The row stays: the store keeps a thread it could not delete.
+        // The row stays, as the store keeps a thread it could not delete, and the list says why.
+        if (self)
+            Q_EMIT deleteFailed(1, 1, describe(std::current_exception()));
     }
 }
 
@@ -319,11 +313,15 @@ QCoro::Task<> ThreadListModel::deleteSelectedThreads()
     QPointer<ThreadListModel> self(this);
     ThreadsManager *threads = &m_threads;
     const QSet<QString> marked = m_selectedThreadIds;
+    qsizetype failed = 0;
+    QString firstFailure;
     for (const QString &id : marked) {
         try {
             co_await threads->deleteThread(id);
         } catch (const std::exception &) {
             // One failure does not stop the others; its thread stays in the list.
+            if (failed++ == 0)
+                firstFailure = describe(std::current_exception());
         }
     }
     if (!self)
@@ -333,6 +331,9 @@ QCoro::Task<> ThreadListModel::deleteSelectedThreads()
     announceTitle();
     Q_EMIT selectModeChanged(false);
     Q_EMIT changed();
+    // What stayed is said, with the first reason: the list shows which went.
+    if (failed > 0)
+        Q_EMIT deleteFailed(failed, marked.size(), firstFailure);
 }
 
 void ThreadListModel::startNewThread()
@@ -438,7 +439,7 @@ QCoro::Task<> ThreadListModel::deleteOpenThread()
     } catch (const std::exception &) {
         // The thread still exists: stay on it and say why.
         if (self)
-            Q_EMIT errorAlert(describe(std::current_exception()));
+            Q_EMIT deleteFailed(1, 1, describe(std::current_exception()));
         co_return;
     }
     if (self && m_openedThread && m_openedThread->id == id)
@@ -448,6 +449,13 @@ QCoro::Task<> ThreadListModel::deleteOpenThread()
 QString ThreadListModel::bulkDeleteTitle(qsizetype count)
 {
     return L("Delete %lld thread%@?", {qlonglong(count), count == 1 ? QString() : QStringLiteral("s")});
+}
+
+QString ThreadListModel::deleteFailureTitle(qsizetype failed, qsizetype asked)
+{
+    if (asked == 1)
+        return L("Could not delete thread");
+    return L("Could not delete %lld of %lld threads", {qlonglong(failed), qlonglong(asked)});
 }
 
 } // namespace brevanto

@@ -56,7 +56,6 @@ public:
     // Loads the list when the screen appears. Waits for a thread-store request already under way
     // instead of skipping the load, and for the API key once, one second.
     QCoro::Task<> loadThreads();
-    QCoro::Task<> refreshThreads();
     // The person's refresh (F5, the menu): the list stays while it loads; a failure is alerted.
     QCoro::Task<> reload();
     // Clears the failure and loads again.
@@ -89,6 +88,8 @@ public:
 
     // The bulk-delete confirmation's title for `count` marked threads.
     static QString bulkDeleteTitle(qsizetype count);
+    // The title of the alert that tells `failed` of `asked` threads were not deleted.
+    static QString deleteFailureTitle(qsizetype failed, qsizetype asked);
 
 Q_SIGNALS:
     // Select mode turned on or off, before the `changed()` that shows it; `animated` when the
@@ -106,6 +107,9 @@ Q_SIGNALS:
     void openThreadDeleteRequested();
     // A failure the person must see: the text is the error's description.
     void errorAlert(const QString &message);
+    // `failed` of the `asked` threads to delete (a row's, the marked ones, the opened one) were
+    // not deleted; `reason` is the first failure's description.
+    void deleteFailed(qsizetype failed, qsizetype asked, const QString &reason);
 
 private:
     void announceTitle();

@@ -199,6 +199,9 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     connect(m_model, &ThreadListModel::openThreadDeleteRequested, this, &ThreadsView::confirmOpenThreadDelete);
     connect(m_model, &ThreadListModel::errorAlert, this,
             [this](const QString &message) { AlertDialog::alert(this, L("Error"), message); });
+    connect(m_model, &ThreadListModel::deleteFailed, this, [this](qsizetype failed, qsizetype asked, const QString &reason) {
+        AlertDialog::alert(this, ThreadListModel::deleteFailureTitle(failed, asked), reason);
+    });
     connect(m_stack, &NavigationStack::topChanged, this, [this](QWidget *top) {
         if (top != m_listPage)
             return;

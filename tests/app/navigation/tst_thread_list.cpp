@@ -78,6 +78,11 @@ ScriptedAnswer missing()
     return ScriptedAnswer::json(404, QJsonObject{{"error", "not found"}});
 }
 
+ScriptedAnswer refused()
+{
+    return ScriptedAnswer::json(409, QJsonObject{{"error", "This thread is still running."}});
+}
+
 Thread makeThread(const QString &id, std::optional<QString> title)
 {
     Thread thread;
@@ -281,8 +286,9 @@ private slots:
         seed({threadJson("t1", "One"), threadJson("t2", "Two"), threadJson("t3", "Three")});
         auto model = makeModel();
         server->enqueue("DELETE", "/v1/threads/t1", deleted());
-        server->enqueue("DELETE", "/v1/threads/t2", missing());
+        server->enqueue("DELETE", "/v1/threads/t2", refused());
         server->enqueue("DELETE", "/v1/threads/t3", deleted());
+        QSignalSpy failures(model.get(), &ThreadListModel::deleteFailed);
         bus->post(MacNotification::macThreadsSelectMode);
         for (const char *id : {"t1", "t2", "t3"})
             model->tap(id);
@@ -296,6 +302,13 @@ private slots:
         QCOMPARE(store->threads().first().id, QStringLiteral("t2"));
         QVERIFY(!model->isSelectMode());
         QVERIFY(model->selectedThreadIds().isEmpty());
+        // What stayed is said once, with the service's words.
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().at(0).value<qsizetype>(), qsizetype(1));
+        QCOMPARE(failures.first().at(1).value<qsizetype>(), qsizetype(3));
+        QVERIFY(failures.first().at(2).toString().contains(QStringLiteral("This thread is still running")));
+        QCOMPARE(ThreadListModel::deleteFailureTitle(1, 3), QStringLiteral("Could not delete 1 of 3 threads"));
+        QCOMPARE(ThreadListModel::deleteFailureTitle(1, 1), QStringLiteral("Could not delete thread"));
     }
 
     void selectModeFromTheToolbar()
@@ -400,17 +413,19 @@ private slots:
     {
         seed({threadJson("t1", "Plan")});
         auto model = makeModel();
-        QSignalSpy alerts(model.get(), &ThreadListModel::errorAlert);
+        QSignalSpy failures(model.get(), &ThreadListModel::deleteFailed);
         model->tap(QStringLiteral("t1"));
 
-        server->enqueue("DELETE", "/v1/threads/t1", missing());
+        server->enqueue("DELETE", "/v1/threads/t1", refused());
         await(model->deleteOpenThread());
-        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(failures.size(), 1);
         QVERIFY(model->navigateToThread());
         QCOMPARE(store->threads().size(), 1);
 
-        server->enqueue("DELETE", "/v1/threads/t1", deleted());
+        // Deleted meanwhile elsewhere: gone, as asked.
+        server->enqueue("DELETE", "/v1/threads/t1", missing());
         await(model->deleteOpenThread());
+        QCOMPARE(failures.size(), 1);
         QVERIFY(!model->navigateToThread());
         QVERIFY(store->threads().isEmpty());
     }
