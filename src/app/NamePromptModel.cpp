@@ -1,6 +1,7 @@
 #include "NamePromptModel.h"
 
-#include "platform/Console.h"
+#include "platform/AppError.h"
+#include "platform/Catalog.h"
 
 #include <QPointer>
 
@@ -47,10 +48,19 @@ void NamePromptModel::setUpdating(bool updating)
     Q_EMIT isUpdatingChanged();
 }
 
+void NamePromptModel::setErrorMessage(std::optional<QString> message)
+{
+    if (message == m_errorMessage)
+        return;
+    m_errorMessage = std::move(message);
+    Q_EMIT errorMessageChanged();
+}
+
 void NamePromptModel::save()
 {
     if (trimmed(m_userName).isEmpty() || m_isUpdating)
         return;
+    setErrorMessage(std::nullopt);
     setUpdating(true);
     runSave();
 }
@@ -60,18 +70,21 @@ QCoro::Task<> NamePromptModel::runSave()
     QPointer<NamePromptModel> self(this);
     // The name as it is now: typing goes on while the save runs.
     const QString name = trimmed(m_userName);
+    bool saved = false;
+    std::optional<QString> failure;
     try {
-        co_await m_saver(name);
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        Console::line(QStringLiteral("Failed to update display name: ") + QString::fromUtf8(error.what()));
-        setUpdating(false);
-        co_return;
+        saved = co_await m_saver(name);
+    } catch (const std::exception &) {
+        failure = describe(std::current_exception());
     }
     if (!self)
         co_return;
     setUpdating(false);
+    // The prompt stays with the typed name and says why, so Continue can try again.
+    if (failure || !saved) {
+        setErrorMessage(failure ? *failure : L("Please sign in again"));
+        co_return;
+    }
     setShowPrompt(false);
 }
 

@@ -28,6 +28,8 @@ public:
     void setUserName(const QString &name);
     bool isUpdating() const { return m_isUpdating; }
     bool canSave() const { return !trimmed(m_userName).isEmpty() && !m_isUpdating; }
+    // Why the last Continue did not save the name; cleared by the next.
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
 
     bool showPrompt() const { return m_showPrompt; }
     void setShowPrompt(bool show);
@@ -42,14 +44,17 @@ Q_SIGNALS:
     void userNameChanged();
     void isUpdatingChanged();
     void showPromptChanged();
+    void errorMessageChanged();
 
 private:
     QCoro::Task<> runSave();
     void setUpdating(bool updating);
+    void setErrorMessage(std::optional<QString> message);
 
     ProfileSaver m_saver;
     QString m_userName;
     bool m_isUpdating = false;
+    std::optional<QString> m_errorMessage;
     bool m_showPrompt = false;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/NoticeBox.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@ NamePromptSheet::NamePromptSheet(NamePromptModel &model, QWidget *parent)
     : Screen(parent)
     , m_model(model)
     , m_field(new QLineEdit(this))
+    , m_errorBox(new NoticeBox(NoticeBox::Kind::Error, true, this))
     , m_continue(new CapsuleButton(L("name_prompt_continue"), CapsuleButton::Style::Primary, this))
     , m_skip(new CapsuleButton(L("name_prompt_skip"), CapsuleButton::Style::Plain, this))
 {
@@ -45,9 +47,11 @@ NamePromptSheet::NamePromptSheet(NamePromptModel &model, QWidget *parent)
     m_field->setPlaceholderText(L("name_prompt_placeholder"));
     m_field->setFont(Fonts::system(17));
     m_field->setText(model.userName());
-    auto *fieldRow = new QHBoxLayout;
+    auto *fieldRow = new QVBoxLayout;
     fieldRow->setContentsMargins(24, 0, 24, 0);
+    fieldRow->setSpacing(12);
     fieldRow->addWidget(m_field);
+    fieldRow->addWidget(m_errorBox);
     layout->addLayout(fieldRow);
     layout->addStretch(1);
 
@@ -69,6 +73,7 @@ NamePromptSheet::NamePromptSheet(NamePromptModel &model, QWidget *parent)
     connect(m_skip, &CapsuleButton::clicked, &model, &NamePromptModel::skip);
     connect(&model, &NamePromptModel::userNameChanged, this, &NamePromptSheet::refresh);
     connect(&model, &NamePromptModel::isUpdatingChanged, this, &NamePromptSheet::refresh);
+    connect(&model, &NamePromptModel::errorMessageChanged, this, &NamePromptSheet::refresh);
     refresh();
 }
 
@@ -80,6 +85,10 @@ void NamePromptSheet::refresh()
     // While the name is saved, "Continue" shows its progress and takes no second press.
     m_continue->setEnabled(m_model.canSave() && !m_model.isUpdating());
     m_skip->setEnabled(!m_model.isUpdating());
+    const std::optional<QString> &error = m_model.errorMessage();
+    m_errorBox->setVisible(error.has_value());
+    m_errorBox->setMessage(error.value_or(QString()));
+    m_errorBox->setAccessibleName(error ? L("Error: %@", {*error}) : QString());
 }
 
 } // namespace brevanto

@@ -8,6 +8,7 @@ namespace brevanto {
 
 class CapsuleButton;
 class NamePromptModel;
+class NoticeBox;
 
 // "What's your name?": asks a user without a display name for one, or lets them skip.
 class NamePromptSheet : public Screen {
@@ -24,6 +25,7 @@ private:
 
     NamePromptModel &m_model;
     QLineEdit *m_field;
+    NoticeBox *m_errorBox;
     CapsuleButton *m_continue;
     CapsuleButton *m_skip;
 };

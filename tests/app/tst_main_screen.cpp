@@ -192,7 +192,6 @@ private Q_SLOTS:
 
     void savingTheNameClosesThePromptOrKeepsItOnFailure()
     {
-        ConsoleCapture console;
         QStringList saved;
         bool fail = true;
         NamePromptModel model([&](QString name) -> QCoro::Task<bool> {
@@ -212,10 +211,11 @@ private Q_SLOTS:
         QCOMPARE(saved, QStringList{QStringLiteral("Ann Lee")});
         QVERIFY(model.showPrompt());
         QCOMPARE(model.userName(), QStringLiteral("  Ann Lee\t"));
-        QVERIFY(console.lines.contains(QStringLiteral("Failed to update display name: network error")));
+        QCOMPARE(model.errorMessage(), std::optional<QString>(QStringLiteral("network error")));
 
         fail = false;
         model.save();
+        QCOMPARE(model.errorMessage(), std::nullopt);
         QTRY_VERIFY(!model.showPrompt());
         QVERIFY(!model.isUpdating());
 
