@@ -56,9 +56,15 @@ bool WindowDropTarget::eventFilter(QObject *watched, QEvent *event)
             return false;
         m_active = false;
         auto *drop = static_cast<QDropEvent *>(event);
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        m_model.dropPerformed(WindowToolbarModel::providers(*drop->mimeData(), drop->source() != nullptr));
+        // The screens tell the person what they could not take; the program the drag came from
+        // hears of a copy only when something was taken.
+        if (m_model.dropPerformed(WindowToolbarModel::providers(*drop->mimeData(), drop->source() != nullptr))) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        } else {
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->ignore();
+        }
         return true;
     }
     default:

@@ -483,14 +483,18 @@ void WindowToolbarModel::dropExited()
     post(macFileDropExited);
 }
 
-void WindowToolbarModel::dropPerformed(const QList<DropItemProvider> &providers)
+bool WindowToolbarModel::dropPerformed(const QList<DropItemProvider> &providers)
 {
     QVariantList list;
-    for (const DropItemProvider &provider : providers)
+    bool taken = false;
+    for (const DropItemProvider &provider : providers) {
         list << QVariant::fromValue(provider);
+        taken = taken || provider.fromThisApplication || !provider.uploadRefusal();
+    }
     post(macFileDropPerformed, {{MacNotificationKey::providers, list}});
     // Receivers return to their untargeted state after every drop.
     post(macFileDropExited);
+    return taken && m_hasFilesEnvironment;
 }
 
 QList<DropItemProvider> WindowToolbarModel::providers(const QMimeData &data, bool fromThisApplication)

@@ -134,7 +134,10 @@ public:
     // `windowPoint` is absent when the drag's position is unknown; nothing is posted then.
     void dropUpdated(std::optional<QPointF> windowPoint);
     void dropExited();
-    void dropPerformed(const QList<DropItemProvider> &providers);
+    // Hands the drop to the file screens. Whether the file browser takes anything of it (a row
+    // of this application, or a file it can read, while it shows an environment): the program
+    // the drag came from is told the copy was made only then.
+    bool dropPerformed(const QList<DropItemProvider> &providers);
     // One provider per dragged file, in drag order, or one with the raw data of another item.
     static QList<DropItemProvider> providers(const QMimeData &data, bool fromThisApplication = false);
 

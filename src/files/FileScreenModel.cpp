@@ -452,14 +452,14 @@ void FileScreenModel::handleDrop(const QList<DropItemProvider> &providers, const
     m_dropUploadCurrentName.clear();
     setUploading(true);
     Q_EMIT uploadStateChanged();
-    QList<std::optional<QUrl>> files;
+    QList<DropItemProvider> files;
     for (const DropItemProvider &provider : providers) {
         // The row drag type is only believed when the drag began in this application: any other
         // program can offer that type with a path of its choosing.
         if (provider.mimeType == internalFilePathType && provider.fromThisApplication)
             handleInternalDrop(*environment, provider.data, target);
         else
-            files.append(provider.fileUrl);
+            files.append(provider);
     }
     if (!files.isEmpty())
         uploadDroppedFiles(*environment, files, target);
@@ -510,27 +510,35 @@ QCoro::Task<> FileScreenModel::handleInternalDrop(QString environment, QByteArra
     co_await finishDropItem(true);
 }
 
-QCoro::Task<> FileScreenModel::uploadDroppedFiles(QString environment, QList<std::optional<QUrl>> urls, QString target)
+QCoro::Task<> FileScreenModel::uploadDroppedFiles(QString environment, QList<DropItemProvider> items, QString target)
 {
     QPointer<FileScreenModel> self(this);
     QList<Upload> uploads;
-    for (const std::optional<QUrl> &url : urls) {
-        if (!url || !url->isLocalFile()) {
-            Console::line(QStringLiteral("Drop: failed to load file representation: unknown"));
-            co_await finishDropItem(true);
-            if (!self)
-                co_return;
+    QStringList refused;
+    for (const DropItemProvider &item : items) {
+        const QString name = item.fileUrl ? item.fileUrl->adjusted(QUrl::StripTrailingSlash).fileName() : QString();
+        std::optional<QString> refusal = item.uploadRefusal();
+        QByteArray bytes;
+        if (!refusal) {
+            QFile file(item.fileUrl->toLocalFile());
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                refusal = file.errorString();
+        }
+        if (refusal) {
+            refused.append(name.isEmpty() ? *refusal : L("failed_to_upload_named_file_error", {name, *refusal}));
             continue;
         }
-        QFile file(url->toLocalFile());
-        if (!file.open(QIODevice::ReadOnly)) {
-            Console::line(QStringLiteral("Drop: failed to read data from ") + url->toString());
-            co_await finishDropItem(true);
-            if (!self)
-                co_return;
-            continue;
-        }
-        uploads.append({QFileInfo(url->toLocalFile()).fileName(), file.readAll(), {}});
+        uploads.append({name, bytes, {}});
+    }
+    // What stays behind is said at once, in one alert, while the rest goes up.
+    if (!refused.isEmpty())
+        Q_EMIT errorRaised(refused.join(QLatin1Char('\n')));
+    for (qsizetype i = 0; i < refused.size(); ++i) {
+        co_await finishDropItem(true);
+        if (!self)
+            co_return;
     }
     if (uploads.isEmpty())
         co_return;

@@ -122,8 +122,9 @@ private:
     QCoro::Task<> uploadBytes(QString environmentId, QString destination, std::optional<QString> name,
                               QByteArray bytes, QString errorKey);
     QCoro::Task<> handleInternalDrop(QString environmentId, QByteArray payload, QString target);
-    // The files of one window drop: read, asked about once, then uploaded each on its own.
-    QCoro::Task<> uploadDroppedFiles(QString environmentId, QList<std::optional<QUrl>> urls, QString target);
+    // The files of one window drop: read, asked about once, then uploaded each on its own. What
+    // cannot be read (a folder, an item that is no file) is told, and the rest goes on.
+    QCoro::Task<> uploadDroppedFiles(QString environmentId, QList<DropItemProvider> items, QString target);
     QCoro::Task<> uploadDroppedFile(QString environmentId, QString target, Upload upload);
     QCoro::Task<> finishDropItem(bool reload);
     // The names the uploads take in `folder`, read from the service just before they are

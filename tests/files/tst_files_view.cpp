@@ -1000,7 +1000,11 @@ private Q_SLOTS:
         if (moveBody.isEmpty()) {
             for (qsizetype i = before; i < f.server->requestCount(); ++i)
                 QVERIFY(f.server->requests().at(i).method != "POST");
-            if (inTheWay.isEmpty())
+            // Another program's item of the row type is no file of this machine: it is not taken,
+            // and that is said.
+            if (!fromThisApplication)
+                QCOMPARE(errors, QStringList{L("files_drop_not_a_file")});
+            else if (inTheWay.isEmpty())
                 QVERIFY(errors.isEmpty());
             else
                 QCOMPARE(errors, QStringList{L("failed_to_move_file_error",

@@ -1,5 +1,9 @@
 #include "MacUserInfo.h"
 
+#include "platform/Catalog.h"
+
+#include <QFileInfo>
+
 namespace brevanto::MacUserInfo {
 
 namespace {
@@ -41,3 +45,23 @@ bool namesEnvironment(const QVariantMap &userInfo)
 }
 
 } // namespace brevanto::MacUserInfo
+
+namespace brevanto {
+
+std::optional<QString> DropItemProvider::uploadRefusal() const
+{
+    if (!fileUrl || !fileUrl->isLocalFile())
+        return L("files_drop_not_a_file");
+    const QFileInfo file(fileUrl->toLocalFile());
+    if (file.isDir())
+        return L("files_drop_folder");
+    if (!file.exists())
+        return L("files_drop_missing");
+    if (!file.isFile())
+        return L("files_drop_not_a_file");
+    if (!file.isReadable())
+        return L("files_drop_unreadable");
+    return std::nullopt;
+}
+
+} // namespace brevanto

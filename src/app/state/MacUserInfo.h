@@ -39,6 +39,11 @@ struct DropItemProvider {
     // can be believed.
     bool fromThisApplication = false;
 
+    // Why the item cannot be uploaded, or nothing when it names a plain file of this machine
+    // that can be read: a folder, an item that is no file (text, a link to a web page), a file
+    // that is gone or may not be read. A row of this application is moved, never uploaded.
+    std::optional<QString> uploadRefusal() const;
+
     bool operator==(const DropItemProvider &) const = default;
 };
 
