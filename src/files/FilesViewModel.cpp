@@ -271,10 +271,15 @@ QCoro::Task<> FilesViewModel::loadFolderChildren(QString fullPath)
             co_return;
         m_tree.setChildren(fullPath, std::move(*files));
     } catch (...) {
-        Console::line(QStringLiteral("Failed to load folder ") + fullPath + QStringLiteral(": ")
-                      + describe(std::current_exception()));
+        const QString why = describe(std::current_exception());
         if (!self || epoch != m_epoch)
             co_return;
+        // Open with nothing under it, the folder would look empty: it closes again, so a click
+        // asks once more, and the alert says why. One read before keeps showing what it listed.
+        if (!m_tree.hasChildren(fullPath)) {
+            m_tree.setExpanded(fullPath, false);
+            raiseError(QStringLiteral("failed_to_open_folder_error"), {FileTree::fileName(fullPath), why});
+        }
     }
     m_tree.setLoading(fullPath, false);
     Q_EMIT rowsChanged();

@@ -71,7 +71,7 @@ public:
     void openCursorItem();
     void selectAll();
 
-    // Deletes every path of `paths` one after the other; failures only reach the console.
+    // Deletes every path of `paths` one after the other; what stayed is said with the first reason.
     QCoro::Task<> deleteSelected(QSet<QString> paths);
     // The selected visible files (folders left out) go to a new task.
     void addSelectionToThread();

@@ -1,10 +1,10 @@
 #include "QuickLookPreviewView.h"
 
 #include "FileRowDelegate.h"
+#include "FileScreenParts.h"
 #include "TempCopy.h"
 
 #include "platform/Catalog.h"
-#include "platform/Console.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
@@ -54,7 +54,7 @@ QuickLookPreviewView::QuickLookPreviewView(const QByteArray &data, const QString
     auto *open = new CapsuleButton(L("preview_open_default_app"), CapsuleButton::Style::Accent);
     open->setFont(Fonts::system(15, QFont::Medium));
     open->setVerticalPadding(10);
-    connect(open, &QAbstractButton::clicked, this, [this] { openInDefaultApplication(); });
+    connect(open, &QAbstractButton::clicked, this, &QuickLookPreviewView::openOrSayWhy);
     layout->addWidget(open, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     writeTempFile();
@@ -79,10 +79,8 @@ void QuickLookPreviewView::writeTempFile()
     // An earlier copy stays where it is (another application may have it open); it is only
     // never offered again.
     m_tempFile.reset();
-    QString error;
-    m_tempFile = TempCopy::writeKept(m_fileName, m_data, &error);
-    if (!m_tempFile)
-        Console::line(QStringLiteral("QuickLookPreviewView: Failed to create temp file: ") + error);
+    m_tempError.clear();
+    m_tempFile = TempCopy::writeKept(m_fileName, m_data, &m_tempError);
 }
 
 bool QuickLookPreviewView::openInDefaultApplication()
@@ -91,6 +89,14 @@ bool QuickLookPreviewView::openInDefaultApplication()
         return false;
     const QUrl url = QUrl::fromLocalFile(*m_tempFile);
     return fileOpener() ? fileOpener()(url) : QDesktopServices::openUrl(url);
+}
+
+void QuickLookPreviewView::openOrSayWhy()
+{
+    if (openInDefaultApplication())
+        return;
+    const QString why = m_tempFile ? L("preview_no_default_app") : m_tempError;
+    fileScreenParts::showError(this, L("failed_to_open_file_error", {why}));
 }
 
 } // namespace brevanto

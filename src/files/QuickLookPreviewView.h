@@ -25,6 +25,8 @@ public:
     const std::optional<QString> &tempFilePath() const { return m_tempFile; }
     // Opens the copy; false when there is none or the desktop refused.
     bool openInDefaultApplication();
+    // The open button: the copy opens, or the preview's alert says why it did not.
+    void openOrSayWhy();
 
     // Tests replace how the desktop opens a file.
     static void setFileOpener(std::function<bool(const QUrl &)> opener);
@@ -35,6 +37,8 @@ private:
     QByteArray m_data;
     QString m_fileName;
     std::optional<QString> m_tempFile;
+    // Why the copy could not be written, when it could not.
+    QString m_tempError;
     QLabel *m_name;
 };
 

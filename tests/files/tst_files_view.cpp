@@ -392,14 +392,19 @@ private Q_SLOTS:
         model.toggleFolder(QStringLiteral("src"));
         QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1&path=src"), 2);
 
-        // A failed load shows nothing under the folder; reopening asks again.
+        // A failed load says why and closes the folder again, rather than show it open and empty;
+        // opening it again asks again.
+        QStringList errors;
+        connect(&model, &FileScreenModel::errorRaised, this, [&](const QString &text) { errors.append(text); });
         failingFolders.insert(QStringLiteral("docs"));
         model.toggleFolder(QStringLiteral("docs"));
         QTRY_VERIFY(!model.tree().isLoading(QStringLiteral("docs")));
         QCOMPARE(rowKeys(model).mid(0, 2), (QStringList{"docs", "src"}));
-        QVERIFY(consoleLines.join('\n').contains(QStringLiteral("Failed to load folder docs: ")));
+        QVERIFY(!model.tree().isExpanded(QStringLiteral("docs")));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(L("failed_to_open_folder_error", {QStringLiteral("docs"), QString()})),
+                 qPrintable(errors.first()));
         failingFolders.clear();
-        model.toggleFolder(QStringLiteral("docs"));
         model.toggleFolder(QStringLiteral("docs"));
         QTRY_COMPARE(rowKeys(model).mid(0, 2), (QStringList{"docs", "docs/a.md"}));
         QCOMPARE(requestsFor("GET /v1/environments/E/files?depth=1&path=docs"), 2);
