@@ -105,7 +105,10 @@ void brevantoApp::handleDeepLink(const QString &urlText)
     if (!m_appState)
         return;
     DeepLinkHandler handler(*m_appState, Defaults::shared(), AppPaths::sharedContainerDirectory(), m_startEnvironment);
-    handler.handle(urlText);
+    // The person asked another program to start a task with a file: the window it brings to the
+    // front says why none came.
+    if (!handler.handle(urlText) && m_root)
+        AlertDialog::alert(m_root, L("deep_link_failed_title"), handler.failure());
 }
 
 void brevantoApp::listenForHandOvers(SingleInstance &instance)

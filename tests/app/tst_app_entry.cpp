@@ -13,6 +13,7 @@
 #include "service/APIClient.h"
 
 #include "LoopbackServer.h"
+#include "Popups.h"
 #include "platform/Console.h"
 #include "platform/ui/StyleSheet.h"
 
@@ -71,6 +72,20 @@ private Q_SLOTS:
         const bool reachedDeepLink = !console.lines.filter(QStringLiteral("[DeepLink] Received URL: ")).isEmpty();
         QCOMPARE(reachedDeepLink, deepLink);
         QCOMPARE(others.size(), deepLink ? 0 : 1);
+    }
+
+    // A link whose file cannot be taken says so over the window it brings to the front.
+    void deepLinkWithoutItsFileIsTold()
+    {
+        QDir().mkpath(AppPaths::sharedContainerDirectory() + QStringLiteral("/SharedFiles"));
+        brevantoApp app(AccountLink{}, AppDelegate::Hooks{});
+        app.start();
+        app.handleOpenURL(QStringLiteral("brevanto://startThread?attachment=gone.txt"));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = test::shownAlert()));
+        QCOMPARE(box->text(), L("deep_link_failed_title"));
+        QCOMPARE(box->informativeText(), L("deep_link_file_missing %@", {QStringLiteral("gone.txt")}));
+        QCOMPARE(box->window(), app.rootContent()->window());
     }
 
     // The deep link's pre-warm reaches the service through the application's own wiring.

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 
+#include "platform/Catalog.h"
 #include "platform/Console.h"
 
 #include <QDir>
@@ -112,6 +113,7 @@ std::optional<QString> DeepLinkHandler::hostOf(const QString &urlText)
 bool DeepLinkHandler::handle(const QString &urlText)
 {
     const QUrl url(urlText);
+    m_failure.clear();
     say(QStringLiteral("Received URL: ") + urlText);
     const std::optional<QString> scheme = schemeOf(urlText);
     const std::optional<QString> host = hostOf(urlText);
@@ -119,6 +121,7 @@ bool DeepLinkHandler::handle(const QString &urlText)
 
     if (host != QStringLiteral("startThread")) {
         say(QStringLiteral("Unknown host, ignoring"));
+        m_failure = L("deep_link_unknown");
         return false;
     }
 
@@ -138,6 +141,7 @@ bool DeepLinkHandler::handle(const QString &urlText)
     }
     if (!fileName) {
         say(QStringLiteral("No attachment filename in URL"));
+        m_failure = L("deep_link_no_file");
         return false;
     }
     say(QStringLiteral("Attachment filename: ") + *fileName);
@@ -145,6 +149,7 @@ bool DeepLinkHandler::handle(const QString &urlText)
     // The name comes from outside: it may only name a file directly inside "SharedFiles".
     if (!isPlainFileName(*fileName)) {
         say(QStringLiteral("Refusing attachment filename that is not a plain file name"));
+        m_failure = L("deep_link_not_a_file %@", {*fileName});
         return false;
     }
 
@@ -152,6 +157,7 @@ bool DeepLinkHandler::handle(const QString &urlText)
     m_defaults.sync();
     if (m_defaults.status() == QSettings::AccessError) {
         say(QStringLiteral("Cannot access App Group"));
+        m_failure = L("deep_link_no_shared_folder");
         return false;
     }
     const QString displayName = optionalText(m_defaults, kDisplayNameKey).value_or(*fileName);
@@ -162,6 +168,7 @@ bool DeepLinkHandler::handle(const QString &urlText)
 
     if (m_container.isEmpty() || !QFileInfo(m_container).isDir()) {
         say(QStringLiteral("Cannot access shared container"));
+        m_failure = L("deep_link_no_shared_folder");
         return false;
     }
     const QString sharedFiles = QDir(m_container).filePath(QStringLiteral("SharedFiles"));
@@ -178,6 +185,7 @@ bool DeepLinkHandler::handle(const QString &urlText)
                 + quotedList(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)));
         else
             say(QStringLiteral("Cannot list SharedFiles directory"));
+        m_failure = L("deep_link_file_missing %@", {*fileName});
         return false;
     }
     say(QStringLiteral("File exists at path"));
@@ -187,6 +195,7 @@ bool DeepLinkHandler::handle(const QString &urlText)
     const QString fileReal = info.canonicalFilePath();
     if (folderReal.isEmpty() || !fileReal.startsWith(folderReal + QLatin1Char('/'))) {
         say(QStringLiteral("Refusing attachment that resolves outside SharedFiles"));
+        m_failure = L("deep_link_not_a_file %@", {*fileName});
         return false;
     }
 
@@ -198,6 +207,7 @@ bool DeepLinkHandler::handle(const QString &urlText)
     if (descriptor >= 0 && (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))) {
         ::close(descriptor);
         say(QStringLiteral("Cannot read file data"));
+        m_failure = L("deep_link_unreadable %@", {*fileName});
         return false;
     }
     QFile file;
@@ -205,11 +215,13 @@ bool DeepLinkHandler::handle(const QString &urlText)
         if (descriptor >= 0)
             ::close(descriptor);
         say(QStringLiteral("Cannot read file data"));
+        m_failure = L("deep_link_unreadable %@", {*fileName});
         return false;
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         say(QStringLiteral("Cannot read file data"));
+        m_failure = L("deep_link_unreadable %@", {*fileName});
         return false;
     }
     say(QStringLiteral("Loaded file data: ") + QString::number(data.size()) + QStringLiteral(" bytes"));

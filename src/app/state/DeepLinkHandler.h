@@ -17,8 +17,8 @@ class AppState;
 // The "brevanto://startThread?attachment=<file name>" link by which a program of the same app group
 // hands a file to a new task: the file waits in the shared container's "SharedFiles" folder and its
 // details in the shared defaults. A good link replaces AppState's pending attachments with that one
-// file and raises the new-task flag; any failure prints why and changes nothing, so the other
-// side's keys stay for a later link.
+// file and raises the new-task flag; any failure prints why, keeps the words a person reads for it
+// (failure()) and changes nothing, so the other side's keys stay for a later link.
 class DeepLinkHandler {
 public:
     using EnvironmentStarter = std::function<void(const QString &environmentId)>;
@@ -30,6 +30,8 @@ public:
     // True when the file was handed over. Takes the link as text: the host is compared as written,
     // and QUrl would lower-case it.
     bool handle(const QString &urlText);
+    // Why the last link handed no file over, in the words a person reads; empty after a good one.
+    const QString &failure() const { return m_failure; }
 
     // The scheme and host exactly as written in a URL's text; nullopt when it has none.
     static std::optional<QString> schemeOf(const QString &urlText);
@@ -45,6 +47,7 @@ private:
     QSettings &m_defaults;
     QString m_container;
     EnvironmentStarter m_startEnvironment;
+    QString m_failure;
 };
 
 } // namespace brevanto

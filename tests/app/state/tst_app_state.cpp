@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include "platform/Catalog.h"
+
 using namespace brevanto;
 using Kind = PendingAttachment::AttachmentType;
 
@@ -171,30 +173,43 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("line");
-        QTest::newRow("host in other case") << "brevanto://STARTTHREAD?attachment=a.txt" << "Unknown host, ignoring";
-        QTest::newRow("other host") << "brevanto://openThread?attachment=a.txt" << "Unknown host, ignoring";
-        QTest::newRow("no host") << "brevanto:startThread?attachment=a.txt" << "Unknown host, ignoring";
-        QTest::newRow("no attachment item") << "brevanto://startThread?file=a.txt" << "No attachment filename in URL";
+        // What the person who opened the link reads.
+        QTest::addColumn<QString>("told");
+        const QString unknown = L("deep_link_unknown");
+        QTest::newRow("host in other case") << "brevanto://STARTTHREAD?attachment=a.txt" << "Unknown host, ignoring" << unknown;
+        QTest::newRow("other host") << "brevanto://openThread?attachment=a.txt" << "Unknown host, ignoring" << unknown;
+        QTest::newRow("no host") << "brevanto:startThread?attachment=a.txt" << "Unknown host, ignoring" << unknown;
+        QTest::newRow("no attachment item") << "brevanto://startThread?file=a.txt" << "No attachment filename in URL"
+                                            << L("deep_link_no_file");
         QTest::newRow("attachment without value") << "brevanto://startThread?attachment"
-                                                  << "No attachment filename in URL";
+                                                  << "No attachment filename in URL" << L("deep_link_no_file");
         QTest::newRow("missing file") << "brevanto://startThread?attachment=gone.txt"
-                                      << "File does NOT exist at path";
+                                      << "File does NOT exist at path"
+                                      << L("deep_link_file_missing %@", {QStringLiteral("gone.txt")});
         const QString refused = QStringLiteral("Refusing attachment filename that is not a plain file name");
-        QTest::newRow("parent traversal") << "brevanto://startThread?attachment=..%2Fsecret.txt" << refused;
-        QTest::newRow("dot dot") << "brevanto://startThread?attachment=.." << refused;
-        QTest::newRow("dot") << "brevanto://startThread?attachment=." << refused;
-        QTest::newRow("sub-folder") << "brevanto://startThread?attachment=sub%2Fa.txt" << refused;
-        QTest::newRow("backslash") << "brevanto://startThread?attachment=..%5Csecret.txt" << refused;
-        QTest::newRow("absolute path") << "brevanto://startThread?attachment=%2Fetc%2Fpasswd" << refused;
-        QTest::newRow("NUL") << "brevanto://startThread?attachment=a.txt%00.png" << refused;
+        const auto notAFile = [](const char *name) { return L("deep_link_not_a_file %@", {QString::fromUtf8(name)}); };
+        QTest::newRow("parent traversal") << "brevanto://startThread?attachment=..%2Fsecret.txt" << refused
+                                          << notAFile("../secret.txt");
+        QTest::newRow("dot dot") << "brevanto://startThread?attachment=.." << refused << notAFile("..");
+        QTest::newRow("dot") << "brevanto://startThread?attachment=." << refused << notAFile(".");
+        QTest::newRow("sub-folder") << "brevanto://startThread?attachment=sub%2Fa.txt" << refused << notAFile("sub/a.txt");
+        QTest::newRow("backslash") << "brevanto://startThread?attachment=..%5Csecret.txt" << refused
+                                   << notAFile("..\\secret.txt");
+        QTest::newRow("absolute path") << "brevanto://startThread?attachment=%2Fetc%2Fpasswd" << refused
+                                       << notAFile("/etc/passwd");
+        QTest::newRow("NUL") << "brevanto://startThread?attachment=a.txt%00.png" << refused
+                             << L("deep_link_not_a_file %@", {QStringLiteral("a.txt") + QChar(0) + QStringLiteral(".png")});
         QTest::newRow("link out of the folder") << "brevanto://startThread?attachment=escape.txt"
-                                                << "Refusing attachment that resolves outside SharedFiles";
-        QTest::newRow("folder, not a file") << "brevanto://startThread?attachment=sub" << "Cannot read file data";
+                                                << "Refusing attachment that resolves outside SharedFiles"
+                                                << notAFile("escape.txt");
+        QTest::newRow("folder, not a file") << "brevanto://startThread?attachment=sub" << "Cannot read file data"
+                                            << L("deep_link_unreadable %@", {QStringLiteral("sub")});
     }
     void refusedLinksLeaveEverythingAlone()
     {
         QFETCH(QString, url);
         QFETCH(QString, line);
+        QFETCH(QString, told);
         DeepLinkFixture f;
         f.addFile(QStringLiteral("a.txt"), "a");
         QDir().mkpath(f.container + QStringLiteral("/SharedFiles/sub"));
@@ -210,6 +225,7 @@ private Q_SLOTS:
 
         QVERIFY(!f.handler.handle(url));
         QVERIFY2(f.hasLine(line), qPrintable(f.lines.join(u'\n')));
+        QCOMPARE(f.handler.failure(), told);
         QCOMPARE(listChanged.count(), 0);
         QCOMPARE(flagChanged.count(), 0);
         QVERIFY(f.startedEnvironments.isEmpty());
