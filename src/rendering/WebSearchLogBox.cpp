@@ -10,8 +10,8 @@
 #include "files/FilePreview.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
-#include "platform/Console.h"
 #include "platform/WebImageLoader.h"
+#include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/FoldingBox.h"
@@ -201,7 +201,7 @@ QCoro::Task<> WebSearchLogBox::downloadPreview(WebSearchImage image, quint64 tic
     QByteArray bytes;
     QString failure;
     if (!address.isValid() || address.isEmpty()) {
-        failure = QStringLiteral("not an address");
+        failure = L("web_search_picture_no_address");
     } else {
         try {
             bytes = co_await WebImageLoader::shared().fetch(address);
@@ -213,10 +213,10 @@ QCoro::Task<> WebSearchLogBox::downloadPreview(WebSearchImage image, quint64 tic
         co_return;
     m_isLoadingPreview = false;
     if (!failure.isEmpty()) {
-        if (address.isValid() && !address.isEmpty())
-            Console::line(QStringLiteral("Failed to load image for preview: ") + failure);
         m_selectedImage.reset();
         refreshLoadingMarks();
+        // The picture was asked for: its box says why it does not open.
+        AlertDialog::alert(this, L("web_search_picture_failed_title"), failure);
         Q_EMIT previewSettled();
         co_return;
     }

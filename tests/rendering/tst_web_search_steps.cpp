@@ -10,15 +10,18 @@
 #include "rendering/WebSearchSourcePill.h"
 #include "rendering/WebSearchSummaryText.h"
 
+#include "platform/Catalog.h"
 #include "platform/DomainError.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/WebImageLoader.h"
 
 #include <QCoroTask>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QtTest>
 #include "PatientWaits.h"
+#include "Popups.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -493,6 +496,8 @@ private Q_SLOTS:
         server.always("GET", "/gone.png", ScriptedAnswer::text(404, "no"));
         const QString output = QStringLiteral("## Images\n- ![G](%1/gone.png)\n").arg(server.baseUrl());
         WebSearchLogBox box(searchStep(QStringLiteral("q"), output));
+        box.resize(500, 400);
+        box.show();
         QTRY_VERIFY(box.imageButtons().at(0)->isFailed());
         QSignalSpy settled(&box, &WebSearchLogBox::previewSettled);
         box.loadPreviewImage(box.displayedImages().first());
@@ -500,6 +505,12 @@ private Q_SLOTS:
         QCOMPARE(box.selectedImageForPreview(), std::nullopt);
         QVERIFY(!box.isLoadingPreviewImage());
         QVERIFY(m_opened.isEmpty());
+        // The picture was asked for: the box says why it does not open.
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY((alert = brevanto::test::shownAlert()));
+        QCOMPARE(alert->text(), L("web_search_picture_failed_title"));
+        QVERIFY(!alert->informativeText().isEmpty());
+        alert->close();
     }
 };
 
