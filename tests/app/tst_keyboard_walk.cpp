@@ -273,10 +273,14 @@ class KeyboardWalkTest : public test::AppWindowTest {
             press(backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
             if (before && before != focus() && before->isVisible() && judged) {
                 settle();
+                // A stop drawn again meanwhile (a list's rows built anew) has gone: nothing is
+                // left of it to judge.
+                if (!before)
+                    continue;
                 // A control holding the next one is judged by its own look alone, or by its look
                 // outside the next one (a view whose ring is drawn over what it holds).
                 bool marked = false;
-                if (before && before->isAncestorOf(focus())) {
+                if (focus() && before->isAncestorOf(focus())) {
                     const QRect inner(focus()->mapTo(before, QPoint(0, 0)), focus()->size());
                     marked = showsTheRing(seenAlone, ownLook(before))
                              || showsTheRing(withoutArea(seen, inner), withoutArea(before->grab().toImage(), inner));
@@ -324,6 +328,19 @@ class KeyboardWalkTest : public test::AppWindowTest {
     {
         QVERIFY2(m_unmarked.isEmpty(),
                  qPrintable(QStringLiteral("Tab stops that showed no ring: ") + m_unmarked.join(QStringLiteral("; "))));
+    }
+
+    // The reply to `task`, just sent, whole: the person sees its answer under the task, with
+    // nothing streaming any more. (A short run can start and end between two looks, so the
+    // stream's start is no sign to wait for.)
+    static bool replyIsIn(const QString &task)
+    {
+        const QList<ThreadMessage> messages = ThreadsManager::shared().messages();
+        if (ThreadsManager::shared().isStreaming() || messages.size() < 2)
+            return false;
+        const ThreadMessage &asked = messages.at(messages.size() - 2);
+        return messages.last().messageRole() == ThreadMessageRole::assistant
+               && asked.messageRole() == ThreadMessageRole::user && asked.content.contains(task);
     }
 
     // Down through an open menu to the entry `text`, chosen with Return.
@@ -797,7 +814,7 @@ class KeyboardWalkTest : public test::AppWindowTest {
         type(test::SignInFixture::password());
         QVERIFY(tabTo(sheet->submitButton()));
         press(Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(app->rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
+        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::Main));
         QTRY_VERIFY(taskScreen() && taskScreen()->isVisible());
     }
 
@@ -892,7 +909,7 @@ private Q_SLOTS:
         press(Qt::Key_Return);
 
         // The tour, with the keyboard on Next.
-        QTRY_COMPARE_WITH_TIMEOUT(app->rootContent()->state(), std::optional<RootState>(RootState::Main), 20000);
+        QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::Main));
         OnboardingView *tour = nullptr;
         QTRY_VERIFY((tour = shownSheet<OnboardingView>()));
         QTRY_VERIFY2(tour->nextButton()->hasFocus(), qPrintable(QStringLiteral("the keyboard is at ") + describe(focus())));
@@ -931,7 +948,7 @@ private Q_SLOTS:
         type(QStringLiteral("hello there"));
         QCOMPARE(screen->taskInput()->textView()->toPlainText(), QStringLiteral("hello there"));
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!ThreadsManager::shared().messages().isEmpty(), 20000);
+        QTRY_VERIFY(!ThreadsManager::shared().messages().isEmpty());
     }
 
     // One Escape closes the popup on top and nothing under it: not the sheet or editor it stands
@@ -1488,7 +1505,7 @@ private Q_SLOTS:
             QVERIFY(tabTo(prompt->continueButton()));
             const QMetaObject::Connection watch = watchKeyboard(prompt, prompt->continueButton());
             press(Qt::Key_Space);
-            QTRY_VERIFY_WITH_TIMEOUT(!prompt || !prompt->isVisible(), 20000);
+            QTRY_VERIFY(!prompt || !prompt->isVisible());
             disconnect(watch);
             QTRY_COMPARE(AuthManager::shared().currentUser()->displayName, std::optional<QString>(QStringLiteral("Busy Bee")));
             QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("while the name was saved the keyboard went to ")
@@ -1518,7 +1535,7 @@ private Q_SLOTS:
             QVERIFY(tabTo(editor->saveButton()));
             const QMetaObject::Connection watch = watchKeyboard(editor, editor->saveButton());
             press(Qt::Key_Space);
-            QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 20000);
+            QTRY_VERIFY(!editor || !editor->isVisible());
             disconnect(watch);
             QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("while it saved the keyboard went to ")
                                                   + strays.join(QStringLiteral("; "))));
@@ -1843,8 +1860,7 @@ private Q_SLOTS:
             text->clear();
             type(QStringLiteral("a short keyboard task"));
             press(Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(ThreadsManager::shared().isStreaming(), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(!ThreadsManager::shared().isStreaming(), 60000);
+            QTRY_VERIFY(replyIsIn(QStringLiteral("a short keyboard task")));
         } else if (screen == QLatin1String("a section")) {
             QVERIFY(openSectionAt<EnvironmentsView>(width, QStringLiteral("Environments")));
         } else {
@@ -2045,8 +2061,7 @@ private Q_SLOTS:
         QTRY_VERIFY(text->hasFocus());
         type(task);
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(ThreadsManager::shared().isStreaming(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!ThreadsManager::shared().isStreaming(), 60000);
+        QTRY_VERIFY(replyIsIn(task));
         settle();
         m_unmarked.clear();
         QVERIFY(tabRound());
