@@ -13,6 +13,7 @@
 #include "service/FileKind.h"
 #include "service/FilesManager.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/StepStack.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -209,7 +209,7 @@ FileBrowserForAttachment::FileBrowserForAttachment(std::optional<QString> enviro
     pathOuter->addWidget(pathScroll);
     column->addWidget(m_pathBar);
 
-    m_body = new QStackedWidget(this);
+    m_body = new StepStack(this);
     auto *scroll = new QScrollArea(m_body);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -17,12 +17,12 @@
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace brevanto {
 
 class FilesManager;
+class StepStack;
 
 // One entry of the attachment picker: a folder opens, a file ticks.
 class FileRowForAttachment : public QAbstractButton {
@@ -108,7 +108,7 @@ private:
     QHBoxLayout *m_pathRow = nullptr;
     QAbstractButton *m_home = nullptr;
     QList<QAbstractButton *> m_pathButtons;
-    QStackedWidget *m_body = nullptr;
+    StepStack *m_body = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QList<FileRowForAttachment *> m_rows;
     bool m_firstAppearance = true;

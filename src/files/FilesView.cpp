@@ -27,12 +27,12 @@
 #include "pickers/EnvironmentPickerSheet.h"
 #include "pickers/PickerModel.h"
 #include "pickers/PickerSheet.h"
+#include "platform/ui/StepStack.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -114,7 +114,7 @@ void FilesView::buildBrowser()
     auto *layout = new QVBoxLayout(m_browser);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_content = new QStackedWidget(m_browser);
+    m_content = new StepStack(m_browser);
     layout->addWidget(m_content, 1);
 
     m_prompt = stateView(QStringLiteral("cloud"), 48, AppTheme::textTertiary(), L("files_select_environment_title"), 18,

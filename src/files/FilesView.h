@@ -7,7 +7,6 @@
 #include <functional>
 
 class QLabel;
-class QStackedWidget;
 
 namespace brevanto {
 
@@ -19,6 +18,7 @@ class FileTableView;
 class FilesManager;
 class FilesViewModel;
 class NavigationStack;
+class StepStack;
 class UploadOverlay;
 namespace fileScreenParts {
 class DropOutline;
@@ -62,7 +62,7 @@ private:
     FilesViewModel *m_model;
     NavigationStack *m_stack;
     QWidget *m_browser;
-    QStackedWidget *m_content;
+    StepStack *m_content;
     QWidget *m_prompt;
     QWidget *m_loading;
     QWidget *m_error;

@@ -21,11 +21,11 @@
 #include "platform/ui/StyleSheet.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
+#include "platform/ui/StepStack.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -110,7 +110,7 @@ FolderContentView::FolderContentView(AppState &appState, FilesManager &files, QS
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_content = new QStackedWidget(this);
+    m_content = new StepStack(this);
     layout->addWidget(m_content);
     m_loading = new QWidget;
     {

@@ -9,12 +9,12 @@
 #include <QStringList>
 
 class QLabel;
-class QStackedWidget;
 
 namespace brevanto {
 
 class FileTableModel;
 class FileTableView;
+class StepStack;
 class UploadOverlay;
 namespace fileScreenParts {
 class DropOutline;
@@ -93,7 +93,7 @@ private:
     AppState &m_appState;
     FilesManager &m_filesManager;
     FolderViewModel *m_model;
-    QStackedWidget *m_content;
+    StepStack *m_content;
     QWidget *m_loading;
     QWidget *m_error;
     QLabel *m_errorText = nullptr;

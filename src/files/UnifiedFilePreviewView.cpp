@@ -27,6 +27,7 @@
 #include "rendering/EnhancedMarkdownText.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
+#include "platform/ui/StepStack.h"
 
 #include <QCoroFuture>
 #include <QAbstractButton>
@@ -36,7 +37,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
@@ -119,7 +119,7 @@ UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppStat
     barLayout->addWidget(menuButton);
     layout->addWidget(bar);
 
-    m_stack = new QStackedWidget(this);
+    m_stack = new StepStack(this);
     layout->addWidget(m_stack, 1);
     m_loadingView = new QWidget;
     {

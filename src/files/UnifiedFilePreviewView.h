@@ -11,13 +11,13 @@
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
 
 namespace brevanto {
 
 class AppState;
 class BusyIndicator;
 class FilesManager;
+class StepStack;
 
 // The full-window preview of one file: its bytes from the opener or downloaded from the
 // environment, shown by the viewer its extension picks, with Download (a copy saved where the
@@ -80,7 +80,7 @@ private:
     std::optional<QByteArray> m_fileData;
     std::optional<QString> m_loadError;
     bool m_isDownloading = false;
-    QStackedWidget *m_stack;
+    StepStack *m_stack;
     QWidget *m_loadingView;
     QWidget *m_errorView;
     QLabel *m_errorText = nullptr;

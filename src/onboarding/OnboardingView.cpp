@@ -13,9 +13,9 @@
 #include "platform/ui/PageDots.h"
 #include "platform/ui/SlideTransition.h"
 #include "platform/ui/TextButton.h"
+#include "platform/ui/StepStack.h"
 
 #include <QKeyEvent>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -29,7 +29,7 @@ constexpr int swipeThreshold = 120;
 OnboardingView::OnboardingView(std::function<void(bool)> setPresented, QWidget *parent)
     : Screen(parent)
     , m_model(new OnboardingViewModel(std::move(setPresented), this))
-    , m_pager(new QStackedWidget(this))
+    , m_pager(new StepStack(this))
     , m_welcome(new WelcomePageView(OnboardingViewModel::firstName(AuthManager::shared().currentUser()), m_pager))
     , m_dots(new PageDots(m_model->pageCount(), this))
     , m_skip(new TextButton(L("Skip"), Fonts::system(16, QFont::Medium), AppTheme::textSecondary(), this))

@@ -2,10 +2,9 @@
 
 #include "onboarding/OnboardingViewModel.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StepStack.h"
 
 #include <functional>
-
-class QStackedWidget;
 
 namespace brevanto {
 
@@ -25,7 +24,7 @@ public:
     explicit OnboardingView(std::function<void(bool)> setPresented, QWidget *parent = nullptr);
 
     OnboardingViewModel &model() { return *m_model; }
-    QStackedWidget *pager() const { return m_pager; }
+    StepStack *pager() const { return m_pager; }
     WelcomePageView *welcomePage() const { return m_welcome; }
     PageDots *pageDots() const { return m_dots; }
     TextButton *skipButton() const { return m_skip; }
@@ -50,7 +49,7 @@ private:
     bool turnPageByKey(const QKeyEvent &event);
 
     OnboardingViewModel *m_model;
-    QStackedWidget *m_pager;
+    StepStack *m_pager;
     WelcomePageView *m_welcome;
     PageDots *m_dots;
     TextButton *m_skip;

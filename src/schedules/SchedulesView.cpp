@@ -18,6 +18,7 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "service/SchedulesManager.h"
+#include "platform/ui/StepStack.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,7 +26,6 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,7 +52,7 @@ SchedulesView::SchedulesView(SchedulesManager &store, NotificationBus &bus, QWid
     , m_title(new QLabel(m_root))
     , m_options(new MenuButton(m_root))
     , m_done(new QToolButton(m_root))
-    , m_content(new QStackedWidget(m_root))
+    , m_content(new StepStack(m_root))
     , m_progress(new QWidget(m_content))
     , m_message(new QWidget(m_content))
     , m_messageIcon(new IconView(QStringLiteral("exclamationmark.triangle"), 40, SystemColors::orange(), m_message))

@@ -9,7 +9,6 @@
 #include <QPointer>
 
 class QLabel;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -23,6 +22,7 @@ class NavigationStack;
 class ScheduleDetailView;
 class ScheduleRowView;
 class Sheet;
+class StepStack;
 
 // The "Planned Tasks" screen: upcoming and past tasks, select mode with bulk deletion, the
 // detail pushed on its own stack and the editor sheet.
@@ -70,7 +70,7 @@ private:
     QLabel *m_title;
     MenuButton *m_options;
     QToolButton *m_done;
-    QStackedWidget *m_content;
+    StepStack *m_content;
     QWidget *m_progress;
     QWidget *m_message;
     IconView *m_messageIcon;

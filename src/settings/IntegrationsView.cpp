@@ -9,11 +9,11 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/StepStack.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "settings/IntegrationRows.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,50 +61,6 @@ QWidget *page(QWidget *parent, QVBoxLayout *&layout, int spacing = 12)
 
 } // namespace
 
-ModeStack::ModeStack(QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-}
-
-void ModeStack::addWidget(QWidget *page)
-{
-    page->setParent(this);
-    layout()->addWidget(page);
-    page->setVisible(m_pages.isEmpty());
-    if (m_pages.isEmpty())
-        m_current = 0;
-    m_pages.append(page);
-}
-
-void ModeStack::setCurrentIndex(int index)
-{
-    // A step of the card that the keyboard was in (the "Link" pressed, a code verified) hands it
-    // on to the next step's first control, or keeps it here while a step has none (the spinner);
-    // hidden with its page, it would go on to another card.
-    const QWidget *focus = QApplication::focusWidget();
-    const bool hadKeyboard = focus && (focus == this || isAncestorOf(focus));
-    m_current = index;
-    QWidget *shown = m_pages.value(index);
-    if (shown)
-        shown->setVisible(true);
-    if (hadKeyboard && !(shown && shown->isAncestorOf(QApplication::focusWidget()))) {
-        QWidget *first = nullptr;
-        for (QWidget *widget = shown ? shown->nextInFocusChain() : nullptr; widget && shown->isAncestorOf(widget);
-             widget = widget->nextInFocusChain()) {
-            if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(shown)) {
-                first = widget;
-                break;
-            }
-        }
-        (first ? first : static_cast<QWidget *>(this))->setFocus(Qt::OtherFocusReason);
-    }
-    for (int i = 0; i < m_pages.size(); ++i)
-        if (i != index)
-            m_pages.at(i)->setVisible(false);
-}
-
 // MARK: frame
 
 IntegrationCardFrame::IntegrationCardFrame(const QString &symbol, int symbolSize, const QString &title,
@@ -114,6 +70,8 @@ IntegrationCardFrame::IntegrationCardFrame(const QString &symbol, int symbolSize
     , m_error(new IntegrationMessageLine(IntegrationMessageLine::Kind::error, this))
     , m_success(new IntegrationMessageLine(IntegrationMessageLine::Kind::success, this))
 {
+    // Named for where the keyboard waits after a step of the card.
+    setAccessibleName(title);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -133,7 +91,8 @@ IntegrationCardFrame::IntegrationCardFrame(const QString &symbol, int symbolSize
     about->setWordWrap(true);
     column->addWidget(about);
     // Every card's state block starts with the spinner of the status read.
-    m_modes = new ModeStack(this);
+    m_modes = new StepStack(this, StepStack::Sizing::shownPage);
+    m_modes->setLanding(this);
     m_modes->addWidget(makeSpinnerRow());
     column->addWidget(m_modes);
     column->addWidget(m_error);
@@ -224,7 +183,7 @@ EmailIntegrationCard::EmailIntegrationCard(AuthManager &auth, UserAPIService &se
                            L("Link your email to run tasks, upload files, and receive notifications via email."), parent)
     , m_model(new EmailIntegrationModel(auth, service, this))
 {
-    ModeStack *stack = modes();
+    StepStack *stack = modes();
     QVBoxLayout *connectedLayout = nullptr;
     QWidget *connected = page(stack, connectedLayout);
     auto *sendTo = new QVBoxLayout;
@@ -329,7 +288,7 @@ TelegramIntegrationCard::TelegramIntegrationCard(AuthManager &auth, UserAPIServi
                            L("Link your Telegram to run tasks and receive notifications via Telegram bot commands."), parent)
     , m_model(new TelegramIntegrationModel(auth, service, this))
 {
-    ModeStack *stack = modes();
+    StepStack *stack = modes();
     stack->addWidget(makeCommandsPage(m_disconnect));
 
     QVBoxLayout *notLinkedLayout = nullptr;
@@ -378,7 +337,7 @@ DiscordIntegrationCard::DiscordIntegrationCard(AuthManager &auth, UserAPIService
                            L("Link your Discord to run tasks and receive notifications via Discord slash commands."), parent)
     , m_model(new DiscordIntegrationModel(auth, service, this))
 {
-    ModeStack *stack = modes();
+    StepStack *stack = modes();
     stack->addWidget(makeCommandsPage(m_disconnect));
 
     QVBoxLayout *notLinkedLayout = nullptr;

@@ -8,25 +8,12 @@ class QLineEdit;
 
 namespace brevanto {
 
-// The pages of a card's state block, one shown at a time; the block is as tall as that page.
-class ModeStack : public QWidget {
-    Q_OBJECT
-public:
-    explicit ModeStack(QWidget *parent = nullptr);
-    void addWidget(QWidget *page);
-    void setCurrentIndex(int index);
-    int currentIndex() const { return m_current; }
-
-private:
-    QList<QWidget *> m_pages;
-    int m_current = -1;
-};
-
 class BusyIndicator;
 class CapsuleButton;
 class IconView;
 class IntegrationMessageLine;
 class NotificationBus;
+class StepStack;
 class TextButton;
 
 // The frame every integration card shares: symbol, title and status line, the description, the
@@ -46,8 +33,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     // The card's state block, between the description and the messages: one page a mode, the
-    // spinner row first.
-    ModeStack *modes() const { return m_modes; }
+    // spinner row first, as tall as the page on show. A step that changes under the keyboard
+    // leaves it on the card.
+    StepStack *modes() const { return m_modes; }
     // The chat cards' linked page: the bot's commands and Disconnect.
     QWidget *makeCommandsPage(CapsuleButton *&disconnect);
     // The chat cards' pages in order: loading, linked, not linked.
@@ -69,7 +57,7 @@ private:
     CapsuleButton *m_retry = nullptr;
     IntegrationMessageLine *m_error;
     IntegrationMessageLine *m_success;
-    ModeStack *m_modes = nullptr;
+    StepStack *m_modes = nullptr;
 };
 
 class EmailIntegrationCard : public IntegrationCardFrame {

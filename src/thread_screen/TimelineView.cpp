@@ -23,7 +23,7 @@ const QString streamingRowId = u"streaming"_s;
 } // namespace
 
 TimelineView::TimelineView(TimelineModel &timeline, QWidget *welcome, QWidget *parent)
-    : QStackedWidget(parent)
+    : StepStack(parent)
     , m_timeline(timeline)
     , m_welcome(welcome)
 {

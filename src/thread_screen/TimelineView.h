@@ -2,7 +2,7 @@
 
 #include "TimelineModel.h"
 
-#include <QStackedWidget>
+#include "platform/ui/StepStack.h"
 
 namespace brevanto {
 
@@ -10,7 +10,7 @@ class MessageListView;
 
 // The middle of the thread screen: "Loading thread...", the welcome area, or the thread's rows
 // with the reply that streams in, as its timeline says.
-class TimelineView : public QStackedWidget {
+class TimelineView : public StepStack {
     Q_OBJECT
 public:
     // `welcome`: the page shown while there is no thread yet; the view takes it over.

@@ -1834,6 +1834,111 @@ private Q_SLOTS:
         AuthManager::shared().signOut();
     }
 
+    // A card that changes its own step under the keyboard (an address linked, a code verified, a
+    // link cancelled, a card disconnected) leaves the keyboard where no key undoes the step: on
+    // the card, or in the emptied field that the new step asks to be filled (the code, typed at
+    // once after the address). Never on the new step's first button: after Verify that was
+    // Disconnect, and the next Space unlinked the address just linked. Each on an account of its
+    // own, made for the row.
+    void aCardStepLeavesTheKeyboardWhereNoKeyUndoes_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("width");
+        const QList<std::pair<const char *, QStringList>> rows{
+            {"e-mail", {"link", "verify"}},
+            {"e-mail", {"link", "cancel"}},
+            {"e-mail", {"link", "verify", "disconnect"}},
+            {"Telegram", {"verify"}},
+            {"Telegram", {"verify", "disconnect"}},
+        };
+        for (const int width : {1200, 600})
+            for (const auto &[card, steps] : rows)
+                QTest::newRow(qPrintable(QStringLiteral("%1 px, %2: %3").arg(width).arg(QLatin1String(card), steps.join(QStringLiteral(", ")))))
+                    << QString::fromLatin1(card) << steps << width;
+    }
+
+    void aCardStepLeavesTheKeyboardWhereNoKeyUndoes()
+    {
+        QFETCH(QString, card);
+        QFETCH(QStringList, steps);
+        QFETCH(int, width);
+        const QString address = QStringLiteral("steps-%1@example.com").arg(QDateTime::currentMSecsSinceEpoch());
+        test::IdentityEmulator::createAccount(address, test::SignInFixture::password());
+        AppWindowTest::toTaskScreen(address, width);
+        if (QTest::currentTestFailed())
+            return;
+        m_unmarked.clear();
+        QPointer<IntegrationsView> integrations = openSectionAt<IntegrationsView>(width, QStringLiteral("Integrations"));
+        QVERIFY(integrations);
+        const bool email = card == QLatin1String("e-mail");
+        QPointer<EmailIntegrationCard> emailCard = integrations->emailCard();
+        QPointer<TelegramIntegrationCard> telegramCard = integrations->telegramCard();
+        QPointer<QWidget> frame = email ? static_cast<QWidget *>(emailCard.data()) : telegramCard.data();
+        const auto linked = [&] {
+            return email ? emailCard && emailCard->model().mode() == EmailIntegrationModel::Mode::connected
+                         : telegramCard && telegramCard->model().isLinked();
+        };
+        QTRY_VERIFY(email ? emailCard->model().mode() == EmailIntegrationModel::Mode::notLinked
+                          : !telegramCard->model().isLoading());
+        // The card's field and its Disconnect as they show now.
+        const auto shown = [&frame](auto *kind, const QString &text = QString()) {
+            using Kind = std::remove_pointer_t<decltype(kind)>;
+            Kind *found = nullptr;
+            for (Kind *candidate : frame->findChildren<Kind *>()) {
+                const auto *button = qobject_cast<const QAbstractButton *>(candidate);
+                if (candidate->isVisible() && (text.isEmpty() || (button && button->text() == text)))
+                    found = candidate;
+            }
+            return found;
+        };
+        for (const QString &step : std::as_const(steps)) {
+            if (step == QLatin1String("link")) {
+                QVERIFY(tabTo(shown(static_cast<QLineEdit *>(nullptr))));
+                type(address);
+                press(Qt::Key_Return);
+                QTRY_COMPARE(emailCard->model().mode(), EmailIntegrationModel::Mode::awaitingCode);
+            } else if (step == QLatin1String("verify")) {
+                // Typed at once where the step before left the keyboard, or in the field Tab reaches.
+                if (focus() != shown(static_cast<QLineEdit *>(nullptr)))
+                    QVERIFY(tabTo(shown(static_cast<QLineEdit *>(nullptr))));
+                type(email ? QStringLiteral("123456") : QStringLiteral("777123"));
+                press(Qt::Key_Return);
+                QTRY_VERIFY2(linked(), "the code links the card");
+            } else if (step == QLatin1String("cancel")) {
+                QVERIFY(tabToButton(QStringLiteral("Cancel"), frame));
+                press(Qt::Key_Return);
+                QTRY_COMPARE(emailCard->model().mode(), EmailIntegrationModel::Mode::notLinked);
+            } else {
+                QAbstractButton *disconnect = shown(static_cast<QAbstractButton *>(nullptr), QStringLiteral("Disconnect"));
+                QVERIFY(disconnect);
+                QVERIFY(tabTo(disconnect));
+                press(Qt::Key_Space);
+                QTRY_VERIFY2(!linked(), "Disconnect unlinks the card");
+            }
+            settle();
+            QVERIFY(frame);
+            // On the card, or in the new step's emptied field: nothing a key there undoes.
+            QWidget *at = focus();
+            auto *field = qobject_cast<QLineEdit *>(at);
+            QVERIFY2(at == frame || (field && field == shown(static_cast<QLineEdit *>(nullptr)) && field->text().isEmpty()),
+                     qPrintable(QStringLiteral("after %1 the keyboard is on %2").arg(step, describe(at))));
+            const bool wasLinked = linked();
+            const qsizetype sentBefore = fixture.standin().requestLog().size();
+            press(Qt::Key_Return);
+            if (!field)
+                press(Qt::Key_Space);
+            settle();
+            QVERIFY2(changesSince(sentBefore).isEmpty(), qPrintable(QStringLiteral("after %1 a key changed: %2")
+                                                                       .arg(step, changesSince(sentBefore).join(QStringLiteral(", ")))));
+            QCOMPARE(linked(), wasLinked);
+        }
+        verifyEveryStopShowedTheKeyboard();
+        closeDialogs();
+        AuthManager::shared().signOut();
+        window()->resize(1200, 820);
+    }
+
     // Tab follows what is drawn, also for what a screen makes after it opened: a reply's work log
     // and menu, the items a section puts in the toolbar, the chips of files attached above the
     // text. Round the window from the toolbar's first control, on each of them.

@@ -18,6 +18,7 @@
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextPrompt.h"
+#include "platform/ui/StepStack.h"
 
 #include <QCursor>
 #include <QFocusEvent>
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,7 +70,7 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     , m_title(new QLabel)
     , m_optionsButton(new MenuButton)
     , m_doneButton(new QToolButton)
-    , m_content(new QStackedWidget)
+    , m_content(new StepStack)
     , m_progress(new QWidget)
     , m_message(new QWidget)
     , m_messageIcon(new IconView(QStringLiteral("exclamationmark.triangle"), 40, AppTheme::textTertiary()))

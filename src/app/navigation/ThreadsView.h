@@ -14,13 +14,13 @@
 class QKeyEvent;
 class QLabel;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace brevanto {
 
 class MenuButton;
+class StepStack;
 
 class CapsuleButton;
 class FoldingBox;
@@ -90,7 +90,7 @@ private:
     QLabel *m_title;
     MenuButton *m_optionsButton;
     QToolButton *m_doneButton;
-    QStackedWidget *m_content;
+    StepStack *m_content;
     QWidget *m_progress;
     QWidget *m_message;
     IconView *m_messageIcon;

@@ -12,6 +12,7 @@
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/SystemColors.h"
+#include "StepStack.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -32,7 +32,7 @@ ListScreen::ListScreen(const QString &title, QWidget *parent)
     , m_listPage(new QWidget)
     , m_barHost(new QWidget)
     , m_bar(new QHBoxLayout(m_barHost))
-    , m_content(new QStackedWidget)
+    , m_content(new StepStack)
     , m_message(new MessagePanel)
 {
     auto *outer = new QVBoxLayout(this);

@@ -11,7 +11,6 @@
 class QHBoxLayout;
 class QLabel;
 class QMenu;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace brevanto {
@@ -19,6 +18,7 @@ namespace brevanto {
 class MessagePanel;
 class NavigationStack;
 class RecordRow;
+class StepStack;
 
 // A list destination (environments, agents, skills): the title bar with an optional options
 // menu, a spinner while the first load runs, one message panel for the empty, error and
@@ -104,7 +104,7 @@ private:
     QWidget *m_listPage;
     QWidget *m_barHost;
     QHBoxLayout *m_bar;
-    QStackedWidget *m_content;
+    StepStack *m_content;
     QWidget *m_progress = nullptr;
     MessagePanel *m_message;
     QWidget *m_scroll;

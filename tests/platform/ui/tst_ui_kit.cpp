@@ -19,6 +19,7 @@
 #include "platform/ui/OneLineLabel.h"
 #include "platform/ui/PlainToolTips.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StepStack.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemDrag.h"
 #include "platform/ui/TextButton.h"
@@ -262,6 +263,79 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), opener.data());
         else
             QCOMPARE(QApplication::focusWidget(), root);
+    }
+
+    // A part of a screen that changes its own step (a card linked, a code verified): the keyboard
+    // on the step that goes lands on the part itself, never on the next step's first control (a
+    // Disconnect whose Space or Return would undo the step at once); an emptied field that the
+    // next step asks to be filled takes it. A keyboard elsewhere stays where it is.
+    void stepChangeLeavesTheKeyboardWhereNoKeyActs_data()
+    {
+        QTest::addColumn<bool>("keyboardOnTheStep");
+        QTest::addColumn<QString>("nextStepFirst");
+        QTest::addColumn<QString>("lands");
+        QTest::newRow("next step begins with a button") << true << "button" << "card";
+        QTest::newRow("next step begins with an empty field") << true << "empty field" << "field";
+        QTest::newRow("next step begins with a filled field") << true << "filled field" << "card";
+        QTest::newRow("keyboard elsewhere") << false << "button" << "elsewhere";
+    }
+
+    void stepChangeLeavesTheKeyboardWhereNoKeyActs()
+    {
+        QFETCH(bool, keyboardOnTheStep);
+        QFETCH(QString, nextStepFirst);
+        QFETCH(QString, lands);
+        QWidget window;
+        window.resize(500, 400);
+        auto *screen = new Screen(&window);
+        screen->resize(window.size());
+        auto *column = new QVBoxLayout(screen);
+        auto *elsewhere = new QLineEdit(screen);
+        column->addWidget(elsewhere);
+        auto *card = new QWidget(screen);
+        column->addWidget(card);
+        column->addStretch(1);
+        auto *cardColumn = new QVBoxLayout(card);
+        auto *steps = new StepStack(card, StepStack::Sizing::shownPage);
+        steps->setLanding(card);
+        cardColumn->addWidget(steps);
+        auto *verify = new QPushButton(QStringLiteral("Verify"));
+        steps->addWidget(verify);
+        auto *next = new QWidget;
+        auto *nextColumn = new QVBoxLayout(next);
+        auto *field = new QLineEdit(next);
+        if (nextStepFirst == QLatin1String("filled field"))
+            field->setText(QStringLiteral("me@example.com"));
+        if (nextStepFirst != QLatin1String("button"))
+            nextColumn->addWidget(field);
+        else
+            field->hide();
+        int undone = 0;
+        auto *disconnect = new QPushButton(QStringLiteral("Disconnect"), next);
+        connect(disconnect, &QPushButton::clicked, disconnect, [&undone] { ++undone; });
+        nextColumn->addWidget(disconnect);
+        // Wrapped lines: a page whose height follows its width, which a stack asks of every page.
+        for (int line = 0; line < 4; ++line) {
+            auto *words = new QLabel(QStringLiteral("A line of the linked step that wraps where the card ends"), next);
+            words->setWordWrap(true);
+            nextColumn->addWidget(words);
+        }
+        steps->addWidget(next);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        (keyboardOnTheStep ? static_cast<QWidget *>(verify) : elsewhere)->setFocus();
+        QTRY_VERIFY(QApplication::focusWidget());
+
+        steps->setCurrentWidget(next);
+        QWidget *expected = lands == QLatin1String("card") ? card : lands == QLatin1String("field") ? static_cast<QWidget *>(field) : elsewhere;
+        QCOMPARE(QApplication::focusWidget(), expected);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(undone, 0);
+        // The card is as tall as the step it shows, the taller one now, the short one again after.
+        QTRY_COMPARE(steps->height(), next->heightForWidth(steps->width()));
+        steps->setCurrentWidget(verify);
+        QTRY_COMPARE(steps->height(), verify->sizeHint().height());
     }
 
     // A record row reached with the keyboard shows the kit's ring in the accent colour, not only
