@@ -1939,6 +1939,70 @@ private Q_SLOTS:
         window()->resize(1200, 820);
     }
 
+    // A box of several choices none of which is the safe one opens with none of them taking
+    // Return or Space: the report box (its first category sent a report nobody chose), a planned
+    // task's options, an environment's and an agent's. Return and Space there choose nothing and
+    // leave it open; Tab reaches the choices; Escape closes it.
+    void aBoxOfSeveralChoicesWaitsForOne_data()
+    {
+        QTest::addColumn<QString>("box");
+        for (const char *box : {"Report this response", "Task Options", "Environment Options", "Agent Options"})
+            QTest::newRow(box) << QString::fromLatin1(box);
+    }
+
+    void aBoxOfSeveralChoicesWaitsForOne()
+    {
+        QFETCH(QString, box);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<VorlixView> screen = taskScreen();
+        if (box == QLatin1String("Report this response")) {
+            const QString task = QStringLiteral("a short task to report");
+            screen->taskInput()->textView()->clear();
+            QTRY_VERIFY(screen->taskInput()->textView()->hasFocus());
+            type(task);
+            press(Qt::Key_Return);
+            QTRY_VERIFY(replyIsIn(task));
+            settle();
+            QVERIFY(tabTo([](QWidget *now) { return qobject_cast<QAbstractButton *>(now) && now->accessibleName() == QLatin1String("Report this response"); }));
+        } else {
+            const bool planned = box == QLatin1String("Task Options");
+            const bool environment = box == QLatin1String("Environment Options");
+            if (planned)
+                test::SignedInWindow::addPlannedTask(QStringLiteral("Weekly review"));
+            QPointer<Screen> list = planned ? static_cast<Screen *>(openSection<SchedulesView>(QStringLiteral("Planned Tasks")))
+                                    : environment ? static_cast<Screen *>(openSection<EnvironmentsView>(QStringLiteral("Environments")))
+                                                  : static_cast<Screen *>(openSection<AgentsView>(QStringLiteral("Agents")));
+            QVERIFY(list);
+            QVERIFY(openRecord(planned ? QStringLiteral("Weekly review") : environment ? QStringLiteral("Sandbox") : QStringLiteral("Helper")));
+            QAbstractButton *options = toolbarButton(planned ? QStringLiteral("scheduleMenu")
+                                                             : environment ? QStringLiteral("environmentMenu") : QStringLiteral("agentMenu"));
+            QVERIFY(options);
+            QVERIFY(tabTo(options));
+        }
+        press(Qt::Key_Return);
+        QPointer<QMessageBox> asked = shownBox(box);
+        QVERIFY2(asked, qPrintable(box + QStringLiteral(" opens")));
+        settle();
+        const qsizetype sentBefore = fixture.standin().requestLog().size();
+        QVERIFY2(!qobject_cast<QAbstractButton *>(focus()),
+                 qPrintable(QStringLiteral("the box opens on no choice, not on ") + describe(focus())));
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter})
+            press(key);
+        settle();
+        QVERIFY2(asked && asked->isVisible(), "no key chose anything");
+        QVERIFY2(changesSince(sentBefore).isEmpty(), qPrintable(QStringLiteral("keys on the box sent: ")
+                                                               + changesSince(sentBefore).join(QStringLiteral(", "))));
+        QCOMPARE(shownDialogs().size(), 1);
+        QVERIFY(tabTo([&asked](QWidget *now) { return qobject_cast<QAbstractButton *>(now) && within(now, asked); }));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY2(!asked || !asked->isVisible(), "Escape closes the box");
+        QVERIFY(changesSince(sentBefore).isEmpty());
+        verifyEveryStopShowedTheKeyboard();
+        closeDialogs();
+    }
+
     // Tab follows what is drawn, also for what a screen makes after it opened: a reply's work log
     // and menu, the items a section puts in the toolbar, the chips of files attached above the
     // text. Round the window from the toolbar's first control, on each of them.

@@ -33,10 +33,16 @@ public:
 
     using QMessageBox::QMessageBox;
 
+    // A question whose answers all do something (no safe one among them): none is pressed by
+    // Return, and none has the keyboard as the box opens.
+    void setNoDefaultAnswer(bool none) { m_noDefaultAnswer = none; }
+
 protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
+        if (m_noDefaultAnswer)
+            dropDefaultAnswer();
         fitText();
     }
     bool event(QEvent *event) override
@@ -56,6 +62,17 @@ protected:
     }
 
 private:
+    void dropDefaultAnswer()
+    {
+        // Qt's button box makes its first accepting button the default as it shows (the first
+        // category of a report, "Edit" of a record's options): Return on the box would press it.
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            button->setDefault(false);
+            if (button->hasFocus())
+                setFocus(Qt::OtherFocusReason);
+        }
+    }
+
     void fitText()
     {
         // Runs after the box has sized itself (it does on every show and style change).
@@ -98,6 +115,8 @@ private:
         if (overlay)
             overlay->place();
     }
+
+    bool m_noDefaultAnswer = false;
 };
 
 QMessageBox *present(QWidget *parent, const QString &wholeTitle, const QString &wholeMessage,
@@ -124,6 +143,11 @@ QMessageBox *present(QWidget *parent, const QString &wholeTitle, const QString &
         label->setOpenExternalLinks(false);
     if (actions.isEmpty())
         actions.append({L("alert_ok"), AlertAction::Role::Cancel});
+    const bool safeAnswer = actions.size() == 1
+                            || std::any_of(actions.cbegin(), actions.cend(), [](const AlertAction &action) {
+                                   return action.role == AlertAction::Role::Preferred;
+                               });
+    box->setNoDefaultAnswer(!safeAnswer);
 
     for (const AlertAction &action : actions) {
         QMessageBox::ButtonRole role = QMessageBox::AcceptRole;

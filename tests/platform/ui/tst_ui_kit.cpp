@@ -338,6 +338,76 @@ private Q_SLOTS:
         QTRY_COMPARE(steps->height(), verify->sizeHint().height());
     }
 
+    // A box of several answers none of which is the safe one (a report's categories, a record's
+    // options, a delete) opens with none of them taking Return or Space: the person chooses.
+    // A box whose answer is safe (the one that keeps both, an alert's OK) answers Return with it.
+    void aBoxOfSeveralAnswersTakesNoKeyUnasked_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("preferred");
+        QTest::addColumn<QString>("returnAnswers");
+        const QString none;
+        QTest::newRow("four categories and Cancel")
+            << QStringList{"Harmful", "Inaccurate", "Privacy", "Other", "Cancel"} << none << none;
+        QTest::newRow("Edit, Delete and Cancel") << QStringList{"Edit", "Delete!", "Cancel"} << none << none;
+        QTest::newRow("Delete and Cancel") << QStringList{"Delete!", "Cancel"} << none << none;
+        QTest::newRow("Replace, Keep Both and Cancel")
+            << QStringList{"Replace!", "Keep Both", "Cancel"} << "Keep Both" << "Keep Both";
+        QTest::newRow("OK alone") << QStringList{"OK"} << none << "OK";
+    }
+
+    void aBoxOfSeveralAnswersTakesNoKeyUnasked()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, preferred);
+        QFETCH(QString, returnAnswers);
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QStringList chosen;
+        QList<AlertAction> actions;
+        for (QString answer : answers) {
+            AlertAction::Role role = AlertAction::Role::Default;
+            if (answer.endsWith(QLatin1Char('!'))) {
+                answer.chop(1);
+                role = AlertAction::Role::Destructive;
+            } else if (answer == QLatin1String("Cancel")) {
+                role = AlertAction::Role::Cancel;
+            } else if (answer == preferred) {
+                role = AlertAction::Role::Preferred;
+            }
+            actions.append({answer, role, [&chosen, answer] { chosen << answer; }});
+        }
+        QPointer<QMessageBox> box = AlertDialog::confirmation(&window, QStringLiteral("Report this response"), QString(), actions);
+        QTRY_VERIFY(box->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == box);
+        QCoreApplication::processEvents();
+        if (returnAnswers.isEmpty()) {
+            auto *onAnswer = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            QVERIFY2(!onAnswer, qPrintable(QStringLiteral("the keyboard is on the box, not on ")
+                                           + (onAnswer ? onAnswer->text() : QString())));
+            for (QPushButton *button : box->findChildren<QPushButton *>())
+                QVERIFY2(!button->isDefault(), qPrintable(button->text() + QStringLiteral(" is not Return's")));
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+                QTest::keyClick(QApplication::focusWidget(), key);
+            QCoreApplication::processEvents();
+            QVERIFY2(chosen.isEmpty(), qPrintable(QStringLiteral("answered: ") + chosen.join(QStringLiteral(", "))));
+            QVERIFY(box && box->isVisible());
+            // Tab reaches the answers in order; the one reached is the one Return gives.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto *first = qobject_cast<QPushButton *>(QApplication::focusWidget());
+            QVERIFY(first && box->isAncestorOf(first));
+            const QString reached = first->text();
+            QTest::keyClick(first, Qt::Key_Return);
+            QTRY_VERIFY(!box);
+            QCOMPARE(chosen, QStringList{reached});
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_VERIFY(!box);
+            QCOMPARE(chosen, QStringList{returnAnswers});
+        }
+    }
+
     // A record row reached with the keyboard shows the kit's ring in the accent colour, not only
     // the faint fill a pointer resting on it gives.
     // Every kind of control Tab reaches shows the keyboard with the accent ring, not only with
