@@ -80,6 +80,8 @@ struct APIKey {
     QString formattedDate() const;
 
     static APIKey fromJson(const QJsonValue &value, const QString &path = {});
+
+    bool operator==(const APIKey &) const = default;
 };
 
 struct APIKeysResponse {

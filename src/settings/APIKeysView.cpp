@@ -274,8 +274,22 @@ void APIKeysView::render()
     m_progressBox->setVisible(model.isLoading());
     m_empty->setVisible(!model.isLoading() && model.apiKeys().isEmpty());
 
-    for (APIKeyRow *row : m_rows)
+    const auto rowsShow = std::make_pair(model.isLoading() ? QList<APIKey>() : model.apiKeys(), model.copiedKeyId());
+    if (m_rowsShow != rowsShow) {
+        m_rowsShow = rowsShow;
+        renderRows();
+    }
+    if (model.showCreateSheet() && !m_createSheet)
+        presentCreateSheet();
+}
+
+void APIKeysView::renderRows()
+{
+    const APIKeysModel &model = *m_model;
+    for (APIKeyRow *row : m_rows) {
+        row->hide();
         row->deleteLater();
+    }
     m_rows.clear();
     if (!model.isLoading()) {
         QPointer<APIKeysModel> guard(m_model);
@@ -292,8 +306,6 @@ void APIKeysView::render()
             m_rows.append(row);
         }
     }
-    if (model.showCreateSheet() && !m_createSheet)
-        presentCreateSheet();
 }
 
 void APIKeysView::confirmRevoke(const APIKey &key)

@@ -9,6 +9,9 @@
 #include <QAbstractButton>
 #include <QPointer>
 
+#include <optional>
+#include <utility>
+
 class QLabel;
 class QVBoxLayout;
 
@@ -61,6 +64,7 @@ protected:
 
 private:
     void render();
+    void renderRows();
     void presentCreateSheet();
     // Asks whether to revoke `key`; "Revoke" revokes it, "Cancel" changes nothing.
     void confirmRevoke(const APIKey &key);
@@ -77,6 +81,9 @@ private:
     QWidget *m_empty;
     QVBoxLayout *m_list;
     QList<APIKeyRow *> m_rows;
+    // What the rows show: they are built again only when it changes (not for a sheet opening),
+    // so that a keyboard on a row's button stays there.
+    std::optional<std::pair<QList<APIKey>, std::optional<QString>>> m_rowsShow;
     QAbstractButton *m_create;
     QPointer<Sheet> m_createSheet;
     QPointer<QDialog> m_revokeConfirmation;

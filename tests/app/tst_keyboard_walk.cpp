@@ -23,6 +23,7 @@
 #include "environments/EnvironmentDetailView.h"
 #include "environments/EnvironmentEditView.h"
 #include "environments/EnvironmentsView.h"
+#include "files/BriefingViewerSheet.h"
 #include "files/FileTableModel.h"
 #include "files/FileTableView.h"
 #include "files/FilesView.h"
@@ -341,6 +342,19 @@ class KeyboardWalkTest : public test::AppWindowTest {
         const ThreadMessage &asked = messages.at(messages.size() - 2);
         return messages.last().messageRole() == ThreadMessageRole::assistant
                && asked.messageRole() == ThreadMessageRole::user && asked.content.contains(task);
+    }
+
+    // A new chat by the toolbar's button, with the keyboard: the task screen shows its welcome.
+    bool newChatByKeyboard()
+    {
+        QPointer<VorlixView> screen = taskScreen();
+        QAbstractButton *newChat = toolbarButton(QStringLiteral("newChat"));
+        if (!screen || !newChat || !tabTo(newChat))
+            return false;
+        press(Qt::Key_Return);
+        return QTest::qWaitFor([screen] {
+            return screen && screen->model().timeline().contentMode() == TimelineModel::ContentMode::welcome;
+        });
     }
 
     // Down through an open menu to the entry `text`, chosen with Return.
@@ -1999,6 +2013,89 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QTRY_VERIFY2(!asked || !asked->isVisible(), "Escape closes the box");
         QVERIFY(changesSince(sentBefore).isEmpty());
+        verifyEveryStopShowedTheKeyboard();
+        closeDialogs();
+    }
+
+    // A box that closes gives the keyboard back to the place it was opened from: Ctrl+N from an
+    // API key's row button, then Escape, puts it back on that button although the list was
+    // drawn again meanwhile (it went to the toolbar's sidebar toggle, whose next Space hid the
+    // sidebar); the daily briefing closes with Escape and gives the keyboard back to its "Read",
+    // each time (one time of two it went to the sidebar toggle).
+    void aClosedBoxGivesTheKeyboardBack_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("API key's row, Ctrl+N, Escape") << QStringLiteral("API keys");
+        QTest::newRow("daily briefing, Escape") << QStringLiteral("briefing");
+    }
+
+    void aClosedBoxGivesTheKeyboardBack()
+    {
+        QFETCH(QString, box);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QWidget *sidebarToggle = toolbar()->itemWidget(QStringLiteral("sidebarToggle"));
+        if (box == QLatin1String("API keys")) {
+            QPointer<SettingsView> settings = openSection<SettingsView>(QStringLiteral("Settings"));
+            QVERIFY(settings);
+            QVERIFY(tabToButton(QStringLiteral("API Keys"), settings));
+            press(Qt::Key_Return);
+            QPointer<APIKeysView> keysPage;
+            QTRY_VERIFY((keysPage = qobject_cast<APIKeysView *>(settings->stack()->top())) && keysPage->isVisible());
+            QTRY_VERIFY(!keysPage->model().isLoading());
+            // Two keys that can be revoked, so that the row is told apart from its neighbour.
+            while (std::count_if(keysPage->model().apiKeys().cbegin(), keysPage->model().apiKeys().cend(),
+                                 [](const APIKey &key) { return key.isActive; }) < 2) {
+                QVERIFY(tabToButton(QStringLiteral("Create API key"), keysPage));
+                press(Qt::Key_Return);
+                QVERIFY(shownSheet<CreateAPIKeySheet>());
+                type(QStringLiteral("Walked key"));
+                press(Qt::Key_Return);
+                QTRY_VERIFY(!sheetShowing<CreateAPIKeySheet>());
+                QTRY_VERIFY(!keysPage->model().isLoading());
+            }
+            QTRY_VERIFY(keysPage->rows().size() >= 2 && keysPage->rows().at(1)->revokeButton());
+            QVERIFY(tabTo(keysPage->rows().at(1)->revokeButton()));
+            press(Qt::Key_N, Qt::ControlModifier);
+            QVERIFY(shownSheet<CreateAPIKeySheet>());
+            press(Qt::Key_Escape);
+            QTRY_VERIFY(!sheetShowing<CreateAPIKeySheet>());
+            settle();
+            QVERIFY(keysPage);
+            QTRY_VERIFY2(keysPage->rows().size() >= 2 && focus() == keysPage->rows().at(1)->revokeButton(),
+                         qPrintable(QStringLiteral("the keyboard is back on the second key's Revoke, not on ") + describe(focus())));
+            QVERIFY(focus() != sidebarToggle);
+        } else {
+            QPointer<VorlixView> screen = taskScreen();
+            // A new chat, whose welcome shows the briefing's card (a row before may have left a
+            // thread on the screen).
+            QVERIFY(newChatByKeyboard());
+            QTRY_VERIFY(screen->model().welcome().briefingAvailable());
+            QAbstractButton *read = nullptr;
+            QTRY_VERIFY([&] {
+                for (QAbstractButton *button : screen->findChildren<QAbstractButton *>())
+                    if (button->text() == QLatin1String("Read") && button->isVisible())
+                        read = button;
+                return read != nullptr;
+            }());
+            QPointer<QAbstractButton> readButton = read;
+            for (int round = 0; round < 2; ++round) {
+                QVERIFY(tabTo(readButton));
+                press(Qt::Key_Return);
+                QPointer<BriefingViewerSheet> briefing = shownSheet<BriefingViewerSheet>();
+                QVERIFY(briefing);
+                // The keyboard in the sheet (its page's own Escape is the previews' test's: a web
+                // view needs its engine, which these walks do not start).
+                QTRY_VERIFY2(within(focus(), briefing), qPrintable(QStringLiteral("the sheet has the keyboard, not ") + describe(focus())));
+                press(Qt::Key_Escape);
+                QTRY_VERIFY2(!briefing || !briefing->isVisible(), "Escape closes the briefing");
+                settle();
+                QTRY_VERIFY2(focus() == readButton, qPrintable(QStringLiteral("round %1: the keyboard is back on Read, not on %2")
+                                                                    .arg(round + 1)
+                                                                    .arg(describe(focus()))));
+            }
+        }
         verifyEveryStopShowedTheKeyboard();
         closeDialogs();
     }

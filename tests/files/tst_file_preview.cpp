@@ -19,6 +19,8 @@
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Sheet.h"
 #include "platform/ExternalBrowser.h"
 #include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdown.h"
@@ -48,6 +50,7 @@
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
 #include <QPdfWriter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -1786,6 +1789,54 @@ private Q_SLOTS:
         QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened.first(), QUrl("https://news.example/x"));
         QCOMPARE(web(&sheet)->url(), QUrl(f.server->baseUrl() + QStringLiteral("/briefing/today")));
+    }
+
+    // The briefing's sheet closes with Escape wherever its keyboard is, in its page too, and gives
+    // the keyboard back to what opened it, each time: a page with the keyboard kept Escape to
+    // itself, and the closing sheet sent the keyboard to the window's first control one time of
+    // two.
+    void briefingClosesWithEscapeFromItsPage()
+    {
+        f.server->always("GET", "/briefing/keys",
+                         ScriptedAnswer::text(200, "<html><body><p>Nothing new.</p><a href=\"#\">a link</a></body></html>")
+                             .header("Content-Type", "text/html"));
+        QWidget window;
+        window.resize(900, 700);
+        auto *column = new QVBoxLayout(&window);
+        auto *first = new QPushButton(QStringLiteral("Sidebar"), &window);
+        column->addWidget(first);
+        auto *screen = new Screen(&window);
+        screen->setOnScreen(true);
+        column->addWidget(screen, 1);
+        auto *read = new QPushButton(QStringLiteral("Read"), screen);
+        (new QVBoxLayout(screen))->addWidget(read);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (int round = 1; round <= 2; ++round) {
+            read->setFocus(Qt::TabFocusReason);
+            QPointer<Sheet> sheet = new Sheet(screen, Sheet::Height::Large);
+            sheet->setDetent(Sheet::Detent::Large);
+            auto *briefing = new BriefingViewerSheet(f.server->baseUrl() + QStringLiteral("/briefing/keys"), std::nullopt,
+                                                     [sheet] {
+                                                         if (sheet)
+                                                             sheet->dismiss();
+                                                     });
+            sheet->setContent(briefing);
+            sheet->present();
+            QWebEngineView *page = web(briefing);
+            QVERIFY(waitForLoad(page));
+            // The keyboard in the page, as a click into it puts it.
+            page->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == page
+                                                        || page->isAncestorOf(QApplication::focusWidget())));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_VERIFY2(!sheet || !sheet->isVisible(), qPrintable(QStringLiteral("round %1: Escape closes the briefing").arg(round)));
+            QTRY_VERIFY2(QApplication::focusWidget() == read,
+                         qPrintable(QStringLiteral("round %1: the keyboard is back on Read, not on %2")
+                                        .arg(round)
+                                        .arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                                         : "nothing")));
+        }
     }
 
     // The briefing sheet is dark: a page without colours of its own reads light on it, a page

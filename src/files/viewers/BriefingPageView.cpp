@@ -1,5 +1,6 @@
 #include "BriefingPageView.h"
 
+#include "EscapeLeavesThePage.h"
 #include "OutsideLinkPage.h"
 
 #include <QTimer>
@@ -76,6 +77,7 @@ BriefingPageView::BriefingPageView(const QUrl &url, const QColor &background, st
     readableGround.setSourceCode(QString::fromUtf8(readableGroundScript));
     page->scripts().insert(readableGround);
     m_view->setPage(page);
+    EscapeLeavesThePage::watch(m_view);
     // The time a load may take counts from when it starts: on a busy machine the page's process
     // can take longer than that to come up, and a stop before the load began stops nothing, so
     // the load would then wait on a silent server for ever.

@@ -1,6 +1,7 @@
 #include "HtmlPageView.h"
 
 #include "EnvironmentFileSchemeHandler.h"
+#include "EscapeLeavesThePage.h"
 #include "OutsideLinkPage.h"
 
 #include "files/HtmlPreviewText.h"
@@ -53,6 +54,7 @@ HtmlPageView::HtmlPageView(const QByteArray &page, const QUrl &pageUrl, const QC
     auto *webPage = new OutsideLinkPage(m_profile, openLink, m_view);
     webPage->setBackgroundColor(background);
     m_view->setPage(webPage);
+    EscapeLeavesThePage::watch(m_view);
     // Served through the scheme rather than set directly, so pages of any size load.
     webPage->load(pageUrl);
 }

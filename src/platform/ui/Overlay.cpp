@@ -109,8 +109,10 @@ Overlay *Overlay::host(QDialog *dialog, Placement placement, QSize maximum)
     // once, without a dismissal: the opener is half destroyed, nothing may call back into it.
     QPointer<QDialog> guarded(dialog);
     connect(opener, &QObject::destroyed, overlay, [overlay, guarded] {
-        // What had the keyboard may be going with the opener: nothing is handed back.
-        overlay->m_returnFocus = nullptr;
+        // What had the keyboard may be going with the opener, and the opener's screen with it:
+        // nothing is handed back.
+        overlay->m_returnPlace = KeyboardPlace();
+        overlay->m_opener = nullptr;
         if (guarded)
             delete guarded.data();
     });
@@ -299,21 +301,29 @@ void Overlay::rememberFocus()
     // typed in) gets it back when the box closes.
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus->window() == window() && !m_dialog->isAncestorOf(focus) && focus != m_dialog)
-        m_returnFocus = focus;
+        m_returnPlace = KeyboardPlace(focus);
 }
 
 void Overlay::giveFocusBack()
 {
-    // Only to a control still there to be used: a box that closed because its screen left hands
-    // nothing back to that screen.
-    QWidget *focus = m_returnFocus;
-    m_returnFocus = nullptr;
+    const KeyboardPlace place = std::exchange(m_returnPlace, KeyboardPlace());
     const bool keyboardInside = std::exchange(m_keyboardInsideAtHide, true);
-    if (!focus || !focus->isVisible() || !focus->isEnabled() || focus->window() != window())
-        return;
-    // Nor when the keyboard had left the box for another control before it closed: it stays
+    // Not when the keyboard had left the box for another control before it closed: it stays
     // where it was put.
     if (!keyboardInside)
+        return;
+    // Back to the control that had it, or to the one drawn in its place meanwhile (a list built
+    // anew under the box); else what held it, or the opener's screen, holds it: Qt would hand it
+    // to the window's first control (the toolbar's sidebar toggle, whose Space hides the
+    // sidebar). Only to a place still shown: a box that closed because its screen left hands
+    // nothing back to that screen.
+    QWidget *focus = place.control();
+    if (!focus)
+        focus = place.holder();
+    if (!focus && m_opener && m_opener->isVisible())
+        focus = Screen::containing(m_opener);
+    // (A control drawn a moment ago is shown on the next turn: it counts as there.)
+    if (!focus || focus->window() != window() || !focus->isVisibleTo(window()) || !focus->isEnabled())
         return;
     // A box still open behind keeps the keyboard inside itself.
     for (const QObject *sibling : parentWidget()->children()) {
@@ -322,6 +332,27 @@ void Overlay::giveFocusBack()
             return;
     }
     focus->setFocus(Qt::OtherFocusReason);
+    // What the box's end sets off may draw the place again at once (a list that builds its rows
+    // anew as the box's flag clears, the old ones deleted later): once that has settled, a
+    // keyboard left on nothing by the control going goes to the one drawn in its place. Looked at
+    // two turns on, after the deletions the first turn posts.
+    const QPointer<QWidget> given(focus);
+    const QPointer<QWidget> inWindow(window());
+    const auto lookAgain = [place, given, inWindow] {
+        if (!inWindow || (given && given->isVisibleTo(inWindow)))
+            return;
+        const QWidget *now = inWindow->focusWidget();
+        if (now && now != given && now->isVisible())
+            return;
+        QWidget *again = place.control();
+        if (!again)
+            again = place.holder();
+        if (again && again->window() == inWindow && again->isVisibleTo(inWindow) && again->isEnabled())
+            again->setFocus(Qt::OtherFocusReason);
+    };
+    QMetaObject::invokeMethod(
+        inWindow, [inWindow, lookAgain] { QMetaObject::invokeMethod(inWindow, lookAgain, Qt::QueuedConnection); },
+        Qt::QueuedConnection);
 }
 
 QWidget *Overlay::nextTabStop(QWidget *from, bool next) const

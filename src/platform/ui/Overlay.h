@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyboardPlace.h"
+
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -91,7 +93,8 @@ private:
     // being destroyed, when it is a widget and a dialog no longer.
     QPointer<QWidget> m_box;
     QPointer<QWidget> m_opener;
-    QPointer<QWidget> m_returnFocus;
+    // Where the keyboard was as the box opened: it goes back there as the box closes.
+    KeyboardPlace m_returnPlace;
     // Whether the box still had the keyboard (or nothing had it) as it began to hide.
     bool m_keyboardInsideAtHide = true;
     // Where the keyboard last was inside the box.

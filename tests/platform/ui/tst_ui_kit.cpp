@@ -408,6 +408,84 @@ private Q_SLOTS:
         }
     }
 
+    // A box gives the keyboard back to the place it was opened from, also when what lay under it
+    // was drawn again meanwhile (a list's rows built anew as its model changed): to the control
+    // that stands where the opener stood, else to what held it; never to the window's first
+    // control (a toolbar's sidebar toggle, whose Space then hides the sidebar).
+    void focusGoesBackToTheSamePlace_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("meanwhile");
+        for (const char *kind : {"sheet", "alert"}) {
+            for (const char *meanwhile : {"rows drawn again", "row gone", "rows drawn again as it closes"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(meanwhile))))
+                    << QString::fromLatin1(kind) << QString::fromLatin1(meanwhile);
+        }
+    }
+
+    void focusGoesBackToTheSamePlace()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, meanwhile);
+        QWidget window;
+        window.resize(900, 700);
+        auto *column = new QVBoxLayout(&window);
+        auto *toggle = new QPushButton(QStringLiteral("Sidebar"), &window); // the window's first control
+        column->addWidget(toggle);
+        auto *screen = new Screen(&window);
+        screen->setOnScreen(true);
+        column->addWidget(screen);
+        auto *screenColumn = new QVBoxLayout(screen);
+        screenColumn->addWidget(new QPushButton(QStringLiteral("Create Key"), screen));
+        auto *list = new QWidget(screen);
+        auto *rows = new QVBoxLayout(list);
+        screenColumn->addWidget(list);
+        QStringList log;
+        QList<QPointer<QWidget>> shown;
+        // Rows built anew, the old ones deleted at once or, as a list does from a signal, later.
+        const auto drawRows = [&](const QStringList &names, bool later = false) {
+            for (QWidget *row : std::as_const(shown)) {
+                if (later)
+                    row->deleteLater();
+                else
+                    delete row;
+            }
+            shown.clear();
+            for (const QString &name : names) {
+                auto *row = new QWidget(list);
+                auto *line = new QHBoxLayout(row);
+                line->addWidget(new QLabel(name, row));
+                auto *revoke = new QPushButton(QStringLiteral("Revoke"), row);
+                revoke->setAccessibleName(QStringLiteral("Revoke %1").arg(name));
+                connect(revoke, &QPushButton::clicked, screen, [&, kind] { openDialog(kind, screen, &log); });
+                line->addWidget(revoke);
+                rows->addWidget(row);
+                shown << row;
+            }
+        };
+        drawRows({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *opener = shown.at(1)->findChild<QPushButton *>();
+        opener->setFocus();
+        QTest::keyClick(opener, Qt::Key_Space);
+        QDialog *box = shownDialogs(&window).value(0);
+        QVERIFY(box);
+        QTRY_VERIFY(box->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == box);
+        const bool gone = meanwhile == QLatin1String("row gone");
+        const QStringList names{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+        if (meanwhile.endsWith(QLatin1String("as it closes")))
+            connect(box, &QDialog::finished, screen, [&] { drawRows(names, true); });
+        else
+            drawRows(gone ? QStringList{QStringLiteral("one"), QStringLiteral("three")} : names);
+        settleDeletions();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(shownDialogs(&window).isEmpty());
+        QWidget *expected = gone ? list : shown.at(1)->findChild<QPushButton *>();
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        QVERIFY(!toggle->hasFocus());
+    }
+
     // A record row reached with the keyboard shows the kit's ring in the accent colour, not only
     // the faint fill a pointer resting on it gives.
     // Every kind of control Tab reaches shows the keyboard with the accent ring, not only with
