@@ -45,6 +45,7 @@ NamePromptSheet::NamePromptSheet(NamePromptModel &model, QWidget *parent)
     layout->addLayout(header);
 
     m_field->setPlaceholderText(L("name_prompt_placeholder"));
+    m_field->setAccessibleName(L("name_prompt_placeholder"));
     m_field->setFont(Fonts::system(17));
     m_field->setText(model.userName());
     auto *fieldRow = new QVBoxLayout;

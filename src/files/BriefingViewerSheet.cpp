@@ -67,6 +67,7 @@ BriefingViewerSheet::BriefingViewerSheet(std::optional<QString> briefingUrl, std
     closeButton->setAutoRaise(true);
     closeButton->setAccessibleName(L("preview_close"));
     closeButton->setToolTip(L("briefing_close_hint"));
+    closeButton->setAccessibleDescription(L("briefing_close_hint"));
     connect(closeButton, &QToolButton::clicked, this, [close] {
         if (close)
             close();

@@ -92,6 +92,7 @@ UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppStat
     close->setAutoRaise(true);
     close->setToolTip(L("preview_close"));
     close->setAccessibleName(L("preview_close"));
+    close->setAccessibleDescription(L("preview_close_hint"));
     connect(close, &QToolButton::clicked, this, [this] {
         if (m_dismiss)
             m_dismiss();

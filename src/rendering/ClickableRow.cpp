@@ -1,15 +1,19 @@
 #include "ClickableRow.h"
 
+#include "platform/ui/FocusRing.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace brevanto {
 
-ClickableRow::ClickableRow(QWidget *parent)
+ClickableRow::ClickableRow(QWidget *parent, Ring ring)
     : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    if (ring == Ring::overContent)
+        FocusRing::frame(this);
 }
 
 void ClickableRow::mousePressEvent(QMouseEvent *event)
@@ -29,10 +33,24 @@ void ClickableRow::mouseReleaseEvent(QMouseEvent *event)
 void ClickableRow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Q_EMIT clicked();
+        if (!event->isAutoRepeat())
+            Q_EMIT clicked();
+        event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ClickableRow::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ClickableRow::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 } // namespace brevanto

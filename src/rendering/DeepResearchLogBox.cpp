@@ -10,6 +10,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/NameFit.h"
@@ -22,7 +23,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -141,11 +141,13 @@ void DeepResearchThoughtRow::paintEvent(QPaintEvent *)
 // ---- Source pill ----
 
 DeepResearchSourcePill::DeepResearchSourcePill(const QString &source, QWidget *parent)
-    : QWidget(parent)
+    : ClickableRow(parent, Ring::paintedByItself)
     , m_source(source)
 {
-    setCursor(Qt::PointingHandCursor);
     setToolTip(source);
+    setAccessibleName(displayText(source));
+    setAccessibleDescription(L("Opens the source in the browser"));
+    connect(this, &ClickableRow::clicked, this, [this] { activate(); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 10, 5);
@@ -173,15 +175,6 @@ bool DeepResearchSourcePill::activate()
     return ExternalBrowser::open(destination(m_source));
 }
 
-void DeepResearchSourcePill::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        activate();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
 void DeepResearchSourcePill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -189,6 +182,9 @@ void DeepResearchSourcePill::paintEvent(QPaintEvent *)
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     painter.fillPath(capsule, whiteAt(0.1));
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, height() / 2.0 - 1);
+    FocusRing::paint(painter, this, ring);
 }
 
 // ---- Box ----
@@ -202,6 +198,7 @@ DeepResearchLogBox::DeepResearchLogBox(const WorkLogEntry &log, QWidget *parent)
     column->setSpacing(0);
 
     auto *header = new ClickableRow(this);
+    header->setAccessibleName(L("Deep Research"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 8, 0, 8);
     headerRow->setSpacing(8);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rendering/AttributedText.h"
+#include "rendering/ClickableRow.h"
 #include "rendering/DeepResearchOutput.h"
 #include "threads/WorkLogEntry.h"
 
@@ -43,8 +44,9 @@ private:
     bool m_isLast;
 };
 
-// One source of a research step, as a small capsule link to it.
-class DeepResearchSourcePill : public QWidget {
+// One source of a research step, as a small capsule link to it: a click, or Space or Return with
+// the keyboard on it, opens it.
+class DeepResearchSourcePill : public ClickableRow {
     Q_OBJECT
 public:
     explicit DeepResearchSourcePill(const QString &source, QWidget *parent = nullptr);
@@ -57,7 +59,6 @@ public:
     bool activate();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "StepTextView.h"
 
 #include "platform/Text.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/UncutTextLayout.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QHBoxLayout>
@@ -219,7 +221,8 @@ QString wholeCharactersOf(const QString &text)
 } // namespace
 
 // The tappable row, painted so that a one-line summary can be cut with an ellipsis and a
-// reasoning step can wrap over as many lines as it needs.
+// reasoning step can wrap over as many lines as it needs. A step that opens (a command's output,
+// a long thought) is a stop of Tab too, named by its summary, and Space or Return opens it.
 class LogItemRow : public QWidget {
 public:
     explicit LogItemRow(LogItemBox *box)
@@ -233,6 +236,13 @@ public:
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
         setCursor(Qt::PointingHandCursor);
+    }
+
+    // Whether the keyboard reaches the row follows whether the step opens.
+    void followStep()
+    {
+        setFocusPolicy(m_box->canExpand() ? Qt::TabFocus : Qt::NoFocus);
+        setAccessibleName(text::shortened(m_box->summary(), 200));
     }
 
     bool hasHeightForWidth() const override { return true; }
@@ -267,6 +277,30 @@ protected:
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             m_box->toggleExpanded();
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int key = event->key();
+        if (m_box->canExpand() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (!event->isAutoRepeat())
+                m_box->toggleExpanded();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
     }
 
     void paintEvent(QPaintEvent *) override
@@ -305,6 +339,7 @@ protected:
         layOutSummary(layout, m_box->summary(), isSingleLine(), textWidth(width()));
         painter.setPen(SystemColors::gray());
         layout.draw(&painter, QPointF(iconFrame + spacing, lineTop));
+        FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
     }
 
 private:
@@ -570,6 +605,7 @@ void LogItemBox::refresh(const std::optional<Transition> &transition)
         m_chevronTurn.moveTo(turn, *transition, this);
     else if (m_chevronTurn.target() != turn)
         m_chevronTurn.setValue(turn);
+    m_row->followStep();
     m_row->forgetHeight();
     m_row->update();
     updateGeometry();

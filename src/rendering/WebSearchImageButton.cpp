@@ -1,5 +1,6 @@
 #include "WebSearchImageButton.h"
 
+#include "platform/Catalog.h"
 #include "platform/WebImageLoader.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
@@ -7,7 +8,6 @@
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SystemColors.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -20,13 +20,15 @@ constexpr qreal cornerRadius = 8;
 } // namespace
 
 WebSearchImageButton::WebSearchImageButton(const WebSearchImage &image, QWidget *parent)
-    : QWidget(parent)
+    : ClickableRow(parent)
     , m_image(image)
 {
     setFixedHeight(thumbnailHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(image.title.value_or(QString()));
+    const QString title = image.title.value_or(QString()).trimmed();
+    setAccessibleName(title.isEmpty() ? L("Picture of the search") : title);
+    setAccessibleDescription(L("Opens the picture"));
+    connect(this, &ClickableRow::clicked, this, &WebSearchImageButton::tapped);
     m_picture = new PictureView(PictureView::Mode::fill, cornerRadius, this);
     m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_picture->hide();
@@ -100,15 +102,6 @@ void WebSearchImageButton::loadFailed()
     m_failed = true;
     m_spinner->hide();
     hide();
-}
-
-void WebSearchImageButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT tapped();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 void WebSearchImageButton::resizeEvent(QResizeEvent *)

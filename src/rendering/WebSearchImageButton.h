@@ -1,9 +1,9 @@
 #pragma once
 
+#include "rendering/ClickableRow.h"
 #include "rendering/WebSearchOutput.h"
 
 #include <QCoroTask>
-#include <QWidget>
 
 namespace brevanto {
 
@@ -12,8 +12,9 @@ class PictureView;
 class RoundedPanel;
 
 // One thumbnail of a web-search step's image strip: the full-size address first, the
-// thumbnail's once if that fails; a dark veil with a spinner while its preview loads.
-class WebSearchImageButton : public QWidget {
+// thumbnail's once if that fails; a dark veil with a spinner while its preview loads. A click,
+// or Space or Return with the keyboard on it, opens its preview.
+class WebSearchImageButton : public ClickableRow {
     Q_OBJECT
 public:
     explicit WebSearchImageButton(const WebSearchImage &image, QWidget *parent = nullptr);
@@ -32,7 +33,6 @@ Q_SIGNALS:
     void tapped();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -41,6 +41,7 @@ WebSearchLogBox::WebSearchLogBox(const WorkLogEntry &log, QWidget *parent)
     column->setSpacing(0);
 
     auto *header = new ClickableRow(this);
+    header->setAccessibleName(L("Web Search"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 8, 0, 8);
     headerRow->setSpacing(8);

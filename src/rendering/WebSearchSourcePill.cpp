@@ -2,9 +2,11 @@
 
 #include "StyledTextView.h"
 
+#include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/WebImageLoader.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/PictureReader.h"
@@ -14,7 +16,6 @@
 #include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -46,12 +47,13 @@ QPixmap circled(const QImage &image, qreal ratio)
 } // namespace
 
 WebSearchSourcePill::WebSearchSourcePill(const WebSearchResult &source, QWidget *parent)
-    : QWidget(parent)
+    : ClickableRow(parent, Ring::paintedByItself)
     , m_source(source)
 {
-    setCursor(Qt::PointingHandCursor);
     setToolTip(source.url);
-    setAccessibleName(source.title);
+    setAccessibleName(source.title.trimmed().isEmpty() ? destination().host() : source.title);
+    setAccessibleDescription(L("Opens the source in the browser"));
+    connect(this, &ClickableRow::clicked, this, [this] { activate(); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 5, 8, 5);
@@ -116,15 +118,6 @@ QCoro::Task<> WebSearchSourcePill::loadFavicon(QUrl address)
     m_showsFavicon = true;
 }
 
-void WebSearchSourcePill::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        activate();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
 void WebSearchSourcePill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -132,6 +125,9 @@ void WebSearchSourcePill::paintEvent(QPaintEvent *)
     QPainterPath capsule;
     capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     painter.fillPath(capsule, whiteAt(0.1));
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, height() / 2.0 - 1);
+    FocusRing::paint(painter, this, ring);
 }
 
 } // namespace brevanto

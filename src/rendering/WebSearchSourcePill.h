@@ -1,10 +1,10 @@
 #pragma once
 
+#include "rendering/ClickableRow.h"
 #include "rendering/WebSearchOutput.h"
 
 #include <QCoroTask>
 #include <QUrl>
-#include <QWidget>
 
 class QLabel;
 
@@ -14,8 +14,9 @@ class IconView;
 class StyledTextView;
 
 // One source of a web-search step as a small capsule link: its favicon (a globe until the icon
-// arrives, and for good when it cannot) and its title. Opening goes through the browser opener.
-class WebSearchSourcePill : public QWidget {
+// arrives, and for good when it cannot) and its title. Opening goes through the browser opener,
+// by a click or by Space or Return with the keyboard on it.
+class WebSearchSourcePill : public ClickableRow {
     Q_OBJECT
 public:
     explicit WebSearchSourcePill(const WebSearchResult &source, QWidget *parent = nullptr);
@@ -30,7 +31,6 @@ public:
     bool activate();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -12,6 +12,7 @@
 #include "rendering/MarkdownText.h"
 #include "threads/ThreadsManager.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -104,6 +105,13 @@ MessageListView::MessageListView(QWidget *parent)
     verticalScrollBar()->setSingleStep(24);
     // The thread is read with the keyboard too (the page keys): it shows when it has it.
     FocusRing::frame(this);
+    setAccessibleName(L("Messages"));
+    // A control of a row that the keyboard reaches comes into sight: Tab past the last reply's
+    // work log reaches its pictures, pills and menu below the view's end.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && viewport()->isAncestorOf(now) && FocusRing::shows(now))
+            bringIntoView(now);
+    });
     const Transition entrance = Transition::easeOut(250);
     m_entrance.setDuration(entrance.milliseconds);
     m_entrance.setEasingCurve(entrance.curve);
@@ -114,6 +122,23 @@ MessageListView::MessageListView(QWidget *parent)
     connect(&m_entrance, &QAbstractAnimation::finished, this, [this] { applyEntrance(1.0); });
     // The bar's actions are the person's scrolls (drag, page keys, wheel), never the list's own.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_holdEndLine = false; });
+}
+
+void MessageListView::bringIntoView(QWidget *control)
+{
+    constexpr int margin = 8;
+    const QRect shown(control->mapTo(viewport(), QPoint(0, 0)), control->size());
+    const int room = viewport()->height();
+    int by = 0;
+    if (shown.top() < margin || shown.height() + 2 * margin > room)
+        by = shown.top() - margin;
+    else if (shown.bottom() > room - margin)
+        by = shown.bottom() - (room - margin);
+    if (by == 0)
+        return;
+    // The person moved in the thread: it no longer follows its end.
+    m_holdEndLine = false;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + by);
 }
 
 MessageListView::~MessageListView()

@@ -122,6 +122,9 @@ private:
         int markBottom = -1;
     };
 
+    // Scrolls as little as shows `control`, a part of a row, whole (its top when it is taller
+    // than the view).
+    void bringIntoView(QWidget *control);
     static size_t fingerprintOf(const Row &row);
     size_t fingerprintOf(Entry &entry);
     int columnWidth() const;

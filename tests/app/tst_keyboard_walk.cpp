@@ -47,6 +47,8 @@
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/PlusMenuSheet.h"
 #include "thread_screen/MacTaskInputView.h"
+#include "thread_screen/MessageListView.h"
+#include "rendering/AgentStepsContainer.h"
 #include "thread_screen/VorlixView.h"
 #include "thread_screen/VorlixViewModel.h"
 #include "threads/ThreadsManager.h"
@@ -71,6 +73,7 @@
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
+#include "AccentPixels.h"
 #include "AppWindowTest.h"
 #include "SignedInWindow.h"
 #include "StandinService.h"
@@ -2335,6 +2338,83 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
     }
 
+    // Every part of a reply that opens something when clicked is reached by Tab, and every stop
+    // of a reply is named for a screen reader: a web search's pictures and source pills, a
+    // research's source pills (each skipped by Tab), the work log's steps. Walked round with the
+    // reply's work log unfolded.
+    void everyPartOfAReplyIsReachedAndNamed_data()
+    {
+        QTest::addColumn<QString>("task");
+        QTest::addColumn<QStringList>("reached");
+        QTest::newRow("short reply") << QStringLiteral("a short named task") << QStringList();
+        QTest::newRow("web search") << QStringLiteral("web search the storage market")
+                                    << QStringList{QStringLiteral("brevanto::WebSearchImageButton"),
+                                                   QStringLiteral("brevanto::WebSearchSourcePill")};
+        QTest::newRow("research") << QStringLiteral("research the storage market")
+                                  << QStringList{QStringLiteral("brevanto::DeepResearchSourcePill")};
+    }
+
+    void everyPartOfAReplyIsReachedAndNamed()
+    {
+        QFETCH(QString, task);
+        QFETCH(QStringList, reached);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<VorlixView> screen = taskScreen();
+        // The run the task's words pick (a web search, a research), as in the local trial.
+        fixture.standin().setRunsByTaskWords(true);
+        const auto byDefault = qScopeGuard([this] { fixture.standin().setRunsByTaskWords(false); });
+        // A thread of its own: the reply is the thread's only one.
+        QVERIFY(newChatByKeyboard());
+        QPlainTextEdit *text = screen->taskInput()->textView();
+        text->clear();
+        text->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(text->hasFocus());
+        type(task);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(replyIsIn(task));
+        settle();
+        QPointer<QWidget> reply(screen->messageList());
+        QVERIFY(reply);
+        // The work log unfolded, as a person opens it to see the steps.
+        if (QWidget *log = tabTo([reply](QWidget *now) { return within(now, reply) && now->inherits("brevanto::WorkLogPanelHeader"); })) {
+            QPointer<QWidget> panel = log->parentWidget();
+            press(Qt::Key_Return);
+            // Once its steps show.
+            QTRY_VERIFY([panel] {
+                auto *steps = panel ? panel->findChild<AgentStepsContainer *>() : nullptr;
+                return steps && steps->isVisible() && steps->stepCount() > 0 && steps->items().size() == steps->stepCount();
+            }());
+            settle();
+        }
+        m_unmarked.clear();
+        QStringList kinds;
+        QStringList unnamed;
+        QPointer<QWidget> start = focus();
+        QVERIFY(start);
+        for (int i = 0; i < 250; ++i) {
+            press(Qt::Key_Tab);
+            QWidget *now = focus();
+            if (!now || now == start)
+                break;
+            if (!within(now, reply))
+                continue;
+            kinds << QString::fromLatin1(now->metaObject()->className());
+            const auto *button = qobject_cast<const QAbstractButton *>(now);
+            if (now->accessibleName().isEmpty() && !(button && !button->text().isEmpty()) && !unnamed.contains(describe(now)))
+                unnamed << describe(now);
+        }
+        QVERIFY2(focus() == start, qPrintable(QStringLiteral("Tab went round the thread, stopping at ") + describe(focus())));
+        for (const QString &kind : std::as_const(reached))
+            QVERIFY2(kinds.contains(kind), qPrintable(QStringLiteral("Tab reaches a %1; it reached %2").arg(kind, kinds.join(QStringLiteral(", ")))));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("stops without a name: ") + unnamed.join(QStringLiteral("; "))));
+        // Round once more, judging that each stop shows the keyboard.
+        QVERIFY(tabRound());
+        verifyEveryStopShowedTheKeyboard();
+        press(Qt::Key_Escape);
+    }
+
     // The file dialog's name typed by the keyboard, its completion list showing, Return, and the
     // task typed at once: every letter reaches the task's text. The dialog's completion list holds
     // the keyboard while it shows, and it stayed up after the dialog had gone (until the dialog was
@@ -2787,6 +2867,13 @@ private Q_SLOTS:
         QPointer<NamePromptSheet> prompt = shownSheet<NamePromptSheet>();
         QVERIFY2(prompt, "this account has no name: the prompt asks for one");
         QTRY_VERIFY2(within(focus(), prompt), qPrintable(QStringLiteral("the keyboard is at ") + describe(focus())));
+        // Its field has the keyboard, and shows it before anything is typed: the accent border
+        // round it (the caret blinks in it), and a name a screen reader tells.
+        QLineEdit *field = prompt->nameField();
+        QTRY_VERIFY(field->hasFocus());
+        QTRY_VERIFY2(test::accentOnTopEdge(field->grab().toImage()) > field->width() / 2,
+                     "the name's field shows the keyboard's border");
+        QVERIFY(!field->accessibleName().isEmpty());
         press(Qt::Key_Escape);
         QTRY_VERIFY(!prompt || !prompt->isVisible());
         QTRY_VERIFY2(screen->taskInput()->textView()->hasFocus(),

@@ -45,6 +45,8 @@ QLineEdit, QTextEdit, QPlainTextEdit {
     background: %elevated; color: %primary; border: none; border-radius: 12px; padding: 16px;
     selection-background-color: %accent;
 }
+QLineEdit { border: 1px solid transparent; }
+QLineEdit:focus { border: 1px solid %accent; }
 QLineEdit[fieldStyle="form"] { background: %card; border: 1px solid %divider; }
 QLineEdit[fieldStyle="form"]:focus { border: 1px solid %accent; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { color: %divider; background: %divider; border: none; max-height: 1px; }
