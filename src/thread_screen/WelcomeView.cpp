@@ -29,6 +29,13 @@ namespace brevanto {
 using namespace Qt::StringLiterals;
 using screenText::label;
 
+namespace {
+
+// The widest the set-up error's text runs before it wraps.
+constexpr int setupErrorWidth = 560;
+
+} // namespace
+
 WelcomeView::WelcomeView(WelcomeModel &welcome, NavigationModel &navigation, QWidget *parent)
     : QWidget(parent)
     , m_welcome(welcome)
@@ -51,7 +58,6 @@ void WelcomeView::build()
         *out = new QWidget(this);
         auto *layout = new QVBoxLayout(*out);
         layout->setSpacing(12);
-        layout->setAlignment(Qt::AlignHCenter);
         return layout;
     };
     auto spinner = [](QWidget *parent) {
@@ -76,7 +82,14 @@ void WelcomeView::build()
     m_setupErrorText->setWordWrap(true);
     m_setupErrorText->setAlignment(Qt::AlignCenter);
     m_setupErrorText->setContentsMargins(32, 0, 32, 0);
-    setupError->addWidget(m_setupErrorText);
+    // The text takes the width there is, up to a readable measure: centred alone, a wrapped
+    // label asks for a narrow column and broke even a short message in two.
+    m_setupErrorText->setMaximumWidth(setupErrorWidth);
+    auto *errorLine = new QHBoxLayout;
+    errorLine->addStretch();
+    errorLine->addWidget(m_setupErrorText, 100);
+    errorLine->addStretch();
+    setupError->addLayout(errorLine);
     auto *retry = new CapsuleButton(L("Retry"), CapsuleButton::Style::Accent, m_setupError);
     connect(retry, &QAbstractButton::clicked, &m_welcome, &WelcomeModel::retryAPIKey);
     setupError->addSpacing(8);

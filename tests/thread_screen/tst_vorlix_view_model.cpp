@@ -7,6 +7,7 @@
 
 #include "thread_screen/StoredSelection.h"
 #include "thread_screen/VorlixViewModel.h"
+#include "thread_screen/WelcomeView.h"
 
 #include "account/AuthManager.h"
 #include "account/BillingManager.h"
@@ -30,6 +31,7 @@
 #include <QCoroTimer>
 #include <QScopeGuard>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include "PatientWaits.h"
@@ -781,6 +783,49 @@ private slots:
             QVERIFY(!request.hasHeader("Authorization"));
             QVERIFY(!request.hasHeader("Cookie"));
         }
+    }
+
+    // The set-up error's text takes the width of the screen, up to a readable measure: a short
+    // message stays on one line (it wrapped into a narrow column: "Could not connect / to the
+    // server.").
+    void setupErrorTakesItsWidth()
+    {
+        if (auth.isAuthenticated()) {
+            test::await(auth.signOut());
+            QTRY_VERIFY(!auth.isAuthenticated());
+        }
+        bed->reset();
+        freshServer();
+        // A web-app address nobody answers on: "Could not connect to the server."
+        QString closed;
+        {
+            test::LoopbackServer gone;
+            closed = gone.baseUrl();
+        }
+        UserAPIService::shared().setWebAppBaseURL(closed);
+        test::IdentityEmulator::createAccount(QStringLiteral("set-up@example.com"), QStringLiteral("secret12"));
+        test::await(auth.signIn(QStringLiteral("set-up@example.com"), QStringLiteral("secret12")));
+        QTRY_VERIFY(auth.apiKeyError().has_value());
+        const auto signedOut = qScopeGuard([this] {
+            test::await(auth.signOut());
+            bed->reset();
+        });
+        auto screen = newTaskScreen();
+        QCOMPARE(screen->welcome().accountState(), WelcomeModel::AccountState::setupError);
+        WelcomeView view(screen->welcome(), screen->navigation());
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QLabel *text = nullptr;
+        for (QLabel *label : view.findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == screen->welcome().setupErrorText())
+                text = label;
+        QVERIFY(text);
+        const QMargins margins = text->contentsMargins();
+        QTRY_VERIFY2(text->height() - margins.top() - margins.bottom() < 2 * text->fontMetrics().lineSpacing(),
+                     qPrintable(QStringLiteral("\"%1\" shows on one line, not in a column %2 wide")
+                                    .arg(text->text())
+                                    .arg(text->width())));
     }
 
     void greetingAndAccountState()

@@ -16,6 +16,7 @@
 #include "platform/ui/SystemColors.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -203,7 +204,9 @@ void ThreadRowView::paintEvent(QPaintEvent *)
         QColor highlight = AppTheme::accent();
         highlight.setAlphaF(0.25f);
         painter.fillRect(rect(), highlight);
-    } else if (underMouse()) {
+    } else if (underMouse() && rect().contains(mapFromGlobal(QCursor::pos()))) {
+        // Where the pointer really is: a row whose menu opened a box (a rename, a delete) missed
+        // the pointer leaving while the box stood over it, and kept its fill.
         painter.fillRect(rect(), AppTheme::listHoverFill());
     }
     if (m_regularWidth)
@@ -279,6 +282,8 @@ QMenu *ThreadRowView::openContextMenu(const QPoint &globalPosition)
             [this, chosen] {
                 if (!*chosen && m_actions.onMenuClosed)
                     m_actions.onMenuClosed();
+                // Drawn again for where the pointer is now.
+                update();
             },
             Qt::QueuedConnection);
     });

@@ -498,6 +498,52 @@ private slots:
     }
 
 
+    // A row whose menu was used (Rename, then the prompt cancelled) draws no hover fill once the
+    // pointer has gone elsewhere: the menu and the prompt stood between the pointer and the row as
+    // it left, so the row never heard it leave, and kept its grey.
+    void rowMenuLeavesNoHoverBehind()
+    {
+        seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
+        QWidget window;
+        ThreadListModel::Host host;
+        auto *view = new ThreadsView(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); },
+                                     host, [](const Thread &) { return new Screen; }, &window);
+        window.resize(600, 500);
+        view->resize(600, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointer<ThreadRowView> row = view->rows().at(1);
+        const QImage untouched = row->grab().toImage();
+        QTest::mouseMove(row, QPoint(40, 20));
+        QTRY_VERIFY(row->underMouse());
+        QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), row->mapToGlobal(QPoint(40, 20)));
+        QApplication::sendEvent(row, &open);
+        QPointer<QMenu> menu = row->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        // "Rename" clicked, as the pointer chooses it.
+        for (QAction *action : menu->actions())
+            if (action->data().toString() == QStringLiteral("Rename"))
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QTRY_VERIFY(!menu || !menu->isVisible());
+        QDialog *prompt = nullptr;
+        QTRY_VERIFY((prompt = window.findChild<QDialog *>()) && prompt->isVisible());
+        // The pointer goes elsewhere while the prompt is open, then the prompt is cancelled.
+        QTest::mouseMove(&window, QPoint(580, 480));
+        prompt->reject();
+        QTRY_VERIFY(!view->model().isHighlighted(QStringLiteral("t2")));
+        QCoreApplication::processEvents();
+        QVERIFY(row);
+        // On a desktop the menu and the prompt held the pointer as it left the row: the row was
+        // never told, and still counts it as over itself (the offscreen platform tells it, so
+        // the row is left as the desktop leaves it).
+        QVERIFY(row);
+        QVERIFY(!row->rect().contains(row->mapFromGlobal(QCursor::pos())));
+        row->setAttribute(Qt::WA_UnderMouse, true);
+        row->update();
+        QTRY_VERIFY2(row->grab().toImage() == untouched, "the row looks as before its menu");
+    }
+
     // Where the window's toolbar names the list, select mode's own bar holds only its "Done":
     // no second title. Leaving select mode with Done leaves no row lit, whichever rows were
     // clicked while marking.
