@@ -8,6 +8,7 @@
 
 #include "platform/HttpTransport.h"
 #include "platform/Json.h"
+#include "platform/Worker.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -62,13 +63,31 @@ public:
     // answer or a failure of the connection only for GET, PUT and DELETE, because the service
     // may already have acted on a POST or PATCH. `apiKey` signs this one call with that key
     // instead of the shared one (sign-out unregisters the push token with the key it held).
+    // An answer longer than `readHereBytes` is read on a worker (see readAnswer).
     template <class Response>
     QCoro::Task<Response> request(QString path, QString method, JsonBody body = {}, int maxRetries = 3,
                                   std::optional<QString> apiKey = std::nullopt)
     {
-        const QByteArray data = co_await requestData(std::move(path), std::move(method), std::move(body),
-                                                     maxRetries, std::move(apiKey));
-        co_return decode<Response>(data);
+        QByteArray data = co_await requestData(std::move(path), std::move(method), std::move(body), maxRetries,
+                                               std::move(apiKey));
+        co_return co_await readAnswer<Response>(std::move(data));
+    }
+
+    // The longest answer read on the main thread. A thread's stored work log holds its commands'
+    // whole outputs, a list its records' whole texts: reading 100 MB of JSON held the window for
+    // seconds, where reading this much costs a few milliseconds.
+    static constexpr qsizetype readHereBytes = 256 * 1024;
+
+    // `data` read as `Response` (see decode): at once when it is short, else on a worker, the
+    // window answering meanwhile.
+    template <class Response>
+    static QCoro::Task<Response> readAnswer(QByteArray data)
+    {
+        if (data.size() <= readHereBytes)
+            co_return decode<Response>(data);
+        // The answer goes with the work, and is let go of on the worker once read.
+        std::function<Response()> reading = [data = std::move(data)] { return decode<Response>(data); };
+        co_return co_await worker::compute(std::move(reading));
     }
 
     // Deletes the record at `path`, with `maxRetries` attempts as `request`. A 404 counts as done:
