@@ -204,6 +204,15 @@ constexpr qsizetype noMatch = std::numeric_limits<qsizetype>::max();
 
 bool RunLogFiles::restoreMessageAttachments(const QList<LogEntry> &logs, QList<ThreadMessage> &messages)
 {
+    const QList<std::pair<qsizetype, QList<MessageAttachment>>> restored = restoredAttachments(logs, messages);
+    for (const auto &[index, attachments] : restored)
+        messages[index].attachments = attachments;
+    return !restored.isEmpty();
+}
+
+QList<std::pair<qsizetype, QList<MessageAttachment>>>
+RunLogFiles::restoredAttachments(const QList<LogEntry> &logs, const QList<ThreadMessage> &messages)
+{
     // The first user message (in thread order) whose cleaned text equals an entry's, contains it
     // or is contained in it takes the entry's attachments; a later entry for the same message
     // wins. Comparing every entry with every message costs their product: each relation is looked
@@ -230,7 +239,7 @@ bool RunLogFiles::restoreMessageAttachments(const QList<LogEntry> &logs, QList<T
             entries.push_back({j, text, hashOf(text)});
     }
     if (users.empty() || entries.empty())
-        return false;
+        return {};
 
     // For each entry, the position in `users` of the first message it matches.
     std::vector<qsizetype> first(entries.size(), noMatch);
@@ -319,14 +328,12 @@ bool RunLogFiles::restoreMessageAttachments(const QList<LogEntry> &logs, QList<T
         }
     }
 
-    bool changed = false;
+    QList<std::pair<qsizetype, QList<MessageAttachment>>> restored;
     for (size_t e = 0; e < entries.size(); ++e) {
-        if (first[e] == noMatch)
-            continue;
-        messages[users[size_t(first[e])].index].attachments = *attachmentsOf(logs.at(entries[e].index));
-        changed = true;
+        if (first[e] != noMatch)
+            restored.append({users[size_t(first[e])].index, *attachmentsOf(logs.at(entries[e].index))});
     }
-    return changed;
+    return restored;
 }
 
 QList<CreatedFile> RunLogFiles::createdFiles(const QList<LogEntry> &logs)

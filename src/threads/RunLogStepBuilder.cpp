@@ -113,15 +113,15 @@ std::optional<WorkLogEntry> RunLogStepBuilder::workLogEntry(const LogEntry &entr
     return out;
 }
 
-QList<WorkLogEntry> RunLogStepBuilder::build(const QList<LogEntry> &logs)
+QList<WorkLogEntry> RunLogStepBuilder::build(const QList<LogEntry> &logs, const QDateTime &now)
 {
     const std::optional<QString> answer = finalAnswer(logs);
-    const QDateTime now = Clock::shared().now();
+    const QDateTime rebuilt = now.isValid() ? now : Clock::shared().now();
     QList<WorkLogEntry> steps;
     steps.reserve(logs.size());
     for (const LogEntry &entry : logs) {
         // A step shows when the run made it; an entry without a readable time gets the rebuild's.
-        const QDateTime made = internetDate::parse(entry.time).value_or(now);
+        const QDateTime made = internetDate::parse(entry.time).value_or(rebuilt);
         if (std::optional<WorkLogEntry> step = workLogEntry(entry, answer, made))
             steps.append(std::move(*step));
     }

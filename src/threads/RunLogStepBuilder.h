@@ -26,8 +26,9 @@ public:
                                                     const std::optional<QString> &finalAnswer,
                                                     const QDateTime &timestamp = {});
 
-    // Every step of the log, in log order.
-    static QList<WorkLogEntry> build(const QList<LogEntry> &logs);
+    // Every step of the log, in log order. An entry without a readable time is stamped `now`
+    // (the clock's now, when not given).
+    static QList<WorkLogEntry> build(const QList<LogEntry> &logs, const QDateTime &now = {});
 };
 
 } // namespace brevanto

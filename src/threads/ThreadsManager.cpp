@@ -7,6 +7,7 @@
 #include "platform/ResetRegistry.h"
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
+#include "platform/Worker.h"
 #include "service/APICache.h"
 #include "service/APIClient.h"
 #include "service/InterruptedStream.h"
@@ -1005,6 +1006,37 @@ void ThreadsManager::handleStreamEvent(const StreamEvent &event, const EventCall
 
 // MARK: stored run logs
 
+namespace {
+
+// What a stored run log tells: the attachments of the person's messages (by message id), the
+// files the runs made and the steps.
+struct LogReading {
+    QList<std::pair<QString, QList<MessageAttachment>>> attachments;
+    QList<CreatedFile> createdFiles;
+    QList<WorkLogEntry> steps;
+};
+
+LogReading readLog(const QList<LogEntry> &logs, const QList<ThreadMessage> &messages, ThreadsManager::LogSpan span,
+                   const QDateTime &now)
+{
+    LogReading out;
+    for (auto &[index, attachments] : RunLogFiles::restoredAttachments(logs, messages))
+        out.attachments.append({messages.at(index).id, std::move(attachments)});
+    out.createdFiles = RunLogFiles::createdFiles(logs);
+    if (span == ThreadsManager::LogSpan::lastTurn) {
+        const auto lastAsk = std::find_if(logs.crbegin(), logs.crend(),
+                                          [](const LogEntry &entry) { return entry.isUserMessage.value_or(false); });
+        if (lastAsk != logs.crend()) {
+            out.steps = RunLogStepBuilder::build(logs.sliced(lastAsk.base() - logs.cbegin()), now);
+            return out;
+        }
+    }
+    out.steps = RunLogStepBuilder::build(logs, now);
+    return out;
+}
+
+} // namespace
+
 QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId, LogSpan span,
                                                             std::optional<ReadStamp> follows)
 {
@@ -1012,27 +1044,51 @@ QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId, Log
     const ReadStamp stamp = follows.value_or(readStamp());
     const Call call{threadPath(threadId, QStringLiteral("/logs")), QStringLiteral("GET")};
     const CollectionReads::Read read = m_logReads.begin(m_logReads.changes());
-    const ThreadLogsResponse response = co_await request<ThreadLogsResponse>(call);
+    ThreadLogsResponse response = co_await request<ThreadLogsResponse>(call);
+    // The log of a long run holds its commands' whole outputs (a hundred megabytes): its steps,
+    // files and attachments are found on a worker, against the messages shown now, and the
+    // window answers meanwhile.
+    const QList<ThreadMessage> messages = self ? m_messages : QList<ThreadMessage>();
+    const QDateTime now = Clock::shared().now();
+    std::function<LogReading()> reading = [logs = std::move(response.logs), messages, span, now] {
+        return readLog(logs, messages, span, now);
+    };
+    LogReading log = co_await worker::compute(std::move(reading));
     // The files and attachments of a log read before a later send are older than what that send
-    // showed, and those of a log older than one taken already older than what shows: they
-    // change nothing.
+    // showed, those of a chat the person left are not this chat's, and those of a log older than
+    // one taken already (also while this one was built) are older than what shows: they change
+    // nothing.
     if (self && !isOutdated(stamp) && m_logReads.answered(read, m_logReads.changes()) == CollectionReads::Answer::take) {
-        restoreMessageAttachments(response.logs);
-        extractCreatedFiles(response.logs);
+        restoreAttachments(log.attachments);
+        setCreatedFiles(std::move(log.createdFiles));
     }
-    if (span == LogSpan::lastTurn) {
-        const auto lastAsk = std::find_if(response.logs.crbegin(), response.logs.crend(),
-                                          [](const LogEntry &entry) { return entry.isUserMessage.value_or(false); });
-        if (lastAsk != response.logs.crend())
-            co_return RunLogStepBuilder::build(response.logs.sliced(lastAsk.base() - response.logs.cbegin()));
-    }
-    co_return RunLogStepBuilder::build(response.logs);
+    co_return std::move(log.steps);
 }
 
 void ThreadsManager::restoreMessageAttachments(const QList<LogEntry> &logs)
 {
     QList<ThreadMessage> messages = m_messages;
     if (RunLogFiles::restoreMessageAttachments(logs, messages))
+        setMessages(std::move(messages));
+}
+
+void ThreadsManager::restoreAttachments(const QList<std::pair<QString, QList<MessageAttachment>>> &restored)
+{
+    if (restored.isEmpty())
+        return;
+    QList<ThreadMessage> messages = m_messages;
+    bool changed = false;
+    for (const auto &[id, attachments] : restored) {
+        // The messages may have been read again while the log was read: a message that is no
+        // longer there takes nothing.
+        const auto message = std::find_if(messages.begin(), messages.end(),
+                                          [&](const ThreadMessage &shown) { return shown.id == id; });
+        if (message == messages.end())
+            continue;
+        message->attachments = attachments;
+        changed = true;
+    }
+    if (changed)
         setMessages(std::move(messages));
 }
 

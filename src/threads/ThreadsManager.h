@@ -185,7 +185,7 @@ public:
     // The stored run log of a thread as work-log steps. Restores the attachments of the user's
     // messages and rebuilds `createdFiles` from the whole log on the way, unless a send began or
     // another chat opened since `follows` (by default, since the log was asked for); publishes no
-    // steps itself.
+    // steps itself. The log is read and its steps built on a worker.
     QCoro::Task<QList<WorkLogEntry>> fetchLogs(QString threadId, LogSpan span = LogSpan::wholeThread,
                                                std::optional<ReadStamp> follows = std::nullopt);
     void restoreMessageAttachments(const QList<LogEntry> &logs);
@@ -270,6 +270,8 @@ private:
     // Messages and the steps kept under their ids, changed as one.
     void setMessagesWithLogs(QList<ThreadMessage> messages, MessageWorkLogs logs);
     void setCreatedFiles(QList<CreatedFile> files);
+    // Gives the messages of these ids these attachments (a later list for the same id wins).
+    void restoreAttachments(const QList<std::pair<QString, QList<MessageAttachment>>> &restored);
     void setLoading(bool loading);
     void setStopping(bool stopping);
     void setStreamingContent(QString content);

@@ -6,6 +6,7 @@
 
 #include "AnimationsOff.h"
 #include "FileDialogs.h"
+#include "HeldWorkers.h"
 #include "IdentityEmulator.h"
 #include "RunTask.h"
 #include "SignInFixture.h"
@@ -306,6 +307,61 @@ private Q_SLOTS:
         QCOMPARE(threads.currentWorkLogs().size(), 2);
         QCOMPARE(threads.currentWorkLogs().at(1).type, WorkLogType::toolCall);
         test::keepScreenshot(&view, QStringLiteral("stored-thread"));
+        view.setOnScreen(false);
+        QVERIFY(!threads.currentThread());
+    }
+
+    // A stored thread whose run printed a long output opens with the window answering: its log
+    // is read and its steps built on a worker while the person types, and the steps show once
+    // they are ready.
+    void storedThreadWithALongLogOpensWhileThePersonTypes()
+    {
+        test::LoopbackServer peer;
+        const ServiceOnPeer onPeer(peer);
+        scriptScreenLists(peer);
+        const QString threadId = QStringLiteral("t_long_log");
+        const QString task = QStringLiteral("Run the build and keep its log");
+        const auto entry = [](const char *eventType, const QString &message) {
+            return QJsonObject{{"time", "2026-01-15T09:00:00Z"}, {"type", "info"}, {"eventType", eventType}, {"message", message}};
+        };
+        QString output;
+        for (int line = 1; output.size() < 2 * APIClient::readHereBytes; ++line)
+            output += QStringLiteral("%1 [build] compiled unit_%1.cpp\n").arg(line);
+        const QJsonArray logs{QJsonObject{{"time", "2026-01-15T09:00:00Z"}, {"type", "info"}, {"isUserMessage", true},
+                                          {"message", task}},
+                              entry("reasoning", QStringLiteral("Running the build.")), entry("tool_result", output),
+                              entry("agent_message", QStringLiteral("The build finished."))};
+        const QJsonArray messages{QJsonObject{{"id", "m1"}, {"role", "user"}, {"content", task}},
+                                  QJsonObject{{"id", "m2"}, {"role", "assistant"}, {"content", "The build finished."}}};
+        peer.always("GET", "/v1/threads/t_long_log/messages",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages},
+                                                                {"has_more", false}, {"total_count", 2}}));
+        peer.enqueue("GET", "/v1/threads/t_long_log/logs",
+                     test::ScriptedAnswer(200)
+                         .header("Connection", "close")
+                         .pauseBeforeHead()
+                         .body(QJsonDocument(QJsonObject{{"threadId", threadId}, {"logs", logs}}).toJson()));
+        Thread thread;
+        thread.id = threadId;
+        thread.title = QStringLiteral("Build with its log");
+        thread.status = QStringLiteral("completed");
+
+        test::HeldWorkers workers;
+        VorlixView view(thread, appState, AuthManager::shared());
+        view.resize(1280, 820);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(peer.waitForPause());
+        QVERIFY(peer.resumeUntilClosed(test::LoopbackServer::Held::oldest));
+        type(view, QStringLiteral("while it loads"));
+        QCOMPARE(view.model().composer().taskInput(), QStringLiteral("while it loads"));
+        QVERIFY(view.model().timeline().isLoadingThread());
+        QVERIFY(threads.currentWorkLogs().isEmpty());
+
+        workers.release();
+        QTRY_VERIFY(!view.model().timeline().isLoadingThread());
+        QCOMPARE(threads.currentWorkLogs().size(), 2);
+        QCOMPARE(threads.currentWorkLogs().at(1).content, output);
         view.setOnScreen(false);
         QVERIFY(!threads.currentThread());
     }

@@ -11,6 +11,7 @@
 #include "threads/ReplyEnd.h"
 
 #include "ApiKeyScope.h"
+#include "HeldWorkers.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 #include "RunTask.h"
@@ -1171,6 +1172,70 @@ private Q_SLOTS:
                         ScriptedAnswer::json(200, QJsonObject{{"threadId", "thr_7f3a"}, {"logs", QJsonArray{}}}));
         QVERIFY(await(store.fetchLogs(QStringLiteral("thr_7f3a"))).isEmpty());
         QVERIFY(store.createdFiles().isEmpty());
+    }
+
+    // A stored log is read and built on a worker: while it is, the window answers, and nothing of
+    // it shows; a chat left meanwhile takes nothing of it, and messages read again meanwhile take
+    // their attachments by id, whatever else came with them.
+    void fetchLogsBuildsOnAWorker()
+    {
+        ThreadsManager store;
+        store.setCurrentThread(threadRecord("thr_7f3a"));
+        const QJsonObject task{{"id", "m1"}, {"role", "user"}, {"content", "Summarise sales.csv and draw a chart"}};
+        const QJsonObject reply{{"id", "m2"}, {"role", "assistant"}, {"content", "Revenue peaks in December."}};
+        server->enqueue("GET", threadsPath("/thr_7f3a/messages"), ScriptedAnswer::json(200, listOf({task})));
+        await(store.fetchMessages(QStringLiteral("thr_7f3a"), 50));
+        // A log long enough to be read away from the main thread as well.
+        QJsonObject log = QJsonDocument::fromJson(threadsFixture("run_log.json")).object();
+        QJsonArray entries = log.value("logs").toArray();
+        entries.append(QJsonObject{{"time", "2026-01-15T09:00:00Z"}, {"type", "info"}, {"eventType", "tool_result"},
+                                   {"message", QString(APIClient::readHereBytes, u'x')}});
+        log.insert("logs", entries);
+        const QByteArray body = QJsonDocument(log).toJson(QJsonDocument::Compact);
+
+        // The log's answer, read whole by the client once let go.
+        const auto logAnswer = [&] {
+            return ScriptedAnswer(200).header("Connection", "close").pauseBeforeHead().body(body);
+        };
+        {
+            server->enqueue("GET", threadsPath("/thr_7f3a/logs"), logAnswer());
+            HeldWorkers workers;
+            auto logs = store.fetchLogs(QStringLiteral("thr_7f3a"));
+            QVERIFY(server->waitForPause());
+            QVERIFY(server->resumeUntilClosed(LoopbackServer::Held::oldest));
+            // Messages read again meanwhile: the reply joined the chat.
+            server->enqueue("GET", threadsPath("/thr_7f3a/messages"), ScriptedAnswer::json(200, listOf({task, reply})));
+            await(store.fetchMessages(QStringLiteral("thr_7f3a"), 50));
+            QVERIFY(!logs.isReady());
+            QVERIFY(store.createdFiles().isEmpty());
+            QVERIFY(!store.messages().at(0).attachments);
+            workers.release();
+            QCOMPARE(await(std::move(logs)).size(), 14);
+            QCOMPARE(store.messages().size(), 2);
+            QCOMPARE(store.messages().at(0).attachments->at(0).name, QString("Sales.csv"));
+            QCOMPARE(store.messages().at(1).id, QString("m2"));
+            QCOMPARE(store.createdFiles().size(), 5);
+        }
+
+        // The person leaves the chat while its log is built: its files and attachments are not
+        // the next chat's.
+        store.clearCurrentThread();
+        store.setCurrentThread(threadRecord("thr_1"));
+        server->enqueue("GET", threadsPath("/thr_1/messages"), ScriptedAnswer::json(200, listOf({task})));
+        await(store.fetchMessages(QStringLiteral("thr_1"), 50));
+        server->enqueue("GET", threadsPath("/thr_1/logs"), logAnswer());
+        HeldWorkers workers;
+        auto logs = store.fetchLogs(QStringLiteral("thr_1"));
+        QVERIFY(server->waitForPause());
+        QVERIFY(server->resumeUntilClosed(LoopbackServer::Held::oldest));
+        store.clearCurrentThread();
+        store.setCurrentThread(threadRecord("thr_2"));
+        server->enqueue("GET", threadsPath("/thr_2/messages"), ScriptedAnswer::json(200, listOf({task})));
+        await(store.fetchMessages(QStringLiteral("thr_2"), 50));
+        workers.release();
+        QCOMPARE(await(std::move(logs)).size(), 14);
+        QVERIFY(store.createdFiles().isEmpty());
+        QVERIFY(!store.messages().at(0).attachments);
     }
 
     // The steps of the reply that ended are the last turn's: the entries after the person's last
