@@ -15,12 +15,18 @@
 #include "rendering/AgentStepsContainer.h"
 #include "rendering/CollapsibleWorkLogs.h"
 #include "rendering/LogItemBox.h"
+#include "rendering/RowTextView.h"
+
+#include "platform/Worker.h"
 
 #include "platform/ui/Animations.h"
 #include "platform/ui/StyleSheet.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,6 +54,18 @@ QString outputLines(int lines)
                    .arg(line % 8)
                    .arg(line)
                    .arg(line % 97);
+    return out;
+}
+
+// Short lines up to `size` characters, about 32 each.
+QString shortLines(qsizetype size)
+{
+    QString out;
+    out.reserve(size + 64);
+    for (int line = 1; out.size() < size; ++line) {
+        const QString n = QString::number(line);
+        out += n + QStringLiteral(" ok: compiled unit_") + n + QStringLiteral(".o\n");
+    }
     return out;
 }
 
@@ -127,6 +145,58 @@ double openWorkLog(int steps)
     return best;
 }
 
+// The longest wait, in nanoseconds, of the event loop from the tap on the result's row until
+// every row of its text shows, best of three.
+double openStepTextBlock(const QString &output)
+{
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        Window window({step(WorkLogType::toolCall, QStringLiteral("cat build.log")),
+                       step(WorkLogType::toolResult, output)},
+                      true);
+        LogItemBox *box = window.box(1);
+        QPointer<RowTextView> text;
+        const double wait = bench::longestWait([&] { box->toggleExpanded(); },
+                                               [&] {
+                                                   if (!text)
+                                                       text = box->findChild<RowTextView *>();
+                                                   return text && text->isComplete();
+                                               });
+        best = std::min(best, wait);
+        if (!box->isShowingDetail())
+            std::printf("the step's text did not open\n");
+        worker::pool().waitForDone();
+        settle();
+    }
+    return best;
+}
+
+// The longest wait, in nanoseconds, of the event loop while the bar beside a step's text that
+// scrolls itself is taken to its end, the text opened and complete; best of three.
+double barToEnd(const QString &output)
+{
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        Window window({step(WorkLogType::toolCall, QStringLiteral("cat build.log")),
+                       step(WorkLogType::toolResult, output)},
+                      true);
+        LogItemBox *box = window.box(1);
+        box->toggleExpanded();
+        RowTextView *text = box->findChild<RowTextView *>();
+        bench::turnUntil([&] { return text->isComplete(); }, QEventLoop::AllEvents);
+        settle();
+        QScrollBar *bar = text->scrollBar();
+        if (!text->scrollsByRows() || !bar) {
+            std::printf("the step's text does not scroll itself\n");
+            return 0;
+        }
+        best = std::min(best, bench::longestWait([&] { bar->setValue(bar->maximum()); },
+                                                 [&] { return text->isAtEnd(); }));
+        settle();
+    }
+    return best;
+}
+
 // Nanoseconds from making an open work log with a command and its result of `output` to the end
 // of its first paint, the result's row folded (its summary showing); best of five.
 double showSummary(const QString &output)
@@ -176,6 +246,21 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     hundredMegabytes.clear();
     hundredMegabytes.squeeze();
+
+    // Opening a long output holds the window for what shows, whatever its length: its rows are
+    // found on a worker.
+    const double lineOfOneMegabyte = openStepTextBlock(oneLine(1000 * 1000));
+    const double lineOfFiftyMegabytes = openStepTextBlock(oneLine(50 * 1000 * 1000));
+    std::printf("step text open main-thread block: one line of 1 MB %.1f ms, of 50 MB %.1f ms\n",
+                lineOfOneMegabyte / 1e6, lineOfFiftyMegabytes / 1e6);
+    std::printf("ratio step text open main-thread block one 50 MB line/one 1 MB line: %.2f\n",
+                lineOfFiftyMegabytes / lineOfOneMegabyte);
+    std::fflush(stdout);
+    const QString manyLines = shortLines(100 * 1000 * 1000);
+    const double manyLinesOpen = openStepTextBlock(manyLines);
+    std::printf("step text open main-thread block: 100 MB of %lld short lines %.1f ms; its bar to the end %.1f ms\n",
+                qlonglong(manyLines.count(QLatin1Char('\n'))), manyLinesOpen / 1e6, barToEnd(manyLines) / 1e6);
+    std::fflush(stdout);
 
     const double fewSteps = openWorkLog(50);
     const double manySteps = openWorkLog(500);

@@ -4,7 +4,6 @@
 #include "platform/ui/Fonts.h"
 
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace brevanto {
 
@@ -57,41 +56,29 @@ TextFileView::TextFileView(const QByteArray &bytes, QWidget *parent)
     useOwnScrollBar();
     if (bytes.size() <= 2 * startBytes) {
         setText(decoded(bytes));
-        m_complete = true;
         return;
     }
     // The lines of the start, whole: cut at a line feed, which is never inside a character, and
     // without that line end (or a carriage return before it), so that the start's rows are the
     // whole text's first rows.
+    Rows start;
     const qsizetype cut = bytes.lastIndexOf('\n', startBytes);
     if (cut > 0) {
-        QByteArrayView start = QByteArrayView(bytes).first(cut);
-        if (start.endsWith('\r'))
-            start.chop(1);
+        QByteArrayView head = QByteArrayView(bytes).first(cut);
+        if (head.endsWith('\r'))
+            head.chop(1);
         bool valid = false;
-        const QString text = decoded(start, &valid);
-        setText(text);
+        const QString text = decoded(head, &valid);
         if (!valid) {
             // Not UTF-8 at its start, so not at all.
-            m_complete = true;
+            setText(text);
             return;
         }
+        start = findRows(text);
     }
-    connect(&m_whole, &QFutureWatcherBase::finished, this, [this] {
-        Rows rows = m_whole.future().takeResult();
-        // The rest of the text after the start shown, or the words that say it is not UTF-8.
-        const bool extends = !text().isEmpty() && rows.text.startsWith(text());
-        setRows(std::move(rows), extends);
-        m_complete = true;
-        Q_EMIT completed();
-    });
-    m_whole.setFuture(QtConcurrent::run([bytes] { return findRows(decoded(bytes)); }));
-}
-
-TextFileView::~TextFileView()
-{
-    // A file still being read is let go of; its rows are dropped when the worker ends.
-    m_whole.disconnect(this);
+    // The rest of the text after the start shown, or the words that say it is not UTF-8.
+    std::function<Rows()> whole = [bytes] { return findRows(decoded(bytes)); };
+    showInTurn(std::move(start), std::move(whole));
 }
 
 } // namespace brevanto

@@ -3,8 +3,6 @@
 #include "platform/LinePieces.h"
 #include "rendering/RowTextView.h"
 
-#include <QFutureWatcher>
-
 #include <optional>
 
 namespace brevanto {
@@ -28,24 +26,14 @@ public:
     static constexpr qsizetype longestPiece = linePieces::longestPiece;
 
     // The file's bytes, read as UTF-8 ("Unable to decode text" when they are not).
+    // The whole file shows once isComplete (else its start, while the rest is read).
     explicit TextFileView(const QByteArray &bytes, QWidget *parent = nullptr);
-    ~TextFileView() override;
-
-    // Whether the whole file shows (else its start, while the rest is read).
-    bool isComplete() const { return m_complete; }
 
     // A file's bytes read as UTF-8; nothing when they are not. No other encoding is tried.
     static std::optional<QString> utf8(QByteArrayView bytes);
 
     // Where the pieces of one long line (of `line` characters) begin after its start, in order.
     static QList<qsizetype> pieceCuts(QStringView line);
-
-Q_SIGNALS:
-    void completed();
-
-private:
-    QFutureWatcher<Rows> m_whole;
-    bool m_complete = false;
 };
 
 } // namespace brevanto

@@ -518,6 +518,8 @@ int LogItemBox::FoldedHeightGuess::operator()(const WorkLogEntry &log, int width
 
 void LogItemBox::setLog(const WorkLogEntry &log)
 {
+    if (log.content != m_log.content)
+        m_detailShown = false;
     m_log = log;
     m_summary = displayText(log);
     m_canExpand = isExpandable(log);
@@ -551,6 +553,7 @@ void LogItemBox::buildDetail()
     // Built on the first opening only: a long work log is mostly folded rows, and a folded row
     // costs its summary line and nothing more.
     m_detailText = new StepTextView;
+    connect(m_detailText, &RowTextView::completed, this, &LogItemBox::fitDetail);
 
     m_detail = new SidewaysScrollArea;
     m_detail->setWidget(m_detailText);
@@ -573,29 +576,37 @@ void LogItemBox::buildDetail()
     layout()->addWidget(m_detailBox);
 }
 
+void LogItemBox::fitDetail()
+{
+    // The page that holds the row holds its other rows and steps too, and no widget is taller than
+    // Qt's limit: a text that would take a good part of it scrolls itself, by rows, in a box of a
+    // few dozen lines, and its end is there to reach.
+    const bool scrollsItself = m_detailText->wholeHeight() > QWIDGETSIZE_MAX / 4;
+    m_detailText->setScrollsByRows(scrollsItself);
+    m_detailRows->setVisible(scrollsItself);
+    if (scrollsItself) {
+        const int height = StepTextView::topInset + scrolledTextRows * m_detailText->rowHeight();
+        m_detailText->resize(m_detailText->sizeHint().width(), height);
+        m_detail->setFixedHeight(height);
+    } else {
+        m_detailText->adjustSize();
+        m_detail->setFixedHeight(m_detailText->sizeHint().height());
+    }
+}
+
 void LogItemBox::refresh(const std::optional<Transition> &transition)
 {
     const bool showDetail = isShowingDetail();
     if (showDetail) {
         if (!m_detailBox)
             buildDetail();
-        // The whole text, uncut and uncleaned; wide lines scroll sideways.
-        if (m_detailText->text() != m_log.content) {
-            m_detailText->setText(m_log.content);
-            // The page that holds the row holds its other rows and steps too, and no widget is
-            // taller than Qt's limit: a text that would take a good part of it scrolls itself, by
-            // rows, in a box of a few dozen lines, and its end is there to reach.
-            const bool scrollsItself = m_detailText->wholeHeight() > QWIDGETSIZE_MAX / 4;
-            m_detailText->setScrollsByRows(scrollsItself);
-            m_detailRows->setVisible(scrollsItself);
-            if (scrollsItself) {
-                const int height = StepTextView::topInset + scrolledTextRows * m_detailText->rowHeight();
-                m_detailText->resize(m_detailText->sizeHint().width(), height);
-                m_detail->setFixedHeight(height);
-            } else {
-                m_detailText->adjustSize();
-                m_detail->setFixedHeight(m_detailText->sizeHint().height());
-            }
+        // The whole text, uncut and uncleaned; wide lines scroll sideways. A long output shows
+        // its first rows at once (no more than the box holds when the text scrolls itself, so
+        // that the box only grows), and all of them once a worker has found them.
+        if (!m_detailShown) {
+            m_detailShown = true;
+            m_detailText->showText(m_log.content, scrolledTextRows);
+            fitDetail();
         }
     }
     if (m_detailBox)

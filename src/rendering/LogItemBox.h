@@ -80,6 +80,8 @@ Q_SIGNALS:
 
 private:
     void buildDetail();
+    // Sizes the box of the step's text to the rows it shows.
+    void fitDetail();
     void refresh(const std::optional<Transition> &transition = std::nullopt);
 
     WorkLogEntry m_log;
@@ -92,6 +94,9 @@ private:
     FoldingBox *m_detailBox = nullptr;
     AnimatedValue m_chevronTurn;
     StepTextView *m_detailText = nullptr;
+    // Whether the detail shows this step's text (it is given to it on the first opening after
+    // the step changed).
+    bool m_detailShown = false;
 };
 
 } // namespace brevanto

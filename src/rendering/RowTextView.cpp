@@ -5,10 +5,12 @@
 #include "platform/Catalog.h"
 #include "platform/LinePieces.h"
 #include "platform/Text.h"
+#include "platform/Worker.h"
 #include "platform/ui/CaretPlace.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFutureWatcher>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWheelEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <bit>
@@ -119,8 +122,94 @@ RowTextView::Rows RowTextView::findRows(const QString &text)
     return out;
 }
 
+RowTextView::Rows RowTextView::findFirstRows(const QString &text, qsizetype characters, int maxRows)
+{
+    Rows out;
+    out.text = text;
+    const qsizetype size = std::min(characters, text.size());
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *end = data + size;
+    qsizetype lineStart = 0;
+    for (const char16_t *at = nextLineEnd(data, end); at < end && out.rows.size() < size_t(maxRows);
+         at = nextLineEnd(at + 1, end)) {
+        addLine(out, lineStart, (at - data) - lineStart);
+        if (*at == u'\r' && at + 1 < end && at[1] == u'\n')
+            ++at;
+        lineStart = (at - data) + 1;
+    }
+    if (out.rows.size() < size_t(maxRows)) {
+        if (size == text.size()) {
+            addLine(out, lineStart, size - lineStart);
+        } else if (size - lineStart > linePieces::longestPiece) {
+            // A line that goes on past what was read: its pieces but the last, which the end of
+            // the reading may have cut short.
+            addLine(out, lineStart, size - lineStart);
+            out.rows.pop_back();
+        }
+    }
+    if (out.rows.size() > size_t(maxRows))
+        out.rows.resize(size_t(maxRows));
+    out.longestRow = 0;
+    for (const Row &row : out.rows)
+        out.longestRow = std::max<qsizetype>(out.longestRow, row.length);
+    return out;
+}
+
+void RowTextView::showText(const QString &text, int startRows)
+{
+    if (text.size() <= showHereCharacters) {
+        setText(text);
+        return;
+    }
+    // Enough of the text for the first rows, whether they are lines or pieces of one long line.
+    const qsizetype startCharacters = std::max(showHereCharacters, (startRows + 1) * linePieces::longestPiece);
+    std::function<Rows()> whole = [text] { return findRows(text); };
+    showInTurn(findFirstRows(text, startCharacters, std::max(1, startRows)), std::move(whole));
+}
+
+void RowTextView::showInTurn(Rows start, std::function<Rows()> whole)
+{
+    setRows(std::move(start));
+    const quint64 shown = m_shownTexts;
+    m_complete = false;
+    auto *finding = new QFutureWatcher<Rows>(this);
+    connect(finding, &QFutureWatcherBase::finished, this, [this, finding, shown] {
+        finding->deleteLater();
+        if (shown != m_shownTexts)
+            return;
+        Rows rows = finding->future().takeResult();
+        // The rows found follow on from those shown when they begin with them, over the same text.
+        bool extends = !m_rows.empty() && rows.rows.size() >= m_rows.size();
+        for (size_t row = 0; extends && row < m_rows.size(); ++row)
+            extends = rows.rows[row].start == m_rows[row].start && rows.rows[row].length == m_rows[row].length;
+        if (extends) {
+            const qsizetype end = m_rows.back().start + m_rows.back().length;
+            extends = rows.text.size() >= end && QStringView(rows.text).first(end) == QStringView(m_text).first(end);
+        }
+        setRows(std::move(rows), extends);
+        m_complete = true;
+        Q_EMIT completed();
+    });
+    finding->setFuture(QtConcurrent::run(&worker::pool(), std::move(whole)));
+}
+
 void RowTextView::setRows(Rows rows, bool extends)
 {
+    if (extends) {
+        // A piece of a long line reads in its whole line's direction, which the start of the line
+        // may not have told: such a row is laid out again.
+        for (auto it = m_layouts.begin(); it != m_layouts.end();) {
+            const size_t row = size_t(it->first);
+            if (row >= rows.rows.size() || row >= m_rows.size() || rows.rows[row].direction != m_rows[row].direction)
+                it = m_layouts.erase(it);
+            else
+                ++it;
+        }
+    } else {
+        // A new text: the rows being found for an earlier one are let go of.
+        ++m_shownTexts;
+        m_complete = true;
+    }
     m_text = std::move(rows.text);
     m_rows = std::move(rows.rows);
     m_longestRow = rows.longestRow;

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -36,7 +37,16 @@ public:
     explicit RowTextView(const QFont &font, QWidget *parent = nullptr);
     ~RowTextView() override;
 
+    // Shows `text` whole, its rows found here.
     void setText(const QString &text);
+    // Shows `text` without holding the window however long it is: a short text at once; a long
+    // one (an output of megabytes) by its first rows, at most `startRows` of them, at once, and by
+    // all its rows once a worker has found them (see showInTurn).
+    void showText(const QString &text, int startRows);
+    // The longest text showText shows at once.
+    static constexpr qsizetype showHereCharacters = 64 * 1024;
+    // Whether every row of the text shows (else its first rows, while the rest are found).
+    bool isComplete() const { return m_complete; }
 
     // A hundred thousand lines make as many rows: a row is kept small.
     struct Row {
@@ -56,6 +66,11 @@ public:
         qsizetype longestRow = 0;
     };
     static Rows findRows(const QString &text);
+    // The first rows of `text` (at most `maxRows`) as findRows finds them, read in no more than
+    // its first `characters` characters: the lines and pieces of lines that end within them.
+    // `text` is kept whole, so that they can stand for the start of the text while the rest is
+    // found.
+    static Rows findFirstRows(const QString &text, qsizetype characters, int maxRows);
     // Shows `rows`. When `extends` is true, they are the rows shown so far and more after them
     // (the rest of a text whose start shows): the place, the selection and the laid-out rows stay.
     void setRows(Rows rows, bool extends = false);
@@ -121,7 +136,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // Every row of a text shown in turn shows now.
+    void completed();
+
 protected:
+    // Shows `start` at once, and the rows `whole` finds on a worker once they are found. When
+    // the start's rows are the first rows of the whole, over the same text, the rest joins them
+    // (the place and the selection stay); else the whole takes the start's place. A text shown
+    // meanwhile takes the place of both.
+    void showInTurn(Rows start, std::function<Rows()> whole);
+
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -214,6 +239,9 @@ private:
     // Where Up and Down keep the cursor across lines of other lengths.
     qreal m_cursorX = -1;
     bool m_selecting = false;
+    bool m_complete = true;
+    // Bumped by every text shown: the rows found for an earlier one are let go of.
+    quint64 m_shownTexts = 0;
 };
 
 } // namespace brevanto

@@ -14,6 +14,7 @@
 #include "platform/ui/Icons.h"
 
 #include "AnimationsOff.h"
+#include "HeldWorkers.h"
 #include "ManualAnimationDriver.h"
 
 #include <QApplication>
@@ -22,6 +23,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -607,6 +611,9 @@ private Q_SLOTS:
         auto *text = box->findChild<StepTextView *>();
         QVERIFY(text);
         QCOMPARE(text->text(), content);
+        QTRY_VERIFY(text->isComplete());
+        // The page has laid out the opened row at its whole height.
+        QTRY_COMPARE(box->height(), std::min(box->heightForWidth(box->width()), QWIDGETSIZE_MAX));
         QTRY_VERIFY(text->laidOutRowCount() > 0);
         QVERIFY2(text->laidOutRowCount() < 100, qPrintable(QString::number(text->laidOutRowCount())));
 
@@ -705,6 +712,7 @@ private Q_SLOTS:
         auto *text = box->findChild<StepTextView *>();
         QVERIFY(text);
         QCOMPARE(text->text().size(), content.size());
+        QTRY_VERIFY(text->isComplete());
         // The page has laid out the opened row.
         QTRY_COMPARE(box->height(), std::min(box->heightForWidth(box->width()), QWIDGETSIZE_MAX));
         QTRY_VERIFY(page.verticalScrollBar()->maximum() > 0);
@@ -769,6 +777,135 @@ private Q_SLOTS:
             shown << text.sliced(start, length);
         }
         QCOMPARE(shown, rows);
+    }
+
+    // The first rows of a long text, read from its start alone, are the whole text's first rows
+    // (their reading direction aside, which a long line tells further on), whatever ends the
+    // lines and wherever the reading stops.
+    void firstRowsAreTheWholeTextsFirstRows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<int>("maxRows");
+        QString lines;
+        for (int line = 0; lines.size() < 200000; ++line)
+            lines += QStringLiteral("%1 compiled unit_%1.o\n").arg(line);
+        QTest::newRow("short lines") << lines << 65536 << 40;
+        QTest::newRow("short lines, few characters") << lines << 500 << 40;
+        QString words;
+        while (words.size() < 400000)
+            words += QStringLiteral("word and another, ");
+        QTest::newRow("one line of words") << words << 65536 << 10;
+        QTest::newRow("one line of words, more rows than read") << words << 65536 << 1000;
+        QTest::newRow("one line without spaces") << QString(400000, u'x') << 65536 << 40;
+        QTest::newRow("a line that ends where the reading stops")
+            << QString(65535, u'y') + QStringLiteral("\n") + words << 65536 << 40;
+        QTest::newRow("a carriage return where the reading stops")
+            << QStringLiteral("one\n") + QString(65531, u'z') + QStringLiteral("\r\n") + lines << 65536 << 40;
+        QTest::newRow("right-to-left after a long start without letters")
+            << QString(100000, u'7') + QString(400000, QChar(0x05D0)) << 65536 << 40;
+        QTest::newRow("the whole text read") << QStringLiteral("one\r\ntwo\n") << 65536 << 40;
+    }
+    void firstRowsAreTheWholeTextsFirstRows()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, characters);
+        QFETCH(int, maxRows);
+        const RowTextView::Rows first = RowTextView::findFirstRows(text, characters, maxRows);
+        const RowTextView::Rows whole = RowTextView::findRows(text);
+        QVERIFY(!first.rows.empty());
+        QVERIFY(first.rows.size() <= size_t(maxRows));
+        QCOMPARE(first.text, text);
+        for (size_t row = 0; row < first.rows.size(); ++row) {
+            QVERIFY(first.rows[row].start + first.rows[row].length <= characters);
+            QCOMPARE(first.rows[row].start, whole.rows.at(row).start);
+            QCOMPARE(first.rows[row].length, whole.rows.at(row).length);
+        }
+    }
+
+    // A long step text opens at once with its first rows, no more than its box shows, and shows
+    // every row once a worker has found them; the window answers meanwhile, and what the person
+    // selected in the start stays selected.
+    void longStepTextOpensAtItsStart_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("scrollsItself");
+        QString json;
+        for (int item = 0; json.size() < 2000000; ++item)
+            json += QStringLiteral(R"({"id":%1,"name":"item %1","tags":["a","b"]},)").arg(item);
+        QTest::newRow("one line of 2 MB") << json << false;
+        QString rows;
+        for (int line = 0; line < 300000; ++line)
+            rows += QStringLiteral("row ") + QString::number(line) + QLatin1Char('\n');
+        QTest::newRow("300,000 lines") << rows << true;
+    }
+    void longStepTextOpensAtItsStart()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, scrollsItself);
+        const test::AnimationsOff animationsOff;
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *column = new QWidget;
+        auto *columnLayout = new QVBoxLayout(column);
+        auto *panel = new CollapsibleWorkLogs({step(WorkLogType::toolCall, QStringLiteral("cat build.log")),
+                                               step(WorkLogType::toolResult, content)},
+                                              std::nullopt, qint64(42), true);
+        columnLayout->addWidget(panel);
+        columnLayout->addStretch(1);
+        page.setWidget(column);
+        page.resize(700, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *box = qobject_cast<LogItemBox *>(panel->stepsContainer()->item(1)->box());
+        QVERIFY(box);
+        QWidget *row = box->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(row);
+        const RowTextView::Rows whole = RowTextView::findRows(content);
+
+        test::HeldWorkers workers;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(box->isShowingDetail());
+        QPointer<StepTextView> text = box->findChild<StepTextView *>();
+        QVERIFY(text);
+        QVERIFY(!text->isComplete());
+        QVERIFY(text->rowCount() > 0 && text->rowCount() <= 40);
+        QCOMPARE(text->rowSpan(0), std::make_pair(whole.rows[0].start, qsizetype(whole.rows[0].length)));
+        // The window answers, and the start shows, while the rows are being found.
+        bool answered = false;
+        QTimer::singleShot(0, &page, [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QTRY_VERIFY(text->laidOutRowCount() > 0);
+        QVERIFY(!text->isComplete());
+        text->setSelection(3, 20);
+        const QString selected = text->selectedText();
+
+        workers.release();
+        QTRY_VERIFY(text && text->isComplete());
+        QCOMPARE(text->rowCount(), int(whole.rows.size()));
+        QCOMPARE(text->selectedText(), selected);
+        QCOMPARE(text->scrollsByRows(), scrollsItself);
+        if (!scrollsItself)
+            QCOMPARE(text->height(), StepTextView::topInset + text->rowCount() * text->rowHeight());
+    }
+
+    // A text shown while the rows of a long one are being found takes the view's place: the rows
+    // found after it change nothing.
+    void textShownMeanwhileKeepsTheView()
+    {
+        StepTextView view;
+        test::HeldWorkers workers;
+        view.showText(QString(300000, u'x'), 40);
+        QVERIFY(!view.isComplete());
+        QSignalSpy completed(&view, &RowTextView::completed);
+        view.setText(QStringLiteral("short\ntext"));
+        QVERIFY(view.isComplete());
+        workers.release();
+        worker::pool().waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(view.text(), QStringLiteral("short\ntext"));
+        QCOMPARE(view.rowCount(), 2);
+        QCOMPARE(completed.count(), 0);
     }
 
     // A finished reply's folded work log of 500 steps opens making the rows that show; the other
