@@ -269,8 +269,10 @@ QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteA
     const QJsonObject object = document.object();
     const int code = reply.status;
     if (code < 200 || code > 299) {
-        const QString message = object.value(u"error"_s).toObject().value(u"message"_s).toString();
-        throw errorFromRestMessage(message.isEmpty() ? u"HTTP %1"_s.arg(code) : message);
+        // The refusal's words reach the sign-in screens' error box: read them as every other
+        // service message is read, on one line and of a readable length.
+        const std::optional<QString> said = ServiceMessage::fromBody(answer);
+        throw errorFromRestMessage(said.value_or(u"HTTP %1"_s.arg(code)));
     }
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         // A line of plain text in place of the answer is the service's word on why.

@@ -1,6 +1,7 @@
 // The sign-in screen and its two sheets as real widgets, signing in against the identity emulator.
 
 #include "AccountTestBed.h"
+#include "LoopbackServer.h"
 #include "Screenshot.h"
 
 #include "account/AuthError.h"
@@ -14,6 +15,8 @@
 #include "platform/ui/PasswordRequirementView.h"
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/ServiceMessage.h"
+#include "platform/Text.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
@@ -24,15 +27,20 @@
 #include "platform/ui/TextButton.h"
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include "PatientWaits.h"
 
 using namespace brevanto;
+using namespace Qt::StringLiterals;
 using test::keepScreenshot;
 using test::IdentityEmulator;
 
@@ -221,6 +229,66 @@ private slots:
         QTest::mouseClick(sheet->modeSwitch(), Qt::LeftButton);
         QVERIFY(!sheet->errorBox()->isVisible());
         QCOMPARE(sheet->emailField()->text(), email);
+    }
+
+    void refusalWordsAreBounded_data()
+    {
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<bool>("usualCharacters");
+        QTest::newRow("a short refusal") << u"QUOTA_PAUSED : try later"_s << true << true;
+        QTest::newRow("a megabyte of words") << u"refused "_s.repeated(1 << 17) << false << true;
+        const QString marks(99'999, QChar(0x0301));
+        QTest::newRow("one letter under 99,999 marks") << u"a"_s + marks << false << false;
+        // Woman, joiner, woman, ... as one character of 30,000 units.
+        QTest::newRow("an emoji joined to itself")
+            << u"\U0001F469\u200D"_s.repeated(10'000).chopped(1) << false << false;
+    }
+
+    // A refusal the sign-in screens do not know shows the service's words in the error box: a
+    // short one whole, a long one cut with "…" to what a person reads, never past a character's
+    // end nor between the halves of a surrogate pair.
+    void refusalWordsAreBounded()
+    {
+        QFETCH(QString, said);
+        QFETCH(bool, whole);
+        QFETCH(bool, usualCharacters);
+        test::LoopbackServer service;
+        const QJsonObject refusal{{u"error"_s, QJsonObject{{u"code"_s, 400}, {u"message"_s, said}}}};
+        service.always("POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword",
+                       test::ScriptedAnswer(400).body(QJsonDocument(refusal).toJson(QJsonDocument::Compact)));
+        const QByteArray emulator = qgetenv("FIREBASE_AUTH_EMULATOR_HOST");
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", service.baseUrl().mid(7).toUtf8());
+        const auto backToTheEmulator = qScopeGuard([&] { qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator); });
+
+        EmailAuthView *sheet = openEmailSheet();
+        QVERIFY(sheet);
+        type(sheet->emailField(), u"ada@example.com"_s);
+        type(sheet->passwordField(), password);
+        QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+        QTRY_VERIFY(!sheet->submitButton()->isBusy());
+        QVERIFY(sheet->errorBox()->isVisible());
+
+        const QString lead = Catalog::text(u"identity_error_internal"_s, {QString()});
+        const QString shown = sheet->errorBox()->message();
+        QVERIFY2(shown.startsWith(lead), qPrintable(shown.left(200)));
+        QString words = shown.mid(lead.size());
+        if (whole) {
+            QCOMPARE(words, said);
+            return;
+        }
+        QVERIFY2(words.endsWith(u'\u2026'), qPrintable(u"ends with "_s + words.right(20)));
+        words.chop(1);
+        QVERIFY(!words.isEmpty());
+        QVERIFY2(said.startsWith(words), "the words shown are the first of those said");
+        QVERIFY(!text::longerThan(words, ServiceMessage::longest));
+        QVERIFY(!words.back().isHighSurrogate());
+        // Where the characters are of a usual length the cut falls between two of them.
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, said.left(words.size() + 64));
+        characters.setPosition(words.size());
+        if (usualCharacters)
+            QVERIFY(characters.isAtBoundary());
+        QCOMPARE(sheet->errorBox()->accessibleName(), u"Error: "_s + shown);
     }
 
     // The reset mail goes out as an out-of-band code; a failure and a success each show their
