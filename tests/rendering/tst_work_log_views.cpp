@@ -630,9 +630,12 @@ private Q_SLOTS:
         QCOMPARE(at, content.size());
         QCOMPARE(text->height(), StepTextView::topInset + text->rowCount() * text->rowHeight());
 
-        // Scrolled to its end, down and sideways, the text shows its last character.
+        // Scrolled to its end, down and sideways, the text shows its last character (once the
+        // page has placed the grown row and its range reaches it).
         auto *sideways = box->detailBox()->findChild<QScrollArea *>();
         QVERIFY(sideways);
+        QTRY_VERIFY(column->height() > box->height());
+        QTRY_COMPARE(page.verticalScrollBar()->maximum(), std::max(0, column->height() - page.viewport()->height()));
         page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
         sideways->horizontalScrollBar()->setValue(sideways->horizontalScrollBar()->maximum());
