@@ -39,6 +39,16 @@ AgentEditorModel::AgentEditorModel(AgentsManager &store, std::optional<Agent> ed
 {
 }
 
+QString AgentEditorModel::defaultModel()
+{
+    return QStringLiteral("claude-sonnet-4-5");
+}
+
+QString AgentEditorModel::defaultReasoningEffort()
+{
+    return QStringLiteral("medium");
+}
+
 QString AgentEditorModel::title() const
 {
     return isCreating() ? L("Create Agent") : L("Edit Agent");
@@ -58,8 +68,8 @@ void AgentEditorModel::load()
         return;
     name = m_editing->name;
     description = m_editing->description.value_or(QString());
-    selectedModel = m_editing->model.value_or(QStringLiteral("claude-sonnet-4-5"));
-    selectedReasoningEffort = m_editing->reasoningEffort.value_or(QStringLiteral("medium"));
+    selectedModel = m_editing->model.value_or(defaultModel());
+    selectedReasoningEffort = m_editing->reasoningEffort.value_or(defaultReasoningEffort());
     instructions = m_editing->instructions.value_or(QString());
     emit changed();
 }
@@ -81,9 +91,13 @@ UpdateAgentRequest AgentEditorModel::updateRequest() const
     request.name = name;
     const Agent stored = m_editing.value_or(Agent{});
     request.description = editedText(description, stored.description);
-    request.model = selectedModel;
+    // The model and effort an agent without them opens with are the service's defaults, shown
+    // checked; they are sent once the person picks one.
+    request.model = editedChoice(selectedModel, stored.model.value_or(defaultModel()), stored.model);
     request.instructions = editedText(instructions, stored.instructions);
-    request.reasoningEffort = selectedReasoningEffort;
+    request.reasoningEffort =
+        editedChoice(selectedReasoningEffort, stored.reasoningEffort.value_or(defaultReasoningEffort()),
+                     stored.reasoningEffort);
     return request;
 }
 

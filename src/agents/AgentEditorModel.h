@@ -37,8 +37,12 @@ public:
 
     QString name;
     QString description;
-    QString selectedModel = QStringLiteral("claude-sonnet-4-5");
-    QString selectedReasoningEffort = QStringLiteral("medium");
+    // Checked in a new form, and for an agent that has none.
+    static QString defaultModel();
+    static QString defaultReasoningEffort();
+
+    QString selectedModel = defaultModel();
+    QString selectedReasoningEffort = defaultReasoningEffort();
     QString instructions;
 
     // An empty name (no trimming) or a save in flight keep the confirm button off.

@@ -79,11 +79,7 @@ qint64 EnvironmentDetailModel::estimatedBytes(std::optional<double> megabytes)
 
 QList<ConfigurationSection::Row> EnvironmentDetailModel::runtimeRows(const AgentEnvironment &environment)
 {
-    const RuntimeConfig *source = &RuntimeConfig::defaultRuntimes();
-    if (environment.runtimes && environment.runtimes->hasAnyRuntime())
-        source = &*environment.runtimes;
-    else if (environment.packageVersions && environment.packageVersions->hasAnyRuntime())
-        source = &*environment.packageVersions;
+    const RuntimeConfig *source = &environment.shownRuntimes();
     const std::pair<const char *, const std::optional<QString> *> entries[] = {
         {"Python", &source->python}, {"Node.js", &source->nodejs}, {"Go", &source->go},  {"Rust", &source->rust},
         {"Java", &source->java},     {"Ruby", &source->ruby},      {"PHP", &source->php},

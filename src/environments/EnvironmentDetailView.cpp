@@ -349,6 +349,13 @@ void EnvironmentDetailView::renderSections()
         rows->setSpacing(0);
         switch (section.kind) {
         case Kind::runtimes:
+            // Every runtime taken out: said, where the versions would stand.
+            if (section.rows.isEmpty()) {
+                auto *none = label(L("None installed"), Fonts::system(15), QStringLiteral("tertiary"));
+                none->setObjectName(QStringLiteral("noRuntimes"));
+                none->setContentsMargins(16, 12, 16, 12);
+                rows->addWidget(none);
+            }
             for (const ConfigurationSection::Row &row : section.rows) {
                 auto *line = new QWidget;
                 auto *layout = new QHBoxLayout(line);

@@ -94,15 +94,12 @@ void EnvironmentEditorModel::load()
     const AgentEnvironment &e = *m_editing;
     name = e.name;
     description = e.description.value_or(QString());
-    const RuntimeConfig *source = &RuntimeConfig::defaultRuntimes();
-    if (e.runtimes && e.runtimes->hasAnyRuntime())
-        source = &*e.runtimes;
-    else if (e.packageVersions && e.packageVersions->hasAnyRuntime())
-        source = &*e.packageVersions;
+    const RuntimeConfig *source = &e.shownRuntimes();
     versions = {source->python.value_or(QString()), source->nodejs.value_or(QString()),
                 source->go.value_or(QString()),     source->rust.value_or(QString()),
                 source->java.value_or(QString()),   source->ruby.value_or(QString()),
                 source->php.value_or(QString())};
+    m_openedRuntimes = runtimesValue();
     // The detail screen shows a missing flag as off; the editor must not turn it on unasked.
     internetAccess = e.internetAccess.value_or(false);
     environmentVariables = e.environmentVariables.value_or(QList<EnvironmentVariable>());
@@ -377,7 +374,11 @@ UpdateEnvironmentRequest EnvironmentEditorModel::updateRequest() const
     const AgentEnvironment stored = m_editing.value_or(AgentEnvironment{});
     request.name = name;
     request.description = editedText(description, stored.description);
-    request.runtimes = runtimesValue();
+    // A form that creates sends what it shows. One that edits sends the runtimes and the switch
+    // the person set, and otherwise what the record holds: the versions it shows for a record
+    // without any are its defaults, not the record's.
+    request.runtimes = m_createMode ? runtimesValue()
+                                    : editedChoice(runtimesValue(), m_openedRuntimes, stored.runtimes);
     QList<EnvironmentVariable> variables;
     for (const EnvironmentVariable &variable : environmentVariables)
         if (!variable.key.isEmpty())
@@ -399,7 +400,10 @@ UpdateEnvironmentRequest EnvironmentEditorModel::updateRequest() const
         if (!file.name.isEmpty())
             files.append(file);
     request.documentation = files;
-    request.internetAccess = internetAccess;
+    request.internetAccess = m_createMode
+                                 ? internetAccess
+                                 : editedChoice(internetAccess, stored.internetAccess.value_or(false),
+                                                stored.internetAccess);
     request.packages = PackagesConfig{nonEmptyValues(systemPackages), nonEmptyValues(pythonPackages),
                                       nonEmptyValues(nodePackages)};
     request.dockerfileExtensions = editedText(dockerfileExtensions, stored.dockerfileExtensions);

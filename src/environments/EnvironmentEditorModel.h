@@ -172,6 +172,8 @@ private:
     std::optional<AgentEnvironment> m_editing;
     const bool m_createMode;
     bool m_loaded = false;
+    // The runtimes the form opened with: the record's, or its defaults when it names none.
+    RuntimeConfig m_openedRuntimes;
     bool m_saving = false;
     std::optional<QString> m_errorMessage;
     std::optional<AgentEnvironment> m_saved;

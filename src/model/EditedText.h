@@ -17,6 +17,19 @@ inline std::optional<QString> editedText(const QString &typed, const std::option
     return typed;
 }
 
+// What the edit of a stored record sends for a value its form opened with, where the record may
+// hold none and the form then shows a default (an agent's model, an environment's runtimes or
+// internet access, a task's cron expression): the record's own value, none included, while the
+// field still holds what it opened with; the field's value once the person changed it. So a
+// default the form showed is never written into the record by a save of something else.
+template <class T>
+std::optional<T> editedChoice(const T &shown, const T &opened, const std::optional<T> &stored)
+{
+    if (shown == opened)
+        return stored;
+    return shown;
+}
+
 // What a request that creates a record sends for an optional text: the text when it holds any.
 inline std::optional<QString> textIfAny(const QString &typed)
 {

@@ -60,6 +60,19 @@ bool RuntimeConfig::hasAnyRuntime() const
     return false;
 }
 
+const RuntimeConfig &AgentEnvironment::shownRuntimes() const
+{
+    if (runtimes && runtimes->hasAnyRuntime())
+        return *runtimes;
+    if (packageVersions && packageVersions->hasAnyRuntime())
+        return *packageVersions;
+    if (runtimes)
+        return *runtimes;
+    if (packageVersions)
+        return *packageVersions;
+    return RuntimeConfig::defaultRuntimes();
+}
+
 size_t qHash(const RuntimeConfig &c, size_t seed)
 {
     return qHashMulti(seed, optionalHash(c.python), optionalHash(c.nodejs), optionalHash(c.go),

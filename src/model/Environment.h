@@ -36,7 +36,7 @@ struct RuntimeConfig {
     static RuntimeConfig fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
 
-    // The versions shown and preselected for an environment that names none.
+    // The versions shown and preselected for an environment that carries no runtime set at all.
     static const RuntimeConfig &defaultRuntimes();
     // Whether any runtime holds a version of at least one character (blanks count).
     bool hasAnyRuntime() const;
@@ -154,6 +154,12 @@ struct AgentEnvironment {
 
     static AgentEnvironment fromJson(const QJsonValue &value, const QString &path = {});
     QJsonObject toJson() const;
+
+    // The runtime versions the environment is shown with, on its page and in its editor: its own
+    // set when that names a version, else the versions installed by the service when those name
+    // one, else none when it carries a set that names none (every runtime taken out). Only an
+    // environment that carries no set at all shows the default versions.
+    const RuntimeConfig &shownRuntimes() const;
 
     friend bool operator==(const AgentEnvironment &a, const AgentEnvironment &b)
     {

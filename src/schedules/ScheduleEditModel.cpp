@@ -54,7 +54,13 @@ QDateTime ScheduleEditModel::minimumDate() const
 
 bool ScheduleEditModel::isFormValid() const
 {
-    return !m_name.isEmpty() && !m_task.isEmpty() && !m_agentId.isEmpty() && !m_environmentId.isEmpty();
+    return !m_name.isEmpty() && !m_task.isEmpty() && (!m_agentId.isEmpty() || keepsStoredAgent())
+           && !m_environmentId.isEmpty();
+}
+
+bool ScheduleEditModel::keepsStoredAgent() const
+{
+    return m_mode.edited && m_mode.edited->agentId.value_or(QString()).isEmpty() && m_agentId.isEmpty();
 }
 
 QString ScheduleEditModel::timeZoneId()
@@ -174,10 +180,12 @@ QCoro::Task<> ScheduleEditModel::loadPickerData()
     if (!self)
         co_return;
     m_pickersUnknown = unknown.isEmpty() ? std::nullopt : std::optional(unknown.join(QLatin1Char('\n')));
-    // Only selections still empty: a choice made meanwhile stays.
-    if (m_agentId.isEmpty() && !stores.agents->agents().isEmpty())
+    // A new task starts on the first agent and environment; only selections still empty, so a
+    // choice made meanwhile stays. An edited task keeps what it holds: a pick the person did not
+    // make would be saved with their next change.
+    if (!isEditing() && m_agentId.isEmpty() && !stores.agents->agents().isEmpty())
         m_agentId = stores.agents->agents().first().id;
-    if (m_environmentId.isEmpty() && !stores.environments->environments().isEmpty())
+    if (!isEditing() && m_environmentId.isEmpty() && !stores.environments->environments().isEmpty())
         m_environmentId = stores.environments->environments().first().id;
     Q_EMIT changed();
 }
@@ -196,7 +204,8 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
             break;
         }
     }
-    if (!agentName) {
+    const bool agentKept = keepsStoredAgent();
+    if (!agentName && !agentKept) {
         m_errorMessage = L("Please select an agent");
         m_isSaving = false;
         Q_EMIT changed();
@@ -211,13 +220,20 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
     }
     Q_EMIT changed();
 
+    const std::optional<Schedule> edited = m_mode.edited;
     const bool recurring = m_type == ScheduleType::recurring;
-    const std::optional<QString> cron = recurring ? std::optional(m_cron) : std::nullopt;
+    std::optional<QString> cron;
+    // A task that was recurring keeps its expression unless the person changed it; the one shown
+    // for a task stored without any is the form's default, not the task's.
+    if (recurring && edited && edited->scheduleType == ScheduleType::recurring)
+        cron = editedChoice(m_cron, edited->cronExpression.value_or(QString::fromLatin1(defaultCron)),
+                            edited->cronExpression);
+    else if (recurring)
+        cron = m_cron;
     const QString timeText = m_scheduledDate.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
     QString path;
     QString method;
     JsonBody body;
-    const std::optional<Schedule> edited = m_mode.edited;
     if (!edited) {
         CreateScheduleRequest request;
         request.name = m_name;
@@ -240,8 +256,12 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
         request.name = m_name;
         request.description = editedText(m_description, edited->description);
         request.task = m_task;
-        request.agentId = m_agentId;
-        request.agentName = *agentName;
+        // A task stored without an agent runs with the default one, and goes on doing so until
+        // the person picks one.
+        if (!agentKept) {
+            request.agentId = m_agentId;
+            request.agentName = agentName;
+        }
         request.environmentId = m_environmentId;
         request.environmentName = environmentName;
         request.scheduleType = m_type;

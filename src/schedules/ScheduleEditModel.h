@@ -67,6 +67,9 @@ public:
     // Exact text match: a trailing blank highlights nothing.
     bool isPresetHighlighted(const Preset &preset) const { return m_cron == preset.cron; }
     bool isFormValid() const;
+    // An edited task stored without an agent, none picked since: it keeps the default agent, and
+    // its save sends no agent.
+    bool keepsStoredAgent() const;
     // The device's zone, which a new task runs in.
     static QString timeZoneId();
 

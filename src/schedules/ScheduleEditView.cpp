@@ -492,7 +492,11 @@ void ScheduleEditView::renderPickers()
     QList<std::pair<QString, QString>> environments;
     for (const AgentEnvironment &environment : m_model->stores().environments->environments())
         environments.append({environment.id, environment.name});
-    const bool agentShown = fill(m_agents, m_model->selectedAgentId(), L("Select an agent..."), agents);
+    // A task stored without an agent shows the default one it runs with, as its page does.
+    const bool keepsAgent = m_model->keepsStoredAgent();
+    const bool agentShown =
+        fill(m_agents, m_model->selectedAgentId(), keepsAgent ? L("Default") : L("Select an agent..."), agents)
+        || keepsAgent;
     const bool environmentShown =
         fill(m_environments, m_model->selectedEnvironmentId(), L("Select an environment..."), environments);
     m_pickersShowSelection = agentShown && environmentShown;

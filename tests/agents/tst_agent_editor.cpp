@@ -92,9 +92,9 @@ private Q_SLOTS:
         model.instructions.clear();
         await(model.save());
         QCOMPARE(f.log(), QStringList{"PATCH /v1/agents/ag%2F1"});
+        // The effort the agent lacks shows as its default and is not written into it.
         QCOMPARE(StoreFixture::bodyOf(f.server->requests().first()),
-                 (QJsonObject{{"name", "Renamed"}, {"description", ""}, {"model", "gpt-x"}, {"instructions", ""},
-                              {"reasoningEffort", "medium"}}));
+                 (QJsonObject{{"name", "Renamed"}, {"description", ""}, {"model", "gpt-x"}, {"instructions", ""}}));
         // Replaced in place; the other entry is untouched.
         QCOMPARE(store.agents().at(1).name, QStringLiteral("Renamed"));
         QCOMPARE(store.agents().at(0).name, QStringLiteral("Other"));

@@ -10,6 +10,7 @@
 #include "agents/AgentEditView.h"
 #include "agents/AgentsView.h"
 #include "app/state/MacNotifications.h"
+#include "environments/EnvironmentDetailModel.h"
 #include "environments/EnvironmentDetailView.h"
 #include "environments/EnvironmentEditView.h"
 #include "environments/EnvironmentsView.h"
@@ -32,6 +33,8 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -506,6 +509,169 @@ private Q_SLOTS:
         QCOMPARE(shown(reopened->model()), shown(expected));
         bus.post(MacNotification::macEnvironmentEditCancel);
         QTRY_VERIFY(view.stack()->top() != reopened);
+    }
+
+    // Runtimes the person left alone stay as the environment holds them. Every runtime taken
+    // out is stored as an empty set: the page lists none, the form opens on "Not installed" and a
+    // save of a new description keeps the set empty. An environment without any set shows the
+    // default versions, on its page and in its form, and a save of a new description does not
+    // write them into it.
+    void environmentRuntimesStayAsStored_data()
+    {
+        QTest::addColumn<bool>("takeAllOut");
+        QTest::newRow("every runtime taken out") << true;
+        QTest::newRow("never any runtime set") << false;
+    }
+
+    void environmentRuntimesStayAsStored()
+    {
+        QFETCH(bool, takeAllOut);
+        const QString account = nextUser();
+        test::ApiKeyScope apiKey(m_service.apiKeyFor(account));
+        // A name of its own: the list may still show the copy kept of another account's.
+        const QString name = QStringLiteral("Plain ") + account;
+        const QString id = call(QStringLiteral("/environments"), QStringLiteral("POST"), QJsonObject{{"name", name}})
+                               .value("environment").toObject().value("id").toString();
+        if (takeAllOut)
+            call(QStringLiteral("/environments/") + id, QStringLiteral("PUT"),
+                 QJsonObject{{"runtimes", QJsonObject{{"python", "3.11"}, {"nodejs", "20"}}}});
+
+        NotificationBus bus;
+        EnvironmentsManager store;
+        EnvironmentsView view(store, bus);
+        view.resize(1100, 1400);
+        view.show();
+        view.setOnScreen(true);
+        QTRY_VERIFY(std::any_of(view.rows().cbegin(), view.rows().cend(),
+                                [&name](RecordRow *row) { return row->title() == name; }));
+        for (RecordRow *row : view.rows())
+            if (row->title() == name)
+                QTest::mouseClick(row, Qt::LeftButton);
+        QPointer<EnvironmentDetailView> page = view.detail();
+        QVERIFY(page);
+        const auto pageRuntimes = [&page] {
+            QStringList out;
+            for (const ConfigurationSection::Row &row : EnvironmentDetailModel::runtimeRows(page->model().environment()))
+                out.append(row.key + '=' + row.value);
+            return out.join('|');
+        };
+        const auto save = [&view, &bus, &store](EnvironmentEditView *editor) {
+            bus.post(MacNotification::macEnvironmentEditSave);
+            const QPointer<EnvironmentEditView> saving = editor;
+            QTRY_VERIFY2(view.stack()->top() != editor, qPrintable(saving ? saving->errorText() : QString()));
+            QTRY_VERIFY(!store.isLoading());
+        };
+        const QString defaults = QStringLiteral("Python=3.12|Node.js=22|Go=1.23|Rust=stable|Java=21|Ruby=3.3");
+        QTRY_COMPARE(pageRuntimes(), takeAllOut ? QStringLiteral("Python=3.11|Node.js=20") : defaults);
+
+        if (takeAllOut) {
+            bus.post(MacNotification::macEnvironmentEditRequested);
+            auto *editor = qobject_cast<EnvironmentEditView *>(view.stack()->top());
+            QVERIFY(editor);
+            settle();
+            for (const auto &runtime : EnvironmentEditorModel::runtimes())
+                pick(editor, runtime.label, QStringLiteral("Not installed"));
+            save(editor);
+            QCOMPARE(m_service.routes<standin::EnvironmentRoutes>()->find(account, id)->value("runtimes").toObject(),
+                     QJsonObject());
+            QTRY_COMPARE(pageRuntimes(), QString());
+            QTRY_COMPARE(visibleText(page, "noRuntimes"), QStringLiteral("None installed"));
+        }
+
+        bus.post(MacNotification::macEnvironmentEditRequested);
+        auto *editor = qobject_cast<EnvironmentEditView *>(view.stack()->top());
+        QVERIFY(editor);
+        const QStringList opened(editor->model().versions.begin(), editor->model().versions.end());
+        QCOMPARE(opened.join('|'), takeAllOut ? QStringLiteral("||||||") : QStringLiteral("3.12|22|1.23|stable|21|3.3|"));
+        retype(editor->descriptionField(), QStringLiteral("Only this"));
+        save(editor);
+
+        const QJsonObject *stored = m_service.routes<standin::EnvironmentRoutes>()->find(account, id);
+        QVERIFY(stored);
+        QCOMPARE(stored->value("description").toString(), QStringLiteral("Only this"));
+        if (takeAllOut)
+            QCOMPARE(stored->value("runtimes").toObject(), QJsonObject());
+        else
+            QVERIFY2(!stored->contains("runtimes"), QJsonDocument(*stored).toJson());
+        QTRY_COMPARE(page->model().environment().description.value_or(QString()), QStringLiteral("Only this"));
+        QCOMPARE(pageRuntimes(), takeAllOut ? QString() : defaults);
+    }
+
+    // An agent stored without a model or a reasoning effort shows the defaults checked; a save
+    // of a new description leaves both out, so the agent keeps running with the service's own.
+    void agentWithoutModelKeepsIt()
+    {
+        test::ApiKeyScope apiKey(m_service.apiKeyFor(nextUser()));
+        call(QStringLiteral("/agents"), QStringLiteral("POST"), QJsonObject{{"id", "ag-plain"}, {"name", "Plain"}});
+        AgentsManager store;
+        NotificationBus bus;
+        QWidget window;
+        window.resize(1100, 900);
+        auto *view = new AgentsView(store, bus, &window);
+        view->resize(1100, 900);
+        window.show();
+        view->setOnScreen(true);
+        RecordRow *plain = nullptr;
+        QTRY_VERIFY([&] {
+            for (RecordRow *row : view->rows())
+                if (row->title() == QLatin1String("Plain"))
+                    plain = row;
+            return plain != nullptr;
+        }());
+        QTest::mouseClick(plain, Qt::LeftButton);
+        AgentDetailView *detail = view->detail();
+        QVERIFY(detail);
+        bus.post(MacNotification::macAgentEditRequested);
+        QVERIFY(detail->editSheet());
+        auto *editor = qobject_cast<AgentEditView *>(detail->editSheet()->content());
+        QVERIFY(editor);
+        QCOMPARE(editor->checkedModel(), QStringLiteral("claude-sonnet-4-5"));
+        QCOMPARE(editor->checkedReasoningEffort(), QStringLiteral("medium"));
+        retype(editor->descriptionField(), QStringLiteral("Only this"));
+        QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!detail->editSheet());
+        const QJsonObject stored = call(QStringLiteral("/agents/ag-plain")).value("agent").toObject();
+        QCOMPARE(stored.value("description").toString(), QStringLiteral("Only this"));
+        QVERIFY2(!stored.contains("model") && !stored.contains("reasoningEffort"), QJsonDocument(stored).toJson());
+    }
+
+    // A recurring task stored without a cron expression or an agent shows the form's default
+    // expression and the default agent; a save of a new description leaves both out.
+    void plannedTaskWithoutCronOrAgentKeepsThem()
+    {
+        test::ApiKeyScope apiKey(m_service.apiKeyFor(nextUser()));
+        const QJsonObject seeded{{"name", "Loose"}, {"task", "Summarise the day"}, {"environmentId", "env-standin"},
+                                 {"scheduleType", "recurring"}, {"timezone", "UTC"}};
+        const QString id = call(QStringLiteral("/schedules"), QStringLiteral("POST"), seeded)
+                               .value("schedule").toObject().value("id").toString();
+        SchedulesManager store;
+        NotificationBus bus;
+        SchedulesView list(store, bus);
+        list.resize(900, 900);
+        list.show();
+        list.setOnScreen(true);
+        QTRY_COMPARE(list.rows().size(), 1);
+        QTest::mouseClick(list.rows().first(), Qt::LeftButton);
+        QTRY_VERIFY(list.detail());
+        ScheduleDetailView *detail = list.detail();
+        for (QAction *action : detail->optionsMenu()->actions())
+            if (action->text() == QLatin1String("Edit Task"))
+                action->trigger();
+        QVERIFY(detail->editSheet());
+        auto *editor = qobject_cast<ScheduleEditView *>(detail->editSheet()->content());
+        QVERIFY(editor);
+        // Once the pickers' lists are in, the agent stays the default one.
+        QTRY_VERIFY(editor->agentPicker()->count() > 1);
+        QCOMPARE(editor->agentPicker()->currentText(), QStringLiteral("Default"));
+        QCOMPARE(editor->cronField()->text(), QStringLiteral("0 9 * * *"));
+        QTRY_VERIFY(editor->saveButton()->isEnabled());
+        retype(field(editor, "Optional description"), QStringLiteral("Only this"));
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        const QPointer<ScheduleEditView> saving = editor;
+        QTRY_VERIFY2(!detail->editSheet(), qPrintable(saving ? saving->errorLabel()->text() : QString()));
+        const QJsonObject stored = call(QStringLiteral("/schedules/") + id).value("schedule").toObject();
+        QCOMPARE(stored.value("description").toString(), QStringLiteral("Only this"));
+        QVERIFY2(!stored.contains("cronExpression") && !stored.contains("agentId"), QJsonDocument(stored).toJson());
     }
 
     void agentEditor_data()

@@ -111,6 +111,8 @@ private Q_SLOTS:
         QTest::newRow("nothing configured: the default runtimes only")
             << R"({"id":"e","name":"n"})" << QStringList{"Runtime Versions"}
             << "Python=3.12|Node.js=22|Go=1.23|Rust=stable|Java=21|Ruby=3.3";
+        QTest::newRow("every runtime taken out: none, not the defaults")
+            << R"({"id":"e","name":"n","runtimes":{}})" << QStringList{"Runtime Versions"} << "";
         QTest::newRow("empty runtimes fall back to package versions")
             << R"({"id":"e","name":"n","runtimes":{"python":"","go":""},"packageVersions":{"python":"3.9"}})"
             << QStringList{"Runtime Versions"} << "Python=3.9";

@@ -77,6 +77,8 @@ private Q_SLOTS:
             << "RUN echo hi\n";
         QTest::newRow("empty runtimes: package versions")
             << "package_versions" << "3.9||||||" << false << "0/0/0/0/0/0" << 0 << QStringList() << "";
+        QTest::newRow("every runtime taken out: none, not the defaults")
+            << "no_runtimes" << "||||||" << true << "0/0/0/0/0/0" << 0 << QStringList() << "";
         QTest::newRow("no versions anywhere: the defaults, internet off")
             << "bare" << "3.12|22|1.23|stable|21|3.3|" << false << "0/0/0/0/0/0" << 0 << QStringList() << "";
         QTest::newRow("create mode: empty form, internet on") << "" << "||||||" << true << "0/0/0/0/0/0" << 0 << QStringList()
@@ -182,7 +184,7 @@ private Q_SLOTS:
             "name": "Bare", "runtimes": {}, "environmentVariables": [], "setupScripts": [" "],
             "mcpServers": [{"id": "%1", "name": "", "type": "stdio", "enabled": true}],
             "documentation": [{"id": "%2", "name": "notes.txt", "content": "", "mimeType": "text/plain"}],
-            "internetAccess": false, "packages": {}
+            "packages": {}
         })").arg(serverId, fileId));
         QCOMPARE(body, expected);
     }

@@ -11,6 +11,7 @@
 #include "service/EnvironmentsManager.h"
 #include "service/SchedulesManager.h"
 
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTimeZone>
 
@@ -551,19 +552,28 @@ private Q_SLOTS:
         QCOMPARE(lastBodyOf("PATCH").value("scheduledTime").toString(), QStringLiteral("2026-03-02T07:15:00Z"));
     }
 
-    void editWithoutAgentPreselectsAndMissingAgentSendsNothing()
+    // A task stored without an agent runs with the default one: editing it picks none by itself,
+    // and a save of its other fields sends no agent. A picked agent that is no longer listed
+    // sends nothing at all.
+    void editWithoutAgentKeepsItAndMissingAgentSendsNothing()
     {
         servePickers();
         const Schedule stored = schedule("s", "S");
         ScheduleEditModel model(ScheduleEditModel::Mode::edit(stored), stores());
-        // A choice made before the lists arrive stays.
-        model.setSelectedEnvironmentId(QStringLiteral("env-2"));
-        await(model.loadPickerData());
-        QCOMPARE(model.selectedAgentId(), QStringLiteral("agent-1"));
-        QCOMPARE(model.selectedEnvironmentId(), QStringLiteral("env-2"));
-        model.setName("S");
-        model.setTask("T");
+        await(model.loadFormData());
+        QCOMPARE(model.selectedAgentId(), QString());
+        QVERIFY(model.keepsStoredAgent());
+        QVERIFY(model.isFormValid());
+        model.setName(QStringLiteral("Renamed"));
+        f.server->enqueue("PATCH", "/v1/schedules/s",
+                          ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("s", "Renamed")}}));
+        await(model.saveSchedule());
+        const QJsonObject body = lastBodyOf("PATCH");
+        QVERIFY2(!body.contains("agentId") && !body.contains("agentName"), QJsonDocument(body).toJson());
+        QCOMPARE(body.value("cronExpression").toString(), QStringLiteral("0 9 * * *"));
+
         model.setSelectedAgentId(QStringLiteral("agent-deleted"));
+        QVERIFY(!model.keepsStoredAgent());
         const int before = f.server->requestCount();
         await(model.saveSchedule());
         QCOMPARE(model.errorMessage(), std::optional<QString>(QStringLiteral("Please select an agent")));
