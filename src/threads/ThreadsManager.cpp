@@ -1065,13 +1065,6 @@ QCoro::Task<QList<WorkLogEntry>> ThreadsManager::fetchLogs(QString threadId, Log
     co_return std::move(log.steps);
 }
 
-void ThreadsManager::restoreMessageAttachments(const QList<LogEntry> &logs)
-{
-    QList<ThreadMessage> messages = m_messages;
-    if (RunLogFiles::restoreMessageAttachments(logs, messages))
-        setMessages(std::move(messages));
-}
-
 void ThreadsManager::restoreAttachments(const QList<std::pair<QString, QList<MessageAttachment>>> &restored)
 {
     if (restored.isEmpty())
@@ -1090,11 +1083,6 @@ void ThreadsManager::restoreAttachments(const QList<std::pair<QString, QList<Mes
     }
     if (changed)
         setMessages(std::move(messages));
-}
-
-void ThreadsManager::extractCreatedFiles(const QList<LogEntry> &logs)
-{
-    setCreatedFiles(RunLogFiles::createdFiles(logs));
 }
 
 std::optional<WorkLogEntry> ThreadsManager::workLogEntry(const LogEntry &entry,

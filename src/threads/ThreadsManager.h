@@ -188,8 +188,6 @@ public:
     // steps itself. The log is read and its steps built on a worker.
     QCoro::Task<QList<WorkLogEntry>> fetchLogs(QString threadId, LogSpan span = LogSpan::wholeThread,
                                                std::optional<ReadStamp> follows = std::nullopt);
-    void restoreMessageAttachments(const QList<LogEntry> &logs);
-    void extractCreatedFiles(const QList<LogEntry> &logs);
     static std::optional<WorkLogEntry> workLogEntry(const LogEntry &entry,
                                                     const std::optional<QString> &finalAnswer);
 
