@@ -14,6 +14,11 @@ void Memory::returnLargeBuffersWhenFreed()
     // the line and which trimming does not reach. Each opening of a 7 MB document's preview left
     // the window 13-27 MB larger, until every worker held as much. A line that is set stays put.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // One heap for every thread. A worker's own heap kept the top of what it freed whatever was
+    // trimmed (the allocator trims only the first heap's top): a large drawing's parse, freed,
+    // stayed at 40 of its 60 MB after a trim, and how much a closed preview left depended on which
+    // workers the machine's load had run it on. The threads keep their own caches of small pieces.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -6,8 +6,11 @@
 #include "app/state/AppState.h"
 #include "files/TextFileView.h"
 #include "files/UnifiedFilePreviewView.h"
+#include "files/ZoomableImageView.h"
 #include "platform/Memory.h"
 #include "platform/ui/PictureReader.h"
+#include "platform/ui/PictureView.h"
+#include "rendering/AttachmentBubblePreview.h"
 #include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdown.h"
 #include "rendering/EnhancedMarkdownText.h"
@@ -21,6 +24,8 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace brevanto;
 using namespace brevanto::standin::hostilePictures;
@@ -111,8 +116,8 @@ int posix_memalign(void **out, size_t alignment, size_t size)
 
 namespace {
 
-// The allocator set up as the application sets it up, first thing in the process, before the test
-// library starts any thread.
+// The allocator set up as the application sets it up, first thing in the process: before the test
+// library starts a thread of its own, whose heap the workers would share otherwise.
 [[maybe_unused]] const bool allocatorSetUp = [] {
     Memory::returnLargeBuffersWhenFreed();
     return true;
@@ -142,12 +147,13 @@ qint64 ownResident()
     return -1;
 }
 
-// What the process holds in memory, in bytes: its anonymous pages once the allocator has given
-// back what it keeps of freed memory. Read so, it counts what the previews still hold, not whether
-// the last freeing (on a worker) came before or after the last trim, which the machine's load
-// decides; nor the pages of libraries and fonts mapped from files, which the system drops and reads
-// back as other processes need memory. Not looked at under the sanitizer, whose allocator keeps
-// freed memory on purpose.
+// What the process holds in memory, in bytes: its anonymous pages (the heap, what it maps itself)
+// once the allocator has given back what it keeps of freed memory, so that what is read is what
+// the process holds, plus what the allocator could not give back (freed memory kept in a heap that
+// trimming does not reach), not when the last of many freeings fell against the last trim, which
+// the machine's load moves. Not the pages of the libraries and fonts it maps from files either,
+// which the system drops when other processes need memory and reads back when they are touched
+// again. Not looked at under the sanitizer, whose allocator keeps freed memory on purpose.
 qint64 heldResident()
 {
     Memory::giveBackFreed();
@@ -193,7 +199,7 @@ private Q_SLOTS:
         test::StoreFixture::useTemporaryDataRoot();
         // The decoders of every kind loaded once (Qt's plugins keep what they read of themselves).
         for (const QByteArray &bytes : {plainPng(QSize(8, 8), Qt::gray, PngPixels::colour), runLengthBmp(QSize(8, 8), Qt::gray),
-                                        progressiveJpeg(QSize(8, 8), false), gifCanvas(QSize(8, 8))})
+                                        progressiveJpeg(QSize(8, 8), false), gifCanvas(QSize(8, 8)), chartDrawing(1000)})
             QCOMPARE(PictureReader::read(bytes, QSize(4, 4), PictureReader::Fit::covering).outcome,
                      ReadPicture::Outcome::shown);
     }
@@ -258,6 +264,68 @@ private Q_SLOTS:
         QVERIFY2(most <= allowance, qPrintable(QStringLiteral("%1 MB taken at most, of an allowance of %2 MB")
                                                    .arg(most / 1048576.0, 0, 'f', 1)
                                                    .arg(allowance / 1048576.0, 0, 'f', 1)));
+#endif
+    }
+
+    // What shows a large drawing keeps what it shows, not what reading the drawing parsed (many
+    // times its bytes, in small pieces): three bubbles of it, its preview, and its preview zoomed
+    // in, which reads it again whole.
+    void drawingsKeepWhatTheyShowOnly_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("three bubbles") << "bubbles";
+        QTest::newRow("the preview") << "preview";
+        QTest::newRow("the preview, zoomed") << "zoomed";
+    }
+
+    void drawingsKeepWhatTheyShowOnly()
+    {
+#if BREVANTO_ADDRESS_SANITIZER
+        QSKIP("the sanitizer's allocator keeps freed memory on purpose");
+#else
+        QFETCH(QString, where);
+        const QByteArray chart = chartDrawing(12 * 1000 * 1000);
+        QThreadPool::globalInstance()->waitForDone();
+        const qint64 kept = heldResident();
+        std::vector<std::unique_ptr<AttachmentBubblePreview>> bubbles;
+        std::unique_ptr<UnifiedFilePreviewView> preview;
+        // The pictures shown, at four bytes a pixel.
+        qint64 shown = 0;
+        if (where == QLatin1String("bubbles")) {
+            MessageAttachment attachment;
+            attachment.name = QStringLiteral("chart.svg");
+            attachment.type = QStringLiteral("image");
+            attachment.imageData = chart;
+            for (int i = 0; i < 3; ++i) {
+                bubbles.push_back(std::make_unique<AttachmentBubblePreview>(attachment, QStringLiteral("env-1")));
+                bubbles.back()->show();
+            }
+            for (const auto &bubble : bubbles) {
+                QTRY_VERIFY_WITH_TIMEOUT(bubble->showsThumbnail(), 120000);
+                shown += bubble->findChild<PictureView *>()->image().sizeInBytes();
+            }
+        } else {
+            preview = std::make_unique<UnifiedFilePreviewView>(
+                FilePreviewSource::directData(QStringLiteral("chart.svg"), chart, QStringLiteral("svg")), appState,
+                FilesManager::shared(), std::function<void()>{});
+            preview->resize(1000, 700);
+            preview->show();
+            preview->setOnScreen(true);
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ZoomableImageView *>(preview->viewer()), 120000);
+            QPointer<ZoomableImageView> picture = qobject_cast<ZoomableImageView *>(preview->viewer());
+            shown = picture->image().sizeInBytes();
+            if (where == QLatin1String("zoomed")) {
+                QTest::mouseDClick(picture, Qt::LeftButton, {}, picture->rect().center());
+                QTRY_VERIFY_WITH_TIMEOUT(picture && picture->isFullSize(), 120000);
+                shown += qint64(picture->pictureSize().width()) * picture->pictureSize().height() * 4;
+            }
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        const qint64 more = ownResident() - kept - shown;
+        QVERIFY2(more < chart.size() / 2,
+                 qPrintable(QStringLiteral("%1 MB more resident than the pictures shown, for a drawing of %2 MB")
+                                .arg(more / 1e6, 0, 'f', 1)
+                                .arg(chart.size() / 1e6, 0, 'f', 1)));
 #endif
     }
 

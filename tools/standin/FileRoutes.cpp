@@ -338,7 +338,8 @@ void FileRoutes::addLargePictures()
     pictures.insert(QStringLiteral("photos/canvas-15000.gif"), hostilePictures::gifCanvas(QSize(15000, 15000)));
     // Pictures of 121 megapixels in small files whose decoders take far more than four bytes a
     // pixel: grey, palette, one-bit and interlaced PNGs, a BMP compressed by runs, and a
-    // progressive JPEG (and one of 20 megapixels, which a thumbnail may read).
+    // progressive JPEG (and one of 20 megapixels, which a thumbnail may read); and a chart drawn in
+    // 50 MB of SVG.
     using hostilePictures::PngPixels;
     const QSize large(11000, 11000);
     const QColor colour(0x40, 0x70, 0xa0);
@@ -351,6 +352,7 @@ void FileRoutes::addLargePictures()
     pictures.insert(QStringLiteral("photos/runs-121mp.bmp"), hostilePictures::runLengthBmp(large, colour));
     pictures.insert(QStringLiteral("photos/progressive-121mp.jpg"), hostilePictures::progressiveJpeg(large, false));
     pictures.insert(QStringLiteral("photos/progressive-20mp.jpg"), hostilePictures::progressiveJpeg(QSize(5000, 4000), true));
+    pictures.insert(QStringLiteral("photos/chart-50mb.svg"), hostilePictures::chartDrawing(50 * 1000 * 1000));
 }
 
 QByteArray FileRoutes::pdfOf(const QStringList &pages)

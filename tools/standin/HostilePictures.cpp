@@ -211,6 +211,18 @@ QByteArray progressiveJpeg(QSize size, bool subsampled)
     return jpeg;
 }
 
+QByteArray chartDrawing(qsizetype bytes)
+{
+    const QSize size(4000, 3000);
+    QByteArray out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(size.width())
+        + "\" height=\"" + QByteArray::number(size.height()) + "\">\n";
+    out.reserve(bytes + 100);
+    for (int i = 0; out.size() < bytes; ++i)
+        out += "<rect x=\"" + QByteArray::number(i * 7 % size.width()) + "\" y=\""
+            + QByteArray::number(i * 13 % size.height()) + "\" width=\"5\" height=\"5\" fill=\"#4070a0\"/>\n";
+    return out + "</svg>\n";
+}
+
 QByteArray gifCanvas(QSize canvas)
 {
     QByteArray gif("GIF89a");

@@ -42,6 +42,10 @@ QByteArray runLengthBmp(QSize size, QColor color);
 // `subsampled`, else at the full size.
 QByteArray progressiveJpeg(QSize size, bool subsampled);
 
+// An SVG chart of `bytes` of small squares on a canvas of 4000 by 3000, as a plotting tool writes
+// one of many points: its parse takes many times its bytes, in small pieces.
+QByteArray chartDrawing(qsizetype bytes);
+
 // A GIF of 35 bytes whose one frame is a single pixel on a logical screen (the canvas its decoder
 // draws every frame on) of `canvas`.
 QByteArray gifCanvas(QSize canvas);

@@ -1,5 +1,7 @@
 #include "PictureReader.h"
 
+#include "platform/Memory.h"
+
 #include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -681,9 +683,12 @@ QImage readPngRows(const QByteArray &bytes, QSize target, const PictureReader::S
     return read->averager->finish();
 }
 
-// Reads the picture (see PictureReader::read).
+// A drawing at least this large leaves the memory of its parse to the system once it is read.
+constexpr qsizetype largeDrawing = 1024 * 1024;
+
+// Reads the picture (see PictureReader::read); `drawing` says whether it was a drawing.
 ReadPicture readPicture(const QByteArray &bytes, QSize box, PictureReader::Fit fit,
-                        PictureReader::Allowance allowance, const PictureReader::StopFlag &stop)
+                        PictureReader::Allowance allowance, const PictureReader::StopFlag &stop, bool *drawing)
 {
     ReadPicture result;
     StoppableBuffer buffer(stop);
@@ -696,6 +701,7 @@ ReadPicture readPicture(const QByteArray &bytes, QSize box, PictureReader::Fit f
         return result;
     result.outcome = ReadPicture::Outcome::cannotShow;
     const QByteArray format = reader.format();
+    *drawing = isDrawing(format);
     // The size its header tells, before any pixel is decoded, and what its decoder really draws on;
     // the smaller size is asked for as the picture is stored, before it is turned upright.
     const Header header = headerOf(bytes);
@@ -713,7 +719,7 @@ ReadPicture readPicture(const QByteArray &bytes, QSize box, PictureReader::Fit f
         reading = readingOf(header, format, reader.imageFormat(), stored, storedTarget);
         // Refused from its header alone when reading it would take more than the allowance.
         const qint64 allowed = PictureReader::allowanceBytes(allowance);
-        if ((pixelsOf(stored) > PictureReader::largestPicture && !isDrawing(format)) || reading.bytes > allowed
+        if ((pixelsOf(stored) > PictureReader::largestPicture && !*drawing) || reading.bytes > allowed
             || reading.decoderPixels * bytesPerPixel > allowed) {
             result.outcome = ReadPicture::Outcome::tooLarge;
             return result;
@@ -770,7 +776,13 @@ qint64 PictureReader::allowanceBytes(Allowance allowance)
 
 ReadPicture PictureReader::read(const QByteArray &bytes, QSize box, Fit fit, Allowance allowance, const StopFlag &stop)
 {
-    return readPicture(bytes, box, fit, allowance, stop);
+    bool drawing = false;
+    ReadPicture result = readPicture(bytes, box, fit, allowance, stop, &drawing);
+    // A drawing's parse (a large SVG's elements take ten times its bytes in small pieces) stays in
+    // the heap of the thread that read it, freed but kept, unless given back.
+    if (drawing && bytes.size() >= largeDrawing)
+        Memory::giveBackFreed();
+    return result;
 }
 
 QFuture<ReadPicture> PictureReader::readInBackground(const QByteArray &bytes, QSize box, Fit fit, Allowance allowance,
