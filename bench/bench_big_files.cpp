@@ -12,6 +12,11 @@
 // window keeps once the 100 MB document's preview is closed (its blocks freed), against the file's
 // size; at most 1.
 //
+// Prints "ratio markdown preview main-thread block one 10 MB line/1 MB: L": a markdown file that is
+// one line of 10 MB of words with bold words and code spans in it (a dump written without line
+// ends), against the realistic document of 1 MB, until the document shows its one paragraph whole.
+// "--one-line" measures only this.
+//
 // Prints "ratio html preview main-thread block 20 MB/1 MB: Y": a web page of 20 MB (paragraphs with
 // links, pictures and a style sheet at relative addresses) made by an agent in a workspace, against
 // one of 1 MB, until the page, its addresses pointed at the workspace, is handed to the browser
@@ -78,6 +83,29 @@ int main(int argc, char **argv)
     window.resize(1200, 800);
     window.show();
     bench::settleWorkers();
+
+    {
+        std::printf("making a markdown file of one 10 MB line...\n");
+        std::fflush(stdout);
+        QString line;
+        line.reserve(10 * 1000 * 1000 + 40);
+        while (line.size() < 10 * 1000 * 1000)
+            line += QStringLiteral("word and **bold** and `code` ");
+        const qsizetype lineLength = line.trimmed().size();
+        const QString smallText = bench::realisticDocument(1000 * 1000);
+        const qsizetype smallBlocks = parseEnhancedMarkdown(smallText).size();
+        bench::compareOpenings("markdown preview", "one 10 MB line/1 MB", line.toUtf8(), smallText.toUtf8(),
+                               QStringLiteral("dump.md"), window, [&](UnifiedFilePreviewView &view, bool large) {
+                    const auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
+                    if (!scroll)
+                        return false;
+                    const QList<EnhancedMarkdownBlock> &blocks = scroll->document()->blocks();
+                    return large ? blocks.size() == 1 && blocks.first().content.size() == lineLength
+                                 : blocks.size() == smallBlocks;
+                });
+        if (app.arguments().contains(QStringLiteral("--one-line")))
+            return 0;
+    }
 
     {
         std::printf("making a 100 MB and a 1 MB markdown document...\n");

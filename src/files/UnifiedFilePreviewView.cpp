@@ -13,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/Text.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CapsuleButton.h"
@@ -234,7 +235,46 @@ QString documentText(QByteArrayView bytes)
     return TextFileView::utf8(bytes).value_or(QString());
 }
 
+// Whether the byte starts a character's UTF-8 sequence (is no continuation of one).
+bool startsSequence(char byte)
+{
+    return (uchar(byte) & 0xc0) != 0x80;
+}
+
 } // namespace
+
+std::optional<QString> UnifiedFilePreviewView::documentStart(QByteArrayView bytes)
+{
+    if (bytes.size() <= 2 * documentStartBytes)
+        return std::nullopt;
+    // Its lines, whole: cut at a line end, which is never inside a character, so that the start's
+    // blocks are the whole's first blocks.
+    const qsizetype lineEnd = bytes.first(documentStartBytes + 1).lastIndexOf('\n');
+    if (lineEnd > 0)
+        return TextFileView::utf8(bytes.first(lineEnd));
+    qsizetype cut = documentStartBytes;
+    while (cut > 0 && !startsSequence(bytes.at(cut)))
+        --cut;
+    std::optional<QString> start = TextFileView::utf8(bytes.first(cut));
+    if (!start || start->isEmpty())
+        return std::nullopt;
+    // One long line: its words up to the last space in the later half of the start...
+    const qsizetype space = start->lastIndexOf(u' ');
+    if (space > start->size() / 2) {
+        start->truncate(space);
+        return start;
+    }
+    // ...or its characters as a reader sees them, the one the cut falls in left out.
+    qsizetype followingEnd = std::min(bytes.size(), cut + 256);
+    while (followingEnd < bytes.size() && !startsSequence(bytes.at(followingEnd)))
+        --followingEnd;
+    const QString around = *start + TextFileView::utf8(bytes.sliced(cut, followingEnd - cut)).value_or(QString());
+    const qsizetype end = text::characterStartAt(around, start->size());
+    if (end <= 0)
+        return std::nullopt;
+    start->truncate(end);
+    return start;
+}
 
 QWidget *UnifiedFilePreviewView::makeViewer(const QByteArray &data)
 {
@@ -271,18 +311,15 @@ QCoro::Task<> UnifiedFilePreviewView::readDocument(QByteArray data)
     const PictureReader::StopFlag stop = m_stopReading;
     const auto stopped = [stop] { return stop->load(std::memory_order_relaxed); };
     // The whole is read on a worker; a long file's start on another, and shown while the whole is
-    // read (its lines are the whole's first lines, cut at a line end, so its blocks are the whole's
-    // first blocks). Each future is a statement of its own (see readPicture).
+    // read (see documentStart). Each future is a statement of its own (see readPicture).
     QFuture<std::shared_ptr<EnhancedMarkdownText::Prepared>> whole = QtConcurrent::run([data, measures, stopped] {
         return EnhancedMarkdownText::prepare(documentText(data), *measures, stopped);
     });
-    const qsizetype startEnd = data.size() > 2 * documentStartBytes ? data.lastIndexOf('\n', documentStartBytes) : -1;
-    if (startEnd > 0) {
-        QFuture<std::shared_ptr<EnhancedMarkdownText::Prepared>> start =
-            QtConcurrent::run([data, startEnd, measures, stopped] {
-                const std::optional<QString> text = TextFileView::utf8(QByteArrayView(data).first(startEnd));
-                return text ? EnhancedMarkdownText::prepare(*text, *measures, stopped) : nullptr;
-            });
+    if (data.size() > 2 * documentStartBytes) {
+        QFuture<std::shared_ptr<EnhancedMarkdownText::Prepared>> start = QtConcurrent::run([data, measures, stopped] {
+            const std::optional<QString> text = documentStart(data);
+            return text ? EnhancedMarkdownText::prepare(*text, *measures, stopped) : nullptr;
+        });
         std::shared_ptr<EnhancedMarkdownText::Prepared> shown = co_await start;
         if (!self)
             co_return;

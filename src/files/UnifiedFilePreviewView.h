@@ -42,6 +42,11 @@ public:
     // page): "Loading preview..." shows meanwhile, the start of a long document, or a page's dark
     // ground.
     bool isReading() const;
+    // What of a long markdown file shows while the whole is read away from the main thread: its
+    // lines within its first 64 KB; when its first line is longer (a dump of words and spans on one
+    // line), the words before the last space there, else the characters before the cut. Nothing for
+    // a file read whole at once, or that is no UTF-8 at its start.
+    static std::optional<QString> documentStart(QByteArrayView bytes);
 
     QCoro::Task<> loadFileData();
     // Download: with bytes, a copy at once; else the bytes are fetched first.

@@ -373,8 +373,9 @@ struct EnhancedMarkdownText::Item {
     Type type = Type::paragraph;
     int block = 0;
     // Code as written; other text with its spans. Either is made when the block is first laid
-    // out, and laid out per width as far as it shows.
+    // out (a long block's as it is prepared), and laid out per width as far as it shows.
     bool textMade = false;
+    bool styledTextMade = false;
     AttributedText text;
     QString code;
     QFont font;
@@ -478,6 +479,28 @@ struct EnhancedMarkdownText::Item {
             return;
         textMade = true;
         font = blockFont(type);
+        makeStyledText(block);
+        if (type == Type::listItem || type == Type::numberedListItem) {
+            static const QFont markerFont = Fonts::system(15);
+            const QString shown = type == Type::listItem ? Catalog::text(QStringLiteral("\u2022"))
+                                                         : L("%lld.", {QVariant::fromValue(block.number.value_or(1))});
+            marker = std::make_unique<QTextLayout>(shown, markerFont);
+            breakLines(*marker, -1, 0);
+            markerWidth = naturalWidth(*marker);
+            if (type == Type::numberedListItem)
+                markerWidth = std::max(markerWidth, numberMarkerMinWidth);
+        }
+    }
+
+    // The work on the text alone: its spans parsed and its break opportunities put in, how it
+    // reads, and where its sections begin; code with its line breaks as written. A long block's is
+    // done as the document is prepared, away from the main thread, so its first layout costs the
+    // lines it shows.
+    void makeStyledText(const EnhancedMarkdownBlock &block)
+    {
+        if (styledTextMade)
+            return;
+        styledTextMade = true;
         if (type == Type::codeBlock) {
             // Code as written: no inline spans, its own line breaks kept.
             code = QString(block.content).replace(u'\n', QChar::LineSeparator);
@@ -518,16 +541,6 @@ struct EnhancedMarkdownText::Item {
                 if (start > sections.back().start)
                     sections.emplace_back().start = start;
             }
-        }
-        if (type == Type::listItem || type == Type::numberedListItem) {
-            static const QFont markerFont = Fonts::system(15);
-            const QString shown = type == Type::listItem ? Catalog::text(QStringLiteral("\u2022"))
-                                                         : L("%lld.", {QVariant::fromValue(block.number.value_or(1))});
-            marker = std::make_unique<QTextLayout>(shown, markerFont);
-            breakLines(*marker, -1, 0);
-            markerWidth = naturalWidth(*marker);
-            if (type == Type::numberedListItem)
-                markerWidth = std::max(markerWidth, numberMarkerMinWidth);
         }
     }
 
@@ -636,6 +649,13 @@ std::shared_ptr<const EnhancedMarkdownText::Measures> EnhancedMarkdownText::meas
     return measured;
 }
 
+namespace {
+
+// A block longer than this has its text made as the document is prepared (see makeStyledText).
+constexpr qsizetype styledHere = 64 * 1024;
+
+} // namespace
+
 std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepare(const QString &content,
                                                                              const Measures &measures,
                                                                              const std::function<bool()> &stopped)
@@ -700,6 +720,10 @@ std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepare(co
             // Until the marker is made, its width as the narrowest it can be.
             item->markerWidth = block.type == Type::listItem ? measures.bulletWidth : numberMarkerMinWidth;
         }
+        // A paragraph of megabytes on one line (a dump of words and spans) parsed here, not at its
+        // first layout on the main thread.
+        if (block.content.size() > styledHere && (item->hasText() || block.type == Type::codeBlock))
+            item->makeStyledText(block);
         if (prepared->firstShown == size_t(blocks.size()) && item->takesSpace())
             prepared->firstShown = items.size();
         items.push_back(std::move(item));

@@ -22,6 +22,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/Text.h"
 #include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdown.h"
 #include "rendering/EnhancedMarkdownText.h"
@@ -968,6 +969,86 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(window.findChildren<UnifiedFilePreviewView *>().isEmpty());
+    }
+
+    // What of a long markdown file shows while the whole is read: its lines; when its first line
+    // runs past the start (a dump of words and spans on one line), its words, else its characters
+    // as a reader sees them. The start is always the beginning of the file's own text.
+    void documentStartEndsBetweenWordsOrCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("endsBefore");
+        QString lines;
+        for (int line = 0; lines.size() < 300000; ++line)
+            lines += QStringLiteral("Line %1 of the notes.\n").arg(line);
+        QString words;
+        while (words.size() < 300000)
+            words += QStringLiteral("word and **bold** and `code` ");
+        QString ideographs;
+        while (ideographs.size() < 300000)
+            ideographs += QStringLiteral("\u6f22\u5b57\u304b\u306a");
+        // Letters each under two marks, no space anywhere: a cut may fall between a letter and
+        // its marks.
+        QString marked;
+        while (marked.size() < 300000)
+            marked += QStringLiteral("e\u0301\u0323a\u0300\u0331");
+        QTest::newRow("lines") << lines << "\n";
+        QTest::newRow("one line of words") << words << " ";
+        QTest::newRow("one line of ideographs") << ideographs << "";
+        QTest::newRow("one line of marked letters") << marked << "";
+    }
+    void documentStartEndsBetweenWordsOrCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, endsBefore);
+        const std::optional<QString> start = UnifiedFilePreviewView::documentStart(text.toUtf8());
+        QVERIFY(start);
+        QVERIFY2(start->size() > 10000 && start->size() < text.size() / 2, qPrintable(QString::number(start->size())));
+        QVERIFY(text.startsWith(*start));
+        if (!endsBefore.isEmpty())
+            QCOMPARE(text.at(start->size()), endsBefore.at(0));
+        QCOMPARE(brevanto::text::characterStartAt(text, start->size()), start->size());
+    }
+
+    // No start for a file short enough to read at once, one that is no UTF-8, or one whose first
+    // character runs past the start (a letter under a hundred thousand marks).
+    void documentStartIsLeftOutWhereThereIsNone()
+    {
+        QVERIFY(!UnifiedFilePreviewView::documentStart(QByteArray(100000, 'a')));
+        QVERIFY(!UnifiedFilePreviewView::documentStart(QByteArray(300000, '\xff')));
+        const QString marks = u'a' + QString(150000, QChar(0x0301));
+        QVERIFY(!UnifiedFilePreviewView::documentStart(marks.toUtf8()));
+    }
+
+    // One line of 10 MB of words and spans shows its start at once, cut after a whole word, while
+    // the whole is read.
+    void oneLineMarkdownShowsItsStartWhileTheWholeIsRead()
+    {
+        QString text;
+        text.reserve(10 * 1000 * 1000 + 40);
+        while (text.size() < 10 * 1000 * 1000)
+            text += QStringLiteral("word and **bold** and `code` ");
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("dump.md"), text.toUtf8(),
+                                                                  QStringLiteral("md")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(900, 700);
+        const auto document = [&]() -> EnhancedMarkdownText * {
+            auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
+            return scroll ? scroll->document() : nullptr;
+        };
+        view.show();
+        view.setOnScreen(true);
+        QTRY_VERIFY(document());
+        // The start: the file's first words, a few dozen kilobytes of them.
+        QVERIFY(view.isReading());
+        QCOMPARE(document()->blocks().size(), 1);
+        const QString shown = document()->blocks().first().content;
+        QVERIFY2(shown.size() < 100000, qPrintable(QString::number(shown.size())));
+        QVERIFY(text.startsWith(shown));
+        QCOMPARE(text.at(shown.size()), u' ');
+        // Then the whole.
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isReading(), 60000);
+        QCOMPARE(document()->blocks().first().content.size(), text.trimmed().size());
     }
 
     // A long markdown file is read away from the main thread: the window answers while it is read,
