@@ -298,10 +298,16 @@ int main(int argc, char **argv)
     };
     for (const Shape &shape : shapes) {
         const QByteArray bytes = shape.text.toUtf8();
-        const QList<qint64> times = bestInTurns({
+        // The parses take turns among themselves, the layouts among themselves: a document view
+        // of a megabyte gives its freed memory back to the system as it goes, and a parse that
+        // ran right after it would count faulting those pages in again, which md4c, allocating
+        // next to nothing, never does.
+        const QList<qint64> parses = bestInTurns({
             [&] { parseMd4c(bytes); },
             [&] { sink = sink + parseOurs(shape.text); },
             [&] { sink = sink + parseDocumentText(shape.text); },
+        });
+        const QList<qint64> layouts = bestInTurns({
             [&] {
                 QTextDocument document;
                 document.setDocumentMargin(0);
@@ -319,6 +325,7 @@ int main(int argc, char **argv)
                 sink = sink + view.heightForWidth(int(width));
             },
         });
+        const QList<qint64> times = parses + layouts;
         const qint64 md4cShape = times.at(0);
         const qint64 chatParse = times.at(1);
         const qint64 documentParse = times.at(2);
