@@ -3,6 +3,7 @@
 #include "FocusRing.h"
 #include "UncutLineEdit.h"
 #include "UncutTextLayout.h"
+#include "WholeCharacters.h"
 
 #include "platform/ShapedRuns.h"
 
@@ -39,6 +40,8 @@ void AppStyle::polish(QWidget *widget)
 {
     if (auto *field = qobject_cast<QLineEdit *>(widget))
         UncutLineEdit::keep(field);
+    // Every editable text, a new one too, steps and deletes by whole characters.
+    WholeCharacters::keep(widget);
     QProxyStyle::polish(widget);
     // The plain scroll area only: views of their own (lists, text) keep their keyboard.
     if (widget->metaObject() == &QScrollArea::staticMetaObject && widget->focusPolicy() == Qt::StrongFocus)

@@ -297,15 +297,20 @@ private slots:
             return firstCutRun(runs);
         };
         QVERIFY2(wholeEverywhere().isEmpty(), qPrintable(wholeEverywhere()));
-        // A few letters typed early in the paragraph move every run start after them.
+        // A few letters typed early in the paragraph move every run start after them. The caret
+        // goes between two characters, the only places an editor keeps it.
+        const std::vector<bool> between = test::characterBoundaries(text);
+        int early = 7;
+        while (!between[size_t(early)])
+            ++early;
         QTextCursor cursor = editor.textCursor();
-        cursor.setPosition(7);
+        cursor.setPosition(early);
         editor.setTextCursor(cursor);
         QTest::keyClicks(&editor, QStringLiteral("xyz"));
         QVERIFY2(wholeEverywhere().isEmpty(), qPrintable(wholeEverywhere()));
         QCOMPARE(changes.size(), 4);
         const QString typed = editor.toPlainText();
-        QCOMPARE(typed, QString(text).insert(7, QStringLiteral("xyz")));
+        QCOMPARE(typed, QString(text).insert(early, QStringLiteral("xyz")));
         // Undone step by step to the pasted text, and redone: each text exactly, and whole.
         QStringList undone;
         while (editor.toPlainText() != text && undone.size() < 3) {
