@@ -118,7 +118,7 @@ QCoro::Task<QByteArray> UserAPIService::sendOnce(QString idToken, Call call)
     if (call.body || call.jsonContentType)
         request.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
     if (call.body)
-        request.body = QJsonDocument(*call.body).toJson(QJsonDocument::Compact);
+        request.body = json::encode(*call.body);
     request.idleTimeout = requestTimeout;
     request.exchangeTimeout = exchangeLimit;
 

@@ -5,6 +5,7 @@
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/Console.h"
+#include "platform/Json.h"
 #include "platform/Keychain.h"
 #include "platform/SignalWait.h"
 
@@ -286,7 +287,7 @@ QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteA
 
 QCoro::Task<QJsonObject> IdentityService::callIdentity(QString method, QJsonObject body)
 {
-    co_return co_await post(identityUrl(method), QJsonDocument(body).toJson(QJsonDocument::Compact),
+    co_return co_await post(identityUrl(method), json::encode(body),
                             QByteArrayLiteral("application/json"));
 }
 

@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "Text.h"
+
 #include <QCborMap>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -69,6 +71,82 @@ QString nestedPath(const QString &parent, const QString &relative)
     if (parent.isEmpty() || relative.startsWith(QLatin1Char('[')))
         return parent + relative;
     return parent % QLatin1Char('.') % relative;
+}
+
+namespace {
+
+void keepWhole(QJsonObject &object);
+void keepWhole(QJsonArray &array);
+
+// `value` with every text in it whole; whether it changed.
+bool keepWhole(QJsonValue &value)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        QString whole = text::withoutLoneHalves(text);
+        if (whole.size() == text.size())
+            return false;
+        value = whole;
+        return true;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        keepWhole(object);
+        value = object;
+        return true;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        keepWhole(array);
+        value = array;
+        return true;
+    }
+    return false;
+}
+
+void keepWhole(QJsonObject &object)
+{
+    QList<std::pair<QString, QJsonValue>> renamed;
+    for (auto it = object.begin(); it != object.end();) {
+        QJsonValue value = it.value();
+        if (keepWhole(value))
+            it.value() = value;
+        const QString key = it.key();
+        const QString whole = text::withoutLoneHalves(key);
+        if (whole.size() != key.size()) {
+            renamed.append({whole, it.value()});
+            it = object.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto &[key, value] : std::as_const(renamed))
+        object.insert(key, value);
+}
+
+void keepWhole(QJsonArray &array)
+{
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        QJsonValue value = array.at(i);
+        if (keepWhole(value))
+            array.replace(i, value);
+    }
+}
+
+} // namespace
+
+QByteArray encode(const QJsonObject &object)
+{
+    QJsonObject whole = object;
+    keepWhole(whole);
+    return QJsonDocument(whole).toJson(QJsonDocument::Compact);
+}
+
+QByteArray encode(const QJsonArray &array)
+{
+    QJsonArray whole = array;
+    keepWhole(whole);
+    return QJsonDocument(whole).toJson(QJsonDocument::Compact);
 }
 
 QJsonValue parse(const QByteArray &body)

@@ -45,6 +45,12 @@ QString nestedPath(const QString &parent, const QString &relative);
 // ("true", "12", "\"x\"", "null"). An empty or malformed body throws.
 QJsonValue parse(const QByteArray &body);
 
+// A body to send, compact, every text in it (keys too) without the halves of surrogate pairs
+// that lost their other half (text::withoutLoneHalves): whatever an editor or a program left,
+// nothing the client sends holds half a character.
+QByteArray encode(const QJsonObject &object);
+QByteArray encode(const QJsonArray &array);
+
 // Strict conversions of one value: the wrong JSON type throws with `path`.
 QString toString(const QJsonValue &value, const QString &path);
 qint64 toInteger(const QJsonValue &value, const QString &path);

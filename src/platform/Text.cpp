@@ -147,6 +147,30 @@ qsizetype characterEndAt(QStringView text, qsizetype at)
     return isCharacterBoundary(text, at) ? at : nextCharacterBoundary(text, at);
 }
 
+QString withoutLoneHalves(const QString &text)
+{
+    const auto lone = [&text](qsizetype at) {
+        const QChar unit = text.at(at);
+        if (unit.isHighSurrogate())
+            return at + 1 >= text.size() || !text.at(at + 1).isLowSurrogate();
+        if (unit.isLowSurrogate())
+            return at == 0 || !text.at(at - 1).isHighSurrogate();
+        return false;
+    };
+    qsizetype first = 0;
+    while (first < text.size() && !lone(first))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString out;
+    out.reserve(text.size() - 1);
+    out.append(QStringView(text).first(first));
+    for (qsizetype at = first + 1; at < text.size(); ++at)
+        if (!lone(at))
+            out.append(text.at(at));
+    return out;
+}
+
 qsizetype graphemeCount(const QString &text)
 {
     GraphemeFinder finder(text);

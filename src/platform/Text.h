@@ -56,6 +56,11 @@ qsizetype characterEndAt(QStringView text, qsizetype at);
 
 qsizetype graphemeCount(const QString &text);
 
+// `text` without the halves of surrogate pairs that lost their other half: such a unit stands for
+// no character, and a service would read it as a replacement mark. Unchanged (not copied) when it
+// holds none.
+QString withoutLoneHalves(const QString &text);
+
 // The most UTF-16 units of one character a cut keeps. More than any character a script or an
 // emoji sequence makes (a couple with two skin tones is 15 units, a family of four with tones 19),
 // far less than a letter under a megabyte of stacked marks or an emoji joined to itself over and

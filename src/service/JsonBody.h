@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Json.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,11 +20,11 @@ public:
     JsonBody() = default;
     JsonBody(std::nullopt_t) {}
     JsonBody(const QJsonObject &object)
-        : m_bytes(QJsonDocument(object).toJson(QJsonDocument::Compact))
+        : m_bytes(json::encode(object))
     {
     }
     JsonBody(const QJsonArray &array)
-        : m_bytes(QJsonDocument(array).toJson(QJsonDocument::Compact))
+        : m_bytes(json::encode(array))
     {
     }
     template <class Record>

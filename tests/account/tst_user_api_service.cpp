@@ -259,6 +259,33 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(server->requests().at(6).body).object(), (QJsonObject{{"verificationCode", "424242"}}));
     }
 
+    // A text that lost half of a surrogate pair (an editor cut it) leaves without the half: the
+    // service read each lone half as a replacement mark and stored it in the name.
+    void sentTextsHoldNoHalfCharacter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sent");
+        const QString thumb = QStringLiteral("👍");
+        const QString tone = QStringLiteral("🏽");
+        QTest::newRow("first half alone") << QStringLiteral("नमस्ते ") + thumb.at(0) + tone + QStringLiteral(" दुनिया")
+                                          << QStringLiteral("नमस्ते ") + tone + QStringLiteral(" दुनिया");
+        QTest::newRow("second half alone, a letter typed inside") << thumb.at(0) + QStringLiteral("x") + thumb.at(1) + tone
+                                                                  << QStringLiteral("x") + tone;
+        QTest::newRow("half at each end") << thumb.at(1) + QStringLiteral("key") + thumb.at(0) << QStringLiteral("key");
+        QTest::newRow("whole pairs stay") << QStringLiteral("key 👍🏽 🇮🇳") << QStringLiteral("key 👍🏽 🇮🇳");
+    }
+    void sentTextsHoldNoHalfCharacter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, sent);
+        server->enqueue("POST", "/api/user/api-keys", ScriptedAnswer::json(200, QJsonObject{{"key", "sk-new"}}));
+        QCOMPARE(test::await(service.createAPIKey("t", name, name)), QStringLiteral("sk-new"));
+        QCOMPARE(server->requests().size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(server->requests().at(0).body).object();
+        QCOMPARE(body.value("name").toString(), sent);
+        QCOMPARE(body.value("description").toString(), sent);
+    }
+
     void tokenGoesOnlyToHttpsOrLoopback_data()
     {
         QTest::addColumn<QString>("origin");
