@@ -1,5 +1,7 @@
 #include "Memory.h"
 
+#include <atomic>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -27,6 +29,20 @@ void Memory::giveBackFreed()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+void Memory::giveBackSoon()
+{
+    static std::atomic_bool asked = false;
+    if (!QCoreApplication::instance() || asked.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            asked = false;
+            QThreadPool::globalInstance()->start(&Memory::giveBackFreed);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace brevanto

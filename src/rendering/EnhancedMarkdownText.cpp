@@ -3,6 +3,7 @@
 
 #include "BreakOpportunities.h"
 #include "LayoutWindows.h"
+#include "MarkdownBlock.h"
 #include "MarkdownImageView.h"
 
 #include "platform/Catalog.h"
@@ -620,18 +621,13 @@ void EnhancedMarkdownText::freeAway(std::vector<std::unique_ptr<Item>> items, QL
         }
         return false;
     };
-    if ((items.size() <= freedHere && !longText()) || QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (items.size() <= freedHere && !longText())
         return;
-    auto garbage = std::make_shared<std::pair<std::vector<std::unique_ptr<Item>>, QList<EnhancedMarkdownBlock>>>(
-        std::move(items), std::move(blocks));
-    QThreadPool::globalInstance()->start([garbage]() mutable {
-        garbage.reset();
-        // Their memory goes back to the system: the allocator kept the freed pages of a million
-        // small blocks for itself, and a closed preview of 100 MB left the window holding 1 GB; a
-        // hundred listings of 6 MB in all stayed in the heaps of the workers that read them, the
-        // window larger at each opening.
-        Memory::giveBackFreed();
-    });
+    // Their memory goes back to the system: the allocator kept the freed pages of a million small
+    // blocks for itself, and a closed preview of 100 MB left the window holding 1 GB; a hundred
+    // listings of 6 MB in all stayed in the heaps of the workers that read them, the window larger
+    // at each opening.
+    Memory::freeAway(std::pair(std::move(items), std::move(blocks)));
 }
 
 std::shared_ptr<const EnhancedMarkdownText::Measures> EnhancedMarkdownText::measures()
