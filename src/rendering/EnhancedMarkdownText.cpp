@@ -656,10 +656,64 @@ std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepare(co
                                                                              const Measures &measures,
                                                                              const std::function<bool()> &stopped)
 {
-    auto prepared = std::make_shared<Prepared>();
-    prepared->blocks = parseEnhancedMarkdown(content, stopped);
+    QList<EnhancedMarkdownBlock> blocks = parseEnhancedMarkdown(content, stopped);
     if (stopped && stopped())
         return nullptr;
+    return prepare(std::move(blocks), measures, stopped);
+}
+
+std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepareReply(const QString &content,
+                                                                                  const Measures &measures,
+                                                                                  const std::function<bool()> &stopped)
+{
+    // The chat's own dialect: its blocks are a part of the document's kinds, drawn alike.
+    const QList<MarkdownBlock> parsed = parseMarkdownBlocks(content);
+    if (stopped && stopped())
+        return nullptr;
+    QList<EnhancedMarkdownBlock> blocks;
+    blocks.reserve(parsed.size());
+    for (const MarkdownBlock &block : parsed) {
+        EnhancedMarkdownBlock &out = blocks.emplace_back();
+        out.id = block.id;
+        out.content = block.content;
+        out.language = block.language;
+        out.number = block.number;
+        switch (block.type) {
+        case MarkdownBlockType::paragraph:
+            out.type = Type::paragraph;
+            break;
+        case MarkdownBlockType::heading1:
+            out.type = Type::heading1;
+            break;
+        case MarkdownBlockType::heading2:
+            out.type = Type::heading2;
+            break;
+        case MarkdownBlockType::heading3:
+            out.type = Type::heading3;
+            break;
+        case MarkdownBlockType::codeBlock:
+            out.type = Type::codeBlock;
+            break;
+        case MarkdownBlockType::listItem:
+            out.type = Type::listItem;
+            break;
+        case MarkdownBlockType::numberedListItem:
+            out.type = Type::numberedListItem;
+            break;
+        case MarkdownBlockType::horizontalRule:
+            out.type = Type::horizontalRule;
+            break;
+        }
+    }
+    return prepare(std::move(blocks), measures, stopped);
+}
+
+std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepare(QList<EnhancedMarkdownBlock> parsed,
+                                                                             const Measures &measures,
+                                                                             const std::function<bool()> &stopped)
+{
+    auto prepared = std::make_shared<Prepared>();
+    prepared->blocks = std::move(parsed);
     // Only what an estimate of each block's height needs; a block's text is made when it is first
     // laid out.
     const QList<EnhancedMarkdownBlock> &blocks = prepared->blocks;
@@ -1440,7 +1494,7 @@ QList<EnhancedMarkdownText::ShownLine> EnhancedMarkdownText::shownLines(int inde
 
 void EnhancedMarkdownText::mouseMoveEvent(QMouseEvent *event)
 {
-    setCursor(linkAt(event->position() + QPointF(0, m_origin)) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    setCursor(linkAt(event->position() + QPointF(0, m_origin)) ? Qt::PointingHandCursor : m_textCursor);
     QWidget::mouseMoveEvent(event);
 }
 

@@ -63,6 +63,11 @@ public:
     // Nothing when `stopped` says so before the work is done (it is asked now and then).
     static std::shared_ptr<Prepared> prepare(const QString &content, const Measures &measures,
                                              const std::function<bool()> &stopped = {});
+    // A chat reply read the same way, in the chat's own dialect (no pictures).
+    static std::shared_ptr<Prepared> prepareReply(const QString &content, const Measures &measures,
+                                                  const std::function<bool()> &stopped = {});
+    static std::shared_ptr<Prepared> prepare(QList<EnhancedMarkdownBlock> blocks, const Measures &measures,
+                                             const std::function<bool()> &stopped = {});
     static void placeAt(Prepared &prepared, qreal width, const QMargins &margins);
 
     EnhancedMarkdownText(const QString &content, const std::optional<QString> &environmentId,
@@ -84,6 +89,8 @@ public:
     std::optional<std::pair<int, qsizetype>> characterAt(const QPointF &point) const;
     // The link under a point, if any.
     std::optional<QUrl> linkAt(const QPointF &point) const;
+    // The pointer's shape over the text away from links (a text beam unless set).
+    void setTextCursorShape(Qt::CursorShape shape) { m_textCursor = shape; }
     // Opens a link through the browser opener; false when it is refused.
     static bool openLink(const QUrl &url);
     QList<QRectF> blockRects() const;
@@ -194,6 +201,7 @@ private:
     mutable qreal m_width = -1;
     mutable qreal m_height = 0;
     int m_origin = 0;
+    Qt::CursorShape m_textCursor = Qt::IBeamCursor;
     std::optional<QUrl> m_pressedLink;
 };
 

@@ -128,6 +128,13 @@ MessageBubble::MessageBubble(Fields fields, QWidget *parent)
         buildAssistant();
 }
 
+QSize MessageBubble::sizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    const int hinted = m_column->sizeHint().width() + margins.left() + margins.right();
+    return QSize(hinted, heightForWidth(width() > 0 ? width() : hinted));
+}
+
 QString MessageBubble::cleanContent(const QString &content)
 {
     // Lazy, so that two blocks are removed one by one with the space after each; an opening tag
@@ -378,7 +385,10 @@ void MessageBubble::refreshAssistant()
     m_streamed.reset();
     const CleanedStream::Edit streamed = m_streamed.take(m_fields.message.content);
     const QString text = m_fields.isStreaming ? streamed.added : cleanContent(m_fields.message.content);
-    m_reply->setContent(text);
+    // A reply still arriving keeps the pieces it was laid out in while its text stays the same (a
+    // row refreshed for a new step): laid out anew, each step cost what the whole text costs.
+    if (!m_fields.isStreaming || text != m_reply->content())
+        m_reply->setContent(text);
     // A reply of steps alone (stopped before any text) ends under its steps, without an empty
     // line of text.
     m_reply->setVisible(!text.isEmpty());

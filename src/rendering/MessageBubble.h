@@ -53,6 +53,10 @@ public:
 
     explicit MessageBubble(Fields fields, QWidget *parent = nullptr);
 
+    // The bubble's height is asked at the width it has: at the width of its parts' hints, a long
+    // reply's text would be laid out there, and at its own width again after.
+    QSize sizeHint() const override;
+
     const Fields &fields() const { return m_fields; }
     // The thread screen's newest data for this row (a streamed update, the end of the stream).
     // Steps already shown keep their state; the live panel gives way to a folded one when the

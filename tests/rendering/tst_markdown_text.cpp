@@ -1363,6 +1363,81 @@ private Q_SLOTS:
         check(painted(document, document.size()), document.blockRects().constFirst(), "document");
     }
 
+    // A long reply laid out where it shows, a screen at a time from its end up as a person reads
+    // it from the list's end (a long paragraph's sections reached on their own first, then laid
+    // out again from the section above them), draws what one layout of the whole reply draws; a
+    // link in it still opens, through the one opener.
+    void longReplyLaidOutWhereItShowsDrawsAsItsWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QString sections;
+        for (int i = 0; sections.size() < 40000; ++i) {
+            sections += QStringLiteral("## Part %1\n\nThe **service** moved; see `deploy` and [notes](https://example.com/%1). ")
+                            .arg(i)
+                + test::prose(300, "end.") + QStringLiteral("\n\n- one\n- two \u05e9\u05dc\u05d5\u05dd (a)\n3. three\n\n```\n\tx = %1;\n```\n\n---\n\n").arg(i);
+        }
+        QString code = QStringLiteral("Intro.\n\n```json\n");
+        for (int line = 0; code.size() < 30000; ++line)
+            code += line % 50 == 7 ? QStringLiteral("\tvalue_%1 = \"caf\u00e9\";").arg(line).repeated(150) + u'\n'
+                                   : QStringLiteral("\t\"key_%1\": %1,\n").arg(line);
+        code += QStringLiteral("```\n\nDone.");
+        for (const int width : {600, 900}) {
+            QTest::addRow("sections, %d px", width) << sections << width;
+            QTest::addRow("one paragraph of sections, mixed scripts, %d px", width)
+                << randomReply(6, 100000, {.pairs = true}) << width;
+            QTest::addRow("long code, %d px", width) << code << width;
+        }
+    }
+    void longReplyLaidOutWhereItShowsDrawsAsItsWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QVERIFY(text.size() > MarkdownText::longText);
+        MarkdownText view(text);
+        QTRY_VERIFY(view.document());
+        QCOMPARE(view.content(), text);
+        view.resize(width, view.heightForWidth(width));
+        constexpr int screen = 700;
+        for (int step = 0;; ++step) {
+            const qreal bottom = view.heightForWidth(width) - qreal(step) * screen;
+            if (bottom < 0)
+                break;
+            view.layOutArea(bottom - screen, bottom);
+        }
+        view.layOutArea(0, std::numeric_limits<qreal>::infinity());
+        MarkdownLayout whole(text);
+        const int height = qCeil(whole.heightForWidth(width));
+        QCOMPARE(view.heightForWidth(width), height);
+        view.resize(width, height);
+        QImage shown(width, height, QImage::Format_ARGB32);
+        shown.fill(Qt::black);
+        view.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QString difference = firstDifference(shown, painted(whole, QSize(width, height)));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+        // A link in it: clicked where its first letter is drawn.
+        const QList<QRectF> blocks = whole.blockRects();
+        for (qsizetype block = 0; block < blocks.size(); ++block) {
+            const QString shownText = whole.shownText(block);
+            const qsizetype at = shownText.indexOf(QStringLiteral("notes"));
+            if (at < 0 || block > 20)
+                continue;
+            EnhancedMarkdownText *document = view.document();
+            for (const EnhancedMarkdownText::ShownLine &line : document->shownLines(int(block), 0, height)) {
+                if (at < line.start || at >= line.start + line.length)
+                    continue;
+                view.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&view));
+                for (qreal x = line.rect.left(); x < line.rect.right() && opened.isEmpty(); x += 2)
+                    QTest::mouseClick(document, Qt::LeftButton, {}, QPointF(x, line.rect.center().y()).toPoint());
+                QVERIFY(!opened.isEmpty());
+                QCOMPARE(opened.constFirst().host(), QStringLiteral("example.com"));
+                return;
+            }
+        }
+    }
+
     // A reply streamed into the chat view is painted again, after each delta, only where it
     // changed, over what the window showed; what shows then is what one paint of the whole reply
     // shows, also where marks stacked below a letter reach down past its line into the lines or
