@@ -364,6 +364,13 @@ std::pair<int, int> MessageListView::markOf(Entry &entry, int width)
 void MessageListView::recordMark(Entry &entry, int width)
 {
     std::tie(entry.markTop, entry.markBottom) = markOf(entry, width);
+    // Where in its text the view's top falls, while it falls inside it: read now, when what shows
+    // is laid out, and kept for the next layout (by then a long text may stand otherwise).
+    entry.textPlace.reset();
+    const MarkdownText *text = replyTextOf(entry);
+    const int inText = verticalScrollBar()->value() - entry.offset - entry.markTop;
+    if (text && entry.markTop >= 0 && inText > 0 && inText < entry.markBottom - entry.markTop)
+        entry.textPlace = text->placeAt(inText);
 }
 
 void MessageListView::recordMarks()
@@ -454,6 +461,32 @@ void MessageListView::dropWidget(Entry &entry)
     --m_builtCount;
 }
 
+MarkdownText *MessageListView::replyTextOf(const Entry &entry)
+{
+    auto *widget = static_cast<RowWidget *>(entry.widget);
+    MarkdownText *text = widget && widget->bubble ? widget->bubble->replyText() : nullptr;
+    return text && !text->isHidden() ? text : nullptr;
+}
+
+void MessageListView::layOutTextNearView(Entry &entry, int width, int rowTop, int scroll, int viewHeight)
+{
+    MarkdownText *text = replyTextOf(entry);
+    if (!text || !text->document())
+        return;
+    const int textTop = markOf(entry, width).first;
+    if (textTop < 0)
+        return;
+    // Half a screen beyond what shows either way, so that a block is laid out before it comes
+    // into view and the view can keep its place when it changes.
+    const qreal top = scroll - viewHeight / 2.0 - rowTop - textTop;
+    const qreal bottom = scroll + viewHeight * 1.5 - rowTop - textTop;
+    if (bottom < 0 || top > text->height() || !text->layOutArea(top, bottom))
+        return;
+    // Measured again with the text's new height.
+    static_cast<RowWidget *>(entry.widget)->bubble->updateGeometry();
+    entry.heightWidth = -1;
+}
+
 MessageListView::Entry *MessageListView::entry(const QString &id)
 {
     return const_cast<Entry *>(std::as_const(*this).entry(id));
@@ -534,6 +567,7 @@ void MessageListView::setRows(RowSource source)
             e.height = old->height;
             e.markTop = old->markTop;
             e.markBottom = old->markBottom;
+            e.textPlace = old->textPlace;
             if (old->row) {
                 e.row = m_source.row(i);
                 if (fingerprintOf(*old) == fingerprintOf(e)) {
@@ -562,6 +596,7 @@ void MessageListView::setRows(RowSource source)
         e.height = old.height;
         e.markTop = old.markTop;
         e.markBottom = old.markBottom;
+        e.textPlace = old.textPlace;
         refill(e.widget, row);
         e.row = std::move(row);
     }
@@ -592,6 +627,7 @@ bool MessageListView::takeOverTrailing(Entry &e)
     e.height = m_trailing->height;
     e.markTop = m_trailing->markTop;
     e.markBottom = m_trailing->markBottom;
+    e.textPlace = m_trailing->textPlace;
     refill(e.widget, row);
     e.row = std::move(row);
     return true;
@@ -735,8 +771,13 @@ bool MessageListView::eventFilter(QObject *watched, QEvent *event)
             const int width = columnWidth();
             const int before = row->height;
             row->heightWidth = -1;
-            if (heightOf(*row, width) != before || row->widget->height() != before)
+            if (heightOf(*row, width) != before || row->widget->height() != before) {
+                // The layout finds what the person reads where the row shows now, and measures
+                // it again.
+                row->height = before;
+                row->heightWidth = -1;
                 relayout();
+            }
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);
@@ -779,6 +820,9 @@ void MessageListView::relayout()
     // Whether the anchor is the row's text rather than its top: a work log above the text that
     // folds (at the end of a run, at Stop) or grows must not move the line being read.
     bool anchorAtMark = false;
+    // Inside a long reply's text, the place at the view's top: blocks above it that are laid out
+    // now (they stood at estimated heights) must not move it either.
+    std::optional<MarkdownText::Place> anchorInText;
     // Following the end of a reply that has come to its end (finished or stopped): its last line
     // stays where it is when the row changes around it (its steps fold, its report button comes).
     // Any other growth of the last row (its created files come, their strip lays out) is followed:
@@ -801,6 +845,14 @@ void MessageListView::relayout()
                 anchor = &e;
                 anchorAtMark = e.markTop >= 0 && e.offset + e.markTop < scroll + viewHeight;
                 anchorShift = scroll - e.offset - (anchorAtMark ? e.markTop : 0);
+                // Only a long text shows blocks at estimated heights. The place was read when the
+                // text was last laid out as it showed; scrolled since, the view moved on from it by
+                // the difference.
+                const MarkdownText *text = replyTextOf(e);
+                if (anchorAtMark && e.textPlace && text && text->document()) {
+                    anchorInText = e.textPlace;
+                    anchorShift -= qRound(e.textPlace->y);
+                }
             }
         };
         for (Entry &e : m_rows)
@@ -823,10 +875,12 @@ void MessageListView::relayout()
             }
             const int estimate = heightOf(e, width);
             const bool near = y + estimate >= nearTop && y <= nearBottom;
-            if (near)
+            if (near) {
                 ensureBuilt(e);
-            else if (pass == 1)
+                layOutTextNearView(e, width, y, scroll, viewHeight);
+            } else if (pass == 1) {
                 dropWidget(e);
+            }
             e.offset = y;
             y += heightOf(e, width) + rowSpacing;
         };
@@ -845,7 +899,9 @@ void MessageListView::relayout()
         } else if (atBottom) {
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         } else if (anchor) {
-            const int target = anchor->offset + (anchorAtMark ? qMax(0, markOf(*anchor, width).first) : 0) + anchorShift;
+            int target = anchor->offset + (anchorAtMark ? qMax(0, markOf(*anchor, width).first) : 0) + anchorShift;
+            if (const MarkdownText *text = anchorInText ? replyTextOf(*anchor) : nullptr)
+                target += qRound(text->yOf(*anchorInText));
             if (target != scroll)
                 verticalScrollBar()->setValue(target);
         }

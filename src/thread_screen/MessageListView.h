@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/RunLog.h"
+#include "rendering/MarkdownText.h"
 #include "rendering/MessageBubble.h"
 
 #include <QAbstractScrollArea>
@@ -120,6 +121,8 @@ private:
         // changes.
         int markTop = -1;
         int markBottom = -1;
+        // Where the view's top fell inside the row's text at the last layout, when it did.
+        std::optional<MarkdownText::Place> textPlace;
     };
 
     // Scrolls as little as shows `control`, a part of a row, whole (its top when it is taller
@@ -137,6 +140,11 @@ private:
     // -1 when it shows none.
     std::pair<int, int> markOf(Entry &entry, int width);
     void recordMark(Entry &entry, int width);
+    // The reply's text of a built row; null when the row shows none.
+    static MarkdownText *replyTextOf(const Entry &entry);
+    // A long reply of a built row (its top at `rowTop` in the content) lays out its blocks in and
+    // near the view.
+    void layOutTextNearView(Entry &entry, int width, int rowTop, int scroll, int viewHeight);
     void recordMarks();
     QWidget *build(const Row &row);
     void refill(QWidget *widget, const Row &row);

@@ -7,6 +7,9 @@
 
 #include "thread_screen/MessageListView.h"
 
+#include "rendering/EnhancedMarkdownText.h"
+#include "rendering/MarkdownLayout.h"
+#include "rendering/MarkdownText.h"
 #include "rendering/MessageBubble.h"
 
 #include "platform/Catalog.h"
@@ -64,6 +67,26 @@ MessageListView::Row replyRow(const QString &id, const QString &content, std::op
     return row;
 }
 
+// A long reply as agents write them: sections with headings, paragraphs with bold words, code
+// spans and links, lists, code and rules, to about `size` characters.
+QString longReply(qsizetype size)
+{
+    QString out;
+    for (int section = 0; out.size() < size; ++section) {
+        out += QStringLiteral("## %1. Service %1 and its rollout\n\n").arg(section + 1);
+        out += QStringLiteral("The service **%1** moved to the new cluster. Its owners checked the dashboards, the "
+                              "`deploy` job and [the runbook](https://example.com/runbook/%1) before they switched "
+                              "the traffic over, and nothing in the logs pointed to a problem.\n\n")
+                   .arg(section);
+        out += QStringLiteral("- drain the old nodes with `kubectl drain`\n- watch the **latency** panel\n"
+                              "1. tag the release\n2. roll it out\n\n");
+        out += QStringLiteral("```bash\nkubectl rollout status deploy/service-%1\ncurl -fsS https://service-%1/health\n```\n\n")
+                   .arg(section);
+        if (section % 5 == 4)
+            out += QStringLiteral("---\n\n");
+    }
+    return out;
+}
 
 } // namespace
 
@@ -373,6 +396,170 @@ private Q_SLOTS:
             const QRect shown(card->mapTo(list.viewport(), QPoint(0, 0)), card->size());
             QVERIFY2(list.viewport()->rect().contains(shown), qPrintable(card->file().path));
         }
+    }
+
+    // A long reply costs what shows: opened at the list's end, paged up through, and in a window
+    // made wider and narrower, its text lays out the blocks in and near the view and stands the
+    // rest at estimated heights, each block under the one before it as one layout of the whole
+    // reply puts it. What the person reads keeps its place while blocks above it are laid out.
+    // The whole reply of 600 KB was laid out as the row was built, and again at every width.
+    void longReplyLaysOutWhatShows()
+    {
+        const test::AnimationsOff animationsOff;
+        const QString text = longReply(600 * 1000);
+        MessageListView list;
+        list.resize(1000, 800);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRows({personRow(QStringLiteral("ask"), QStringLiteral("Write the handbook")),
+                      replyRow(QStringLiteral("reply"), text)});
+        list.scrollToBottom(QStringLiteral("reply"));
+        const auto replyText = [&list]() -> MarkdownText * {
+            MessageBubble *bubble = list.bubble(QStringLiteral("reply"));
+            return bubble ? bubble->replyText() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(replyText() && replyText()->document(), 30000);
+        QScrollBar *bar = list.verticalScrollBar();
+        MarkdownLayout whole(replyText()->content());
+        // Laid out, standing where they should, as far as the view shows; the rest not laid out.
+        const auto check = [&](const QString &after) -> QString {
+            QCoreApplication::processEvents();
+            MarkdownText *shown = replyText();
+            if (!shown || !shown->document())
+                return after + QStringLiteral(": the reply's text is not built");
+            EnhancedMarkdownText *document = shown->document();
+            QWidget *row = list.rowWidget(QStringLiteral("reply"));
+            if (row->height() != row->heightForWidth(row->width()) || shown->height() != shown->heightForWidth(shown->width()))
+                return after + QStringLiteral(": the row is not as tall as its parts");
+            if (document->laidOutCharacters() > text.size() / 10)
+                return after + QStringLiteral(": %1 characters laid out").arg(document->laidOutCharacters());
+            whole.heightForWidth(document->layoutWidth());
+            const QList<QRectF> expected = whole.blockRects();
+            if (expected.size() != document->blocks().size())
+                return after + QStringLiteral(": %1 blocks, not %2").arg(document->blocks().size()).arg(expected.size());
+            const int textTop = shown->mapTo(list.viewport(), QPoint(0, 0)).y();
+            const qreal viewTop = -textTop;
+            const qreal viewBottom = viewTop + list.viewport()->height();
+            int inView = 0;
+            for (int i = 0; i < document->blocks().size(); ++i) {
+                const qreal top = document->blockTop(i);
+                const qreal bottom = top + document->blockHeight(i);
+                if (bottom < viewTop || top > viewBottom)
+                    continue;
+                ++inView;
+                const QString where = after + QStringLiteral(": block %1 at %2").arg(i).arg(top);
+                if (!document->isLaidOutDownTo(i, std::numeric_limits<qreal>::infinity()))
+                    return where + QStringLiteral(" shows, not laid out");
+                if (qAbs(document->blockHeight(i) - expected.at(i).height()) > 0.01)
+                    return where + QStringLiteral(" is %1 px tall, not %2").arg(document->blockHeight(i)).arg(expected.at(i).height());
+                if (i > 0 && document->isLaidOutDownTo(i - 1, std::numeric_limits<qreal>::infinity())) {
+                    const qreal gap = top - document->blockTop(i - 1) - document->blockHeight(i - 1);
+                    const qreal expectedGap = expected.at(i).top() - expected.at(i - 1).bottom();
+                    if (qAbs(gap - expectedGap) > 0.01)
+                        return where + QStringLiteral(" stands %1 px below the block before it, not %2").arg(gap).arg(expectedGap);
+                }
+            }
+            if (inView == 0)
+                return after + QStringLiteral(": no block of the reply shows");
+            return {};
+        };
+        QString problem = check(QStringLiteral("opened"));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // The block at the view's middle, and where it shows.
+        const auto reading = [&]() -> std::pair<int, int> {
+            EnhancedMarkdownText *document = replyText()->document();
+            const int textTop = replyText()->mapTo(list.viewport(), QPoint(0, 0)).y();
+            const int block = document->blockAt(list.viewport()->height() / 2 - textTop);
+            return {block, textTop + qRound(document->blockTop(block))};
+        };
+        for (int page = 0; page < 6; ++page) {
+            QTest::keyClick(&list, Qt::Key_PageUp);
+            problem = check(QStringLiteral("page up %1").arg(page + 1));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        // Turned a little up, notch by notch: what the person reads moves by what the wheel turns,
+        // however the blocks above it turn from estimated heights into laid-out ones.
+        const int notch = QApplication::wheelScrollLines() * bar->singleStep();
+        for (int turn = 0; turn < 8; ++turn) {
+            const auto [block, top] = reading();
+            turnWheel(list.viewport(), QPoint(500, 400), -1);
+            problem = check(QStringLiteral("wheel %1").arg(turn + 1));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            const int shownAt = replyText()->mapTo(list.viewport(), QPoint(0, 0)).y()
+                + qRound(replyText()->document()->blockTop(block));
+            QVERIFY2(qAbs(shownAt - top - notch) <= 1,
+                     qPrintable(QStringLiteral("block %1 moved %2 px for a turn of %3 px").arg(block).arg(shownAt - top).arg(notch)));
+        }
+        for (const int width : {1400, 700, 1000}) {
+            const auto before = reading();
+            list.resize(width, 800);
+            problem = check(QStringLiteral("%1 px wide").arg(width));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            // The block read before stays in view, near where it stood.
+            const auto [block, top] = reading();
+            QVERIFY2(qAbs(block - before.first) <= 3,
+                     qPrintable(QStringLiteral("block %1 read at %2 px, block %3 before").arg(block).arg(width).arg(before.first)));
+            Q_UNUSED(top);
+        }
+    }
+
+    // A reply that streamed long, laid out piece by piece as it came, ends without laying its
+    // whole text out again: its pieces show until the text is read on a worker, then the document
+    // takes their place, the list still at its end. A step that comes while it streams leaves the
+    // text's pieces alone. Each step laid the whole text out anew, and the end froze the window
+    // (1.2-1.7 s for a reply of 1 MB).
+    void longStreamedReplyEndsAtTheCostOfWhatShows()
+    {
+        const test::AnimationsOff animationsOff;
+        const QList<WorkLogEntry> oneStep{WorkLogEntry::make(WorkLogType::reasoning, QStringLiteral("Reading the notes"))};
+        QList<WorkLogEntry> twoSteps = oneStep;
+        twoSteps.append(WorkLogEntry::make(WorkLogType::toolCall, QStringLiteral("ls /workspace")));
+        MessageListView list;
+        list.resize(1000, 800);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const MessageListView::Row ask = personRow(QStringLiteral("ask"), QStringLiteral("Write the handbook"));
+        list.setRows({ask});
+        MessageListView::Row streaming = replyRow(QStringLiteral("streaming"), QString(), oneStep, true);
+        list.setTrailingRow(streaming);
+        // (A reply shows without the white space at its ends.)
+        const QString text = longReply(200 * 1000).trimmed();
+        for (qsizetype at = 0; at < text.size(); at += 2000) {
+            list.appendToTrailingRow(QStringLiteral("streaming"), text.mid(at, 2000));
+            list.scrollToBottom(QStringLiteral("streaming"));
+        }
+        QCoreApplication::processEvents();
+        MarkdownText *shown = list.bubble(QStringLiteral("streaming"))->replyText();
+        QCOMPARE(shown->content(), text);
+        const MarkdownLayout &pieces = shown->markdownLayout();
+        const qint64 shaped = pieces.shapedCharacters();
+        const qint64 parsed = pieces.parsedBlockCount();
+
+        streaming.bubble.message.content = text;
+        streaming.bubble.workLogs = twoSteps;
+        list.setTrailingRow(streaming);
+        QCoreApplication::processEvents();
+        QCOMPARE(pieces.shapedCharacters(), shaped);
+        QCOMPARE(pieces.parsedBlockCount(), parsed);
+
+        // Where its last line shows, at the list's end.
+        const auto lastLine = [&] { return shown->mapTo(list.viewport(), QPoint(0, shown->height())).y(); };
+        const int endedAt = lastLine();
+        QCOMPARE(endedAt, list.viewport()->height() - 20);
+        list.setRows({ask, replyRow(QStringLiteral("r1"), text, twoSteps)});
+        list.setTrailingRow(std::nullopt);
+        QCOMPARE(list.bubble(QStringLiteral("r1"))->replyText(), shown);
+        QVERIFY(shown->isReading());
+        QCOMPARE(shown->markdownLayout().shapedCharacters(), shaped);
+        QTRY_VERIFY(shown->document());
+        QVERIFY(shown->markdownLayout().content().isEmpty());
+        QCOMPARE(shown->content(), text);
+        QVERIFY(shown->document()->laidOutCharacters() < text.size() / 10);
+        QCoreApplication::processEvents();
+        // (A block's top may fall between two pixels otherwise in the two layouts.)
+        QVERIFY2(qAbs(lastLine() - endedAt) <= 1, qPrintable(QString::number(lastLine())));
     }
 
     // A report is thanked when the service took it; otherwise the bubble says why, with the
