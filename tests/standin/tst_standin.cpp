@@ -142,6 +142,7 @@ private Q_SLOTS:
         QTest::newRow("command") << "Run a command in the workspace" << "command";
         QTest::newRow("long code") << "Write the long code module" << "code";
         QTest::newRow("long line") << "Write the data file on one long line" << "line";
+        QTest::newRow("long reply") << "Give me a long reply" << "reply";
         QTest::newRow("mixed scripts") << "Fix it in mixed scripts and keep a log" << "mixed";
         QTest::newRow("chinese") << "Answer in Chinese" << "mixed";
         QTest::newRow("many steps") << "Fix it in many steps and keep a log" << "many";

@@ -103,11 +103,12 @@ QByteArray reportSummary()
         "![Cover](../art/cover.png)\n");
 }
 
-// A long reply as a model streams it: 64 characters an event, 10 ms apart, then the message.
-void streamInPieces(ScriptedRun &run, const QString &reply)
+// A long reply as a model streams it: 64 characters an event (or `piece`), 10 ms apart, then the
+// message.
+void streamInPieces(ScriptedRun &run, const QString &reply, qsizetype piece = 64)
 {
-    for (qsizetype at = 0; at < reply.size(); at += 64)
-        run.events << itemCompleted({{"type", "text"}, {"content", reply.mid(at, 64)}});
+    for (qsizetype at = 0; at < reply.size(); at += piece)
+        run.events << itemCompleted({{"type", "text"}, {"content", reply.mid(at, piece)}});
     run.events << itemCompleted({{"type", "message"}, {"role", "assistant"}, {"content", reply}});
     run.pauseMs = 10;
 }
@@ -135,6 +136,8 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("code");
     if (mentions(task, "\\blong line\\b"))
         return QStringLiteral("line");
+    if (mentions(task, "\\blong reply\\b"))
+        return QStringLiteral("reply");
     if (mentions(task, "\\b(mixed scripts?|chinese|japanese)\\b"))
         return QStringLiteral("mixed");
     if (mentions(task, "\\bmany steps\\b"))
@@ -209,6 +212,31 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
             code += QStringLiteral("{\"id\":%1,\"name\":\"item_%1\",\"tags\":[\"a\",\"b\"]},").arg(item);
         code += QStringLiteral("{}]\n```\n\nThe data file is written.");
         streamInPieces(run, code);
+        return run;
+    }
+    if (kind == QLatin1String("reply")) {
+        // A handbook of about 2 MB as one reply: sections with headings, paragraphs with bold
+        // words, code spans and links, lists, code and rules. Streamed in pieces of 4 KB, so that
+        // it arrives in seconds; its thread opened again shows it stored.
+        QString reply = QStringLiteral("# Operations handbook\n\n");
+        for (int section = 1; reply.size() < 2 * 1000 * 1000; ++section) {
+            reply += QStringLiteral("## %1. Service %1 and its rollout\n\n"
+                                    "The service **%1** moved to the new cluster last week. Its owners checked the "
+                                    "dashboards, the `deploy` job and [the runbook](https://example.com/runbook/%1) "
+                                    "before they switched the traffic over.\n\n"
+                                    "- drain the old nodes with `kubectl drain`\n"
+                                    "- watch the **latency** panel for ten minutes\n"
+                                    "1. tag the release\n"
+                                    "2. roll it out to one zone, then to the rest\n\n"
+                                    "```bash\nkubectl rollout status deploy/service-%1\n"
+                                    "curl -fsS https://service-%1.internal/health\n```\n\n")
+                         .arg(section);
+            if (section % 5 == 0)
+                reply += QStringLiteral("---\n\n");
+        }
+        reply += QStringLiteral("That is the whole handbook.");
+        run.events << reasoning(QStringLiteral("Writing the handbook out in full."));
+        streamInPieces(run, reply, 4096);
         return run;
     }
     if (kind == QLatin1String("log")) {
