@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,6 +41,15 @@ inline void settle()
 {
     for (int turn = 0; turn < 10; ++turn)
         QCoreApplication::processEvents();
+}
+
+// Lets the workers end and what they hand back (and the views deleted later) go, before the next
+// measurement.
+inline void settleWorkers()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Turns the event loop with `flags` until `done` holds; false (and said) after two minutes.

@@ -57,15 +57,6 @@ inline std::pair<double, double> openAndResize(const QByteArray &bytes, const QS
     return {open, resize};
 }
 
-// Lets the workers end and what they hand back (and the views deleted later) go, before the next
-// measurement.
-inline void settleWorkers()
-{
-    QThreadPool::globalInstance()->waitForDone();
-    settle();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // The longest wait of the event loop (see longestWait) while the file preview of `bytes` (named
 // `name`) opens inside `window`, from its making until `shown` holds of it (then painted once
 // more); `*shownAfter` gets the nanoseconds until then. The preview is closed and the workers let

@@ -1,0 +1,179 @@
+// A stored thread whose last reply is long, opened in the thread screen (offscreen) from a loopback
+// peer through the real thread store, beside the same thread with a reply of 10 KB: the person's
+// task and the agent's reply. Measured: the longest wait of the event loop from the screen's
+// showing until the reply's end shows laid out (the list opens at its end), best of 3; then the
+// longest wait of a resize of the window (wider and back, each painted). Replies of two shapes:
+// ordinary markdown (headings, paragraphs with spans, lists, code) and many short blocks (one-line
+// list items and paragraphs). Then the memory the window keeps once a thread with a 4 MB reply has
+// been opened, resized and left (its store cleared, as leaving a thread does), against the reply's
+// size.
+// Prints "ratio reply open main-thread block 1 MB/10 KB: X" (the worse of the two shapes),
+// "ratio reply resize main-thread block 1 MB/10 KB: R" and
+// "ratio reply memory kept after leaving/reply size: M".
+//
+// The costs compared are measured in turn, round by round, so that whatever else runs on the
+// machine weighs on both alike.
+
+#include "thread_screen/MessageListView.h"
+#include "thread_screen/VorlixView.h"
+
+#include "account/AuthManager.h"
+#include "account/UserAPIService.h"
+#include "app/state/AppState.h"
+#include "platform/ApiKeyProvider.h"
+#include "rendering/MarkdownText.h"
+#include "service/APIClient.h"
+#include "threads/ThreadsManager.h"
+
+#include "BenchTiming.h"
+#include "LoopbackServer.h"
+#include "MarkdownDocuments.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace brevanto;
+using namespace brevanto::test;
+
+namespace {
+
+// A reply of many short blocks: one-line list items and short paragraphs.
+QString shortBlocks(qsizetype bytes)
+{
+    QString out;
+    for (int i = 0; out.size() < bytes; ++i) {
+        out += i % 3 == 2 ? QStringLiteral("Checked host %1.\n\n").arg(i) : QStringLiteral("- node-%1 ready\n").arg(i);
+    }
+    return out;
+}
+
+struct StoredThread {
+    QString id;
+    qsizetype bytes = 0;
+};
+
+// Scripts the stored thread `id` whose reply is `reply`.
+StoredThread storedThread(LoopbackServer &server, const QString &id, const QString &reply)
+{
+    const QJsonArray messages{
+        QJsonObject{{"id", id + "_m1"}, {"role", "user"}, {"content", "Write the operations handbook"},
+                    {"createdAt", "2026-01-15T09:00:00Z"}},
+        QJsonObject{{"id", id + "_m2"}, {"role", "assistant"}, {"content", reply}, {"createdAt", "2026-01-15T09:05:00Z"}},
+    };
+    server.always("GET", ("/v1/threads/" + id + "/messages").toUtf8(),
+                  ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages}, {"has_more", false},
+                                                        {"total_count", messages.size()}}));
+    server.always("GET", ("/v1/threads/" + id + "/logs").toUtf8(),
+                  ScriptedAnswer::json(200, QJsonObject{{"threadId", id}, {"logs", QJsonArray()}}));
+    return {id, reply.toUtf8().size()};
+}
+
+struct Measured {
+    double open = 0;
+    double resize = 0;
+    double keptMb = 0;
+};
+
+// Opens the stored thread until its reply's end shows laid out, resizes the window, and leaves it.
+Measured openThread(AppState &state, const StoredThread &stored)
+{
+    bench::settleWorkers();
+    const double before = bench::residentMb();
+    Thread thread;
+    thread.id = stored.id;
+    thread.title = QStringLiteral("Handbook");
+    thread.status = QStringLiteral("completed");
+    auto *view = new VorlixView(thread, state, AuthManager::shared());
+    view->resize(1200, 800);
+    view->show();
+    const QString replyId = stored.id + "_m2";
+    const auto shown = [&] {
+        MessageBubble *bubble = view->messageList()->bubble(replyId);
+        MarkdownText *text = bubble ? bubble->replyText() : nullptr;
+        if (!text || text->isReading() || view->model().timeline().isLoadingThread())
+            return false;
+        // Painted as the window paints it: what shows is laid out.
+        view->repaint();
+        return true;
+    };
+    Measured out;
+    out.open = bench::longestWait([&] { view->setOnScreen(true); }, shown) / 1e6;
+    bench::settle();
+    out.resize = bench::longestWait(
+                     [&] {
+                         view->resize(1500, 800);
+                         view->repaint();
+                         view->resize(1200, 800);
+                         view->repaint();
+                     },
+                     [] { return true; })
+        / 1e6;
+    view->setOnScreen(false);
+    delete view;
+    // The rows the list let go of earlier free their texts on workers too.
+    bench::settleWorkers();
+    bench::settleWorkers();
+    out.keptMb = std::max(0.0, bench::residentMb() - before);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dataRoot;
+    qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
+    QApplication app(argc, argv);
+
+    LoopbackServer server;
+    server.always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
+    APIClient::shared().setEndpoint(server.baseUrl());
+    // The account store installs its own key source when it is made: the bench's key comes after.
+    AuthManager::shared();
+    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
+    UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
+    AppState state;
+
+    const StoredThread ordinarySmall = storedThread(server, QStringLiteral("t_ordinary_small"), bench::realisticDocument(10 * 1000));
+    const StoredThread ordinaryLarge = storedThread(server, QStringLiteral("t_ordinary_large"), bench::realisticDocument(1000 * 1000));
+    const StoredThread shortSmall = storedThread(server, QStringLiteral("t_short_small"), shortBlocks(10 * 1000));
+    const StoredThread shortLarge = storedThread(server, QStringLiteral("t_short_large"), shortBlocks(1000 * 1000));
+    const StoredThread memory = storedThread(server, QStringLiteral("t_memory"), bench::realisticDocument(4 * 1000 * 1000));
+
+    // Fonts, icons and style, once; then what leaving a thread keeps, while the window is young.
+    openThread(state, ordinarySmall);
+    openThread(state, ordinarySmall);
+    const Measured kept = openThread(state, memory);
+
+    constexpr int rounds = 3;
+    double open[4] = {1e300, 1e300, 1e300, 1e300};
+    double resize[4] = {1e300, 1e300, 1e300, 1e300};
+    const StoredThread *cases[4] = {&ordinarySmall, &ordinaryLarge, &shortSmall, &shortLarge};
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            const Measured measured = openThread(state, *cases[i]);
+            open[i] = std::min(open[i], measured.open);
+            resize[i] = std::min(resize[i], measured.resize);
+        }
+    }
+    std::printf("reply open main-thread block: ordinary 10 KB %.1f ms, 1 MB %.1f ms; short blocks 10 KB %.1f ms, "
+                "1 MB %.1f ms\n",
+                open[0], open[1], open[2], open[3]);
+    std::printf("reply resize main-thread block: ordinary 10 KB %.1f ms, 1 MB %.1f ms; short blocks 10 KB %.1f ms, "
+                "1 MB %.1f ms\n",
+                resize[0], resize[1], resize[2], resize[3]);
+    std::printf("reply memory kept after leaving: %.1f MB for a reply of %.1f MB\n", kept.keptMb, memory.bytes / 1e6);
+    std::printf("ratio reply open main-thread block 1 MB/10 KB: %.2f\n", std::max(open[1] / open[0], open[3] / open[2]));
+    std::printf("ratio reply resize main-thread block 1 MB/10 KB: %.2f\n",
+                std::max(resize[1] / resize[0], resize[3] / resize[2]));
+    std::printf("ratio reply memory kept after leaving/reply size: %.2f\n", kept.keptMb / (memory.bytes / 1e6));
+    return 0;
+}
