@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -32,6 +33,22 @@ inline qint64 heapInUse()
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
 #endif
+}
+
+// The process's anonymous pages in memory, in bytes, as the system counts them: what the allocator
+// holds, given back to the system or not, without the pages of libraries and fonts mapped from
+// files, which the system drops and reads back as other processes need memory. -1 where the system
+// does not tell.
+inline qint64 anonymousResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
 }
 
 } // namespace brevanto::test

@@ -5,11 +5,11 @@
 #include "rendering/MessageBubble.h"
 #include "thread_screen/MessageListView.h"
 
-#include <QFile>
 #include <QThreadPool>
 #include <QtTest>
 
 using namespace brevanto;
+using brevanto::test::anonymousResident;
 using brevanto::test::heapInUse;
 
 // Threads with a long reply opened and left again and again, as a person goes through their
@@ -17,20 +17,6 @@ using brevanto::test::heapInUse;
 // that what the allocator keeps is this test's alone, set up as the application sets itself up.
 
 namespace {
-
-// The process's resident memory in bytes, as the system counts it. Not looked at under the
-// sanitizer, whose allocator keeps freed memory on purpose.
-qint64 resident()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
-}
 
 QString longReply(qsizetype size)
 {
@@ -120,7 +106,7 @@ private Q_SLOTS:
         // keeps after each thread is what leaving it failed to give back.
         Memory::giveBackFreed();
         const qint64 inUse = heapInUse();
-        const qint64 kept = resident();
+        const qint64 kept = anonymousResident();
         QVERIFY(kept > 0);
         for (int opening = 0; opening < 3; ++opening) {
             open();
@@ -130,7 +116,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY2(heapInUse() - inUse < 512 * 1024,
                      qPrintable(QStringLiteral("%1 bytes more in use after three openings").arg(heapInUse() - inUse)));
-        const qint64 more = resident() - kept;
+        const qint64 more = anonymousResident() - kept;
         // (The text itself takes two bytes a character; what is kept besides the pages the allocator
         // could not give back, a part of one, is the fonts' caches of glyphs.)
         QVERIFY2(more < text.size() * 2, qPrintable(QStringLiteral("%1 MB more resident after three openings of a reply of %2 MB")
