@@ -190,6 +190,13 @@ class FailuresToldTest : public QObject {
         return view;
     }
 
+    int listReads() const
+    {
+        return int(std::count_if(f.server->requests().cbegin(), f.server->requests().cend(), [](const RecordedRequest &request) {
+            return request.method == "GET" && request.path() == "/v1/threads";
+        }));
+    }
+
     static bool lists(ThreadsView *view, const QString &id)
     {
         for (ThreadRowView *row : view->rows()) {
@@ -203,7 +210,13 @@ class FailuresToldTest : public QObject {
     void deleteFromTheList(const QString &place, const QString &answer, const QString &told)
     {
         serveThreads();
-        f.server->always("DELETE", "/v1/threads/t1", failing(answer));
+        f.server->handle("DELETE", "/v1/threads/t1", [this, answer](const RecordedRequest &) {
+            // A 404 is a thread deleted elsewhere after the list was read: the service lists it no
+            // more either.
+            if (answer == QLatin1String("404"))
+                listed.removeIf([](const QJsonObject &thread) { return thread.value("id") == "t1"; });
+            return failing(answer);
+        });
         QWidget window;
         ThreadsView *view = showThreads(window);
         QVERIFY(view);
@@ -245,6 +258,12 @@ class FailuresToldTest : public QObject {
             // Gone already, as asked: the row goes, the opened thread closes, nothing is said.
             QTRY_VERIFY(!lists(view, QStringLiteral("t1")));
             QVERIFY(!view->model().navigateToThread());
+            if (place == QLatin1String("opened thread")) {
+                // Back on the list, which is read again as it shows: the thread stays gone.
+                QTRY_VERIFY(listReads() >= 2 && !threads->isLoading());
+                QVERIFY(!lists(view, QStringLiteral("t1")));
+                QVERIFY(lists(view, QStringLiteral("t2")));
+            }
             QVERIFY(!shownAlert());
             return;
         }
@@ -453,10 +472,6 @@ private Q_SLOTS:
         QFETCH(QString, told);
         if (place == QLatin1String("thread row") || place == QLatin1String("marked threads")
             || place == QLatin1String("opened thread")) {
-            // Run after the marked threads' row, this one waited without end in about half the
-            // runs (the opened thread's delete answered 404); skipped until the wait is understood.
-            if (place == QLatin1String("opened thread") && told.isEmpty())
-                QSKIP("the opened thread's delete answered 404 hangs now and then; not yet understood");
             deleteFromTheList(place, answer, told);
         } else if (place == QLatin1String("name prompt")) {
             saveTheName(answer, told);
