@@ -150,26 +150,10 @@ const QList<std::pair<const char *, QString>> &samples()
     return all;
 }
 
-std::vector<int> places(const QString &sample)
+// The places between characters, in order: where the arrows stop.
+std::vector<qsizetype> places(const QString &sample)
 {
-    const std::vector<bool> marks = characterBoundaries(sample);
-    std::vector<int> out;
-    for (int at = 0; at <= sample.size(); ++at)
-        if (marks[size_t(at)])
-            out.push_back(at);
-    return out;
-}
-
-// The text around a place, unit by unit, with "|" at the place.
-QString around(const QString &text, qsizetype at)
-{
-    QString out;
-    for (qsizetype i = std::max<qsizetype>(0, at - 5); i < std::min<qsizetype>(text.size(), at + 5); ++i) {
-        if (i == at)
-            out += QStringLiteral(" |");
-        out += u' ' + QString::number(text.at(i).unicode(), 16).toUpper();
-    }
-    return out;
+    return unicodeBoundaryUnits(codePoints(sample));
 }
 
 bool holdsAHalf(const QString &text)
@@ -284,25 +268,25 @@ private Q_SLOTS:
 
         // Each press of the arrow goes on by one character.
         const Act arrowOn = [](const Editor &editor, const QString &sample) {
-            const std::vector<int> at = places(sample);
+            const std::vector<qsizetype> at = places(sample);
             for (size_t k = 1; k < at.size(); ++k) {
                 stepOn(editor, sample, k);
-                QVERIFY2(editor.caret() == at[k], qPrintable(QStringLiteral("%1: after %2 presses at %3, not %4:%5").arg(editor.name).arg(k).arg(editor.caret()).arg(at[k]).arg(around(sample, editor.caret()))));
+                QVERIFY2(editor.caret() == at[k], qPrintable(QStringLiteral("%1: after %2 presses at %3, not %4:%5").arg(editor.name).arg(k).arg(editor.caret()).arg(at[k]).arg(unitsAround(sample, editor.caret()))));
             }
         };
         const Act arrowBack = [](const Editor &editor, const QString &sample) {
-            const std::vector<int> at = places(sample);
+            const std::vector<qsizetype> at = places(sample);
             for (size_t k = 1; k < at.size(); ++k) {
                 editor.end();
                 for (size_t press = 0; press < k; ++press)
                     QTest::keyClick(editor.widget, back(sample));
-                const int expected = at[at.size() - 1 - k];
-                QVERIFY2(editor.caret() == expected, qPrintable(QStringLiteral("%1: after %2 presses at %3, not %4:%5").arg(editor.name).arg(k).arg(editor.caret()).arg(expected).arg(around(sample, editor.caret()))));
+                const qsizetype expected = at[at.size() - 1 - k];
+                QVERIFY2(editor.caret() == expected, qPrintable(QStringLiteral("%1: after %2 presses at %3, not %4:%5").arg(editor.name).arg(k).arg(editor.caret()).arg(expected).arg(unitsAround(sample, editor.caret()))));
             }
         };
         // Shift and the arrow take one character more at each press; a copy holds them whole.
         const Act selectOnCopied = [](const Editor &editor, const QString &sample) {
-            const std::vector<int> at = places(sample);
+            const std::vector<qsizetype> at = places(sample);
             editor.home();
             for (size_t k = 1; k < at.size(); ++k) {
                 QTest::keyClick(editor.widget, onward(sample), Qt::ShiftModifier);
@@ -315,7 +299,7 @@ private Q_SLOTS:
             }
         };
         const Act selectBackCopied = [](const Editor &editor, const QString &sample) {
-            const std::vector<int> at = places(sample);
+            const std::vector<qsizetype> at = places(sample);
             editor.end();
             for (size_t k = at.size() - 1; k-- > 0;) {
                 QTest::keyClick(editor.widget, back(sample), Qt::ShiftModifier);
@@ -324,7 +308,7 @@ private Q_SLOTS:
         };
         // Delete after each character takes the next one whole; the undo puts it back.
         const Act deleteKey = [](const Editor &editor, const QString &sample) {
-            const std::vector<int> at = places(sample);
+            const std::vector<qsizetype> at = places(sample);
             for (size_t k = 0; k + 1 < at.size(); ++k) {
                 stepOn(editor, sample, k);
                 QTest::keyClick(editor.widget, Qt::Key_Delete);
@@ -334,7 +318,7 @@ private Q_SLOTS:
             }
         };
         const Act backspace = [](const Editor &editor, const QString &sample) {
-            const std::vector<int> at = places(sample);
+            const std::vector<qsizetype> at = places(sample);
             for (size_t k = 1; k < at.size(); ++k) {
                 stepOn(editor, sample, k);
                 QTest::keyClick(editor.widget, Qt::Key_Backspace);
@@ -345,7 +329,7 @@ private Q_SLOTS:
         };
         // A digit typed after each character goes in between two whole ones.
         const Act typing = [](const Editor &editor, const QString &sample) {
-            const std::vector<int> at = places(sample);
+            const std::vector<qsizetype> at = places(sample);
             for (size_t k = 0; k < at.size(); ++k) {
                 stepOn(editor, sample, k);
                 QTest::keyClick(editor.widget, Qt::Key_7, Qt::NoModifier);
@@ -364,7 +348,7 @@ private Q_SLOTS:
             const int y = editor.field() ? surface->height() / 2 : surface->fontMetrics().height() / 2 + 1;
             for (int x = 0; x < surface->width(); x += 3) {
                 QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(x, y));
-                QVERIFY2(marks[size_t(editor.caret())], qPrintable(QStringLiteral("%1: a click at x %2: at %3:%4").arg(editor.name).arg(x).arg(editor.caret()).arg(around(sample, editor.caret()))));
+                QVERIFY2(marks[size_t(editor.caret())], qPrintable(QStringLiteral("%1: a click at x %2: at %3:%4").arg(editor.name).arg(x).arg(editor.caret()).arg(unitsAround(sample, editor.caret()))));
             }
         };
 

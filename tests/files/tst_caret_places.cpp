@@ -133,18 +133,6 @@ qsizetype caretOnFirstLine(const Surface &surface)
     return copied(surface.widget).size();
 }
 
-// The text around a place, code point by code point, with "|" at the place.
-QString around(const QString &text, qsizetype at)
-{
-    QString out;
-    for (qsizetype i = std::max<qsizetype>(0, at - 6); i < std::min<qsizetype>(text.size(), at + 6); ++i) {
-        if (i == at)
-            out += QStringLiteral(" |");
-        out += u' ' + QString::number(text.at(i).unicode(), 16).toUpper();
-    }
-    return out;
-}
-
 // Checks the copy of the selection that starts at `start`: it is the text's own from there, and
 // both its edges lie between characters.
 bool copiedBetweenCharacters(const QString &text, const std::vector<bool> &boundaries, qsizetype start,
@@ -157,7 +145,7 @@ bool copiedBetweenCharacters(const QString &text, const std::vector<bool> &bound
     }
     for (const qsizetype at : {start, end}) {
         if (!boundaries[size_t(at)]) {
-            *failure = QStringLiteral("%1: an edge at %2 inside a character:%3").arg(act).arg(at).arg(around(text, at));
+            *failure = QStringLiteral("%1: an edge at %2 inside a character:%3").arg(act).arg(at).arg(test::unitsAround(text, at));
             return false;
         }
     }
@@ -224,7 +212,7 @@ private Q_SLOTS:
                 for (size_t press = 0; press < k; ++press)
                     QTest::keyClick(surface.widget, Qt::Key_Right);
                 const qsizetype at = caretOnFirstLine(surface);
-                QVERIFY2(at == places[k], qPrintable(QStringLiteral("after %1 presses at %2, not %3:%4").arg(k).arg(at).arg(places[k]).arg(around(sample, at))));
+                QVERIFY2(at == places[k], qPrintable(QStringLiteral("after %1 presses at %2, not %3:%4").arg(k).arg(at).arg(places[k]).arg(test::unitsAround(sample, at))));
             }
         };
         const Act leftArrow = [](Surface &surface, const QString &sample) {
@@ -236,7 +224,7 @@ private Q_SLOTS:
                     QTest::keyClick(surface.widget, Qt::Key_Left);
                 const qsizetype at = caretOnFirstLine(surface);
                 const qsizetype expected = places[places.size() - 1 - k];
-                QVERIFY2(at == expected, qPrintable(QStringLiteral("after %1 presses at %2, not %3:%4").arg(k).arg(at).arg(expected).arg(around(sample, at))));
+                QVERIFY2(at == expected, qPrintable(QStringLiteral("after %1 presses at %2, not %3:%4").arg(k).arg(at).arg(expected).arg(test::unitsAround(sample, at))));
             }
         };
         // Shift and Right select a character more at each press; a copy takes them whole.
@@ -268,7 +256,7 @@ private Q_SLOTS:
                     QTest::keyClick(surface.widget, Qt::Key_Right);
                 QTest::keyClick(surface.widget, Qt::Key_Up);
                 const qsizetype at = caretOnFirstLine(surface);
-                QVERIFY2(boundaries[size_t(at)], qPrintable(QStringLiteral("up from %1: at %2:%3").arg(k).arg(at).arg(around(surface.text, at))));
+                QVERIFY2(boundaries[size_t(at)], qPrintable(QStringLiteral("up from %1: at %2:%3").arg(k).arg(at).arg(test::unitsAround(surface.text, at))));
             }
         };
         // Home and End on each line that the sample, said over and over, wraps into, and Shift
@@ -302,7 +290,7 @@ private Q_SLOTS:
             for (const int x : across(surface, sample)) {
                 QTest::mouseClick(surface.widget, Qt::LeftButton, {}, point(x, surface.firstLine));
                 const qsizetype at = caretOnFirstLine(surface);
-                QVERIFY2(boundaries[size_t(at)], qPrintable(QStringLiteral("a click at x %1: at %2:%3").arg(x).arg(at).arg(around(surface.text, at))));
+                QVERIFY2(boundaries[size_t(at)], qPrintable(QStringLiteral("a click at x %1: at %2:%3").arg(x).arg(at).arg(test::unitsAround(surface.text, at))));
             }
         };
         // A drag from the start to anywhere on the line selects whole characters.

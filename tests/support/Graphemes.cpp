@@ -214,6 +214,17 @@ QList<char32_t> codePoints(const QString &text)
     return codes;
 }
 
+QString unitsAround(const QString &text, qsizetype at)
+{
+    QString out;
+    for (qsizetype i = std::max<qsizetype>(0, at - 6); i < std::min<qsizetype>(text.size(), at + 6); ++i) {
+        if (i == at)
+            out += QStringLiteral(" |");
+        out += u' ' + QString::number(text.at(i).unicode(), 16).toUpper();
+    }
+    return out;
+}
+
 std::vector<bool> characterBoundaries(const QString &text)
 {
     std::vector<bool> at(size_t(text.size() + 1), false);

@@ -46,6 +46,9 @@ std::vector<qsizetype> unicodeBoundaryUnits(const QList<char32_t> &codes);
 // A lone surrogate half is a letter of its own: marks after it stay with it.
 std::vector<bool> characterBoundaries(const QString &text);
 
+// The units of `text` around `at`, in hexadecimal, with "|" at `at`: where a failure stands.
+QString unitsAround(const QString &text, qsizetype at);
+
 // The code points of `text`, a lone surrogate half standing for itself.
 QList<char32_t> codePoints(const QString &text);
 
