@@ -327,6 +327,33 @@ private Q_SLOTS:
                 QCOMPARE(editor.text(), sample);
             }
         };
+        // Ctrl+Backspace and Ctrl+Delete take the word's characters whole, wherever the word ends.
+        const Act wordDeletes = [](const Editor &editor, const QString &sample) {
+            const std::vector<bool> marks = characterBoundaries(sample);
+            const std::vector<qsizetype> at = places(sample);
+            for (size_t k = 0; k < at.size(); ++k) {
+                if (k > 0) {
+                    stepOn(editor, sample, k);
+                    QTest::keyClick(editor.widget, Qt::Key_Backspace, Qt::ControlModifier);
+                    const QString left = editor.text();
+                    const qsizetype cut = left.size() - (sample.size() - at[k]);
+                    QVERIFY2(cut >= 0 && cut < at[k] && marks[size_t(cut)] && left == sample.left(cut) + sample.mid(at[k]),
+                             qPrintable(QStringLiteral("%1: Ctrl+Backspace at %2 left %3").arg(editor.name).arg(at[k]).arg(unitsAround(left, cut))));
+                    editor.undo(sample);
+                    QCOMPARE(editor.text(), sample);
+                }
+                if (k + 1 < at.size()) {
+                    stepOn(editor, sample, k);
+                    QTest::keyClick(editor.widget, Qt::Key_Delete, Qt::ControlModifier);
+                    const QString left = editor.text();
+                    const qsizetype cut = sample.size() - (left.size() - at[k]);
+                    QVERIFY2(cut > at[k] && cut <= sample.size() && marks[size_t(cut)] && left == sample.left(at[k]) + sample.mid(cut),
+                             qPrintable(QStringLiteral("%1: Ctrl+Delete at %2 left %3").arg(editor.name).arg(at[k]).arg(unitsAround(left, at[k]))));
+                    editor.undo(sample);
+                    QCOMPARE(editor.text(), sample);
+                }
+            }
+        };
         // A digit typed after each character goes in between two whole ones.
         const Act typing = [](const Editor &editor, const QString &sample) {
             const std::vector<qsizetype> at = places(sample);
@@ -354,7 +381,7 @@ private Q_SLOTS:
 
         const QList<std::pair<const char *, Act>> acts{
             {"arrow on", arrowOn},       {"arrow back", arrowBack},     {"Shift+arrow on, copied", selectOnCopied},
-            {"Shift+arrow back, copied", selectBackCopied}, {"Delete", deleteKey}, {"Backspace", backspace},
+            {"Shift+arrow back, copied", selectBackCopied}, {"Delete", deleteKey}, {"Backspace", backspace}, {"Ctrl+Backspace, Ctrl+Delete", wordDeletes},
             {"typing", typing}, {"click", click},
         };
         for (const char *screen : {"composer", "rename prompt", "name prompt", "agent editor", "environment editor",
