@@ -75,78 +75,69 @@ QString nestedPath(const QString &parent, const QString &relative)
 
 namespace {
 
-void keepWhole(QJsonObject &object);
-void keepWhole(QJsonArray &array);
+std::optional<QJsonObject> whole(const QJsonObject &object);
+std::optional<QJsonArray> whole(const QJsonArray &array);
 
-// `value` with every text in it whole; whether it changed.
-bool keepWhole(QJsonValue &value)
+// `value` with every text in it whole; nothing when it holds no lone half, so a body without one
+// (nearly all) is neither copied nor changed.
+std::optional<QJsonValue> whole(const QJsonValue &value)
 {
     if (value.isString()) {
         const QString text = value.toString();
-        QString whole = text::withoutLoneHalves(text);
-        if (whole.size() == text.size())
-            return false;
-        value = whole;
-        return true;
+        QString kept = text::withoutLoneHalves(text);
+        if (kept.size() == text.size())
+            return std::nullopt;
+        return QJsonValue(kept);
     }
     if (value.isObject()) {
-        QJsonObject object = value.toObject();
-        keepWhole(object);
-        value = object;
-        return true;
+        if (std::optional<QJsonObject> kept = whole(value.toObject()))
+            return QJsonValue(*kept);
+    } else if (value.isArray()) {
+        if (std::optional<QJsonArray> kept = whole(value.toArray()))
+            return QJsonValue(*kept);
     }
-    if (value.isArray()) {
-        QJsonArray array = value.toArray();
-        keepWhole(array);
-        value = array;
-        return true;
-    }
-    return false;
+    return std::nullopt;
 }
 
-void keepWhole(QJsonObject &object)
+std::optional<QJsonObject> whole(const QJsonObject &object)
 {
-    QList<std::pair<QString, QJsonValue>> renamed;
-    for (auto it = object.begin(); it != object.end();) {
-        QJsonValue value = it.value();
-        if (keepWhole(value))
-            it.value() = value;
-        const QString key = it.key();
-        const QString whole = text::withoutLoneHalves(key);
-        if (whole.size() != key.size()) {
-            renamed.append({whole, it.value()});
-            it = object.erase(it);
-        } else {
-            ++it;
+    std::optional<QJsonObject> out;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const std::optional<QJsonValue> value = whole(it.value());
+        const QString key = text::withoutLoneHalves(it.key());
+        if (!value && key.size() == it.key().size())
+            continue;
+        if (!out)
+            out = object;
+        out->remove(it.key());
+        out->insert(key, value.value_or(it.value()));
+    }
+    return out;
+}
+
+std::optional<QJsonArray> whole(const QJsonArray &array)
+{
+    std::optional<QJsonArray> out;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (const std::optional<QJsonValue> value = whole(array.at(i))) {
+            if (!out)
+                out = array;
+            out->replace(i, *value);
         }
     }
-    for (const auto &[key, value] : std::as_const(renamed))
-        object.insert(key, value);
-}
-
-void keepWhole(QJsonArray &array)
-{
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        QJsonValue value = array.at(i);
-        if (keepWhole(value))
-            array.replace(i, value);
-    }
+    return out;
 }
 
 } // namespace
 
 QByteArray encode(const QJsonObject &object)
 {
-    QJsonObject whole = object;
-    keepWhole(whole);
-    return QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    return QJsonDocument(whole(object).value_or(object)).toJson(QJsonDocument::Compact);
 }
 
 QByteArray encode(const QJsonArray &array)
 {
-    QJsonArray whole = array;
-    keepWhole(whole);
-    return QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    return QJsonDocument(whole(array).value_or(array)).toJson(QJsonDocument::Compact);
 }
 
 QJsonValue parse(const QByteArray &body)

@@ -9,6 +9,7 @@
 #include "ManualClock.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -19,6 +20,23 @@ class PlatformBasics : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A body written to send holds no half of a surrogate pair, in a nested record, a list or a
+    // key either, and a body without one is written as Qt writes it.
+    void sentBodiesHoldWholeCharacters()
+    {
+        const QString half = QStringLiteral("👍").left(1);
+        const QJsonObject body{{QStringLiteral("env") + half, QJsonObject{{QStringLiteral("KEY"), QStringLiteral("v") + half}}},
+                               {QStringLiteral("list"), QJsonArray{half + QStringLiteral("a"), 1, QJsonArray{QStringLiteral("b") + half}}},
+                               {QStringLiteral("kept"), QStringLiteral("नमस्ते 👍🏽")}};
+        const QJsonObject sent = QJsonDocument::fromJson(json::encode(body)).object();
+        QCOMPARE(sent, (QJsonObject{{QStringLiteral("env"), QJsonObject{{QStringLiteral("KEY"), QStringLiteral("v")}}},
+                                    {QStringLiteral("list"), QJsonArray{QStringLiteral("a"), 1, QJsonArray{QStringLiteral("b")}}},
+                                    {QStringLiteral("kept"), QStringLiteral("नमस्ते 👍🏽")}}));
+        const QJsonObject plain{{QStringLiteral("kept"), QStringLiteral("नमस्ते 👍🏽")}, {QStringLiteral("n"), QJsonArray{1, 2}}};
+        QCOMPARE(json::encode(plain), QJsonDocument(plain).toJson(QJsonDocument::Compact));
+        const QJsonArray list{QStringLiteral("x") + half};
+        QCOMPARE(QJsonDocument::fromJson(json::encode(list)).array(), (QJsonArray{QStringLiteral("x")}));
+    }
     void internetDates_data()
     {
         QTest::addColumn<QString>("text");
