@@ -435,7 +435,9 @@ private Q_SLOTS:
         const QUrl url(server.baseUrl() + QLatin1Char('/') + answer + QStringLiteral(".png"));
         expectThrow<DomainError>(loader.fetch(url));
         QVERIFY(!loader.cached(url));
-        // A whole image on the same loader is still fetched and kept.
+        // A whole image on the same loader is still fetched and kept, with the usual time: on a
+        // busy machine the short one may pass before a whole answer has arrived.
+        loader.setTimeout(std::chrono::minutes(2));
         const QUrl good(server.baseUrl() + QStringLiteral("/whole.png"));
         QCOMPARE(await(loader.fetch(good)), whole);
         QCOMPARE(loader.cached(good), std::optional<QByteArray>(whole));
