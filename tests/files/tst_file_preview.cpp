@@ -1344,12 +1344,12 @@ private Q_SLOTS:
         // the pages on screen are whole and look as they did. The pages kept around the top may
         // all be whole before the scroll (how many depends on the machine's speed), the pages
         // further down are rendered only after it.
+        if (scrolledTo >= 0.5)
+            QTRY_VERIFY(rendered.count() >= 1);
         for (qsizetype seen = -1; seen != rendered.count();) {
             seen = rendered.count();
             QTest::qWait(500);
         }
-        if (scrolledTo >= 0.5)
-            QVERIFY(rendered.count() >= 1);
         QCOMPARE(pageArea(pages), onArrival);
     }
 
