@@ -1544,7 +1544,7 @@ private Q_SLOTS:
         AttachmentBubblePreview bubble(cut, QStringLiteral("env-6"));
         QSignalSpy finished(&bubble, &AttachmentBubblePreview::loadFinished);
         bubble.show();
-        QVERIFY(finished.count() || finished.wait());
+        QVERIFY(brevanto::test::waitForSignal(finished));
         QVERIFY(!bubble.showsThumbnail());
         QVERIFY(bubble.showsCannotShow());
         QVERIFY(!bubble.isLoadingImage());
@@ -1554,7 +1554,7 @@ private Q_SLOTS:
         AttachmentBubblePreview other(text, QStringLiteral("env-6"));
         QSignalSpy otherFinished(&other, &AttachmentBubblePreview::loadFinished);
         other.show();
-        QVERIFY(otherFinished.count() || otherFinished.wait());
+        QVERIFY(brevanto::test::waitForSignal(otherFinished));
         QVERIFY(!other.showsThumbnail() && !other.showsCannotShow());
     }
 
