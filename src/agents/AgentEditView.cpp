@@ -5,6 +5,7 @@
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/ButtonKeys.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StoredText.h"
@@ -95,6 +96,7 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll, 1);
     auto *page = new QWidget;
+    m_fields = page;
     scroll->setWidget(page);
     auto *form = new QVBoxLayout(page);
     form->setContentsMargins(16, 20, 16, 16);
@@ -240,6 +242,7 @@ void AgentEditView::render()
     mark(m_modelRows, m_model->selectedModel);
     mark(m_effortRows, m_model->selectedReasoningEffort);
     const bool saving = m_model->isSaving();
+    FormLock::setSaving({m_fields}, saving);
     m_spinner->setVisible(saving);
     m_confirm->setVisible(!saving);
     m_confirm->setEnabled(m_model->canConfirm());

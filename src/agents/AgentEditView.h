@@ -60,6 +60,8 @@ private:
     TextButton *m_confirm;
     BusyIndicator *m_spinner;
     QLabel *m_title;
+    // Everything the person edits, held still while a save runs.
+    QWidget *m_fields = nullptr;
     QLineEdit *m_name;
     bool m_focusedOnce = false;
     QLineEdit *m_description;

@@ -7,6 +7,7 @@
 #include "platform/ui/ButtonKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/NoticeBox.h"
 
@@ -83,6 +84,7 @@ void NamePromptSheet::refresh()
     if (m_field->text() != m_model.userName())
         m_field->setText(m_model.userName());
     m_continue->setBusy(m_model.isUpdating());
+    FormLock::setSaving({m_field}, m_model.isUpdating());
     // While the name is saved, "Continue" shows its progress and takes no second press.
     m_continue->setEnabled(m_model.canSave() && !m_model.isUpdating());
     m_skip->setEnabled(!m_model.isUpdating());

@@ -7,6 +7,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/StoredText.h"
@@ -180,6 +181,7 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(0, 20, 0, 0);
     auto *column = new QWidget;
+    m_fields = column;
     column->setMaximumWidth(1000);
     centring->addWidget(column);
     auto *form = new QVBoxLayout(column);
@@ -250,6 +252,8 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
         renderFields();
         renderSections();
     });
+    connect(m_model, &EnvironmentEditorModel::savingChanged, this,
+            [this](bool saving) { FormLock::setSaving({m_fields}, saving); });
     connect(m_model, &EnvironmentEditorModel::errorMessageChanged, this, &EnvironmentEditView::renderError);
     connect(m_model, &EnvironmentEditorModel::secretStateChanged, this, &EnvironmentEditView::styleSecretRow);
     connect(m_model, &EnvironmentEditorModel::secretsEdited, this, &EnvironmentEditView::renderSecretsNotice);

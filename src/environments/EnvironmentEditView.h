@@ -85,6 +85,8 @@ private:
     ToggleSwitch *m_internet;
     QLabel *m_error;
     QScrollArea *m_scroll = nullptr;
+    // Everything the person edits, held still while a save runs.
+    QWidget *m_fields = nullptr;
     std::array<SectionFrame, EnvironmentEditorModel::sectionCount> m_sections{};
     // The value fields of secret rows and the token fields of servers, by row identity, so a
     // change of form restyles the same field and the caret stays where it is.

@@ -10,6 +10,7 @@
 #include "platform/ui/FoldingBox.h"
 #include "platform/ui/PasswordRequirementView.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/NoticeBox.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SheetNavigationBar.h"
@@ -206,6 +207,7 @@ void EmailAuthView::refresh()
     m_submit->setAccessibleName(m_submit->text());
     m_submit->setEnabled(m_model->isFormValid());
     m_submit->setBusy(m_model->isLoading());
+    FormLock::setSaving({m_nameField, m_emailField, m_passwordField}, m_model->isLoading());
     m_submit->update();
 
     m_modeQuestion->setText(newUser ? L("Already have an account?") : L("Don't have an account?"));

@@ -6,6 +6,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/NoticeBox.h"
 #include "platform/ui/SheetNavigationBar.h"
 
@@ -90,6 +91,7 @@ void ForgotPasswordView::refresh()
     m_emailField->setText(m_model->email());
     m_send->setEnabled(m_model->isEmailValid());
     m_send->setBusy(m_model->isLoading());
+    FormLock::setSaving({m_emailField}, m_model->isLoading());
 }
 
 } // namespace brevanto

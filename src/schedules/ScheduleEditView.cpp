@@ -9,6 +9,7 @@
 #include "platform/ui/Chip.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NamePicker.h"
@@ -233,6 +234,7 @@ void ScheduleEditView::build()
     // width and scrolls sideways rather than cut controls off.
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget(scroll);
+    m_fields = content;
     content->setProperty("surface", QStringLiteral("background"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 20, 16, 40);
@@ -562,6 +564,7 @@ void ScheduleEditView::render()
     m_save->setVisible(!model.isSaving());
     m_save->setColor(valid ? AppTheme::accent() : AppTheme::textTertiary());
     m_saving->setVisible(model.isSaving());
+    FormLock::setSaving({m_fields}, model.isSaving());
     // A save under way is seen through: Cancel (and Escape, and the sheet's close) wait for its
     // outcome, so nothing is created behind a sheet the person believes cancelled.
     m_cancel->setEnabled(!model.isSaving());

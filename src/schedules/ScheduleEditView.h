@@ -62,6 +62,8 @@ private:
     QLabel *m_title = nullptr;
     TextButton *m_save = nullptr;
     BusyIndicator *m_saving = nullptr;
+    // Everything the person edits, held still while a save runs.
+    QWidget *m_fields = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_description = nullptr;
     QPlainTextEdit *m_task = nullptr;

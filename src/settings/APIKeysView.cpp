@@ -8,6 +8,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/OneLineLabel.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Sheet.h"
@@ -380,6 +381,7 @@ CreateAPIKeySheet::CreateAPIKeySheet(AuthManager &auth, UserAPIService &service,
     QLineEdit *name = settingsForm::addField(fields, L("Name"), L("e.g. Production Key"));
     QLineEdit *description = settingsForm::addField(fields, L("Description (optional)"), L("What's this key for?"));
     m_nameField = name;
+    m_fields = {name, description};
     m_error = settingsForm::addErrorLine(column);
     m_button = settingsForm::addPrimaryButton(column, L("Create Key"));
     connect(name, &QLineEdit::textEdited, m_model, &CreateAPIKeyModel::setKeyName);
@@ -402,6 +404,7 @@ void CreateAPIKeySheet::render()
     m_error->setText(m_model->errorMessage().value_or(QString()));
     m_button->setEnabled(!m_model->keyName().isEmpty());
     m_button->setBusy(m_model->isLoading());
+    FormLock::setSaving(m_fields, m_model->isLoading());
 }
 
 } // namespace brevanto

@@ -109,6 +109,8 @@ private:
     void render();
     CreateAPIKeyModel *m_model;
     QWidget *m_nameField;
+    // Name and description, held still while the key is created.
+    QList<QWidget *> m_fields;
     QLabel *m_error;
     CapsuleButton *m_button;
 };

@@ -9,6 +9,7 @@
 #include "platform/ui/ButtonKeys.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/PasswordRequirementView.h"
 #include "platform/ui/SystemColors.h"
@@ -76,6 +77,7 @@ void UpdateNameView::render()
     showError(m_error, m_model->errorMessage());
     m_button->setEnabled(!m_model->newName().isEmpty());
     m_button->setBusy(m_model->isLoading());
+    FormLock::setSaving({m_field}, m_model->isLoading());
     if (m_model->showSuccess() && !m_alertShown) {
         m_alertShown = true;
         // The form opens its alert: a sign-out or a replaced screen takes both away together.
@@ -110,6 +112,7 @@ UpdatePasswordView::UpdatePasswordView(AuthManager &auth, NotificationBus &bus, 
     m_rules = new PasswordRulesView(this);
     fields->addWidget(m_rules);
     QLineEdit *confirm = settingsForm::addField(fields, L("Confirm New Password"), L("Confirm new password"), true);
+    m_fields = {current, wanted, confirm};
     m_error = settingsForm::addErrorLine(column);
     m_button = settingsForm::addPrimaryButton(column, L("Update Password"));
     connect(current, &QLineEdit::textEdited, m_model, &UpdatePasswordModel::setCurrentPassword);
@@ -132,6 +135,7 @@ void UpdatePasswordView::render()
     showError(m_error, m_model->errorMessage());
     m_button->setEnabled(m_model->isFormValid());
     m_button->setBusy(m_model->isLoading());
+    FormLock::setSaving(m_fields, m_model->isLoading());
     if (m_model->showSuccess() && !m_alertShown) {
         m_alertShown = true;
         // The form opens its alert: a sign-out or a replaced screen takes both away together.
@@ -238,6 +242,7 @@ void DeleteAccountView::render()
     showError(m_error, m_model->errorMessage());
     m_button->setEnabled(m_model->isArmed());
     m_button->setBusy(m_model->isLoading());
+    FormLock::setSaving({m_field}, m_model->isLoading());
 }
 
 // MARK: legal

@@ -47,6 +47,8 @@ private:
     void render();
     UpdatePasswordModel *m_model;
     QLineEdit *m_current;
+    // The three passwords, held still while the change runs.
+    QList<QWidget *> m_fields;
     PasswordRulesView *m_rules;
     QLabel *m_error;
     CapsuleButton *m_button;

@@ -8,6 +8,7 @@
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/FormLock.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/StepStack.h"
 #include "platform/ui/SystemColors.h"
@@ -140,6 +141,7 @@ void IntegrationCardFrame::showCodeStep(const IntegrationCardModel &model, QLine
         field->setText(model.verificationCode());
     verify->setEnabled(!model.verificationCode().isEmpty());
     verify->setBusy(verifying);
+    FormLock::setSaving({field}, verifying);
 }
 
 void IntegrationCardFrame::showMessages(const IntegrationCardModel &model)
@@ -276,6 +278,7 @@ void EmailIntegrationCard::render()
         m_email->setText(model.emailInput());
     m_link->setEnabled(!model.emailInput().isEmpty());
     m_link->setBusy(model.isLinking());
+    FormLock::setSaving({m_email}, model.isLinking());
     showCodeStep(model, m_code, m_verify, model.isVerifying());
     m_disconnect->setBusy(model.isUnlinking());
     showMessages(model);

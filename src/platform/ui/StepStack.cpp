@@ -1,5 +1,6 @@
 #include "StepStack.h"
 
+#include "KeyboardHeld.h"
 #include "Screen.h"
 
 #include <QChildEvent>
@@ -107,8 +108,10 @@ void StepStack::setCurrentWidget(QWidget *page)
     QWidget *leaving = currentWidget();
     if (!page || page == leaving || indexOf(page) < 0)
         return;
-    // The window's own record of its keyboard: it holds also while another window is active.
-    const QWidget *focus = window()->focusWidget();
+    // The window's own record of its keyboard: it holds also while another window is active. A
+    // keyboard kept for a control of the page while it is away (a field held while the page's
+    // request runs) is on the page.
+    const QWidget *focus = KeyboardHeld::standingFor(window()->focusWidget());
     const bool keyboardLeaving = focus && leaving && (focus == leaving || leaving->isAncestorOf(focus));
     // On its landing place before the page goes: hidden with the keyboard, the page would hand it
     // on to the window's next control, and Qt's stack to the new page's first one.
