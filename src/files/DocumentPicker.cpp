@@ -1,6 +1,7 @@
 #include "DocumentPicker.h"
 
 #include "platform/Catalog.h"
+#include "platform/ui/DesktopFileDialog.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -12,12 +13,10 @@ namespace {
 QFileDialog *presentPicker(QWidget *parent, std::function<void(const QUrl &url)> onFilePicked,
                            const QString &nameFilter = {})
 {
-    auto *dialog = new QFileDialog(parent);
+    QFileDialog *dialog = DesktopFileDialog::make(parent, QFileDialog::AcceptOpen);
     if (!nameFilter.isEmpty())
         dialog->setNameFilter(nameFilter);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // The desktop's own dialog reports local files with filesSelected only; a native one reports
     // them there as well, so this one signal hears both.
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [onFilePicked](const QStringList &files) {

@@ -10,6 +10,7 @@
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/CapsuleButton.h"
+#include "platform/ui/DesktopFileDialog.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
@@ -29,7 +30,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace brevanto::fileScreenParts {
@@ -190,10 +190,7 @@ bool saveCopy(const QString &localPath, const QString &target, QString *error)
 
 void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName)
 {
-    auto *dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    QFileDialog *dialog = DesktopFileDialog::make(parent, QFileDialog::AcceptSave);
     dialog->selectFile(suggestedName);
     QPointer<QWidget> screen(parent);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [localPath, screen](const QString &target) {

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -1218,6 +1219,83 @@ private Q_SLOTS:
         const QRegularExpression rule(QStringLiteral("^photo_") + second + QStringLiteral("(_[0-9]+)?\\.png$"));
         for (const QString &name : names)
             QVERIFY2(rule.match(name).hasMatch(), qPrintable(name));
+    }
+
+    // Upload File and a download's Save open in the person's own folders, never where the
+    // application was started: Documents and Downloads at first, then the folder a file was last
+    // chosen in, and the usual folder again once that one is gone.
+    void fileDialogsOpenInThePersonsFolders()
+    {
+        QTemporaryDir home;
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        const QString downloads = home.filePath(QStringLiteral("Downloads"));
+        QVERIFY(QDir().mkpath(documents) && QDir().mkpath(downloads) && QDir().mkpath(home.filePath("config")));
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            if (oldConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        QVERIFY(QDir::currentPath() != documents);
+
+        auto view = openBrowser();
+        f.server->always("POST", "/v1/environments/E/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
+        f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "notes"));
+        const auto uploadFile = [] {
+            NotificationBus::shared().post(MacNotification::macFilesMenu, {{MacNotificationKey::action, "uploadFile"}});
+            return QPointer<QFileDialog>(openFileDialog());
+        };
+        const auto saveAs = [&] {
+            QMenu *menu = nullptr;
+            QAction *download = rowMenuEntry(view->table(), QStringLiteral("notes.txt"), L("files_download"), &menu);
+            if (!menu || !download)
+                return QPointer<QFileDialog>();
+            download->trigger();
+            menu->close();
+            return QPointer<QFileDialog>(openFileDialog());
+        };
+        const auto cancel = [](QPointer<QFileDialog> dialog) {
+            dialog->reject();
+            return QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); });
+        };
+
+        QPointer<QFileDialog> dialog = uploadFile();
+        QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), documents);
+        QVERIFY(cancel(dialog));
+        dialog = saveAs();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), downloads);
+        QVERIFY(cancel(dialog));
+
+        // A file chosen elsewhere: both dialogs open there next.
+        QTemporaryDir elsewhere;
+        const QString picked = elsewhere.filePath(QStringLiteral("scan.txt"));
+        writeFile(picked, "scan");
+        NotificationBus::shared().post(MacNotification::macFilesMenu, {{MacNotificationKey::action, "uploadFile"}});
+        QVERIFY(chooseInFileDialog(picked));
+        QTRY_COMPARE(requestsFor("POST /v1/environments/E/files/upload"), 1);
+        QTRY_VERIFY(!view->model().isUploading());
+        dialog = uploadFile();
+        QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(elsewhere.path()).absolutePath());
+        QVERIFY(cancel(dialog));
+        dialog = saveAs();
+        QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(elsewhere.path()).absolutePath());
+        QVERIFY(cancel(dialog));
+
+        QVERIFY(elsewhere.remove());
+        dialog = uploadFile();
+        QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), documents);
+        QVERIFY(cancel(dialog));
     }
 
     // Download, then Save in the desktop's dialog: the file lands with the person's usual mode.
