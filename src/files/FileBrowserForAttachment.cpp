@@ -4,6 +4,7 @@
 #include "FileTree.h"
 
 #include "platform/Catalog.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CircleButton.h"
@@ -63,12 +64,12 @@ FileRowForAttachment::FileRowForAttachment(const EnvironmentFile &file, bool isS
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = new QLabel(name, this);
+    // The name in the row's width: its start, "…" and its end (what the file is).
+    auto *title = new OneLineLabel(this);
+    title->setKeepsEnd(true);
     title->setFont(Fonts::system(16, QFont::Medium));
     title->setProperty("textRole", u"primary"_s);
-    title->setTextFormat(Qt::PlainText);
-    title->setMinimumWidth(0);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setText(name);
     texts->addWidget(title);
     if (!isFolder()) {
         m_size = new QLabel(fileLabels::formatFileSize(file.size), this);

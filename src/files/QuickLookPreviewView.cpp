@@ -9,6 +9,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/StyleSheet.h"
 
 #include <QDesktopServices>
@@ -42,8 +43,12 @@ QuickLookPreviewView::QuickLookPreviewView(const QByteArray &data, const QString
     layout->setSpacing(16);
     layout->addStretch(1);
     layout->addWidget(new IconView(QStringLiteral("doc.richtext"), 56, AppTheme::textSecondary()), 0, Qt::AlignHCenter);
-    m_name = new QLabel(fileName);
-    m_name->setTextFormat(Qt::PlainText);
+    // The name in the width there is, its end (what the file is) kept.
+    m_name = new OneLineLabel;
+    m_name->setKeepsEnd(true);
+    m_name->setToolTipWhenCut(true);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_name->setText(fileName);
     m_name->setFont(Fonts::system(16, QFont::Medium));
     m_name->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textPrimary())));
     layout->addWidget(m_name, 0, Qt::AlignHCenter);

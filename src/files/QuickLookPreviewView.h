@@ -11,6 +11,8 @@ class QLabel;
 
 namespace brevanto {
 
+class OneLineLabel;
+
 // Office documents and other files this application cannot draw: a card with the file's name
 // that opens a private temporary copy in the desktop's default application. Each preview keeps
 // its own copy and removes it when it goes away, so one preview never deletes another's file.
@@ -39,7 +41,7 @@ private:
     std::optional<QString> m_tempFile;
     // Why the copy could not be written, when it could not.
     QString m_tempError;
-    QLabel *m_name;
+    OneLineLabel *m_name;
 };
 
 } // namespace brevanto

@@ -24,6 +24,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
 #include "platform/ui/MenuButton.h"
+#include "platform/ui/OneLineLabel.h"
 #include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "service/FilesManager.h"
@@ -100,7 +101,15 @@ UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppStat
     });
     barLayout->addWidget(close);
     barLayout->addStretch(1);
-    auto *title = plainLabel(m_source.previewFileName(), Fonts::system(15, QFont::DemiBold), AppTheme::textPrimary());
+    // The file's name in the room between the bar's buttons: its start, "…" and its end.
+    auto *title = new OneLineLabel(bar);
+    title->setObjectName(QStringLiteral("previewTitle"));
+    title->setFont(Fonts::system(15, QFont::DemiBold));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(StyleSheet::css(AppTheme::textPrimary())));
+    title->setKeepsEnd(true);
+    title->setToolTipWhenCut(true);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    title->setText(m_source.previewFileName());
     barLayout->addWidget(title);
     barLayout->addStretch(1);
     m_downloadSpinner = new BusyIndicator(bar, 16);

@@ -3,6 +3,7 @@
 #include "FileScreenModel.h"
 
 #include "platform/Catalog.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Fonts.h"
@@ -14,7 +15,16 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brevanto {
+
+namespace {
+
+// The room the card keeps from the edges of the screen it covers.
+constexpr int cardMargin = 24;
+
+} // namespace
 
 UploadOverlay::UploadOverlay(FileScreenModel &model, QWidget *parent)
     : QWidget(parent)
@@ -36,8 +46,10 @@ UploadOverlay::UploadOverlay(FileScreenModel &model, QWidget *parent)
     m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                         "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                              .arg(StyleSheet::css(AppTheme::track()), StyleSheet::css(AppTheme::accent())));
-    m_name = new QLabel(m_card);
-    m_name->setTextFormat(Qt::PlainText);
+    // The file's name in the card's width: its start, "…" and its end (what the file is).
+    m_name = new OneLineLabel(m_card);
+    m_name->setKeepsEnd(true);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_name->setFont(Fonts::system(14, QFont::Medium));
     m_name->setStyleSheet(QStringLiteral("color: white;"));
     m_status = new QLabel(m_card);
@@ -105,6 +117,8 @@ void UploadOverlay::refresh()
         m_status->setFont(small ? Fonts::system(13) : Fonts::system(16, QFont::Medium));
         m_status->setStyleSheet(small ? QStringLiteral("color: rgba(255,255,255,0.7);") : QStringLiteral("color: white;"));
     }
+    // As wide as what it says, within the screen it covers.
+    m_card->setMaximumWidth(std::max(0, width() - 2 * cardMargin));
     m_card->adjustSize();
     m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
     setVisible(m_model.isUploading());

@@ -8,6 +8,7 @@ class QProgressBar;
 namespace brevanto {
 
 class BusyIndicator;
+class OneLineLabel;
 class FileScreenModel;
 
 // The dimmed layer over a file screen while something uploads: a spinner and "Uploading..." for
@@ -34,7 +35,7 @@ private:
     QWidget *m_card;
     BusyIndicator *m_spinner;
     QProgressBar *m_bar;
-    QLabel *m_name;
+    OneLineLabel *m_name;
     QLabel *m_status;
 };
 

@@ -1,5 +1,6 @@
 #include "AgentResponseHeader.h"
 
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
@@ -44,8 +45,9 @@ AgentResponseHeader::AgentResponseHeader(const QString &agentName, const std::op
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_name = new QLabel(this);
-    m_name->setTextFormat(Qt::PlainText);
+    // The agent's and the environment's names in the row's width: their start and "…".
+    m_name = new OneLineLabel(this);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_name->setFont(Fonts::system(18, QFont::Medium));
     m_name->setStyleSheet(QStringLiteral("color: white;"));
     row->addWidget(m_name, 0, Qt::AlignVCenter);
@@ -55,8 +57,8 @@ AgentResponseHeader::AgentResponseHeader(const QString &agentName, const std::op
     chipRow->setContentsMargins(8, 4, 8, 4);
     chipRow->setSpacing(4);
     chipRow->addWidget(new IconView(QStringLiteral("cloud"), 13, SystemColors::gray(), m_chip), 0, Qt::AlignVCenter);
-    m_environment = new QLabel(m_chip);
-    m_environment->setTextFormat(Qt::PlainText);
+    m_environment = new OneLineLabel(m_chip);
+    m_environment->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_environment->setFont(Fonts::system(13));
     m_environment->setStyleSheet(grayText());
     chipRow->addWidget(m_environment, 0, Qt::AlignVCenter);

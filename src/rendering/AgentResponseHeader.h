@@ -8,6 +8,8 @@ class QLabel;
 
 namespace brevanto {
 
+class OneLineLabel;
+
 // The agent's name over a reply, with the environment it ran in as a chip when there is one.
 class AgentResponseHeader : public QWidget {
     Q_OBJECT
@@ -21,9 +23,9 @@ public:
     std::optional<QString> environmentChipText() const;
 
 private:
-    QLabel *m_name = nullptr;
+    OneLineLabel *m_name = nullptr;
     QWidget *m_chip = nullptr;
-    QLabel *m_environment = nullptr;
+    OneLineLabel *m_environment = nullptr;
 };
 
 } // namespace brevanto

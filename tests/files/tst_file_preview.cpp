@@ -1,4 +1,5 @@
 #include "Graphemes.h"
+#include "Names.h"
 #include "LongTexts.h"
 #include "HostilePictures.h"
 #include "Pictures.h"
@@ -19,6 +20,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ExternalBrowser.h"
@@ -303,6 +305,53 @@ private Q_SLOTS:
             QVERIFY(qobject_cast<QuickLookPreviewView *>(shown));
         else
             QVERIFY(!qobject_cast<PDFPreviewView *>(shown) && !qobject_cast<ZoomableImageView *>(shown));
+    }
+
+    // A long file name written without spaces shows in the room there is, in the bar and in the
+    // page of a file opened elsewhere: its start, "…" and its end (what the file is), cut between
+    // characters, never past the window.
+    void longFileNamesFitThePreview_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("extension");
+        QString devanagari = test::nameIn(test::Script::devanagariWithEmoji, 120);
+        devanagari.remove(QLatin1Char(' '));
+        QTest::newRow("text, Chinese") << test::nameIn(test::Script::chinese, 120) + QStringLiteral(".txt") << "txt";
+        QTest::newRow("office, Devanagari with emoji") << devanagari + QStringLiteral(".xlsx") << "xlsx";
+    }
+    void longFileNamesFitThePreview()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, extension);
+        UnifiedFilePreviewView view(FilePreviewSource::directData(name, QByteArray("PK"), extension), appState,
+                                    FilesManager::shared(), {});
+        view.resize(600, 500);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.content() != UnifiedFilePreviewView::Content::loading);
+        const auto naming = [&] {
+            QList<QLabel *> out;
+            for (QLabel *label : view.findChildren<QLabel *>()) {
+                auto *fitted = qobject_cast<OneLineLabel *>(label);
+                if (label->isVisible() && (fitted ? fitted->text() : label->text()) == name)
+                    out.append(label);
+            }
+            return out;
+        };
+        const int expected = extension == QLatin1String("xlsx") ? 2 : 1;
+        QTRY_COMPARE(naming().size(), expected);
+        for (QLabel *label : naming()) {
+            auto *fitted = qobject_cast<OneLineLabel *>(label);
+            QVERIFY2(fitted, "the name is shown whole, whatever its length");
+            const QString shown = fitted->shownText();
+            QVERIFY2(shown != name, qPrintable(shown));
+            QVERIFY2(shown.endsWith(QStringLiteral(".") + extension), qPrintable(shown));
+            const QString problem = test::fitProblem(name, shown, true);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            const QRect box(label->mapTo(&view, QPoint(0, 0)), label->size());
+            QVERIFY2(box.left() >= 0 && box.right() < view.width(), qPrintable(QStringLiteral("%1..%2").arg(box.left()).arg(box.right())));
+        }
     }
 
     // A text file shows whole and as it is (never as markup), in the monospaced 14-point font,

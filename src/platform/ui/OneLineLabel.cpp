@@ -100,9 +100,15 @@ void OneLineLabel::setToolTipWhenCut(bool on)
     elide();
 }
 
+void OneLineLabel::setKeepsEnd(bool keeps)
+{
+    m_keepsEnd = keeps;
+    elide();
+}
+
 void OneLineLabel::elide()
 {
-    const QString shown = NameFit::shortened(m_text, font(), contentsRect().width());
+    const QString shown = NameFit::shortened(m_text, font(), contentsRect().width(), m_keepsEnd ? Qt::ElideMiddle : Qt::ElideRight);
     if (shown != QLabel::text())
         QLabel::setText(shown);
     if (m_toolTipWhenCut)

@@ -22,6 +22,9 @@ public:
     // Whether the whole text is the label's tooltip while the label shows only its start (off by
     // default: most rows carry the whole text elsewhere).
     void setToolTipWhenCut(bool on);
+    // Whether a text too long keeps its end too, "…" in its middle (a file's name, whose end says
+    // what it is); off by default: its start and "…".
+    void setKeepsEnd(bool keeps);
 
     // `text` on one line: each line break (CR LF counting as one) becomes a space.
     static QString flattened(const QString &text);
@@ -38,6 +41,7 @@ private:
 
     QString m_text;
     bool m_toolTipWhenCut = false;
+    bool m_keepsEnd = false;
 };
 
 } // namespace brevanto
