@@ -13,7 +13,10 @@ AgentsListModel::AgentsListModel(AgentsManager &store, NotificationBus &bus, QOb
                            parent)
     , m_store(store)
 {
-    connect(&store, &AgentsManager::agentsChanged, this, &AgentsListModel::changed);
+    connect(&store, &AgentsManager::agentsChanged, this, [this] {
+        follow(m_store.agents());
+        emit changed();
+    });
 }
 
 bool AgentsListModel::hasRecords() const

@@ -13,7 +13,10 @@ EnvironmentsListModel::EnvironmentsListModel(EnvironmentsManager &store, Notific
                            parent)
     , m_store(store)
 {
-    connect(&store, &EnvironmentsManager::environmentsChanged, this, &EnvironmentsListModel::changed);
+    connect(&store, &EnvironmentsManager::environmentsChanged, this, [this] {
+        follow(m_store.environments());
+        emit changed();
+    });
 }
 
 bool EnvironmentsListModel::hasRecords() const

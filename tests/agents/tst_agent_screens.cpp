@@ -12,11 +12,14 @@
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
+#include "Popups.h"
 #include "Screenshot.h"
 #include "service/AgentsManager.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include "PatientWaits.h"
@@ -115,6 +118,14 @@ private Q_SLOTS:
         QTest::keyClick(editor->nameField(), Qt::Key_Return);
         QTRY_VERIFY(!detail->editSheet());
         QTRY_COMPARE(posted.last(), QStringLiteral("Scribe"));
+        // The toolbar's Options name the agent as it is called now.
+        bus.post(MacNotification::macAgentOptionsMenu);
+        QTRY_VERIFY(shownAlert());
+        QPointer<QMessageBox> options = shownAlert();
+        QCOMPARE(options->text(), QStringLiteral("Agent Options"));
+        QCOMPARE(options->informativeText(), QStringLiteral("Scribe"));
+        options->reject();
+        QTRY_VERIFY(!options || !options->isVisible());
 
         bus.post(MacNotification::macAgentDetailBack);
         QTRY_VERIFY(!view->detail());

@@ -2,6 +2,8 @@
 
 #include "app/state/RecordListModel.h"
 
+#include <QList>
+
 #include <optional>
 
 namespace brevanto {
@@ -19,6 +21,20 @@ public:
 
 protected:
     using RecordListModel::RecordListModel;
+
+    // The opened record as `records` (the list just read) hold it: what names it (the options'
+    // title) shows a rename made in its editor, not the name it had when it was opened.
+    void follow(const QList<Record> &records)
+    {
+        if (!m_selected)
+            return;
+        for (const Record &record : records) {
+            if (record.id == m_selected->id) {
+                m_selected = record;
+                return;
+            }
+        }
+    }
 
     std::optional<QString> selectedId() const override
     {
