@@ -1,5 +1,6 @@
 #include "AlertDialog.h"
 
+#include "NameFit.h"
 #include "Overlay.h"
 
 #include "platform/Catalog.h"
@@ -11,8 +12,11 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
+#include <vector>
 
 namespace brevanto {
 
@@ -22,6 +26,8 @@ namespace {
 // window holds. Laid out whole, a message of one megabyte-long character would hold the window.
 constexpr qsizetype longestTitle = 300;
 constexpr qsizetype longestMessage = 2000;
+// What the labels hold before the box has its room: a line or two.
+constexpr qsizetype firstShown = 80;
 
 // An alert as wide as its text needs, within bounds, as the desktop's own alerts are: a short
 // message stays on one line, a long one wraps at the widest. (A message box sizes itself to its
@@ -36,6 +42,14 @@ public:
     // A question whose answers all do something (no safe one among them): none is pressed by
     // Return, and none has the keyboard as the box opens.
     void setNoDefaultAnswer(bool none) { m_noDefaultAnswer = none; }
+    // The title and the message, whole (as far as an alert takes them); the box shows what its
+    // room holds of them.
+    void setTexts(const QString &title, const QString &message)
+    {
+        m_title = title;
+        m_message = message;
+        m_fittedFor = {};
+    }
 
 protected:
     void showEvent(QShowEvent *event) override
@@ -78,32 +92,50 @@ private:
         // Runs after the box has sized itself (it does on every show and style change).
         auto *title = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         auto *message = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-        QLabel *column = message && !message->text().isEmpty() ? message : title;
+        QLabel *column = message && !m_message.isEmpty() ? message : title;
         if (!column || !layout())
             return;
         layout()->activate();
         const int chrome = width() - column->width();
-        int needed = 0;
-        for (QLabel *label : {title, message}) {
-            if (!label)
-                continue;
-            const QMargins margins = label->contentsMargins();
-            for (const QString &line : label->text().split(QLatin1Char('\n')))
-                needed = qMax(needed, label->fontMetrics().horizontalAdvance(line) + margins.left() + margins.right()
-                                          + 2 * label->margin() + 2);
-        }
         // Inside the window, whatever it says: the box never reaches past the window's margin.
         auto *overlay = qobject_cast<Overlay *>(parentWidget());
         const QSize room = overlay ? overlay->boxRoom() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        const int boxWidth = std::min(qMax(width(), qBound(narrowest, needed + chrome, widest)), room.width());
+        const int widestBox = std::min(widest, room.width());
+        // What the texts show in this room, found once for it (not at each of the box's layouts:
+        // a name of a thousand emoji takes a good part of a second to lay out each time).
+        const Room fitFor{widestBox - chrome, room.height(), title ? title->font() : QFont(),
+                          message ? message->font() : QFont()};
+        if (!(fitFor == m_fittedFor)) {
+            m_fittedFor = fitFor;
+            m_needed = 0;
+            if (title) {
+                const int textRoom = fitFor.column - labelChrome(title);
+                const QString shown = NameFit::shortened(m_title, title->font(), std::max(1, textRoom), Qt::ElideMiddle);
+                title->setText(shown);
+                m_needed = std::max(m_needed, NameFit::width(shown, title->font()) + labelChrome(title));
+            }
+            if (message && !m_message.isEmpty()) {
+                const int textRoom = std::max(1, fitFor.column - labelChrome(message));
+                // The room the message has: the window's, less what the rest of the box takes.
+                const int otherHeight = std::max(0, height() - message->height());
+                const Fitted fitted = fittedMessage(m_message, message->font(), textRoom,
+                                                    room.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : room.height() - otherHeight);
+                message->setText(fitted.text);
+                m_needed = std::max(m_needed, fitted.width + labelChrome(message));
+            }
+        }
+        // At least what its buttons need, at most the window's room.
+        const int boxWidth =
+            std::min(qMax(layout()->totalMinimumSize().width(), qBound(narrowest, m_needed + chrome, widest)), room.width());
         const auto heightAt = [this, boxWidth] {
             return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(boxWidth)
                                                  : layout()->totalMinimumSize().height();
         };
         int boxHeight = heightAt();
-        // A message taller than the window holds (a name of a thousand characters) is cut shorter,
-        // with "…", until the box fits: its buttons stay in reach.
-        for (qsizetype keep = longestMessage; message && boxHeight > room.height() && keep > 1;) {
+        // A message still taller than the window holds is cut shorter, with "…", until the box
+        // fits: its buttons stay in reach.
+        for (qsizetype keep = text::graphemeCount(message ? message->text() : QString());
+             message && boxHeight > room.height() && keep > 1;) {
             keep /= 2;
             message->setText(text::shortened(message->text(), keep));
             boxHeight = heightAt();
@@ -116,7 +148,87 @@ private:
             overlay->place();
     }
 
+    // What a label's text has around it: its margins and the pixel or two a wrapped label keeps.
+    static int labelChrome(const QLabel *label)
+    {
+        const QMargins margins = label->contentsMargins();
+        return margins.left() + margins.right() + 2 * label->margin() + 2;
+    }
+
+    struct Fitted {
+        QString text;
+        int width = 0; // of its widest line, or the whole room when it wraps
+    };
+
+    // `text` as it shows wrapped in `width` pixels of `font`, `height` high: each word that no line
+    // holds (a file's name written without spaces) cut to the line, "…" in its middle, its end
+    // kept; and what follows the last line that shows left out, with "…". Laid out once.
+    static Fitted fittedMessage(const QString &text, const QFont &font, int width, int height)
+    {
+        QString laid = text;
+        laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(laid, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        struct Span {
+            qsizetype from;
+            qsizetype length;
+        };
+        std::vector<Span> tooWide;
+        qsizetype shownEnd = laid.size();
+        int widest = 0;
+        bool wraps = false;
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (y + line.height() > height && y > 0) {
+                shownEnd = line.textStart();
+                break;
+            }
+            y += line.height();
+            const qsizetype end = line.textStart() + line.textLength();
+            if (end < laid.size() && laid.at(end - 1) != QChar::LineSeparator)
+                wraps = true;
+            if (line.naturalTextWidth() > width)
+                tooWide.push_back({line.textStart(), line.textLength()});
+            widest = std::max(widest, qCeil(line.naturalTextWidth()));
+        }
+        layout.endLayout();
+        QString out = text.first(shownEnd);
+        for (auto span = tooWide.rbegin(); span != tooWide.rend(); ++span) {
+            qsizetype from = span->from;
+            qsizetype to = span->from + span->length;
+            while (to > from && out.at(to - 1).isSpace())
+                --to;
+            out.replace(from, to - from, NameFit::shortened(out.sliced(from, to - from), font, width, Qt::ElideMiddle));
+        }
+        if (shownEnd < text.size()) {
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+            out += QChar(0x2026);
+        }
+        return {out, wraps ? width : std::min(widest, width)};
+    }
+
+    struct Room {
+        int column = -1;
+        int height = -1;
+        QFont titleFont;
+        QFont messageFont;
+        bool operator==(const Room &other) const
+        {
+            return column == other.column && height == other.height && titleFont == other.titleFont
+                && messageFont == other.messageFont;
+        }
+    };
+
     bool m_noDefaultAnswer = false;
+    QString m_title;
+    QString m_message;
+    Room m_fittedFor;
+    int m_needed = 0;
 };
 
 QMessageBox *present(QWidget *parent, const QString &wholeTitle, const QString &wholeMessage,
@@ -133,11 +245,13 @@ QMessageBox *present(QWidget *parent, const QString &wholeTitle, const QString &
     box->setTextFormat(Qt::PlainText);
     // The title is the box's first line (a box inside the window has no title bar), the message
     // the line under it.
-    box->setText(title);
-    box->setInformativeText(message);
+    // Until the box knows its room (as it shows), its labels hold the texts' start: the box's own
+    // first sizing lays them out several times, and a long name would hold the window for it.
+    box->setText(text::shortened(title, firstShown));
+    box->setInformativeText(text::shortened(message, firstShown));
     if (auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
-        informative->setText(message);
+        informative->setText(text::shortened(message, firstShown));
     }
     for (QLabel *label : box->findChildren<QLabel *>())
         label->setOpenExternalLinks(false);
@@ -148,6 +262,7 @@ QMessageBox *present(QWidget *parent, const QString &wholeTitle, const QString &
                                    return action.role == AlertAction::Role::Preferred;
                                });
     box->setNoDefaultAnswer(!safeAnswer);
+    box->setTexts(title, message);
 
     for (const AlertAction &action : actions) {
         QMessageBox::ButtonRole role = QMessageBox::AcceptRole;

@@ -814,6 +814,48 @@ private Q_SLOTS:
         box->close();
     }
 
+    // A name that no line holds whole (a file's name written without spaces) is cut where an
+    // alert quotes it, in the title's one line or the message's lines alike: its start, "…" and
+    // its end (what the file is), between characters, no wider than the box.
+    void alertsFitNamesWithoutSpaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("inTitle");
+        const QList<std::pair<const char *, QString>> names{
+            {"Latin", QStringLiteral("Quarterly_revenue_forecast_and_board_summary_for_the_northern_region_").repeated(4)},
+            {"Hebrew", QString::fromUtf8("סיכוםרבעונישלההכנסותוהתחזיתלדירקטוריוןבאזורהצפוני").repeated(4)},
+            {"Devanagari", QString::fromUtf8("उत्तरीक्षेत्रकेलिएतिमाहीराजस्वपूर्वानुमान").repeated(5)}};
+        for (const auto &[script, name] : names) {
+            QTest::addRow("%s, in the title", script) << name + QStringLiteral(".txt") << true;
+            QTest::addRow("%s, in the message", script) << name + QStringLiteral(".txt") << false;
+        }
+    }
+    void alertsFitNamesWithoutSpaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, inTitle);
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString whole = inTitle ? QStringLiteral("Delete %1?").arg(name) : name;
+        QPointer<QMessageBox> box = AlertDialog::confirmation(
+            &window, inTitle ? whole : QStringLiteral("Delete?"), inTitle ? QStringLiteral("Gone for good.") : whole,
+            {{QStringLiteral("Delete"), AlertAction::Role::Destructive}, {QStringLiteral("Cancel"), AlertAction::Role::Cancel}});
+        QTRY_VERIFY(box && box->isVisible());
+        auto *label = box->findChild<QLabel *>(inTitle ? QStringLiteral("qt_msgbox_label") : QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(label);
+        const QString shown = label->text();
+        QVERIFY2(shown != whole, "shown whole, past the box's edge");
+        const QString problem = test::fitProblem(whole, shown, true);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(shown.endsWith(inTitle ? QStringLiteral(".txt?") : QStringLiteral(".txt")), qPrintable(shown));
+        QVERIFY2(NameFit::width(shown, label->font()) <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px in %2").arg(NameFit::width(shown, label->font())).arg(label->contentsRect().width())));
+        QVERIFY2(window.rect().contains(box->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4 label %5 min %6").arg(box->x()).arg(box->y()).arg(box->width()).arg(box->height()).arg(label->width()).arg(box->minimumWidth())));
+        box->done(QDialog::Rejected);
+    }
+
     // A banner or an alert given a message of one character a megabyte long reads no more of it
     // than it shows: the units after the message's start lie on memory no one may read. The
     // banner keeps the whole message to copy.
