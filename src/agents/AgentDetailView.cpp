@@ -5,6 +5,7 @@
 #include "app/state/MacNotifications.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/HeaderBackdrop.h"
@@ -234,7 +235,7 @@ void AgentDetailView::render()
     const Agent &agent = m_model->agent();
     m_backdrop->setResource(agent.isSystem.value_or(false) ? QStringLiteral(":/images/customagent.svg")
                                                             : QStringLiteral(":/images/agentbg.svg"));
-    m_name->setText(agent.name);
+    m_name->setText(NameFit::wrapped(agent.name));
     m_email->setText(AgentDetailModel::emailAddress(agent.name));
 
     while (QLayoutItem *item = m_cardRows->takeAt(0)) {

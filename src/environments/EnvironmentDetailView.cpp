@@ -5,6 +5,7 @@
 #include "app/state/MacNotifications.h"
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
@@ -300,7 +301,7 @@ void EnvironmentDetailView::render()
     const AgentEnvironment &environment = m_model->environment();
     const auto metrics = EnvironmentDetailModel::metrics(m_compact);
     m_name->setFont(Fonts::system(metrics.nameSize, QFont::DemiBold));
-    m_name->setText(environment.name);
+    m_name->setText(NameFit::wrapped(environment.name));
     const QString description = environment.description.value_or(QString());
     m_description->setText(description);
     m_description->setVisible(!description.isEmpty());

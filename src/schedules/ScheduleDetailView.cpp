@@ -2,6 +2,7 @@
 
 #include "schedules/ScheduleEditView.h"
 #include "platform/Catalog.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
@@ -248,7 +249,7 @@ void ScheduleDetailView::render()
 {
     const ScheduleDetailModel &model = *m_model;
     const Schedule &s = model.currentSchedule();
-    m_name->setText(s.name);
+    m_name->setText(NameFit::wrapped(s.name));
     fitName();
     const QColor status = model.statusColor();
     m_badge->setText(Catalog::text(model.statusText()));
@@ -299,7 +300,7 @@ void ScheduleDetailView::fitName()
 {
     const int view = m_pageView ? m_pageView->width() : width();
     const int available = std::min(view, 1000) - 32 - m_badge->sizeHint().width() - 8;
-    const int wanted = m_name->fontMetrics().horizontalAdvance(m_name->text()) + 2;
+    const int wanted = NameFit::width(m_name->text(), m_name->font()) + 2;
     m_name->setMinimumWidth(std::max(0, std::min(wanted, available)));
 }
 

@@ -175,6 +175,11 @@ int width(const QString &name, const QFont &font)
     return qCeil(QFontMetricsF(font).horizontalAdvance(measured));
 }
 
+QString wrapped(const QString &name)
+{
+    return text::shortened(name, longestWrapped);
+}
+
 QString inLine(const QString &line, QStringView placeholder, const QString &name, const QFont &font, int lineWidth)
 {
     const qsizetype at = line.indexOf(placeholder);

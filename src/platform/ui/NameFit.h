@@ -31,6 +31,14 @@ int width(const QString &name, const QFont &font);
 // otherwise wrap a greeting into a wall. The whole name while there is no width yet.
 QString inLine(const QString &line, QStringView placeholder, const QString &name, const QFont &font, int lineWidth);
 
+// The most characters of a name that a title wrapped over a few lines shows (a record's page):
+// more than such a title holds at the widest page.
+constexpr qsizetype longestWrapped = 300;
+
+// `name` for a title that wraps: its start of at most longestWrapped characters, and "…" when it
+// is longer. A name of 100,000 characters costs what a title does, never a layout of it whole.
+QString wrapped(const QString &name);
+
 // The direction a name reads in: right to left when its first letter with a direction is (a
 // Hebrew or Arabic name), whatever the window's direction.
 Qt::LayoutDirection direction(const QString &name);
