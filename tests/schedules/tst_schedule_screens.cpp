@@ -14,6 +14,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
 #include "Screenshot.h"
+#include "ShapedRuns.h"
 #include "schedules/ScheduleDetailView.h"
 #include "schedules/ScheduleEditView.h"
 #include "schedules/ScheduleRowView.h"
@@ -931,6 +932,10 @@ private Q_SLOTS:
                 QVERIFY(names);
                 const QString problem = test::fitProblem(name, names->shownText());
                 QVERIFY2(problem.isEmpty(), qPrintable(problem));
+                if (name.isRightToLeft() && names->shownText() != name) {
+                    const QString side = test::rightToLeftCutProblem(*picker);
+                    QVERIFY2(side.isEmpty(), qPrintable(side));
+                }
                 picker->showPopup();
                 QWidget *list = picker->view()->window();
                 QTRY_VERIFY(list->isVisible());

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
+#include <limits>
+
 namespace brevanto::test {
 
 // What Qt shapes when a widget paints: the text of every run it draws (one script, one direction,
@@ -78,6 +81,96 @@ inline QStringList shapedRunsOf(QWidget &widget)
     ShapedRunRecorder recorder(widget.size());
     widget.render(&recorder);
     return recorder.runs();
+}
+
+// A run as it was drawn: its text, where it stands (its left edge and its width, whatever its
+// direction) and whether it reads right to left.
+struct DrawnRun {
+    QString text;
+    qreal left = 0;
+    qreal width = 0;
+    bool rightToLeft = false;
+};
+
+// The runs `widget` draws, with their places, in drawing order.
+inline QList<DrawnRun> drawnRunsOf(QWidget &widget)
+{
+    struct Recorder : QPaintDevice {
+        struct Engine : QPaintEngine {
+            QList<DrawnRun> runs;
+            bool begin(QPaintDevice *) override { return true; }
+            bool end() override { return true; }
+            void updateState(const QPaintEngineState &) override {}
+            void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+            void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+            void drawPath(const QPainterPath &) override {}
+            void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+            void drawRects(const QRectF *, int) override {}
+            void drawLines(const QLineF *, int) override {}
+            void drawEllipse(const QRectF &) override {}
+            void drawTextItem(const QPointF &at, const QTextItem &item) override
+            {
+                runs.append({item.text(), at.x(), item.width(), bool(item.renderFlags() & QTextItem::RightToLeft)});
+            }
+            Type type() const override { return User; }
+        };
+        QSize size;
+        mutable Engine engine;
+        QPaintEngine *paintEngine() const override { return &engine; }
+        int metric(PaintDeviceMetric metric) const override
+        {
+            switch (metric) {
+            case PdmWidth:
+                return size.width();
+            case PdmHeight:
+                return size.height();
+            case PdmWidthMM:
+                return size.width() * 254 / 960;
+            case PdmHeightMM:
+                return size.height() * 254 / 960;
+            case PdmNumColors:
+                return 0x7fffffff;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(QPaintDevice::devicePixelRatioFScale());
+            default:
+                return 96;
+            }
+        }
+    } recorder;
+    recorder.size = widget.size();
+    widget.render(&recorder);
+    return recorder.engine.runs;
+}
+
+// Where `widget` draws the "…" of a right-to-left name it cut: empty when it stands at the name's
+// left, where a reader of the name comes to it last; else what is wrong.
+inline QString rightToLeftCutProblem(QWidget &widget)
+{
+    const auto hasRightToLeftLetter = [](const QString &text) {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+        });
+    };
+    const QList<DrawnRun> runs = drawnRunsOf(widget);
+    const DrawnRun *mark = nullptr;
+    qreal lettersLeft = std::numeric_limits<qreal>::max();
+    for (const DrawnRun &run : runs) {
+        if (run.text.contains(QChar(0x2026)))
+            mark = &run;
+        else if (hasRightToLeftLetter(run.text))
+            lettersLeft = std::min(lettersLeft, run.left);
+    }
+    if (!mark)
+        return QStringLiteral("no \"…\" drawn");
+    if (hasRightToLeftLetter(mark->text) && !mark->rightToLeft)
+        return QStringLiteral("\"…\" drawn left to right with the name's letters");
+    if (mark->left > lettersLeft + 0.5)
+        return QStringLiteral("\"…\" at %1, right of the name's letters from %2").arg(mark->left).arg(lettersLeft);
+    return {};
 }
 
 // The first run drawn cut inside a character, as a message; empty when there is none: half of a

@@ -110,10 +110,13 @@ void NamePicker::paintEvent(QPaintEvent *)
         QStyleOptionComboBox option;
         initStyleOption(&option);
         painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        option.currentText = shownText();
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
     }
     QPainter painter(this);
+    // The name in its own direction, as the list's rows draw it: a right-to-left name starts at
+    // the right and its "…" stands at its left, where it was cut (the style would draw it in the
+    // window's direction, "…" on the wrong side).
+    painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::Text));
+    NameFit::draw(painter, textRoom(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
     const QRect arrow(width() - arrowInset - arrowSize, (height() - arrowSize) / 2, arrowSize, arrowSize);
     Icons::icon(QStringLiteral("chevron.down"), AppTheme::textSecondary(), arrowSize).paint(&painter, arrow);
     FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 11);
