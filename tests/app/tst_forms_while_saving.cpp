@@ -30,9 +30,11 @@
 #include "settings/AccountFormViews.h"
 #include "settings/IntegrationsView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
