@@ -34,7 +34,7 @@ bool EscapeLeavesThePage::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     if (!key->matches(QKeySequence::Cancel))
         return false;
-    if (QWidget *holder = m_view->parentWidget()) {
+    if (QWidget *holder = static_cast<QWidget *>(m_view.data())->parentWidget()) {
         QKeyEvent escape(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
         QCoreApplication::sendEvent(holder, &escape);
     }

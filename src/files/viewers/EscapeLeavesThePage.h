@@ -22,7 +22,9 @@ protected:
 private:
     explicit EscapeLeavesThePage(QWebEngineView *view);
 
-    QPointer<QWebEngineView> m_view;
+    // Held as an object: the filter still sees the view's own events while it is being destroyed,
+    // when it is no longer a web view.
+    QPointer<QObject> m_view;
 };
 
 } // namespace brevanto
