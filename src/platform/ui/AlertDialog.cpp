@@ -1,5 +1,6 @@
 #include "AlertDialog.h"
 
+#include "AppTheme.h"
 #include "NameFit.h"
 #include "Overlay.h"
 
@@ -8,14 +9,19 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace brevanto {
@@ -28,6 +34,147 @@ constexpr qsizetype longestTitle = 300;
 constexpr qsizetype longestMessage = 2000;
 // What the labels hold before the box has its room: a line or two.
 constexpr qsizetype firstShown = 80;
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+// An alert's message as it shows: laid out once for the box's room, its lines drawn from that one
+// layout. A label lays its text out again at each question the box asks of it (its hints, its
+// height at a width, each paint), and a line of colour emoji is measured glyph by glyph each time
+// (a name of a thousand emoji sequences held the window for seconds at every opening).
+class MessageText : public QWidget {
+public:
+    explicit MessageText(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("alert_message"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    // `text` wrapped in `width` pixels, at most `height` high: each word no line holds (a file's
+    // name written without spaces) cut to the line with "…" in its middle, its end kept, and what
+    // follows the last line that shows left out, "…" after it. Lays out what the room holds of
+    // it, once (twice when a word was too wide for a line). Returns the text as it shows.
+    QString fit(const QString &text, int width, int height)
+    {
+        width = std::max(1, width);
+        const QFontMetricsF metrics(font());
+        const qreal ellipsisWidth = metrics.horizontalAdvance(ellipsis);
+        QString laid = text;
+        laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        // A right-to-left message ends at the left: its last line leaves "…" room there.
+        const bool rightToLeft = laid.isRightToLeft();
+        for (int pass = 0; pass < 2; ++pass) {
+            auto layout = std::make_unique<QTextLayout>(laid, font());
+            // Kept shaped for drawing: a layout forgets its glyphs once laid out, and would shape
+            // the text again at each paint.
+            layout->setCacheEnabled(true);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout->setTextOption(option);
+            std::vector<std::pair<qsizetype, qsizetype>> tooWide;
+            int lines = 0;
+            bool cut = false;
+            bool wraps = false;
+            qreal widest = 0;
+            qreal y = 0;
+            qreal lineHeight = metrics.height();
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                if (y + lineHeight > height && lines > 0) {
+                    // Past the room: this line and the rest are never shown nor laid out.
+                    cut = true;
+                    line.setLineWidth(0);
+                    line.setPosition(QPointF(0, -1e6));
+                    break;
+                }
+                // The last line the room holds keeps room for "…" after it.
+                const bool last = y + 2 * lineHeight > height;
+                line.setLineWidth(last ? std::max<qreal>(1, width - ellipsisWidth) : width);
+                line.setPosition(QPointF(last && rightToLeft ? ellipsisWidth : 0, y));
+                y += line.height();
+                lineHeight = line.height();
+                ++lines;
+                const qsizetype end = line.textStart() + line.textLength();
+                if (end < laid.size() && laid.at(end - 1) != QChar::LineSeparator)
+                    wraps = true;
+                if (line.naturalTextWidth() > line.width())
+                    tooWide.emplace_back(line.textStart(), line.textLength());
+                widest = std::max(widest, line.naturalTextWidth());
+            }
+            layout->endLayout();
+            if (!tooWide.empty() && pass == 0) {
+                QString shorter = laid;
+                for (auto span = tooWide.rbegin(); span != tooWide.rend(); ++span) {
+                    qsizetype to = span->first + span->second;
+                    while (to > span->first && shorter.at(to - 1).isSpace())
+                        --to;
+                    shorter.replace(span->first, to - span->first,
+                                    NameFit::shortened(shorter.sliced(span->first, to - span->first), font(),
+                                                       std::max<qreal>(1, width - ellipsisWidth), Qt::ElideMiddle));
+                }
+                laid = shorter;
+                continue;
+            }
+            m_layout = std::move(layout);
+            m_lines = lines;
+            m_cut = cut;
+            QString shown;
+            if (lines > 0) {
+                const QTextLine lastLine = m_layout->lineAt(lines - 1);
+                shown = laid.first(lastLine.textStart() + lastLine.textLength());
+            }
+            if (cut) {
+                while (!shown.isEmpty() && shown.back().isSpace())
+                    shown.chop(1);
+                shown += ellipsis;
+            }
+            shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            const QMargins margins = contentsMargins();
+            m_textWidth = wraps ? width : std::min(qCeil(widest + (cut ? ellipsisWidth : 0)), width);
+            m_size = QSize(m_textWidth + margins.left() + margins.right(), qCeil(y) + margins.top() + margins.bottom());
+            setAccessibleName(shown);
+            updateGeometry();
+            update();
+            return shown;
+        }
+        return {};
+    }
+
+    // The width its widest line takes, or the whole room when it wraps.
+    int textWidth() const { return m_textWidth; }
+
+    QSize sizeHint() const override { return m_size; }
+    QSize minimumSizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_layout)
+            return;
+        QPainter painter(this);
+        painter.setPen(AppTheme::textSecondary());
+        painter.setFont(font());
+        const QPointF origin = contentsRect().topLeft();
+        for (int i = 0; i < m_lines; ++i)
+            m_layout->lineAt(i).draw(&painter, origin);
+        if (m_cut && m_lines > 0) {
+            const QTextLine last = m_layout->lineAt(m_lines - 1);
+            // After the line's end, on the side its text ends.
+            const bool rightToLeft = m_layout->text().isRightToLeft();
+            const qreal x = rightToLeft ? last.x() + last.width() - last.naturalTextWidth()
+                                              - QFontMetricsF(font()).horizontalAdvance(ellipsis)
+                                        : last.x() + last.naturalTextWidth();
+            painter.drawText(origin + QPointF(x, last.y() + last.ascent()), ellipsis);
+        }
+    }
+
+private:
+    std::unique_ptr<QTextLayout> m_layout;
+    int m_lines = 0;
+    bool m_cut = false;
+    int m_textWidth = 0;
+    QSize m_size;
+};
 
 // An alert as wide as its text needs, within bounds, as the desktop's own alerts are: a short
 // message stays on one line, a long one wraps at the widest. (A message box sizes itself to its
@@ -43,12 +190,23 @@ public:
     // Return, and none has the keyboard as the box opens.
     void setNoDefaultAnswer(bool none) { m_noDefaultAnswer = none; }
     // The title and the message, whole (as far as an alert takes them); the box shows what its
-    // room holds of them.
+    // room holds of them. The message is drawn by the box's own MessageText; Qt's label for it
+    // stays hidden and holds the text as it shows (what the box tells of its message).
     void setTexts(const QString &title, const QString &message)
     {
         m_title = title;
         m_message = message;
         m_fittedFor = {};
+        if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            if (!m_messageText) {
+                m_messageText = new MessageText(this);
+                m_messageText->setContentsMargins(label->contentsMargins());
+                m_messageText->setFont(label->font());
+            }
+            quietLabel(label);
+            label->hide();
+            placeMessageText();
+        }
     }
 
 protected:
@@ -71,11 +229,46 @@ protected:
     void changeEvent(QEvent *event) override
     {
         QMessageBox::changeEvent(event);
-        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+            // A new style gives the message's label back its text handling, and its layout back.
+            if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")); label && m_messageText) {
+                quietLabel(label);
+                m_messageText->setFont(label->font());
+                placeMessageText();
+            }
             fitText();
+        }
     }
 
 private:
+    // The hidden label takes its text as plain text kept, never laid out (selectable text would
+    // lay it out in a document at each change).
+    static void quietLabel(QLabel *label)
+    {
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        label->setTextFormat(Qt::PlainText);
+    }
+
+    // The message's own view stands where the box puts the label (the box makes its layout anew
+    // when its icon or its style changes).
+    void placeMessageText()
+    {
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        if (!grid || !label || !m_messageText || grid->indexOf(m_messageText) >= 0)
+            return;
+        const int at = grid->indexOf(label);
+        if (at < 0)
+            return;
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+        grid->addWidget(m_messageText, row, column, rowSpan, columnSpan, Qt::AlignTop | Qt::AlignLeading);
+        m_messageText->show();
+    }
+
     void dropDefaultAnswer()
     {
         // Qt's button box makes its first accepting button the default as it shows (the first
@@ -90,17 +283,20 @@ private:
     void fitText()
     {
         // Runs after the box has sized itself (it does on every show and style change).
+        placeMessageText();
         auto *title = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        auto *message = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-        QLabel *column = message && !m_message.isEmpty() ? message : title;
-        if (!column || !layout())
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        MessageText *message = label && m_messageText && !m_message.isEmpty() ? m_messageText.data() : nullptr;
+        if (!title || !layout())
             return;
         layout()->activate();
-        const int chrome = width() - column->width();
         // Inside the window, whatever it says: the box never reaches past the window's margin.
         auto *overlay = qobject_cast<Overlay *>(parentWidget());
         const QSize room = overlay ? overlay->boxRoom() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         const int widestBox = std::min(widest, room.width());
+        // The box around the text column (its margins, the icon, the indent): the title's label
+        // spans the column.
+        const int chrome = width() - title->width();
         // What the texts show in this room, found once for it (not at each of the box's layouts:
         // a name of a thousand emoji takes a good part of a second to lay out each time).
         const Room fitFor{widestBox - chrome, room.height(), title ? title->font() : QFont(),
@@ -114,38 +310,52 @@ private:
                 title->setText(shown);
                 m_needed = std::max(m_needed, NameFit::width(shown, title->font()) + labelChrome(title));
             }
-            if (message && !m_message.isEmpty()) {
-                const int textRoom = std::max(1, fitFor.column - labelChrome(message));
+            if (message) {
                 // The room the message has: the window's, less what the rest of the box takes.
                 const int otherHeight = std::max(0, height() - message->height());
-                const Fitted fitted = fittedMessage(m_message, message->font(), textRoom,
-                                                    room.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : room.height() - otherHeight);
-                message->setText(fitted.text);
-                m_needed = std::max(m_needed, fitted.width + labelChrome(message));
+                fitMessage(fitFor.column, room.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : room.height() - otherHeight);
             }
         }
         // At least what its buttons need, at most the window's room.
-        const int boxWidth =
-            std::min(qMax(layout()->totalMinimumSize().width(), qBound(narrowest, m_needed + chrome, widest)), room.width());
-        const auto heightAt = [this, boxWidth] {
-            return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(boxWidth)
+        const auto boxWidth = [&] {
+            return std::min(qMax(layout()->totalMinimumSize().width(), qBound(narrowest, m_needed + chrome, widest)),
+                            room.width());
+        };
+        const auto heightAt = [this](int width) {
+            return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                  : layout()->totalMinimumSize().height();
         };
-        int boxHeight = heightAt();
+        int boxHeight = heightAt(boxWidth());
         // A message still taller than the window holds is cut shorter, with "…", until the box
         // fits: its buttons stay in reach.
-        for (qsizetype keep = text::graphemeCount(message ? message->text() : QString());
-             message && boxHeight > room.height() && keep > 1;) {
-            keep /= 2;
-            message->setText(text::shortened(message->text(), keep));
-            boxHeight = heightAt();
+        if (message && boxHeight > room.height()) {
+            const int over = boxHeight - room.height();
+            const QMargins margins = message->contentsMargins();
+            fitMessage(fitFor.column, std::max(1, message->sizeHint().height() - margins.top() - margins.bottom() - over));
+            layout()->invalidate();
+            boxHeight = heightAt(boxWidth());
         }
         boxHeight = std::min(boxHeight, room.height());
-        if (size() == QSize(boxWidth, boxHeight))
+        const int finalWidth = boxWidth();
+        if (size() == QSize(finalWidth, boxHeight))
             return;
-        setFixedSize(boxWidth, boxHeight);
+        setFixedSize(finalWidth, boxHeight);
         if (overlay)
             overlay->place();
+    }
+
+    // Lays the message out in `column` pixels (its view's margins included), `height` high, and
+    // hands what shows of it to the hidden label.
+    void fitMessage(int column, int height)
+    {
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        const QMargins margins = m_messageText->contentsMargins();
+        const int textRoom = std::max(1, column - margins.left() - margins.right() - 2);
+        const QString shown = m_messageText->fit(m_message, textRoom, std::max(1, height - margins.top() - margins.bottom()));
+        if (label)
+            label->setText(shown);
+        m_messageText->adjustSize();
+        m_needed = std::max(m_needed, m_messageText->textWidth() + margins.left() + margins.right() + 2);
     }
 
     // What a label's text has around it: its margins and the pixel or two a wrapped label keeps.
@@ -153,63 +363,6 @@ private:
     {
         const QMargins margins = label->contentsMargins();
         return margins.left() + margins.right() + 2 * label->margin() + 2;
-    }
-
-    struct Fitted {
-        QString text;
-        int width = 0; // of its widest line, or the whole room when it wraps
-    };
-
-    // `text` as it shows wrapped in `width` pixels of `font`, `height` high: each word that no line
-    // holds (a file's name written without spaces) cut to the line, "…" in its middle, its end
-    // kept; and what follows the last line that shows left out, with "…". Laid out once.
-    static Fitted fittedMessage(const QString &text, const QFont &font, int width, int height)
-    {
-        QString laid = text;
-        laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(laid, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        struct Span {
-            qsizetype from;
-            qsizetype length;
-        };
-        std::vector<Span> tooWide;
-        qsizetype shownEnd = laid.size();
-        int widest = 0;
-        bool wraps = false;
-        qreal y = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (y + line.height() > height && y > 0) {
-                shownEnd = line.textStart();
-                break;
-            }
-            y += line.height();
-            const qsizetype end = line.textStart() + line.textLength();
-            if (end < laid.size() && laid.at(end - 1) != QChar::LineSeparator)
-                wraps = true;
-            if (line.naturalTextWidth() > width)
-                tooWide.push_back({line.textStart(), line.textLength()});
-            widest = std::max(widest, qCeil(line.naturalTextWidth()));
-        }
-        layout.endLayout();
-        QString out = text.first(shownEnd);
-        for (auto span = tooWide.rbegin(); span != tooWide.rend(); ++span) {
-            qsizetype from = span->from;
-            qsizetype to = span->from + span->length;
-            while (to > from && out.at(to - 1).isSpace())
-                --to;
-            out.replace(from, to - from, NameFit::shortened(out.sliced(from, to - from), font, width, Qt::ElideMiddle));
-        }
-        if (shownEnd < text.size()) {
-            while (!out.isEmpty() && out.back().isSpace())
-                out.chop(1);
-            out += QChar(0x2026);
-        }
-        return {out, wraps ? width : std::min(widest, width)};
     }
 
     struct Room {
@@ -227,6 +380,7 @@ private:
     bool m_noDefaultAnswer = false;
     QString m_title;
     QString m_message;
+    QPointer<MessageText> m_messageText;
     Room m_fittedFor;
     int m_needed = 0;
 };

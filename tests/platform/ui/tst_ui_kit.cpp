@@ -843,9 +843,11 @@ private Q_SLOTS:
             &window, inTitle ? whole : QStringLiteral("Delete?"), inTitle ? QStringLiteral("Gone for good.") : whole,
             {{QStringLiteral("Delete"), AlertAction::Role::Destructive}, {QStringLiteral("Cancel"), AlertAction::Role::Cancel}});
         QTRY_VERIFY(box && box->isVisible());
-        auto *label = box->findChild<QLabel *>(inTitle ? QStringLiteral("qt_msgbox_label") : QStringLiteral("qt_msgbox_informativelabel"));
-        QVERIFY(label);
-        const QString shown = label->text();
+        // The title's label, or the view that draws the message.
+        QWidget *label = inTitle ? static_cast<QWidget *>(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+                                 : box->findChild<QWidget *>(QStringLiteral("alert_message"));
+        QVERIFY(label && label->isVisible());
+        const QString shown = inTitle ? box->text() : box->informativeText();
         QVERIFY2(shown != whole, "shown whole, past the box's edge");
         const QString problem = test::fitProblem(whole, shown, true);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -1631,17 +1633,19 @@ private Q_SLOTS:
         for (QPushButton *button : box->findChildren<QPushButton *>())
             QTest::mouseMove(button);
         QCoreApplication::processEvents();
-        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
-        QVERIFY(label && label->isVisible());
-        // Wrapped or not: the label's height at its width against its height on one line.
-        const int unwrapped = label->heightForWidth(QWIDGETSIZE_MAX);
-        const int atWidth = label->heightForWidth(label->width());
+        auto *shown = box->findChild<QWidget *>(QStringLiteral("alert_message"));
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(box->informativeText(), message);
+        // Wrapped or not: the message's height against one line's.
+        const qreal line = QFontMetricsF(shown->font()).height();
+        const int textHeight = shown->contentsRect().height();
         if (oneLine)
-            QCOMPARE(atWidth, unwrapped);
+            QVERIFY2(textHeight < 1.5 * line, qPrintable(QStringLiteral("%1 px").arg(textHeight)));
         else
-            QVERIFY2(atWidth > unwrapped && box->width() >= 420, qPrintable(QStringLiteral("%1 px").arg(box->width())));
+            QVERIFY2(textHeight > 1.5 * line && box->width() >= 420, qPrintable(QStringLiteral("%1 px").arg(box->width())));
         QVERIFY2(box->width() <= 480, qPrintable(QString::number(box->width())));
-        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(shown->height() >= shown->sizeHint().height());
+        QVERIFY(box->rect().contains(shown->geometry()));
         QVERIFY(window.rect().contains(box->geometry()));
         box->done(QDialog::Rejected);
     }
