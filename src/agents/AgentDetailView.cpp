@@ -277,7 +277,7 @@ void AgentDetailView::render()
     }
 
     const QString description = agent.description.value_or(QString());
-    m_description->setText(description);
+    m_description->setText(NameFit::paragraph(description));
     m_description->setVisible(!description.isEmpty());
 
     const bool hasInstructions = agent.instructions && !agent.instructions->isEmpty();

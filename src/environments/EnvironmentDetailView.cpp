@@ -303,7 +303,7 @@ void EnvironmentDetailView::render()
     m_name->setFont(Fonts::system(metrics.nameSize, QFont::DemiBold));
     m_name->setText(NameFit::wrapped(environment.name));
     const QString description = environment.description.value_or(QString());
-    m_description->setText(description);
+    m_description->setText(NameFit::paragraph(description));
     m_description->setVisible(!description.isEmpty());
     m_storageSpinner->setVisible(m_model->isLoadingStorage());
     m_storage->setVisible(!m_model->isLoadingStorage());

@@ -257,14 +257,14 @@ void ScheduleDetailView::render()
     m_badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 3px 8px;")
                                .arg(status.name(), withOpacity(status, 0.2).name(QColor::HexArgb)));
     m_description->setVisible(model.showsDescription());
-    m_description->setText(s.description.value_or(QString()));
+    m_description->setText(NameFit::paragraph(s.description.value_or(QString())));
     m_enabledCard->parentWidget()->setVisible(model.showsEnabledCard());
     m_switch->setOn(s.enabled);
     m_switch->setVisible(!model.isToggling());
     m_toggling->setVisible(model.isToggling());
     m_toggleError->setVisible(model.toggleError().has_value());
     m_toggleError->setText(model.toggleError().value_or(QString()));
-    m_instructions->setText(s.task);
+    m_instructions->setText(NameFit::paragraph(s.task));
     renderCard(m_scheduleCard, model.scheduleRows());
     renderCard(m_configurationCard, model.configurationRows());
     m_historySection->setVisible(model.showsHistory());

@@ -1,7 +1,6 @@
-// The pages of an agent, an environment and a planned task opened on a record whose name is
-// 100,000 characters long: each opens, its title shows the name's start and "…" (what a title of
-// a few lines holds, never the whole name laid out), and nothing of the page reaches past the
-// window.
+// The pages of an agent, an environment and a planned task opened on a record whose name,
+// description or instructions are 100,000 characters long: each opens, shows the text's start and
+// "…" (never the whole text laid out), and nothing of the page reaches past the window.
 #include "StoreFixture.h"
 
 #include "agents/AgentDetailView.h"
@@ -49,60 +48,78 @@ private Q_SLOTS:
     void init() { f.setUp(); }
     void cleanup() { f.tearDown(); }
 
-    void pagesShowTheStartOfALongName_data()
+    // A name, a description or a planned task's instructions of 100,000 characters: the page
+    // opens and shows the text's start and "…" (the name what a title of a few lines holds, the
+    // others what a page shows whole), never the whole text laid out.
+    void pagesShowTheStartOfALongText_data()
     {
         QTest::addColumn<QString>("page");
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
         const QString devanagari = repeatedTo(QString::fromUtf8("उत्तरी क्षेत्र के लिए तिमाही राजस्व पूर्वानुमान "), 100000);
         const QString hebrew = repeatedTo(QString::fromUtf8("סיכום רבעוני של ההכנסות והתחזית לדירקטוריון "), 100000);
-        QTest::newRow("agent, Devanagari") << "agent" << devanagari;
-        QTest::newRow("environment, Devanagari") << "environment" << devanagari;
-        QTest::newRow("planned task, Hebrew") << "schedule" << hebrew;
+        const QString emoji = repeatedTo(QString::fromUtf8("👩🏽‍❤️‍👨🏿 כל יום 📊 "), 100000);
+        QTest::newRow("agent, Devanagari name") << "agent" << "name" << devanagari;
+        QTest::newRow("environment, Devanagari name") << "environment" << "name" << devanagari;
+        QTest::newRow("planned task, Hebrew name") << "schedule" << "name" << hebrew;
+        QTest::newRow("agent, Devanagari description") << "agent" << "description" << devanagari;
+        QTest::newRow("agent, emoji description") << "agent" << "description" << emoji;
+        QTest::newRow("environment, Hebrew description") << "environment" << "description" << hebrew;
+        QTest::newRow("environment, emoji description") << "environment" << "description" << emoji;
+        QTest::newRow("planned task, Hebrew description") << "schedule" << "description" << hebrew;
+        QTest::newRow("planned task, Devanagari instructions") << "schedule" << "task" << devanagari;
+        QTest::newRow("planned task, emoji instructions") << "schedule" << "task" << emoji;
     }
-    void pagesShowTheStartOfALongName()
+    void pagesShowTheStartOfALongText()
     {
         QFETCH(QString, page);
-        QFETCH(QString, name);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
         NotificationBus bus;
         AgentsManager agents;
         EnvironmentsManager environments;
         SchedulesManager schedules;
         QWidget window;
         window.resize(1000, 800);
+        QJsonObject record{{"name", QStringLiteral("Standup notes")}};
+        record.insert(field, text);
         std::unique_ptr<QWidget> screen;
-        if (page == QLatin1String("agent"))
-            screen = std::make_unique<AgentDetailView>(agents, bus, Agent::fromJson(QJsonObject{{"id", "a"}, {"name", name}}));
-        else if (page == QLatin1String("environment"))
-            screen = std::make_unique<EnvironmentDetailView>(
-                environments, bus, AgentEnvironment::fromJson(QJsonObject{{"id", "e"}, {"name", name}}), nullptr);
-        else
-            screen = std::make_unique<ScheduleDetailView>(
-                Schedule::fromJson(QJsonObject{{"id", "s"}, {"name", name}, {"task", "Summarise the day"},
-                                               {"environmentId", "e"}, {"scheduleType", "recurring"},
-                                               {"cronExpression", "0 9 * * 1-5"}, {"timezone", "UTC"},
-                                               {"enabled", true}, {"createdAt", "2026-01-01T00:00:00Z"}}),
-                schedules);
+        if (page == QLatin1String("agent")) {
+            record.insert("id", "a");
+            screen = std::make_unique<AgentDetailView>(agents, bus, Agent::fromJson(record));
+        } else if (page == QLatin1String("environment")) {
+            record.insert("id", "e");
+            screen = std::make_unique<EnvironmentDetailView>(environments, bus, AgentEnvironment::fromJson(record), nullptr);
+        } else {
+            QJsonObject schedule{{"id", "s"}, {"task", "Summarise the day"}, {"environmentId", "e"},
+                                 {"scheduleType", "recurring"}, {"cronExpression", "0 9 * * 1-5"}, {"timezone", "UTC"},
+                                 {"enabled", true}, {"createdAt", "2026-01-01T00:00:00Z"}};
+            for (auto it = record.constBegin(); it != record.constEnd(); ++it)
+                schedule.insert(it.key(), it.value());
+            screen = std::make_unique<ScheduleDetailView>(Schedule::fromJson(schedule), schedules);
+        }
         screen->setParent(&window);
         screen->resize(window.size());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        // The title: the wrapped label that shows the name's start.
-        QLabel *title = nullptr;
+        // The wrapped label that shows the text's start.
+        QLabel *shownIn = nullptr;
         for (QLabel *label : screen->findChildren<QLabel *>())
-            if (label->wordWrap() && label->isVisible() && !label->text().isEmpty() && name.startsWith(label->text().left(20)))
-                title = label;
-        QVERIFY(title);
-        const QString shown = title->text();
+            if (label->wordWrap() && label->isVisible() && !label->text().isEmpty() && text.startsWith(label->text().left(20)))
+                shownIn = label;
+        QVERIFY(shownIn);
+        const QString shown = shownIn->text();
         QVERIFY2(shown.endsWith(u'…'), qPrintable(QStringLiteral("%1 characters shown").arg(shown.size())));
-        QVERIFY(name.startsWith(shown.chopped(1)));
-        QVERIFY2(text::graphemeCount(shown) <= NameFit::longestWrapped + 1, qPrintable(QString::number(shown.size())));
+        QVERIFY(text.startsWith(shown.chopped(1)));
+        const qsizetype longest = field == QLatin1String("name") ? NameFit::longestWrapped : NameFit::longestParagraph;
+        QVERIFY2(text::graphemeCount(shown) <= longest + 1, qPrintable(QString::number(shown.size())));
 
         auto *scroll = screen->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QTRY_VERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
                      qPrintable(QStringLiteral("a page %1 px wide in %2").arg(scroll->widget()->width()).arg(scroll->viewport()->width())));
-        const QRect box(title->mapTo(&window, QPoint(0, 0)), title->size());
+        const QRect box(shownIn->mapTo(&window, QPoint(0, 0)), shownIn->size());
         QVERIFY2(box.right() < window.width(), qPrintable(QString::number(box.right())));
     }
 };

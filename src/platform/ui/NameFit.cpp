@@ -180,6 +180,11 @@ QString wrapped(const QString &name)
     return text::shortened(name, longestWrapped);
 }
 
+QString paragraph(const QString &text)
+{
+    return text::shortened(text, longestParagraph);
+}
+
 QString inLine(const QString &line, QStringView placeholder, const QString &name, const QFont &font, int lineWidth)
 {
     const qsizetype at = line.indexOf(placeholder);

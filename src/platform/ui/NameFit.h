@@ -39,6 +39,15 @@ constexpr qsizetype longestWrapped = 300;
 // is longer. A name of 100,000 characters costs what a title does, never a layout of it whole.
 QString wrapped(const QString &name);
 
+// The most characters of a record's longer text (a description, a planned task's instructions)
+// that its page shows whole, wrapped: more than such a text says, what a page lays out at once.
+constexpr qsizetype longestParagraph = 2000;
+
+// `text` for a page that shows it whole in wrapped lines: its start of at most longestParagraph
+// characters, and "…" when it is longer. A description of 100,000 characters costs what a page of
+// text does.
+QString paragraph(const QString &text);
+
 // The direction a name reads in: right to left when its first letter with a direction is (a
 // Hebrew or Arabic name), whatever the window's direction.
 Qt::LayoutDirection direction(const QString &name);
