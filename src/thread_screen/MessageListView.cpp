@@ -5,6 +5,7 @@
 #include "platform/Console.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/Banner.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
@@ -361,9 +362,20 @@ std::pair<int, int> MessageListView::markOf(Entry &entry, int width)
     return {top, top + mark->height()};
 }
 
+int MessageListView::endOf(Entry &entry, int width)
+{
+    const int textEnd = markOf(entry, width).second;
+    auto *widget = static_cast<RowWidget *>(entry.widget);
+    const Banner *notice = widget && widget->bubble ? widget->bubble->notice() : nullptr;
+    if (textEnd < 0 || !notice || notice->isHidden())
+        return textEnd;
+    return qMax(textEnd, notice->mapTo(widget, QPoint(0, notice->height())).y());
+}
+
 void MessageListView::recordMark(Entry &entry, int width)
 {
     std::tie(entry.markTop, entry.markBottom) = markOf(entry, width);
+    entry.endBottom = endOf(entry, width);
     // Where in its text the view's top falls, while it falls inside it: read now, when what shows
     // is laid out, and kept for the next layout (by then a long text may stand otherwise).
     entry.textPlace.reset();
@@ -567,6 +579,7 @@ void MessageListView::setRows(RowSource source)
             e.height = old->height;
             e.markTop = old->markTop;
             e.markBottom = old->markBottom;
+            e.endBottom = old->endBottom;
             e.textPlace = old->textPlace;
             if (old->row) {
                 e.row = m_source.row(i);
@@ -596,6 +609,7 @@ void MessageListView::setRows(RowSource source)
         e.height = old.height;
         e.markTop = old.markTop;
         e.markBottom = old.markBottom;
+        e.endBottom = old.endBottom;
         e.textPlace = old.textPlace;
         refill(e.widget, row);
         e.row = std::move(row);
@@ -627,6 +641,7 @@ bool MessageListView::takeOverTrailing(Entry &e)
     e.height = m_trailing->height;
     e.markTop = m_trailing->markTop;
     e.markBottom = m_trailing->markBottom;
+    e.endBottom = m_trailing->endBottom;
     e.textPlace = m_trailing->textPlace;
     refill(e.widget, row);
     e.row = std::move(row);
@@ -824,8 +839,9 @@ void MessageListView::relayout()
     // now (they stood at estimated heights) must not move it either.
     std::optional<MarkdownText::Place> anchorInText;
     // Following the end of a reply that has come to its end (finished or stopped): its last line
-    // stays where it is when the row changes around it (its steps fold, its report button comes).
-    // Any other growth of the last row (its created files come, their strip lays out) is followed:
+    // stays where it is when the row changes around it (its steps fold, its report button comes),
+    // and moves up by the room of a notice that comes under it (a reply that may be cut off), which
+    // the person must see. Any other growth of the last row (its created files come, their strip lays out) is followed:
     // the list's end shows the last row whole.
     Entry *endAnchor = nullptr;
     int endShift = 0;
@@ -834,7 +850,7 @@ void MessageListView::relayout()
         const int scroll = verticalScrollBar()->value();
         if (last && last->widget && last->markBottom >= 0 && last->offset + last->markBottom > scroll) {
             endAnchor = last;
-            endShift = scroll - last->offset - last->markBottom;
+            endShift = scroll - last->offset - last->endBottom;
         }
     }
     if (!atBottom) {
@@ -894,7 +910,7 @@ void MessageListView::relayout()
         verticalScrollBar()->setPageStep(viewHeight);
         verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewHeight) : 0);
         if (endAnchor) {
-            const int target = endAnchor->offset + qMax(0, markOf(*endAnchor, width).second) + endShift;
+            const int target = endAnchor->offset + qMax(0, endOf(*endAnchor, width)) + endShift;
             verticalScrollBar()->setValue(qMin(target, verticalScrollBar()->maximum()));
         } else if (atBottom) {
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());

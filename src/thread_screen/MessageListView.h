@@ -121,6 +121,9 @@ private:
         // changes.
         int markTop = -1;
         int markBottom = -1;
+        // Where the row's end that a person following the thread reads last lies at the last
+        // layout: its text's end, or the notice under it (a reply that may be cut off) once shown.
+        int endBottom = -1;
         // Where the view's top fell inside the row's text at the last layout, when it did.
         std::optional<MarkdownText::Place> textPlace;
     };
@@ -139,6 +142,8 @@ private:
     // Where the row's text begins and ends inside the row once the row is laid out at `width`;
     // -1 when it shows none.
     std::pair<int, int> markOf(Entry &entry, int width);
+    // The bottom of what the row ends with for a person following the thread (see `endBottom`).
+    int endOf(Entry &entry, int width);
     void recordMark(Entry &entry, int width);
     // The reply's text of a built row; null when the row shows none.
     static MarkdownText *replyTextOf(const Entry &entry);

@@ -17,6 +17,7 @@
 #include "rendering/CreatedFilesPreview.h"
 #include "rendering/WorkLogPanel.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/Banner.h"
 #include "platform/ui/StyleSheet.h"
 #include "service/APIClient.h"
 
@@ -560,6 +561,45 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         // (A block's top may fall between two pixels otherwise in the two layouts.)
         QVERIFY2(qAbs(lastLine() - endedAt) <= 1, qPrintable(QString::number(lastLine())));
+    }
+
+    // A reply followed to its end that ends cut off says so where the person is looking: the
+    // notice under its last line comes into sight, as the end of the list, and the line read last
+    // moves up only by the notice's room.
+    void cutReplyFollowedToItsEndShowsItsNotice()
+    {
+        const test::AnimationsOff animationsOff;
+        MessageListView list;
+        list.resize(900, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const MessageListView::Row ask = personRow(QStringLiteral("ask"), QStringLiteral("Write the handbook"));
+        list.setRows({ask});
+        MessageListView::Row streaming = replyRow(QStringLiteral("streaming"), QString(), {}, true);
+        list.setTrailingRow(streaming);
+        const QString text = longReply(20 * 1000).trimmed();
+        for (qsizetype at = 0; at < text.size(); at += 500) {
+            list.appendToTrailingRow(QStringLiteral("streaming"), text.mid(at, 500));
+            list.scrollToBottom(QStringLiteral("streaming"));
+        }
+        QCoreApplication::processEvents();
+        QScrollBar *bar = list.verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+
+        MessageListView::Row cut = replyRow(QStringLiteral("r1"), text);
+        cut.bubble.notice = QStringLiteral("The reply may be cut off: the connection closed before the end of the run.");
+        list.setRows({ask, cut});
+        list.setTrailingRow(std::nullopt);
+        QCoreApplication::processEvents();
+        MessageBubble *bubble = list.bubble(QStringLiteral("r1"));
+        QVERIFY(bubble);
+        QPointer<Banner> notice = bubble->notice();
+        QVERIFY(notice);
+        const int noticeBottom = notice->mapTo(list.viewport(), QPoint(0, notice->height())).y();
+        QVERIFY2(noticeBottom <= list.viewport()->height(),
+                 qPrintable(QStringLiteral("the notice ends at %1 of %2").arg(noticeBottom).arg(list.viewport()->height())));
+        const int lastLine = bubble->replyText()->mapTo(list.viewport(), QPoint(0, bubble->replyText()->height())).y();
+        QVERIFY(lastLine > 0);
     }
 
     // A report is thanked when the service took it; otherwise the bubble says why, with the
