@@ -49,6 +49,7 @@ QLineEdit { border: 1px solid transparent; }
 QLineEdit:focus { border: 1px solid %accent; }
 QLineEdit[fieldStyle="form"] { background: %card; border: 1px solid %divider; }
 QLineEdit[fieldStyle="form"]:focus { border: 1px solid %accent; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %tertiary; }
 QFrame[frameShape="4"], QFrame[frameShape="5"] { color: %divider; background: %divider; border: none; max-height: 1px; }
 QScrollArea, QAbstractScrollArea { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }
