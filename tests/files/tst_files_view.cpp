@@ -21,12 +21,14 @@
 #include "platform/NotificationBus.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/SystemDrag.h"
 #include "platform/ui/TextPrompt.h"
 #include "service/EnvironmentsManager.h"
 #include "service/FilesManager.h"
 
+#include "Names.h"
 #include "Screenshot.h"
 #include "Pictures.h"
 
@@ -681,13 +683,7 @@ private Q_SLOTS:
         rename->trigger();
         menu->close();
         TextPrompt *prompt = nullptr;
-        QTRY_VERIFY([&] {
-            for (QWidget *widget : QApplication::allWidgets()) {
-                if (auto *shown = qobject_cast<TextPrompt *>(widget); shown && shown->isVisible())
-                    prompt = shown;
-            }
-            return prompt != nullptr;
-        }());
+        QTRY_VERIFY((prompt = shownWidget<TextPrompt>()));
         prompt->field()->selectAll();
         QTest::keyClicks(prompt->field(), QStringLiteral("papers"));
         QTest::keyClick(prompt->field(), Qt::Key_Return);
@@ -699,6 +695,68 @@ private Q_SLOTS:
         QTRY_VERIFY(requestsFor("GET /v1/environments/E/files?depth=1&path=papers") >= 2);
         QVERIFY(!consoleLines.join('\n').contains(QStringLiteral("Failed to load folder")));
         QVERIFY(!shownAlert());
+    }
+
+    // The rename prompt quotes the file's name in its message: a name written without spaces,
+    // which no line holds, shows its start, "…" and its end (what the file is), cut between
+    // characters, inside the box and the box inside the window; the field holds the whole name.
+    void renamePromptFitsNamesWithoutSpaces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("windowWidth");
+        const QList<std::pair<const char *, QString>> phrases{
+            {"Latin", QStringLiteral("Quarterly_revenue_forecast_and_board_summary_for_the_northern_region_")},
+            {"Hebrew", QString::fromUtf8("סיכוםרבעונישלההכנסותוהתחזיתלדירקטוריוןבאזורהצפוני")},
+            {"Devanagari", QString::fromUtf8("उत्तरीक्षेत्रकेलिएतिमाहीराजस्वपूर्वानुमान")}};
+        for (const auto &[script, phrase] : phrases) {
+            // 300 characters as a reader counts them, the last four ".txt".
+            QString name = phrase.repeated(20);
+            const std::vector<bool> boundaries = characterBoundaries(name);
+            for (qsizetype at = 1, counted = 0; at <= name.size(); ++at) {
+                if (boundaries.at(size_t(at)) && ++counted == 296) {
+                    name = name.first(at) + QStringLiteral(".txt");
+                    break;
+                }
+            }
+            for (const int width : {600, 1440})
+                QTest::addRow("%s, %d px", script, width) << name << width;
+        }
+    }
+    void renamePromptFitsNamesWithoutSpaces()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, windowWidth);
+        workspace["E"][""].append(fileJson(name));
+        auto view = openBrowser();
+        view->resize(windowWidth, 600);
+        QMenu *menu = nullptr;
+        QAction *rename = rowMenuEntry(view->table(), name, L("files_rename"), &menu);
+        QVERIFY(menu);
+        QVERIFY(rename);
+        rename->trigger();
+        menu->close();
+        QPointer<TextPrompt> prompt;
+        QTRY_VERIFY((prompt = shownWidget<TextPrompt>()));
+        auto *label = prompt->findChild<QLabel *>(QStringLiteral("promptMessage"));
+        QVERIFY(label);
+        QCOMPARE(prompt->field()->text(), name);
+
+        // The word that quotes the name, and what stands before it, whole.
+        const QString whole = L("files_rename_message", {name});
+        const qsizetype wordStart = whole.lastIndexOf(u' ', whole.indexOf(name)) + 1;
+        const QString shown = label->text();
+        QVERIFY2(shown.startsWith(whole.first(wordStart)), qPrintable(shown));
+        const QString word = shown.sliced(wordStart);
+        QVERIFY2(word != whole.sliced(wordStart), "shown whole, past the box's edge");
+        const QString problem = fitProblem(whole.sliced(wordStart), word, true);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(word.endsWith(QStringLiteral(".txt\"")), qPrintable(word));
+        QVERIFY2(NameFit::width(word, label->font()) <= label->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 px in %2").arg(NameFit::width(word, label->font())).arg(label->contentsRect().width())));
+        QVERIFY(prompt->rect().contains(label->geometry()));
+        QVERIFY2(view->rect().contains(prompt->geometry()),
+                 qPrintable(QStringLiteral("%1 px wide in a window of %2").arg(prompt->width()).arg(view->width())));
+        prompt->choose(L("files_cancel"));
     }
 
     // The zebra stripes count the rows of entries: the row that says a folder is loading has
@@ -829,13 +887,7 @@ private Q_SLOTS:
         rename->trigger();
         menu->close();
         TextPrompt *prompt = nullptr;
-        QTRY_VERIFY([&] {
-            for (QWidget *widget : QApplication::allWidgets()) {
-                if (auto *shown = qobject_cast<TextPrompt *>(widget); shown && shown->isVisible())
-                    prompt = shown;
-            }
-            return prompt != nullptr;
-        }());
+        QTRY_VERIFY((prompt = shownWidget<TextPrompt>()));
         prompt->field()->selectAll();
         QTest::keyClicks(prompt->field(), QStringLiteral("b.txt"));
         QTest::keyClick(prompt->field(), Qt::Key_Return);
@@ -853,13 +905,7 @@ private Q_SLOTS:
         rename->trigger();
         menu->close();
         prompt = nullptr;
-        QTRY_VERIFY([&] {
-            for (QWidget *widget : QApplication::allWidgets()) {
-                if (auto *shown = qobject_cast<TextPrompt *>(widget); shown && shown->isVisible())
-                    prompt = shown;
-            }
-            return prompt != nullptr;
-        }());
+        QTRY_VERIFY((prompt = shownWidget<TextPrompt>()));
         prompt->field()->selectAll();
         QTest::keyClicks(prompt->field(), QStringLiteral("c.txt"));
         QTest::keyClick(prompt->field(), Qt::Key_Return);

@@ -32,4 +32,15 @@ inline QMessageBox *shownAlert()
     return nullptr;
 }
 
+// The widget of type `Shown` (a text prompt, a dialog of the kit) shown now, if any.
+template <typename Shown>
+Shown *shownWidget()
+{
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (auto *shown = qobject_cast<Shown *>(widget); shown && shown->isVisible())
+            return shown;
+    }
+    return nullptr;
+}
+
 } // namespace brevanto::test

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
@@ -197,6 +198,55 @@ QString inLine(const QString &line, QStringView placeholder, const QString &name
     }
     QString out = line;
     return out.replace(at, placeholder.size(), fitted);
+}
+
+Lines inLines(const QString &text, const QFont &font, int width, int height)
+{
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    struct Span {
+        qsizetype from;
+        qsizetype length;
+    };
+    std::vector<Span> tooWide;
+    qsizetype shownEnd = laid.size();
+    int widest = 0;
+    bool wraps = false;
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (y + line.height() > height && y > 0) {
+            shownEnd = line.textStart();
+            break;
+        }
+        y += line.height();
+        const qsizetype end = line.textStart() + line.textLength();
+        if (end < laid.size() && laid.at(end - 1) != QChar::LineSeparator)
+            wraps = true;
+        if (line.naturalTextWidth() > width)
+            tooWide.push_back({line.textStart(), line.textLength()});
+        widest = std::max(widest, qCeil(line.naturalTextWidth()));
+    }
+    layout.endLayout();
+    QString out = text.first(shownEnd);
+    for (auto span = tooWide.rbegin(); span != tooWide.rend(); ++span) {
+        const qsizetype from = span->from;
+        qsizetype to = span->from + span->length;
+        while (to > from && out.at(to - 1).isSpace())
+            --to;
+        out.replace(from, to - from, shortened(out.sliced(from, to - from), font, width, Qt::ElideMiddle));
+    }
+    if (shownEnd < text.size()) {
+        while (!out.isEmpty() && out.back().isSpace())
+            out.chop(1);
+        out += ellipsis;
+    }
+    return {out, wraps ? width : std::min(widest, width)};
 }
 
 Qt::LayoutDirection direction(const QString &name)
