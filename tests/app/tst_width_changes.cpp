@@ -444,21 +444,6 @@ public:
     {
     }
 
-private:
-    // Waits until nothing more goes out to the stand-in (the screens' loads have settled).
-    int quietRequestCount()
-    {
-        int count = int(fixture.standin().requestLog().size());
-        for (int i = 0; i < 100; ++i) {
-            QTest::qWait(60);
-            const int now = int(fixture.standin().requestLog().size());
-            if (now == count && i >= 4)
-                break;
-            count = now;
-        }
-        return count;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -548,7 +533,7 @@ private:
         if (!opened.toolbarBack.isEmpty())
             QVERIFY2(items.contains(opened.toolbarBack), qPrintable(items.join(QLatin1Char(' '))));
         const QList<QDialog *> dialogs = shownDialogs();
-        const int sent = quietRequestCount();
+        const qsizetype sent = fixture.settledRequestLog().size();
 
         for (const int width : widths) {
             const QString at = QStringLiteral(" at %1 px").arg(width);
@@ -565,8 +550,7 @@ private:
                 auto *back = qobject_cast<QAbstractButton *>(toolbar()->itemWidget(opened.toolbarBack));
                 QVERIFY2(back && back->isVisible(), qPrintable(QStringLiteral("the way back shows") + at));
             }
-            quietRequestCount();
-            const QStringList sentMeanwhile = fixture.standin().requestLog().mid(sent);
+            const QStringList sentMeanwhile = fixture.settledRequestLog().mid(sent);
             QVERIFY2(sentMeanwhile.isEmpty(), qPrintable(QStringLiteral("sent") + at + QStringLiteral(": ") + sentMeanwhile.join(QStringLiteral(", "))));
         }
     }

@@ -6,6 +6,7 @@
 
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
+#include "platform/HttpTransport.h"
 #include "platform/IdentityService.h"
 #include "platform/ui/StyleSheet.h"
 #include "service/APIClient.h"
@@ -35,6 +36,34 @@ SignInFixture::SignInFixture(Endpoints endpoints)
 }
 
 SignInFixture::~SignInFixture() = default;
+
+QStringList SignInFixture::settledRequestLog() const
+{
+    // A path the stand-in does not know: it answers, and nothing changes.
+    const QString roundTrip = QStringLiteral("/v1/test-round-trip");
+    const QString ownEntry = QStringLiteral("GET ") + roundTrip;
+    const auto clientsRequests = [&] {
+        QStringList sent = m_standin->requestLog();
+        sent.removeAll(ownEntry);
+        return sent;
+    };
+    HttpTransport transport;
+    HttpRequest request;
+    request.url = QUrl(m_address + roundTrip);
+    QStringList before = clientsRequests();
+    // A client that never stops sending ends the rounds; the caller's check then shows what it sent.
+    for (int round = 0; round < 100; ++round) {
+        // An answer the stand-in holds back may start a load as it comes in.
+        if (!QTest::qWaitFor([this] { return m_standin->heldAnswers() == 0; }))
+            break;
+        (void)await(transport.fetch(request));
+        QStringList now = clientsRequests();
+        if (now.size() == before.size() && m_standin->heldAnswers() == 0)
+            return now;
+        before = std::move(now);
+    }
+    return clientsRequests();
+}
 
 QString SignInFixture::password()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -27,6 +28,13 @@ public:
     standin::StandinService &standin() const { return *m_standin; }
     // "http://127.0.0.1:<port>" of the stand-in.
     const QString &address() const { return m_address; }
+    // What the client has sent to the stand-in (its request log) once what it has begun sending
+    // has come in and every answer has gone out. A request of the fixture's own goes to the
+    // stand-in and back, started after the client's: the stand-in, on this thread, takes it after
+    // every request started before it, whatever the machine's load. Such rounds go on until one
+    // brings nothing new from the client while the stand-in holds no answer back, so a load begun
+    // by an answer counts too. The rounds' own requests are left out.
+    QStringList settledRequestLog() const;
 
     // The emulator's accounts wiped, a new one made for `email`, and that one signed in on the
     // shared stores with its API key fetched. Fails the calling test function when it does not.

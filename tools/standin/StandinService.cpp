@@ -323,7 +323,9 @@ bool StandinService::handleRequest(const QHttpServerRequest &request, QTcpSocket
                                 + answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
                                 + "\r\nConnection: close\r\n\r\n" + answer.body;
         QPointer<QTcpSocket> held(socket);
-        QTimer::singleShot(delayMs, this, [held, wire] {
+        ++m_heldAnswers;
+        QTimer::singleShot(delayMs, this, [this, held, wire] {
+            --m_heldAnswers;
             if (!held)
                 return;
             held->write(wire);

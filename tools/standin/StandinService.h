@@ -84,6 +84,9 @@ public:
     // Every request received, as "METHOD path" in arrival order: what a test checks was sent, or
     // that nothing was.
     const QStringList &requestLog() const { return m_requestLog; }
+    // How many answers are held back now (the delays above, for trying a slow service): what a
+    // test waits for before it reads what the client sent once its loads are over.
+    int heldAnswers() const { return m_heldAnswers; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -107,6 +110,7 @@ private:
     std::vector<std::unique_ptr<StandinRoutes>> m_routes;
     int m_nextId = 1;
     QStringList m_requestLog;
+    int m_heldAnswers = 0;
 };
 
 } // namespace brevanto::standin
