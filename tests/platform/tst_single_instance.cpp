@@ -62,11 +62,9 @@ private Q_SLOTS:
             SingleInstance later(path);
             QVERIFY(!later.claimOrHandOver({QStringLiteral("brevanto://startThread?attachment=%1").arg(i)}));
             QTRY_COMPARE(received.count(), i + 1);
-            // The hand-over's socket goes, and with it whatever it still had to say.
-            for (int turn = 0; turn < 5; ++turn) {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                QTest::qWait(5);
-            }
+            // The hand-over's socket goes, and with it whatever it still had to say: the server
+            // alone is left.
+            QTRY_VERIFY(first.findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly).size() <= 1);
         }
         QCOMPARE(received.last().first().toStringList(), QStringList{QStringLiteral("brevanto://startThread?attachment=2")});
         QVERIFY(first.findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly).size() <= 1);
