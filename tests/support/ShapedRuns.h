@@ -12,9 +12,18 @@
 
 namespace brevanto::test {
 
-// What Qt shapes when a widget paints: the text of every run it draws (one script, one direction,
-// one font), in drawing order. Qt draws each run it shaped as text items of its own, so a run
-// that Qt cut inside a character shows here as a run that ends or begins inside it.
+// A run as it was drawn: its text, where it stands (its left edge and its width, whatever its
+// direction) and whether it reads right to left.
+struct DrawnRun {
+    QString text;
+    qreal left = 0;
+    qreal width = 0;
+    bool rightToLeft = false;
+};
+
+// What Qt shapes when a widget paints: every run it draws (one script, one direction, one font),
+// in drawing order. Qt draws each run it shaped as text items of its own, so a run that Qt cut
+// inside a character shows here as a run that ends or begins inside it.
 class ShapedRunRecorder : public QPaintDevice {
 public:
     explicit ShapedRunRecorder(const QSize &size)
@@ -24,7 +33,15 @@ public:
     ~ShapedRunRecorder() override = default;
 
     QPaintEngine *paintEngine() const override { return &m_engine; }
-    const QStringList &runs() const { return m_engine.runs; }
+    // The runs' texts.
+    QStringList runs() const
+    {
+        QStringList texts;
+        for (const DrawnRun &run : m_engine.runs)
+            texts.append(run.text);
+        return texts;
+    }
+    const QList<DrawnRun> &drawnRuns() const { return m_engine.runs; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -57,7 +74,7 @@ protected:
 
 private:
     struct Engine : QPaintEngine {
-        QStringList runs;
+        QList<DrawnRun> runs;
         bool begin(QPaintDevice *) override { return true; }
         bool end() override { return true; }
         void updateState(const QPaintEngineState &) override {}
@@ -68,7 +85,10 @@ private:
         void drawRects(const QRectF *, int) override {}
         void drawLines(const QLineF *, int) override {}
         void drawEllipse(const QRectF &) override {}
-        void drawTextItem(const QPointF &, const QTextItem &item) override { runs.append(item.text()); }
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            runs.append({item.text(), at.x(), item.width(), bool(item.renderFlags() & QTextItem::RightToLeft)});
+        }
         Type type() const override { return User; }
     };
     QSize m_size;
@@ -83,67 +103,12 @@ inline QStringList shapedRunsOf(QWidget &widget)
     return recorder.runs();
 }
 
-// A run as it was drawn: its text, where it stands (its left edge and its width, whatever its
-// direction) and whether it reads right to left.
-struct DrawnRun {
-    QString text;
-    qreal left = 0;
-    qreal width = 0;
-    bool rightToLeft = false;
-};
-
 // The runs `widget` draws, with their places, in drawing order.
 inline QList<DrawnRun> drawnRunsOf(QWidget &widget)
 {
-    struct Recorder : QPaintDevice {
-        struct Engine : QPaintEngine {
-            QList<DrawnRun> runs;
-            bool begin(QPaintDevice *) override { return true; }
-            bool end() override { return true; }
-            void updateState(const QPaintEngineState &) override {}
-            void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-            void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
-            void drawPath(const QPainterPath &) override {}
-            void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-            void drawRects(const QRectF *, int) override {}
-            void drawLines(const QLineF *, int) override {}
-            void drawEllipse(const QRectF &) override {}
-            void drawTextItem(const QPointF &at, const QTextItem &item) override
-            {
-                runs.append({item.text(), at.x(), item.width(), bool(item.renderFlags() & QTextItem::RightToLeft)});
-            }
-            Type type() const override { return User; }
-        };
-        QSize size;
-        mutable Engine engine;
-        QPaintEngine *paintEngine() const override { return &engine; }
-        int metric(PaintDeviceMetric metric) const override
-        {
-            switch (metric) {
-            case PdmWidth:
-                return size.width();
-            case PdmHeight:
-                return size.height();
-            case PdmWidthMM:
-                return size.width() * 254 / 960;
-            case PdmHeightMM:
-                return size.height() * 254 / 960;
-            case PdmNumColors:
-                return 0x7fffffff;
-            case PdmDepth:
-                return 32;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return int(QPaintDevice::devicePixelRatioFScale());
-            default:
-                return 96;
-            }
-        }
-    } recorder;
-    recorder.size = widget.size();
+    ShapedRunRecorder recorder(widget.size());
     widget.render(&recorder);
-    return recorder.engine.runs;
+    return recorder.drawnRuns();
 }
 
 // Where `widget` draws the "…" of a right-to-left name it cut: empty when it stands at the name's
