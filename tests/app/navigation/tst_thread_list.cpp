@@ -137,6 +137,28 @@ private:
         await(store->fetchThreads(std::nullopt, std::nullopt, 50));
     }
 
+    // The list of the store's threads in `window`, 600 × 500 and shown (its own bar over it unless
+    // the window's toolbar names it).
+    ThreadsView *listIn(QWidget &window, ThreadListModel::Host &host, bool ownBar = true)
+    {
+        auto *view = new ThreadsView(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); },
+                                     host, [](const Thread &) { return new Screen; }, &window);
+        if (!ownBar)
+            view->setOwnBarShown(false);
+        window.resize(600, 500);
+        view->resize(600, 500);
+        window.show();
+        return view;
+    }
+
+    // The menu a right click on `row` opens.
+    static QMenu *openRowMenu(ThreadRowView *row)
+    {
+        QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), row->mapToGlobal(QPoint(40, 20)));
+        QApplication::sendEvent(row, &open);
+        return row->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
+    }
+
 private slots:
     void initTestCase() { qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8()); }
 
@@ -456,20 +478,14 @@ private slots:
         seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
         QWidget window;
         ThreadListModel::Host host;
-        auto *view = new ThreadsView(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); },
-                                     host, [](const Thread &) { return new Screen; }, &window);
-        window.resize(600, 500);
-        view->resize(600, 500);
-        window.show();
+        ThreadsView *view = listIn(window, host);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QPointer<ThreadRowView> row = view->rows().at(1);
 
         // The list changes while the menu is open (on the next turn, in case the menu waits).
         QTimer::singleShot(0, this, [this] { seed({threadJson("t3", "New"), threadJson("t2", "Notes renamed"),
                                                    threadJson("t1", "Plan")}); });
-        QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), row->mapToGlobal(QPoint(40, 20)));
-        QApplication::sendEvent(row, &open);
-        auto *menu = row->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
+        auto *menu = openRowMenu(row);
         QVERIFY(menu);
         QTRY_COMPARE(view->rows().size(), 3);
         QVERIFY(row);
@@ -506,19 +522,13 @@ private slots:
         seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
         QWidget window;
         ThreadListModel::Host host;
-        auto *view = new ThreadsView(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); },
-                                     host, [](const Thread &) { return new Screen; }, &window);
-        window.resize(600, 500);
-        view->resize(600, 500);
-        window.show();
+        ThreadsView *view = listIn(window, host);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QPointer<ThreadRowView> row = view->rows().at(1);
         const QImage untouched = row->grab().toImage();
         QTest::mouseMove(row, QPoint(40, 20));
         QTRY_VERIFY(row->underMouse());
-        QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), row->mapToGlobal(QPoint(40, 20)));
-        QApplication::sendEvent(row, &open);
-        QPointer<QMenu> menu = row->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
+        QPointer<QMenu> menu = openRowMenu(row);
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
         // "Rename" clicked, as the pointer chooses it.
@@ -552,12 +562,7 @@ private slots:
         seed({threadJson("t1", "Plan"), threadJson("t2", "Notes")});
         QWidget window;
         ThreadListModel::Host host;
-        auto *view = new ThreadsView(*store, *bus, [] { return std::optional<QString>(QStringLiteral("key_test")); },
-                                     host, [](const Thread &) { return new Screen; }, &window);
-        view->setOwnBarShown(false);
-        window.resize(600, 500);
-        view->resize(600, 500);
-        window.show();
+        ThreadsView *view = listIn(window, host, false);
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(view->rows().size(), 2);
