@@ -535,6 +535,8 @@ void MessageListView::setRows(RowSource source)
     // a row is looked for at its own place first, by id only when that fails.
     QHash<QString, qsizetype> previous;
     bool indexed = false;
+    // Whether the view shows the end of the list as the reply that arrived becomes a row.
+    const bool followsEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     auto previousEntry = [&](qsizetype index, const QString &id) -> Entry * {
         if (index < m_rows.size() && m_rows.at(index).id == id)
             return &m_rows[index];
@@ -562,7 +564,9 @@ void MessageListView::setRows(RowSource source)
         if (old)
             matched[old - m_rows.data()] = true;
         if (!old && i == m_source.count - 1 && takeOverTrailing(e)) {
-            m_holdEndLine = true;
+            // Held while the person follows the end from here: until they scroll, whatever the
+            // row becomes (its report button, a notice that comes later) is placed around that line.
+            m_holdEndLine = followsEnd;
             sketch(e, std::move(rowSketch));
             next.append(std::move(e));
             continue;
@@ -838,14 +842,15 @@ void MessageListView::relayout()
     // Inside a long reply's text, the place at the view's top: blocks above it that are laid out
     // now (they stood at estimated heights) must not move it either.
     std::optional<MarkdownText::Place> anchorInText;
-    // Following the end of a reply that has come to its end (finished or stopped): its last line
-    // stays where it is when the row changes around it (its steps fold, its report button comes),
-    // and moves up by the room of a notice that comes under it (a reply that may be cut off), which
-    // the person must see. Any other growth of the last row (its created files come, their strip lays out) is followed:
-    // the list's end shows the last row whole.
+    // Following the end of a reply that has come to its end (finished or stopped), from the list's
+    // end and not scrolled since: its last line stays where it is when the row changes around it
+    // (its steps fold, its report button comes), and moves up by the room of a notice that comes
+    // under it, then or later (a reply that may be cut off), which the person must see. Any other
+    // growth of the last row (its created files come, their strip lays out) is followed: the
+    // list's end shows the last row whole.
     Entry *endAnchor = nullptr;
     int endShift = 0;
-    if (atBottom && m_holdEndLine) {
+    if (m_holdEndLine) {
         Entry *last = m_trailing && !m_trailing->retired ? nullptr : (m_rows.isEmpty() ? nullptr : &m_rows.last());
         const int scroll = verticalScrollBar()->value();
         if (last && last->widget && last->markBottom >= 0 && last->offset + last->markBottom > scroll) {

@@ -566,8 +566,15 @@ private Q_SLOTS:
     // A reply followed to its end that ends cut off says so where the person is looking: the
     // notice under its last line comes into sight, as the end of the list, and the line read last
     // moves up only by the notice's room.
+    void cutReplyFollowedToItsEndShowsItsNotice_data()
+    {
+        QTest::addColumn<bool>("noticeLater");
+        QTest::addRow("notice with the end") << false;
+        QTest::addRow("notice once the thread could not be read again") << true;
+    }
     void cutReplyFollowedToItsEndShowsItsNotice()
     {
+        QFETCH(bool, noticeLater);
         const test::AnimationsOff animationsOff;
         MessageListView list;
         list.resize(900, 600);
@@ -587,6 +594,11 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
 
         MessageListView::Row cut = replyRow(QStringLiteral("r1"), text);
+        if (noticeLater) {
+            list.setRows({ask, cut});
+            list.setTrailingRow(std::nullopt);
+            QCoreApplication::processEvents();
+        }
         cut.bubble.notice = QStringLiteral("The reply may be cut off: the connection closed before the end of the run.");
         list.setRows({ask, cut});
         list.setTrailingRow(std::nullopt);
