@@ -347,6 +347,19 @@ class KeyboardWalkTest : public test::AppWindowTest {
                && asked.messageRole() == ThreadMessageRole::user && asked.content.contains(task);
     }
 
+    // `task` typed into the task screen's composer, which has the keyboard, and sent with Return,
+    // as a person sends it: true once its whole reply is in.
+    bool sendTask(VorlixView *screen, const QString &task)
+    {
+        QPlainTextEdit *text = screen->taskInput()->textView();
+        text->clear();
+        if (!QTest::qWaitFor([text] { return text->hasFocus(); }))
+            return false;
+        type(task);
+        press(Qt::Key_Return);
+        return QTest::qWaitFor([&task] { return replyIsIn(task); });
+    }
+
     // A new chat by the toolbar's button, with the keyboard: the task screen shows its welcome.
     bool newChatByKeyboard()
     {
@@ -1975,12 +1988,7 @@ private Q_SLOTS:
             return;
         QPointer<VorlixView> screen = taskScreen();
         if (box == QLatin1String("Report this response")) {
-            const QString task = QStringLiteral("a short task to report");
-            screen->taskInput()->textView()->clear();
-            QTRY_VERIFY(screen->taskInput()->textView()->hasFocus());
-            type(task);
-            press(Qt::Key_Return);
-            QTRY_VERIFY(replyIsIn(task));
+            QVERIFY(sendTask(screen, QStringLiteral("a short task to report")));
             settle();
             QVERIFY(tabTo([](QWidget *now) { return qobject_cast<QAbstractButton *>(now) && now->accessibleName() == QLatin1String("Report this response"); }));
         } else {
@@ -2125,11 +2133,7 @@ private Q_SLOTS:
             return;
         QPointer<VorlixView> task = taskScreen();
         if (screen == QLatin1String("a thread with a reply")) {
-            QPlainTextEdit *text = task->taskInput()->textView();
-            text->clear();
-            type(QStringLiteral("a short keyboard task"));
-            press(Qt::Key_Return);
-            QTRY_VERIFY(replyIsIn(QStringLiteral("a short keyboard task")));
+            QVERIFY(sendTask(task, QStringLiteral("a short keyboard task")));
         } else if (screen == QLatin1String("a section")) {
             QVERIFY(openSectionAt<EnvironmentsView>(width, QStringLiteral("Environments")));
         } else {
@@ -2325,12 +2329,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QPointer<VorlixView> screen = taskScreen();
-        QPlainTextEdit *text = screen->taskInput()->textView();
-        text->clear();
-        QTRY_VERIFY(text->hasFocus());
-        type(task);
-        press(Qt::Key_Return);
-        QTRY_VERIFY(replyIsIn(task));
+        QVERIFY(sendTask(screen, task));
         settle();
         m_unmarked.clear();
         QVERIFY(tabRound());
@@ -2367,13 +2366,8 @@ private Q_SLOTS:
         const auto byDefault = qScopeGuard([this] { fixture.standin().setRunsByTaskWords(false); });
         // A thread of its own: the reply is the thread's only one.
         QVERIFY(newChatByKeyboard());
-        QPlainTextEdit *text = screen->taskInput()->textView();
-        text->clear();
-        text->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(text->hasFocus());
-        type(task);
-        press(Qt::Key_Return);
-        QTRY_VERIFY(replyIsIn(task));
+        screen->taskInput()->textView()->setFocus(Qt::OtherFocusReason);
+        QVERIFY(sendTask(screen, task));
         settle();
         QPointer<QWidget> reply(screen->messageList());
         QVERIFY(reply);
