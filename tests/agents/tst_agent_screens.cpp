@@ -12,6 +12,7 @@
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
+#include "AgentsWindow.h"
 #include "Popups.h"
 #include "Screenshot.h"
 #include "service/AgentsManager.h"
@@ -62,19 +63,15 @@ private Q_SLOTS:
         edited.insert("instructions", "Write better.");
         f.server->always("PATCH", "/v1/agents/w", ScriptedAnswer::json(200, QJsonObject{{"agent", edited}}));
 
-        AgentsManager store;
-        NotificationBus bus;
+        test::AgentsWindow agents(QSize(1100, 800));
+        AgentsManager &store = agents.store;
+        NotificationBus &bus = agents.bus;
+        AgentsView *view = agents.view;
         QStringList posted;
         QObject observer;
         bus.addObserver(MacNotification::macAgentDetailChanged, &observer, [&posted](const QVariantMap &info) {
             posted.append(info.value(MacNotificationKey::title).toString());
         });
-        QWidget window;
-        window.resize(1100, 800);
-        auto *view = new AgentsView(store, bus, &window);
-        view->resize(1100, 800);
-        window.show();
-        view->setOnScreen(true);
         QTRY_COMPARE(view->rows().size(), 2);
         QCOMPARE(view->headers(), (QStringList{"System Agents", "Custom Agents"}));
         QCOMPARE(view->rows().at(0)->badge(), QStringLiteral("System"));
@@ -143,14 +140,10 @@ private Q_SLOTS:
             const QString name = listed == 1 ? QStringLiteral("Writer") : QStringLiteral("Editor");
             return ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "w"}, {"name", name}}}));
         });
-        AgentsManager store;
-        NotificationBus bus;
-        QWidget window;
-        window.resize(1100, 800);
-        auto *view = new AgentsView(store, bus, &window);
-        view->resize(1100, 800);
-        window.show();
-        view->setOnScreen(true);
+        test::AgentsWindow agents(QSize(1100, 800));
+        AgentsManager &store = agents.store;
+        NotificationBus &bus = agents.bus;
+        AgentsView *view = agents.view;
         QTRY_COMPARE(view->rows().size(), 1);
         QCOMPARE(view->rows().at(0)->title(), QStringLiteral("Writer"));
         view->rows().at(0)->click();
@@ -171,14 +164,10 @@ private Q_SLOTS:
                                  {"instructions", "## Role\nWrite **short** release notes.\n\n- One line per change\n- Link the issue"},
                                  {"enabledSkills", QJsonArray{"web-search", "memory"}}};
         f.server->always("GET", "/v1/agents", ScriptedAnswer::json(200, StoreFixture::envelope({developer, writer})));
-        AgentsManager store;
-        NotificationBus bus;
-        QWidget window;
-        window.resize(1200, 820);
-        auto *view = new AgentsView(store, bus, &window);
-        view->resize(1200, 820);
-        window.show();
-        view->setOnScreen(true);
+        test::AgentsWindow agents(QSize(1200, 820));
+        NotificationBus &bus = agents.bus;
+        AgentsView *view = agents.view;
+        QWidget &window = agents.window;
         QTRY_COMPARE(view->rows().size(), 2);
         settle();
         keepScreenshot(&window, "agents-list");

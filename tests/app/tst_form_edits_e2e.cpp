@@ -3,6 +3,7 @@
 // opened again. The form opened again shows what the service holds, and that is what the person
 // made, or the form said before saving why it could not be made.
 
+#include "AgentsWindow.h"
 #include "ApiKeyScope.h"
 #include "EnvironmentRoutes.h"
 #include "StandinService.h"
@@ -603,28 +604,10 @@ private Q_SLOTS:
     {
         test::ApiKeyScope apiKey(m_service.apiKeyFor(nextUser()));
         call(QStringLiteral("/agents"), QStringLiteral("POST"), QJsonObject{{"id", "ag-plain"}, {"name", "Plain"}});
-        AgentsManager store;
-        NotificationBus bus;
-        QWidget window;
-        window.resize(1100, 900);
-        auto *view = new AgentsView(store, bus, &window);
-        view->resize(1100, 900);
-        window.show();
-        view->setOnScreen(true);
-        RecordRow *plain = nullptr;
-        QTRY_VERIFY([&] {
-            for (RecordRow *row : view->rows())
-                if (row->title() == QLatin1String("Plain"))
-                    plain = row;
-            return plain != nullptr;
-        }());
-        QTest::mouseClick(plain, Qt::LeftButton);
-        AgentDetailView *detail = view->detail();
-        QVERIFY(detail);
-        bus.post(MacNotification::macAgentEditRequested);
-        QVERIFY(detail->editSheet());
-        auto *editor = qobject_cast<AgentEditView *>(detail->editSheet()->content());
+        test::AgentsWindow agents(QSize(1100, 900));
+        AgentEditView *editor = agents.openEditor(QStringLiteral("Plain"));
         QVERIFY(editor);
+        AgentDetailView *detail = agents.view->detail();
         QCOMPARE(editor->checkedModel(), QStringLiteral("claude-sonnet-4-5"));
         QCOMPARE(editor->checkedReasoningEffort(), QStringLiteral("medium"));
         retype(editor->descriptionField(), QStringLiteral("Only this"));
@@ -693,29 +676,11 @@ private Q_SLOTS:
                                  {"model", "claude-opus-4-6"}};
         call(QStringLiteral("/agents"), QStringLiteral("POST"), seeded);
 
-        AgentsManager store;
-        NotificationBus bus;
-        QWidget window;
-        window.resize(1100, 900);
-        auto *view = new AgentsView(store, bus, &window);
-        view->resize(1100, 900);
-        window.show();
-        view->setOnScreen(true);
-        QTRY_VERIFY(!view->rows().isEmpty());
-        RecordRow *writer = nullptr;
-        QTRY_VERIFY([&] {
-            for (RecordRow *row : view->rows())
-                if (row->title() == QLatin1String("Writer"))
-                    writer = row;
-            return writer != nullptr;
-        }());
-        QTest::mouseClick(writer, Qt::LeftButton);
-        AgentDetailView *detail = view->detail();
-        QVERIFY(detail);
-        bus.post(MacNotification::macAgentEditRequested);
-        QVERIFY(detail->editSheet());
-        auto *editor = qobject_cast<AgentEditView *>(detail->editSheet()->content());
+        test::AgentsWindow agents(QSize(1100, 900));
+        AgentEditView *editor = agents.openEditor(QStringLiteral("Writer"));
         QVERIFY(editor);
+        AgentDetailView *detail = agents.view->detail();
+        NotificationBus &bus = agents.bus;
 
         edit.edit(editor);
         QVERIFY(editor->confirmButton()->isEnabled());
