@@ -9,6 +9,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StoredText.h"
+#include "platform/ui/StyleSheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
 #include "platform/ui/UncutTextDocument.h"
@@ -195,8 +196,9 @@ QWidget *AgentEditView::optionList(const QList<AgentEditorModel::Choice> &choice
         row->setCursor(Qt::PointingHandCursor);
         row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left;"
                                           " padding: 14px 16px; color: %1; }"
-                                          "QPushButton:hover { background: rgba(255, 255, 255, 10); }")
-                               .arg(AppTheme::textPrimary().name()));
+                                          "QPushButton:hover { background: rgba(255, 255, 255, 10); }"
+                                          "QPushButton:disabled { color: %2; }")
+                               .arg(AppTheme::textPrimary().name(), StyleSheet::css(AppTheme::textTertiary())));
         auto *check = new QLabel(row);
         check->setPixmap(Icons::pixmap(QStringLiteral("checkmark"), 14, AppTheme::accent(), devicePixelRatioF()));
         check->setAttribute(Qt::WA_TransparentForMouseEvents);
