@@ -89,6 +89,17 @@ QString longReply(qsizetype size)
     return out;
 }
 
+// Streams `text` into the list's trailing row "streaming" in pieces of `piece` characters, the
+// list following the reply's end as it grows.
+void streamFollowed(MessageListView &list, const QString &text, qsizetype piece)
+{
+    for (qsizetype at = 0; at < text.size(); at += piece) {
+        list.appendToTrailingRow(QStringLiteral("streaming"), text.mid(at, piece));
+        list.scrollToBottom(QStringLiteral("streaming"));
+    }
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // The thread's list is where a reply's report leaves the bubble: the threads store sends it to
@@ -527,11 +538,7 @@ private Q_SLOTS:
         list.setTrailingRow(streaming);
         // (A reply shows without the white space at its ends.)
         const QString text = longReply(200 * 1000).trimmed();
-        for (qsizetype at = 0; at < text.size(); at += 2000) {
-            list.appendToTrailingRow(QStringLiteral("streaming"), text.mid(at, 2000));
-            list.scrollToBottom(QStringLiteral("streaming"));
-        }
-        QCoreApplication::processEvents();
+        streamFollowed(list, text, 2000);
         MarkdownText *shown = list.bubble(QStringLiteral("streaming"))->replyText();
         QCOMPARE(shown->content(), text);
         const MarkdownLayout &pieces = shown->markdownLayout();
@@ -585,11 +592,7 @@ private Q_SLOTS:
         MessageListView::Row streaming = replyRow(QStringLiteral("streaming"), QString(), {}, true);
         list.setTrailingRow(streaming);
         const QString text = longReply(20 * 1000).trimmed();
-        for (qsizetype at = 0; at < text.size(); at += 500) {
-            list.appendToTrailingRow(QStringLiteral("streaming"), text.mid(at, 500));
-            list.scrollToBottom(QStringLiteral("streaming"));
-        }
-        QCoreApplication::processEvents();
+        streamFollowed(list, text, 500);
         QScrollBar *bar = list.verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
 
