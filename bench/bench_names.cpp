@@ -11,6 +11,7 @@
 #include "environments/EnvironmentDetailView.h"
 #include "platform/NotificationBus.h"
 #include "platform/ui/AlertDialog.h"
+#include "platform/ui/ListScreen.h"
 #include "platform/ui/Screen.h"
 #include "schedules/ScheduleDetailView.h"
 #include "service/AgentsManager.h"
@@ -90,17 +91,29 @@ int main(int argc, char **argv)
     window.show();
     bench::settle();
 
-    auto *opener = new QWidget(&window);
+    // A list of records opens a record's Options as the agents' list does.
+    struct Records : ListScreen {
+        Records(QWidget *parent)
+            : ListScreen(QStringLiteral("Agents"), parent)
+        {
+        }
+        void openOptions(const QString &name)
+        {
+            showRowOptions(QStringLiteral("Agent Options"), name, true, [] {}, QStringLiteral("Delete Agent?"), [] {});
+        }
+    };
+    auto *opener = new Records(&window);
     opener->resize(window.size());
     opener->show();
     report("alert open emoji name 1000/short name",
            bestInTurns(
                3,
                [&](const QString &name) {
-                   QPointer<QMessageBox> box = AlertDialog::confirmation(
-                       opener, QStringLiteral("Agent Options"), name,
-                       {{QStringLiteral("Edit")}, {QStringLiteral("Delete"), AlertAction::Role::Destructive},
-                        {QStringLiteral("Cancel"), AlertAction::Role::Cancel}});
+                   opener->openOptions(name);
+                   QPointer<QMessageBox> box;
+                   for (QMessageBox *shown : window.findChildren<QMessageBox *>())
+                       if (shown->isVisible())
+                           box = shown;
                    bench::settle();
                    // The pointer over its buttons asks the box for its layout again.
                    for (int turn = 0; turn < 5 && box; ++turn) {

@@ -9,6 +9,7 @@
 #include "platform/ui/Icons.h"
 #include "platform/ui/MenuButton.h"
 #include "platform/ui/MessagePanel.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/SystemColors.h"
@@ -306,7 +307,8 @@ void ListScreen::showRowOptions(const QString &title, const QString &name, bool 
                         }});
     }
     actions.append({L("Cancel"), AlertAction::Role::Cancel});
-    AlertDialog::confirmation(this, title, name, actions);
+    // The name in the box's wrapped lines, bounded as a record's title bounds it.
+    AlertDialog::confirmation(this, title, NameFit::wrapped(name), actions);
 }
 
 void ListScreen::confirmDelete(const QString &question, std::function<void()> remove)
