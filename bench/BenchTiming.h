@@ -9,9 +9,27 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace brevanto::bench {
+
+// A benchmark draws its windows offscreen unless a platform is named: the same pixels on every
+// machine, with or without a display. Called before the application is made.
+inline void useOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Prints "ratio <what>: X", the line every benchmark ends a comparison with, at once: a long run
+// shows its figures as they come.
+inline void printRatio(const char *what, double ratio)
+{
+    std::printf("ratio %s: %.2f\n", what, ratio);
+    std::fflush(stdout);
+}
 
 // Nanoseconds `work` takes.
 template <class F>
@@ -21,6 +39,91 @@ double timed(F &&work)
     timer.start();
     std::forward<F>(work)();
     return double(timer.nsecsElapsed());
+}
+
+// The least of `runs` measures of `work` in nanoseconds: the run the rest of the machine disturbed
+// least.
+template <class F>
+double bestOf(int runs, F &&work)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < runs; ++run)
+        best = std::min(best, timed(work));
+    return best;
+}
+
+// The middle one of `values` (0 when there are none).
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The median of `count` values from `from`: other work on the machine lands on single events, not
+// on the trend of a window of them.
+inline double windowMedian(const std::vector<double> &values, size_t from, size_t count)
+{
+    return median(std::vector<double>(values.begin() + qsizetype(from), values.begin() + qsizetype(from + count)));
+}
+
+// Each case measured `rounds` times, the cases taking turns round by round so that whatever else
+// runs on the machine weighs on all alike; a case returns its measure. Every case's measures, in
+// the order of the cases.
+inline std::vector<std::vector<double>> inTurns(int rounds, const std::vector<std::function<double()>> &cases)
+{
+    std::vector<std::vector<double>> measures(cases.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t which = 0; which < cases.size(); ++which)
+            measures[which].push_back(cases[which]());
+    }
+    return measures;
+}
+
+// The least measure of each case, the cases in turns.
+inline std::vector<double> bestInTurns(int rounds, const std::vector<std::function<double()>> &cases)
+{
+    std::vector<double> best;
+    for (const std::vector<double> &measures : inTurns(rounds, cases))
+        best.push_back(*std::min_element(measures.begin(), measures.end()));
+    return best;
+}
+
+// The least of `runs` measures: for a measure that makes what it measures first, or that is not a
+// plain time (a longest wait).
+inline double bestMeasure(int runs, const std::function<double()> &measure)
+{
+    return bestInTurns(runs, {measure})[0];
+}
+
+// Nanoseconds each of `works` takes, the least of `rounds`, the works in turns.
+inline std::vector<double> bestTimesInTurns(int rounds, const std::vector<std::function<void()>> &works)
+{
+    std::vector<std::function<double()>> cases;
+    for (const std::function<void()> &work : works)
+        cases.push_back([&work] { return timed(work); });
+    return bestInTurns(rounds, cases);
+}
+
+// The median measure of each case, the cases in turns.
+inline std::vector<double> mediansInTurns(int rounds, const std::vector<std::function<double()>> &cases)
+{
+    std::vector<double> medians;
+    for (const std::vector<double> &measures : inTurns(rounds, cases))
+        medians.push_back(median(measures));
+    return medians;
+}
+
+// A small and a large case of one measure in milliseconds, in turns, the best of `rounds` each;
+// prints "<what>: <small> X ms, <large> Y ms" and "ratio <what> <large>/<small>: Y/X".
+inline void compareSizes(const char *what, const char *smallName, const char *largeName, int rounds,
+                         const std::function<double()> &small, const std::function<double()> &large)
+{
+    const std::vector<double> best = bestInTurns(rounds, {small, large});
+    std::printf("%s: %s %.1f ms, %s %.1f ms\n", what, smallName, best[0], largeName, best[1]);
+    printRatio(QByteArray(what).append(' ').append(largeName).append('/').append(smallName).constData(),
+               best[1] / best[0]);
 }
 
 // The process's resident memory in megabytes.

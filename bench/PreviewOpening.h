@@ -106,27 +106,28 @@ inline void compareOpenings(const char *what, const char *sizes, const QByteArra
                             const std::function<bool(UnifiedFilePreviewView &, bool large)> &shown,
                             const std::optional<QString> &environmentId = std::nullopt)
 {
-    double largeWait = 1e300;
-    double smallWait = 1e300;
-    double largeShown = 1e300;
-    double smallShown = 1e300;
-    for (int turn = 0; turn < 3; ++turn) {
-        double after = 0;
-        smallWait = std::min(smallWait, openingWait(small, name, window, [&](UnifiedFilePreviewView &view) {
-            return shown(view, false);
-        }, &after, environmentId));
-        smallShown = std::min(smallShown, after);
-        largeWait = std::min(largeWait, openingWait(large, name, window, [&](UnifiedFilePreviewView &view) {
-            return shown(view, true);
-        }, &after, environmentId));
-        largeShown = std::min(largeShown, after);
-    }
+    // The longest wait is the measure; when the file was whole on screen is kept beside it.
+    double largeShown = std::numeric_limits<double>::infinity();
+    double smallShown = std::numeric_limits<double>::infinity();
+    const auto opening = [&](const QByteArray &bytes, bool isLarge, double &shownAfter) -> std::function<double()> {
+        return [&, file = &bytes, isLarge, kept = &shownAfter] {
+            double after = 0;
+            const double wait = openingWait(
+                *file, name, window, [&](UnifiedFilePreviewView &view) { return shown(view, isLarge); }, &after,
+                environmentId);
+            *kept = std::min(*kept, after);
+            return wait;
+        };
+    };
+    const std::vector<double> waits
+        = bestInTurns(3, {opening(small, false, smallShown), opening(large, true, largeShown)});
+    const double smallWait = waits[0];
+    const double largeWait = waits[1];
     std::printf("%s, %s: the large file (%.1f MB) whole on screen after %.0f ms, the window waited at most "
                 "%.1f ms; the small one (%.2f MB) after %.0f ms, at most %.1f ms\n",
                 what, sizes, large.size() / 1e6, largeShown / 1e6, largeWait / 1e6, small.size() / 1e6,
                 smallShown / 1e6, smallWait / 1e6);
-    std::printf("ratio %s main-thread block %s: %.2f\n", what, sizes, largeWait / smallWait);
-    std::fflush(stdout);
+    printRatio(QByteArray(what).append(" main-thread block ").append(sizes).constData(), largeWait / smallWait);
 }
 
 } // namespace brevanto::bench

@@ -69,7 +69,7 @@ bool pageHandedOver(UnifiedFilePreviewView &view)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     // The web viewer of the module built beside the application; its engine without a sandbox (as
     // root it refuses to start with one) and without a graphics card.
     if (qEnvironmentVariableIsEmpty("BREVANTO_VIEWERS_DIR"))
@@ -127,7 +127,7 @@ int main(int argc, char **argv)
         const double kept = std::max(0.0, bench::residentMb() - before);
         std::printf("markdown preview memory kept after closing: %.0f MB for a file of %.0f MB\n", kept,
                     largeBytes.size() / 1e6);
-        std::printf("ratio markdown preview memory kept after close/file size: %.2f\n", kept / (largeBytes.size() / 1e6));
+        bench::printRatio("markdown preview memory kept after close/file size", kept / (largeBytes.size() / 1e6));
         bench::compareOpenings("markdown preview", "100 MB/1 MB", largeText.toUtf8(), smallText.toUtf8(),
                                QStringLiteral("handbook.md"), window, [&](UnifiedFilePreviewView &view, bool large) {
                     const auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());

@@ -1,29 +1,23 @@
 // A run whose command printed 100 MB streams into the open thread screen (offscreen), beside one
 // whose command printed 1 MB: the command, its whole output as a step of its own, a file change and
 // the answer, from a loopback peer through the real stream reader, thread store and screen. Measured:
-// the longest wait of the event loop from the send until the reply is on screen, best of 3.
+// the longest wait of the event loop from the send until the reply is on screen, best of 3, the
+// two in turns.
 // Prints "ratio command output main-thread block 100 MB/1 MB: X" (flat is 1).
 
 #include "thread_screen/VorlixView.h"
 #include "thread_screen/VorlixViewModel.h"
 
 #include "account/AuthManager.h"
-#include "account/UserAPIService.h"
-#include "app/state/AppState.h"
-#include "platform/ApiKeyProvider.h"
-#include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
 #include "BenchTiming.h"
-#include "LoopbackServer.h"
+#include "ServiceBench.h"
 
-#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace brevanto;
@@ -73,60 +67,50 @@ QCoro::Task<> send(ThreadsManager &threads, QString threadId, bool *done)
     *done = true;
 }
 
-// The longest wait, in milliseconds, of the event loop while a run whose command printed `bytes`
-// streams into a new thread screen; best of `runs`.
-double longestWait(LoopbackServer &server, AppState &state, qsizetype bytes, int runs = 3)
+// Scripts the run whose command prints `bytes`, in a thread of its own; the thread's id.
+QString scriptedRun(LoopbackServer &server, qsizetype bytes)
 {
     const QString threadId = QStringLiteral("t_build_%1").arg(bytes);
     server.always("POST", ("/v1/threads/" + threadId + "/messages").toUtf8(),
                   ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(commandRun(bytes)));
-    double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        ThreadsManager threads;
-        Thread thread;
-        thread.id = threadId;
-        threads.setCurrentThread(thread);
-        ThreadScreenStores stores = ThreadScreenStores::shared();
-        stores.threads = &threads;
-        auto *view = new VorlixView(new VorlixViewModel(state, AuthManager::shared(), stores));
-        view->resize(1200, 800);
-        view->show();
-        view->setOnScreen(true);
-        bench::settle();
-        bool done = false;
-        const double wait = bench::longestWait([&] { send(threads, threadId, &done); }, [&] { return done; });
-        view->repaint();
-        best = std::min(best, wait / 1e6);
-        view->setOnScreen(false);
-        delete view;
-        QThreadPool::globalInstance()->waitForDone();
-        bench::settle();
-    }
-    return best;
+    return threadId;
+}
+
+// The longest wait, in milliseconds, of the event loop while the thread's run streams into a new
+// thread screen.
+double longestWait(AppState &state, const QString &threadId)
+{
+    ThreadsManager threads;
+    Thread thread;
+    thread.id = threadId;
+    threads.setCurrentThread(thread);
+    ThreadScreenStores stores = ThreadScreenStores::shared();
+    stores.threads = &threads;
+    auto *view = new VorlixView(new VorlixViewModel(state, AuthManager::shared(), stores));
+    view->resize(1200, 800);
+    view->show();
+    view->setOnScreen(true);
+    bench::settle();
+    bool done = false;
+    const double wait = bench::longestWait([&] { send(threads, threadId, &done); }, [&] { return done; });
+    view->repaint();
+    view->setOnScreen(false);
+    delete view;
+    QThreadPool::globalInstance()->waitForDone();
+    bench::settle();
+    return wait / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dataRoot;
-    qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
-    QApplication app(argc, argv);
+    bench::ServiceBench app(argc, argv);
+    const QString small = scriptedRun(app.server, 1000 * 1000);
+    const QString large = scriptedRun(app.server, 100 * 1000 * 1000);
 
-    LoopbackServer server;
-    server.always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
-    APIClient::shared().setEndpoint(server.baseUrl());
-    // The account store installs its own key source when it is made: the bench's key comes after.
-    AuthManager::shared();
-    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
-    UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
-    AppState state;
-
-    longestWait(server, state, 1000 * 1000, 1); // fonts, icons and style, once
-    const double small = longestWait(server, state, 1000 * 1000);
-    const double large = longestWait(server, state, 100 * 1000 * 1000);
-    std::printf("command output main-thread block: 1 MB %.1f ms, 100 MB %.1f ms\n", small, large);
-    std::printf("ratio command output main-thread block 100 MB/1 MB: %.2f\n", large / small);
+    longestWait(app.state, small); // fonts, icons and style, once
+    bench::compareSizes("command output main-thread block", "1 MB", "100 MB", 3,
+                        [&] { return longestWait(app.state, small); }, [&] { return longestWait(app.state, large); });
     return 0;
 }

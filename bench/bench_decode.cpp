@@ -6,6 +6,8 @@
 #include "model/Responses.h"
 #include "platform/Json.h"
 
+#include "BenchTiming.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -79,16 +81,10 @@ QByteArray messageList(int count)
 }
 
 // Best of `runs` wall-clock times in milliseconds.
-double bestOf(int runs, const std::function<void()> &work)
+template <class F>
+double bestOf(int runs, F &&work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return *std::min_element(times.begin(), times.end());
+    return bench::bestOf(runs, std::forward<F>(work)) / 1e6;
 }
 
 volatile qsizetype sink = 0;
@@ -148,6 +144,6 @@ int main(int argc, char **argv)
         std::printf("  the decode beyond the floor: reading the records %.2f ms, freeing them %.2f ms\n", recordsMs,
                     freedMs);
     }
-    std::printf("ratio decode: %.2f\n", decodeMs / parseMs);
+    bench::printRatio("decode", decodeMs / parseMs);
     return 0;
 }

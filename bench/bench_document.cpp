@@ -12,6 +12,7 @@
 // Prints "ratio document parse: X", "ratio document open: Y", "ratio document image openers
 // growth: Z" and "ratio document layout growth: W".
 
+#include "BenchTiming.h"
 #include "DocumentParse.h"
 #include "LoopbackServer.h"
 
@@ -19,8 +20,6 @@
 #include "rendering/EnhancedMarkdown.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownImageView.h"
-
-#include <md4c.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -43,18 +42,6 @@ namespace {
 
 constexpr int width = 800;
 constexpr int viewportHeight = 900;
-
-qint64 bestOf(int rounds, const std::function<void()> &work)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
-}
 
 QString sampleDocument(qsizetype targetBytes, const QString &imageBase)
 {
@@ -86,21 +73,6 @@ QString sampleDocument(qsizetype targetBytes, const QString &imageBase)
     return out;
 }
 
-int noBlock(MD_BLOCKTYPE, void *, void *) { return 0; }
-int noSpan(MD_SPANTYPE, void *, void *) { return 0; }
-int noText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *) { return 0; }
-
-void parseMd4c(const QByteArray &utf8)
-{
-    MD_PARSER parser{};
-    parser.enter_block = noBlock;
-    parser.leave_block = noBlock;
-    parser.enter_span = noSpan;
-    parser.leave_span = noSpan;
-    parser.text = noText;
-    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, nullptr);
-}
-
 QByteArray pngBytes()
 {
     QImage image(640, 360, QImage::Format_RGB32);
@@ -116,7 +88,7 @@ QByteArray pngBytes()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreen();
     QApplication app(argc, argv);
 
     test::LoopbackServer server;
@@ -134,15 +106,15 @@ int main(int argc, char **argv)
                 qlonglong(parseEnhancedMarkdown(document).size()));
 
     volatile int sink = 0;
-    const qint64 ours = bestOf(10, [&] { sink = sink + parseDocumentText(document); });
-    const qint64 md4c = bestOf(10, [&] { parseMd4c(utf8); });
+    const double ours = bench::bestOf(10, [&] { sink = sink + parseDocumentText(document); });
+    const double md4c = bench::bestOf(10, [&] { parseMd4c(utf8); });
     std::printf("parse: ours %.3f ms, md4c %.3f ms\n", ours / 1e6, md4c / 1e6);
-    std::printf("ratio document parse: %.2f\n", double(ours) / double(md4c));
+    bench::printRatio("document parse", ours / md4c);
 
     // Open: from the text to the first frame of a preview window's viewport.
     QPixmap frame(width, viewportHeight);
     int requestsAtFirstFrame = -1;
-    const qint64 openOurs = bestOf(3, [&] {
+    const double openOurs = bench::bestOf(3, [&] {
         auto *view = new EnhancedMarkdownText(document, std::nullopt, std::nullopt);
         view->resize(width, view->heightForWidth(width));
         frame.fill(Qt::black);
@@ -150,7 +122,7 @@ int main(int argc, char **argv)
         requestsAtFirstFrame = std::max(requestsAtFirstFrame, pictureRequests);
         delete view;
     });
-    const qint64 openQt = bestOf(3, [&] {
+    const double openQt = bench::bestOf(3, [&] {
         QTextDocument text;
         text.setMarkdown(document);
         text.setTextWidth(width);
@@ -160,7 +132,7 @@ int main(int argc, char **argv)
         text.drawContents(&painter, QRectF(0, 0, width, std::min<qreal>(height, viewportHeight)));
     });
     std::printf("open: ours %.3f ms, QTextDocument::setMarkdown %.3f ms\n", openOurs / 1e6, openQt / 1e6);
-    std::printf("ratio document open: %.2f\n", double(openOurs) / double(openQt));
+    bench::printRatio("document open", openOurs / openQt);
     std::printf("pictures asked for before the first frame: %d\n", requestsAtFirstFrame);
 
     // Shown in a scroll view, the pictures on screen load after the first frame.
@@ -191,10 +163,10 @@ int main(int argc, char **argv)
                       const std::function<void(const QString &)> &work) {
         auto timed = [&](qsizetype bytes) {
             const QString text = unit.repeated(bytes / unit.size()) + tail;
-            return bestOf(3, [&] { work(text); });
+            return bench::bestOf(3, [&] { work(text); });
         };
-        const qint64 smallNanos = timed(small);
-        const qint64 largeNanos = timed(10 * small);
+        const double smallNanos = timed(small);
+        const double largeNanos = timed(10 * small);
         return std::pair{double(largeNanos) / double(10 * smallNanos), largeNanos};
     };
     // The openers find no target before a real image at the line's end, so the line is one image
@@ -204,7 +176,7 @@ int main(int argc, char **argv)
         sink = sink + parseEnhancedMarkdown(text).size();
     });
     std::printf("image openers: 10 MB parsed in %.3f ms\n", openers.second / 1e6);
-    std::printf("ratio document image openers growth: %.2f\n", openers.first);
+    bench::printRatio("document image openers growth", openers.first);
     auto layOut = [&](const QString &text) {
         EnhancedMarkdownText shown(text, std::nullopt, std::nullopt);
         sink = sink + shown.heightForWidth(width);
@@ -235,6 +207,6 @@ int main(int argc, char **argv)
                     shape.first);
         worstLayout = std::max(worstLayout, shape.first);
     }
-    std::printf("ratio document layout growth: %.2f\n", worstLayout);
+    bench::printRatio("document layout growth", worstLayout);
     return requestsAtFirstFrame == 0 ? 0 : 1;
 }

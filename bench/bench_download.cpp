@@ -72,34 +72,29 @@ int main(int argc, char **argv)
 
     HttpTransport transport;
     QNetworkAccessManager network;
-    const auto median = [](const std::function<double()> &once) {
-        std::vector<double> waits;
-        for (int run = 0; run < 5; ++run)
-            waits.push_back(once());
-        std::sort(waits.begin(), waits.end());
-        return waits[waits.size() / 2];
-    };
-    const auto ours = [&](const QString &path, qsizetype size) {
-        return median([&] {
+    // A download's longest wait, ours and through Qt's network access.
+    const auto ours = [&](const QString &path, qsizetype size) -> std::function<double()> {
+        return [&, path, size] {
             bool done = false;
             return longestWait([&] { download(transport, QUrl(base + path), size, done); }, [&] { return done; });
-        });
+        };
     };
-    const auto theirs = [&](const QString &path, qsizetype size) {
-        return median([&] {
+    const auto theirs = [&](const QString &path, qsizetype size) -> std::function<double()> {
+        return [&, path, size] {
             bool done = false;
             return longestWait([&] { referenceDownload(network, QUrl(base + path), size, done); },
                                [&] { return done; });
-        });
+        };
     };
     // The connections and the first allocations.
-    ours(QStringLiteral("/small"), small);
-    theirs(QStringLiteral("/small"), small);
-    const double ourWait = ours(QStringLiteral("/big"), big);
-    const double theirWait = theirs(QStringLiteral("/big"), big);
+    bench::inTurns(1, {ours(QStringLiteral("/small"), small), theirs(QStringLiteral("/small"), small)});
+    const std::vector<double> waits
+        = bench::mediansInTurns(5, {ours(QStringLiteral("/big"), big), theirs(QStringLiteral("/big"), big)});
+    const double ourWait = waits[0];
+    const double theirWait = waits[1];
     std::printf("longest wait for 100 MB: %.1f ms, through Qt's network access %.1f ms\n", ourWait / 1e6,
                 theirWait / 1e6);
-    std::printf("ratio download main-thread block 100 MB: %.2f\n", ourWait / theirWait);
+    bench::printRatio("download main-thread block 100 MB", ourWait / theirWait);
 
     QMetaObject::invokeMethod(&peerSide, [&] { peer.reset(); }, Qt::BlockingQueuedConnection);
     peerThread.quit();

@@ -54,16 +54,17 @@ double tablePaintRatio()
     window.show();
     settle();
     QScrollBar *bar = table->verticalScrollBar();
-    double top = 1e300;
-    double bottom = 1e300;
-    for (int run = 0; run < 30; ++run) {
-        bar->setValue(0);
-        settle();
-        top = std::min(top, timed([&] { table->viewport()->repaint(); }));
-        bar->setValue(bar->maximum());
-        settle();
-        bottom = std::min(bottom, timed([&] { table->viewport()->repaint(); }));
-    }
+    const auto paintAt = [&](auto place) -> std::function<double()> {
+        return [&, place] {
+            bar->setValue(place());
+            settle();
+            return timed([&] { table->viewport()->repaint(); });
+        };
+    };
+    const std::vector<double> paint
+        = bench::bestInTurns(30, {paintAt([] { return 0; }), paintAt([&] { return bar->maximum(); })});
+    const double top = paint[0];
+    const double bottom = paint[1];
     std::printf("file table paint: %.2f ms at the bottom of %lld rows, %.2f ms at the top\n", bottom / 1e6,
                 qint64(model->rowCount()), top / 1e6);
     return bottom / top;
@@ -73,9 +74,9 @@ double tablePaintRatio()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     StyleSheet::install(app);
-    std::printf("ratio file table paint bottom/top: %.2f\n", tablePaintRatio());
+    bench::printRatio("file table paint bottom/top", tablePaintRatio());
     return 0;
 }

@@ -2,6 +2,8 @@
 // ordering, flattening it with every folder open and filling the table model, against ordering
 // the same names alone with a numeric collator) and "ratio file search: Y" (one search keystroke
 // over 20,000 root entries, rows and model included, against a bare contains loop over the names).
+#include "BenchTiming.h"
+
 #include "files/FileTableModel.h"
 #include "files/FileTree.h"
 #include "service/EnvironmentFile.h"
@@ -39,19 +41,6 @@ QString name(QRandomGenerator &random, int i)
     static const char *stems[] = {"report", "Data", "notes", "image", "main", "Util", "test", "README"};
     return QStringLiteral("%1 %2.%3").arg(QLatin1String(stems[random.bounded(8)])).arg(i).arg(
         QLatin1String(i % 3 ? "txt" : "py"));
-}
-
-template <class F>
-double best(int runs, F &&work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        fastest = std::min(fastest, double(timer.nsecsElapsed()));
-    }
-    return fastest;
 }
 
 } // namespace
@@ -94,13 +83,13 @@ int main(int argc, char **argv)
     QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    const double reference = best(5, [&] {
+    const double reference = bench::bestOf(5, [&] {
         QStringList names = allNames;
         std::sort(names.begin(), names.end(), [&](const QString &x, const QString &y) { return collator.compare(x, y) < 0; });
     });
 
     qsizetype rows = 0;
-    const double ours = best(5, [&] {
+    const double ours = bench::bestOf(5, [&] {
         FileTree tree;
         for (const Listed &listed : std::as_const(listings)) {
             QList<EnvironmentFile> files = ListFilesResponse::fromJson(QJsonDocument::fromJson(listed.bytes).object()).files;
@@ -117,7 +106,7 @@ int main(int argc, char **argv)
     });
     std::printf("file tree: %lld rows, %.1f ms (numeric collator sort of the names: %.1f ms)\n", qint64(rows),
                 ours / 1e6, reference / 1e6);
-    std::printf("ratio file tree: %.2f\n", ours / reference);
+    bench::printRatio("file tree", ours / reference);
 
     // Search: 20,000 entries at the top.
     QList<EnvironmentFile> flat;
@@ -136,14 +125,14 @@ int main(int argc, char **argv)
     const QString keys[] = {QStringLiteral("re"), QStringLiteral("rep"), QStringLiteral("repo"), QStringLiteral("report 1")};
     qsizetype matches = 0;
     int turn = 0;
-    const double keystroke = best(20, [&] {
+    const double keystroke = bench::bestOf(20, [&] {
         searchTree.setSearchText(keys[turn++ % 4]);
         searchModel.setRows(searchTree.visibleItems(), {}, {});
         matches = searchModel.rowCount();
     });
     turn = 0;
     qsizetype bare = 0;
-    const double loop = best(20, [&] {
+    const double loop = bench::bestOf(20, [&] {
         const QString &q = keys[turn++ % 4];
         bare = 0;
         for (const QString &n : std::as_const(flatNames))
@@ -151,6 +140,6 @@ int main(int argc, char **argv)
     });
     std::printf("file search: %lld rows, %.2f ms (contains loop: %.2f ms, %lld)\n", qint64(matches), keystroke / 1e6,
                 loop / 1e6, qint64(bare));
-    std::printf("ratio file search: %.2f\n", keystroke / loop);
+    bench::printRatio("file search", keystroke / loop);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Banner.h"
 
 #include "BenchTiming.h"
+#include "OneCharacter.h"
 #include "PreviewOpening.h"
 
 #include <QApplication>
@@ -21,47 +22,32 @@ using namespace brevanto;
 
 namespace {
 
-QString letterUnderMarks(qsizetype units)
-{
-    return u'a' + QString(units - 1, QChar(0x0301));
-}
-
-QString joinedEmoji(qsizetype units)
-{
-    QString out = QStringLiteral("\U0001F468");
-    while (out.size() + 3 <= units)
-        out += QStringLiteral("\u200D\U0001F469");
-    return out;
-}
-
 // Nanoseconds a new banner takes to show `message`: laid out at a window's width and painted.
 double shown(const QString &message)
 {
-    double best = std::numeric_limits<double>::max();
-    for (int run = 0; run < 5; ++run) {
-        best = std::min(best, bench::timed([&] {
+    return bench::bestMeasure(5, [&] {
+        const double time = bench::timed([&] {
             Banner banner(Banner::Kind::Error, message);
             banner.resize(600, banner.heightForWidth(600) > 0 ? banner.heightForWidth(600) : banner.sizeHint().height());
             banner.grab();
-        }));
+        });
         bench::settle();
-    }
-    return best;
+        return time;
+    });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     // Fonts and the style warmed up.
     shown(QStringLiteral("warm up \U0001F44D"));
     double worst = 0;
     const std::pair<const char *, QString (*)(qsizetype)> shapes[] = {
-        {"letter under marks", letterUnderMarks},
-        {"emoji joined over and over", joinedEmoji},
+        {"letter under marks", bench::letterUnderMarks},
+        {"emoji joined over and over", bench::joinedEmoji},
     };
     for (const auto &[name, make] : shapes) {
         const double small = shown(make(1024));
@@ -69,7 +55,7 @@ int main(int argc, char **argv)
         std::printf("banner, one character (%s): 1 KB %.2f ms, 1 MB %.2f ms\n", name, small / 1e6, large / 1e6);
         worst = std::max(worst, large / small);
     }
-    std::printf("ratio banner one-character message 1 MB/1 KB: %.2f\n", worst);
+    bench::printRatio("banner one-character message 1 MB/1 KB", worst);
 
     // A text file of one line of flags, opened in the preview to its first paint.
     QWidget window;

@@ -121,7 +121,7 @@ double measure(const QString &shape, qsizetype size)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     const qsizetype shapeAt = arguments.indexOf(QStringLiteral("--shape"));
@@ -155,37 +155,36 @@ int main(int argc, char **argv)
     };
     double worst = 0;
     for (const QString &shape : shapes) {
-        double small = 1e300;
-        double large = 1e300;
+        // The time is the best round's, the peak the highest.
         double smallMemory = 0;
         double largeMemory = 0;
-        for (int round = 0; round < 3; ++round) {
-            const auto [smallTime, smallPeak] = run(shape, 1);
-            const auto [largeTime, largePeak] = run(shape, 4);
-            small = std::min(small, smallTime);
-            large = std::min(large, largeTime);
-            smallMemory = std::max(smallMemory, smallPeak);
-            largeMemory = std::max(largeMemory, largePeak);
-        }
+        const auto sized = [&](int megabytes, double &memory) -> std::function<double()> {
+            return [&, megabytes, highest = &memory] {
+                const auto [time, peak] = run(shape, megabytes);
+                *highest = std::max(*highest, peak);
+                return time;
+            };
+        };
+        const std::vector<double> times = bench::bestInTurns(3, {sized(1, smallMemory), sized(4, largeMemory)});
+        const double small = times[0];
+        const double large = times[1];
         const double growth = large / (4 * small);
         std::printf("%s: 1 MB %.0f ms (peak %.0f MB), 4 MB %.0f ms (peak %.0f MB), growth %.2f\n", qPrintable(shape),
                     small / 1e6, smallMemory / 1024, large / 1e6, largeMemory / 1024, growth);
         std::fflush(stdout);
         worst = std::max(worst, growth);
     }
-    std::printf("ratio hostile growth worst: %.2f\n", worst);
-    std::fflush(stdout);
+    bench::printRatio("hostile growth worst", worst);
 
     // A planned task's page and row show one line of its pattern, so a pattern of 4 MB costs
     // them little more than an ordinary one does (the goal is at most 4).
-    double ordinary = 1e300;
-    double longPattern = 1e300;
-    for (int round = 0; round < 3; ++round) {
-        ordinary = std::min(ordinary, run(QStringLiteral("planned task ordinary pattern"), 4).first);
-        longPattern = std::min(longPattern, run(QStringLiteral("planned task pattern"), 4).first);
-    }
+    const std::vector<double> patterns
+        = bench::bestInTurns(3, {[&] { return run(QStringLiteral("planned task ordinary pattern"), 4).first; },
+                                 [&] { return run(QStringLiteral("planned task pattern"), 4).first; }});
+    const double ordinary = patterns[0];
+    const double longPattern = patterns[1];
     std::printf("planned task page and row: ordinary pattern %.1f ms, 4 MB pattern %.1f ms\n", ordinary / 1e6,
                 longPattern / 1e6);
-    std::printf("ratio planned task pattern 4 MB/ordinary: %.2f\n", longPattern / ordinary);
+    bench::printRatio("planned task pattern 4 MB/ordinary", longPattern / ordinary);
     return 0;
 }

@@ -55,19 +55,12 @@ void rewrite(const QString &page)
 // runs handle the same amount of text; the small time returned is that of one page.
 std::pair<double, double> timesOf(const QString &small, const QString &large)
 {
-    double fastestSmall = 1e300;
-    double fastestLarge = 1e300;
-    for (int run = 0; run < 15; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+    const auto smallTenTimes = [&] {
         for (int i = 0; i < 10; ++i)
             rewrite(small);
-        fastestSmall = std::min(fastestSmall, double(timer.nsecsElapsed()) / 10);
-        timer.start();
-        rewrite(large);
-        fastestLarge = std::min(fastestLarge, double(timer.nsecsElapsed()));
-    }
-    return {fastestSmall, fastestLarge};
+    };
+    const std::vector<double> fastest = bench::bestTimesInTurns(15, {smallTenTimes, [&] { rewrite(large); }});
+    return {fastest[0] / 10, fastest[1]};
 }
 
 } // namespace
@@ -132,8 +125,7 @@ int main(int argc, char **argv)
         if (shape.hostile)
             worst = std::max(worst, growth);
     }
-    std::printf("ratio html rewrite growth: %.2f\n", worst);
-    std::fflush(stdout);
+    bench::printRatio("html rewrite growth", worst);
 
     // The pages of dot segments at 1 MB and at 4 MB of text, each in a process of its own started
     // afresh (three times, the sizes in turn; the best time and the largest peak count): the growth
@@ -151,22 +143,21 @@ int main(int argc, char **argv)
             return {1e300, 1e300};
         return {numbers.at(0).toDouble(), numbers.at(1).toDouble() * 1024};
     };
-    double empty = 1e300;
-    for (int round = 0; round < 3; ++round)
-        empty = std::min(empty, run("one address of climbs", 0).second);
+    const double empty = bench::bestInTurns(3, {[&] { return run("one address of climbs", 0).second; }})[0];
     double worstFresh = 0;
     double worstMemory = 0;
     for (const char *shape : {"dot-segment addresses", "one address of dot segments", "one address of climbs"}) {
         const bool oneAddress = QLatin1String(shape).startsWith(QLatin1String("one address"));
-        double small = 1e300;
-        double large = 1e300;
+        // The times are the best round's, the peak the highest.
         double peak = 0;
-        for (int round = 0; round < 3; ++round) {
-            small = std::min(small, run(shape, 1).first);
+        const auto largeWithPeak = [&] {
             const auto [time, bytes] = run(shape, 4);
-            large = std::min(large, time);
             peak = std::max(peak, bytes);
-        }
+            return time;
+        };
+        const std::vector<double> times = bench::bestInTurns(3, {[&] { return run(shape, 1).first; }, largeWithPeak});
+        const double small = times[0];
+        const double large = times[1];
         const double growth = large / (4 * small);
         std::printf("html rewrite %s, fresh processes: 1 MB %.2f ms, 4 MB %.2f ms, growth %.2f; 4 MB peak %.0f MB",
                     shape, small / 1e6, large / 1e6, growth, peak / 1048576);
@@ -179,7 +170,7 @@ int main(int argc, char **argv)
         }
         std::printf("\n");
     }
-    std::printf("ratio html rewrite fresh growth 4 MB/1 MB: %.2f\n", worstFresh);
-    std::printf("ratio html rewrite memory a page byte: %.2f\n", worstMemory);
+    bench::printRatio("html rewrite fresh growth 4 MB/1 MB", worstFresh);
+    bench::printRatio("html rewrite memory a page byte", worstMemory);
     return sink == 0 ? 1 : 0;
 }

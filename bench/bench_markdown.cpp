@@ -27,6 +27,7 @@
 // about a microsecond an item, is nearly all of what remains. Ours on top of it (the parse, the
 // formats, the windows) is under a tenth.
 
+#include "BenchTiming.h"
 #include "DocumentParse.h"
 
 #include "rendering/AttributedText.h"
@@ -34,8 +35,6 @@
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownBlock.h"
 #include "rendering/MarkdownLayout.h"
-
-#include <md4c.h>
 
 #include <QElapsedTimer>
 #include <QAbstractTextDocumentLayout>
@@ -108,18 +107,6 @@ QList<QPointF> hitTestGrid(qreal width, qreal height)
     return out;
 }
 
-qint64 bestOf(int rounds, const std::function<void()> &work)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
-}
-
 int parseOurs(const QString &text)
 {
     int runs = 0;
@@ -131,28 +118,11 @@ int parseOurs(const QString &text)
     return runs;
 }
 
-int noBlock(MD_BLOCKTYPE, void *, void *) { return 0; }
-int noSpan(MD_SPANTYPE, void *, void *) { return 0; }
-int noText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE, void *) { return 0; }
-
-void parseMd4c(const QByteArray &utf8)
-{
-    MD_PARSER parser{};
-    parser.abi_version = 0;
-    parser.flags = 0;
-    parser.enter_block = noBlock;
-    parser.leave_block = noBlock;
-    parser.enter_span = noSpan;
-    parser.leave_span = noSpan;
-    parser.text = noText;
-    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreen();
     QApplication app(argc, argv);
 
     const QString reply = sampleReply(200 * 1024);
@@ -161,20 +131,20 @@ int main(int argc, char **argv)
                 qlonglong(parseMarkdownBlocks(reply).size()));
 
     volatile int sink = 0;
-    const qint64 ours = bestOf(30, [&] { sink = sink + parseOurs(reply); });
-    const qint64 md4c = bestOf(30, [&] { parseMd4c(utf8); });
+    const double ours = bench::bestOf(30, [&] { sink = sink + parseOurs(reply); });
+    const double md4c = bench::bestOf(30, [&] { parseMd4c(utf8); });
     std::printf("parse: ours %.3f ms, md4c %.3f ms\n", ours / 1e6, md4c / 1e6);
-    std::printf("ratio markdown parse: %.2f\n", double(ours) / double(md4c));
+    bench::printRatio("markdown parse", ours / md4c);
 
     // Both sides start from the reply's text and end with its height at the message column's width.
     constexpr qreal width = 700;
     qreal oursHeight = 0;
     qreal plainHeight = 0;
-    const qint64 oursLayout = bestOf(8, [&] {
+    const double oursLayout = bench::bestOf(8, [&] {
         MarkdownLayout layout(reply);
         oursHeight = layout.heightForWidth(width);
     });
-    const qint64 plainLayout = bestOf(8, [&] {
+    const double plainLayout = bench::bestOf(8, [&] {
         QTextDocument document;
         document.setDocumentMargin(0);
         document.setPlainText(reply);
@@ -183,7 +153,7 @@ int main(int argc, char **argv)
     });
     std::printf("layout: ours %.3f ms (%.0f px), plain QTextDocument %.3f ms (%.0f px)\n", oursLayout / 1e6,
                 oursHeight, plainLayout / 1e6, plainHeight);
-    std::printf("ratio markdown layout: %.2f\n", double(oursLayout) / double(plainLayout));
+    bench::printRatio("markdown layout", oursLayout / plainLayout);
 
     // Which link is under the pointer, asked at every point of a grid over a reply of about 20 KB:
     // ours against QTextDocument's own answer for the same markdown at the same width. Both look
@@ -203,31 +173,28 @@ int main(int argc, char **argv)
         int documentLinks = 0;
         // The two take turns, each keeping its best round: a burst of load from elsewhere falls
         // on both alike.
-        qint64 oursTime = std::numeric_limits<qint64>::max();
-        qint64 documentTime = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < 3; ++round) {
-            QElapsedTimer timer;
-            timer.start();
-            oursLinks = 0;
-            for (const QPointF &point : oursPoints)
-                oursLinks += ours.linkAt(point) ? 1 : 0;
-            oursTime = std::min(oursTime, timer.nsecsElapsed());
-            timer.restart();
-            documentLinks = 0;
-            for (const QPointF &point : documentPoints)
-                documentLinks += document.documentLayout()->anchorAt(point).isEmpty() ? 0 : 1;
-            documentTime = std::min(documentTime, timer.nsecsElapsed());
-        }
-        const double oursEach = double(oursTime) / double(oursPoints.size());
-        const double documentEach = double(documentTime) / double(documentPoints.size());
+        const std::vector<double> times = bench::bestTimesInTurns(3, {
+            [&] {
+                oursLinks = 0;
+                for (const QPointF &point : oursPoints)
+                    oursLinks += ours.linkAt(point) ? 1 : 0;
+            },
+            [&] {
+                documentLinks = 0;
+                for (const QPointF &point : documentPoints)
+                    documentLinks += document.documentLayout()->anchorAt(point).isEmpty() ? 0 : 1;
+            },
+        });
+        const double oursEach = times[0] / double(oursPoints.size());
+        const double documentEach = times[1] / double(documentPoints.size());
         std::printf("link hit test %s: ours %.2f us a point (%lld points, %d on links), QTextDocument %.2f us a point "
                     "(%lld points, %d on links)\n",
                     name, oursEach / 1e3, qlonglong(oursPoints.size()), oursLinks, documentEach / 1e3,
                     qlonglong(documentPoints.size()), documentLinks);
         return oursEach / documentEach;
     };
-    std::printf("ratio markdown link hit test: %.2f\n", hitTestRatio("plain", sampleReply(20 * 1024)));
-    std::printf("ratio markdown link hit test mixed: %.2f\n", hitTestRatio("mixed", mixedReply(20 * 1024)));
+    bench::printRatio("markdown link hit test", hitTestRatio("plain", sampleReply(20 * 1024)));
+    bench::printRatio("markdown link hit test mixed", hitTestRatio("mixed", mixedReply(20 * 1024)));
 
     // Shapes a reply or a document can take that a careless scanner or Qt's line breaking pays
     // for dearly, about 1 MB each, through the chat view and the document view: the parse against
@@ -282,32 +249,18 @@ int main(int argc, char **argv)
     // of load from elsewhere on the machine then falls on ours and the reference alike, instead of
     // on whichever happened to run during it.
     constexpr int hostileRounds = 5;
-    auto bestInTurns = [](std::initializer_list<std::function<void()>> works) {
-        QList<qint64> best(qsizetype(works.size()), std::numeric_limits<qint64>::max());
-        for (int round = 0; round < hostileRounds; ++round) {
-            qsizetype i = 0;
-            for (const std::function<void()> &work : works) {
-                QElapsedTimer timer;
-                timer.start();
-                work();
-                best[i] = std::min(best[i], timer.nsecsElapsed());
-                ++i;
-            }
-        }
-        return best;
-    };
     for (const Shape &shape : shapes) {
         const QByteArray bytes = shape.text.toUtf8();
         // The parses take turns among themselves, the layouts among themselves: a document view
         // of a megabyte gives its freed memory back to the system as it goes, and a parse that
         // ran right after it would count faulting those pages in again, which md4c, allocating
         // next to nothing, never does.
-        const QList<qint64> parses = bestInTurns({
+        const std::vector<double> parses = bench::bestTimesInTurns(hostileRounds, {
             [&] { parseMd4c(bytes); },
             [&] { sink = sink + parseOurs(shape.text); },
             [&] { sink = sink + parseDocumentText(shape.text); },
         });
-        const QList<qint64> layouts = bestInTurns({
+        const std::vector<double> layouts = bench::bestTimesInTurns(hostileRounds, {
             [&] {
                 QTextDocument document;
                 document.setDocumentMargin(0);
@@ -325,15 +278,14 @@ int main(int argc, char **argv)
                 sink = sink + view.heightForWidth(int(width));
             },
         });
-        const QList<qint64> times = parses + layouts;
-        const qint64 md4cShape = times.at(0);
-        const qint64 chatParse = times.at(1);
-        const qint64 documentParse = times.at(2);
-        const qint64 plainShape = times.at(3);
-        const qint64 chatLayout = times.at(4);
-        const qint64 documentLayout = times.at(5);
-        const double ratios[] = {double(chatParse) / double(md4cShape), double(documentParse) / double(md4cShape),
-                                 double(chatLayout) / double(plainShape), double(documentLayout) / double(plainShape)};
+        const double md4cShape = parses[0];
+        const double chatParse = parses[1];
+        const double documentParse = parses[2];
+        const double plainShape = layouts[0];
+        const double chatLayout = layouts[1];
+        const double documentLayout = layouts[2];
+        const double ratios[] = {chatParse / md4cShape, documentParse / md4cShape, chatLayout / plainShape,
+                                 documentLayout / plainShape};
         std::printf("hostile %s (%lld bytes): md4c %.1f ms, parse chat %.1f ms (%.2f), document %.1f ms (%.2f); "
                     "plain layout %.1f ms, layout chat %.1f ms (%.2f), document %.1f ms (%.2f)\n",
                     shape.name, qlonglong(bytes.size()), md4cShape / 1e6, chatParse / 1e6, ratios[0],
@@ -347,6 +299,6 @@ int main(int argc, char **argv)
         }
     }
     std::printf("worst shape: %s\n", worstName);
-    std::printf("ratio markdown worst: %.2f\n", worst);
+    bench::printRatio("markdown worst", worst);
     return 0;
 }

@@ -125,9 +125,8 @@ void compare(const char *what, const QString &text, QWidget &window)
                 "%.1f ms and %.1f ms\n",
                 what, qlonglong(bytes.size()), markdownOpen / 1e6, markdownResize / 1e6, textOpen / 1e6,
                 textResize / 1e6);
-    std::printf("ratio markdown preview %s/text preview: %.2f\n", what,
-                (markdownOpen + markdownResize) / (textOpen + textResize));
-    std::fflush(stdout);
+    bench::printRatio(QByteArray("markdown preview ").append(what).append("/text preview").constData(),
+                      (markdownOpen + markdownResize) / (textOpen + textResize));
 }
 
 QString tableRows(int rows)
@@ -178,8 +177,7 @@ void paragraphEnd(QWidget &window)
     const double small = toTheEnd(tableRows(10000), window, 3);
     std::printf("markdown preview, the end of a paragraph of 100,000 lines: %.1f ms; of 10,000 lines: %.1f ms\n",
                 large / 1e6, small / 1e6);
-    std::printf("ratio markdown paragraph end 100k lines/10k lines: %.2f\n", large / small);
-    std::fflush(stdout);
+    bench::printRatio("markdown paragraph end 100k lines/10k lines", large / small);
 }
 
 void codeBlockEnd(QWidget &window)
@@ -188,15 +186,14 @@ void codeBlockEnd(QWidget &window)
     const double small = toTheEnd(codeBlockLines(10000), window, 3);
     std::printf("markdown preview, the end of a code block of 100,000 lines: %.1f ms; of 10,000 lines: %.1f ms\n",
                 large / 1e6, small / 1e6);
-    std::printf("ratio markdown code block end 100k lines/10k lines: %.2f\n", large / small);
-    std::fflush(stdout);
+    bench::printRatio("markdown code block end 100k lines/10k lines", large / small);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     StyleSheet::install(app);
     QWidget window;

@@ -249,16 +249,14 @@ void compareWithAllowances(const QString &program)
         std::fflush(stdout);
         worst = std::max(worst, peak / allowance);
     }
-    std::printf("ratio picture peak memory/allowance worst: %.2f\n", worst);
-    std::fflush(stdout);
+    bench::printRatio("picture peak memory/allowance worst", worst);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 5 && arguments.at(1) == QLatin1String("--memory-case"))
@@ -311,21 +309,18 @@ int main(int argc, char **argv)
         bench::settleWorkers();
         return worked;
     };
-    double work48 = 1e300;
-    double work1 = 1e300;
     qint64 kept48 = 0;
     qint64 kept1 = 0;
-    for (int turn = 0; turn < 7; ++turn) {
-        work48 = std::min(work48, openBubble(photo48, &kept48));
-        work1 = std::min(work1, openBubble(photo1, &kept1));
-    }
+    const std::vector<double> work = bench::bestInTurns(
+        7, {[&] { return openBubble(photo48, &kept48); }, [&] { return openBubble(photo1, &kept1); }});
+    const double work48 = work[0];
+    const double work1 = work[1];
     const double workRatio = work48 / work1;
     const double keptRatio = double(kept48) / double(std::max<qint64>(1, kept1));
     std::printf("message photo: 48 MP JPEG (%.1f MB) takes the main thread %.2f ms and keeps %.0f KB; 1 MP JPEG "
                 "takes it %.2f ms and keeps %.0f KB (time %.2f, memory %.2f)\n",
                 photo48.size() / 1e6, work48 / 1e6, kept48 / 1024.0, work1 / 1e6, kept1 / 1024.0, workRatio,
                 keptRatio);
-    std::printf("ratio message photo 48 MP/1 MP: %.2f\n", std::max(workRatio, keptRatio));
-    std::fflush(stdout);
+    bench::printRatio("message photo 48 MP/1 MP", std::max(workRatio, keptRatio));
     return 0;
 }

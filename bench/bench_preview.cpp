@@ -10,6 +10,8 @@
 // the last page's size and rendering it (goal at most 2). Then the time the preview takes to
 // open photos of 24, 48 and 100 megapixels, as JPEG and as PNG, from the bytes to the end of the
 // first paint of the picture (read in the background meanwhile).
+#include "BenchTiming.h"
+
 #include "files/FilePreviewSource.h"
 #include "files/PDFPreviewView.h"
 #include "files/UnifiedFilePreviewView.h"
@@ -37,19 +39,6 @@
 using namespace brevanto;
 
 namespace {
-
-template <class F>
-double best(int runs, F &&work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        fastest = std::min(fastest, double(timer.nsecsElapsed()));
-    }
-    return fastest;
-}
 
 // Whether the window, as last painted, shows a page with its text: dark pixels inside the white
 // of a page. A blank white page, painted while the page is still being rendered, is not it. The
@@ -157,7 +146,7 @@ QByteArray photoBytes(const QSize &size, const char *format)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // The viewers are drawn in the application's look, scroll bars and all.
@@ -244,19 +233,16 @@ int main(int argc, char **argv)
     openViewer();
     loadAndRender();
     // Turn about, so that both sides meet the same machine: a busy moment slows either.
-    double pdfOurs = 1e300;
-    double pdfReference = 1e300;
-    for (int i = 0; i < 15; ++i) {
-        pdfReference = std::min(pdfReference, loadAndRender());
-        pdfOurs = std::min(pdfOurs, openViewer());
-    }
+    const std::vector<double> pdfOpen = bench::bestInTurns(15, {loadAndRender, openViewer});
+    const double pdfReference = pdfOpen[0];
+    const double pdfOurs = pdfOpen[1];
     if (!painted) {
         std::printf("pdf open: the viewer painted no page (is the viewer module built?)\n");
         return 1;
     }
     std::printf("pdf open: first page painted at 900x700 in %.1f ms (load and render page 1 alone %.1f ms)\n",
                 pdfOurs / 1e6, pdfReference / 1e6);
-    std::printf("ratio pdf open: %.2f\n", pdfOurs / pdfReference);
+    bench::printRatio("pdf open", pdfOurs / pdfReference);
 
     // The end of a long document: the pages' sizes are learned in idle turns after the first
     // paint; the bar sent to the end before then asks for the pages it shows.
@@ -317,14 +303,13 @@ int main(int argc, char **argv)
     std::printf("pdf end: the bar to the end of 20,000 pages painted in %.1f ms (the engine alone %.1f ms), of 50 "
                 "pages %.1f ms (%.1f ms)\n",
                 manyPages / 1e6, manyEngine / 1e6, fewPages / 1e6, fewEngine / 1e6);
-    std::printf("ratio pdf end 20000 pages: %.2f\n", manyPages / manyEngine);
-    std::fflush(stdout);
+    bench::printRatio("pdf end 20000 pages", manyPages / manyEngine);
 
-    const double imageReference = best(3, [&] {
+    const double imageReference = bench::bestOf(3, [&] {
         QImage image;
         image.loadFromData(png);
     });
-    const double imageOurs = best(3, [&] {
+    const double imageOurs = bench::bestOf(3, [&] {
         const ReadPicture read = ZoomableImageView::readScreenCopy(png, nullptr).result();
         std::unique_ptr<ZoomableImageView> view(new ZoomableImageView(png, read));
         view->resize(1200, 800);
@@ -332,8 +317,7 @@ int main(int argc, char **argv)
         view->render(&target);
     });
     std::printf("image open: %.1f ms (decode alone %.1f ms)\n", imageOurs / 1e6, imageReference / 1e6);
-    std::printf("ratio image open: %.2f\n", imageOurs / imageReference);
-    std::fflush(stdout);
+    bench::printRatio("image open", imageOurs / imageReference);
 
     // Photos of 24, 48 and 100 megapixels, as a camera writes them (JPEG) and as a PNG, opened in
     // the preview from their bytes to the end of the first paint. The goal for 24 megapixels is

@@ -18,23 +18,15 @@
 #include "thread_screen/VorlixView.h"
 
 #include "account/AuthManager.h"
-#include "account/UserAPIService.h"
-#include "app/state/AppState.h"
-#include "platform/ApiKeyProvider.h"
 #include "rendering/MarkdownText.h"
-#include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
 #include "BenchTiming.h"
-#include "LoopbackServer.h"
 #include "MarkdownDocuments.h"
+#include "ServiceBench.h"
 
-#include <QApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,19 +120,9 @@ Measured openThread(AppState &state, const StoredThread &stored)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dataRoot;
-    qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
-    QApplication app(argc, argv);
-
-    LoopbackServer server;
-    server.always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
-    APIClient::shared().setEndpoint(server.baseUrl());
-    // The account store installs its own key source when it is made: the bench's key comes after.
-    AuthManager::shared();
-    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
-    UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
-    AppState state;
+    bench::ServiceBench app(argc, argv);
+    LoopbackServer &server = app.server;
+    AppState &state = app.state;
 
     const StoredThread ordinarySmall = storedThread(server, QStringLiteral("t_ordinary_small"), bench::realisticDocument(10 * 1000));
     const StoredThread ordinaryLarge = storedThread(server, QStringLiteral("t_ordinary_large"), bench::realisticDocument(1000 * 1000));
@@ -153,17 +135,17 @@ int main(int argc, char **argv)
     openThread(state, ordinarySmall);
     const Measured kept = openThread(state, memory);
 
-    constexpr int rounds = 3;
-    double open[4] = {1e300, 1e300, 1e300, 1e300};
-    double resize[4] = {1e300, 1e300, 1e300, 1e300};
-    const StoredThread *cases[4] = {&ordinarySmall, &ordinaryLarge, &shortSmall, &shortLarge};
-    for (int round = 0; round < rounds; ++round) {
-        for (int i = 0; i < 4; ++i) {
-            const Measured measured = openThread(state, *cases[i]);
-            open[i] = std::min(open[i], measured.open);
-            resize[i] = std::min(resize[i], measured.resize);
-        }
-    }
+    // The opening is the measure taken in turns; the resize of the same opening is kept beside it.
+    std::vector<double> resize(4, std::numeric_limits<double>::infinity());
+    const auto opening = [&](int which, const StoredThread &stored) -> std::function<double()> {
+        return [&, which, thread = &stored] {
+            const Measured measured = openThread(state, *thread);
+            resize[which] = std::min(resize[which], measured.resize);
+            return measured.open;
+        };
+    };
+    const std::vector<double> open = bench::bestInTurns(
+        3, {opening(0, ordinarySmall), opening(1, ordinaryLarge), opening(2, shortSmall), opening(3, shortLarge)});
     std::printf("reply open main-thread block: ordinary 10 KB %.1f ms, 1 MB %.1f ms; short blocks 10 KB %.1f ms, "
                 "1 MB %.1f ms\n",
                 open[0], open[1], open[2], open[3]);
@@ -171,9 +153,8 @@ int main(int argc, char **argv)
                 "1 MB %.1f ms\n",
                 resize[0], resize[1], resize[2], resize[3]);
     std::printf("reply memory kept after leaving: %.1f MB for a reply of %.1f MB\n", kept.keptMb, memory.bytes / 1e6);
-    std::printf("ratio reply open main-thread block 1 MB/10 KB: %.2f\n", std::max(open[1] / open[0], open[3] / open[2]));
-    std::printf("ratio reply resize main-thread block 1 MB/10 KB: %.2f\n",
-                std::max(resize[1] / resize[0], resize[3] / resize[2]));
-    std::printf("ratio reply memory kept after leaving/reply size: %.2f\n", kept.keptMb / (memory.bytes / 1e6));
+    bench::printRatio("reply open main-thread block 1 MB/10 KB", std::max(open[1] / open[0], open[3] / open[2]));
+    bench::printRatio("reply resize main-thread block 1 MB/10 KB", std::max(resize[1] / resize[0], resize[3] / resize[2]));
+    bench::printRatio("reply memory kept after leaving/reply size", kept.keptMb / (memory.bytes / 1e6));
     return 0;
 }

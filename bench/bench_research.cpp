@@ -13,6 +13,8 @@
 // Prints "ratio research reparse: X", "ratio websearch parse: Y", "ratio websearch summary
 // growth: Z", "ratio research reader growth: W" and "ratio research growing lines growth: G".
 
+#include "BenchTiming.h"
+
 #include "rendering/DeepResearchLogBox.h"
 #include "rendering/DeepResearchOutput.h"
 #include "rendering/WebSearchLogBox.h"
@@ -33,24 +35,6 @@
 using namespace brevanto;
 
 namespace {
-
-qint64 bestOf(int rounds, const std::function<void()> &work)
-{
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
-}
-
-qint64 median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 QStringList researchLines(int count)
 {
@@ -101,7 +85,7 @@ QString webSearchOutput(qsizetype bytes, QByteArray *json)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreen();
     // No favicon or thumbnail leaves the machine while measuring.
     qputenv("BREVANTO_FAVICON_ORIGIN", "http://127.0.0.1:9");
     QApplication app(argc, argv);
@@ -114,7 +98,7 @@ int main(int argc, char **argv)
     box.resize(700, 600);
     box.show();
     QPixmap frame(box.size());
-    QList<qint64> costs;
+    std::vector<double> costs;
     QString output;
     for (const QString &line : lines) {
         output += line + u'\n';
@@ -123,23 +107,23 @@ int main(int argc, char **argv)
         timer.start();
         box.setLog(log);
         box.render(&frame);
-        costs.append(timer.nsecsElapsed());
+        costs.push_back(double(timer.nsecsElapsed()));
     }
-    const qint64 first = median(costs.mid(2, 21));
-    const qint64 last = median(costs.mid(costs.size() - 21));
+    const double first = bench::windowMedian(costs, 2, 21);
+    const double last = bench::windowMedian(costs, costs.size() - 21, 21);
     std::printf("research: %lld lines, first events %.3f ms, last events %.3f ms\n", qlonglong(lines.size()),
                 first / 1e6, last / 1e6);
-    std::printf("ratio research reparse: %.2f\n", double(last) / double(first));
+    bench::printRatio("research reparse", last / first);
 
     QByteArray json;
     const QString search = webSearchOutput(200 * 1024, &json);
     volatile qsizetype sink = 0;
-    const qint64 ours = bestOf(20, [&] { sink = sink + parseWebSearchOutput(search).results.size(); });
-    const qint64 reference = bestOf(20, [&] { sink = sink + QJsonDocument::fromJson(json).object().size(); });
+    const double ours = bench::bestOf(20, [&] { sink = sink + parseWebSearchOutput(search).results.size(); });
+    const double reference = bench::bestOf(20, [&] { sink = sink + QJsonDocument::fromJson(json).object().size(); });
     std::printf("websearch: %lld bytes, %lld results; ours %.3f ms, QJsonDocument %.3f ms (%lld bytes)\n",
                 qlonglong(search.toUtf8().size()), qlonglong(parseWebSearchOutput(search).results.size()), ours / 1e6,
                 reference / 1e6, qlonglong(json.size()));
-    std::printf("ratio websearch parse: %.2f\n", double(ours) / double(reference));
+    bench::printRatio("websearch parse", ours / reference);
 
     // The web-search box fed the same output in 100 events, for the record.
     WorkLogEntry step = WorkLogEntry::make(WorkLogType::webSearch, QStringLiteral("storage"));
@@ -156,18 +140,18 @@ int main(int argc, char **argv)
     // 100 KB (flat cost gives 1).
     auto summaryNanos = [&](qsizetype bytes) {
         const QString paragraph = QStringLiteral("**b** ").repeated(bytes / 6);
-        return bestOf(3, [&] { sink = sink + WebSearchSummaryText::inlineMarkup(paragraph).runs.size(); });
+        return bench::bestOf(3, [&] { sink = sink + WebSearchSummaryText::inlineMarkup(paragraph).runs.size(); });
     };
-    const qint64 summarySmall = summaryNanos(100 * 1024);
-    const qint64 summaryLarge = summaryNanos(1024 * 1024);
+    const double summarySmall = summaryNanos(100 * 1024);
+    const double summaryLarge = summaryNanos(1024 * 1024);
     std::printf("websearch summary spans: 100 KB %.3f ms, 1 MB %.3f ms\n", summarySmall / 1e6, summaryLarge / 1e6);
-    std::printf("ratio websearch summary growth: %.2f\n", double(summaryLarge) / double(10 * summarySmall));
+    bench::printRatio("websearch summary growth", summaryLarge / (10 * summarySmall));
 
     // The reader alone over a research of 20,000 lines, one line per read: the last reads'
     // cost against the first ones' (flat cost gives about 1).
     const QStringList longResearch = researchLines(20000);
     DeepResearchOutputReader reader;
-    QList<qint64> readCosts;
+    std::vector<double> readCosts;
     QString grown;
     for (const QString &line : longResearch) {
         grown += line + u'\n';
@@ -175,13 +159,13 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         sink = sink + reader.read(current).thinkingSummaries.size();
-        readCosts.append(timer.nsecsElapsed());
+        readCosts.push_back(double(timer.nsecsElapsed()));
     }
-    const qint64 firstReads = median(readCosts.mid(2, 101));
-    const qint64 lastReads = median(readCosts.mid(readCosts.size() - 101));
+    const double firstReads = bench::windowMedian(readCosts, 2, 101);
+    const double lastReads = bench::windowMedian(readCosts, readCosts.size() - 101, 101);
     std::printf("research reader: %lld lines, first reads %.3f us, last reads %.3f us\n",
                 qlonglong(longResearch.size()), firstReads / 1e3, lastReads / 1e3);
-    std::printf("ratio research reader growth: %.2f\n", double(lastReads) / double(firstReads));
+    bench::printRatio("research reader growth", lastReads / firstReads);
 
     // A report whose lines grow as it streams: four lines (events whose text is written out as it
     // comes), each growing a kilobyte per event until it ends, through the open box (painted every
@@ -219,13 +203,11 @@ int main(int argc, char **argv)
         }
         return spent;
     };
-    double smallReport = 1e300;
-    double largeReport = 1e300;
-    for (int run = 0; run < 2; ++run) {
-        smallReport = std::min(smallReport, growingLines(256 * 1024));
-        largeReport = std::min(largeReport, growingLines(1024 * 1024));
-    }
+    const std::vector<double> reports
+        = bench::bestInTurns(2, {[&] { return growingLines(256 * 1024); }, [&] { return growingLines(1024 * 1024); }});
+    const double smallReport = reports[0];
+    const double largeReport = reports[1];
     std::printf("research report of growing lines: 256 KB %.1f ms, 1 MB %.1f ms\n", smallReport / 1e6, largeReport / 1e6);
-    std::printf("ratio research growing lines growth: %.2f\n", largeReport / (4 * smallReport));
+    bench::printRatio("research growing lines growth", largeReport / (4 * smallReport));
     return 0;
 }

@@ -2,6 +2,8 @@
 // bare Qt Widgets program showing one label, alternating runs in the same session. The first
 // frame is the splash, painted before the application's library loads; the time until the
 // application's own content painted is printed beside it, for information.
+#include "BenchTiming.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+using namespace brevanto;
 
 namespace {
 
@@ -48,12 +52,6 @@ Sample runOnce(const QString &program, const QProcessEnvironment &environment)
     return sample;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,12 +85,12 @@ int main(int argc, char **argv)
         contentMs.push_back(c.ms);
         contentMb.push_back(c.rssMb);
     }
-    const double t = median(appMs), tb = median(bareMs), m = median(appMb), mb = median(bareMb);
+    const double t = bench::median(appMs), tb = bench::median(bareMs), m = bench::median(appMb), mb = bench::median(bareMb);
     std::printf("start: application %.1f ms, bare label %.1f ms (median of 7)\n", t, tb);
     std::printf("memory: application %.1f MB, bare label %.1f MB resident after the first frame\n", m, mb);
-    std::printf("application's own content painted: %.1f ms, %.1f MB resident (median of 7)\n", median(contentMs),
-                median(contentMb));
-    std::printf("ratio start: %.2f\n", tb > 0 ? t / tb : 0.0);
-    std::printf("ratio start memory: %.2f\n", mb > 0 ? m / mb : 0.0);
+    std::printf("application's own content painted: %.1f ms, %.1f MB resident (median of 7)\n", bench::median(contentMs),
+                bench::median(contentMb));
+    bench::printRatio("start", tb > 0 ? t / tb : 0.0);
+    bench::printRatio("start memory", mb > 0 ? m / mb : 0.0);
     return 0;
 }

@@ -105,21 +105,20 @@ struct Window {
 // that row), best of fifteen.
 double openStepText(const QString &output)
 {
-    double best = 1e300;
-    for (int run = 0; run < 15; ++run) {
+    return bench::bestMeasure(15, [&] {
         Window window({step(WorkLogType::toolCall, QStringLiteral("cat build.log")),
                        step(WorkLogType::toolResult, output)},
                       true);
         LogItemBox *box = window.box(1);
-        best = std::min(best, timed([&] {
+        const double time = timed([&] {
             box->toggleExpanded();
             settle();
             window.scroll.repaint();
-        }));
+        });
         if (!box->isShowingDetail())
             std::printf("the step's text did not open\n");
-    }
-    return best;
+        return time;
+    });
 }
 
 // Nanoseconds from the tap on a folded work log's header to the end of the next paint.
@@ -133,24 +132,21 @@ double openWorkLog(int steps)
                                             : WorkLogType::reasoning;
         logs.append(step(type, QStringLiteral("step %1: ").arg(i) + outputLines(3)));
     }
-    double best = 1e300;
-    for (int run = 0; run < 5; ++run) {
+    return bench::bestMeasure(5, [&] {
         Window window(logs, false);
-        best = std::min(best, timed([&] {
+        return timed([&] {
             window.panel->toggleExpanded();
             settle();
             window.scroll.repaint();
-        }));
-    }
-    return best;
+        });
+    });
 }
 
 // The longest wait, in nanoseconds, of the event loop from the tap on the result's row until
 // every row of its text shows, best of three.
 double openStepTextBlock(const QString &output)
 {
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
+    return bench::bestMeasure(3, [&] {
         Window window({step(WorkLogType::toolCall, QStringLiteral("cat build.log")),
                        step(WorkLogType::toolResult, output)},
                       true);
@@ -162,13 +158,12 @@ double openStepTextBlock(const QString &output)
                                                        text = box->findChild<RowTextView *>();
                                                    return text && text->isComplete();
                                                });
-        best = std::min(best, wait);
         if (!box->isShowingDetail())
             std::printf("the step's text did not open\n");
         worker::pool().waitForDone();
         settle();
-    }
-    return best;
+        return wait;
+    });
 }
 
 // The longest wait, in nanoseconds, of the event loop while the bar beside a step's text that
@@ -203,19 +198,17 @@ double showSummary(const QString &output)
 {
     const QList<WorkLogEntry> logs{step(WorkLogType::toolCall, QStringLiteral("make -C /workspace/build all")),
                                    step(WorkLogType::toolResult, output)};
-    double best = 1e300;
-    for (int run = 0; run < 5; ++run) {
+    return bench::bestMeasure(5, [&] {
         settle();
-        best = std::min(best, timed([&] { Window window(logs, true); window.scroll.repaint(); }));
-    }
-    return best;
+        return timed([&] { Window window(logs, true); window.scroll.repaint(); });
+    });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     StyleSheet::install(app);
     Animations::setEnabled(false);
@@ -223,8 +216,7 @@ int main(int argc, char **argv)
     const double small = openStepText(outputLines(2000));
     const double large = openStepText(outputLines(100000));
     std::printf("step text: 2,000 lines opened in %.1f ms, 100,000 lines in %.1f ms\n", small / 1e6, large / 1e6);
-    std::printf("ratio step text 100k lines/2k lines: %.2f\n", large / small);
-    std::fflush(stdout);
+    bench::printRatio("step text 100k lines/2k lines", large / small);
     const double megabyte = openStepText(oneLine(1000 * 1000));
     std::printf("step text: one line of 1 MB opened in %.1f ms\n", megabyte / 1e6);
     std::fflush(stdout);
@@ -242,8 +234,7 @@ int main(int argc, char **argv)
     const double summaryLarge = showSummary(hundredMegabytes);
     std::printf("step output summary: a work log with an output of 1 MB shown in %.1f ms, of 100 MB in %.1f ms\n",
                 summarySmall / 1e6, summaryLarge / 1e6);
-    std::printf("ratio step output summary 100 MB/1 MB: %.2f\n", summaryLarge / summarySmall);
-    std::fflush(stdout);
+    bench::printRatio("step output summary 100 MB/1 MB", summaryLarge / summarySmall);
     hundredMegabytes.clear();
     hundredMegabytes.squeeze();
 
@@ -253,9 +244,8 @@ int main(int argc, char **argv)
     const double lineOfFiftyMegabytes = openStepTextBlock(oneLine(50 * 1000 * 1000));
     std::printf("step text open main-thread block: one line of 1 MB %.1f ms, of 50 MB %.1f ms\n",
                 lineOfOneMegabyte / 1e6, lineOfFiftyMegabytes / 1e6);
-    std::printf("ratio step text open main-thread block one 50 MB line/one 1 MB line: %.2f\n",
-                lineOfFiftyMegabytes / lineOfOneMegabyte);
-    std::fflush(stdout);
+    bench::printRatio("step text open main-thread block one 50 MB line/one 1 MB line",
+                      lineOfFiftyMegabytes / lineOfOneMegabyte);
     const QString manyLines = shortLines(100 * 1000 * 1000);
     const double manyLinesOpen = openStepTextBlock(manyLines);
     std::printf("step text open main-thread block: 100 MB of %lld short lines %.1f ms; its bar to the end %.1f ms\n",
@@ -265,6 +255,6 @@ int main(int argc, char **argv)
     const double fewSteps = openWorkLog(50);
     const double manySteps = openWorkLog(500);
     std::printf("work log: 50 folded steps opened in %.1f ms, 500 in %.1f ms\n", fewSteps / 1e6, manySteps / 1e6);
-    std::printf("ratio work log 500/50 steps: %.2f\n", manySteps / fewSteps);
+    bench::printRatio("work log 500/50 steps", manySteps / fewSteps);
     return 0;
 }

@@ -2,7 +2,8 @@
 // whose run printed 1 MB: the person's task, the reply, and a run log holding the reasoning, the
 // command, its whole output as a step of its own, the files it wrote and the answer, from a
 // loopback peer through the real client, thread store and screen. Measured: the longest wait of
-// the event loop from the screen's appearing until the steps are on screen, best of 3.
+// the event loop from the screen's appearing until the steps are on screen, best of 3, the two in
+// turns.
 // Prints "ratio stored work log open main-thread block 100 MB/1 MB: X" (flat is 1).
 
 #include "thread_screen/TimelineModel.h"
@@ -10,24 +11,17 @@
 #include "thread_screen/VorlixViewModel.h"
 
 #include "account/AuthManager.h"
-#include "account/UserAPIService.h"
-#include "app/state/AppState.h"
-#include "platform/ApiKeyProvider.h"
 #include "platform/Worker.h"
-#include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
 #include "BenchTiming.h"
-#include "LoopbackServer.h"
+#include "ServiceBench.h"
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QThreadPool>
 
-#include <algorithm>
 #include <cstdio>
 
 using namespace brevanto;
@@ -80,67 +74,55 @@ QByteArray messages()
         .toJson(QJsonDocument::Compact);
 }
 
-// The longest wait, in milliseconds, of the event loop from a stored thread's screen appearing
-// until its run's steps show, the run's output `bytes` long; best of `runs`.
-double longestWait(LoopbackServer &server, AppState &state, qsizetype bytes, int runs = 3)
+// Scripts the stored thread whose run's output is `bytes` long; its id.
+QString storedThread(LoopbackServer &server, qsizetype bytes)
 {
     const QString threadId = QStringLiteral("t_log_%1").arg(bytes);
     server.always("GET", ("/v1/threads/" + threadId + "/messages").toUtf8(),
                   ScriptedAnswer(200).header("Content-Type", "application/json").body(messages()));
     server.always("GET", ("/v1/threads/" + threadId + "/logs").toUtf8(),
                   ScriptedAnswer(200).header("Content-Type", "application/json").body(runLog(threadId, bytes)));
+    return threadId;
+}
+
+// The longest wait, in milliseconds, of the event loop from the stored thread's screen appearing
+// until its run's steps show.
+double longestWait(AppState &state, const QString &threadId)
+{
     Thread thread;
     thread.id = threadId;
     thread.title = QStringLiteral("Build with its log");
     thread.status = QStringLiteral("completed");
-    double best = 1e300;
-    for (int run = 0; run < runs; ++run) {
-        ThreadsManager threads;
-        ThreadScreenStores stores = ThreadScreenStores::shared();
-        stores.threads = &threads;
-        auto *view = new VorlixView(new VorlixViewModel(thread, state, AuthManager::shared(), stores));
-        view->resize(1200, 800);
-        view->show();
-        bench::settle();
-        const auto shown = [&] {
-            return !threads.currentWorkLogs().isEmpty() && !view->model().timeline().isLoadingThread();
-        };
-        const double wait = bench::longestWait([&] { view->setOnScreen(true); }, shown);
-        view->repaint();
-        if (threads.currentWorkLogs().size() != 4)
-            std::printf("the stored thread showed %d steps, not 4\n", int(threads.currentWorkLogs().size()));
-        best = std::min(best, wait / 1e6);
-        view->setOnScreen(false);
-        delete view;
-        QThreadPool::globalInstance()->waitForDone();
-        worker::pool().waitForDone();
-        bench::settle();
-    }
-    return best;
+    ThreadsManager threads;
+    ThreadScreenStores stores = ThreadScreenStores::shared();
+    stores.threads = &threads;
+    auto *view = new VorlixView(new VorlixViewModel(thread, state, AuthManager::shared(), stores));
+    view->resize(1200, 800);
+    view->show();
+    bench::settle();
+    const auto shown = [&] { return !threads.currentWorkLogs().isEmpty() && !view->model().timeline().isLoadingThread(); };
+    const double wait = bench::longestWait([&] { view->setOnScreen(true); }, shown);
+    view->repaint();
+    if (threads.currentWorkLogs().size() != 4)
+        std::printf("the stored thread showed %d steps, not 4\n", int(threads.currentWorkLogs().size()));
+    view->setOnScreen(false);
+    delete view;
+    QThreadPool::globalInstance()->waitForDone();
+    worker::pool().waitForDone();
+    bench::settle();
+    return wait / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dataRoot;
-    qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
-    QApplication app(argc, argv);
+    bench::ServiceBench app(argc, argv);
+    const QString small = storedThread(app.server, 1000 * 1000);
+    const QString large = storedThread(app.server, 100 * 1000 * 1000);
 
-    LoopbackServer server;
-    server.always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
-    APIClient::shared().setEndpoint(server.baseUrl());
-    // The account store installs its own key source when it is made: the bench's key comes after.
-    AuthManager::shared();
-    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
-    UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
-    AppState state;
-
-    longestWait(server, state, 1000 * 1000, 1); // fonts, icons and style, once
-    const double small = longestWait(server, state, 1000 * 1000);
-    const double large = longestWait(server, state, 100 * 1000 * 1000);
-    std::printf("stored work log open main-thread block: 1 MB %.1f ms, 100 MB %.1f ms\n", small, large);
-    std::printf("ratio stored work log open main-thread block 100 MB/1 MB: %.2f\n", large / small);
+    longestWait(app.state, small); // fonts, icons and style, once
+    bench::compareSizes("stored work log open main-thread block", "1 MB", "100 MB", 3,
+                        [&] { return longestWait(app.state, small); }, [&] { return longestWait(app.state, large); });
     return 0;
 }

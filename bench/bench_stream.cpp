@@ -13,6 +13,7 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
+#include "BenchTiming.h"
 #include "LoopbackServer.h"
 #include "RunTask.h"
 
@@ -201,7 +202,7 @@ int main(int argc, char **argv)
     std::printf("  the reader beyond the floor: %.2f us, of which reading the parsed payload into an event %.2f us; "
                 "the rest (libcurl, the line reader, gathering the reply) %.2f us\n",
                 perEvent(bestReader - bestFloor), perEvent(bestEvents), perEvent(bestReader - bestFloor - bestEvents));
-    std::printf("ratio stream: %.2f\n", double(bestReader) / double(bestFloor));
+    bench::printRatio("stream", double(bestReader) / double(bestFloor));
 
     // The store keeps its cache under the data root; this run leaves nothing behind.
     QTemporaryDir dataRoot;
@@ -209,6 +210,6 @@ int main(int argc, char **argv)
     const double shortReply = textItemCost(5'000);
     const double longReply = textItemCost(40'000);
     std::printf("text items: %.0f ns each at 5,000, %.0f ns each at 40,000\n", shortReply, longReply);
-    std::printf("ratio stream text items 40k/5k: %.2f\n", longReply / shortReply);
+    bench::printRatio("stream text items 40k/5k", longReply / shortReply);
     return 0;
 }

@@ -33,23 +33,18 @@
 #include "thread_screen/VorlixViewModel.h"
 
 #include "account/AuthManager.h"
-#include "account/UserAPIService.h"
-#include "app/state/AppState.h"
-#include "platform/ApiKeyProvider.h"
-#include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
-#include "LoopbackServer.h"
+#include "BenchTiming.h"
 #include "RunTask.h"
+#include "ServiceBench.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -274,45 +269,22 @@ StreamEvent stepEvent(int index)
     return event;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The median of a window: other work on the machine lands on single events, not on the trend.
-double windowMedian(const std::vector<double> &values, size_t from, size_t count)
-{
-    return median(std::vector<double>(values.begin() + from, values.begin() + from + count));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dataRoot;
-    qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
-    QApplication app(argc, argv);
-
-    test::LoopbackServer server;
-    server.always("GET", "/api/briefing/url", test::ScriptedAnswer::text(200, "{}"));
+    bench::ServiceBench app(argc, argv);
     const auto message = [](const char *id, const char *role, const QString &content) {
         return QJsonObject{{"id", id}, {"role", role}, {"content", content}, {"createdAt", "2026-01-15T09:00:00Z"}};
     };
     const QJsonArray earlier{message("m1", "user", QStringLiteral("Set up the data pipeline for the sales tables.")),
                              message("m2", "assistant", sampleReply(3000)),
                              message("m3", "user", QStringLiteral("Now write the module and explain it."))};
-    server.always("GET", "/v1/threads/t_bench/messages",
-                  test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", earlier}, {"has_more", false},
-                                                              {"total_count", earlier.size()}}));
-    APIClient::shared().setEndpoint(server.baseUrl());
-    // The account store installs its own key source when it is made: the bench's key comes after.
-    AuthManager::shared();
-    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
-    UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
+    app.server.always("GET", "/v1/threads/t_bench/messages",
+                      test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", earlier}, {"has_more", false},
+                                                                  {"total_count", earlier.size()}}));
     ThreadsManager &threads = ThreadsManager::shared();
-    AppState state;
+    AppState &state = app.state;
 
     // A screen of its own over a thread store of its own, streaming.
     struct Screen {
@@ -375,7 +347,7 @@ int main(int argc, char **argv)
             costs.push_back(screen.handle(event));
         const double seconds = whole.nsecsElapsed() / 1e9;
         std::printf("streamed %zu %.6f %.3f\n", events.size(),
-                    windowMedian(costs, costs.size() - lastEvents, lastEvents), seconds);
+                    bench::windowMedian(costs, costs.size() - lastEvents, lastEvents), seconds);
         return 0;
     }
 
@@ -396,13 +368,13 @@ int main(int argc, char **argv)
                 cjkCosts.push_back(b);
             }
         }
-        plainEvent = median(plainCosts);
-        cjkEvent = median(cjkCosts);
+        plainEvent = bench::median(plainCosts);
+        cjkEvent = bench::median(cjkCosts);
     };
     const auto printCjk = [](double cjkEvent, double plainEvent) {
         std::printf("event of %lld characters: %.3f ms in Chinese and Japanese with joined emoji, %.3f ms in plain text\n",
                     qlonglong(shapeEventSize), cjkEvent, plainEvent);
-        std::printf("ratio CJK with joined emoji event: %.2f\n", cjkEvent / plainEvent);
+        bench::printRatio("CJK with joined emoji event", cjkEvent / plainEvent);
     };
     // Only that comparison, to follow its cost alone.
     if (argc == 2 && qstrcmp(argv[1], "--cjk-only") == 0) {
@@ -531,24 +503,24 @@ int main(int argc, char **argv)
                 steppedCosts.push_back(b);
             }
         }
-        withoutSteps = median(plainCosts);
-        withSteps = median(steppedCosts);
+        withoutSteps = bench::median(plainCosts);
+        withSteps = bench::median(steppedCosts);
     }
 
     double plainEvent = 0;
     double cjkEvent = 0;
     compareCjk(cjkEvent, plainEvent);
 
-    const double first = windowMedian(ours, 0, window);
-    const double last = windowMedian(ours, ours.size() - window, window);
+    const double first = bench::windowMedian(ours, 0, window);
+    const double last = bench::windowMedian(ours, ours.size() - window, window);
     std::printf("stream: %zu events of %lld characters, first %d %.3f ms each, last %d %.3f ms each\n",
                 ours.size(), qlonglong(eventSize), window, first, window, last);
-    std::printf("event: ours %.3f ms (median), QString and QLabel %.3f ms\n", median(ours), median(reference));
-    std::printf("ratio stream growth: %.2f\n", last / first);
-    std::printf("ratio stream event: %.2f\n", median(ours) / median(reference));
-    std::printf("ratio stream growth worst: %.2f\n", worstGrowth);
+    std::printf("event: ours %.3f ms (median), QString and QLabel %.3f ms\n", bench::median(ours), bench::median(reference));
+    bench::printRatio("stream growth", last / first);
+    bench::printRatio("stream event", bench::median(ours) / bench::median(reference));
+    bench::printRatio("stream growth worst", worstGrowth);
     std::printf("text event: %.3f ms with no step, %.3f ms under 400 live steps\n", withoutSteps, withSteps);
-    std::printf("ratio text event with 400 steps: %.2f\n", withSteps / withoutSteps);
+    bench::printRatio("text event with 400 steps", withSteps / withoutSteps);
     printCjk(cjkEvent, plainEvent);
     return 0;
 }

@@ -5,6 +5,8 @@
 // largest growth of that ratio from 1 MB to 4 MB (linear work on both sides gives 1). The text
 // alone (setText) is timed too: it sets the text and where its runs begin in one pass.
 
+#include "BenchTiming.h"
+
 #include "platform/ShapedRuns.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/UncutTextLayout.h"
@@ -61,29 +63,11 @@ QString shortLines(qsizetype size)
     return out;
 }
 
-// The fastest of `rounds`, the two measures taken in turn so that a busy moment of the machine
-// falls on both alike.
-std::pair<qint64, qint64> bestInTurns(int rounds, const std::function<void()> &ours, const std::function<void()> &plain)
-{
-    qint64 bestOurs = std::numeric_limits<qint64>::max();
-    qint64 bestPlain = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        ours();
-        bestOurs = std::min(bestOurs, timer.nsecsElapsed());
-        timer.start();
-        plain();
-        bestPlain = std::min(bestPlain, timer.nsecsElapsed());
-    }
-    return {bestOurs, bestPlain};
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreen();
     QApplication app(argc, argv);
     const QFont font = Fonts::system(15);
 
@@ -101,20 +85,21 @@ int main(int argc, char **argv)
             const QString text = shape.make(size);
             const int rounds = size > (qsizetype(1) << 20) ? 2 : 3;
             qint64 setOnly = std::numeric_limits<qint64>::max();
-            const auto [ours, plain] = bestInTurns(
-                rounds,
-                [&] {
-                    QElapsedTimer timer;
-                    timer.start();
-                    UncutTextLayout layout(text, font);
-                    setOnly = std::min(setOnly, timer.nsecsElapsed());
-                    sink = sink + breakIntoLines(layout);
-                },
-                [&] {
-                    QTextLayout layout(text, font);
-                    sink = sink + breakIntoLines(layout);
-                });
-            ratios[step] = double(ours) / double(plain);
+            const auto uncut = [&] {
+                QElapsedTimer timer;
+                timer.start();
+                UncutTextLayout layout(text, font);
+                setOnly = std::min(setOnly, timer.nsecsElapsed());
+                sink = sink + breakIntoLines(layout);
+            };
+            const auto plainLayout = [&] {
+                QTextLayout layout(text, font);
+                sink = sink + breakIntoLines(layout);
+            };
+            const std::vector<double> times = bench::bestTimesInTurns(rounds, {uncut, plainLayout});
+            const double ours = times[0];
+            const double plain = times[1];
+            ratios[step] = ours / plain;
             std::printf("uncut layout %s, %lld KB (%lld runs): set %.1f ms; set and lines %.1f ms, plain layout %.1f ms, "
                         "ratio %.2f\n",
                         shape.name, qlonglong(size / 1024), qlonglong(shapedRunStarts(text).size() + 1), setOnly / 1e6,
@@ -125,6 +110,6 @@ int main(int argc, char **argv)
         std::printf("uncut layout %s: growth from 1 MB to 4 MB %.2f\n", shape.name, growth);
         worst = std::max(worst, growth);
     }
-    std::printf("ratio uncut layout growth: %.2f\n", worst);
+    bench::printRatio("uncut layout growth", worst);
     return 0;
 }

@@ -114,8 +114,8 @@ void textPreviewRatios()
     }
     std::printf("text preview: opened in %.1f ms (bare view %.1f ms), resized in %.2f ms (bare view %.2f ms)\n",
                 open / 1e6, bareOpen / 1e6, resize / 1e6, bareResize / 1e6);
-    std::printf("ratio text preview 100k lines: %.2f\n", open / bareOpen);
-    std::printf("ratio text preview resize: %.2f\n", resize / bareResize);
+    bench::printRatio("text preview 100k lines", open / bareOpen);
+    bench::printRatio("text preview resize", resize / bareResize);
 }
 
 void oneLongLineRatio()
@@ -149,8 +149,7 @@ void oneLongLineRatio()
     std::printf("text preview, 5 MB: one line opened in %.1f ms and resized in %.2f ms; 100,000 lines opened in "
                 "%.1f ms and resized in %.2f ms\n",
                 lineOpen / 1e6, lineResize / 1e6, linesOpen / 1e6, linesResize / 1e6);
-    std::printf("ratio text preview one line/many lines: %.2f\n",
-                (lineOpen + lineResize) / (linesOpen + linesResize));
+    bench::printRatio("text preview one line/many lines", (lineOpen + lineResize) / (linesOpen + linesResize));
 }
 
 // A CSV of `rows` short rows.
@@ -242,8 +241,7 @@ void manyLinesRatio()
                 "%.1f ms), scrolled to the end in %.1f ms, resized in %.1f ms\n",
                 small.size() / 1e6, few.open / 1e6, few.whole / 1e6, few.toEnd / 1e6, few.resize / 1e6,
                 large.size() / 1e6, many.open / 1e6, many.whole / 1e6, many.toEnd / 1e6, many.resize / 1e6);
-    std::printf("ratio text preview 1M lines/100k lines: %.2f\n", many.open / few.open);
-    std::fflush(stdout);
+    bench::printRatio("text preview 1M lines/100k lines", many.open / few.open);
 }
 
 } // namespace
@@ -295,12 +293,12 @@ void flagsRowRatio()
     std::printf("text preview, a 10 KB line: of flags opened in %.1f ms and painted again in %.2f ms; of words opened "
                 "in %.1f ms and painted again in %.2f ms\n",
                 flagsOpen / 1e6, flagsRepaint / 1e6, wordsOpen / 1e6, wordsRepaint / 1e6);
-    std::printf("ratio text preview repaint row of flags/row of words: %.2f\n", flagsRepaint / wordsRepaint);
+    bench::printRatio("text preview repaint row of flags/row of words", flagsRepaint / wordsRepaint);
 }
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreen();
     QApplication app(argc, argv);
     StyleSheet::install(app);
     if (app.arguments().contains(QStringLiteral("--many-lines-only"))) {

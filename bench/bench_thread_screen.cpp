@@ -11,22 +11,16 @@
 #include "thread_screen/VorlixViewModel.h"
 
 #include "account/AuthManager.h"
-#include "account/UserAPIService.h"
-#include "platform/ApiKeyProvider.h"
-#include "app/state/AppState.h"
-#include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
 #include "BenchTiming.h"
-#include "LoopbackServer.h"
 #include "RunTask.h"
+#include "ServiceBench.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -141,31 +135,14 @@ struct Streaming {
     }
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dataRoot;
-    qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
-    QApplication app(argc, argv);
-
-    LoopbackServer server;
-    server.always("POST", "/v1/threads/t_bench/messages",
-                  ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(replyStream()));
-    server.always("GET", "/api/briefing/url", ScriptedAnswer::text(200, "{}"));
-    APIClient::shared().setEndpoint(server.baseUrl());
-    // The account store installs its own key source when it is made: the bench's key comes after.
-    AuthManager::shared();
-    ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
-    UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
-    AppState state;
+    bench::ServiceBench app(argc, argv);
+    app.server.always("POST", "/v1/threads/t_bench/messages",
+                      ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(replyStream()));
+    AppState &state = app.state;
 
     // Each case has a store of its own; the two costs compared are measured in turn, round by
     // round and event by event, so that whatever else runs on the machine weighs on both alike.
@@ -203,14 +180,14 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("open thread: 20 messages %.2f ms, 2000 messages %.2f ms\n", median(smallMs), median(largeMs));
+    std::printf("open thread: 20 messages %.2f ms, 2000 messages %.2f ms\n", bench::median(smallMs), bench::median(largeMs));
     // Memory freed by one round is reused by the next: the first round of each case tells.
     std::printf("open thread memory: 20 messages %.1f MB, 2000 messages %.1f MB (%.1f MB more)\n", smallMb.front(),
                 largeMb.front(), largeMb.front() - smallMb.front());
-    std::printf("event: no messages %.3f ms, 20 messages %.3f ms, 2000 messages %.3f ms\n", median(emptyEvent),
-                median(smallEvent), median(largeEvent));
-    std::printf("ratio open thread 2000/20: %.2f\n", median(largeMs) / median(smallMs));
-    std::printf("ratio open thread memory 2000/20: %.2f\n", std::max(largeMb.front(), 0.1) / std::max(smallMb.front(), 0.1));
-    std::printf("ratio event with 2000 messages: %.2f\n", median(largeEvent) / median(smallEvent));
+    std::printf("event: no messages %.3f ms, 20 messages %.3f ms, 2000 messages %.3f ms\n", bench::median(emptyEvent),
+                bench::median(smallEvent), bench::median(largeEvent));
+    bench::printRatio("open thread 2000/20", bench::median(largeMs) / bench::median(smallMs));
+    bench::printRatio("open thread memory 2000/20", std::max(largeMb.front(), 0.1) / std::max(smallMb.front(), 0.1));
+    bench::printRatio("event with 2000 messages", bench::median(largeEvent) / bench::median(smallEvent));
     return 0;
 }

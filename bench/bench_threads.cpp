@@ -1,6 +1,8 @@
 // How the thread store copes with long runs: the cost of one more streamed event when the work
 // log is already long, rebuilding a long stored run log compared with merely parsing it, and
 // restoring the attachments of many messages from such a log.
+#include "BenchTiming.h"
+
 #include "model/RunLog.h"
 #include "platform/Json.h"
 #include "threads/RunLogFiles.h"
@@ -62,18 +64,16 @@ QList<StreamEvent> eventCycle()
 // `steps` steps. The best of a few rounds, so a busy machine does not decide the figure.
 double nanosPerEvent(const QList<StreamEvent> &cycle, qsizetype steps, int count)
 {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
+    return bench::bestMeasure(5, [&] {
         ThreadsManager store;
         for (qsizetype i = 0; store.currentWorkLogs().size() < steps; ++i)
             store.handleStreamEvent(cycle.at(i % cycle.size()));
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < count; ++i)
-            store.handleStreamEvent(cycle.at(i % cycle.size()));
-        best = std::min(best, double(timer.nsecsElapsed()) / count);
-    }
-    return best;
+        return bench::timed([&] {
+                   for (int i = 0; i < count; ++i)
+                       store.handleStreamEvent(cycle.at(i % cycle.size()));
+               })
+            / count;
+    });
 }
 
 QByteArray storedLog(int entries)
@@ -102,17 +102,11 @@ QByteArray storedLog(int entries)
     return QJsonDocument(QJsonObject{{"threadId", "thr_1"}, {"logs", logs}}).toJson(QJsonDocument::Compact);
 }
 
+// Milliseconds `work` takes, the best of seven runs.
 template <class F>
-double bestMillis(F work)
+double bestMillis(F &&work)
 {
-    double best = 1e300;
-    for (int round = 0; round < 7; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    return bench::bestOf(7, std::forward<F>(work)) / 1e6;
 }
 
 } // namespace
@@ -138,7 +132,7 @@ int main(int argc, char **argv)
     const double at100 = nanosPerEvent(cycle, 100, 2000);
     const double at10000 = nanosPerEvent(cycle, 10000, 2000);
     std::printf("one event: %.0f ns at 100 steps, %.0f ns at 10000 steps\n", at100, at10000);
-    std::printf("ratio event at 10000 steps: %.2f\n", at10000 / at100);
+    bench::printRatio("event at 10000 steps", at10000 / at100);
 
     const QByteArray body = storedLog(5000);
     qsizetype steps = 0;
@@ -153,7 +147,7 @@ int main(int argc, char **argv)
     });
     std::printf("5000-entry log (%lld bytes): rebuild %.2f ms (%lld steps), bare parse %.2f ms\n",
                 static_cast<long long>(body.size()), rebuild, static_cast<long long>(steps), parse);
-    std::printf("ratio work log rebuild: %.2f\n", rebuild / parse);
+    bench::printRatio("work log rebuild", rebuild / parse);
 
     // Where the time goes: reading the records, and turning them into steps.
     const ThreadLogsResponse response = ThreadLogsResponse::fromJson(json::parse(body));
@@ -187,6 +181,6 @@ int main(int argc, char **argv)
     const double restoreSmall = restoreMillis(100);
     const double restoreLarge = restoreMillis(1000);
     std::printf("attachment restore: 100 messages %.2f ms, 1000 messages %.2f ms\n", restoreSmall, restoreLarge);
-    std::printf("ratio attachment restore growth: %.2f\n", restoreLarge / (10 * restoreSmall));
+    bench::printRatio("attachment restore growth", restoreLarge / (10 * restoreSmall));
     return 0;
 }

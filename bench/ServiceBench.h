@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/state/AppState.h"
+
+#include "LoopbackServer.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+namespace brevanto::bench {
+
+// The application as the thread screen's benchmarks run it: offscreen, with a data folder of this
+// run, the service at a loopback peer (which answers the briefing's address; the routes of what is
+// measured are the benchmark's own), a key, and the application's state. Made first in main().
+// The members are made in the order they are declared in, and that order is the set-up's.
+class ServiceBench {
+    // Before the application: the platform and the data folder are read as it starts.
+    struct Environment {
+        explicit Environment(const QTemporaryDir &dataRoot);
+    };
+    // After the peer: it answers the briefing's address, and the client is pointed at it.
+    struct Client {
+        explicit Client(test::LoopbackServer &server);
+    };
+
+    QTemporaryDir m_dataRoot;
+    Environment m_environment;
+    QApplication m_app;
+
+public:
+    ServiceBench(int &argc, char **argv);
+
+    test::LoopbackServer server;
+
+private:
+    Client m_client;
+
+public:
+    AppState state;
+};
+
+} // namespace brevanto::bench
