@@ -15,20 +15,22 @@ ServiceBench::Environment::Environment(const QTemporaryDir &dataRoot)
     qputenv("BREVANTO_DATA_ROOT", dataRoot.path().toUtf8());
 }
 
-ServiceBench::Client::Client(test::LoopbackServer &server)
+ServiceBench::Client::Client(PeerThread &peer)
 {
-    server.always("GET", "/api/briefing/url", test::ScriptedAnswer::text(200, "{}"));
-    APIClient::shared().setEndpoint(server.baseUrl());
+    peer.script([](test::LoopbackServer &server) {
+        server.always("GET", "/api/briefing/url", test::ScriptedAnswer::text(200, "{}"));
+    });
+    APIClient::shared().setEndpoint(peer.baseUrl());
     // The account store installs its own key source when it is made: the bench's key comes after.
     AuthManager::shared();
     ApiKeyProvider::setSource([] { return std::optional<QString>(QStringLiteral("bench-key")); });
-    UserAPIService::shared().setWebAppBaseURL(server.baseUrl());
+    UserAPIService::shared().setWebAppBaseURL(peer.baseUrl());
 }
 
 ServiceBench::ServiceBench(int &argc, char **argv)
     : m_environment(m_dataRoot)
     , m_app(argc, argv)
-    , m_client(server)
+    , m_client(peer)
 {
 }
 

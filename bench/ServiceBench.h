@@ -2,7 +2,7 @@
 
 #include "app/state/AppState.h"
 
-#include "LoopbackServer.h"
+#include "PeerThread.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -10,8 +10,9 @@
 namespace brevanto::bench {
 
 // The application as the thread screen's benchmarks run it: offscreen, with a data folder of this
-// run, the service at a loopback peer (which answers the briefing's address; the routes of what is
-// measured are the benchmark's own), a key, and the application's state. Made first in main().
+// run, the service at a loopback peer on a thread of its own (which answers the briefing's
+// address; the routes of what is measured are the benchmark's own), a key, and the application's
+// state. Made first in main().
 // The members are made in the order they are declared in, and that order is the set-up's.
 class ServiceBench {
     // Before the application: the platform and the data folder are read as it starts.
@@ -20,7 +21,7 @@ class ServiceBench {
     };
     // After the peer: it answers the briefing's address, and the client is pointed at it.
     struct Client {
-        explicit Client(test::LoopbackServer &server);
+        explicit Client(PeerThread &peer);
     };
 
     QTemporaryDir m_dataRoot;
@@ -30,7 +31,7 @@ class ServiceBench {
 public:
     ServiceBench(int &argc, char **argv);
 
-    test::LoopbackServer server;
+    PeerThread peer;
 
 private:
     Client m_client;

@@ -68,11 +68,14 @@ QCoro::Task<> send(ThreadsManager &threads, QString threadId, bool *done)
 }
 
 // Scripts the run whose command prints `bytes`, in a thread of its own; the thread's id.
-QString scriptedRun(LoopbackServer &server, qsizetype bytes)
+QString scriptedRun(bench::PeerThread &peer, qsizetype bytes)
 {
     const QString threadId = QStringLiteral("t_build_%1").arg(bytes);
-    server.always("POST", ("/v1/threads/" + threadId + "/messages").toUtf8(),
-                  ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(commandRun(bytes)));
+    const QByteArray run = commandRun(bytes);
+    peer.script([&](LoopbackServer &server) {
+        server.always("POST", ("/v1/threads/" + threadId + "/messages").toUtf8(),
+                      ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(run));
+    });
     return threadId;
 }
 
@@ -106,8 +109,8 @@ double longestWait(AppState &state, const QString &threadId)
 int main(int argc, char **argv)
 {
     bench::ServiceBench app(argc, argv);
-    const QString small = scriptedRun(app.server, 1000 * 1000);
-    const QString large = scriptedRun(app.server, 100 * 1000 * 1000);
+    const QString small = scriptedRun(app.peer, 1000 * 1000);
+    const QString large = scriptedRun(app.peer, 100 * 1000 * 1000);
 
     longestWait(app.state, small); // fonts, icons and style, once
     bench::compareSizes("command output main-thread block", "1 MB", "100 MB", 3,

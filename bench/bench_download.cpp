@@ -4,7 +4,7 @@
 // end), from a peer on this machine served by a thread of its own. The transport runs on the
 // window's thread, so what it does per piece of the body is what the window feels.
 #include "BenchTiming.h"
-#include "LoopbackServer.h"
+#include "PeerThread.h"
 #include "platform/HttpTransport.h"
 
 #include <QCoreApplication>
@@ -56,19 +56,14 @@ void referenceDownload(QNetworkAccessManager &network, const QUrl &url, qsizetyp
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QThread peerThread;
-    peerThread.start();
-    QObject peerSide;
-    peerSide.moveToThread(&peerThread);
-    std::unique_ptr<LoopbackServer> peer;
+    bench::PeerThread peer;
     const qsizetype small = 1024 * 1024;
     const qsizetype big = 100 * small;
-    QMetaObject::invokeMethod(&peerSide, [&] {
-        peer = std::make_unique<LoopbackServer>();
-        peer->always("GET", "/small", ScriptedAnswer::text(200, QByteArray(small, 'a')));
-        peer->always("GET", "/big", ScriptedAnswer::text(200, QByteArray(big, 'b')));
-    }, Qt::BlockingQueuedConnection);
-    const QString base = peer->baseUrl();
+    peer.script([&](LoopbackServer &server) {
+        server.always("GET", "/small", ScriptedAnswer::text(200, QByteArray(small, 'a')));
+        server.always("GET", "/big", ScriptedAnswer::text(200, QByteArray(big, 'b')));
+    });
+    const QString base = peer.baseUrl();
 
     HttpTransport transport;
     QNetworkAccessManager network;
@@ -95,9 +90,5 @@ int main(int argc, char **argv)
     std::printf("longest wait for 100 MB: %.1f ms, through Qt's network access %.1f ms\n", ourWait / 1e6,
                 theirWait / 1e6);
     bench::printRatio("download main-thread block 100 MB", ourWait / theirWait);
-
-    QMetaObject::invokeMethod(&peerSide, [&] { peer.reset(); }, Qt::BlockingQueuedConnection);
-    peerThread.quit();
-    peerThread.wait();
     return 0;
 }

@@ -52,18 +52,20 @@ struct StoredThread {
 };
 
 // Scripts the stored thread `id` whose reply is `reply`.
-StoredThread storedThread(LoopbackServer &server, const QString &id, const QString &reply)
+StoredThread storedThread(bench::PeerThread &peer, const QString &id, const QString &reply)
 {
     const QJsonArray messages{
         QJsonObject{{"id", id + "_m1"}, {"role", "user"}, {"content", "Write the operations handbook"},
                     {"createdAt", "2026-01-15T09:00:00Z"}},
         QJsonObject{{"id", id + "_m2"}, {"role", "assistant"}, {"content", reply}, {"createdAt", "2026-01-15T09:05:00Z"}},
     };
-    server.always("GET", ("/v1/threads/" + id + "/messages").toUtf8(),
-                  ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages}, {"has_more", false},
-                                                        {"total_count", messages.size()}}));
-    server.always("GET", ("/v1/threads/" + id + "/logs").toUtf8(),
-                  ScriptedAnswer::json(200, QJsonObject{{"threadId", id}, {"logs", QJsonArray()}}));
+    peer.script([&](LoopbackServer &server) {
+        server.always("GET", ("/v1/threads/" + id + "/messages").toUtf8(),
+                      ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages}, {"has_more", false},
+                                                            {"total_count", messages.size()}}));
+        server.always("GET", ("/v1/threads/" + id + "/logs").toUtf8(),
+                      ScriptedAnswer::json(200, QJsonObject{{"threadId", id}, {"logs", QJsonArray()}}));
+    });
     return {id, reply.toUtf8().size()};
 }
 
@@ -121,14 +123,14 @@ Measured openThread(AppState &state, const StoredThread &stored)
 int main(int argc, char **argv)
 {
     bench::ServiceBench app(argc, argv);
-    LoopbackServer &server = app.server;
+    bench::PeerThread &peer = app.peer;
     AppState &state = app.state;
 
-    const StoredThread ordinarySmall = storedThread(server, QStringLiteral("t_ordinary_small"), bench::realisticDocument(10 * 1000));
-    const StoredThread ordinaryLarge = storedThread(server, QStringLiteral("t_ordinary_large"), bench::realisticDocument(1000 * 1000));
-    const StoredThread shortSmall = storedThread(server, QStringLiteral("t_short_small"), shortBlocks(10 * 1000));
-    const StoredThread shortLarge = storedThread(server, QStringLiteral("t_short_large"), shortBlocks(1000 * 1000));
-    const StoredThread memory = storedThread(server, QStringLiteral("t_memory"), bench::realisticDocument(4 * 1000 * 1000));
+    const StoredThread ordinarySmall = storedThread(peer, QStringLiteral("t_ordinary_small"), bench::realisticDocument(10 * 1000));
+    const StoredThread ordinaryLarge = storedThread(peer, QStringLiteral("t_ordinary_large"), bench::realisticDocument(1000 * 1000));
+    const StoredThread shortSmall = storedThread(peer, QStringLiteral("t_short_small"), shortBlocks(10 * 1000));
+    const StoredThread shortLarge = storedThread(peer, QStringLiteral("t_short_large"), shortBlocks(1000 * 1000));
+    const StoredThread memory = storedThread(peer, QStringLiteral("t_memory"), bench::realisticDocument(4 * 1000 * 1000));
 
     // Fonts, icons and style, once; then what leaving a thread keeps, while the window is young.
     openThread(state, ordinarySmall);

@@ -75,13 +75,16 @@ QByteArray messages()
 }
 
 // Scripts the stored thread whose run's output is `bytes` long; its id.
-QString storedThread(LoopbackServer &server, qsizetype bytes)
+QString storedThread(bench::PeerThread &peer, qsizetype bytes)
 {
     const QString threadId = QStringLiteral("t_log_%1").arg(bytes);
-    server.always("GET", ("/v1/threads/" + threadId + "/messages").toUtf8(),
-                  ScriptedAnswer(200).header("Content-Type", "application/json").body(messages()));
-    server.always("GET", ("/v1/threads/" + threadId + "/logs").toUtf8(),
-                  ScriptedAnswer(200).header("Content-Type", "application/json").body(runLog(threadId, bytes)));
+    const QByteArray log = runLog(threadId, bytes);
+    peer.script([&](LoopbackServer &server) {
+        server.always("GET", ("/v1/threads/" + threadId + "/messages").toUtf8(),
+                      ScriptedAnswer(200).header("Content-Type", "application/json").body(messages()));
+        server.always("GET", ("/v1/threads/" + threadId + "/logs").toUtf8(),
+                      ScriptedAnswer(200).header("Content-Type", "application/json").body(log));
+    });
     return threadId;
 }
 
@@ -118,8 +121,8 @@ double longestWait(AppState &state, const QString &threadId)
 int main(int argc, char **argv)
 {
     bench::ServiceBench app(argc, argv);
-    const QString small = storedThread(app.server, 1000 * 1000);
-    const QString large = storedThread(app.server, 100 * 1000 * 1000);
+    const QString small = storedThread(app.peer, 1000 * 1000);
+    const QString large = storedThread(app.peer, 100 * 1000 * 1000);
 
     longestWait(app.state, small); // fonts, icons and style, once
     bench::compareSizes("stored work log open main-thread block", "1 MB", "100 MB", 3,

@@ -280,9 +280,11 @@ int main(int argc, char **argv)
     const QJsonArray earlier{message("m1", "user", QStringLiteral("Set up the data pipeline for the sales tables.")),
                              message("m2", "assistant", sampleReply(3000)),
                              message("m3", "user", QStringLiteral("Now write the module and explain it."))};
-    app.server.always("GET", "/v1/threads/t_bench/messages",
-                      test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", earlier}, {"has_more", false},
-                                                                  {"total_count", earlier.size()}}));
+    app.peer.script([&](test::LoopbackServer &server) {
+        server.always("GET", "/v1/threads/t_bench/messages",
+                      test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", earlier},
+                                                                  {"has_more", false}, {"total_count", earlier.size()}}));
+    });
     ThreadsManager &threads = ThreadsManager::shared();
     AppState &state = app.state;
 

@@ -140,8 +140,11 @@ struct Streaming {
 int main(int argc, char **argv)
 {
     bench::ServiceBench app(argc, argv);
-    app.server.always("POST", "/v1/threads/t_bench/messages",
-                      ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(replyStream()));
+    const QByteArray reply = replyStream();
+    app.peer.script([&](LoopbackServer &server) {
+        server.always("POST", "/v1/threads/t_bench/messages",
+                      ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(reply));
+    });
     AppState &state = app.state;
 
     // Each case has a store of its own; the two costs compared are measured in turn, round by
