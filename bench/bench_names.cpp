@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <limits>
 
 using namespace brevanto;
 
@@ -62,27 +61,22 @@ QString hebrew()
 std::pair<double, double> bestInTurns(int rounds, const std::function<void(const QString &)> &open,
                                       const QString &longName, const QString &shortName)
 {
-    double longest = std::numeric_limits<double>::max();
-    double shortest = std::numeric_limits<double>::max();
-    for (int round = 0; round < rounds; ++round) {
-        longest = std::min(longest, bench::timed([&] { open(longName); }));
-        shortest = std::min(shortest, bench::timed([&] { open(shortName); }));
-    }
-    return {longest, shortest};
+    const std::vector<double> best
+        = bench::bestTimesInTurns(rounds, {[&] { open(longName); }, [&] { open(shortName); }});
+    return {best[0], best[1]};
 }
 
 void report(const char *what, std::pair<double, double> times)
 {
     std::printf("%s: %.1f ms, short name %.1f ms\n", what, times.first / 1e6, times.second / 1e6);
-    std::printf("ratio %s: %.2f\n", what, times.first / std::max(1.0, times.second));
-    std::fflush(stdout);
+    bench::printRatio(what, times.first / std::max(1.0, times.second));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreen();
     QApplication app(argc, argv);
     NotificationBus bus;
     // A window of screens, as the application's: an alert shows inside it, within its room.
