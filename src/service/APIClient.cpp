@@ -124,10 +124,10 @@ void APIClient::setTimeouts(std::chrono::milliseconds request, std::chrono::mill
     m_transport->retime(request, exchange);
 }
 
-HttpRequest APIClient::makeRequest(const QString &path, QByteArray method,
+HttpRequest APIClient::makeRequest(const QString &base, const QString &path, QByteArray method,
                                    const std::optional<QString> &apiKeyOverride) const
 {
-    const QUrl url(baseAddress() + path, QUrl::StrictMode);
+    const QUrl url(base + path, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || UrlEncoding::hasDotSegment(path)
         || !UrlEncoding::maySendCredentials(url))
         throw APIError::invalidURL();
@@ -163,9 +163,12 @@ QCoro::Task<QByteArray> APIClient::requestData(QString path, QString method, Jso
 
     const QByteArray verb = method.toLatin1();
     const QByteArray bytes = body.bytes().value_or(QByteArray());
+    // Every attempt goes where the first went: a request repeated after the endpoint changed
+    // (another service configured meanwhile) is not a repeat but a new request nobody made.
+    const QString base = baseAddress();
     for (int attempt = 0;; ++attempt) {
         const bool lastAttempt = attempt >= maxRetries - 1;
-        HttpRequest request = makeRequest(path, verb, apiKey);
+        HttpRequest request = makeRequest(base, path, verb, apiKey);
         if (verb != "GET")
             request.body = bytes;
 

@@ -153,6 +153,12 @@ private:
     // plain http to another machine, which would expose the key), then unauthorized, before
     // anything is sent.
     HttpRequest makeRequest(const QString &path, QByteArray method,
+                            const std::optional<QString> &apiKeyOverride) const
+    {
+        return makeRequest(baseAddress(), path, std::move(method), apiKeyOverride);
+    }
+    // The same under the base address `base`.
+    HttpRequest makeRequest(const QString &base, const QString &path, QByteArray method,
                             const std::optional<QString> &apiKeyOverride) const;
     // Sends one request and waits for the whole answer; a failure of the HTTP layer is thrown
     // as TransportError.
