@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <type_traits>
@@ -446,11 +447,15 @@ class LateRecordsTest : public QObject {
             totalCost = 2.5;
             BillingManager::shared().refresh();
             break;
-        case Record::briefing:
-            // Taken down again, and the screen shown again.
+        case Record::briefing: {
+            // Taken down again, and the screen shown again. "None" is also what shows before any
+            // answer, so wait for the newer answer itself to be taken before the older is let go.
+            QSignalSpy taken(&threadScreen()->model().welcome(), &WelcomeModel::briefingChanged);
             briefingReady = false;
             reappear(threadScreen());
+            QTRY_VERIFY(!taken.isEmpty());
             break;
+        }
         case Record::messages:
         case Record::displayName:
             QFAIL("read again only after a change made here");
