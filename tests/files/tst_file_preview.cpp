@@ -130,16 +130,6 @@ QWebEngineView *web(QWidget *view)
     return QTest::qWaitFor([&] { return (found = view->findChild<QWebEngineView *>()) != nullptr; }) ? found : nullptr;
 }
 
-bool waitForLoad(QWebEngineView *view)
-{
-    if (!view)
-        return false;
-    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
-    if (!brevanto::test::waitForSignal(loaded))
-        return false;
-    return loaded.first().first().toBool();
-}
-
 // Pages covered from edge to edge with black stripes every 0.4 inch, so that any stretch of a
 // page on screen shows ink: a part of a page left unrendered shows as a long run of white.
 QByteArray stripedPdf(const QList<QPageLayout::Orientation> &pages)
@@ -1728,7 +1718,9 @@ private Q_SLOTS:
         });
         view.resize(600, 400);
         view.show();
-        QVERIFY(waitForLoad(web(&view)));
+        // The browser engine lays out tens of thousands of pictured rows in its own processes:
+        // about 15 s alone here, and over a minute with three tests a core beside it.
+        QVERIFY(waitForLoad(web(&view), std::chrono::minutes(4)));
         QTRY_VERIFY(answered);
         QVERIFY(answeredFirst);
         QTRY_COMPARE(evaluate(web(&view), "document.images[0].naturalWidth").toInt(), 4);

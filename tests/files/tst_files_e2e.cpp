@@ -54,6 +54,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include "PatientWaits.h"
+#include "WebPages.h"
 
 using namespace brevanto;
 using brevanto::test::pngBytes;
@@ -72,8 +73,7 @@ QStringList rowKeys(const QList<FileListItem> &items)
 
 void waitForPage(QWebEngineView *view)
 {
-    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
-    (void)brevanto::test::waitForSignal(loaded);
+    (void)brevanto::test::waitForLoad(view);
     // Give the page's images a moment to paint before a picture is taken.
     QTest::qWait(qEnvironmentVariableIsSet("BREVANTO_SCREENSHOT_DIR") ? 1500 : 0);
 }

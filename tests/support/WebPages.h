@@ -1,8 +1,11 @@
 #pragma once
 
+#include "PatientWaits.h"
+
 #include <QColor>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QString>
 #include <QTest>
 #include <QVariant>
@@ -30,6 +33,28 @@ inline QVariant evaluate(QWebEngineView *view, const QString &script)
     while (!done && !guard.hasExpired())
         QTest::qWait(5);
     return result;
+}
+
+// Waits until the view's page has loaded and says whether it loaded. A load that ended before the
+// wait began counts as well: a test finds a preview's view only once the preview made it, and by
+// then the page may be there already. Such a page is no longer loading, its document is complete
+// and it is no longer the blank one a new view starts on.
+inline bool waitForLoad(QWebEngineView *view,
+                        std::chrono::milliseconds patience = std::chrono::milliseconds(BREVANTO_TEST_PATIENCE_MS))
+{
+    if (!view)
+        return false;
+    QWebEnginePage *page = view->page();
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    if (!page->isLoading()) {
+        const QString shown =
+            evaluate(view, QStringLiteral("document.readyState === 'complete' ? location.href : ''")).toString();
+        if (loaded.isEmpty() && !shown.isEmpty() && shown != QLatin1String("about:blank"))
+            return !shown.startsWith(QLatin1String("chrome-error:"));
+    }
+    if (!(QTest::qWaitFor)([&] { return !loaded.isEmpty(); }, int(patience.count())))
+        return false;
+    return loaded.first().first().toBool();
 }
 
 // How well each text matched by `selector` stands out from the ground it is drawn on, as the
