@@ -200,7 +200,7 @@ QString inLine(const QString &line, QStringView placeholder, const QString &name
     return out.replace(at, placeholder.size(), fitted);
 }
 
-Lines inLines(const QString &text, const QFont &font, int width, int height)
+Lines inLines(const QString &text, const QFont &font, int width)
 {
     QString laid = text;
     laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -213,18 +213,11 @@ Lines inLines(const QString &text, const QFont &font, int width, int height)
         qsizetype length;
     };
     std::vector<Span> tooWide;
-    qsizetype shownEnd = laid.size();
     int widest = 0;
     bool wraps = false;
-    qreal y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (y + line.height() > height && y > 0) {
-            shownEnd = line.textStart();
-            break;
-        }
-        y += line.height();
         const qsizetype end = line.textStart() + line.textLength();
         if (end < laid.size() && laid.at(end - 1) != QChar::LineSeparator)
             wraps = true;
@@ -233,18 +226,13 @@ Lines inLines(const QString &text, const QFont &font, int width, int height)
         widest = std::max(widest, qCeil(line.naturalTextWidth()));
     }
     layout.endLayout();
-    QString out = text.first(shownEnd);
+    QString out = text;
     for (auto span = tooWide.rbegin(); span != tooWide.rend(); ++span) {
         const qsizetype from = span->from;
         qsizetype to = span->from + span->length;
         while (to > from && out.at(to - 1).isSpace())
             --to;
         out.replace(from, to - from, shortened(out.sliced(from, to - from), font, width, Qt::ElideMiddle));
-    }
-    if (shownEnd < text.size()) {
-        while (!out.isEmpty() && out.back().isSpace())
-            out.chop(1);
-        out += ellipsis;
     }
     return {out, wraps ? width : std::min(widest, width)};
 }

@@ -31,15 +31,14 @@ int width(const QString &name, const QFont &font);
 // otherwise wrap a greeting into a wall. The whole name while there is no width yet.
 QString inLine(const QString &line, QStringView placeholder, const QString &name, const QFont &font, int lineWidth);
 
-// A text that quotes names (a prompt's message), as it shows wrapped in `width` pixels of `font`
-// and at most `height` high: each word that no line holds (a file's name written without spaces)
-// cut to the line by `shortened`, "…" in its middle and its end kept, as an alert's message cuts
-// it, and what follows the last line that shows left out, with "…". Laid out once.
+// A text that quotes names (a prompt's message), as it shows wrapped in `width` pixels of `font`:
+// each word that no line holds (a file's name written without spaces) cut to the line by
+// `shortened`, "…" in its middle and its end kept, as an alert's message cuts it. Laid out once.
 struct Lines {
     QString text;
     int width = 0; // of its widest line, or the whole width when it wraps
 };
-Lines inLines(const QString &text, const QFont &font, int width, int height);
+Lines inLines(const QString &text, const QFont &font, int width);
 
 // The most characters of a name that a title wrapped over a few lines shows (a record's page):
 // more than such a title holds at the widest page.

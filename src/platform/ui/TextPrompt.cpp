@@ -49,7 +49,7 @@ public:
         // Found once per font: the box's layouts ask for it over and over.
         if (m_needed < 0) {
             const int column = widestBox - 2 * boxMargin - chrome();
-            m_needed = NameFit::inLines(m_whole, font(), column, QWIDGETSIZE_MAX).width + chrome();
+            m_needed = NameFit::inLines(m_whole, font(), column).width + chrome();
         }
         return {m_needed, heightForWidth(m_needed)};
     }
@@ -59,7 +59,7 @@ public:
         if (width == m_heightFor.first)
             return m_heightFor.second;
         const int column = std::max(1, width - chrome());
-        const QString shown = NameFit::inLines(m_whole, font(), column, QWIDGETSIZE_MAX).text;
+        const QString shown = NameFit::inLines(m_whole, font(), column).text;
         const QRect laid = QFontMetrics(font()).boundingRect(QRect(0, 0, column, QWIDGETSIZE_MAX),
                                                              int(alignment()) | Qt::TextWordWrap, shown);
         const QMargins margins = contentsMargins();
@@ -96,7 +96,7 @@ private:
         if (width == m_fittedWidth)
             return;
         m_fittedWidth = width;
-        setText(NameFit::inLines(m_whole, font(), std::max(1, width - chrome()), QWIDGETSIZE_MAX).text);
+        setText(NameFit::inLines(m_whole, font(), std::max(1, width - chrome())).text);
     }
 
     QString m_whole;
