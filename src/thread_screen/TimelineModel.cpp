@@ -48,8 +48,8 @@ TimelineModel::TimelineModel(ThreadScreenStores stores, SelectionModel &selectio
     , m_existingThread(std::move(existingThread))
 {
     ThreadsManager &threads = *m_stores.threads;
-    // First, so that the rows drawn for the change no longer say what the lost replies said.
-    connect(&threads, &ThreadsManager::messagesChanged, this, &TimelineModel::forgetLostDoubts);
+    // What a reply says of its end is the store's: any screen that shows the reply says it.
+    connect(&threads, &ThreadsManager::replyDoubtsChanged, this, &TimelineModel::rowsChanged);
     connect(&threads, &ThreadsManager::messagesChanged, this, &TimelineModel::contentChanged);
     connect(&threads, &ThreadsManager::isStreamingChanged, this, &TimelineModel::contentChanged);
     for (auto signal : {&ThreadsManager::messageWorkLogsChanged, &ThreadsManager::createdFilesChanged,
@@ -468,7 +468,7 @@ QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, std::optional<QSt
             .description();
     };
     // Told at once, as the answer ends.
-    setReplyDoubt(reply, doubt(std::nullopt, false));
+    threads.setReplyDoubt(reply, doubt(std::nullopt, false));
     int failedReads = 0;
     bool toldRunning = false;
     for (;;) {
@@ -484,7 +484,7 @@ QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, std::optional<QSt
         if (overtaken())
             co_return;
         if (ThreadsManager::isThreadGone(failure)) {
-            clearReplyDoubt(reply);
+            threads.clearReplyDoubt(reply);
             Q_EMIT failed(L("thread_gone"));
             co_return;
         }
@@ -495,7 +495,7 @@ QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, std::optional<QSt
             if (!std::exchange(toldRunning, true))
                 Console::line(u"Reply ended while its thread still runs: "_s + threadId + u" (status: "_s
                               + *record.status + u")"_s);
-            setReplyDoubt(reply, doubt(std::nullopt, true));
+            threads.setReplyDoubt(reply, doubt(std::nullopt, true));
             failedReads = 0;
             co_await Clock::shared().sleep(std::chrono::milliseconds(pollIntervalMs));
             if (overtaken())
@@ -507,11 +507,11 @@ QCoro::Task<> TimelineModel::confirmReplyEnd(QString threadId, std::optional<QSt
             if (overtaken())
                 co_return;
             if (!unread) {
-                clearReplyDoubt(reply);
+                threads.clearReplyDoubt(reply);
                 co_return;
             }
         }
-        setReplyDoubt(reply, doubt(unread, false));
+        threads.setReplyDoubt(reply, doubt(unread, false));
         if (failedReads >= replyReadRetries)
             co_return;
         co_await Clock::shared().sleep(std::chrono::seconds(qint64(2) << failedReads++));
@@ -560,50 +560,12 @@ QCoro::Task<> TimelineModel::tellReplyEndAfar(QString threadId, std::optional<Re
 
 std::optional<QString> TimelineModel::replyDoubt(const QString &replyId) const
 {
-    const auto found = m_replyDoubts.constFind(replyId);
-    if (found == m_replyDoubts.cend() || found->dismissed)
-        return std::nullopt;
-    return found->text;
-}
-
-void TimelineModel::setReplyDoubt(const QString &replyId, const QString &text)
-{
-    ReplyDoubt &doubt = m_replyDoubts[replyId];
-    if (doubt.text == text)
-        return;
-    doubt.text = text;
-    if (!doubt.dismissed)
-        Q_EMIT rowsChanged();
-}
-
-void TimelineModel::clearReplyDoubt(const QString &replyId)
-{
-    const auto found = m_replyDoubts.constFind(replyId);
-    if (found == m_replyDoubts.cend())
-        return;
-    const bool wasShown = !found->dismissed;
-    m_replyDoubts.erase(found);
-    if (wasShown)
-        Q_EMIT rowsChanged();
+    return m_stores.threads->replyDoubt(replyId);
 }
 
 void TimelineModel::dismissReplyDoubt(const QString &replyId)
 {
-    const auto found = m_replyDoubts.find(replyId);
-    if (found == m_replyDoubts.end() || found->dismissed)
-        return;
-    found->dismissed = true;
-    Q_EMIT rowsChanged();
-}
-
-void TimelineModel::forgetLostDoubts()
-{
-    if (m_replyDoubts.isEmpty())
-        return;
-    QSet<QString> present;
-    for (const ThreadMessage &message : m_stores.threads->messages())
-        present.insert(message.id);
-    m_replyDoubts.removeIf([&](const auto &doubt) { return !present.contains(doubt.key()); });
+    m_stores.threads->dismissReplyDoubt(replyId);
 }
 
 QCoro::Task<std::optional<QString>> TimelineModel::readBack(QString threadId, ThreadsManager::LogSpan span)

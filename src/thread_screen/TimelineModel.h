@@ -151,10 +151,6 @@ private:
     QCoro::Task<> stopFollowedRun();
     // How a reply whose chat the person left ended, told in the banner.
     QCoro::Task<> tellReplyEndAfar(QString threadId, std::optional<ReplyCutOff> cut);
-    void setReplyDoubt(const QString &replyId, const QString &text);
-    void clearReplyDoubt(const QString &replyId);
-    // Doubts of replies that are no longer in the chat go with them.
-    void forgetLostDoubts();
 
     ThreadScreenStores m_stores;
     SelectionModel &m_selection;
@@ -177,12 +173,6 @@ private:
     // Whether this screen's poll raised the store's streaming flag, so that leaving lowers only
     // what the screen itself raised.
     bool m_pollOwnsStreaming = false;
-    // Replies whose end is in doubt, by id: what each says of it, unless the person dismissed it.
-    struct ReplyDoubt {
-        QString text;
-        bool dismissed = false;
-    };
-    QHash<QString, ReplyDoubt> m_replyDoubts;
 };
 
 } // namespace brevanto

@@ -160,6 +160,13 @@ void ThreadsManager::setMessages(QList<ThreadMessage> messages)
     if (messages.isEmpty() && m_messages.isEmpty())
         return;
     m_messages = std::move(messages);
+    // Doubts of replies that are no longer in the chat go with them, before the rows are drawn.
+    if (!m_replyDoubts.isEmpty()) {
+        QSet<QString> present;
+        for (const ThreadMessage &message : std::as_const(m_messages))
+            present.insert(message.id);
+        m_replyDoubts.removeIf([&](const auto &doubt) { return !present.contains(doubt.key()); });
+    }
     emit messagesChanged();
 }
 
@@ -211,10 +218,61 @@ void ThreadsManager::setLoading(bool loading)
 
 void ThreadsManager::setStreaming(bool streaming)
 {
+    m_followStreams = streaming;
+    updateStreaming();
+}
+
+void ThreadsManager::setSendStreaming(bool streaming)
+{
+    m_sendStreams = streaming;
+    updateStreaming();
+}
+
+void ThreadsManager::updateStreaming()
+{
+    const bool streaming = m_sendStreams || m_followStreams;
     if (m_isStreaming == streaming)
         return;
     m_isStreaming = streaming;
     emit isStreamingChanged();
+}
+
+std::optional<QString> ThreadsManager::replyDoubt(const QString &replyId) const
+{
+    const auto found = m_replyDoubts.constFind(replyId);
+    if (found == m_replyDoubts.cend() || found->dismissed)
+        return std::nullopt;
+    return found->text;
+}
+
+void ThreadsManager::setReplyDoubt(const QString &replyId, const QString &text)
+{
+    ReplyDoubt &doubt = m_replyDoubts[replyId];
+    if (doubt.text == text)
+        return;
+    doubt.text = text;
+    if (!doubt.dismissed)
+        emit replyDoubtsChanged();
+}
+
+void ThreadsManager::clearReplyDoubt(const QString &replyId)
+{
+    const auto found = m_replyDoubts.constFind(replyId);
+    if (found == m_replyDoubts.cend())
+        return;
+    const bool wasShown = !found->dismissed;
+    m_replyDoubts.erase(found);
+    if (wasShown)
+        emit replyDoubtsChanged();
+}
+
+void ThreadsManager::dismissReplyDoubt(const QString &replyId)
+{
+    const auto found = m_replyDoubts.find(replyId);
+    if (found == m_replyDoubts.end() || found->dismissed)
+        return;
+    found->dismissed = true;
+    emit replyDoubtsChanged();
 }
 
 void ThreadsManager::setStopping(bool stopping)
@@ -251,8 +309,9 @@ void ThreadsManager::beginConversation()
     m_liveSend = 0;
     m_currentMessageId.reset();
     m_currentStreamingThreadId.reset();
-    if (m_isStreaming)
-        setStreaming(false);
+    m_sendStreams = false;
+    m_followStreams = false;
+    updateStreaming();
     if (m_isStopping)
         setStopping(false);
     if (!m_streamingContent.isEmpty())
@@ -272,7 +331,9 @@ void ThreadsManager::reset()
     setMessageWorkLogs({});
     setCreatedFiles({});
     setLoading(false);
-    setStreaming(false);
+    m_sendStreams = false;
+    m_followStreams = false;
+    updateStreaming();
     setStopping(false);
     setStreamingContent(QString());
     setError(std::nullopt);
@@ -681,7 +742,7 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     run.conversation = m_conversation;
 
     m_liveSend = run.ticket;
-    setStreaming(true);
+    setSendStreaming(true);
     setStreamingContent(QString());
     setCurrentWorkLogs({});
     m_currentMessageId = run.messageId;
@@ -883,7 +944,11 @@ void ThreadsManager::finishSend(const SendRun &run)
     if (m_liveSend != run.ticket)
         return;
     m_liveSend = 0;
-    setStreaming(false);
+    // A screen that follows the same run by reading the thread again goes on following it; what
+    // the send showed is its reply now, not the follow's.
+    if (m_followStreams)
+        setStreamingContent(QString());
+    setSendStreaming(false);
     m_currentStreamingThreadId.reset();
 }
 
@@ -930,7 +995,7 @@ QCoro::Task<ThreadsManager::StopResult> ThreadsManager::stopStreaming()
         m_stoppedSends.insert(liveSend);
         if (m_currentMessageId)
             keepShownReply(*m_currentMessageId);
-        setStreaming(false);
+        setSendStreaming(false);
         m_currentStreamingThreadId.reset();
     }
     setStopping(false);

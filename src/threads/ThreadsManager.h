@@ -81,6 +81,8 @@ public:
     // Written by the thread screen as well: it opens stored threads, shows a polled run as
     // streaming, puts a stored run's steps on screen, and reports list failures.
     void setCurrentThread(const std::optional<Thread> &thread);
+    // A screen follows the open thread's run by reading it again (or no longer does). The store
+    // streams while a send of its own or such a follow goes on: either ending leaves the other's.
     void setStreaming(bool streaming);
     void setCurrentWorkLogs(const QList<WorkLogEntry> &steps);
     void setError(const std::optional<QString> &error);
@@ -130,6 +132,15 @@ public:
                                                     std::optional<QString> model = {},
                                                     std::optional<QList<MessageAttachment>> attachments = {},
                                                     EventCallback onEvent = {});
+    // What a reply whose end is in doubt says of it, for every screen that shows the reply; none
+    // for a reply not in doubt, or whose word the person dismissed. A reply's doubt goes with it
+    // when it leaves the chat.
+    std::optional<QString> replyDoubt(const QString &replyId) const;
+    void setReplyDoubt(const QString &replyId, const QString &text);
+    void clearReplyDoubt(const QString &replyId);
+    // The person closed what the reply said of its end: it says nothing more of it.
+    void dismissReplyDoubt(const QString &replyId);
+
     // How a stop ended: the service took it; it refused it or the request failed; the send it
     // was to stop ended before the service answered (a refusal then says nothing: the run is
     // over, and its end was told as it came); or nothing was asked (nothing to stop, a stop
@@ -211,6 +222,8 @@ Q_SIGNALS:
     // The reply text grew by `delta` at its end; streamingContentChanged follows at once.
     void streamingContentAppended(const QString &delta);
     void errorChanged();
+    // What a reply says of its end changed (said, put right, or dismissed).
+    void replyDoubtsChanged();
 
 private:
     // What one send keeps of its own, so that it finishes correctly whatever the screen did since.
@@ -272,6 +285,9 @@ private:
     void restoreAttachments(const QList<std::pair<QString, QList<MessageAttachment>>> &restored);
     void setLoading(bool loading);
     void setStopping(bool stopping);
+    // The send's road of streaming; shown as streaming together with a screen's follow.
+    void setSendStreaming(bool streaming);
+    void updateStreaming();
     void setStreamingContent(QString content);
 
     APIClient &m_apiClient;
@@ -284,9 +300,18 @@ private:
     QList<CreatedFile> m_createdFiles;
     bool m_isLoading = false;
     bool m_isStreaming = false;
+    // The two roads that follow a run: this store's send, and a screen reading the thread again.
+    bool m_sendStreams = false;
+    bool m_followStreams = false;
     bool m_isStopping = false;
     QString m_streamingContent;
     std::optional<QString> m_error;
+    // Replies whose end is in doubt, by id: what each says of it, unless the person dismissed it.
+    struct ReplyDoubt {
+        QString text;
+        bool dismissed = false;
+    };
+    QHash<QString, ReplyDoubt> m_replyDoubts;
 
     std::optional<QString> m_currentMessageId;
     std::optional<QString> m_currentStreamingThreadId;

@@ -1391,6 +1391,90 @@ private Q_SLOTS:
         threads.clearCurrentThread();
     }
 
+    // The person goes to the thread list while the reply streams and opens the same thread again:
+    // that screen follows the run by reading it again. The service then goes away: the send's
+    // cut is told on the reply on the screen that shows it, and that screen goes on following
+    // the run (Stop stays) until the thread, read again once the service is back, shows it over.
+    void cutWhileAnotherScreenFollowsTheRun()
+    {
+        // The waits between the reply's read-backs end only when the case says; the follow's run.
+        LongWaitsHeld clock(std::chrono::seconds(2));
+        VorlixView view(appState, AuthManager::shared());
+        QVERIFY(showComposer(view));
+        test::LoopbackServer peer;
+        const ServiceOnPeer onPeer(peer);
+        scriptScreenLists(peer);
+        const QString id = QStringLiteral("t_followed_cut");
+        const QByteArray path = "/v1/threads/" + id.toLatin1();
+        QJsonObject thread{{"id", id}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                           {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        const QJsonObject text{{"type", "response.item.completed"},
+                               {"item", QJsonObject{{"type", "text"}, {"content", "The first part"}}}};
+        peer.enqueue("POST", path + "/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk("data: " + QJsonDocument(text).toJson(QJsonDocument::Compact) + "\n\n")
+                         .pause()
+                         .reset());
+        // What the service holds: the run going on, then away, then back with the run over.
+        enum class Held { running, away, over } held = Held::running;
+        const auto answer = [&](const QJsonObject &body) {
+            return held == Held::away ? test::ScriptedAnswer::closeAfterRequest() : test::ScriptedAnswer::json(200, body);
+        };
+        peer.handle("GET", path, [&](const test::RecordedRequest &) {
+            QJsonObject now = thread;
+            now.insert("status", held == Held::over ? "completed" : "running");
+            return answer(QJsonObject{{"thread", now}});
+        });
+        peer.handle("GET", path + "/messages", [&](const test::RecordedRequest &) {
+            QJsonArray kept{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Explain it"}}};
+            if (held == Held::over)
+                kept.append(QJsonObject{{"id", "s2"}, {"role", "assistant"}, {"content", "The whole answer"}});
+            return answer(QJsonObject{{"object", "list"}, {"data", kept}, {"has_more", false}, {"total_count", kept.size()}});
+        });
+        peer.handle("GET", path + "/logs", [&](const test::RecordedRequest &) {
+            return answer(QJsonObject{{"threadId", id}, {"logs", QJsonArray()}});
+        });
+
+        send(view, QStringLiteral("Explain it"));
+        QVERIFY(peer.waitForPause());
+        QTRY_COMPARE(threads.streamingContent(), QStringLiteral("The first part"));
+        // Opened again from the thread list, as the list opens it.
+        const std::unique_ptr<VorlixView> opened = openStored(Thread::fromJson(thread));
+        QVERIFY(opened);
+        VorlixView &followed = *opened;
+        QTRY_VERIFY(followed.model().timeline().isPollingLogs());
+        QCOMPARE(followed.sendButton()->accessibleName(), QStringLiteral("Stop response"));
+
+        held = Held::away;
+        peer.resume();
+        // The send's end: its reply stays, and says on the screen that shows it that it may be cut off.
+        QTRY_VERIFY(threads.messages().size() == 2 && threads.messages().last().messageRole() == ThreadMessageRole::assistant);
+        const QString reply = threads.messages().last().id;
+        const QString cut = QStringLiteral("The reply was cut off before it finished: the connection was lost.");
+        QTRY_VERIFY(replyNotice(followed, reply).value_or(QString()).startsWith(cut));
+        QCOMPARE(followed.messageList()->bubble(reply)->replyText()->content(), QStringLiteral("The first part"));
+        // The follow goes on: Stop stays, and the reply's text shows once.
+        QVERIFY(followed.model().timeline().isPollingLogs());
+        QVERIFY(threads.isStreaming());
+        QCOMPARE(followed.sendButton()->accessibleName(), QStringLiteral("Stop response"));
+        QVERIFY(threads.streamingContent().isEmpty());
+        test::keepScreenshot(&followed, QStringLiteral("cut-while-followed"));
+
+        // The service is back with the run over: the follow ends, with the reply as kept.
+        held = Held::over;
+        QTRY_VERIFY(!followed.model().timeline().isPollingLogs());
+        QTRY_COMPARE(threads.messages().last().id, QStringLiteral("s2"));
+        QTRY_COMPARE(followed.sendButton()->accessibleName(), L("Send message"));
+        QVERIFY(!threads.isStreaming());
+        QCOMPARE(replyNotice(followed, QStringLiteral("s2")), std::nullopt);
+        clock.releaseAll();
+        followed.setOnScreen(false);
+        view.setOnScreen(false);
+        threads.clearCurrentThread();
+    }
+
     // A success answer whose body is the service's JSON error, or a line of plain text, instead
     // of a stream ran nothing:
     // the banner holds the service's own words, as for its error event, never a cut; the task
