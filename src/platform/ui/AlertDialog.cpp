@@ -441,8 +441,14 @@ QMessageBox *present(QWidget *parent, const QString &wholeTitle, const QString &
     }
     // More than two choices stand one under the other, each as wide as the box, so that none is cut.
     if (actions.size() > 2) {
-        if (auto *buttons = box->findChild<QDialogButtonBox *>())
+        if (auto *buttons = box->findChild<QDialogButtonBox *>()) {
             buttons->setOrientation(Qt::Vertical);
+            // A column of buttons and each push button in it keep their own width unless they may
+            // grow.
+            buttons->setSizePolicy(QSizePolicy::Expanding, buttons->sizePolicy().verticalPolicy());
+            for (QAbstractButton *button : buttons->buttons())
+                button->setSizePolicy(QSizePolicy::Expanding, button->sizePolicy().verticalPolicy());
+        }
     }
     if (Overlay::host(box)) {
         box->show();

@@ -28,6 +28,7 @@
 #include "platform/ui/ToggleSwitch.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
@@ -927,6 +928,31 @@ private Q_SLOTS:
         destructive->click();
         QCOMPARE(chosen, QStringList{QStringLiteral("delete")});
         QTRY_VERIFY(guard.isNull());
+    }
+
+    // Three or more choices stand one under the other, each as wide as the box's text: none sits
+    // narrow at one side of a wide box.
+    void alertChoicesInAColumnTakeTheBoxWidth()
+    {
+        Screen window;
+        window.resize(900, 700);
+        window.show();
+        QPointer<QMessageBox> box = AlertDialog::alert(
+            &window, QStringLiteral("Agent Options"), QStringLiteral("A name long enough to widen the box past its buttons"),
+            {{QStringLiteral("Edit"), AlertAction::Role::Default, {}},
+             {QStringLiteral("Delete"), AlertAction::Role::Destructive, {}},
+             {QStringLiteral("Cancel"), AlertAction::Role::Cancel, {}}});
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        auto *column = box->findChild<QDialogButtonBox *>();
+        auto *message = box->findChild<QWidget *>(QStringLiteral("alert_message"));
+        QVERIFY(column);
+        QVERIFY(message);
+        QTRY_VERIFY(message->width() > 0);
+        for (QAbstractButton *button : column->buttons())
+            QTRY_VERIFY2(button->width() >= message->width(),
+                         qPrintable(QStringLiteral("%1: %2 beside a message %3 wide").arg(button->text()).arg(button->width()).arg(message->width())));
+        box->reject();
     }
 
     // The keyboard on an alert's destructive button makes it the default: it is filled red with
