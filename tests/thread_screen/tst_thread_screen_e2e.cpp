@@ -231,6 +231,25 @@ class ThreadScreenEndToEndTest : public QObject {
         return view;
     }
 
+    // A send the service takes as thread `id` (running), whose stream brings "The first part" and
+    // is held there until the peer resumes it, then reset. Returns the thread's record.
+    static QJsonObject scriptSendCutAfterText(test::LoopbackServer &peer, const QString &id)
+    {
+        const QByteArray path = "/v1/threads/" + id.toLatin1();
+        const QJsonObject thread{{"id", id}, {"environmentId", "env-standin"}, {"title", "Explain it"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
+        const QJsonObject text{{"type", "response.item.completed"},
+                               {"item", QJsonObject{{"type", "text"}, {"content", "The first part"}}}};
+        peer.enqueue("POST", path + "/messages",
+                     test::ScriptedAnswer(200)
+                         .header("Content-Type", "text/event-stream")
+                         .chunk("data: " + QJsonDocument(text).toJson(QJsonDocument::Compact) + "\n\n")
+                         .pause()
+                         .reset());
+        return thread;
+    }
+
     // What a screen asks of the agent API besides its thread, when a loopback peer plays it: the
     // lists of environments and agents, and the start of the chosen environment.
     static void scriptScreenLists(test::LoopbackServer &peer)
@@ -1306,18 +1325,8 @@ private Q_SLOTS:
         const auto quiet = qScopeGuard([] { Console::setSink({}); });
         const QString id = QStringLiteral("t_away%1").arg(failedReads + (dismissed ? 100 : 0));
         const QByteArray path = "/v1/threads/" + id.toLatin1();
-        QJsonObject thread{{"id", id}, {"environmentId", "env-standin"}, {"title", "Explain it"},
-                           {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
-        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
         peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
-        const QJsonObject text{{"type", "response.item.completed"},
-                               {"item", QJsonObject{{"type", "text"}, {"content", "The first part"}}}};
-        peer.enqueue("POST", path + "/messages",
-                     test::ScriptedAnswer(200)
-                         .header("Content-Type", "text/event-stream")
-                         .chunk("data: " + QJsonDocument(text).toJson(QJsonDocument::Compact) + "\n\n")
-                         .pause()
-                         .reset());
+        QJsonObject thread = scriptSendCutAfterText(peer, id);
         // The service cannot be reached for `failedReads` reads of the record; then it is back,
         // the run over.
         for (int i = 0; i < failedReads; ++i)
@@ -1406,17 +1415,7 @@ private Q_SLOTS:
         scriptScreenLists(peer);
         const QString id = QStringLiteral("t_followed_cut");
         const QByteArray path = "/v1/threads/" + id.toLatin1();
-        QJsonObject thread{{"id", id}, {"environmentId", "env-standin"}, {"title", "Explain it"},
-                           {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
-        peer.enqueue("POST", "/v1/threads", test::ScriptedAnswer::json(200, QJsonObject{{"thread", thread}}));
-        const QJsonObject text{{"type", "response.item.completed"},
-                               {"item", QJsonObject{{"type", "text"}, {"content", "The first part"}}}};
-        peer.enqueue("POST", path + "/messages",
-                     test::ScriptedAnswer(200)
-                         .header("Content-Type", "text/event-stream")
-                         .chunk("data: " + QJsonDocument(text).toJson(QJsonDocument::Compact) + "\n\n")
-                         .pause()
-                         .reset());
+        QJsonObject thread = scriptSendCutAfterText(peer, id);
         // What the service holds: the run going on, then away, then back with the run over.
         enum class Held { running, away, over } held = Held::running;
         const auto answer = [&](const QJsonObject &body) {
