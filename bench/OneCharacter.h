@@ -20,4 +20,10 @@ inline QString joinedEmoji(qsizetype units)
     return out;
 }
 
+// `unit` written again and again until the text holds at least `units` UTF-16 units.
+inline QString repeatedTo(const QString &unit, qsizetype units)
+{
+    return unit.repeated((units + unit.size() - 1) / unit.size());
+}
+
 } // namespace brevanto::bench

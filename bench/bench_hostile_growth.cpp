@@ -16,6 +16,7 @@
 // <peak kilobytes>" (the parent's way of starting each size afresh).
 
 #include "BenchTiming.h"
+#include "OneCharacter.h"
 
 #include "model/Schedule.h"
 #include "rendering/EnhancedMarkdownText.h"
@@ -39,20 +40,11 @@ using namespace brevanto;
 
 namespace {
 
-QString repeated(const QString &unit, qsizetype size)
-{
-    QString out;
-    out.reserve(size + unit.size());
-    while (out.size() < size)
-        out += unit;
-    return out;
-}
-
 QString shapeText(const QString &shape, qsizetype size)
 {
     QString out;
     if (shape == QLatin1String("chat many blocks"))
-        return repeated(QStringLiteral("word\n\n"), size);
+        return bench::repeatedTo(QStringLiteral("word\n\n"), size);
     if (shape == QLatin1String("chat nested quotes")) {
         for (int line = 0; out.size() < size; ++line)
             out += QStringLiteral("> ").repeated(line % 50 + 1) + QStringLiteral("quoted line\n");

@@ -6,6 +6,7 @@
 // planned task's. Prints both times and "ratio <what>: X", the long name's cost over the short's.
 
 #include "BenchTiming.h"
+#include "OneCharacter.h"
 
 #include "agents/AgentDetailView.h"
 #include "environments/EnvironmentDetailView.h"
@@ -31,15 +32,6 @@ using namespace brevanto;
 
 namespace {
 
-QString repeatedTo(const QString &phrase, qsizetype units)
-{
-    QString out;
-    out.reserve(units + phrase.size());
-    while (out.size() < units)
-        out += phrase;
-    return out.first(units);
-}
-
 // 1,000 emoji sequences, each a person with a skin tone and a heart joined to it.
 QString emojiRun()
 {
@@ -48,12 +40,12 @@ QString emojiRun()
 
 QString devanagari()
 {
-    return repeatedTo(QString::fromUtf8("उत्तरी क्षेत्र के लिए तिमाही राजस्व पूर्वानुमान "), 100000).trimmed();
+    return bench::repeatedTo(QString::fromUtf8("उत्तरी क्षेत्र के लिए तिमाही राजस्व पूर्वानुमान "), 100000).first(100000).trimmed();
 }
 
 QString hebrew()
 {
-    return repeatedTo(QString::fromUtf8("סיכום רבעוני של ההכנסות והתחזית לדירקטוריון "), 100000).trimmed();
+    return bench::repeatedTo(QString::fromUtf8("סיכום רבעוני של ההכנסות והתחזית לדירקטוריון "), 100000).first(100000).trimmed();
 }
 
 // Nanoseconds from asking for the screen to it shown and settled, the fastest of `rounds`, the
