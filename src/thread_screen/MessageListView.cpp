@@ -808,6 +808,9 @@ MessageListView::Entry *MessageListView::entryOf(const QObject *widget)
         if (e.widget == widget)
             return &e;
     }
+    // The row under the stored ones (a followed run's notice is closed there).
+    if (m_trailing && m_trailing->widget == widget)
+        return &*m_trailing;
     return nullptr;
 }
 

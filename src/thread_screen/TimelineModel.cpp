@@ -218,7 +218,11 @@ std::optional<TimelineModel::StreamingRow> TimelineModel::streamingRow() const
     const bool showHeader = messages.isEmpty() || messages.last().messageRole() == ThreadMessageRole::user;
     if (!threads.isStreaming())
         return std::nullopt;
-    if (!threads.streamingContent().isEmpty() || !threads.currentWorkLogs().isEmpty()) {
+    // A followed run whose reads fail says so on its row, also before it showed a step.
+    std::optional<QString> notice;
+    if (m_isPollingLogs && m_followDoubt && !m_followDoubtDismissed)
+        notice = m_followDoubt;
+    if (!threads.streamingContent().isEmpty() || !threads.currentWorkLogs().isEmpty() || notice) {
         StreamingRow row;
         row.kind = StreamingRow::Kind::bubble;
         row.id = u"streaming"_s;
@@ -235,6 +239,7 @@ std::optional<TimelineModel::StreamingRow> TimelineModel::streamingRow() const
         if (showHeader)
             fields.workLogs = threads.currentWorkLogs();
         fields.isStreaming = true;
+        fields.notice = std::move(notice);
         return row;
     }
     if (m_showThinkingIndicator) {
@@ -565,6 +570,11 @@ std::optional<QString> TimelineModel::replyDoubt(const QString &replyId) const
 
 void TimelineModel::dismissReplyDoubt(const QString &replyId)
 {
+    if (replyId == u"streaming"_s) {
+        if (m_followDoubt && !std::exchange(m_followDoubtDismissed, true))
+            Q_EMIT streamingRowChanged();
+        return;
+    }
     m_stores.threads->dismissReplyDoubt(replyId);
 }
 
@@ -618,13 +628,27 @@ void TimelineModel::setPollingLogs(bool polling)
     if (m_isPollingLogs == polling)
         return;
     m_isPollingLogs = polling;
+    if (!polling)
+        setFollowDoubt(std::nullopt);
     Q_EMIT pollingChanged(polling);
+}
+
+void TimelineModel::setFollowDoubt(std::optional<QString> doubt)
+{
+    // Closed by the person, it stays closed while the reads keep failing.
+    if (!doubt)
+        m_followDoubtDismissed = false;
+    if (m_followDoubt == doubt)
+        return;
+    m_followDoubt = std::move(doubt);
+    Q_EMIT streamingRowChanged();
 }
 
 void TimelineModel::startLogPolling(const QString &threadId)
 {
     const quint64 ticket = ++m_pollTicket;
     m_polledThreadId = threadId;
+    setFollowDoubt(std::nullopt);
     setPollingLogs(true);
     m_stores.threads->setStreaming(true);
     m_pollOwnsStreaming = true;
@@ -652,8 +676,10 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
         const ThreadsManager::ReadStamp stamp = threads.readStamp();
         try {
             // An answer older than one taken, or than a stop made here since: this cycle says
-            // nothing, the next reads again.
-            const std::optional<Thread> read = co_await threads.readThread(this, &m_polledRecordReads, threadId);
+            // nothing, the next reads again. One attempt: the poll itself is the next try, and a
+            // record that cannot be read is told as the cycle fails, not after retries.
+            const std::optional<Thread> read =
+                co_await threads.readThread(this, &m_polledRecordReads, threadId, 1);
             if (cancelled())
                 break;
             if (!read)
@@ -668,15 +694,21 @@ QCoro::Task<> TimelineModel::pollLogs(QString threadId, quint64 ticket)
                 break;
         } catch (const std::exception &error) {
             Console::line(u"[LogPolling] Error fetching logs: "_s + errorText(error));
+            const std::exception_ptr failure = std::current_exception();
             // The service no longer has the thread (deleted in another window or on another
             // device): nothing more will come of it. Only its record answers for the thread; a
             // failed cycle otherwise is asked again.
-            if (!recordRead && !cancelled() && ThreadsManager::isThreadGone(std::current_exception())) {
+            if (!recordRead && !cancelled() && ThreadsManager::isThreadGone(failure)) {
                 threadGone = true;
                 break;
             }
+            // The run's row says at once that what it shows may be behind, and why; the next
+            // read that succeeds takes it back.
+            if (!cancelled())
+                setFollowDoubt(unreadRunDescription(describe(failure)));
             continue;
         }
+        setFollowDoubt(std::nullopt);
         if (threads.isOutdated(stamp))
             continue;
         if (steps.size() != lastSeen) {

@@ -115,7 +115,8 @@ public:
     // What a reply in doubt says of its end; none for a reply not in doubt, or whose word the
     // person dismissed.
     std::optional<QString> replyDoubt(const QString &replyId) const;
-    // The person closed what the reply said of its end: it says nothing more of it.
+    // The person closed what the reply said of its end: it says nothing more of it. The
+    // streaming row's id closes what a followed run says of reads that fail.
     void dismissReplyDoubt(const QString &replyId);
     // The reads of the record that may put a reply in doubt right, after the first failed one.
     static constexpr int replyReadRetries = 5;
@@ -146,6 +147,7 @@ private:
     bool showsHeader(qsizetype index) const;
     void setLoadingThread(bool loading);
     void setPollingLogs(bool polling);
+    void setFollowDoubt(std::optional<QString> doubt);
     void contentChanged();
     QCoro::Task<> pollLogs(QString threadId, quint64 ticket);
     QCoro::Task<> stopFollowedRun();
@@ -173,6 +175,10 @@ private:
     // Whether this screen's poll raised the store's streaming flag, so that leaving lowers only
     // what the screen itself raised.
     bool m_pollOwnsStreaming = false;
+    // What the followed run says of itself while its reads fail (none once one succeeds), and
+    // whether the person closed it; it comes back with the next failure after a success.
+    std::optional<QString> m_followDoubt;
+    bool m_followDoubtDismissed = false;
 };
 
 } // namespace brevanto

@@ -67,4 +67,10 @@ QString UnconfirmedReplyEnd::description() const
     return L("reply_may_be_cut_off");
 }
 
+QString unreadRunDescription(const std::optional<QString> &cause)
+{
+    const QString within = causeWithinSentence(cause);
+    return within.isEmpty() ? L("run_progress_unread") : L("run_progress_unread %@", {within});
+}
+
 } // namespace brevanto

@@ -54,4 +54,8 @@ private:
     std::optional<QString> m_cause;
 };
 
+// A run this window follows by reading its thread again, whose last read failed for `cause`:
+// what the run says of itself until a read succeeds. The steps it shows may be behind.
+QString unreadRunDescription(const std::optional<QString> &cause);
+
 } // namespace brevanto

@@ -427,9 +427,12 @@ QCoro::Task<Thread> ThreadsManager::fetchThread(QString threadId, int attempts)
     co_return response.thread;
 }
 
-QCoro::Task<std::optional<Thread>> ThreadsManager::readThread(QObject *owner, CollectionReads *reads, QString threadId)
+QCoro::Task<std::optional<Thread>> ThreadsManager::readThread(QObject *owner, CollectionReads *reads, QString threadId,
+                                                             int attempts)
 {
-    const std::function<QCoro::Task<Thread>()> ask = [this, threadId] { return fetchThread(threadId); };
+    const std::function<QCoro::Task<Thread>()> ask = [this, threadId, attempts] {
+        return fetchThread(threadId, attempts);
+    };
     // A send changes the thread's record as well (its run, its status): sends are counted by
     // their tickets, the rest per thread. Both only grow, so their sum moves with either.
     const std::function<quint64()> changes = [this, threadId] {

@@ -97,8 +97,9 @@ public:
     // The thread's record for a screen that keeps its own copy of it or acts on what it says (an
     // opened thread, a followed run's status), whose reads `reads` (held by `owner`) tells apart:
     // empty when the answer is older than one taken already, or than a rename, delete, stop or
-    // send made here since it was asked (see CollectionReads::read).
-    QCoro::Task<std::optional<Thread>> readThread(QObject *owner, CollectionReads *reads, QString threadId);
+    // send made here since it was asked (see CollectionReads::read). `attempts` as above.
+    QCoro::Task<std::optional<Thread>> readThread(QObject *owner, CollectionReads *reads, QString threadId,
+                                                  int attempts = 3);
     QCoro::Task<> renameThread(QString threadId, QString title);
     QCoro::Task<Thread> copyThread(QString threadId, QString title);
     QCoro::Task<> deleteThread(QString threadId);

@@ -1974,6 +1974,117 @@ private Q_SLOTS:
         view.setOnScreen(false);
     }
 
+    // A followed run whose reads fail (the service away, or answering with an error) says so on
+    // its row as the first read fails, and goes on saying so until a read succeeds; closed by the
+    // person, it stays closed while the reads keep failing, and comes back with the next failure
+    // after a success. Following goes on throughout, and Stop stays.
+    void followedRunTellsReadsThatFail_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("unreachable") << 0
+                                     << "The agent's progress could not be read: could not connect to the server. "
+                                        "The steps shown may be behind.";
+        QTest::newRow("server error") << 500
+                                      << "The agent's progress could not be read: the server ran into a problem. "
+                                         "Please try again later. The steps shown may be behind.";
+    }
+    void followedRunTellsReadsThatFail()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, notice);
+        test::LoopbackServer peer;
+        const ServiceOnPeer onPeer(peer);
+        int failedCycles = 0;
+        Console::setSink([&](const QString &line) { failedCycles += line.startsWith(u"[LogPolling] Error fetching logs: "); });
+        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        scriptScreenLists(peer);
+        QString held = QStringLiteral("running");
+        bool away = false;
+        const QJsonObject record{{"id", "t_far"}, {"environmentId", "env-standin"}, {"title", "Long task"},
+                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+        const QJsonArray messages{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Long task"}}};
+        peer.always("GET", "/v1/threads/t_far/messages",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages},
+                                                                {"has_more", false}, {"total_count", 1}}));
+        peer.always("GET", "/v1/threads/t_far/logs",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_far"}, {"logs", QJsonArray()}}));
+        peer.handle("GET", "/v1/threads/t_far", [&](const test::RecordedRequest &) {
+            if (away)
+                return test::ScriptedAnswer::json(500, QJsonObject{{"error", "the store is down"}});
+            QJsonObject now = record;
+            now.insert("status", held);
+            return test::ScriptedAnswer::json(200, QJsonObject{{"thread", now}});
+        });
+        const auto goAway = [&] {
+            if (status == 500) {
+                away = true;
+                return;
+            }
+            // Nothing listens where the service was.
+            QTcpServer gone;
+            QVERIFY(gone.listen(QHostAddress::LocalHost));
+            const quint16 port = gone.serverPort();
+            gone.close();
+            APIClient::shared().setEndpoint(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        };
+        const auto comeBack = [&] {
+            away = false;
+            APIClient::shared().setEndpoint(peer.baseUrl());
+        };
+        // The last read of a cycle: one that reached the peer after the service came back ends
+        // a cycle that succeeded.
+        const auto messageReads = [&] {
+            int n = 0;
+            for (const test::RecordedRequest &request : peer.requests())
+                n += request.method == "GET" && request.path() == "/v1/threads/t_far/messages";
+            return n;
+        };
+
+        const std::unique_ptr<VorlixView> opened = openStored(Thread::fromJson(record));
+        QVERIFY(opened);
+        VorlixView &view = *opened;
+        const QString row = QStringLiteral("streaming");
+        QTRY_VERIFY(view.model().timeline().isPollingLogs());
+        QTRY_VERIFY(messageReads() >= 2);
+        QCOMPARE(replyNotice(view, row), std::nullopt);
+
+        // The first failed read is told at once: one attempt, not a cycle of retries.
+        goAway();
+        QTRY_COMPARE_WITH_TIMEOUT(replyNotice(view, row).value_or(QString()), notice, 4000);
+        QCOMPARE(failedCycles, 1);
+        QVERIFY(view.model().timeline().isPollingLogs());
+        QCOMPARE(view.sendButton()->accessibleName(), QStringLiteral("Stop response"));
+        test::keepScreenshot(&view, QStringLiteral("followed-run-unread-") + QString::fromLatin1(QTest::currentDataTag()));
+
+        // Closed, it stays closed while the reads keep failing.
+        auto *close = view.messageList()->bubble(row)->notice()->findChild<QAbstractButton *>();
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_COMPARE(replyNotice(view, row), std::nullopt);
+        QTRY_VERIFY(failedCycles >= 3);
+        QCOMPARE(replyNotice(view, row), std::nullopt);
+
+        // A read that succeeds takes it back; the next failure is told again.
+        const int readsBefore = messageReads();
+        comeBack();
+        QTRY_VERIFY(messageReads() > readsBefore);
+        const int failedBefore = failedCycles;
+        goAway();
+        QTRY_VERIFY(failedCycles > failedBefore);
+        QTRY_COMPARE(replyNotice(view, row), std::optional<QString>(notice));
+        comeBack();
+        QTRY_COMPARE(replyNotice(view, row), std::nullopt);
+        QVERIFY(view.model().timeline().isPollingLogs());
+
+        // The run ends: following ends with it, and nothing is left said.
+        held = QStringLiteral("completed");
+        QTRY_VERIFY(!view.model().timeline().isPollingLogs());
+        QCOMPARE(view.sendButton()->accessibleName(), L("Send message"));
+        QVERIFY(!view.errorBanner()->isVisible());
+        view.setOnScreen(false);
+    }
+
     // A thread opened while a run that another window or device started goes on: the screen
     // follows it by reading the thread again, and Stop asks the service to cancel that run, then
     // reads the thread back. A cancel the service refuses is told in the banner, in its words,
