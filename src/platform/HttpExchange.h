@@ -55,6 +55,11 @@ class HttpExchange : public QObject {
     Q_OBJECT
 
 public:
+    // The most of a body the exchanges of one transport take in one turn of the event loop; the
+    // rest waits in the socket for the next turn. A fast peer otherwise hands over megabytes at a
+    // time, each copy holding the window for as long as it takes.
+    static constexpr qsizetype bodyPerTurn = 256 * 1024;
+
     ~HttpExchange() override;
 
     // The final answer's status line and headers have arrived.
@@ -101,6 +106,8 @@ private:
     void headerLine(QByteArrayView line);
     qsizetype bodyArrived(QByteArrayView bytes); // how much was taken; -1 pauses the transfer
     void progressed();
+    // Goes on with a transfer that waited for the next turn of the event loop.
+    void resumeTurn();
     void finishWith(int curlCode);
     void finish(std::optional<HttpFailure> failure);
     void expire();
@@ -118,7 +125,8 @@ private:
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     QByteArray m_buffer;
     qsizetype m_readOffset = 0;
-    bool m_paused = false;
+    bool m_paused = false;      // the reader is behind
+    bool m_turnPaused = false;  // this turn's share of the body is taken
     bool m_bodyStarted = false;
     bool m_finished = false;
     bool m_timedOut = false;

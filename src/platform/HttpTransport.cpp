@@ -133,6 +133,7 @@ void HttpTransport::watchSocket(qintptr socket, int what)
 void HttpTransport::socketReady(qintptr socket, int direction)
 {
     int running = 0;
+    m_turnBudget = HttpExchange::bodyPerTurn;
     curl_multi_socket_action(m_multi, curl_socket_t(socket), direction, &running);
     collectFinished();
 }
@@ -140,6 +141,7 @@ void HttpTransport::socketReady(qintptr socket, int direction)
 void HttpTransport::driveTimeout()
 {
     int running = 0;
+    m_turnBudget = HttpExchange::bodyPerTurn;
     curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
     collectFinished();
 }
@@ -350,6 +352,15 @@ qsizetype HttpExchange::bodyArrived(QByteArrayView bytes)
         m_paused = true;
         return -1;
     }
+    if (m_transport && m_transport->m_turnBudget <= 0) {
+        // This turn took its share: the rest of the body comes in the next one, so the window
+        // answers in between however fast the peer sends.
+        if (!m_turnPaused) {
+            m_turnPaused = true;
+            QMetaObject::invokeMethod(this, &HttpExchange::resumeTurn, Qt::QueuedConnection);
+        }
+        return -1;
+    }
     if (m_readOffset > 0 && m_readOffset >= m_buffer.size() / 2) {
         m_buffer.remove(0, m_readOffset);
         m_readOffset = 0;
@@ -366,8 +377,22 @@ qsizetype HttpExchange::bodyArrived(QByteArrayView bytes)
             m_buffer.reserve(qsizetype(length));
     }
     m_buffer.append(bytes);
+    if (m_transport)
+        m_transport->m_turnBudget -= bytes.size();
     progressed();
     return bytes.size();
+}
+
+void HttpExchange::resumeTurn()
+{
+    if (!std::exchange(m_turnPaused, false) || m_finished || !m_attached || !m_transport)
+        return;
+    // A reader that is behind lets the transfer go on itself once it catches up.
+    if (m_paused)
+        return;
+    // curl hands over the piece it held back from within this call.
+    m_transport->m_turnBudget = bodyPerTurn;
+    curl_easy_pause(static_cast<CURL *>(m_easy), CURLPAUSE_CONT);
 }
 
 QByteArray HttpExchange::read(qsizetype maxBytes)

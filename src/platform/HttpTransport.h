@@ -54,6 +54,8 @@ private:
     void driveTimeout();
     void collectFinished();
 
+    // What the exchanges may still take of a body in this turn of the event loop.
+    qsizetype m_turnBudget = HttpExchange::bodyPerTurn;
     void *m_multi = nullptr; // CURLM *
     QTimer m_timer;
     QHash<qintptr, Watch *> m_watches;

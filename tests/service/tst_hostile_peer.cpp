@@ -2,6 +2,7 @@
 #include "service/InterruptedStream.h"
 #include "service/TransportError.h"
 
+#include "platform/HttpTransport.h"
 #include "platform/Json.h"
 
 #include "ClientOnLoopback.h"
@@ -272,6 +273,47 @@ private Q_SLOTS:
         // reader that lets the answer pile up holds several megabytes.
         const qint64 growth = peak - start;
         QVERIFY2(growth <= 2 * 1024 * 1024, qPrintable(QStringLiteral("held %1 bytes more at the peak").arg(growth)));
+    }
+
+    // A big answer from a peer that sends as fast as the socket takes it arrives a bounded piece
+    // per turn of the event loop, whole and in order: taken at once, each turn copied megabytes
+    // and the window stood still meanwhile.
+    void bigAnswerArrivesInPiecesBetweenTurns()
+    {
+        QThread peerThread;
+        peerThread.start();
+        QObject peerSide;
+        peerSide.moveToThread(&peerThread);
+        std::unique_ptr<LoopbackServer> peer;
+        QByteArray body(24 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char('a' + (i * 7 + i / 4096) % 26);
+        QMetaObject::invokeMethod(&peerSide, [&] {
+            peer = std::make_unique<LoopbackServer>();
+            peer->enqueue("GET", "/v1/big", ScriptedAnswer(200).body(body));
+        }, Qt::BlockingQueuedConnection);
+
+        HttpTransport transport;
+        HttpRequest request;
+        request.url = QUrl(peer->baseUrl() + QStringLiteral("/v1/big"));
+        const std::unique_ptr<HttpExchange> exchange = transport.start(std::move(request));
+        qsizetype before = 0;
+        qsizetype most = 0;
+        QDeadlineTimer deadline(60s);
+        while (!exchange->isFinished() && !deadline.hasExpired()) {
+            // One turn: every source that is ready (the socket, curl's timer, posted events).
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            most = std::max(most, exchange->bytesAvailable() - before);
+            before = exchange->bytesAvailable();
+        }
+        QMetaObject::invokeMethod(&peerSide, [&] { peer.reset(); }, Qt::BlockingQueuedConnection);
+        peerThread.quit();
+        peerThread.wait();
+        QVERIFY(exchange->isFinished());
+        QVERIFY(!exchange->failure());
+        QVERIFY(exchange->read() == body);
+        // A turn may serve the socket and curl's timer, each with its share, and a piece held back.
+        QVERIFY2(most <= 3 * HttpExchange::bodyPerTurn, qPrintable(QStringLiteral("%1 bytes in one turn").arg(most)));
     }
 
     void credentialsOnlyOverHttpsOrToThisMachine_data()
