@@ -59,7 +59,7 @@ QWidget *codeBlock(const QString &text)
     block->setAttribute(Qt::WA_StyledBackground);
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(10, 10, 10, 10);
-    auto *code = label(text, Fonts::monospaced(13), QStringLiteral("secondary"));
+    auto *code = label(NameFit::block(text), Fonts::monospaced(13), QStringLiteral("secondary"));
     code->setWordWrap(true);
     code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     UncutTextDocument::keep(code);
@@ -72,7 +72,7 @@ QWidget *keyValueRow(const QString &key, const QString &value)
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 8, 16, 8);
-    auto *keyLabel = label(key, Fonts::monospaced(14), QStringLiteral("secondary"));
+    auto *keyLabel = label(NameFit::wrapped(key), Fonts::monospaced(14), QStringLiteral("secondary"));
     keyLabel->setWordWrap(true);
     layout->addWidget(keyLabel);
     layout->addStretch();
@@ -361,9 +361,10 @@ void EnvironmentDetailView::renderSections()
                 auto *line = new QWidget;
                 auto *layout = new QHBoxLayout(line);
                 layout->setContentsMargins(16, 12, 16, 12);
-                layout->addWidget(label(row.key, Fonts::system(15), QStringLiteral("secondary")));
+                layout->addWidget(label(NameFit::wrapped(row.key), Fonts::system(15), QStringLiteral("secondary")));
                 layout->addStretch();
-                layout->addWidget(label(row.value, Fonts::system(15, QFont::Medium), QStringLiteral("primary")));
+                layout->addWidget(
+                    label(NameFit::wrapped(row.value), Fonts::system(15, QFont::Medium), QStringLiteral("primary")));
                 rows->addWidget(line);
                 auto *rule = new QWidget;
                 rule->setFixedHeight(1);
@@ -395,12 +396,13 @@ void EnvironmentDetailView::renderSections()
                 layout->setContentsMargins(16, 10, 16, 10);
                 if (section.kind == Kind::contextFiles) {
                     layout->addWidget(new IconView(QStringLiteral("doc.text"), 14, AppTheme::accent()));
-                    layout->addWidget(label(row.key, Fonts::system(15), QStringLiteral("primary")));
+                    layout->addWidget(label(NameFit::wrapped(row.key), Fonts::system(15), QStringLiteral("primary")));
                 } else {
                     auto *names = new QVBoxLayout;
                     names->setSpacing(2);
-                    names->addWidget(label(row.key, Fonts::system(15, QFont::Medium), QStringLiteral("primary")));
-                    names->addWidget(label(row.value, Fonts::system(12), QStringLiteral("tertiary")));
+                    names->addWidget(
+                        label(NameFit::wrapped(row.key), Fonts::system(15, QFont::Medium), QStringLiteral("primary")));
+                    names->addWidget(label(NameFit::wrapped(row.value), Fonts::system(12), QStringLiteral("tertiary")));
                     layout->addLayout(names);
                 }
                 layout->addStretch();

@@ -1,6 +1,7 @@
 // The pages of an agent, an environment and a planned task opened on a record whose name,
-// description or instructions are 100,000 characters long: each opens, shows the text's start and
-// "…" (never the whole text laid out), and nothing of the page reaches past the window.
+// description, instructions, set-up script or variable name is far longer than a page shows: each
+// opens, shows the text's start and "…" (never the whole text laid out), and nothing of the page
+// reaches past the window.
 #include "StoreFixture.h"
 
 #include "agents/AgentDetailView.h"
@@ -16,6 +17,7 @@
 #include "service/SchedulesManager.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QLabel>
 #include <QScrollArea>
 #include <QtTest>
@@ -69,6 +71,12 @@ private Q_SLOTS:
         QTest::newRow("planned task, Hebrew description") << "schedule" << "description" << hebrew;
         QTest::newRow("planned task, Devanagari instructions") << "schedule" << "task" << devanagari;
         QTest::newRow("planned task, emoji instructions") << "schedule" << "task" << emoji;
+        // An environment's set-up script of 1 MB (shown as code), and a variable's name.
+        QString script;
+        for (int line = 1; script.size() < 1000 * 1000; ++line)
+            script += QStringLiteral("apt-get install -y package-%1 && echo \"installed %1\"\n").arg(line);
+        QTest::newRow("environment, set-up script") << "environment" << "setupScripts" << script;
+        QTest::newRow("environment, Hebrew variable name") << "environment" << "variable" << hebrew;
     }
     void pagesShowTheStartOfALongText()
     {
@@ -82,7 +90,12 @@ private Q_SLOTS:
         QWidget window;
         window.resize(1000, 800);
         QJsonObject record{{"name", QStringLiteral("Standup notes")}};
-        record.insert(field, text);
+        if (field == QLatin1String("setupScripts"))
+            record.insert(field, QJsonArray{text});
+        else if (field == QLatin1String("variable"))
+            record.insert("environmentVariables", QJsonArray{QJsonObject{{"key", text}, {"value", "1"}}});
+        else
+            record.insert(field, text);
         std::unique_ptr<QWidget> screen;
         if (page == QLatin1String("agent")) {
             record.insert("id", "a");
@@ -112,7 +125,9 @@ private Q_SLOTS:
         const QString shown = shownIn->text();
         QVERIFY2(shown.endsWith(u'…'), qPrintable(QStringLiteral("%1 characters shown").arg(shown.size())));
         QVERIFY(text.startsWith(shown.chopped(1)));
-        const qsizetype longest = field == QLatin1String("name") ? NameFit::longestWrapped : NameFit::longestParagraph;
+        const qsizetype longest = field == QLatin1String("setupScripts") ? NameFit::longestBlock
+            : field == QLatin1String("name") || field == QLatin1String("variable") ? NameFit::longestWrapped
+                                                                                  : NameFit::longestParagraph;
         QVERIFY2(text::graphemeCount(shown) <= longest + 1, qPrintable(QString::number(shown.size())));
 
         auto *scroll = screen->findChild<QScrollArea *>();

@@ -186,6 +186,11 @@ QString paragraph(const QString &text)
     return text::shortened(text, longestParagraph);
 }
 
+QString block(const QString &text)
+{
+    return text::shortened(text, longestBlock);
+}
+
 QString inLine(const QString &line, QStringView placeholder, const QString &name, const QFont &font, int lineWidth)
 {
     const qsizetype at = line.indexOf(placeholder);

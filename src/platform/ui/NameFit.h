@@ -57,6 +57,15 @@ constexpr qsizetype longestParagraph = 2000;
 // text does.
 QString paragraph(const QString &text);
 
+// The most characters of a script or file that a record's page shows in a block of code (an
+// environment's set-up scripts, its Dockerfile lines): a few hundred lines, what a page lays out
+// at once; the editor holds the whole text.
+constexpr qsizetype longestBlock = 20000;
+
+// `text` for a block of code on a page: its start of at most longestBlock characters, and "…"
+// when it is longer.
+QString block(const QString &text);
+
 // The direction a name reads in: right to left when its first letter with a direction is (a
 // Hebrew or Arabic name), whatever the window's direction.
 Qt::LayoutDirection direction(const QString &name);
