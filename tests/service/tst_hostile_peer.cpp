@@ -39,6 +39,40 @@ QByteArray sseEvent(const QByteArray &json)
     return "data: " + json + "\n\n";
 }
 
+// A loopback peer that answers from a thread of its own, as fast as the socket takes it, so an
+// answer keeps arriving while this thread works, as it does from a real service.
+class PeerOnItsOwnThread {
+public:
+    explicit PeerOnItsOwnThread(const std::function<void(LoopbackServer &)> &script)
+    {
+        m_thread.start();
+        m_side.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(&m_side, [&] {
+            m_peer = std::make_unique<LoopbackServer>();
+            script(*m_peer);
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~PeerOnItsOwnThread() { stop(); }
+    PeerOnItsOwnThread(const PeerOnItsOwnThread &) = delete;
+    PeerOnItsOwnThread &operator=(const PeerOnItsOwnThread &) = delete;
+
+    QString baseUrl() const { return m_peer->baseUrl(); }
+    // The peer goes, on its own thread, and the thread ends.
+    void stop()
+    {
+        if (!m_thread.isRunning())
+            return;
+        QMetaObject::invokeMethod(&m_side, [&] { m_peer.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+    QObject m_side;
+    std::unique_ptr<LoopbackServer> m_peer;
+};
+
 template <class T>
 QCoro::Task<> discard(QCoro::Task<T> task)
 {
@@ -235,18 +269,12 @@ private Q_SLOTS:
         // The peer writes from a thread of its own, as fast as the socket takes it, so the answer
         // keeps arriving while the reader works, as it does from a real service; events and
         // keep-alive padding.
-        QThread peerThread;
-        peerThread.start();
-        QObject peerSide;
-        peerSide.moveToThread(&peerThread);
-        std::unique_ptr<LoopbackServer> peer;
         const QByteArray piece = ": " + QByteArray(4000, 'k') + "\n" + sseEvent("{\"type\":\"status\",\"status\":\"working\"}");
         const qint64 total = 50LL * 1024 * 1024;
-        QMetaObject::invokeMethod(&peerSide, [&] {
-            peer = std::make_unique<LoopbackServer>();
-            peer->enqueue("POST", "/v1/flood", ScriptedAnswer(200).flood(piece, total));
-        }, Qt::BlockingQueuedConnection);
-        client->setEndpoint(peer->baseUrl());
+        PeerOnItsOwnThread peer([&](LoopbackServer &server) {
+            server.enqueue("POST", "/v1/flood", ScriptedAnswer(200).flood(piece, total));
+        });
+        client->setEndpoint(peer.baseUrl());
 
         const qint64 start = heapInUse();
         QVERIFY(start > 0);
@@ -262,9 +290,7 @@ private Q_SLOTS:
             failure = std::current_exception();
         }
         peak = std::max(peak, heapInUse());
-        QMetaObject::invokeMethod(&peerSide, [&] { peer.reset(); }, Qt::BlockingQueuedConnection);
-        peerThread.quit();
-        peerThread.wait();
+        peer.stop();
         if (failure)
             std::rethrow_exception(failure);
         QVERIFY(handled > 12'000);
@@ -280,22 +306,16 @@ private Q_SLOTS:
     // and the window stood still meanwhile.
     void bigAnswerArrivesInPiecesBetweenTurns()
     {
-        QThread peerThread;
-        peerThread.start();
-        QObject peerSide;
-        peerSide.moveToThread(&peerThread);
-        std::unique_ptr<LoopbackServer> peer;
         QByteArray body(24 * 1024 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < body.size(); ++i)
             body[i] = char('a' + (i * 7 + i / 4096) % 26);
-        QMetaObject::invokeMethod(&peerSide, [&] {
-            peer = std::make_unique<LoopbackServer>();
-            peer->enqueue("GET", "/v1/big", ScriptedAnswer(200).body(body));
-        }, Qt::BlockingQueuedConnection);
+        PeerOnItsOwnThread peer([&](LoopbackServer &server) {
+            server.enqueue("GET", "/v1/big", ScriptedAnswer(200).body(body));
+        });
 
         HttpTransport transport;
         HttpRequest request;
-        request.url = QUrl(peer->baseUrl() + QStringLiteral("/v1/big"));
+        request.url = QUrl(peer.baseUrl() + QStringLiteral("/v1/big"));
         const std::unique_ptr<HttpExchange> exchange = transport.start(std::move(request));
         qsizetype before = 0;
         qsizetype most = 0;
@@ -306,9 +326,7 @@ private Q_SLOTS:
             most = std::max(most, exchange->bytesAvailable() - before);
             before = exchange->bytesAvailable();
         }
-        QMetaObject::invokeMethod(&peerSide, [&] { peer.reset(); }, Qt::BlockingQueuedConnection);
-        peerThread.quit();
-        peerThread.wait();
+        peer.stop();
         QVERIFY(exchange->isFinished());
         QVERIFY(!exchange->failure());
         QVERIFY(exchange->read() == body);

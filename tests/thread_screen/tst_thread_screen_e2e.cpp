@@ -198,6 +198,29 @@ class ThreadScreenEndToEndTest : public QObject {
         QTest::keyClick(view.taskInput()->textView(), Qt::Key_Return);
     }
 
+    // A thread whose run another window started, as the service keeps it: its record (running),
+    // returned, and its one message, the task, whose reads are scripted here.
+    static QJsonObject scriptFollowedThread(test::LoopbackServer &peer)
+    {
+        const QJsonArray messages{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Long task"}}};
+        peer.always("GET", "/v1/threads/t_far/messages",
+                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages},
+                                                                {"has_more", false}, {"total_count", 1}}));
+        return QJsonObject{{"id", "t_far"}, {"environmentId", "env-standin"}, {"title", "Long task"},
+                           {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
+    }
+
+    // An address on this machine where nothing listens: the service gone away.
+    static QString addressNobodyListensAt()
+    {
+        QTcpServer gone;
+        if (!gone.listen(QHostAddress::LocalHost))
+            qFatal("no port for the gone service");
+        const quint16 port = gone.serverPort();
+        gone.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
     // What the reply `id` says of its own end, under its text; none while it says nothing.
     static std::optional<QString> replyNotice(VorlixView &view, const QString &id)
     {
@@ -2001,12 +2024,7 @@ private Q_SLOTS:
         scriptScreenLists(peer);
         QString held = QStringLiteral("running");
         bool away = false;
-        const QJsonObject record{{"id", "t_far"}, {"environmentId", "env-standin"}, {"title", "Long task"},
-                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
-        const QJsonArray messages{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Long task"}}};
-        peer.always("GET", "/v1/threads/t_far/messages",
-                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages},
-                                                                {"has_more", false}, {"total_count", 1}}));
+        const QJsonObject record = scriptFollowedThread(peer);
         peer.always("GET", "/v1/threads/t_far/logs",
                     test::ScriptedAnswer::json(200, QJsonObject{{"threadId", "t_far"}, {"logs", QJsonArray()}}));
         peer.handle("GET", "/v1/threads/t_far", [&](const test::RecordedRequest &) {
@@ -2021,12 +2039,7 @@ private Q_SLOTS:
                 away = true;
                 return;
             }
-            // Nothing listens where the service was.
-            QTcpServer gone;
-            QVERIFY(gone.listen(QHostAddress::LocalHost));
-            const quint16 port = gone.serverPort();
-            gone.close();
-            APIClient::shared().setEndpoint(QStringLiteral("http://127.0.0.1:%1").arg(port));
+            APIClient::shared().setEndpoint(addressNobodyListensAt());
         };
         const auto comeBack = [&] {
             away = false;
@@ -2109,12 +2122,7 @@ private Q_SLOTS:
         test::LoopbackServer peer;
         const ServiceOnPeer onPeer(peer);
         scriptScreenLists(peer);
-        const QJsonObject record{{"id", "t_far"}, {"environmentId", "env-standin"}, {"title", "Long task"},
-                                 {"status", "running"}, {"createdAt", "2026-01-15T09:00:00Z"}};
-        const QJsonArray messages{QJsonObject{{"id", "s1"}, {"role", "user"}, {"content", "Long task"}}};
-        peer.always("GET", "/v1/threads/t_far/messages",
-                    test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", messages},
-                                                                {"has_more", false}, {"total_count", 1}}));
+        const QJsonObject record = scriptFollowedThread(peer);
         const QJsonArray entries{
             QJsonObject{{"time", "2026-01-15T09:00:00Z"}, {"type", "info"}, {"isUserMessage", true}, {"message", "Long task"}},
             QJsonObject{{"time", "2026-01-15T09:00:01Z"}, {"type", "info"}, {"eventType", "reasoning"},
@@ -2142,12 +2150,7 @@ private Q_SLOTS:
         };
         const int readsBefore = sent("GET", "/v1/threads/t_far/messages");
         if (status == 0) {
-            // Nothing listens where the service was.
-            QTcpServer gone;
-            QVERIFY(gone.listen(QHostAddress::LocalHost));
-            const quint16 port = gone.serverPort();
-            gone.close();
-            APIClient::shared().setEndpoint(QStringLiteral("http://127.0.0.1:%1").arg(port));
+            APIClient::shared().setEndpoint(addressNobodyListensAt());
         }
 
         QTest::mouseClick(view.sendButton(), Qt::LeftButton);
