@@ -435,13 +435,19 @@ private Q_SLOTS:
         MarkdownLayout whole(replyText()->content());
         // Laid out, standing where they should, as far as the view shows; the rest not laid out.
         const auto check = [&](const QString &after) -> QString {
-            QCoreApplication::processEvents();
             MarkdownText *shown = replyText();
             if (!shown || !shown->document())
                 return after + QStringLiteral(": the reply's text is not built");
             EnhancedMarkdownText *document = shown->document();
             QWidget *row = list.rowWidget(QStringLiteral("reply"));
-            if (row->height() != row->heightForWidth(row->width()) || shown->height() != shown->heightForWidth(shown->width()))
+            // Once the layout the change asked for has run (a loaded machine may take several
+            // turns to get there): as tall as its parts.
+            const auto settled = [&] {
+                return row->height() == row->heightForWidth(row->width())
+                    && shown->height() == shown->heightForWidth(shown->width());
+            };
+            QCoreApplication::processEvents();
+            if (!QTest::qWaitFor(settled))
                 return after + QStringLiteral(": the row is not as tall as its parts");
             if (document->laidOutCharacters() > text.size() / 10)
                 return after + QStringLiteral(": %1 characters laid out").arg(document->laidOutCharacters());
