@@ -41,17 +41,17 @@ void ServiceStore::reset()
 }
 
 ServiceStore::LoadingScope::LoadingScope(ServiceStore &store)
-    : m_store(store)
+    : m_store(&store)
     , m_generation(store.m_generation)
 {
-    m_store.setLoading(true);
-    m_store.setError(std::nullopt);
+    store.setLoading(true);
+    store.setError(std::nullopt);
 }
 
 ServiceStore::LoadingScope::~LoadingScope()
 {
     if (isCurrent())
-        m_store.setLoading(false);
+        m_store->setLoading(false);
 }
 
 } // namespace brevanto

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
@@ -69,7 +70,9 @@ protected:
     static constexpr int attempts = 3;
 
     // Sets `isLoading` and clears `error` now, and clears `isLoading` when it ends (also when an
-    // exception leaves the operation), unless a reset came in between.
+    // exception leaves the operation), unless a reset came in between. A store that went while
+    // the operation waited (its owner torn down) is left alone: the operation is then no longer
+    // current.
     class LoadingScope {
     public:
         explicit LoadingScope(ServiceStore &store);
@@ -77,10 +80,10 @@ protected:
         LoadingScope(const LoadingScope &) = delete;
         LoadingScope &operator=(const LoadingScope &) = delete;
 
-        bool isCurrent() const { return m_store.isCurrent(m_generation); }
+        bool isCurrent() const { return m_store && m_store->isCurrent(m_generation); }
 
     private:
-        ServiceStore &m_store;
+        QPointer<ServiceStore> m_store;
         quint64 m_generation;
     };
 
