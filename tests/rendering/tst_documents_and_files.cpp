@@ -35,6 +35,8 @@
 #include "PatientWaits.h"
 #include "ScrollBars.h"
 
+#include <algorithm>
+
 using namespace brevanto;
 using namespace brevanto::test;
 using Type = EnhancedMarkdownBlockType;
@@ -378,6 +380,11 @@ private Q_SLOTS:
         whole.setContentsMargins(document->contentsMargins());
         for (MarkdownImageView *image : whole.imageViews())
             image->load();
+        // The reference's pictures are read on workers: the layout to compare with is the one
+        // they have once read, however long a loaded machine takes to read them.
+        const QList<MarkdownImageView *> references = whole.imageViews();
+        QTRY_VERIFY(std::none_of(references.cbegin(), references.cend(),
+                                 [](const MarkdownImageView *image) { return image->isLoading(); }));
         const QList<MarkdownImageView *> pictures = document->imageViews();
         const auto misplaced = [&]() -> QString {
             const int width = document->width();
@@ -413,12 +420,12 @@ private Q_SLOTS:
         // Checked once the pictures that came into view have loaded and the view placed them.
         const auto check = [&](const QString &after) {
             QString problem;
-            for (int tries = 0; tries < 5; ++tries) {
-                QCoreApplication::processEvents();
-                problem = misplaced();
-                if (problem.isEmpty())
-                    return true;
-            }
+            QCoreApplication::processEvents();
+            if (QTest::qWaitFor([&] {
+                    problem = misplaced();
+                    return problem.isEmpty();
+                }))
+                return true;
             qWarning("%s", qPrintable(after + QStringLiteral(": ") + problem));
             return false;
         };
