@@ -1006,11 +1006,15 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        // Scrolled to the end, the last step's row is made and shows, at the timeline's end.
-        for (int tries = 0; tries < 5; ++tries) {
+        // Scrolled to the end, the last step's row is made and shows, at the timeline's end (the
+        // rows are made as the loop turns: a loaded machine takes more turns to get there).
+        QVERIFY(QTest::qWaitFor([&] {
             page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
             QCoreApplication::processEvents();
-        }
+            const AgentStepItem *end = steps->items().isEmpty() ? nullptr : steps->items().constLast();
+            return end && end->log().id == logs.constLast().id && end->geometry().bottom() + 1 == steps->height()
+                && !end->visibleRegion().isEmpty();
+        }));
         AgentStepItem *last = steps->items().constLast();
         QCOMPARE(last->log().id, logs.constLast().id);
         QCOMPARE(last->geometry().bottom() + 1, steps->height());
