@@ -7,6 +7,8 @@
 #include "service/APIClient.h"
 #include "service/NamesInFlight.h"
 
+#include <QPointer>
+
 namespace brevanto {
 
 namespace {
@@ -97,16 +99,20 @@ QCoro::Task<> FilesManager::loadFiles(QString environmentId, QString path, qint6
     };
     const std::function<quint64()> changes = [this, environmentId, path] { return changesIn(environmentId, path); };
 
+    // A store torn down while the listing waited (its owner gone) is left alone.
+    const QPointer<FilesManager> self(this);
     std::optional<QList<EnvironmentFile>> files;
     try {
         files = co_await readList(ask, changes);
     } catch (...) {
-        if (isLatest()) {
+        if (self && isLatest()) {
             setError(describe(std::current_exception()));
             setLoading(false);
         }
         throw;
     }
+    if (!self)
+        co_return;
     if (files)
         setFiles(*files);
     if (isLatest())
