@@ -225,7 +225,7 @@ std::optional<TimelineModel::StreamingRow> TimelineModel::streamingRow() const
     if (!threads.streamingContent().isEmpty() || !threads.currentWorkLogs().isEmpty() || notice) {
         StreamingRow row;
         row.kind = StreamingRow::Kind::bubble;
-        row.id = u"streaming"_s;
+        row.id = streamingRowKey;
         MessageBubble::Fields &fields = row.bubble;
         // One identity for the whole run: the row is updated in place, never replaced.
         fields.message.id = m_streamingRowId;
@@ -570,7 +570,7 @@ std::optional<QString> TimelineModel::replyDoubt(const QString &replyId) const
 
 void TimelineModel::dismissReplyDoubt(const QString &replyId)
 {
-    if (replyId == u"streaming"_s) {
+    if (replyId == streamingRowKey) {
         if (m_followDoubt && !std::exchange(m_followDoubtDismissed, true))
             Q_EMIT streamingRowChanged();
         return;

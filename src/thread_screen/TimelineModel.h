@@ -50,6 +50,8 @@ public:
     };
 
     static constexpr int pollIntervalMs = 1500;
+    // The list's id of the streaming row (a streaming bubble); its notice is closed by this id.
+    static inline const QString streamingRowKey = QStringLiteral("streaming");
 
     TimelineModel(ThreadScreenStores stores, SelectionModel &selection, std::optional<Thread> existingThread,
                   QObject *parent = nullptr);

@@ -16,12 +16,6 @@ namespace brevanto {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const QString streamingRowId = u"streaming"_s;
-
-} // namespace
-
 TimelineView::TimelineView(TimelineModel &timeline, QWidget *welcome, QWidget *parent)
     : StepStack(parent)
     , m_timeline(timeline)
@@ -48,23 +42,23 @@ TimelineView::TimelineView(TimelineModel &timeline, QWidget *welcome, QWidget *p
     connect(&timeline, &TimelineModel::rowsChanged, this, &TimelineView::renderRows);
     connect(&timeline, &TimelineModel::streamingRowChanged, this, &TimelineView::renderStreamingRow);
     connect(&timeline, &TimelineModel::messageCountChanged, this,
-            [this] { m_messageList->scrollToBottom(streamingRowId); });
+            [this] { m_messageList->scrollToBottom(TimelineModel::streamingRowKey); });
     // A streamed event touches the streaming row alone; a text delta only the end of its text.
     connect(&timeline, &TimelineModel::streamingTextAppended, this, [this](const QString &delta) {
-        if (!m_messageList->appendToTrailingRow(streamingRowId, delta))
+        if (!m_messageList->appendToTrailingRow(TimelineModel::streamingRowKey, delta))
             renderStreamingRow();
-        m_messageList->scrollToBottom(streamingRowId);
+        m_messageList->scrollToBottom(TimelineModel::streamingRowKey);
     });
     connect(&timeline, &TimelineModel::streamingTextReset, this, [this] {
         renderStreamingRow();
-        m_messageList->scrollToBottom(streamingRowId);
+        m_messageList->scrollToBottom(TimelineModel::streamingRowKey);
     });
 
     renderMode(timeline.contentMode());
     m_messageList->setScrollEnabled(timeline.isScrollEnabled());
     renderRows();
     renderStreamingRow();
-    m_messageList->scrollToBottom(streamingRowId);
+    m_messageList->scrollToBottom(TimelineModel::streamingRowKey);
 }
 
 void TimelineView::renderMode(TimelineModel::ContentMode mode)
