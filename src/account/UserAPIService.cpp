@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 #include "platform/ServiceMessage.h"
 #include "platform/UrlEncoding.h"
+#include "platform/Worker.h"
 #include "service/TransportError.h"
 
 #include <QJsonArray>
@@ -88,6 +89,25 @@ Record UserAPIService::decode(const QByteArray &body)
     }
 }
 
+template <class Record>
+QCoro::Task<Record> UserAPIService::read(QByteArray body)
+{
+    return worker::read<Record>(std::move(body), &decode<Record>);
+}
+
+QString UserAPIService::discordLinkAddress(const QByteArray &answer)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
+    const QJsonValue url = document.object().value(u"oauthUrl"_s);
+    if (error.error != QJsonParseError::NoError || !document.isObject() || !url.isString()) {
+        if (const std::optional<JsonDecodeError> said = unreadableWithWords(answer))
+            throw *said;
+        throw UserAPIError::invalidResponse();
+    }
+    return url.toString();
+}
+
 QCoro::Task<QByteArray> UserAPIService::send(QString idToken, Call call)
 {
     if (m_tokenKeeper.fresh)
@@ -164,21 +184,25 @@ QCoro::Task<std::optional<BriefingUrlResponse>> UserAPIService::fetchBriefingURL
     auto outcome = co_await m_transport->fetch(std::move(request));
     if (const auto *failure = std::get_if<HttpFailure>(&outcome))
         throw TransportError(failure->code, failure->description);
-    co_return decode<BriefingUrlResponse>(std::get<HttpTransport::Answer>(outcome).body);
+    const QByteArray answer = std::get<HttpTransport::Answer>(outcome).body;
+    co_return co_await read<BriefingUrlResponse>(answer);
 }
 
 QCoro::Task<QString> UserAPIService::fetchStreamingKey(QString idToken)
 {
     Call call{"GET", u"/api/user/streaming-key"_s};
     call.namesForbiddenAndNotFound = true;
-    co_return decode<StreamingKeyResponse>(co_await send(idToken, call)).apiKey;
+    const QByteArray answer = co_await send(idToken, call);
+    const StreamingKeyResponse key = co_await read<StreamingKeyResponse>(answer);
+    co_return key.apiKey;
 }
 
 QCoro::Task<WebAppBudgetResponse> UserAPIService::fetchBudget(QString idToken, QString projectId)
 {
     const QString path = u"/api/projects/"_s + UrlEncoding::pathSegment(projectId) + u"/budget"_s;
     const Call call{"GET", path};
-    co_return decode<WebAppBudgetResponse>(co_await send(idToken, call));
+    const QByteArray answer = co_await send(idToken, call);
+    co_return co_await read<WebAppBudgetResponse>(answer);
 }
 
 QCoro::Task<WebAppCostSummaryResponse> UserAPIService::fetchCostSummary(QString idToken, QString projectId,
@@ -192,13 +216,16 @@ QCoro::Task<WebAppCostSummaryResponse> UserAPIService::fetchCostSummary(QString 
     if (endDate)
         path += u"&endDate="_s + UrlEncoding::queryValue(*endDate);
     const Call call{"GET", path};
-    co_return decode<WebAppCostSummaryResponse>(co_await send(idToken, call));
+    const QByteArray answer = co_await send(idToken, call);
+    co_return co_await read<WebAppCostSummaryResponse>(answer);
 }
 
 QCoro::Task<QList<APIKey>> UserAPIService::listAPIKeys(QString idToken)
 {
     const Call call{"GET", u"/api/user/api-keys"_s};
-    co_return decode<APIKeysResponse>(co_await send(idToken, call)).keys;
+    const QByteArray answer = co_await send(idToken, call);
+    const APIKeysResponse listed = co_await read<APIKeysResponse>(answer);
+    co_return listed.keys;
 }
 
 QCoro::Task<QString> UserAPIService::createAPIKey(QString idToken, QString name, std::optional<QString> description)
@@ -208,7 +235,9 @@ QCoro::Task<QString> UserAPIService::createAPIKey(QString idToken, QString name,
                             {u"description"_s, description.value_or(QString())},
                             {u"permissions"_s, QJsonArray{u"full_access"_s}}};
     call.accepted = {200, 201};
-    co_return decode<CreateAPIKeyResponse>(co_await send(idToken, call)).key;
+    const QByteArray answer = co_await send(idToken, call);
+    const CreateAPIKeyResponse created = co_await read<CreateAPIKeyResponse>(answer);
+    co_return created.key;
 }
 
 QCoro::Task<> UserAPIService::revokeAPIKey(QString idToken, QString keyId)
@@ -222,7 +251,8 @@ QCoro::Task<> UserAPIService::revokeAPIKey(QString idToken, QString keyId)
 QCoro::Task<EmailIntegrationStatus> UserAPIService::fetchEmailStatus(QString idToken)
 {
     const Call call{"GET", u"/api/user/email"_s};
-    co_return decode<EmailIntegrationStatus>(co_await send(idToken, call));
+    const QByteArray answer = co_await send(idToken, call);
+    co_return co_await read<EmailIntegrationStatus>(answer);
 }
 
 QCoro::Task<EmailIntegrationStatus> UserAPIService::linkEmail(QString idToken, QString email)
@@ -230,7 +260,8 @@ QCoro::Task<EmailIntegrationStatus> UserAPIService::linkEmail(QString idToken, Q
     Call call{"POST", u"/api/user/email"_s};
     call.body = QJsonObject{{u"email"_s, email}};
     call.accepted = {200, 201, 202};
-    co_return decode<EmailIntegrationStatus>(co_await send(idToken, call));
+    const QByteArray answer = co_await send(idToken, call);
+    co_return co_await read<EmailIntegrationStatus>(answer);
 }
 
 QCoro::Task<EmailIntegrationStatus> UserAPIService::confirmEmailLink(QString idToken, QString verificationCode)
@@ -238,7 +269,8 @@ QCoro::Task<EmailIntegrationStatus> UserAPIService::confirmEmailLink(QString idT
     Call call{"PATCH", u"/api/user/email"_s};
     call.body = QJsonObject{{u"verificationCode"_s, verificationCode}};
     call.accepted = {200, 201, 202};
-    co_return decode<EmailIntegrationStatus>(co_await send(idToken, call));
+    const QByteArray answer = co_await send(idToken, call);
+    co_return co_await read<EmailIntegrationStatus>(answer);
 }
 
 QCoro::Task<> UserAPIService::unlinkEmail(QString idToken)
@@ -251,14 +283,16 @@ QCoro::Task<> UserAPIService::unlinkEmail(QString idToken)
 QCoro::Task<TelegramIntegrationStatus> UserAPIService::fetchTelegramStatus(QString idToken)
 {
     const Call call{"GET", u"/api/user/telegram"_s};
-    co_return decode<TelegramIntegrationStatus>(co_await send(idToken, call));
+    const QByteArray answer = co_await send(idToken, call);
+    co_return co_await read<TelegramIntegrationStatus>(answer);
 }
 
 QCoro::Task<TelegramIntegrationStatus> UserAPIService::linkTelegram(QString idToken, QString code)
 {
     Call call{"POST", u"/api/user/telegram"_s};
     call.body = QJsonObject{{u"code"_s, code}};
-    co_return decode<TelegramIntegrationStatus>(co_await send(idToken, call));
+    const QByteArray answer = co_await send(idToken, call);
+    co_return co_await read<TelegramIntegrationStatus>(answer);
 }
 
 QCoro::Task<> UserAPIService::unlinkTelegram(QString idToken)
@@ -271,7 +305,8 @@ QCoro::Task<> UserAPIService::unlinkTelegram(QString idToken)
 QCoro::Task<DiscordIntegrationStatus> UserAPIService::fetchDiscordStatus(QString idToken)
 {
     const Call call{"GET", u"/api/user/discord"_s};
-    co_return decode<DiscordIntegrationStatus>(co_await send(idToken, call));
+    const QByteArray answer = co_await send(idToken, call);
+    co_return co_await read<DiscordIntegrationStatus>(answer);
 }
 
 QCoro::Task<QString> UserAPIService::startDiscordLink(QString idToken)
@@ -279,15 +314,7 @@ QCoro::Task<QString> UserAPIService::startDiscordLink(QString idToken)
     Call call{"POST", u"/api/user/discord"_s};
     call.jsonContentType = true;
     const QByteArray answer = co_await send(idToken, call);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(answer, &error);
-    const QJsonValue url = document.object().value(u"oauthUrl"_s);
-    if (error.error != QJsonParseError::NoError || !document.isObject() || !url.isString()) {
-        if (const std::optional<JsonDecodeError> said = unreadableWithWords(answer))
-            throw *said;
-        throw UserAPIError::invalidResponse();
-    }
-    co_return url.toString();
+    co_return co_await worker::read<QString>(answer, &discordLinkAddress);
 }
 
 QCoro::Task<> UserAPIService::unlinkDiscord(QString idToken)

@@ -105,6 +105,11 @@ private:
 
     template <class Record>
     static Record decode(const QByteArray &body);
+    // The answer's body read as `Record` by decode: on a worker when it is long (worker::read).
+    template <class Record>
+    static QCoro::Task<Record> read(QByteArray body);
+    // The authorisation page's address in the Discord link's answer.
+    static QString discordLinkAddress(const QByteArray &answer);
 
     QString m_webAppBaseURL;
     TokenKeeper m_tokenKeeper;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 
 #include <exception>
@@ -44,6 +45,24 @@ QCoro::Task<T> compute(std::function<T()> work)
     if (slot->failure)
         std::rethrow_exception(slot->failure);
     co_return std::move(*slot->value);
+}
+
+// The longest answer or file read on the main thread. A thread's stored work log holds its
+// commands' whole outputs, a list its records' whole texts: reading 100 MB of JSON held the window
+// for seconds, where reading this much costs a few milliseconds.
+inline constexpr qsizetype readHereBytes = 256 * 1024;
+
+// What `reader` makes of `data`: at once when `data` is at most `readHereBytes` long, else on a
+// worker, the window answering meanwhile. The data goes with the work and is let go of there;
+// what `reader` throws is thrown here. Every reader of a whole answer from outside goes through
+// this, whatever its size is expected to be.
+template <class T>
+QCoro::Task<T> read(QByteArray data, T (*reader)(const QByteArray &))
+{
+    if (data.size() <= readHereBytes)
+        co_return reader(data);
+    std::function<T()> reading = [data = std::move(data), reader] { return reader(data); };
+    co_return co_await compute(std::move(reading));
 }
 
 } // namespace brevanto::worker

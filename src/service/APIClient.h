@@ -73,21 +73,15 @@ public:
         co_return co_await readAnswer<Response>(std::move(data));
     }
 
-    // The longest answer read on the main thread. A thread's stored work log holds its commands'
-    // whole outputs, a list its records' whole texts: reading 100 MB of JSON held the window for
-    // seconds, where reading this much costs a few milliseconds.
-    static constexpr qsizetype readHereBytes = 256 * 1024;
+    // The longest answer read on the main thread (see worker::read).
+    static constexpr qsizetype readHereBytes = worker::readHereBytes;
 
     // `data` read as `Response` (see decode): at once when it is short, else on a worker, the
     // window answering meanwhile.
     template <class Response>
     static QCoro::Task<Response> readAnswer(QByteArray data)
     {
-        if (data.size() <= readHereBytes)
-            co_return decode<Response>(data);
-        // The answer goes with the work, and is let go of on the worker once read.
-        std::function<Response()> reading = [data = std::move(data)] { return decode<Response>(data); };
-        co_return co_await worker::compute(std::move(reading));
+        return worker::read<Response>(std::move(data), &decode<Response>);
     }
 
     // Deletes the record at `path`, with `maxRetries` attempts as `request`. A 404 counts as done:

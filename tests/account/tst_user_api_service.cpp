@@ -1,5 +1,6 @@
 // The web-app API client against a real HTTP peer on loopback, and its reply records.
 
+#include "HeldWorkers.h"
 #include "LoopbackServer.h"
 #include "RunTask.h"
 
@@ -371,6 +372,62 @@ private slots:
             read = false;
         }
         QCOMPARE(read, reads);
+    }
+
+    // An answer longer than the main thread reads is read on a worker, as the agent API's are:
+    // with the workers held it stays unread while a short answer after it is read at once, and
+    // once they go on it reads whole, or fails as a short one would.
+    void longAnswersAreReadOnAWorker_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QByteArray keys = "{\"keys\":[";
+        int count = 0;
+        for (; keys.size() < 2 * worker::readHereBytes; ++count) {
+            if (count)
+                keys += ',';
+            keys += "{\"id\":\"k" + QByteArray::number(count) + "\",\"name\":\"Build server\",\"description\":\""
+                + QByteArray(200, 'd') + "\",\"keyPrefix\":\"bv_\",\"isActive\":true,\"createdAt\":\"2026-01-15\"}";
+        }
+        keys += "]}";
+        const QByteArray padding(2 * worker::readHereBytes, 'x');
+        QTest::newRow("a long list of keys") << QByteArray("GET") << QByteArray("/api/user/api-keys") << keys
+                                             << QStringLiteral("%1 keys").arg(count);
+        QTest::newRow("a long answer that is not the list")
+            << QByteArray("GET") << QByteArray("/api/user/api-keys") << "{\"keys\":\"" + padding + "\"}" << "decode";
+        QTest::newRow("a long Discord link answer")
+            << QByteArray("POST") << QByteArray("/api/user/discord")
+            << "{\"oauthUrl\":\"https://discord.example/authorize\",\"note\":\"" + padding + "\"}"
+            << "https://discord.example/authorize";
+    }
+    void longAnswersAreReadOnAWorker()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        const auto call = [this](QByteArray path) -> QCoro::Task<QString> {
+            try {
+                if (path == "/api/user/discord")
+                    co_return co_await service.startDiscordLink(QStringLiteral("t"));
+                const QList<APIKey> keys = co_await service.listAPIKeys(QStringLiteral("t"));
+                co_return QStringLiteral("%1 keys").arg(keys.size());
+            } catch (const JsonDecodeError &) {
+                co_return QStringLiteral("decode");
+            }
+        };
+        server->enqueue(method, path, ScriptedAnswer(200).header("Connection", "close").pauseBeforeHead().body(body));
+        test::HeldWorkers workers;
+        QCoro::Task<QString> reading = call(path);
+        QVERIFY(server->waitForPause());
+        QVERIFY(server->resumeUntilClosed(LoopbackServer::Held::oldest));
+        server->enqueue("GET", "/api/user/email", ScriptedAnswer::text(200, statusJson));
+        QVERIFY(test::await(service.fetchEmailStatus(QStringLiteral("t"))).linked);
+        QVERIFY(!reading.isReady());
+        workers.release();
+        QCOMPARE(test::await(std::move(reading)), outcome);
     }
 
     void formattedDate_data()
