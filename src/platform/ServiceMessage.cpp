@@ -25,6 +25,8 @@ std::optional<QString> saidIn(const QJsonValue &value)
 
 std::optional<QString> ServiceMessage::fromBody(const QByteArray &body)
 {
+    if (body.size() > longestBody)
+        return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;

@@ -14,7 +14,11 @@ namespace brevanto {
 class ServiceMessage {
 public:
     static std::optional<QString> fromBody(const QByteArray &body);
-    static std::optional<QString> fromBody(const QString &body) { return fromBody(body.toUtf8()); }
+    static std::optional<QString> fromBody(const QString &body)
+    {
+        // Never shorter in UTF-8 than in UTF-16 units: a longer text is past longestBody either way.
+        return body.size() > longestBody ? std::nullopt : fromBody(body.toUtf8());
+    }
 
     // What a service said in an answer it gave as a success (a 200) where a record or a stream
     // was due: its words as fromBody() finds them, or the answer itself when it is one short
@@ -27,6 +31,10 @@ public:
 
     // The longest message shown, in characters as a reader counts them.
     static constexpr qsizetype longest = 300;
+    // The longest body searched for words, in bytes. A refusal is read where it is told, on the
+    // main thread, and no refusal needs megabytes: a longer body says nothing rather than being
+    // decoded whole (100 MB of JSON held the window for a second at every reading of the error).
+    static constexpr qsizetype longestBody = 4 * 1024 * 1024;
 };
 
 } // namespace brevanto

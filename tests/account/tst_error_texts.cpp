@@ -95,6 +95,11 @@ private Q_SLOTS:
         QTest::newRow("huge page") << huge << "";
         QTest::newRow("huge message") << QByteArray(R"({"error":")") + huge + QByteArray(R"("})")
                                       << "The service said “" + QString(ServiceMessage::longest, QLatin1Char('x')) + "…”.";
+        // Words are not looked for in a body past the longest read (it would be decoded whole).
+        QTest::newRow("words in a body past the longest read")
+            << QByteArray(R"({"error":"quota used up","trace":")") + QByteArray(ServiceMessage::longestBody, 'x')
+                + QByteArray(R"("})")
+            << "";
     }
     void refusalsShowTheServiceWords()
     {
