@@ -631,9 +631,11 @@ private Q_SLOTS:
         QCOMPARE(text->height(), StepTextView::topInset + text->rowCount() * text->rowHeight());
 
         // Scrolled to its end, down and sideways, the text shows its last character (once the
-        // page has placed the grown row and its range reaches it).
+        // page has placed the row grown to hold the whole text and its range reaches it; the
+        // row's height above may have been read before the text had all its rows).
         auto *sideways = box->detailBox()->findChild<QScrollArea *>();
         QVERIFY(sideways);
+        QTRY_VERIFY(box->height() > text->height());
         QTRY_VERIFY(column->height() > box->height());
         QTRY_COMPARE(page.verticalScrollBar()->maximum(), std::max(0, column->height() - page.viewport()->height()));
         page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
