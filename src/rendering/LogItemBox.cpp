@@ -557,6 +557,10 @@ void LogItemBox::buildDetail()
 
     m_detail = new SidewaysScrollArea;
     m_detail->setWidget(m_detailText);
+    // The text stands on the row as the step's other lines do; the scroll area had given it a
+    // filled box of its own, as wide as its longest line, apart from the bar of a text that
+    // scrolls itself at the row's edge.
+    m_detailText->setAutoFillBackground(false);
     m_detail->setWidgetResizable(false);
     m_detail->setContentsMargins(0, 0, 0, 0);
     // Beside the strip, so that it stays in sight however far the strip is scrolled sideways; shown
