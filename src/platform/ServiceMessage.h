@@ -33,7 +33,7 @@ public:
     static constexpr qsizetype longest = 300;
     // The longest body searched for words, in bytes. A refusal is read where it is told, on the
     // main thread, and no refusal needs megabytes: a longer body says nothing rather than being
-    // decoded whole (100 MB of JSON held the window for a second at every reading of the error).
+    // decoded whole (100 MB of JSON cost 150-280 ms at every reading of the error).
     static constexpr qsizetype longestBody = 4 * 1024 * 1024;
 };
 

@@ -47,7 +47,7 @@ QCoro::Task<T> compute(std::function<T()> work)
     co_return std::move(*slot->value);
 }
 
-// The longest answer or file read on the main thread. A thread's stored work log holds its
+// The longest answer read on the main thread. A thread's stored work log holds its
 // commands' whole outputs, a list its records' whole texts: reading 100 MB of JSON held the window
 // for seconds, where reading this much costs a few milliseconds.
 inline constexpr qsizetype readHereBytes = 256 * 1024;
