@@ -705,6 +705,14 @@ bool MessageListView::appendToTrailingRow(const QString &id, const QString &delt
     m_trailing->heightWidth = -1;
     if (auto *widget = static_cast<RowWidget *>(m_trailing->widget); widget && widget->bubble) {
         widget->bubble->appendStreamedText(delta);
+        // A list that is not on screen (a thread's screen left behind another) measures and
+        // places nothing per piece: left at a width narrower than its row can be, the row's
+        // layouts asked the reply for its height at a few widths in turn, each a layout of the
+        // whole reply, and a long reply held the window. It is placed once the list shows.
+        if (!isVisible()) {
+            m_placeWhenShown = true;
+            return true;
+        }
         // The row is measured and sized from the top at once, so the bubble's own layout never
         // has to fit a taller reply into the old height: it would squeeze the work log above the
         // reply for a moment, and lay out its steps twice at every line.
@@ -818,6 +826,13 @@ void MessageListView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     relayout();
+}
+
+void MessageListView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (std::exchange(m_placeWhenShown, false))
+        relayout();
 }
 
 void MessageListView::scrollContentsBy(int, int)

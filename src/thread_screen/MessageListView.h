@@ -87,6 +87,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -179,6 +180,8 @@ private:
     int m_contentHeight = 0;
     bool m_scrollEnabled = true;
     bool m_inLayout = false;
+    // The streamed row grew while the list was not on screen: it is placed when the list shows.
+    bool m_placeWhenShown = false;
     // A reply came to its end (it took over the streamed row) and the person has not scrolled
     // since: at the end of the list, its last line stays where it is while the row changes
     // around it. Otherwise a list at its end stays at its end when its last row grows.

@@ -7,7 +7,10 @@
 
 #include "thread_screen/MessageListView.h"
 
+#include "rendering/AgentStepItem.h"
+#include "rendering/AgentStepsContainer.h"
 #include "rendering/EnhancedMarkdownText.h"
+#include "rendering/LogItemBox.h"
 #include "rendering/MarkdownLayout.h"
 #include "rendering/MarkdownText.h"
 #include "rendering/MessageBubble.h"
@@ -408,6 +411,63 @@ private Q_SLOTS:
             const QRect shown(card->mapTo(list.viewport(), QPoint(0, 0)), card->size());
             QVERIFY2(list.viewport()->rect().contains(shown), qPrintable(card->file().path));
         }
+    }
+
+    // A list that is not on screen (a thread's screen shown once and left behind another) takes a
+    // streamed reply's pieces without laying the reply out again, and places the grown row once it
+    // shows. Left narrower than the row can be, such a list had the reply laid out whole at a few
+    // widths in turn at every piece (506 layouts for these 100 pieces): a long reply held the
+    // window as it streamed.
+    void hiddenListPlacesTheStreamedRowWhenItShows()
+    {
+        const test::AnimationsOff animationsOff;
+        MessageListView list;
+        // As a run's reply shows: its steps above its text.
+        const QList<WorkLogEntry> steps{
+            WorkLogEntry::make(WorkLogType::reasoning, QStringLiteral("Running the build and keeping its log.")),
+            WorkLogEntry::make(WorkLogType::toolCall, QStringLiteral("make all 2>&1 | tee logs/build.log")),
+            WorkLogEntry::make(WorkLogType::toolResult, QStringLiteral("1 [build] step 1: compiled unit_1.cpp\n").repeated(200)
+                                                            + QStringLiteral("x").repeated(2000)),
+            WorkLogEntry::make(WorkLogType::reasoning, QStringLiteral("Writing the handbook out in full."))};
+        list.setTrailingRow(replyRow(QStringLiteral("streaming"), QStringLiteral("Writing it out.\n\n"), steps, true));
+        MessageBubble *bubble = list.bubble(QStringLiteral("streaming"));
+        QVERIFY(bubble);
+        // Its steps open, and the command's output opened on a line wider than the list.
+        auto *panel = bubble->findChild<WorkLogPanel *>();
+        QVERIFY(panel);
+        panel->setExpanded(true);
+        QVERIFY(panel->stepsContainer());
+        auto *output = qobject_cast<LogItemBox *>(panel->stepsContainer()->item(2)->box());
+        QVERIFY(output);
+        QWidget *outputRow = output->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(outputRow);
+        QTest::mouseClick(outputRow, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(output->isShowingDetail());
+        // The screen was shown once at a size narrower than the reply's row can be, and left.
+        list.resize(100, 30);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.hide();
+        QCoreApplication::processEvents();
+        const MarkdownText *text = bubble->replyText();
+        QVERIFY(text);
+        const int passes = text->markdownLayout().layoutPasses();
+        const QString reply = longReply(40000);
+        for (qsizetype at = 0; at < reply.size(); at += 400)
+            list.appendToTrailingRow(QStringLiteral("streaming"), reply.mid(at, 400));
+        QCoreApplication::processEvents();
+        QVERIFY2(text->markdownLayout().layoutPasses() - passes <= 2,
+                 qPrintable(QStringLiteral("%1 whole layouts for 100 pieces").arg(text->markdownLayout().layoutPasses() - passes)));
+
+        list.resize(900, 700);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(text->content().trimmed(), (QStringLiteral("Writing it out.\n\n") + reply).trimmed());
+        QWidget *row = list.rowWidget(QStringLiteral("streaming"));
+        QVERIFY(row);
+        QTRY_VERIFY(row->width() > 800);
+        QTRY_COMPARE(row->height(), row->heightForWidth(row->width()));
+        QTRY_VERIFY(text->height() > 1000);
     }
 
     // A long reply costs what shows: opened at the list's end, paged up through, and in a window
