@@ -265,16 +265,16 @@ QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteA
         throw identityError(IdentityErrorCode::networkError, Catalog::text(u"identity_error_network"_s));
     const HttpTransport::Answer &reply = std::get<HttpTransport::Answer>(outcome);
     const QByteArray &answer = reply.body;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
-    const QJsonObject object = document.object();
     const int code = reply.status;
     if (code < 200 || code > 299) {
         // The refusal's words reach the sign-in screens' error box: read them as every other
-        // service message is read, on one line and of a readable length.
+        // service message is read, on one line and of a readable length (and from a body of a
+        // readable length: a refusal is not decoded whole here first).
         const std::optional<QString> said = ServiceMessage::fromBody(answer);
         throw errorFromRestMessage(said.value_or(u"HTTP %1"_s.arg(code)));
     }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         // A line of plain text in place of the answer is the service's word on why.
         const std::optional<QString> said = ServiceMessage::fromAnswer(answer);
@@ -282,7 +282,7 @@ QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteA
                             Catalog::text(u"identity_error_internal"_s,
                                           {said ? ServiceMessage::sentence(*said) : u"unreadable answer"_s}));
     }
-    co_return object;
+    co_return document.object();
 }
 
 QCoro::Task<QJsonObject> IdentityService::callIdentity(QString method, QJsonObject body)
