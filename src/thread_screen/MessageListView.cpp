@@ -705,26 +705,26 @@ bool MessageListView::appendToTrailingRow(const QString &id, const QString &delt
     m_trailing->heightWidth = -1;
     if (auto *widget = static_cast<RowWidget *>(m_trailing->widget); widget && widget->bubble) {
         widget->bubble->appendStreamedText(delta);
-        // A list that is not on screen (a thread's screen left behind another) measures and
-        // places nothing per piece: left at a width narrower than its row can be, the row's
-        // layouts asked the reply for its height at a few widths in turn, each a layout of the
-        // whole reply, and a long reply held the window. It is placed once the list shows.
-        if (!isVisible()) {
-            m_placeWhenShown = true;
-            return true;
-        }
         // The row is measured and sized from the top at once, so the bubble's own layout never
         // has to fit a taller reply into the old height: it would squeeze the work log above the
         // reply for a moment, and lay out its steps twice at every line.
         widget->bubble->updateGeometry();
-        placeTrailing();
-        widget->layout()->activate();
+        if (placeTrailing())
+            widget->layout()->activate();
     }
     return true;
 }
 
-void MessageListView::placeTrailing()
+bool MessageListView::placeTrailing()
 {
+    // A list that is not on screen (a thread's screen left behind another) measures and places
+    // nothing as the row changes: left at a width narrower than its row can be, the row's layouts
+    // asked a streamed reply for its height at a few widths in turn, each a layout of the whole
+    // reply, and a long reply held the window. It is placed once the list shows.
+    if (!isVisible()) {
+        m_placeWhenShown = true;
+        return false;
+    }
     Entry &e = *m_trailing;
     const int width = columnWidth();
     const int left = (viewport()->width() - width) / 2;
@@ -738,6 +738,7 @@ void MessageListView::placeTrailing()
     m_inLayout = false;
     if (atBottom && verticalScrollBar()->value() != verticalScrollBar()->maximum())
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    return true;
 }
 
 QWidget *MessageListView::rowWidget(const QString &id) const

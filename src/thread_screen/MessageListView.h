@@ -165,7 +165,8 @@ private:
     // reply the trailing row showed. False when it is not.
     bool takeOverTrailing(Entry &e);
     // Places the streaming row alone after a change of its own: the rows above stay where they are.
-    void placeTrailing();
+    // False when the list is not on screen: the row is placed when it shows.
+    bool placeTrailing();
     // Where the trailing row is drawn below its place while it comes in.
     int entranceOffset() const;
     void startEntrance();
@@ -180,7 +181,7 @@ private:
     int m_contentHeight = 0;
     bool m_scrollEnabled = true;
     bool m_inLayout = false;
-    // The streamed row grew while the list was not on screen: it is placed when the list shows.
+    // The streamed row changed while the list was not on screen: it is placed when the list shows.
     bool m_placeWhenShown = false;
     // A reply came to its end (it took over the streamed row) and the person has not scrolled
     // since: at the end of the list, its last line stays where it is while the row changes

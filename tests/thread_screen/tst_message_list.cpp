@@ -455,9 +455,13 @@ private Q_SLOTS:
         const QString reply = longReply(40000);
         for (qsizetype at = 0; at < reply.size(); at += 400)
             list.appendToTrailingRow(QStringLiteral("streaming"), reply.mid(at, 400));
+        // A step of the run arrives meanwhile: the row is filled again, and still not placed.
+        QList<WorkLogEntry> moreSteps = steps;
+        moreSteps.append(WorkLogEntry::make(WorkLogType::toolCall, QStringLiteral("ls output/")));
+        list.setTrailingRow(replyRow(QStringLiteral("streaming"), QStringLiteral("Writing it out.\n\n") + reply, moreSteps, true));
         QCoreApplication::processEvents();
         QVERIFY2(text->markdownLayout().layoutPasses() - passes <= 2,
-                 qPrintable(QStringLiteral("%1 whole layouts for 100 pieces").arg(text->markdownLayout().layoutPasses() - passes)));
+                 qPrintable(QStringLiteral("%1 whole layouts for 100 pieces and a step").arg(text->markdownLayout().layoutPasses() - passes)));
 
         list.resize(900, 700);
         list.show();
