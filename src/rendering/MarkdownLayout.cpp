@@ -1487,6 +1487,18 @@ bool MarkdownLayout::scrollCodeBlockAt(const QPointF &point, qreal dx)
     return false;
 }
 
+QRectF MarkdownLayout::blockRect(qsizetype index) const
+{
+    return m_items.at(index)->rect;
+}
+
+qsizetype MarkdownLayout::blockReaching(qreal y) const
+{
+    const auto found = std::partition_point(m_items.cbegin(), m_items.cend(),
+                                            [&](const std::unique_ptr<Item> &item) { return item->rect.bottom() < y; });
+    return qsizetype(found - m_items.cbegin());
+}
+
 QList<QRectF> MarkdownLayout::blockRects() const
 {
     QList<QRectF> out;

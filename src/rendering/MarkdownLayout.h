@@ -83,6 +83,11 @@ public:
     bool scrollCodeBlockAt(const QPointF &point, qreal dx);
     // The place of each block at the laid-out width, in block order.
     QList<QRectF> blockRects() const;
+    // One block's place, and the first block whose bottom is at or below `y` (the block count
+    // when none is): what is read at every streamed piece, without copying every block's place.
+    qsizetype blockCount() const { return qsizetype(m_items.size()); }
+    QRectF blockRect(qsizetype index) const;
+    qsizetype blockReaching(qreal y) const;
     // The text block `index` shows, with the invisible break opportunities put in for layout.
     QString shownText(qsizetype index) const;
     // What the laid-out lines of block `index` hold, piece by piece in order, as painting shows

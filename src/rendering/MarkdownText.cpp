@@ -216,12 +216,11 @@ MarkdownText::Place MarkdownText::placeAt(qreal y) const
         block = QRectF(0, m_document->blockTop(place.block), m_document->layoutWidth(), m_document->blockHeight(place.block));
         place.width = m_document->layoutWidth();
     } else if (showsLayout() && m_layout->laidOutWidth() > 0) {
-        const QList<QRectF> rects = m_layout->blockRects();
-        const auto found = std::partition_point(rects.cbegin(), rects.cend(), [&](const QRectF &r) { return r.bottom() < y; });
-        if (found == rects.cend())
+        const qsizetype found = m_layout->blockReaching(y);
+        if (found == m_layout->blockCount())
             return place;
-        place.block = int(found - rects.cbegin());
-        block = *found;
+        place.block = int(found);
+        block = m_layout->blockRect(found);
         place.width = m_layout->laidOutWidth();
     } else {
         return place;
@@ -242,8 +241,8 @@ qreal MarkdownText::yOf(const Place &place) const
             return place.y;
         block = QRectF(0, m_document->blockTop(place.block), 0, m_document->blockHeight(place.block));
         width = m_document->layoutWidth();
-    } else if (showsLayout() && place.block < m_layout->blockRects().size()) {
-        block = m_layout->blockRects().at(place.block);
+    } else if (showsLayout() && place.block < m_layout->blockCount()) {
+        block = m_layout->blockRect(place.block);
         width = m_layout->laidOutWidth();
     } else {
         return place.y;
