@@ -12,6 +12,8 @@
 #include "platform/Uuid.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -41,6 +43,12 @@ std::chrono::milliseconds retryWait(int attempt)
 // The event stream is read in pieces of this size, and no more than this waits unread: memory
 // stays flat however fast and long the service streams.
 constexpr qsizetype streamBufferLimit = 64 * 1024;
+// Events are handed on in pieces of this size, and once they have been handed on for this long in
+// one turn the event loop gets its turn before the next piece: when the events come faster than
+// the screen shows them (a slow or loaded machine falls behind and reads them in bursts) the window
+// still answers, and the transfer waits.
+constexpr qsizetype streamDeliveryPiece = 1024;
+constexpr std::chrono::milliseconds streamDeliveryTurn(8);
 // The most of an error answer to a stream request that is kept for its text.
 constexpr qsizetype errorBodyLimit = 1024 * 1024;
 // An event whose line is longer than this (a command's output of many megabytes) is read from its
@@ -386,11 +394,17 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
     // From here on the service has answered with its stream's head: it took the request, and an
     // error event or a failed connection ends a stream it began.
     try {
+        QElapsedTimer turn;
+        turn.start();
         for (;;) {
             // Read in bounded pieces so the transfer, not this buffer, waits when events come faster
             // than they are handled.
             while (exchange->bytesAvailable() > 0) {
-                const QByteArray piece = exchange->read(streamBufferLimit);
+                if (turn.elapsed() >= streamDeliveryTurn.count()) {
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                    turn.restart();
+                }
+                const QByteArray piece = exchange->read(streamDeliveryPiece);
                 if (!sawDataLine && opening.size() < errorBodyLimit)
                     opening.append(piece.first(std::min(piece.size(), errorBodyLimit - opening.size())));
                 lines.feed(piece, handleLine, eventReadAwayBytes, handleLongLine);
@@ -429,6 +443,7 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
             if (exchange->isFinished())
                 break;
             co_await exchange->nextProgress();
+            turn.restart();
         }
     } catch (const APIError &) {
         // The service's error event.

@@ -173,6 +173,40 @@ private Q_SLOTS:
         QCOMPARE(result.content, QStringLiteral("done"));
     }
 
+    void eventsComeFasterThanTheyAreHandled()
+    {
+        // The whole answer waits in one piece, and each event takes a millisecond to show (a
+        // long reply on a loaded machine): the event loop still gets its turns in between, so the
+        // window answers while the reader catches up. Read in one go, all 300 came in one turn.
+        QByteArray body;
+        for (int i = 0; i < 300; ++i)
+            body += data("{\"type\":\"delta\",\"content\":\"x\"}");
+        server->enqueue("POST", "/v1/threads/t1/messages", ScriptedAnswer(200).body(body));
+
+        int handled = 0;
+        int mostInOneTurn = 0;
+        int atLastTurn = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, this, [&] {
+            mostInOneTurn = std::max(mostInOneTurn, handled - atLastTurn);
+            atLastTurn = handled;
+        });
+        turns.start();
+        const StreamResult result = await(client->streamRequest("/threads/t1/messages", QJsonObject{},
+                                                                [&](const StreamEvent &) {
+                                                                    ++handled;
+                                                                    QElapsedTimer showing;
+                                                                    showing.start();
+                                                                    while (showing.nsecsElapsed() < 1'000'000) {
+                                                                    }
+                                                                }));
+        mostInOneTurn = std::max(mostInOneTurn, handled - atLastTurn);
+        QCOMPARE(handled, 300);
+        QCOMPARE(result.content, QString(300, u'x'));
+        QVERIFY2(mostInOneTurn <= 40, qPrintable(QString::number(mostInOneTurn)));
+    }
+
     void errorEventThrowsAfterItsHandler()
     {
         server->enqueue("POST", "/v1/threads/t1/messages",
