@@ -234,6 +234,17 @@ void MessageListView::applyEntrance(qreal progress)
     widget->move(widget->x(), m_trailing->offset - scroll + qRound((1.0 - progress) * entranceSlide));
 }
 
+void MessageListView::endTallEntrance()
+{
+    // A row taller than the view is in at once: its fade draws the whole row through a picture of
+    // its size at every frame, and a reply that grows while it comes in (its events read in a
+    // burst) may be tens of thousands of pixels tall by then.
+    if (m_entering && m_trailing && m_trailing->widget == m_entering && m_entering->height() > viewport()->height()) {
+        m_entrance.stop();
+        applyEntrance(1.0);
+    }
+}
+
 size_t MessageListView::fingerprintOf(const Row &row)
 {
     // Everything a row shows except the bubble value's own identity and time, which may be new at
@@ -731,6 +742,7 @@ bool MessageListView::placeTrailing()
     const bool atBottom = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
     const int height = heightOf(e, width);
     e.widget->setGeometry(left, e.offset - verticalScrollBar()->value() + entranceOffset(), width, height);
+    endTallEntrance();
     recordMark(e, width);
     m_contentHeight = e.offset + height + bottomPadding;
     m_inLayout = true;
@@ -955,6 +967,7 @@ void MessageListView::relayout()
         show(e, 0);
     if (m_trailing)
         show(*m_trailing, entranceOffset());
+    endTallEntrance();
     for (const Leaving &leaving : std::as_const(m_leaving)) {
         if (leaving.widget)
             leaving.widget->move(left, leaving.offset - scroll);

@@ -171,6 +171,7 @@ private:
     int entranceOffset() const;
     void startEntrance();
     void applyEntrance(qreal progress);
+    void endTallEntrance();
     // The trailing row's widget goes: "Thinking..." fades out where it stood, taking no room.
     void retireTrailingWidget();
 

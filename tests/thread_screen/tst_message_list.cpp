@@ -296,6 +296,41 @@ private Q_SLOTS:
         QTRY_VERIFY(!row);
     }
 
+    // A reply that is taller than the view while it still comes in is in at once: its fade would
+    // draw the whole row through a picture of its size at every frame (a reply whose events were
+    // read in a burst, tens of thousands of pixels tall, held the window for 0.1 s a frame).
+    void aReplyTallerThanTheViewEndsItsEntrance_data()
+    {
+        QTest::addColumn<bool>("appended");
+        QTest::newRow("its text appended") << true;
+        QTest::newRow("its row given again") << false;
+    }
+    void aReplyTallerThanTheViewEndsItsEntrance()
+    {
+        QFETCH(bool, appended);
+        const bool animations = Animations::isEnabled();
+        Animations::setEnabled(true);
+        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        MessageListView list;
+        list.resize(800, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRows({personRow(QStringLiteral("task"), QStringLiteral("Write the handbook"))});
+        list.setTrailingRow(replyRow(QStringLiteral("streaming"), QStringLiteral("First words"), {}, true));
+        QWidget *row = list.rowWidget(QStringLiteral("streaming"));
+        QVERIFY(row);
+        QVERIFY(row->graphicsEffect());
+        const QString more = QStringLiteral(" and more").repeated(2000);
+        if (appended)
+            QVERIFY(list.appendToTrailingRow(QStringLiteral("streaming"), more));
+        else
+            list.setTrailingRow(replyRow(QStringLiteral("streaming"), QStringLiteral("First words") + more, {}, true));
+        QCOMPARE(list.rowWidget(QStringLiteral("streaming")), row);
+        // A text given whole may be read on a worker first; its entrance runs for 0.25 s.
+        QTRY_VERIFY(row->height() > list.viewport()->height());
+        QVERIFY(!row->graphicsEffect());
+    }
+
     // The end of the list shows the last row whole, however the end was reached and whatever the
     // last row does once it is there: the created-files strip that comes after the thread opened,
     // the reply's work log opened or folded again.
