@@ -2,6 +2,8 @@
 
 #include "EnhancedMarkdownText.h"
 
+#include "platform/ui/PageKeys.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -65,16 +67,8 @@ bool DocumentScrollView::viewportEvent(QEvent *event)
 
 void DocumentScrollView::keyPressEvent(QKeyEvent *event)
 {
-    // Home and End go to the document's start and end, as in any scroll view.
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End)
-        && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
-        verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
-                                                                        : QAbstractSlider::SliderToMaximum);
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::keyPressEvent(event);
+    if (!PageKeys::scrollToAnEnd(*this, event))
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 void DocumentScrollView::scrollContentsBy(int, int)

@@ -9,6 +9,7 @@
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/PageKeys.h"
 #include "rendering/CreatedFilesPreview.h"
 #include "rendering/MarkdownText.h"
 #include "threads/ThreadsManager.h"
@@ -777,6 +778,12 @@ void MessageListView::wheelEvent(QWheelEvent *event)
 {
     if (m_scrollEnabled)
         QAbstractScrollArea::wheelEvent(event);
+}
+
+void MessageListView::keyPressEvent(QKeyEvent *event)
+{
+    if (!PageKeys::scrollToAnEnd(*this, event))
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 void MessageListView::scrollToBottom(const QString &id)

@@ -338,7 +338,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("reach");
         QTest::addColumn<QString>("grows");
-        for (const char *reach : {"bar dragged", "page down", "wheel"}) {
+        for (const char *reach : {"bar dragged", "page down", "end key", "wheel"}) {
             for (const char *grows : {"nothing", "created files arrive", "work log opens", "work log folds"})
                 QTest::addRow("%s, %s", reach, grows) << QString::fromLatin1(reach) << QString::fromLatin1(grows);
         }
@@ -409,6 +409,8 @@ private Q_SLOTS:
         } else if (reach == QLatin1String("page down")) {
             while (!atEnd() && moves++ < 200)
                 QTest::keyClick(&list, Qt::Key_PageDown);
+        } else if (reach == QLatin1String("end key")) {
+            QTest::keyClick(&list, Qt::Key_End);
         } else {
             while (!atEnd() && moves++ < 400)
                 turnWheel(list.viewport(), QPoint(400, 300), 1);

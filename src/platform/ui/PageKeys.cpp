@@ -154,4 +154,16 @@ bool PageKeys::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+bool PageKeys::scrollToAnEnd(QAbstractScrollArea &view, QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() != Qt::Key_Home && event->key() != Qt::Key_End)
+        || (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier))
+        return false;
+    view.verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                                         : QAbstractSlider::SliderToMaximum);
+    event->accept();
+    return true;
+}
+
 } // namespace brevanto

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QAbstractScrollArea;
+class QKeyEvent;
 class QScrollArea;
 class QWidget;
 
@@ -24,6 +26,10 @@ class PageKeys : public QObject {
 public:
     // Watches the application from now on, once however often it is called.
     static void install();
+    // For a scroll view that takes the keyboard itself: Home and End, alone or with Control, take
+    // it to its start and end as in any scroll view (Qt's own scroll area reads the page and arrow
+    // keys only). Whether the key was one of them.
+    static bool scrollToAnEnd(QAbstractScrollArea &view, QKeyEvent *event);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
