@@ -8,6 +8,7 @@
 #include "platform/Json.h"
 #include "platform/Keychain.h"
 #include "platform/SignalWait.h"
+#include "platform/Worker.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -115,6 +116,29 @@ QJsonObject sessionToJson(const IdentityUser &user, const QString &refreshToken)
     if (user.photoURL)
         out.insert(u"photoUrl"_s, *user.photoURL);
     return out;
+}
+
+// What an answer of the identity service says: its record, or the words it gave for lack of one.
+struct ReadAnswer {
+    std::optional<QJsonObject> record;
+    std::optional<QString> said;
+};
+
+ReadAnswer readRecord(const QByteArray &answer)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.isObject())
+        return {document.object(), std::nullopt};
+    // A line of plain text in place of the answer is the service's word on why.
+    return {std::nullopt, ServiceMessage::fromAnswer(answer)};
+}
+
+// A refusal is read for its words only, as every other service message is: on one line, of a
+// readable length, and from a body of a readable length.
+ReadAnswer readRefusal(const QByteArray &answer)
+{
+    return {std::nullopt, ServiceMessage::fromBody(answer)};
 }
 
 } // namespace
@@ -263,26 +287,21 @@ QCoro::Task<QJsonObject> IdentityService::post(QUrl url, QByteArray body, QByteA
     auto outcome = co_await m_transport->fetch(std::move(request));
     if (std::holds_alternative<HttpFailure>(outcome))
         throw identityError(IdentityErrorCode::networkError, Catalog::text(u"identity_error_network"_s));
-    const HttpTransport::Answer &reply = std::get<HttpTransport::Answer>(outcome);
-    const QByteArray &answer = reply.body;
+    HttpTransport::Answer &reply = std::get<HttpTransport::Answer>(outcome);
     const int code = reply.status;
-    if (code < 200 || code > 299) {
-        // The refusal's words reach the sign-in screens' error box: read them as every other
-        // service message is read, on one line and of a readable length (and from a body of a
-        // readable length: a refusal is not decoded whole here first).
-        const std::optional<QString> said = ServiceMessage::fromBody(answer);
-        throw errorFromRestMessage(said.value_or(u"HTTP %1"_s.arg(code)));
+    const bool refused = code < 200 || code > 299;
+    // Read as every answer from outside is: a long one on a worker, the window answering.
+    const ReadAnswer read = co_await worker::read(std::move(reply.body), refused ? &readRefusal : &readRecord);
+    if (refused) {
+        // The refusal's words reach the sign-in screens' error box.
+        throw errorFromRestMessage(read.said.value_or(u"HTTP %1"_s.arg(code)));
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        // A line of plain text in place of the answer is the service's word on why.
-        const std::optional<QString> said = ServiceMessage::fromAnswer(answer);
+    if (!read.record) {
         throw identityError(IdentityErrorCode::internalError,
                             Catalog::text(u"identity_error_internal"_s,
-                                          {said ? ServiceMessage::sentence(*said) : u"unreadable answer"_s}));
+                                          {read.said ? ServiceMessage::sentence(*read.said) : u"unreadable answer"_s}));
     }
-    co_return document.object();
+    co_return *read.record;
 }
 
 QCoro::Task<QJsonObject> IdentityService::callIdentity(QString method, QJsonObject body)

@@ -1,5 +1,6 @@
 // The identity service client against the real emulator and the real keychain.
 
+#include "HeldWorkers.h"
 #include "IdentityEmulator.h"
 #include "LoopbackServer.h"
 #include "platform/Catalog.h"
@@ -8,8 +9,12 @@
 
 #include "platform/IdentityService.h"
 #include "platform/Keychain.h"
+#include "platform/ServiceMessage.h"
+#include "platform/Worker.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -250,6 +255,49 @@ private slots:
             identity.signInWithPassword(QStringLiteral("x@example.com"), QStringLiteral("secret12")));
         QCOMPARE(error.code(), IdentityErrorCode::internalError);
         QCOMPARE(error.description(), Catalog::text(QStringLiteral("identity_error_internal"), {said}));
+    }
+
+    // An answer longer than the main thread reads is read on a worker, as every answer from
+    // outside is: with the workers held it stays unread while a short answer after it is read at
+    // once, and once they go on it says what a short one would.
+    void longAnswersAreReadOnAWorker_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("description");
+        const QString words = QStringLiteral("quota used up for this project ").repeated(int(worker::readHereBytes / 10));
+        const QByteArray refusal = QJsonDocument(QJsonObject{{"error", QJsonObject{{"message", words}}}}).toJson();
+        QTest::newRow("a long refusal") << 400 << refusal
+                                        << Catalog::text(QStringLiteral("identity_error_internal"),
+                                                         {*ServiceMessage::fromBody(refusal)});
+        QTest::newRow("a long answer that is not JSON")
+            << 200 << QByteArray(2 * worker::readHereBytes, '<')
+            << Catalog::text(QStringLiteral("identity_error_internal"), {QStringLiteral("unreadable answer")});
+    }
+    void longAnswersAreReadOnAWorker()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, description);
+        test::LoopbackServer service;
+        const QByteArray path = "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword";
+        service.enqueue("POST", path, test::ScriptedAnswer(status).body(body));
+        service.enqueue("POST", path, test::ScriptedAnswer::json(400, QJsonObject{{"error", QJsonObject{{"message", "EMAIL_NOT_FOUND"}}}}));
+        const QByteArray emulator = qgetenv("FIREBASE_AUTH_EMULATOR_HOST");
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", service.baseUrl().mid(7).toUtf8());
+        const auto backToTheEmulator = qScopeGuard([&] { qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator); });
+
+        test::HeldWorkers workers;
+        QCoro::Task<IdentityUser> longOne = identity.signInWithPassword(QStringLiteral("x@example.com"), QStringLiteral("secret12"));
+        QTRY_COMPARE(service.requestCount(), 1);
+        const DomainError shortOne = test::expectThrow<DomainError>(
+            identity.signInWithPassword(QStringLiteral("y@example.com"), QStringLiteral("secret12")));
+        QCOMPARE(shortOne.code(), IdentityErrorCode::userNotFound);
+        QVERIFY(!longOne.isReady());
+        workers.release();
+        const DomainError error = test::expectThrow<DomainError>(std::move(longOne));
+        QCOMPARE(error.code(), IdentityErrorCode::internalError);
+        QCOMPARE(error.description(), description);
     }
 
     void unreachableServiceIsANetworkError()
