@@ -40,4 +40,10 @@ public:
     AppState state;
 };
 
+// Scripts the run of a send in thread `threadId`: `answer` is its event stream.
+void scriptRun(PeerThread &peer, const QString &threadId, const QByteArray &answer);
+// The longest wait, in milliseconds, of the event loop from sending `task` in thread `threadId`
+// until its run has streamed into a new thread screen (offscreen, 1200 by 800) and ended.
+double runLongestWait(AppState &state, const QString &threadId, const QString &task);
+
 } // namespace brevanto::bench

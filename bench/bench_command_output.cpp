@@ -5,23 +5,14 @@
 // two in turns.
 // Prints "ratio command output main-thread block 100 MB/1 MB: X" (flat is 1).
 
-#include "thread_screen/VorlixView.h"
-#include "thread_screen/VorlixViewModel.h"
-
-#include "account/AuthManager.h"
-#include "threads/ThreadsManager.h"
-
 #include "BenchTiming.h"
 #include "ServiceBench.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThreadPool>
 
-#include <cstdio>
 
 using namespace brevanto;
-using namespace brevanto::test;
 
 namespace {
 
@@ -57,51 +48,17 @@ QByteArray commandRun(qsizetype bytes)
     return out;
 }
 
-QCoro::Task<> send(ThreadsManager &threads, QString threadId, bool *done)
-{
-    try {
-        co_await threads.sendMessage(threadId, QStringLiteral("Run the build and keep its log"));
-    } catch (...) {
-        std::printf("the send failed\n");
-    }
-    *done = true;
-}
-
 // Scripts the run whose command prints `bytes`, in a thread of its own; the thread's id.
 QString scriptedRun(bench::PeerThread &peer, qsizetype bytes)
 {
     const QString threadId = QStringLiteral("t_build_%1").arg(bytes);
-    const QByteArray run = commandRun(bytes);
-    peer.script([&](LoopbackServer &server) {
-        server.always("POST", ("/v1/threads/" + threadId + "/messages").toUtf8(),
-                      ScriptedAnswer(200).header("Content-Type", "text/event-stream").body(run));
-    });
+    bench::scriptRun(peer, threadId, commandRun(bytes));
     return threadId;
 }
 
-// The longest wait, in milliseconds, of the event loop while the thread's run streams into a new
-// thread screen.
 double longestWait(AppState &state, const QString &threadId)
 {
-    ThreadsManager threads;
-    Thread thread;
-    thread.id = threadId;
-    threads.setCurrentThread(thread);
-    ThreadScreenStores stores = ThreadScreenStores::shared();
-    stores.threads = &threads;
-    auto *view = new VorlixView(new VorlixViewModel(state, AuthManager::shared(), stores));
-    view->resize(1200, 800);
-    view->show();
-    view->setOnScreen(true);
-    bench::settle();
-    bool done = false;
-    const double wait = bench::longestWait([&] { send(threads, threadId, &done); }, [&] { return done; });
-    view->repaint();
-    view->setOnScreen(false);
-    delete view;
-    QThreadPool::globalInstance()->waitForDone();
-    bench::settle();
-    return wait / 1e6;
+    return bench::runLongestWait(state, threadId, QStringLiteral("Run the build and keep its log"));
 }
 
 } // namespace

@@ -103,6 +103,17 @@ void streamFollowed(MessageListView &list, const QString &text, qsizetype piece)
     QCoreApplication::processEvents();
 }
 
+// The list on screen under the person's task, as a run begins.
+bool showUnderTask(MessageListView &list, const QString &task)
+{
+    list.resize(800, 600);
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list))
+        return false;
+    list.setRows({personRow(QStringLiteral("task"), task)});
+    return true;
+}
+
 } // namespace
 
 // The thread's list is where a reply's report leaves the bubble: the threads store sends it to
@@ -264,14 +275,9 @@ private Q_SLOTS:
     void thinkingFadesOutWhereItStood()
     {
         QFETCH(bool, replyComes);
-        const bool animations = Animations::isEnabled();
-        Animations::setEnabled(true);
-        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        const test::AnimationsOn animationsOn;
         MessageListView list;
-        list.resize(800, 600);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.setRows({personRow(QStringLiteral("task"), QStringLiteral("Look into it"))});
+        QVERIFY(showUnderTask(list, QStringLiteral("Look into it")));
         MessageListView::Row thinking;
         thinking.id = QStringLiteral("loading");
         thinking.kind = MessageListView::Row::Kind::thinking;
@@ -308,14 +314,9 @@ private Q_SLOTS:
     void aReplyTallerThanTheViewEndsItsEntrance()
     {
         QFETCH(bool, appended);
-        const bool animations = Animations::isEnabled();
-        Animations::setEnabled(true);
-        const auto restore = qScopeGuard([animations] { Animations::setEnabled(animations); });
+        const test::AnimationsOn animationsOn;
         MessageListView list;
-        list.resize(800, 600);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        list.setRows({personRow(QStringLiteral("task"), QStringLiteral("Write the handbook"))});
+        QVERIFY(showUnderTask(list, QStringLiteral("Write the handbook")));
         list.setTrailingRow(replyRow(QStringLiteral("streaming"), QStringLiteral("First words"), {}, true));
         QWidget *row = list.rowWidget(QStringLiteral("streaming"));
         QVERIFY(row);
