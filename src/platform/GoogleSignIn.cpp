@@ -3,7 +3,9 @@
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/Json.h"
+#include "platform/ServiceMessage.h"
 #include "platform/SignInFlowError.h"
+#include "platform/Worker.h"
 #include "platform/UrlEncoding.h"
 
 #include <QCoroNetworkReply>
@@ -34,18 +36,31 @@ QString queryValue(const QUrlQuery &query, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded);
 }
 
-// Google reports its refusals as {"error": ..., "error_description": ...}.
-QString describeRefusal(const QByteArray &body, int status)
+// Google reports its refusals as {"error": ..., "error_description": ...}. Its words reach the
+// sign-in screens' error box as every service's do: on one line, of a readable length, and from a
+// body of a readable length.
+std::optional<QString> refusalWords(const QByteArray &body)
 {
+    if (body.size() > ServiceMessage::longestBody)
+        return std::nullopt;
     try {
         const JsonObjectReader reader(json::parse(body));
-        if (auto description = reader.optionalString(u"error_description"); description && !description->isEmpty())
-            return *description;
-        if (auto error = reader.optionalString(u"error"); error && !error->isEmpty())
-            return *error;
+        if (auto description = ServiceMessage::fromText(reader.optionalString(u"error_description").value_or(QString())))
+            return description;
+        return ServiceMessage::fromText(reader.optionalString(u"error").value_or(QString()));
     } catch (const JsonDecodeError &) {
+        return std::nullopt;
     }
-    return L("auth_error_google_refused", {status});
+}
+
+// The tokens of an answer to the code's exchange; an answer without them throws.
+GoogleSignInResult readTokens(const QByteArray &answer)
+{
+    const JsonObjectReader reader(json::parse(answer));
+    GoogleSignInResult result;
+    result.accessToken = reader.string(u"access_token");
+    result.idToken = reader.optionalString(u"id_token");
+    return result;
 }
 
 } // namespace
@@ -126,8 +141,8 @@ QCoro::Task<GoogleSignInResult> GoogleSignIn::signIn()
         // The user said no on Google's page: the same as closing the sign-in.
         if (error == QLatin1String("access_denied"))
             throw SignInCancelled();
-        const QString description = queryValue(query, QStringLiteral("error_description"));
-        throw SignInFlowError(description.isEmpty() ? error : description);
+        const std::optional<QString> description = ServiceMessage::fromText(queryValue(query, QStringLiteral("error_description")));
+        throw SignInFlowError(description.value_or(ServiceMessage::fromText(error).value_or(error)));
     }
     const QString code = queryValue(query, QStringLiteral("code"));
     if (code.isEmpty())
@@ -152,17 +167,16 @@ QCoro::Task<GoogleSignInResult> GoogleSignIn::exchangeCode(QString code, QString
 
     std::unique_ptr<QNetworkReply> reply(co_await m_network.post(request, body));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray answer = reply->readAll();
+    QByteArray answer = reply->readAll();
     if (!status.isValid())
         throw SignInFlowError(reply->errorString());
-    if (status.toInt() != 200)
-        throw SignInFlowError(describeRefusal(answer, status.toInt()));
-
+    // Read as every answer from outside is: a long one on a worker, the window answering.
+    if (status.toInt() != 200) {
+        const std::optional<QString> said = co_await worker::read(std::move(answer), &refusalWords);
+        throw SignInFlowError(said.value_or(L("auth_error_google_refused", {status.toInt()})));
+    }
     try {
-        const JsonObjectReader reader(json::parse(answer));
-        GoogleSignInResult result;
-        result.accessToken = reader.string(u"access_token");
-        result.idToken = reader.optionalString(u"id_token");
+        GoogleSignInResult result = co_await worker::read(std::move(answer), &readTokens);
         co_return result;
     } catch (const JsonDecodeError &error) {
         throw SignInFlowError(error.description());

@@ -15,10 +15,7 @@ std::optional<QString> saidIn(const QJsonValue &value)
 {
     if (!value.isString())
         return std::nullopt;
-    const QString said = value.toString().simplified();
-    if (said.isEmpty())
-        return std::nullopt;
-    return text::shortened(said, ServiceMessage::longest);
+    return ServiceMessage::fromText(value.toString());
 }
 
 } // namespace
@@ -37,6 +34,14 @@ std::optional<QString> ServiceMessage::fromBody(const QByteArray &body)
     if (std::optional<QString> said = saidIn(error.toObject().value(QStringLiteral("message"))))
         return said;
     return saidIn(object.value(QStringLiteral("message")));
+}
+
+std::optional<QString> ServiceMessage::fromText(const QString &said)
+{
+    const QString line = said.simplified();
+    if (line.isEmpty())
+        return std::nullopt;
+    return text::shortened(line, longest);
 }
 
 std::optional<QString> ServiceMessage::fromAnswer(const QByteArray &body)

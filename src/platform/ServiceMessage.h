@@ -20,6 +20,10 @@ public:
         return body.size() > longestBody ? std::nullopt : fromBody(body.toUtf8());
     }
 
+    // Words a service gave in a field of its own (a sign-in provider's "error_description", in its
+    // answer or its redirect), on one line and of a readable length; nothing when there are none.
+    static std::optional<QString> fromText(const QString &said);
+
     // What a service said in an answer it gave as a success (a 200) where a record or a stream
     // was due: its words as fromBody() finds them, or the answer itself when it is one short
     // line of plain text ("overloaded"). A page, a longer text or anything unreadable says

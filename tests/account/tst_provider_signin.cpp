@@ -15,11 +15,13 @@
 #include "platform/GoogleSignIn.h"
 #include "platform/IdentityService.h"
 #include "platform/Keychain.h"
+#include "platform/ServiceMessage.h"
 #include "platform/SignInNonce.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -273,6 +275,44 @@ private Q_SLOTS:
         QCOMPARE(error.description(), QStringLiteral("Google did not confirm the sign-in. Please try again."));
         QVERIFY(!auth.isAuthenticated());
         QVERIFY(identityRequests("signInWithIdp").isEmpty());
+    }
+
+    // Google's words on why it refused reach the sign-in screens' error box as every service's
+    // do: on one line and cut to what a person reads, from its token answer (read on a worker
+    // when long) or from its redirect. Shown whole, a megabyte of them held the window.
+    void googleRefusalWordsAreCut_data()
+    {
+        QTest::addColumn<bool>("inTheRedirect");
+        QTest::newRow("the token answer") << false;
+        QTest::newRow("the redirect") << true;
+    }
+    void googleRefusalWordsAreCut()
+    {
+        QFETCH(bool, inTheRedirect);
+        const QString words = QStringLiteral("the project's quota\nis used up ").repeated(40 * 1000);
+        if (!inTheRedirect)
+            m_google->enqueue("POST", "/token", ScriptedAnswer::json(400, QJsonObject{{"error", "invalid_grant"},
+                                                                                     {"error_description", words}}));
+        m_browser = [inTheRedirect, words](const QUrl &page) {
+            QUrlQuery answer;
+            if (inTheRedirect) {
+                answer.addQueryItem(QStringLiteral("error"), QStringLiteral("server_error"));
+                answer.addQueryItem(QStringLiteral("error_description"), QString::fromLatin1(QUrl::toPercentEncoding(words.left(20 * 1000))));
+            } else {
+                answer.addQueryItem(QStringLiteral("code"), QStringLiteral("c"));
+            }
+            answer.addQueryItem(QStringLiteral("state"), QUrlQuery(page).queryItemValue(QStringLiteral("state")));
+            GoogleSignIn::shared().handleUrl(
+                QUrl(QStringLiteral("com.googleusercontent.apps.1234-abcd:/oauth2redirect?") + answer.query(QUrl::FullyEncoded)));
+        };
+        AuthManager auth;
+        const AuthError error = test::expectThrow<AuthError>(auth.signInWithGoogle());
+        const QString shown = error.description();
+        QVERIFY2(shown.startsWith(QStringLiteral("the project's quota is used up the project's quota")), qPrintable(shown.left(100)));
+        QVERIFY2(shown.endsWith(QStringLiteral("\u2026")), qPrintable(shown.right(100)));
+        QVERIFY(!shown.contains(u'\n'));
+        QVERIFY(shown.size() <= ServiceMessage::longest + 1);
+        QVERIFY(!auth.isAuthenticated());
     }
 
     void microsoftSignsInThroughTheServiceFlow()
