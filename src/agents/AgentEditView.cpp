@@ -5,7 +5,7 @@
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/ButtonKeys.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/FormLock.h"
+#include "platform/ui/FormSave.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StoredText.h"
@@ -54,6 +54,7 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
     : Screen(parent)
     , m_model(new AgentEditorModel(store, std::move(editing), this))
     , m_dismiss(std::move(dismiss))
+    , m_formSave(new FormSave(this, L("Could not save agent")))
     , m_cancel(new TextButton(L("Cancel"), Fonts::system(15), AppTheme::textSecondary()))
     , m_confirm(new TextButton(QString(), Fonts::system(15, QFont::Medium), AppTheme::accent()))
     , m_spinner(new BusyIndicator(nullptr, 16))
@@ -73,10 +74,8 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
     bar->setContentsMargins(12, 10, 12, 10);
     // The kit's text buttons: what the keyboard is on shows its ring.
     m_cancel->setCursor(Qt::PointingHandCursor);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
-        if (m_dismiss)
-            m_dismiss();
-    });
+    // A save on its way is waited for (FormSave): nothing lands behind a form the person closed.
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_formSave->leave(m_dismiss); });
     bar->addWidget(m_cancel);
     bar->addStretch();
     m_title->setFont(Fonts::system(16, QFont::DemiBold));
@@ -88,7 +87,7 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
     bar->addWidget(m_spinner);
     m_confirm->setText(m_model->confirmText());
     m_confirm->setCursor(Qt::PointingHandCursor);
-    connect(m_confirm, &QAbstractButton::clicked, this, [this] { m_model->save(); });
+    connect(m_confirm, &QAbstractButton::clicked, this, [this] { m_model->save(m_formSave->outcome()); });
     bar->addWidget(m_confirm);
     outer->addLayout(bar);
 
@@ -131,6 +130,8 @@ AgentEditView::AgentEditView(AgentsManager &store, std::optional<Agent> editing,
     m_error->hide();
     form->addWidget(m_error);
     form->addStretch();
+    m_formSave->setFields({m_fields});
+    m_formSave->setWaysOut({m_cancel});
 
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_model->name = text;
@@ -244,7 +245,7 @@ void AgentEditView::render()
     mark(m_modelRows, m_model->selectedModel);
     mark(m_effortRows, m_model->selectedReasoningEffort);
     const bool saving = m_model->isSaving();
-    FormLock::setSaving({m_fields}, saving);
+    m_formSave->setSaving(saving);
     m_spinner->setVisible(saving);
     m_confirm->setVisible(!saving);
     m_confirm->setEnabled(m_model->canConfirm());

@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace brevanto {
 
 class BusyIndicator;
+class FormSave;
 class Sheet;
 class TextButton;
 
@@ -56,6 +57,7 @@ private:
 
     AgentEditorModel *m_model;
     std::function<void()> m_dismiss;
+    FormSave *m_formSave;
     TextButton *m_cancel;
     TextButton *m_confirm;
     BusyIndicator *m_spinner;

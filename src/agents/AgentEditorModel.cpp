@@ -109,7 +109,7 @@ void AgentEditorModel::setSaving(bool saving)
     emit changed();
 }
 
-QCoro::Task<> AgentEditorModel::save()
+QCoro::Task<> AgentEditorModel::save(FormSave::Outcome outcome)
 {
     if (!canConfirm())
         co_return;
@@ -156,9 +156,13 @@ QCoro::Task<> AgentEditorModel::save()
             co_return;
         }
         store.setLoading(false);
+        const QString message = describe(std::current_exception());
+        // The editor went while the save ran: the window says what became of it.
+        if (!self || outcome.formGone())
+            outcome.tellFailure(message);
         if (!self)
             co_return;
-        m_errorMessage = describe(std::current_exception());
+        m_errorMessage = message;
         setSaving(false);
         emit changed();
         co_return;

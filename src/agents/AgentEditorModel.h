@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Agent.h"
+#include "platform/ui/FormSave.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -54,8 +55,9 @@ public:
     UpdateAgentRequest updateRequest() const;
 
     // Sends the agent. A call while one runs, or with an empty name, does nothing. The store is
-    // patched with the answer even when the editor was closed meanwhile.
-    QCoro::Task<> save();
+    // patched with the answer even when the editor went meanwhile, and a failure is then told
+    // where `outcome` says.
+    QCoro::Task<> save(FormSave::Outcome outcome = {});
 
 Q_SIGNALS:
     void changed();

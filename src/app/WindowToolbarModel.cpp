@@ -249,14 +249,17 @@ void WindowToolbarModel::handleEnvironmentEditChanged(const QVariantMap &userInf
     const std::optional<QString> title = MacUserInfo::title(userInfo);
     const bool saving = title.has_value() && MacUserInfo::saving(userInfo);
     // A new title while the editor is open changes nothing: the editor's title is fixed. Only
-    // the save item follows the editor's save, greyed while one is on its way.
+    // Cancel and Save follow the editor's save, greyed while one is on its way (the editor waits
+    // for its answer, as every editor does).
     if (title.has_value() == m_isShowingEnvironmentEdit) {
         if (title && saving != m_isEnvironmentEditSaving) {
             m_isEnvironmentEditSaving = saving;
-            const int at = indexOf(editSave);
-            if (at >= 0) {
-                removeToolbarItem(editSave);
-                insertItem(editSave, at);
+            for (const QString &identifier : {editCancel, editSave}) {
+                const int at = indexOf(identifier);
+                if (at >= 0) {
+                    removeToolbarItem(identifier);
+                    insertItem(identifier, at);
+                }
             }
         }
         return;
@@ -380,9 +383,12 @@ std::optional<ToolbarItem> WindowToolbarModel::itemForItemIdentifier(const QStri
     if (identifier == detailMenu)
         return item(Kind::moreMenu, QStringLiteral("ellipsis"), {}, QStringLiteral("More"),
                     QStringLiteral("More Options"), true);
-    if (identifier == editCancel)
-        return item(Kind::cancelButton, {}, QStringLiteral("Cancel"), QStringLiteral("Cancel"), {},
-                    false, poster(macEnvironmentEditCancel));
+    if (identifier == editCancel) {
+        ToolbarItem cancel = item(Kind::cancelButton, {}, QStringLiteral("Cancel"), QStringLiteral("Cancel"), {},
+                                  false, poster(macEnvironmentEditCancel));
+        cancel.enabled = !m_isEnvironmentEditSaving;
+        return cancel;
+    }
     if (identifier == editSave) {
         ToolbarItem save = item(Kind::saveButton, {}, QStringLiteral("Save"), QStringLiteral("Save"), {},
                                 false, poster(macEnvironmentEditSave));

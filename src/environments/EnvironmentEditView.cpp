@@ -4,10 +4,9 @@
 #include "platform/Catalog.h"
 #include "platform/NotificationBus.h"
 #include "platform/Text.h"
-#include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FocusRing.h"
-#include "platform/ui/FormLock.h"
+#include "platform/ui/FormSave.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/StoredText.h"
@@ -24,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -38,15 +36,6 @@
 namespace brevanto {
 
 namespace {
-
-// What fills the window under its toolbar: it stays while screens come and go inside it.
-QWidget *windowContent(QWidget *widget)
-{
-    QWidget *window = widget->window();
-    if (auto *main = qobject_cast<QMainWindow *>(window); main && main->centralWidget())
-        return main->centralWidget();
-    return window;
-}
 
 using Section = EnvironmentEditorModel::Section;
 
@@ -162,6 +151,7 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
     : Screen(parent)
     , m_model(new EnvironmentEditorModel(store, std::move(editing), this))
     , m_dismiss(std::move(dismiss))
+    , m_formSave(new FormSave(this, L("Could not save environment")))
     , m_name(lineField(L("Environment name"), QStringLiteral("card"), Fonts::system(16)))
     , m_description(lineField(L("Optional description"), QStringLiteral("card"), Fonts::system(16)))
     , m_internet(new ToggleSwitch)
@@ -252,8 +242,8 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
         renderFields();
         renderSections();
     });
-    connect(m_model, &EnvironmentEditorModel::savingChanged, this,
-            [this](bool saving) { FormLock::setSaving({m_fields}, saving); });
+    m_formSave->setFields({m_fields});
+    connect(m_model, &EnvironmentEditorModel::savingChanged, m_formSave, &FormSave::setSaving);
     connect(m_model, &EnvironmentEditorModel::errorMessageChanged, this, &EnvironmentEditView::renderError);
     connect(m_model, &EnvironmentEditorModel::secretStateChanged, this, &EnvironmentEditView::styleSecretRow);
     connect(m_model, &EnvironmentEditorModel::secretsEdited, this, &EnvironmentEditView::renderSecretsNotice);
@@ -262,23 +252,16 @@ EnvironmentEditView::EnvironmentEditView(EnvironmentsManager &store, Notificatio
         if (m_dismiss)
             m_dismiss();
     });
-    bus.addObserver(MacNotification::macEnvironmentEditCancel, this, [this](const QVariantMap &) {
-        if (m_dismiss)
-            m_dismiss();
-    });
+    // The toolbar's Cancel greys while a save runs (the editor tells it so); whatever asks the
+    // form to close meanwhile waits for the answer, as in every editor.
+    bus.addObserver(MacNotification::macEnvironmentEditCancel, this,
+                    [this](const QVariantMap &) { m_formSave->leave(m_dismiss); });
     bus.addObserver(MacNotification::macEnvironmentEditSave, this, [this](const QVariantMap &) {
-        // The window's content outlives this form; a save that fails after the form closed
-        // says so there.
-        QPointer<QWidget> layer = windowContent(this);
-        m_model->setReportAfterClose([layer](const QString &message) {
-            if (layer)
-                AlertDialog::alert(layer, L("Could not save environment"), message);
-        });
         // Saved from the toolbar, whose save item greys while the save runs: the keyboard waits
         // in the form meanwhile (where a failure is mended), not on the toolbar's next button.
         if (const QWidget *focus = QApplication::focusWidget(); isOnScreen() && (!focus || !isAncestorOf(focus)))
             setFocus(Qt::OtherFocusReason);
-        m_model->save();
+        m_model->save(m_formSave->outcome());
     });
 
     renderFields();

@@ -79,6 +79,7 @@ private:
 
     EnvironmentEditorModel *m_model;
     std::function<void()> m_dismiss;
+    FormSave *m_formSave;
     QLineEdit *m_name;
     bool m_focusedOnce = false;
     QLineEdit *m_description;

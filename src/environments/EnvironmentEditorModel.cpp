@@ -426,12 +426,7 @@ void EnvironmentEditorModel::setErrorMessage(std::optional<QString> message)
     emit errorMessageChanged();
 }
 
-void EnvironmentEditorModel::setReportAfterClose(std::function<void(const QString &)> report)
-{
-    m_reportAfterClose = std::move(report);
-}
-
-QCoro::Task<> EnvironmentEditorModel::save()
+QCoro::Task<> EnvironmentEditorModel::save(FormSave::Outcome outcome)
 {
     if (m_saving)
         co_return;
@@ -451,7 +446,6 @@ QCoro::Task<> EnvironmentEditorModel::save()
     const std::optional<CreateEnvironmentRequest> createBody =
         creating ? std::optional<CreateEnvironmentRequest>(createRequest()) : std::nullopt;
     const UpdateEnvironmentRequest updateBody = updateRequest();
-    const std::function<void(const QString &)> reportAfterClose = m_reportAfterClose;
     QString id = creating ? QString() : m_editing->id;
 
     std::exception_ptr failure;
@@ -497,13 +491,12 @@ QCoro::Task<> EnvironmentEditorModel::save()
     }
     if (failure) {
         const QString message = describe(failure);
+        // The editor went while the save ran: the window says what became of it.
+        if (!self || outcome.formGone())
+            outcome.tellFailure(message);
         if (self) {
             setErrorMessage(message);
             setSaving(false);
-        } else if (reportAfterClose) {
-            reportAfterClose(message);
-        } else {
-            Console::line(QStringLiteral("Failed to save environment: ") + message);
         }
         co_return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Environment.h"
+#include "platform/ui/FormSave.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -142,11 +143,10 @@ public:
     // A call while a save runs does nothing. On success `finished` is emitted; on failure the
     // form keeps everything and `errorMessage` says why.
     //
-    // The save is one operation whatever happens to the form: closed while the create is on the
-    // wire, the rest of the form still goes out, and a failure then goes to `report` (the
-    // window's alert layer) since there is no form left to show it. A sign-out ends it.
-    QCoro::Task<> save();
-    void setReportAfterClose(std::function<void(const QString &message)> report);
+    // The save is one operation whatever happens to the form: gone while the create is on the
+    // wire, the rest of the form still goes out, and a failure is then told where `outcome` says
+    // (the window), since there is no form left to show it. A sign-out ends it.
+    QCoro::Task<> save(FormSave::Outcome outcome = {});
 
 Q_SIGNALS:
     // Rows were added or removed, a section opened or closed, or the form was loaded.
@@ -189,7 +189,6 @@ private:
     QSet<QString> m_replacedSecretIds;
     QSet<QString> m_storedTokenIds;
     QSet<QString> m_replacedTokenIds;
-    std::function<void(const QString &)> m_reportAfterClose;
 };
 
 } // namespace brevanto

@@ -190,7 +190,7 @@ QCoro::Task<> ScheduleEditModel::loadPickerData()
     Q_EMIT changed();
 }
 
-QCoro::Task<> ScheduleEditModel::saveSchedule()
+QCoro::Task<> ScheduleEditModel::saveSchedule(FormSave::Outcome outcome)
 {
     if (!isFormValid() || m_isSaving)
         co_return;
@@ -312,11 +312,22 @@ QCoro::Task<> ScheduleEditModel::saveSchedule()
         Q_EMIT changed();
         Q_EMIT dismissRequested();
     } catch (const std::exception &) {
-        if (store->isCurrent(account))
-            store->setLoading(false);
+        if (!store->isCurrent(account)) {
+            // Signed out meanwhile: the failure belongs to an account that is gone.
+            if (self) {
+                m_isSaving = false;
+                Q_EMIT changed();
+            }
+            co_return;
+        }
+        store->setLoading(false);
+        const QString message = describe(std::current_exception());
+        // The editor went while the save ran: the window says what became of it.
+        if (!self || outcome.formGone())
+            outcome.tellFailure(message);
         if (!self)
             co_return;
-        m_errorMessage = describe(std::current_exception());
+        m_errorMessage = message;
         m_isSaving = false;
         Q_EMIT changed();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Schedule.h"
+#include "platform/ui/FormSave.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -18,7 +19,8 @@ class SchedulesManager;
 
 // The planned-task editor's form: create a task, or change one. It fills the agent and environment
 // pickers from their stores, validates, sends the task itself and patches the store's list with
-// the answer. Nothing here belongs to a widget, so a save still completes when the sheet is gone.
+// the answer. Nothing here belongs to a widget, so a save still completes when the sheet is gone,
+// and a failure is then told where the save's `outcome` says.
 class ScheduleEditModel : public QObject {
     Q_OBJECT
 public:
@@ -86,7 +88,7 @@ public:
     // Fills the form from the stored task (editing) and loads the pickers.
     QCoro::Task<> loadFormData();
     QCoro::Task<> loadPickerData();
-    QCoro::Task<> saveSchedule();
+    QCoro::Task<> saveSchedule(FormSave::Outcome outcome = {});
 
 Q_SIGNALS:
     void changed();

@@ -9,11 +9,10 @@
 #include "platform/ui/Chip.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
-#include "platform/ui/FormLock.h"
+#include "platform/ui/FormSave.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NamePicker.h"
-#include "platform/ui/Sheet.h"
 #include "platform/ui/StoredText.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
@@ -167,6 +166,8 @@ ScheduleEditView::ScheduleEditView(ScheduleEditModel *model, QWidget *parent)
     // The model outlives the sheet only as long as a save still runs (the destructor hands it on).
     m_model->setParent(nullptr);
     build();
+    m_formSave->setFields({m_fields});
+    m_formSave->setWaysOut({m_cancel});
     connect(m_model, &ScheduleEditModel::changed, this, &ScheduleEditView::render);
     connect(m_model, &ScheduleEditModel::dismissRequested, this, &ScheduleEditView::dismissRequested);
     connect(m_model->stores().agents, &AgentsManager::agentsChanged, this, &ScheduleEditView::render);
@@ -207,8 +208,10 @@ void ScheduleEditView::build()
     // Navigation bar: Cancel, the title, Create or Save.
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(16, 12, 16, 12);
+    m_formSave = new FormSave(this, L("Could not save planned task"));
     m_cancel = new TextButton(L("Cancel"), Fonts::system(16), AppTheme::textSecondary(), this);
-    connect(m_cancel, &QAbstractButton::clicked, this, &ScheduleEditView::dismissRequested);
+    connect(m_cancel, &QAbstractButton::clicked, this,
+            [this] { m_formSave->leave([this] { Q_EMIT dismissRequested(); }); });
     m_title = new QLabel(m_model->title(), this);
     m_title->setFont(Fonts::system(17, QFont::DemiBold));
     m_title->setAlignment(Qt::AlignCenter);
@@ -218,7 +221,7 @@ void ScheduleEditView::build()
                        QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText) + QLatin1Char(')'));
     m_saving = new BusyIndicator(this, 18);
     m_saving->setColor(AppTheme::accent());
-    connect(m_save, &QAbstractButton::clicked, m_model, [model = m_model] { model->saveSchedule(); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] { m_model->saveSchedule(m_formSave->outcome()); });
     bar->addWidget(m_cancel);
     bar->addStretch();
     bar->addWidget(m_title);
@@ -564,12 +567,7 @@ void ScheduleEditView::render()
     m_save->setVisible(!model.isSaving());
     m_save->setColor(valid ? AppTheme::accent() : AppTheme::textTertiary());
     m_saving->setVisible(model.isSaving());
-    FormLock::setSaving({m_fields}, model.isSaving());
-    // A save under way is seen through: Cancel (and Escape, and the sheet's close) wait for its
-    // outcome, so nothing is created behind a sheet the person believes cancelled.
-    m_cancel->setEnabled(!model.isSaving());
-    if (auto *sheet = qobject_cast<Sheet *>(parentWidget()))
-        sheet->setInteractiveDismissDisabled(model.isSaving());
+    m_formSave->setSaving(model.isSaving());
     m_error->setVisible(model.errorMessage().has_value());
     m_error->setText(model.errorMessage().value_or(QString()));
 }

@@ -21,6 +21,7 @@ class CapsuleButton;
 class Chip;
 
 class BusyIndicator;
+class FormSave;
 
 // The planned-task editor sheet: name, description, instructions, agent, environment, and when
 // the task runs (a date and time, or a cron expression with preset chips that wrap).
@@ -58,6 +59,9 @@ private:
 
     ScheduleEditModel *m_model;
     bool m_loaded = false;
+    // Holds the form, its Cancel and its sheet while a save runs, and tells a save that ends
+    // after the form went.
+    FormSave *m_formSave = nullptr;
     TextButton *m_cancel = nullptr;
     QLabel *m_title = nullptr;
     TextButton *m_save = nullptr;

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -235,14 +236,15 @@ private Q_SLOTS:
         QTRY_VERIFY(!store.isLoading());
     }
 
-    // A create is a POST and then a PUT with the rest of the form. The form closed (Back) or the
-    // account signed out while the POST is on the wire: the PUT still carries what was typed, a
-    // failure of it is said in the window, and nothing reaches the next account.
+    // A create is a POST and then a PUT with the rest of the form. The form gone with its screen
+    // (replaced as a notification replaces it) or the account signed out while the POST is on the
+    // wire: the PUT still carries what was typed, a failure of it is said in the window, and
+    // nothing reaches the next account.
     void createOutlivesTheEditor_data()
     {
         QTest::addColumn<QString>("then");
-        QTest::newRow("form closed, PUT saved") << "closed";
-        QTest::newRow("form closed, PUT failed") << "closed-put-fails";
+        QTest::newRow("form gone, PUT saved") << "closed";
+        QTest::newRow("form gone, PUT failed") << "closed-put-fails";
         QTest::newRow("signed out") << "signed-out";
     }
     void createOutlivesTheEditor()
@@ -259,8 +261,12 @@ private Q_SLOTS:
         EnvironmentsManager store;
         NotificationBus bus;
         QMainWindow window;
+        // What fills the window stays while the screens in it come and go.
+        auto *content = new QWidget;
+        new QVBoxLayout(content);
         auto *view = new EnvironmentsView(store, bus);
-        window.setCentralWidget(view);
+        content->layout()->addWidget(view);
+        window.setCentralWidget(content);
         window.resize(900, 700);
         window.show();
         view->setOnScreen(true);
@@ -293,7 +299,7 @@ private Q_SLOTS:
         if (then == "signed-out") {
             store.reset();
         } else {
-            bus.post(MacNotification::macEnvironmentEditCancel);
+            delete view;
             QTRY_VERIFY(!editor);
         }
         f.server->resume();
