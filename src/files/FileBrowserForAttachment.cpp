@@ -1,8 +1,10 @@
 #include "FileBrowserForAttachment.h"
 
 #include "FileLabels.h"
+#include "FileScreenParts.h"
 #include "FileTree.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/ui/OneLineLabel.h"
 #include "platform/ui/AppTheme.h"
@@ -242,10 +244,15 @@ FileBrowserForAttachment::FileBrowserForAttachment(std::optional<QString> enviro
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
     m_body->addWidget(empty);
+
+    // A folder that could not be listed: why, and a way to read it again.
+    QWidget *notRead = fileScreenParts::stateView(u"exclamationmark.triangle"_s, 40, AppTheme::warning(),
+                                                  L("files_failed_to_load"), 16, QString(), L("files_retry"),
+                                                  [this] { startLoad(); }, &m_failureLabel);
+    m_retry = notRead->findChild<QAbstractButton *>();
+    m_body->addWidget(notRead);
     column->addWidget(m_body, 1);
 
-    connect(m_files, &FilesManager::filesChanged, this, &FileBrowserForAttachment::renderListing);
-    connect(m_files, &ServiceStore::isLoadingChanged, this, &FileBrowserForAttachment::renderListing);
     renderPathBar();
     renderListing();
     renderAttach();
@@ -270,13 +277,33 @@ QCoro::Task<> FileBrowserForAttachment::loadCurrentFolder()
     if (!m_environmentId || !m_files)
         co_return;
     // The request is built from the folder names alone, never from an entry's own path.
-    const QString path = m_currentPath.join(QLatin1Char('/'));
-    QPointer<FilesManager> files = m_files;
+    const QString path = folder();
+    const quint64 load = ++m_latestLoad;
+    m_failure.reset();
+    renderListing();
+    QPointer<FileBrowserForAttachment> self(this);
+    std::optional<QList<EnvironmentFile>> entries;
     try {
-        co_await files->loadFiles(*m_environmentId, path, 1);
+        entries = co_await m_files->readFolder(this, &m_reads, *m_environmentId, path);
     } catch (...) {
-        // The store keeps its listing and records the error; the picker shows what it has.
+        // Said where the listing would stand, unless the person has gone on to another load.
+        if (!self || load != m_latestLoad)
+            co_return;
+        m_failure = describe(std::current_exception());
+        renderListing();
+        co_return;
     }
+    // Older than what shows, or the listing of a folder the person has left: not shown.
+    if (!self || !entries || path != folder())
+        co_return;
+    m_entries = std::move(*entries);
+    m_listedFolder = path;
+    renderListing();
+}
+
+const QList<EnvironmentFile> *FileBrowserForAttachment::listedEntries() const
+{
+    return m_listedFolder == folder() ? &m_entries : nullptr;
 }
 
 void FileBrowserForAttachment::navigateHome()
@@ -320,9 +347,9 @@ QList<EnvironmentFile> FileBrowserForAttachment::chosenFiles() const
 {
     QList<EnvironmentFile> chosen;
     QSet<QString> taken;
-    if (m_files) {
+    if (const QList<EnvironmentFile> *entries = listedEntries()) {
         // In the order the rows show them.
-        QList<EnvironmentFile> listed = m_files->files();
+        QList<EnvironmentFile> listed = *entries;
         FileTree::sortFileItems(listed);
         for (const EnvironmentFile &file : std::as_const(listed)) {
             if (m_selected.contains(file.path) && !taken.contains(file.path)) {
@@ -355,9 +382,16 @@ QString FileBrowserForAttachment::bodyState() const
         return u"list"_s;
     case 1:
         return u"loading"_s;
-    default:
+    case 2:
         return u"empty"_s;
+    default:
+        return u"notRead"_s;
     }
+}
+
+QString FileBrowserForAttachment::failureText() const
+{
+    return m_failure.value_or(QString());
 }
 
 void FileBrowserForAttachment::renderPathBar()
@@ -388,18 +422,29 @@ void FileBrowserForAttachment::renderPathBar()
 
 void FileBrowserForAttachment::renderListing()
 {
-    // In the order of the Files screen: folders first, each group by name without regard to case.
-    QList<EnvironmentFile> files = m_files ? m_files->files() : QList<EnvironmentFile>();
-    FileTree::sortFileItems(files);
-    const bool loading = m_files && m_files->isLoading();
     for (FileRowForAttachment *row : std::as_const(m_rows)) {
         m_rowsLayout->removeWidget(row);
         row->hide();
         row->deleteLater();
     }
     m_rows.clear();
+    if (m_failure) {
+        m_failureLabel->setText(*m_failure);
+        m_body->setCurrentIndex(3);
+        return;
+    }
+    // Only the entries of the folder the path bar names; until they are read, none. Without an
+    // environment nothing is read, and there is nothing to list.
+    const QList<EnvironmentFile> *entries = listedEntries();
+    if (!entries) {
+        m_body->setCurrentIndex(m_environmentId ? 1 : 2);
+        return;
+    }
+    // In the order of the Files screen: folders first, each group by name without regard to case.
+    QList<EnvironmentFile> files = *entries;
+    FileTree::sortFileItems(files);
     if (files.isEmpty()) {
-        m_body->setCurrentIndex(loading ? 1 : 2);
+        m_body->setCurrentIndex(2);
         return;
     }
     QWidget *host = m_rowsLayout->parentWidget();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CollectionReads.h"
 #include "service/EnvironmentFile.h"
 
 #include "platform/ui/Screen.h"
@@ -49,8 +50,10 @@ private:
 };
 
 // Picks files of an environment's workspace to attach to a task: walks the folders one at a
-// time over the shared files store, ticks any number of files across folders and hands them
-// all back with Attach. Closing is the thread screen's business.
+// time, ticks any number of files across folders and hands them all back with Attach. Closing is
+// the thread screen's business. The list shows the entries of the folder the path bar names and
+// nothing else: while that folder is read it waits for it, and a folder that could not be read
+// says why with Retry, where another folder's files would otherwise stand ready to attach.
 class FileBrowserForAttachment : public Screen {
     Q_OBJECT
 public:
@@ -81,8 +84,11 @@ public:
     // The buttons of the path bar after the house, one per name.
     QList<QAbstractButton *> pathButtons() const { return m_pathButtons; }
     QList<FileRowForAttachment *> rows() const { return m_rows; }
-    // "list", "loading" or "empty".
+    // "list", "loading", "empty" or "notRead".
     QString bodyState() const;
+    // Why the folder on screen could not be listed; empty while it could.
+    QString failureText() const;
+    QAbstractButton *retryButton() const { return m_retry; }
 
 protected:
     void onAppear() override;
@@ -93,6 +99,9 @@ private:
     void renderListing();
     void renderAttach();
     void startLoad();
+    QString folder() const { return m_currentPath.join(QLatin1Char('/')); }
+    // The entries of the folder on screen, when they have been read.
+    const QList<EnvironmentFile> *listedEntries() const;
 
     std::optional<QString> m_environmentId;
     std::function<void(const QList<EnvironmentFile> &)> m_onFilesSelected;
@@ -101,6 +110,13 @@ private:
     QStringList m_currentPath;
     QHash<QString, EnvironmentFile> m_selected;
     QStringList m_selectedOrder;
+    // The last listing read, and the folder it lists.
+    QList<EnvironmentFile> m_entries;
+    std::optional<QString> m_listedFolder;
+    // Why the folder on screen could not be listed.
+    std::optional<QString> m_failure;
+    CollectionReads m_reads;
+    quint64 m_latestLoad = 0;
 
     TextButton *m_cancel = nullptr;
     TextButton *m_attach = nullptr;
@@ -111,6 +127,8 @@ private:
     StepStack *m_body = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QList<FileRowForAttachment *> m_rows;
+    QLabel *m_failureLabel = nullptr;
+    QAbstractButton *m_retry = nullptr;
     bool m_firstAppearance = true;
 };
 

@@ -86,12 +86,12 @@ QCoro::Task<> FilesManager::loadFiles(QString environmentId, QString path, qint6
     const quint64 started = generation();
     // Another folder's listing is another collection: what was asked for the previous one would
     // show its entries under this one's path.
-    if (environmentId != m_currentEnvironment || path != m_currentPath)
+    if (environmentId != m_askedEnvironment || path != m_askedPath)
         forgetListReads();
-    m_currentEnvironment = environmentId;
+    m_askedEnvironment = environmentId;
+    m_askedPath = path;
     setLoading(true);
     setError(std::nullopt);
-    setCurrentPath(path);
     auto isLatest = [&] { return load == m_latestLoad && isCurrent(started); };
     // Named, not temporaries of the co_await expression: GCC 12 destroys those twice.
     const std::function<QCoro::Task<QList<EnvironmentFile>>()> ask = [this, environmentId, path, depth] {
@@ -113,8 +113,11 @@ QCoro::Task<> FilesManager::loadFiles(QString environmentId, QString path, qint6
     }
     if (!self)
         co_return;
-    if (files)
+    // The folder and its entries change together: `files` never shows under another folder's name.
+    if (files) {
+        setCurrentPath(path);
         setFiles(*files);
+    }
     if (isLatest())
         setLoading(false);
 }
@@ -217,7 +220,8 @@ void FilesManager::reset()
 {
     ServiceStore::reset();
     ++m_latestLoad;
-    m_currentEnvironment.clear();
+    m_askedEnvironment.clear();
+    m_askedPath.clear();
     setFiles({});
     setCurrentPath(QString());
 }

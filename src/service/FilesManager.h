@@ -26,13 +26,13 @@ public:
 
     static FilesManager &shared();
 
-    // The folder that the latest loadFiles listed, in the service's order.
+    // The entries of `currentPath`, in the service's order.
     const QList<EnvironmentFile> &files() const { return m_files; }
-    // The folder given to the latest loadFiles, set when that call starts.
+    // The folder `files` lists: it changes with them, when a listing of another folder is read.
     const QString &currentPath() const { return m_currentPath; }
 
-    // Lists the folder `path` ("" for the top) and publishes it. A failure keeps the previous
-    // listing, sets `error` and is rethrown. A call for another folder than the latest call's
+    // Lists the folder `path` ("" for the top) and publishes it with its entries. A failure keeps
+    // the previous folder and its listing, sets `error` and is rethrown. A call for another folder than the latest call's
     // publishes nothing and fails quietly, and neither does an answer older than what shows
     // (CollectionReads).
     QCoro::Task<> loadFiles(QString environmentId, QString path, qint64 depth);
@@ -81,8 +81,10 @@ private:
     void noteChange(const QString &environmentId, const QString &folder);
 
     QList<EnvironmentFile> m_files;
-    QString m_currentEnvironment;
     QString m_currentPath;
+    // The folder the latest loadFiles asked for.
+    QString m_askedEnvironment;
+    QString m_askedPath;
     // Numbers the loadFiles calls, so that only the latest one sets `isLoading` and `error`.
     quint64 m_latestLoad = 0;
     // By folder (NamesInFlight::folderKey): the number of the last change made there, counted

@@ -83,7 +83,7 @@ class FileBrowserForAttachmentTest : public QObject {
     void waitForListing(FileBrowserForAttachment &picker, const QString &firstPath)
     {
         QTRY_VERIFY(row(picker, firstPath) != nullptr);
-        QTRY_VERIFY(!FilesManager::shared().isLoading());
+        QCOMPARE(picker.bodyState(), QStringLiteral("list"));
     }
 
 private Q_SLOTS:
@@ -249,26 +249,49 @@ private Q_SLOTS:
         QCOMPARE(paths(handed.first()), QStringList({"a.txt", "c.md", "My Files/x.txt"}));
     }
 
-    void oldListingStaysWhileTheNextLoads()
+    // The list shows the entries of the folder the path bar names, and nothing else: while a
+    // folder is read it waits for it, and a folder that could not be read says why with Retry,
+    // where the folder left behind would stand with its files ready to tick.
+    void aListingShowsOnlyTheFolderItNames()
     {
-        auto picker = open(QStringLiteral("env-1"));
+        QList<QList<EnvironmentFile>> handed;
+        auto picker = open(QStringLiteral("env-1"), &handed);
         waitForListing(*picker, "a.txt");
         paused.insert(QStringLiteral("My Files"));
         QTest::mouseClick(row(*picker, "My Files"), Qt::LeftButton);
         QVERIFY(f.server->waitForPause());
-        QCOMPARE(picker->bodyState(), QStringLiteral("list"));
-        QVERIFY(row(*picker, "a.txt") != nullptr);
+        QCOMPARE(picker->pathButtons().size(), 1);
+        QCOMPARE(picker->bodyState(), QStringLiteral("loading"));
+        QVERIFY(picker->rows().isEmpty());
         f.server->resume();
+        paused.clear();
         waitForListing(*picker, "My Files/x.txt");
 
-        // A failed listing keeps what is on screen.
-        workspace.remove(QStringLiteral("My Files"));
+        // A folder that cannot be listed: the top's files are not shown under its name.
+        const QJsonArray myFiles = workspace.take(QStringLiteral("My Files"));
         QTest::mouseClick(picker->homeButton(), Qt::LeftButton);
         waitForListing(*picker, "a.txt");
         QTest::mouseClick(row(*picker, "My Files"), Qt::LeftButton);
-        QTRY_COMPARE(f.server->requestCount(), 4);
-        QTRY_VERIFY(!FilesManager::shared().isLoading());
-        QVERIFY(row(*picker, "a.txt") != nullptr);
+        QTRY_COMPARE(picker->bodyState(), QStringLiteral("notRead"));
+        QCOMPARE(picker->currentPath(), QStringList({"My Files"}));
+        QVERIFY(picker->rows().isEmpty());
+        QVERIFY(!picker->failureText().isEmpty());
+        QVERIFY(picker->retryButton()->isVisible());
+        QVERIFY(!picker->attachButton()->isEnabled());
+
+        // Retry while it still fails says so again; once the folder is there, it lists it.
+        QTest::mouseClick(picker->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.server->requestCount(), 5);
+        QTRY_COMPARE(picker->bodyState(), QStringLiteral("notRead"));
+        workspace.insert(QStringLiteral("My Files"), myFiles);
+        QTest::mouseClick(picker->retryButton(), Qt::LeftButton);
+        waitForListing(*picker, "My Files/x.txt");
+        QVERIFY(row(*picker, "a.txt") == nullptr);
+        QTest::mouseClick(row(*picker, "My Files/x.txt"), Qt::LeftButton);
+        QTest::mouseClick(picker->attachButton(), Qt::LeftButton);
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(paths(handed.first()), QStringList({"My Files/x.txt"}));
+        QCOMPARE(requestedFolders(), QStringList({"", "My Files", "", "My Files", "My Files", "My Files"}));
     }
 
     void withoutAnEnvironmentNothingIsAsked()

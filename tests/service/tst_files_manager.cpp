@@ -115,8 +115,9 @@ private Q_SLOTS:
         f.server->enqueue("GET", "/v1/environments/E/files", ScriptedAnswer::json(200, listing("src", {broken})));
         const APIError error = expectThrow<APIError>(store.loadFiles(QStringLiteral("E"), QStringLiteral("src"), 1));
         QCOMPARE(error.kind(), APIError::Kind::decodingError);
+        // The files shown stay those of the folder they list: the top's, never under "src".
         QCOMPARE(pathsOf(store.files()), QStringList({"a.txt", "src"}));
-        QCOMPARE(store.currentPath(), QStringLiteral("src"));
+        QCOMPARE(store.currentPath(), QString());
         QCOMPARE(store.error(), std::optional<QString>(error.description()));
         QVERIFY(!store.isLoading());
 
@@ -126,13 +127,15 @@ private Q_SLOTS:
         f.server->enqueue("GET", "/v1/environments/E/files", ScriptedAnswer::json(200, listing("", {})));
         QVERIFY(await(store.listFiles(QStringLiteral("E"), QStringLiteral("other"), 1)).isEmpty());
         QCOMPARE(pathsOf(store.files()), QStringList({"a.txt", "src"}));
-        QCOMPARE(store.currentPath(), QStringLiteral("src"));
+        QCOMPARE(store.currentPath(), QString());
         QCOMPARE(store.error(), std::optional<QString>(error.description()));
 
-        // A successful listing clears the error and replaces the files, also with none.
+        // A successful listing clears the error and replaces the files, also with none, and the
+        // folder with them.
         f.server->enqueue("GET", "/v1/environments/E/files", ScriptedAnswer::json(200, listing("src", {})));
         await(store.loadFiles(QStringLiteral("E"), QStringLiteral("src"), 1));
         QVERIFY(store.files().isEmpty());
+        QCOMPARE(store.currentPath(), QStringLiteral("src"));
         QVERIFY(!store.error());
     }
 
