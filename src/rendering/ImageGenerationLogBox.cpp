@@ -9,12 +9,15 @@
 #include "platform/Console.h"
 #include "platform/TextPattern.h"
 #include "platform/Uuid.h"
+#include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
+#include "platform/ui/FewLinesText.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/PictureView.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/SystemColors.h"
+#include "platform/ui/TextButton.h"
 #include "service/FilesManager.h"
 #include "threads/ThreadsManager.h"
 
@@ -103,10 +106,32 @@ ImageGenerationLogBox::ImageGenerationLogBox(const WorkLogEntry &log, QWidget *p
     area->addWidget(m_picture, 0, Qt::AlignLeft);
     m_placeholder = new RoundedPanel(whiteAt(0.05), Qt::transparent, 8, m_imageArea);
     m_placeholder->setFixedSize(imageFrame);
-    auto *spinnerRow = new QHBoxLayout(m_placeholder);
-    auto *spinner = new BusyIndicator(m_placeholder, 20);
-    spinner->setColor(SystemColors::gray());
-    spinnerRow->addWidget(spinner, 0, Qt::AlignCenter);
+    auto *placeholderRow = new QHBoxLayout(m_placeholder);
+    m_spinner = new BusyIndicator(m_placeholder, 20);
+    m_spinner->setColor(SystemColors::gray());
+    placeholderRow->addWidget(m_spinner, 0, Qt::AlignCenter);
+    // A picture that could not be downloaded says why where it would stand, and reads again on
+    // Retry: a spinner there would wait for nothing.
+    m_notRead = new QWidget(m_placeholder);
+    auto *notRead = new QVBoxLayout(m_notRead);
+    notRead->setContentsMargins(12, 8, 12, 8);
+    notRead->setSpacing(6);
+    notRead->addStretch(1);
+    notRead->addWidget(new IconView(QStringLiteral("exclamationmark.triangle"), 18, SystemColors::gray(), m_notRead), 0,
+                       Qt::AlignHCenter);
+    m_failureText = new FewLinesText(3, m_notRead);
+    m_failureText->setFont(Fonts::system(12));
+    m_failureText->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::gray().name()));
+    notRead->addWidget(m_failureText);
+    auto *retry = new TextButton(L("generated_image_retry"), Fonts::system(13, QFont::Medium), AppTheme::accent(), m_notRead);
+    connect(retry, &QAbstractButton::clicked, this, [this] {
+        if (m_path)
+            loadImage(*m_path, ++m_ticket);
+    });
+    m_retry = retry;
+    notRead->addWidget(retry, 0, Qt::AlignHCenter);
+    notRead->addStretch(1);
+    placeholderRow->addWidget(m_notRead);
     area->addWidget(m_placeholder, 0, Qt::AlignLeft);
     column->addWidget(m_imageArea);
 
@@ -138,6 +163,19 @@ void ImageGenerationLogBox::refresh()
     const bool image = m_picture->hasImage() || m_picture->cannotShow();
     m_picture->setVisible(image);
     m_placeholder->setVisible(!image);
+    m_spinner->setVisible(!m_failure);
+    m_notRead->setVisible(m_failure.has_value());
+    m_failureText->setText(m_failure ? L("generated_image_failed %@", {*m_failure}) : QString());
+}
+
+QString ImageGenerationLogBox::failureText() const
+{
+    return m_failure && !m_placeholder->isHidden() ? *m_failure : QString();
+}
+
+QAbstractButton *ImageGenerationLogBox::retryButton() const
+{
+    return m_retry;
 }
 
 void ImageGenerationLogBox::showEvent(QShowEvent *event)
@@ -173,12 +211,21 @@ QCoro::Task<> ImageGenerationLogBox::loadImage(QString path, quint64 ticket)
         co_return;
     const QString environmentId = *thread->environmentId;
     QByteArray bytes;
+    if (m_failure) {
+        // Read again: the spinner turns while it is.
+        m_failure.reset();
+        refresh();
+    }
     try {
         bytes = co_await FilesManager::shared().downloadFile(environmentId, path, this);
     } catch (...) {
-        Console::line(QStringLiteral("Failed to load generated image: ") + describe(std::current_exception()));
-        if (self && ticket == m_ticket)
+        const QString why = describe(std::current_exception());
+        Console::line(QStringLiteral("Failed to load generated image: ") + why);
+        if (self && ticket == m_ticket) {
+            m_failure = why;
+            refresh();
             Q_EMIT loadFinished();
+        }
         co_return;
     }
     // A download started for an earlier path of this step never lands on the newer one.

@@ -7,11 +7,13 @@
 
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 
 namespace brevanto {
 
 class BusyIndicator;
+class FewLinesText;
 class PictureView;
 class RoundedPanel;
 class StyledTextView;
@@ -36,6 +38,10 @@ public:
     const std::optional<QByteArray> &imageData() const { return m_imageData; }
     bool showsImage() const;
     bool showsPlaceholder() const;
+    // Why the picture could not be read, in its place, with a way to read it again; empty while
+    // it is read or shows.
+    QString failureText() const;
+    QAbstractButton *retryButton() const;
     bool showsDescription() const;
     bool openPreview();
 
@@ -56,11 +62,17 @@ private:
     // The bytes being read, kept as `m_imageData` once they show.
     QByteArray m_readingBytes;
     quint64 m_ticket = 0;
+    // Why the latest download failed, while no picture shows.
+    std::optional<QString> m_failure;
 
     StyledTextView *m_description = nullptr;
     QWidget *m_imageArea = nullptr;
     PictureView *m_picture = nullptr;
     RoundedPanel *m_placeholder = nullptr;
+    BusyIndicator *m_spinner = nullptr;
+    QWidget *m_notRead = nullptr;
+    FewLinesText *m_failureText = nullptr;
+    QAbstractButton *m_retry = nullptr;
 };
 
 } // namespace brevanto

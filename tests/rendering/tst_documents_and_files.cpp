@@ -1082,6 +1082,36 @@ private Q_SLOTS:
         ThreadsManager::shared().setCurrentThread(std::nullopt);
     }
 
+    // A generated picture whose download fails says why in its place, with Retry; its spinner
+    // turned for good before. Retry once the file is there shows it.
+    void imageGenerationBoxThatCannotBeRead()
+    {
+        const QByteArray picture = pngBytes(QSize(40, 30), Qt::yellow);
+        const QByteArray download = "/v1/environments/env-img/files/download/art/moon.png";
+        m_server->enqueue("GET", download, ScriptedAnswer::json(404, QJsonObject{{"error", "No such file"}}));
+        m_server->enqueue("GET", download, ScriptedAnswer::text(200, picture));
+        Thread thread;
+        thread.id = QStringLiteral("t-1");
+        thread.environmentId = QStringLiteral("env-img");
+        ThreadsManager::shared().setCurrentThread(thread);
+        const auto forget = qScopeGuard([] { ThreadsManager::shared().setCurrentThread(std::nullopt); });
+        WorkLogEntry log = WorkLogEntry::make(WorkLogType::imageGeneration, QStringLiteral("A moonrise"));
+        log.output = QStringLiteral("Image saved to: art/moon.png");
+        ImageGenerationLogBox box(log);
+        QSignalSpy finished(&box, &ImageGenerationLogBox::loadFinished);
+        box.show();
+        QVERIFY(brevanto::test::waitForSignal(finished));
+        QVERIFY(box.showsPlaceholder());
+        QVERIFY2(!box.failureText().isEmpty(), "the failed download is told in the picture's place");
+        QVERIFY(box.retryButton()->isVisible());
+
+        QTest::mouseClick(box.retryButton(), Qt::LeftButton);
+        QVERIFY(brevanto::test::waitForSignal(finished, 1));
+        QVERIFY(box.showsImage());
+        QVERIFY(box.failureText().isEmpty());
+        QCOMPARE(box.imageData(), std::optional<QByteArray>(picture));
+    }
+
     // A view that downloads a workspace file to show it (a document's picture, a created file's
     // card, an attachment in a bubble, a generated picture) and goes before the answer comes (its
     // document closed, its row scrolled away) ends the download: the service sees the connection
