@@ -457,11 +457,20 @@ QCoro::Task<> AuthManager::refreshIDToken()
     QPointer<AuthManager> self(this);
     const quint64 generation = m_generation;
     std::optional<QString> token;
+    std::optional<QString> failure;
     try {
         token = co_await identity.idToken(false);
     } catch (const std::exception &) {
+        failure = describe(std::current_exception());
     }
-    if (!token || !self || generation != m_generation)
+    if (!self || generation != m_generation)
+        co_return;
+    // The sign-in's token could not be had (the identity service out of reach when a remembered
+    // session starts): no key can be asked for, and the new-task screen says why, with Retry,
+    // where it would load for good. A session that ended instead is heard of by the listener.
+    if (failure && identity.currentUser())
+        setApiKeyError(failure);
+    if (!token)
         co_return;
     // The service took the session: from here on, its end is the end of a signed-in account.
     m_sessionConfirmed = true;
@@ -489,6 +498,17 @@ QCoro::Task<> AuthManager::fetchAPIKey(int attempt)
     if (m_isFetchingAPIKey || m_apiKey)
         co_return;
     if (!m_idToken) {
+        // Signed in, but the token could not be had before: it is asked for again, and the
+        // exchange follows it (Retry on the new-task screen).
+        if (attempt == 0 && IdentityService::shared().currentUser()) {
+            QPointer<AuthManager> self(this);
+            setLoadingAPIKey(true);
+            setApiKeyError(std::nullopt);
+            co_await refreshIDToken();
+            if (self && !m_isFetchingAPIKey)
+                setLoadingAPIKey(false);
+            co_return;
+        }
         setApiKeyError(Catalog::text(u"error_no_id_token"_s));
         co_return;
     }

@@ -16,6 +16,7 @@
 #include "service/EnvironmentsManager.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTest>
 #include "PatientWaits.h"
@@ -513,6 +514,39 @@ private slots:
         bed->server->resume();
         QTRY_VERIFY(!restarted.isLoading());
         QCOMPARE(restarted.apiKey(), QStringLiteral("key-2"));
+    }
+
+    // A remembered session whose sign-in token cannot be had at start (the identity service out
+    // of reach): the new-task screen says so with Retry (the exchange's error), where it showed
+    // "Loading..." for good; Retry once the service answers asks for the token again and gets
+    // the key.
+    void restartWithoutATokenSaysSoAndRetries()
+    {
+        bed->scriptExchange(QStringLiteral("key-1"));
+        signIn();
+
+        IdentityService::shared().resetForTesting();
+        const QByteArray emulator = qgetenv("FIREBASE_AUTH_EMULATOR_HOST");
+        const auto backToTheEmulator = qScopeGuard([&] { qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator); });
+        // The token's renewal goes to the loopback peer, which cannot answer it now.
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", bed->server->baseUrl().mid(7).toUtf8());
+        bed->server->always("POST", "/securetoken.googleapis.com/v1/token",
+                            ScriptedAnswer::json(503, QJsonObject{{"error", QJsonObject{{"code", 503}, {"message", "UNAVAILABLE"}}}}));
+        test::await(IdentityService::shared().configure(IdentityEmulator::options()));
+        AuthManager restarted;
+        QTRY_VERIFY(!restarted.isLoading());
+        QVERIFY(restarted.isAuthenticated());
+        QVERIFY(!restarted.apiKey());
+        QVERIFY2(restarted.apiKeyError().has_value(), "the missing token is told, not loaded for ever");
+        QVERIFY(!restarted.isLoadingAPIKey());
+
+        qputenv("FIREBASE_AUTH_EMULATOR_HOST", emulator);
+        bed->server->enqueue("GET", "/api/user/streaming-key", ScriptedAnswer::json(200, QJsonObject{{"apiKey", "key-2"}}));
+        bed->scriptAfterKey();
+        restarted.fetchAPIKey(0);
+        QTRY_COMPARE(restarted.apiKey(), std::optional<QString>(QStringLiteral("key-2")));
+        QVERIFY(!restarted.apiKeyError());
+        QVERIFY(restarted.idToken().has_value());
     }
 
     void withoutConfigurationNobodyIsSignedIn()
