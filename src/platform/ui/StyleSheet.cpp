@@ -114,6 +114,7 @@ QToolBar#windowToolbar QLineEdit { padding: 3px 7px; border: 1px solid transpare
 QToolBar#windowToolbar QLineEdit:focus { border: 1px solid %accent; }
 QToolBar#windowToolbar QPushButton[toolbarRole] { background: transparent; border: none; padding: 0 8px; }
 QToolBar#windowToolbar QPushButton[toolbarRole="cancel"] { color: %secondary; }
+QToolBar#windowToolbar QPushButton[toolbarRole="cancel"]:disabled { color: %tertiary; }
 QToolBar#windowToolbar QPushButton[toolbarRole="save"] { color: %accent; }
 QToolBar#windowToolbar QPushButton[toolbarRole="save"]:disabled { color: %tertiary; }
 )");
