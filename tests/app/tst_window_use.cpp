@@ -22,6 +22,9 @@
 #include "onboarding/ForgotPasswordView.h"
 #include "onboarding/FormField.h"
 #include "onboarding/LoginView.h"
+#include "onboarding/OnboardingManager.h"
+#include "onboarding/OnboardingPageView.h"
+#include "onboarding/OnboardingView.h"
 #include "schedules/ScheduleDetailView.h"
 #include "schedules/ScheduleEditView.h"
 #include "schedules/ScheduleRowView.h"
@@ -32,6 +35,7 @@
 #include "threads/ThreadsManager.h"
 
 #include "account/AuthManager.h"
+#include "platform/Catalog.h"
 #include "model/Responses.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/LeadingIconButton.h"
@@ -201,6 +205,54 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_COMPARE(app->rootContent()->state(), std::optional<RootState>(RootState::Main));
         QTRY_VERIFY(AuthManager::shared().currentUser() && AuthManager::shared().currentUser()->email == address);
+    }
+
+    // A new account's tour greets by the first word of the name given, however it was given: the
+    // account exists (and the window turns to the main screen) a moment before its name lands.
+    void tourGreetsByTheNameGiven_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("greeted");
+        QTest::newRow("typed") << QStringLiteral("Meera Iyer") << false << QStringLiteral("Meera");
+        QTest::newRow("pasted, Devanagari and an emoji")
+            << QStringLiteral("प्रिया 👍🏽 Sharma") << true << QStringLiteral("प्रिया");
+    }
+
+    void tourGreetsByTheNameGiven()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, pasted);
+        QFETCH(QString, greeted);
+        toSignIn();
+        if (QTest::currentTestFailed())
+            return;
+        OnboardingManager::shared().setHasCompletedOnboarding(false);
+        const auto tourDone = qScopeGuard([] { OnboardingManager::shared().setHasCompletedOnboarding(true); });
+        EmailAuthView *sheet = openEmailSheet(Qt::Key_Return);
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->modeSwitch(), Qt::LeftButton);
+        QTRY_VERIFY(sheet->model().isNewUser());
+        QLineEdit *nameEntry = sheet->nameField()->entry();
+        QTRY_VERIFY(nameEntry->isVisible());
+        nameEntry->setFocus(Qt::MouseFocusReason);
+        if (pasted) {
+            QApplication::clipboard()->setText(name);
+            QTest::keyClick(nameEntry, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(nameEntry, name);
+        }
+        QCOMPARE(nameEntry->text(), name);
+        QTest::keyClicks(sheet->emailField()->entry(),
+                         QStringLiteral("tour-%1@example.com").arg(QString::fromLatin1(QTest::currentDataTag()).section(u',', 0, 0)));
+        QTest::keyClicks(sheet->passwordField()->entry(), QStringLiteral("Sunny-Days-42!"));
+        QTRY_VERIFY(sheet->submitButton()->isEnabled());
+        QTest::mouseClick(sheet->submitButton(), Qt::LeftButton);
+
+        OnboardingView *tour = nullptr;
+        QTRY_VERIFY((tour = shownSheet<OnboardingView>()));
+        QTRY_VERIFY(AuthManager::shared().currentUser() && AuthManager::shared().currentUser()->displayName == name);
+        QTRY_COMPARE(tour->welcomePage()->greetingLabel()->text(), L("Welcome, %@!", {greeted}));
     }
 
     // Every sheet and editor with a form opens with the keyboard in its first field.
