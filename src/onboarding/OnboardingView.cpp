@@ -141,6 +141,9 @@ void OnboardingView::wheelEvent(QWheelEvent *event)
 
 void OnboardingView::onAppear()
 {
+    // The name is read again whenever the tour shows: a new account is published a moment before
+    // the name given at sign-up lands, and the tour may have been made in between.
+    refreshUserName();
     m_next->setFocus(Qt::OtherFocusReason);
 }
 
