@@ -12,12 +12,14 @@
 
 #include <chrono>
 #include <coroutine>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace brevanto {
 
 class HttpTransport;
+class UploadBody;
 
 // One request as the transport sends it.
 struct HttpRequest {
@@ -26,6 +28,10 @@ struct HttpRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // Sent with its length; nullopt sends no body at all.
     std::optional<QByteArray> body;
+    // In place of `body`: a body read in pieces as it goes out (a file's upload), with its length.
+    // Whatever the method, it goes out at most once: when its connection dies before the answer,
+    // the request fails.
+    std::shared_ptr<UploadBody> streamedBody;
     // Silence allowed between two signs of progress, and the longest the whole exchange may take.
     std::chrono::milliseconds idleTimeout{60'000};
     std::chrono::milliseconds exchangeTimeout{600'000};
@@ -39,6 +45,7 @@ struct HttpRequest {
     // GET, HEAD, PUT, DELETE and OPTIONS may reach the service twice without harm. Any other
     // request goes out at most once: when its connection dies before the answer, it fails.
     bool mayRepeat() const;
+    bool hasBody() const { return body || streamedBody; }
 };
 
 // Why an exchange ended without a complete answer.
@@ -108,6 +115,8 @@ private:
     void progressed();
     // Goes on with a transfer that waited for the next turn of the event loop.
     void resumeTurn();
+    // Goes on sending a streamed body that had nothing ready.
+    void resumeSending();
     void finishWith(int curlCode);
     void finish(std::optional<HttpFailure> failure);
     void expire();
@@ -127,6 +136,7 @@ private:
     qsizetype m_readOffset = 0;
     bool m_paused = false;      // the reader is behind
     bool m_turnPaused = false;  // this turn's share of the body is taken
+    bool m_sendPaused = false;  // the streamed body had nothing ready
     bool m_bodyStarted = false;
     bool m_finished = false;
     bool m_timedOut = false;

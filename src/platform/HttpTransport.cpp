@@ -1,5 +1,7 @@
 #include "HttpTransport.h"
 
+#include "UploadBody.h"
+
 #include <QSocketNotifier>
 
 #include <curl/curl.h>
@@ -44,6 +46,22 @@ struct HttpTransportCallbacks {
     static size_t upload(char *buffer, size_t size, size_t count, void *target)
     {
         auto *exchange = static_cast<HttpExchange *>(target);
+        if (const std::shared_ptr<UploadBody> &streamed = exchange->m_request.streamedBody) {
+            const qsizetype n = streamed->read(buffer, qsizetype(size * count));
+            if (n > 0) {
+                exchange->m_uploaded += n;
+                exchange->progressed();
+                return size_t(n);
+            }
+            // A body cut short must not look complete: the transfer ends as a failure.
+            if (streamed->failure())
+                return CURL_READFUNC_ABORT;
+            if (streamed->atEnd())
+                return 0;
+            // Its next piece is still being read from the disk: the transfer waits for it.
+            exchange->m_sendPaused = true;
+            return CURL_READFUNC_PAUSE;
+        }
         const QByteArray &body = *exchange->m_request.body;
         const size_t left = size_t(body.size() - exchange->m_uploaded);
         const size_t n = std::min(left, size * count);
@@ -60,7 +78,8 @@ struct HttpTransportCallbacks {
     static int seek(void *target, curl_off_t offset, int origin)
     {
         auto *exchange = static_cast<HttpExchange *>(target);
-        if (!exchange->m_request.mayRepeat())
+        // A streamed body keeps nothing of what it sent.
+        if (!exchange->m_request.mayRepeat() || exchange->m_request.streamedBody)
             return CURL_SEEKFUNC_CANTSEEK;
         const qsizetype size = exchange->m_request.body->size();
         if (origin != SEEK_SET || offset < 0 || offset > size)
@@ -218,7 +237,7 @@ HttpExchange::HttpExchange(HttpTransport *transport, HttpRequest request)
 {
     // A request that may not repeat always goes in the form that carries a body (even an empty
     // one), which is where curl asks before it sends a request again.
-    if (!m_request.body && !m_request.mayRepeat())
+    if (!m_request.hasBody() && !m_request.mayRepeat())
         m_request.body = QByteArray();
     m_idle.setSingleShot(true);
     m_idle.setInterval(m_request.idleTimeout);
@@ -281,11 +300,12 @@ void HttpExchange::configure()
     headers = curl_slist_append(headers, "Expect:");
 
     const QByteArray &method = m_request.method;
-    if (m_request.body) {
+    if (m_request.hasBody()) {
         if (!hasContentType)
             headers = curl_slist_append(headers, "Content-Type:");
+        const qint64 size = m_request.streamedBody ? m_request.streamedBody->size() : m_request.body->size();
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_request.body->size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(size));
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, &HttpTransportCallbacks::upload);
         curl_easy_setopt(easy, CURLOPT_READDATA, this);
         curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &HttpTransportCallbacks::seek);
@@ -294,8 +314,10 @@ void HttpExchange::configure()
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
         // An empty body needs no rewind, so curl would repeat it unasked on a kept-alive
         // connection that died; such a request takes a connection of its own.
-        if (m_request.body->isEmpty() && !m_request.mayRepeat())
+        if (size == 0 && !m_request.mayRepeat())
             curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        if (m_request.streamedBody)
+            connect(m_request.streamedBody.get(), &UploadBody::ready, this, &HttpExchange::resumeSending);
     } else if (method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (method == "GET") {
@@ -393,6 +415,14 @@ void HttpExchange::resumeTurn()
     // curl hands over the piece it held back from within this call.
     m_transport->m_turnBudget = bodyPerTurn;
     curl_easy_pause(static_cast<CURL *>(m_easy), CURLPAUSE_CONT);
+}
+
+void HttpExchange::resumeSending()
+{
+    if (!std::exchange(m_sendPaused, false) || m_finished || !m_attached)
+        return;
+    // Receiving stays held where the reader or this turn's share holds it.
+    curl_easy_pause(static_cast<CURL *>(m_easy), m_paused || m_turnPaused ? CURLPAUSE_RECV : CURLPAUSE_CONT);
 }
 
 QByteArray HttpExchange::read(qsizetype maxBytes)
