@@ -6,6 +6,7 @@
 
 #include "platform/AppError.h"
 #include "platform/Console.h"
+#include "platform/FileWriter.h"
 #include "service/FilesManager.h"
 #include "service/ServiceStore.h"
 
@@ -24,11 +25,8 @@ QCoro::Task<> fetchCopy(QPointer<FileDragData> data, FilesManager &files, QStrin
 {
     QString error;
     try {
-        const QByteArray bytes = co_await files.downloadFile(environmentId, path);
-        if (TempCopy::fill(place, bytes, &error))
-            error.clear();
-        else if (error.isEmpty())
-            error = QStringLiteral("the copy could not be written");
+        // Written beside its place and put there at the end: a reader finds no file or every byte.
+        co_await files.downloadToFile(environmentId, path, place, FileWriter::Reader::application);
     } catch (...) {
         error = describe(std::current_exception());
     }

@@ -12,16 +12,17 @@
 #include "platform/Catalog.h"
 #include "platform/Console.h"
 #include "platform/DomainError.h"
+#include "platform/FileReader.h"
 #include "platform/NotificationBus.h"
 #include "platform/SignalWait.h"
 #include "service/FilesManager.h"
 #include "service/NamesInFlight.h"
 #include "service/ServiceStore.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace brevanto {
 
@@ -192,8 +193,13 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
     if (!environment)
         co_return;
     QPointer<FileScreenModel> self(this);
+    // The copy goes through this machine's disk, never whole through its memory; it goes when the
+    // duplicate has ended, however it ended.
+    const QString place = TempCopy::reserve(QStringLiteral("duplicate"), FileTree::fileName(file.path));
+    const auto removeCopy = qScopeGuard([place] { TempCopy::remove(place); });
     try {
-        const QByteArray bytes = co_await m_files.downloadFile(*environment, file.path);
+        co_await m_files.downloadToFile(*environment, file.path, place, FileWriter::Reader::application);
+        std::shared_ptr<FileReader> content = co_await FileReader::open(place);
         if (!self)
             co_return;
         const QString folder = parentFolder(file.path);
@@ -202,7 +208,7 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
             co_return;
         const QString name = fileLabels::firstFreeCopyName(FileTree::fileName(file.path), taken);
         NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(*environment, folder, name);
-        co_await m_files.uploadFile(*environment, folder, name, bytes);
+        co_await m_files.uploadFile(*environment, folder, name, std::move(content));
         writing.release();
         if (self)
             co_await reload();
@@ -212,24 +218,77 @@ QCoro::Task<> FileScreenModel::duplicateFile(EnvironmentFile file)
     }
 }
 
+QCoro::Task<> FileScreenModel::counted(QPointer<FileScreenModel> screen, TransferFigure FileScreenModel::*figure,
+                                       std::function<QCoro::Task<>(Progress)> transfer)
+{
+    // A screen that closed meanwhile counts nothing; the transfer goes on all the same.
+    const int number = screen ? ((*screen).*figure).begin() : 0;
+    Progress progress;
+    if (screen) {
+        Q_EMIT screen->uploadStateChanged();
+        progress = [screen, figure, number](qint64 done, qint64 total) {
+            if (screen && ((*screen).*figure).update(number, done, total))
+                Q_EMIT screen->uploadStateChanged();
+        };
+    }
+    std::exception_ptr failure;
+    try {
+        co_await transfer(std::move(progress));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (screen) {
+        ((*screen).*figure).end(number);
+        Q_EMIT screen->uploadStateChanged();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QCoro::Task<> FileScreenModel::downloadFile(QString environment, EnvironmentFile file)
 {
     QPointer<FileScreenModel> self(this);
-    QString error;
+    const QString name = FileTree::fileName(file.path);
+    const QString place = TempCopy::reserve(QStringLiteral("download"), name);
+    FilesManager &files = m_files;
     try {
-        const QByteArray bytes = co_await m_files.downloadFile(environment, file.path);
-        const QString name = FileTree::fileName(file.path);
-        const std::optional<QString> path = TempCopy::write(QStringLiteral("download"), name, bytes, &error);
-        if (path) {
-            if (self)
-                Q_EMIT exportReady(*path, name);
-            co_return;
-        }
+        // A named local: GCC 12 destroys a temporary of a co_await expression twice.
+        std::function<QCoro::Task<>(Progress)> downloading = [&](Progress progress) {
+            return files.downloadToFile(environment, file.path, place, FileWriter::Reader::application,
+                                        std::move(progress));
+        };
+        co_await counted(self, &FileScreenModel::m_downloadFigure, std::move(downloading));
     } catch (...) {
-        error = describe(std::current_exception());
+        TempCopy::remove(place);
+        if (self)
+            raiseError(QStringLiteral("failed_to_download_error"), {describe(std::current_exception())});
+        co_return;
     }
     if (self)
-        raiseError(QStringLiteral("failed_to_download_error"), {error});
+        Q_EMIT exportReady(place, name);
+    else
+        TempCopy::remove(place);
+}
+
+QCoro::Task<> FileScreenModel::saveCopy(QString localPath, QString target)
+{
+    QPointer<FileScreenModel> self(this);
+    std::exception_ptr failure;
+    try {
+        std::function<QCoro::Task<>(Progress)> saving = [&](Progress progress) {
+            return FileWriter::copy(localPath, target, FileWriter::Reader::person, std::move(progress));
+        };
+        co_await counted(self, &FileScreenModel::m_saveFigure, std::move(saving));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Saved or not, the private copy has served.
+    TempCopy::remove(localPath);
+    if (!failure)
+        co_return;
+    Console::line(QStringLiteral("Failed to save file: ") + target + QStringLiteral(": ") + describe(failure));
+    if (self)
+        raiseError(QStringLiteral("failed_to_save_file_error"), {describe(failure)});
 }
 
 void FileScreenModel::reportFailure(const QString &key, const QStringList &arguments)
@@ -237,16 +296,27 @@ void FileScreenModel::reportFailure(const QString &key, const QStringList &argum
     raiseError(key, arguments);
 }
 
-QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destination, std::optional<QString> name,
-                                           QByteArray bytes, QString errorKey)
+QCoro::Task<> FileScreenModel::sendCounted(QPointer<FileScreenModel> screen, FilesManager &files,
+                                           QString environment, QString folder, QString name,
+                                           std::shared_ptr<FileReader> content)
+{
+    std::function<QCoro::Task<>(Progress)> sending = [&](Progress progress) {
+        return files.uploadFile(environment, folder, name, std::move(content), std::move(progress));
+    };
+    co_await counted(screen, &FileScreenModel::m_uploadFigure, std::move(sending));
+}
+
+QCoro::Task<> FileScreenModel::uploadContent(QString environment, QString destination, std::optional<QString> name,
+                                             std::shared_ptr<FileReader> content, QString errorKey)
 {
     QPointer<FileScreenModel> self(this);
+    FilesManager &files = m_files;
     try {
         QString chosen;
         NamesInFlight::Reservation writing;
         if (name) {
             // A named local: GCC 12 destroys a brace-initialised temporary of a co_await twice.
-            const QList<Upload> picked{Upload{*name, bytes, {}}};
+            const QList<Upload> picked{Upload{*name, content, {}}};
             const std::optional<QList<Upload>> settled = co_await settleNames(environment, destination, picked);
             if (!self)
                 co_return;
@@ -260,12 +330,12 @@ QCoro::Task<> FileScreenModel::uploadBytes(QString environment, QString destinat
             const FolderNames taken = co_await m_files.namesInFolder(environment, destination);
             if (!self)
                 co_return;
-            chosen = PhotoFileName::reserve(bytes, taken);
+            chosen = PhotoFileName::reserve(content->head(), taken);
             writing = NamesInFlight::shared().reserve(environment, destination, chosen);
         }
         // A file that replaces one still on its way goes after it, so that it is the one left.
         co_await NamesInFlight::shared().turn(writing);
-        co_await m_files.uploadFile(environment, destination, chosen, bytes);
+        co_await sendCounted(self, files, environment, destination, chosen, std::move(content));
         writing.release();
         if (!self)
             co_return;
@@ -342,17 +412,28 @@ QCoro::Task<> FileScreenModel::uploadPickedFile(QUrl url)
     if (!environment)
         co_return;
     setUploading(true);
-    QFile file(url.toLocalFile());
-    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
-        raiseError(QStringLiteral("failed_to_upload_file_error"),
-                   {url.isLocalFile() ? file.errorString() : L("files_cannot_access_file")});
+    if (!url.isLocalFile()) {
+        raiseError(QStringLiteral("failed_to_upload_file_error"), {L("files_cannot_access_file")});
         setUploading(false);
         co_return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    co_await uploadBytes(*environment, folderPath(), QFileInfo(url.toLocalFile()).fileName(), bytes,
-                         QStringLiteral("failed_to_upload_file_error"));
+    QPointer<FileScreenModel> self(this);
+    std::shared_ptr<FileReader> content;
+    std::exception_ptr unreadable;
+    try {
+        content = co_await FileReader::open(url.toLocalFile());
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (unreadable) {
+        raiseError(QStringLiteral("failed_to_upload_file_error"), {describe(unreadable)});
+        setUploading(false);
+        co_return;
+    }
+    co_await uploadContent(*environment, folderPath(), QFileInfo(url.toLocalFile()).fileName(), std::move(content),
+                           QStringLiteral("failed_to_upload_file_error"));
 }
 
 QCoro::Task<> FileScreenModel::uploadPhoto(QUrl url)
@@ -361,19 +442,23 @@ QCoro::Task<> FileScreenModel::uploadPhoto(QUrl url)
     if (!environment)
         co_return;
     setUploading(true);
-    QFile file(url.toLocalFile());
-    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+    QPointer<FileScreenModel> self(this);
+    std::shared_ptr<FileReader> content;
+    if (url.isLocalFile()) {
+        try {
+            content = co_await FileReader::open(url.toLocalFile());
+        } catch (...) {
+        }
+    }
+    if (!self)
+        co_return;
+    if (!content || content->size() == 0) {
         raiseError(QStringLiteral("failed_to_upload_photo_error"), {L("files_cannot_load_photo")});
         setUploading(false);
         co_return;
     }
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty()) {
-        raiseError(QStringLiteral("failed_to_upload_photo_error"), {L("files_cannot_load_photo")});
-        setUploading(false);
-        co_return;
-    }
-    co_await uploadBytes(*environment, folderPath(), std::nullopt, bytes, QStringLiteral("failed_to_upload_photo_error"));
+    co_await uploadContent(*environment, folderPath(), std::nullopt, std::move(content),
+                           QStringLiteral("failed_to_upload_photo_error"));
 }
 
 PendingAttachment FileScreenModel::pendingAttachment(const EnvironmentFile &file,
@@ -518,19 +603,21 @@ QCoro::Task<> FileScreenModel::uploadDroppedFiles(QString environment, QList<Dro
     for (const DropItemProvider &item : items) {
         const QString name = item.fileUrl ? item.fileUrl->adjusted(QUrl::StripTrailingSlash).fileName() : QString();
         std::optional<QString> refusal = item.uploadRefusal();
-        QByteArray bytes;
+        std::shared_ptr<FileReader> content;
         if (!refusal) {
-            QFile file(item.fileUrl->toLocalFile());
-            if (file.open(QIODevice::ReadOnly))
-                bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                refusal = file.errorString();
+            try {
+                content = co_await FileReader::open(item.fileUrl->toLocalFile());
+            } catch (...) {
+                refusal = describe(std::current_exception());
+            }
+            if (!self)
+                co_return;
         }
         if (refusal) {
             refused.append(name.isEmpty() ? *refusal : L("failed_to_upload_named_file_error", {name, *refusal}));
             continue;
         }
-        uploads.append({name, bytes, {}});
+        uploads.append({name, std::move(content), {}});
     }
     // What stays behind is said at once, in one alert, while the rest goes up.
     if (!refused.isEmpty())
@@ -572,11 +659,12 @@ QCoro::Task<> FileScreenModel::uploadDroppedFiles(QString environment, QList<Dro
 QCoro::Task<> FileScreenModel::uploadDroppedFile(QString environment, QString target, Upload upload)
 {
     QPointer<FileScreenModel> self(this);
+    FilesManager &files = m_files;
     m_dropUploadCurrentName = upload.name;
     Q_EMIT uploadStateChanged();
     try {
         co_await NamesInFlight::shared().turn(upload.writing);
-        co_await m_files.uploadFile(environment, target, upload.name, upload.bytes);
+        co_await sendCounted(self, files, environment, target, upload.name, std::move(upload.content));
     } catch (...) {
         if (self)
             raiseError(QStringLiteral("failed_to_upload_named_file_error"), {upload.name, describe(std::current_exception())});

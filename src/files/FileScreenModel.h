@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NameQuestion.h"
+#include "TransferFigure.h"
 
 #include "service/EnvironmentFile.h"
 #include "service/NamesInFlight.h"
@@ -8,16 +9,19 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace brevanto {
 
 class AppState;
+class FileReader;
 class FilesManager;
 struct DropItemProvider;
 
@@ -46,6 +50,10 @@ public:
     virtual QCoro::Task<> reload() = 0;
 
     bool isUploading() const { return m_isUploading; }
+    // The bytes of the uploads, downloads and saves of this screen under way, for the overlay.
+    const TransferFigure &uploadFigure() const { return m_uploadFigure; }
+    const TransferFigure &downloadFigure() const { return m_downloadFigure; }
+    const TransferFigure &saveFigure() const { return m_saveFigure; }
     int dropUploadTotal() const { return m_dropUploadTotal; }
     int dropUploadCompleted() const { return m_dropUploadCompleted; }
     const QString &dropUploadCurrentName() const { return m_dropUploadCurrentName; }
@@ -67,6 +75,9 @@ public:
     QCoro::Task<> duplicateFile(EnvironmentFile file);
     // Downloads into a private temporary copy and announces it with exportReady().
     QCoro::Task<> downloadFile(QString environmentId, EnvironmentFile file);
+    // Copies a downloaded copy to `target`, where the person chose to keep it, and removes the
+    // copy. A failure shows in the screen's "Error" alert; a file that was at `target` stays then.
+    QCoro::Task<> saveCopy(QString localPath, QString target);
     QCoro::Task<> uploadPickedFile(QUrl url);
     // A picked image is stored under the workspace's photo naming rule (PhotoFileName).
     QCoro::Task<> uploadPhoto(QUrl url);
@@ -86,6 +97,7 @@ Q_SIGNALS:
     // An upload or a drop would land on names the folder holds: the screen asks the person and
     // answers `question` (with no screen to ask, nothing is written).
     void replaceAsked(brevanto::NameQuestion *question);
+    // An upload, download or save began, moved on or ended.
     void uploadStateChanged();
     void dropStateChanged();
     // The screen shows its "Error" alert with this text.
@@ -112,15 +124,24 @@ private:
     // A file on its way into a folder of the workspace.
     struct Upload {
         QString name;
-        QByteArray bytes;
+        std::shared_ptr<FileReader> content;
         // The name held for this file from the moment it is settled until its write has ended.
         NamesInFlight::Reservation writing;
     };
 
     void observeWindowDrops();
     // Uploads one picked file; a photo (`name` absent) is named by the photo rule.
-    QCoro::Task<> uploadBytes(QString environmentId, QString destination, std::optional<QString> name,
-                              QByteArray bytes, QString errorKey);
+    QCoro::Task<> uploadContent(QString environmentId, QString destination, std::optional<QString> name,
+                                std::shared_ptr<FileReader> content, QString errorKey);
+    // Sends one file of `screen`, its bytes counted on the overlay's figure while the screen lives.
+    static QCoro::Task<> sendCounted(QPointer<FileScreenModel> screen, FilesManager &files, QString environmentId,
+                                     QString folder, QString name, std::shared_ptr<FileReader> content);
+    // A transfer's progress: bytes moved, bytes in all (-1 while not known).
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    // Runs `transfer`, counting what it moves on `figure` of `screen` while the screen lives: the
+    // overlay hears of every move it shows. What the transfer throws is thrown on.
+    static QCoro::Task<> counted(QPointer<FileScreenModel> screen, TransferFigure FileScreenModel::*figure,
+                                 std::function<QCoro::Task<>(Progress)> transfer);
     QCoro::Task<> handleInternalDrop(QString environmentId, QByteArray payload, QString target);
     // The files of one window drop: read, asked about once, then uploaded each on its own. What
     // cannot be read (a folder, an item that is no file) is told, and the rest goes on.
@@ -134,6 +155,9 @@ private:
     QCoro::Task<NameQuestion::Choice> askAboutTakenNames(QStringList names, QString folder);
 
     bool m_isUploading = false;
+    TransferFigure m_uploadFigure;
+    TransferFigure m_downloadFigure;
+    TransferFigure m_saveFigure;
     int m_dropUploadTotal = 0;
     int m_dropUploadCompleted = 0;
     QString m_dropUploadCurrentName;

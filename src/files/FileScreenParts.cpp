@@ -6,7 +6,6 @@
 #include "TempCopy.h"
 
 #include "platform/Catalog.h"
-#include "platform/Console.h"
 #include "platform/ui/AlertDialog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/CapsuleButton.h"
@@ -19,7 +18,6 @@
 #include "service/EnvironmentFile.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QLabel>
@@ -28,7 +26,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -153,56 +150,21 @@ void showError(QWidget *parent, const QString &message)
     AlertDialog::alert(parent, L("files_error_title"), message);
 }
 
-bool saveCopy(const QString &localPath, const QString &target, QString *error)
-{
-    QFile source(localPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = source.errorString();
-        return false;
-    }
-    // Written beside the target and renamed over it at the end, so a failed save leaves the
-    // file that was there untouched. A new file gets the person's usual mode (the umask), not
-    // the private mode of the copy it comes from.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError) {
-            *error = source.errorString();
-            out.cancelWriting();
-            return false;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            *error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        *error = out.errorString();
-        return false;
-    }
-    return true;
-}
-
-void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName)
+void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName,
+                         std::function<void(const QString &target)> save)
 {
     QFileDialog *dialog = DesktopFileDialog::make(parent, QFileDialog::AcceptSave);
     dialog->selectFile(suggestedName);
-    QPointer<QWidget> screen(parent);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [localPath, screen](const QString &target) {
-        QString error;
-        if (saveCopy(localPath, target, &error))
-            return;
-        Console::line(QStringLiteral("Failed to save file: ") + target + QStringLiteral(": ") + error);
-        if (screen)
-            showError(screen, L("failed_to_save_file_error", {error}));
+    auto chosen = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen, save](const QString &target) {
+        *chosen = true;
+        save(target);
     });
-    // Saved or cancelled, the private copy has served.
-    QObject::connect(dialog, &QDialog::finished, dialog, [localPath] { TempCopy::remove(localPath); });
+    // Cancelled, the private copy has served.
+    QObject::connect(dialog, &QDialog::finished, dialog, [chosen, localPath] {
+        if (!*chosen)
+            TempCopy::remove(localPath);
+    });
     dialog->open();
 }
 
@@ -290,8 +252,14 @@ void connectAlerts(FileScreenModel &model, QWidget *screen)
                      [screen](const QString &message) { showError(screen, message); });
     QObject::connect(&model, &FileScreenModel::replaceAsked, screen,
                      [screen](NameQuestion *question) { askAboutTakenNames(screen, question); });
-    QObject::connect(&model, &FileScreenModel::exportReady, screen,
-                     [screen](const QString &path, const QString &name) { presentExportPicker(screen, path, name); });
+    QObject::connect(&model, &FileScreenModel::exportReady, screen, [screen, &model](const QString &path, const QString &name) {
+        presentExportPicker(screen, path, name, [model = QPointer<FileScreenModel>(&model), path](const QString &target) {
+            if (model)
+                model->saveCopy(path, target);
+            else
+                TempCopy::remove(path);
+        });
+    });
 }
 
 } // namespace brevanto::fileScreenParts

@@ -43,11 +43,10 @@ void confirmBulkDelete(QWidget *parent, qsizetype count, std::function<void()> o
 void promptRename(QWidget *parent, const EnvironmentFile &file, std::function<void(const QString &)> onRename);
 void promptNewFolder(QWidget *parent, std::function<void(const QString &)> onCreate);
 void showError(QWidget *parent, const QString &message);
-// Copies a downloaded copy to `target` without ever leaving a half-written target behind.
-bool saveCopy(const QString &localPath, const QString &target, QString *error);
-// Asks where to keep a downloaded copy and saves it there; nothing when the person cancels.
-// A failed save is shown in the screen's "Error" alert.
-void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName);
+// Asks where to keep a downloaded copy; `save` is given the place chosen and takes the copy from
+// there (and removes it when done). When the person cancels, the copy is removed.
+void presentExportPicker(QWidget *parent, const QString &localPath, const QString &suggestedName,
+                         std::function<void(const QString &target)> save);
 // The image file dialog of "Upload Photo".
 void presentPhotoPicker(QWidget *parent, std::function<void(const QUrl &)> onPicked);
 // The folder menu's "newFolder", "uploadPhoto" and "uploadFile": the dialog over `parent`, then

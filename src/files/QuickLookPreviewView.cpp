@@ -4,7 +4,9 @@
 #include "FileScreenParts.h"
 #include "TempCopy.h"
 
+#include "platform/AppError.h"
 #include "platform/Catalog.h"
+#include "platform/FileWriter.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
@@ -14,6 +16,7 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -79,13 +82,35 @@ void QuickLookPreviewView::update(const QByteArray &data, const QString &fileNam
     writeTempFile();
 }
 
-void QuickLookPreviewView::writeTempFile()
+QCoro::Task<> QuickLookPreviewView::writeTempFile()
 {
     // An earlier copy stays where it is (another application may have it open); it is only
     // never offered again.
     m_tempFile.reset();
     m_tempError.clear();
-    m_tempFile = TempCopy::writeKept(m_fileName, m_data, &m_tempError);
+    const quint64 write = ++m_writes;
+    m_isWriting = true;
+    QPointer<QuickLookPreviewView> self(this);
+    const QString place = TempCopy::reserveKept(m_fileName);
+    std::optional<QString> error;
+    if (place.isEmpty()) {
+        error = QStringLiteral("Cannot create ") + TempCopy::keptDirectory();
+    } else {
+        try {
+            co_await FileWriter::writeWhole(place, FileWriter::Reader::application, m_data);
+        } catch (...) {
+            error = describe(std::current_exception());
+        }
+    }
+    if (!self || write != m_writes)
+        co_return;
+    m_isWriting = false;
+    if (error)
+        m_tempError = *error;
+    else
+        m_tempFile = place;
+    if (std::exchange(m_openWhenWritten, false))
+        openOrSayWhy();
 }
 
 bool QuickLookPreviewView::openInDefaultApplication()
@@ -98,6 +123,10 @@ bool QuickLookPreviewView::openInDefaultApplication()
 
 void QuickLookPreviewView::openOrSayWhy()
 {
+    if (m_isWriting) {
+        m_openWhenWritten = true;
+        return;
+    }
     if (openInDefaultApplication())
         return;
     const QString why = m_tempFile ? L("preview_no_default_app") : m_tempError;

@@ -10,68 +10,9 @@
 
 namespace brevanto {
 
-namespace {
-
-std::optional<QString> writeInto(const QString &folder, const QString &name, const QByteArray &bytes, QString *error)
-{
-    const QString path = folder + QLatin1Char('/') + AppPaths::safeFileName(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (error)
-            *error = file.errorString();
-        QDir(folder).removeRecursively();
-        return std::nullopt;
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.close();
-        QDir(folder).removeRecursively();
-        return std::nullopt;
-    }
-    return path;
-}
-
-} // namespace
-
-std::optional<QString> TempCopy::write(const QString &purpose, const QString &name, const QByteArray &bytes,
-                                       QString *error)
-{
-    return writeInto(AppPaths::makeTempSubdirectory(purpose), name, bytes, error);
-}
-
 QString TempCopy::reserve(const QString &purpose, const QString &name)
 {
     return AppPaths::makeTempSubdirectory(purpose) + QLatin1Char('/') + AppPaths::safeFileName(name);
-}
-
-bool TempCopy::fill(const QString &path, const QByteArray &bytes, QString *error)
-{
-    const QString partial = QFileInfo(path).absolutePath() + QStringLiteral("/.partial-")
-        + QUuid::createUuid().toString(QUuid::Id128);
-    QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.close();
-        QFile::remove(partial);
-        return false;
-    }
-    file.close();
-    if (!QFile::rename(partial, path)) {
-        if (error)
-            *error = QStringLiteral("Cannot create ") + path;
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
 }
 
 QString TempCopy::keptDirectory()
@@ -79,7 +20,7 @@ QString TempCopy::keptDirectory()
     return AppPaths::cachesDirectory() + QStringLiteral("/OpenedCopies");
 }
 
-std::optional<QString> TempCopy::writeKept(const QString &name, const QByteArray &bytes, QString *error)
+QString TempCopy::reserveKept(const QString &name)
 {
     static bool cleanupArranged = false;
     if (!cleanupArranged && QCoreApplication::instance()) {
@@ -88,15 +29,12 @@ std::optional<QString> TempCopy::writeKept(const QString &name, const QByteArray
     }
     const QString root = keptDirectory();
     const QString folder = root + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::Id128);
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("Cannot create ") + folder;
-        return std::nullopt;
-    }
+    if (!QDir().mkpath(folder))
+        return {};
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     QFile::setPermissions(root, owner);
     QFile::setPermissions(folder, owner);
-    return writeInto(folder, name, bytes, error);
+    return folder + QLatin1Char('/') + AppPaths::safeFileName(name);
 }
 
 void TempCopy::removeKept()

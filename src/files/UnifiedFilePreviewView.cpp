@@ -13,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/FileWriter.h"
 #include "platform/Text.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
@@ -112,6 +113,8 @@ UnifiedFilePreviewView::UnifiedFilePreviewView(FilePreviewSource source, AppStat
     title->setText(m_source.previewFileName());
     barLayout->addWidget(title);
     barLayout->addStretch(1);
+    m_transferText = plainLabel(QString(), Fonts::system(12), AppTheme::textSecondary());
+    barLayout->addWidget(m_transferText);
     m_downloadSpinner = new BusyIndicator(bar, 16);
     m_downloadSpinner->setColor(AppTheme::accent());
     m_downloadSpinner->setAccessibleName(L("preview_downloading"));
@@ -402,8 +405,10 @@ QCoro::Task<> UnifiedFilePreviewView::readPicture(QByteArray data)
 
 void UnifiedFilePreviewView::refresh()
 {
-    m_downloadSpinner->setVisible(m_isDownloading);
-    m_menuButton->setVisible(!m_isDownloading);
+    m_downloadSpinner->setVisible(m_isDownloading || m_isSaving);
+    m_menuButton->setVisible(!m_isDownloading && !m_isSaving);
+    m_transferText->setText(transferText());
+    m_transferText->setVisible(!m_transferText->text().isEmpty());
     switch (content()) {
     case Content::loading:
         m_stack->setCurrentWidget(m_loadingView);
@@ -449,36 +454,107 @@ void UnifiedFilePreviewView::download()
         downloadAndShare();
 }
 
-void UnifiedFilePreviewView::saveAndShare(const QByteArray &data)
+QString UnifiedFilePreviewView::transferText() const
 {
-    QString error;
-    const std::optional<QString> copy = TempCopy::write(QStringLiteral("share"), m_source.previewFileName(), data, &error);
-    if (!copy) {
-        Console::line(QStringLiteral("Failed to save file: ") + error);
-        fileScreenParts::showError(this, L("failed_to_download_error", {error}));
+    return m_transfer.isRunning() ? m_transfer.text() : QString();
+}
+
+std::function<void(qint64, qint64)> UnifiedFilePreviewView::counting(int transfer)
+{
+    return [self = QPointer<UnifiedFilePreviewView>(this), transfer](qint64 done, qint64 total) {
+        if (self && self->m_transfer.update(transfer, done, total))
+            self->m_transferText->setText(self->transferText());
+    };
+}
+
+QCoro::Task<> UnifiedFilePreviewView::saveAndShare(QByteArray data)
+{
+    QPointer<UnifiedFilePreviewView> self(this);
+    const QString copy = TempCopy::reserve(QStringLiteral("share"), m_source.previewFileName());
+    m_isDownloading = true;
+    refresh();
+    std::exception_ptr failure;
+    try {
+        co_await FileWriter::writeWhole(copy, FileWriter::Reader::application, std::move(data));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure || !self)
+        TempCopy::remove(copy);
+    if (!self)
+        co_return;
+    m_isDownloading = false;
+    refresh();
+    if (failure) {
+        const QString why = describe(failure);
+        Console::line(QStringLiteral("Failed to save file: ") + why);
+        fileScreenParts::showError(this, L("failed_to_download_error", {why}));
+        co_return;
+    }
+    offerCopy(copy);
+}
+
+void UnifiedFilePreviewView::offerCopy(const QString &copyPath)
+{
+    // On this desktop, sharing a file is saving a copy where the person chooses.
+    if (saveChooser()) {
+        saveChooser()(this, copyPath, m_source.previewFileName());
         return;
     }
-    // On this desktop, sharing a file is saving a copy where the person chooses.
-    if (saveChooser())
-        saveChooser()(this, *copy, m_source.previewFileName());
-    else
-        fileScreenParts::presentExportPicker(this, *copy, m_source.previewFileName());
+    fileScreenParts::presentExportPicker(this, copyPath, m_source.previewFileName(),
+                                         [self = QPointer<UnifiedFilePreviewView>(this), copyPath](const QString &target) {
+                                             if (self)
+                                                 self->saveCopy(copyPath, target);
+                                             else
+                                                 TempCopy::remove(copyPath);
+                                         });
+}
+
+QCoro::Task<> UnifiedFilePreviewView::saveCopy(QString copyPath, QString target)
+{
+    QPointer<UnifiedFilePreviewView> self(this);
+    m_isSaving = true;
+    const int transfer = m_transfer.begin();
+    refresh();
+    std::exception_ptr failure;
+    try {
+        co_await FileWriter::copy(copyPath, target, FileWriter::Reader::person, counting(transfer));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Saved or not, the private copy has served.
+    TempCopy::remove(copyPath);
+    if (failure)
+        Console::line(QStringLiteral("Failed to save file: ") + target + QStringLiteral(": ") + describe(failure));
+    if (!self)
+        co_return;
+    m_transfer.end(transfer);
+    m_isSaving = false;
+    refresh();
+    if (failure)
+        fileScreenParts::showError(this, L("failed_to_save_file_error", {describe(failure)}));
 }
 
 QCoro::Task<> UnifiedFilePreviewView::downloadAndShare()
 {
     m_isDownloading = true;
+    const int transfer = m_transfer.begin();
     refresh();
     const std::optional<QString> environment = m_source.environmentId();
     const std::optional<QString> path = m_source.previewFilePath();
     QPointer<UnifiedFilePreviewView> self(this);
     if (environment && path) {
+        const QString copy = TempCopy::reserve(QStringLiteral("share"), m_source.previewFileName());
         try {
-            const QByteArray bytes = co_await m_files.downloadFile(*environment, *path, this);
-            if (!self)
+            co_await m_files.downloadToFile(*environment, *path, copy, FileWriter::Reader::application,
+                                            counting(transfer), this);
+            if (!self) {
+                TempCopy::remove(copy);
                 co_return;
-            saveAndShare(bytes);
+            }
+            offerCopy(copy);
         } catch (...) {
+            TempCopy::remove(copy);
             const QString why = describe(std::current_exception());
             Console::line(QStringLiteral("Failed to download file: ") + why);
             if (!self)
@@ -487,6 +563,7 @@ QCoro::Task<> UnifiedFilePreviewView::downloadAndShare()
             fileScreenParts::showError(this, L("failed_to_download_error", {why}));
         }
     }
+    m_transfer.end(transfer);
     m_isDownloading = false;
     refresh();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilePreviewSource.h"
+#include "TransferFigure.h"
 
 #include "platform/ui/PictureReader.h"
 #include "platform/ui/Screen.h"
@@ -36,6 +37,10 @@ public:
     const std::optional<QByteArray> &fileData() const { return m_fileData; }
     const std::optional<QString> &loadError() const { return m_loadError; }
     bool isDownloading() const { return m_isDownloading; }
+    // A copy is being saved where the person chose.
+    bool isSaving() const { return m_isSaving; }
+    // How far the download or the save has come, beside the bar's spinner ("" before any byte).
+    QString transferText() const;
     // The viewer widget shown for the bytes, when there is one (a picture's once it is read).
     QWidget *viewer() const { return m_viewer; }
     // The file is being read away from the main thread (a picture, a markdown document, a web
@@ -71,8 +76,13 @@ private:
     QCoro::Task<> readPicture(QByteArray data);
     QCoro::Task<> readDocument(QByteArray data);
     void showViewer(QWidget *viewer);
-    void saveAndShare(const QByteArray &data);
+    QCoro::Task<> saveAndShare(QByteArray data);
     QCoro::Task<> downloadAndShare();
+    // Asks where the private copy at `copyPath` goes, and saves it there.
+    void offerCopy(const QString &copyPath);
+    QCoro::Task<> saveCopy(QString copyPath, QString target);
+    // What a download's or a save's progress does to the figure beside the spinner.
+    std::function<void(qint64, qint64)> counting(int transfer);
     void attachToTask(const QByteArray &data);
     QCoro::Task<> loadThenAttach();
 
@@ -85,6 +95,8 @@ private:
     std::optional<QByteArray> m_fileData;
     std::optional<QString> m_loadError;
     bool m_isDownloading = false;
+    bool m_isSaving = false;
+    TransferFigure m_transfer;
     StepStack *m_stack;
     QWidget *m_loadingView;
     QWidget *m_errorView;
@@ -95,6 +107,7 @@ private:
     // Stops the reading of the file when the preview closes first.
     PictureReader::StopFlag m_stopReading = PictureReader::makeStopFlag();
     BusyIndicator *m_downloadSpinner;
+    QLabel *m_transferText;
     QWidget *m_menuButton;
 };
 

@@ -54,10 +54,15 @@ UploadOverlay::UploadOverlay(FileScreenModel &model, QWidget *parent)
     m_name->setStyleSheet(QStringLiteral("color: white;"));
     m_status = new QLabel(m_card);
     m_status->setTextFormat(Qt::PlainText);
+    m_figure = new QLabel(m_card);
+    m_figure->setTextFormat(Qt::PlainText);
+    m_figure->setFont(Fonts::system(13));
+    m_figure->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
     layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
     layout->addWidget(m_bar, 0, Qt::AlignHCenter);
     layout->addWidget(m_name, 0, Qt::AlignHCenter);
     layout->addWidget(m_status, 0, Qt::AlignHCenter);
+    layout->addWidget(m_figure, 0, Qt::AlignHCenter);
     connect(&model, &FileScreenModel::uploadStateChanged, this, &UploadOverlay::refresh);
     parent->installEventFilter(this);
     setGeometry(parent->rect());
@@ -81,6 +86,11 @@ QString UploadOverlay::statusText() const
 QString UploadOverlay::nameText() const
 {
     return m_name->isVisibleTo(m_card) ? m_name->text() : QString();
+}
+
+QString UploadOverlay::figureText() const
+{
+    return m_figure->isVisibleTo(m_card) ? m_figure->text() : QString();
 }
 
 bool UploadOverlay::showsProgressBar() const
@@ -107,21 +117,33 @@ void UploadOverlay::refresh()
     const QString name = dropRunning ? m_model.dropUploadCurrentName() : QString();
     m_name->setText(name);
     m_name->setVisible(!name.isEmpty());
+    // Uploads come first; a download to save, and the save after it, show when nothing uploads.
+    const TransferFigure *figure = &m_model.uploadFigure();
+    QString status = L("files_uploading");
+    if (!m_model.isUploading() && m_model.downloadFigure().isRunning()) {
+        figure = &m_model.downloadFigure();
+        status = L("files_downloading");
+    } else if (!m_model.isUploading() && m_model.saveFigure().isRunning()) {
+        figure = &m_model.saveFigure();
+        status = L("files_saving");
+    }
     if (many) {
         m_status->setText(L("files_uploading_n_of_m", {qint64(std::min(completed + 1, total)), qint64(total)}));
         m_status->setFont(Fonts::system(13));
         m_status->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.7);"));
     } else {
-        m_status->setText(L("files_uploading"));
+        m_status->setText(status);
         const bool small = dropRunning;
         m_status->setFont(small ? Fonts::system(13) : Fonts::system(16, QFont::Medium));
         m_status->setStyleSheet(small ? QStringLiteral("color: rgba(255,255,255,0.7);") : QStringLiteral("color: white;"));
     }
+    m_figure->setText(figure->text());
+    m_figure->setVisible(!m_figure->text().isEmpty());
     // As wide as what it says, within the screen it covers.
     m_card->setMaximumWidth(std::max(0, width() - 2 * cardMargin));
     m_card->adjustSize();
     m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
-    setVisible(m_model.isUploading());
+    setVisible(m_model.isUploading() || m_model.downloadFigure().isRunning() || m_model.saveFigure().isRunning());
     if (isVisible())
         raise();
 }

@@ -7,6 +7,9 @@
 
 #include "platform/ApiKeyProvider.h"
 #include "platform/Clock.h"
+#include "platform/FileError.h"
+#include "platform/FileReader.h"
+#include "platform/UploadBody.h"
 #include "platform/ServiceMessage.h"
 #include "platform/UrlEncoding.h"
 #include "platform/Uuid.h"
@@ -51,6 +54,9 @@ constexpr qsizetype streamDeliveryPiece = 1024;
 constexpr std::chrono::milliseconds streamDeliveryTurn(8);
 // The most of an error answer to a stream request that is kept for its text.
 constexpr qsizetype errorBodyLimit = 1024 * 1024;
+// No more than this of a download waits unread while its last piece is being written to the disk:
+// the transfer waits instead, so a download of any size holds a few megabytes.
+constexpr qsizetype downloadBufferLimit = 1024 * 1024;
 // An event whose line is longer than this (a command's output of many megabytes) is read from its
 // JSON away from the main thread: reading a 100 MB one held the window for a second or more.
 constexpr qsizetype eventReadAwayBytes = 1024 * 1024;
@@ -255,38 +261,129 @@ QCoro::Task<QByteArray> APIClient::downloadData(QString path, QObject *cancelWit
     co_return answer.body;
 }
 
-QByteArray APIClient::multipartBody(const QString &boundary, const QString &destinationPath,
-                                    const QString &fileName, const QByteArray &data)
+namespace {
+
+// The form of an upload before the file's bytes: the part "path", then the head of the part
+// "file". A quote or a line break in a file name would end the parameter or the header line early
+// and let the name inject form syntax; they are escaped the way browsers do.
+QByteArray multipartHead(const QString &boundary, const QString &destinationPath, const QString &fileName)
 {
-    // A quote or a line break in a file name would end the parameter or the header line early
-    // and let the name inject form syntax; escape them the way browsers do.
     QByteArray name = fileName.toUtf8();
     name.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
-
     const QByteArray delimiter = "--" + boundary.toUtf8();
-    QByteArray body;
-    body.reserve(data.size() + name.size() + destinationPath.size() * 3 + 300);
-    body += delimiter + "\r\n";
-    body += "Content-Disposition: form-data; name=\"path\"\r\n\r\n";
-    body += destinationPath.toUtf8() + "\r\n";
-    body += delimiter + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + name + "\"\r\n";
-    body += "Content-Type: application/octet-stream\r\n\r\n";
-    body += data;
-    body += "\r\n";
-    body += delimiter + "--\r\n";
-    return body;
+    QByteArray head;
+    head += delimiter + "\r\n";
+    head += "Content-Disposition: form-data; name=\"path\"\r\n\r\n";
+    head += destinationPath.toUtf8() + "\r\n";
+    head += delimiter + "\r\n";
+    head += "Content-Disposition: form-data; name=\"file\"; filename=\"" + name + "\"\r\n";
+    head += "Content-Type: application/octet-stream\r\n\r\n";
+    return head;
 }
 
-QCoro::Task<> APIClient::uploadFile(QString path, QString destinationPath, QString fileName, QByteArray data)
+// The form after the file's bytes: the end of the part "file" and the closing delimiter.
+QByteArray multipartTail(const QString &boundary)
+{
+    return "\r\n--" + boundary.toUtf8() + "--\r\n";
+}
+
+} // namespace
+
+QCoro::Task<> APIClient::uploadFile(QString path, QString destinationPath, QString fileName,
+                                    std::shared_ptr<FileReader> content,
+                                    std::function<void(qint64 sent, qint64 total)> progress)
 {
     HttpRequest request = makeRequest(path, "POST", std::nullopt);
     const QString boundary = Uuid::make();
     request.headers.removeIf([](const auto &header) { return header.first == "Content-Type"; });
     request.headers.append({"Content-Type", "multipart/form-data; boundary=" + boundary.toUtf8()});
-    request.body = multipartBody(boundary, destinationPath, fileName, data);
-    const Answer answer = co_await exchange(std::move(request));
-    validateResponse(answer.status, answer.body);
+    const auto body = std::make_shared<UploadBody>(multipartHead(boundary, destinationPath, fileName),
+                                                   std::move(content), multipartTail(boundary));
+    request.streamedBody = body;
+    const std::unique_ptr<HttpExchange> exchange = m_transport->start(std::move(request));
+    qint64 told = -1;
+    while (!exchange->isFinished()) {
+        if (progress && body->sent() != told) {
+            told = body->sent();
+            progress(told, body->size());
+        }
+        co_await exchange->nextProgress();
+    }
+    if (progress && body->sent() != told)
+        progress(body->sent(), body->size());
+    if (const std::optional<QString> &unread = body->failure())
+        throw FileError(*unread);
+    if (const auto &failure = exchange->failure())
+        throw transportError(*failure);
+    validateResponse(exchange->status(), exchange->read());
+}
+
+QCoro::Task<> APIClient::awaitHead(HttpExchange &exchange)
+{
+    while (!exchange.isFinished() && !exchange.hasHead())
+        co_await exchange.nextProgress();
+    if (exchange.hasHead())
+        co_return;
+    if (const auto &failure = exchange.failure())
+        throw transportError(*failure);
+    throw APIError::networkError(APIError::Underlying::invalidResponse());
+}
+
+QCoro::Task<QByteArray> APIClient::readRefusal(HttpExchange &exchange)
+{
+    // Only the first part is kept for the error's text; the rest is read and let go.
+    QByteArray body;
+    for (;;) {
+        while (exchange.bytesAvailable() > 0) {
+            const QByteArray piece = exchange.read(streamBufferLimit);
+            body.append(piece.first(std::min(piece.size(), errorBodyLimit - body.size())));
+        }
+        if (exchange.isFinished())
+            break;
+        co_await exchange.nextProgress();
+    }
+    if (const auto &failure = exchange.failure())
+        throw transportError(*failure);
+    co_return body;
+}
+
+QCoro::Task<> APIClient::downloadToFile(QString path, QString target, FileWriter::Reader reader,
+                                        std::function<void(qint64 done, qint64 total)> progress,
+                                        QObject *cancelWith)
+{
+    HttpRequest request = makeRequest(path, "GET", std::nullopt);
+    if (cancelWith)
+        request.cancelWith = QPointer<QObject>(cancelWith);
+    request.readBufferLimit = downloadBufferLimit;
+    const std::unique_ptr<HttpExchange> exchange = m_transport->start(std::move(request));
+    co_await awaitHead(*exchange);
+    const int statusCode = exchange->status();
+    if (statusCode < 200 || statusCode > 299) {
+        const QByteArray refusal = co_await readRefusal(*exchange);
+        validateResponse(statusCode, refusal);
+    }
+
+    bool stated = false;
+    const qint64 length = exchange->header("Content-Length").toLongLong(&stated);
+    // Nothing is left at `target` by a download that fails: the writer takes its file along.
+    FileWriter file(std::move(target), reader);
+    qint64 done = 0;
+    for (;;) {
+        if (exchange->bytesAvailable() > 0) {
+            QByteArray piece = exchange->read();
+            done += piece.size();
+            co_await file.write(std::move(piece));
+            if (progress)
+                progress(done, stated ? std::max(length, done) : -1);
+            continue;
+        }
+        if (exchange->isFinished())
+            break;
+        co_await exchange->nextProgress();
+    }
+    if (const auto &failure = exchange->failure())
+        throw transportError(*failure);
+    co_await file.commit();
 }
 
 QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
@@ -297,33 +394,13 @@ QCoro::Task<StreamResult> APIClient::streamRequest(QString path, JsonBody body,
     request.body = body.bytes().value_or(QByteArray());
     request.readBufferLimit = streamBufferLimit;
     const std::unique_ptr<HttpExchange> exchange = m_transport->start(std::move(request));
-
-    while (!exchange->isFinished() && !exchange->hasHead())
-        co_await exchange->nextProgress();
-    if (!exchange->hasHead()) {
-        if (const auto &failure = exchange->failure())
-            throw transportError(*failure);
-        throw APIError::networkError(APIError::Underlying::invalidResponse());
-    }
-
+    co_await awaitHead(*exchange);
     const int statusCode = exchange->status();
+    // Read on to the end: the transfer waits while its buffer is full, so an error answer larger
+    // than the buffer would otherwise stall until the time-out.
     if (statusCode >= 400) {
-        // Read on to the end: the transfer waits while its buffer is full, so an error answer
-        // larger than the buffer would otherwise stall until the time-out. Only the first part is
-        // kept for the error's text; the rest is read and let go.
-        QByteArray errorBody;
-        for (;;) {
-            while (exchange->bytesAvailable() > 0) {
-                const QByteArray piece = exchange->read(streamBufferLimit);
-                errorBody.append(piece.first(std::min(piece.size(), errorBodyLimit - errorBody.size())));
-            }
-            if (exchange->isFinished())
-                break;
-            co_await exchange->nextProgress();
-        }
-        if (const auto &failure = exchange->failure())
-            throw transportError(*failure);
-        validateResponse(statusCode, errorBody);
+        const QByteArray refusal = co_await readRefusal(*exchange);
+        validateResponse(statusCode, refusal);
     }
 
     StreamResult result;

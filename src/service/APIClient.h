@@ -6,6 +6,7 @@
 
 #include "model/StreamEvent.h"
 
+#include "platform/FileWriter.h"
 #include "platform/HttpTransport.h"
 #include "platform/Json.h"
 #include "platform/Worker.h"
@@ -22,6 +23,8 @@
 
 
 namespace brevanto {
+
+class FileReader;
 
 // The one client of the agent API. Holds one HTTP session and signs every request with the key
 // the platform's key provider gives at that moment; every request of the app to the agent API
@@ -93,8 +96,21 @@ public:
     // A download for one object only (`cancelWith`, see HttpRequest) ends when that object goes.
     QCoro::Task<QByteArray> downloadData(QString path, QObject *cancelWith = nullptr);
 
-    // Sends one file as a multipart form with the parts "path" and "file". One attempt.
-    QCoro::Task<> uploadFile(QString path, QString destinationPath, QString fileName, QByteArray data);
+    // The body of a successful GET written to the file at `target`, in pieces as it arrives and
+    // away from the main thread: the file appears whole, or not at all when the download fails.
+    // `progress` hears the bytes written and the whole length (-1 when the answer does not say)
+    // after each piece. One attempt, no retries; `cancelWith` as for downloadData.
+    QCoro::Task<> downloadToFile(QString path, QString target, FileWriter::Reader reader,
+                                 std::function<void(qint64 done, qint64 total)> progress = {},
+                                 QObject *cancelWith = nullptr);
+
+    // Sends one file as a multipart form with the parts "path" and "file", its content read from
+    // `content` as it goes out: the form is never held whole. `progress` hears the bytes of the
+    // form sent so far and its whole length. One attempt. A content that cannot be read to its
+    // end fails the upload with a FileError, and the service gets no complete form.
+    QCoro::Task<> uploadFile(QString path, QString destinationPath, QString fileName,
+                             std::shared_ptr<FileReader> content,
+                             std::function<void(qint64 sent, qint64 total)> progress = {});
 
     // Posts `body` and reads the answer as server-sent events: every "data: " line that reads as
     // a StreamEvent goes to `onEvent` as soon as its line feed arrives, in order, before the
@@ -114,10 +130,6 @@ public:
 
     // Throws the APIError of a status outside 200 to 299.
     static void validateResponse(qint64 statusCode, const QByteArray &data);
-
-    // The multipart body of an upload, exposed for its byte-exact checks.
-    static QByteArray multipartBody(const QString &boundary, const QString &destinationPath,
-                                    const QString &fileName, const QByteArray &data);
 
     template <class Response>
     static Response decode(const QByteArray &data)
@@ -157,6 +169,12 @@ private:
     // Sends one request and waits for the whole answer; a failure of the HTTP layer is thrown
     // as TransportError.
     QCoro::Task<Answer> exchange(HttpRequest request);
+    // Waits for the answer's head of an exchange whose body is read as it comes; throws when
+    // none came.
+    static QCoro::Task<> awaitHead(HttpExchange &exchange);
+    // The start of a refused answer's body, for its words, read to the end so the transfer does
+    // not stall with its buffer full.
+    static QCoro::Task<QByteArray> readRefusal(HttpExchange &exchange);
 
     QString m_endpoint;
     std::chrono::milliseconds m_requestTimeout = defaultRequestTimeout;

@@ -2,6 +2,7 @@
 
 #include "model/Responses.h"
 #include "platform/AppError.h"
+#include "platform/FileReader.h"
 #include "platform/UrlEncoding.h"
 #include "service/APIError.h"
 #include "service/APIClient.h"
@@ -28,6 +29,12 @@ QString listingPath(const QString &environmentId, const QString &path, qint64 de
     if (!path.isEmpty())
         out += QStringLiteral("&path=") + UrlEncoding::queryValue(path);
     return out;
+}
+
+// The address a workspace file is downloaded from.
+QString downloadPath(const QString &environmentId, const QString &path)
+{
+    return filesPath(environmentId) + QStringLiteral("/download/") + UrlEncoding::workspacePath(path);
 }
 
 } // namespace
@@ -169,9 +176,16 @@ QCoro::Task<FolderNames> FilesManager::namesInFolder(QString environmentId, QStr
 
 QCoro::Task<QByteArray> FilesManager::downloadFile(QString environmentId, QString path, QObject *cancelWith)
 {
-    co_return co_await apiClient().downloadData(filesPath(environmentId) + QStringLiteral("/download/")
-                                                    + UrlEncoding::workspacePath(path),
-                                                cancelWith);
+    co_return co_await apiClient().downloadData(downloadPath(environmentId, path), cancelWith);
+}
+
+QCoro::Task<> FilesManager::downloadToFile(QString environmentId, QString path, QString target,
+                                          FileWriter::Reader reader,
+                                          std::function<void(qint64 done, qint64 total)> progress,
+                                          QObject *cancelWith)
+{
+    co_await apiClient().downloadToFile(downloadPath(environmentId, path), std::move(target), reader,
+                                        std::move(progress), cancelWith);
 }
 
 QCoro::Task<> FilesManager::deleteFile(QString environmentId, QString path)
@@ -210,9 +224,11 @@ QCoro::Task<> FilesManager::moveFile(QString environmentId, QString from, QStrin
     noteChange(environmentId, from);
 }
 
-QCoro::Task<> FilesManager::uploadFile(QString environmentId, QString folder, QString name, QByteArray bytes)
+QCoro::Task<> FilesManager::uploadFile(QString environmentId, QString folder, QString name,
+                                      std::shared_ptr<FileReader> content,
+                                      std::function<void(qint64 sent, qint64 total)> progress)
 {
-    co_await apiClient().uploadFile(uploadPath(environmentId), folder, name, bytes);
+    co_await apiClient().uploadFile(uploadPath(environmentId), folder, name, std::move(content), std::move(progress));
     noteChange(environmentId, folder);
 }
 

@@ -4,13 +4,20 @@
 #include "service/FolderNames.h"
 #include "service/ServiceStore.h"
 
+#include "platform/FileWriter.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace brevanto {
+
+class FileReader;
 
 // An environment's workspace files: one folder listed at a time, bytes downloaded, entries
 // deleted, moved, uploaded and folders made. Keeps no cache: every listing and download asks the
@@ -56,14 +63,21 @@ public:
     // A view that downloads a file to show it passes itself as `cancelWith`: the download ends
     // when the view goes (closed, scrolled out of a list), instead of running on for nobody.
     QCoro::Task<QByteArray> downloadFile(QString environmentId, QString path, QObject *cancelWith = nullptr);
+    // The file at `path` downloaded into the file `target` of this machine, in pieces as it comes,
+    // whole or not at all (APIClient::downloadToFile).
+    QCoro::Task<> downloadToFile(QString environmentId, QString path, QString target, FileWriter::Reader reader,
+                                 std::function<void(qint64 done, qint64 total)> progress = {},
+                                 QObject *cancelWith = nullptr);
     // On success every listed entry with exactly this path leaves `files`; entries inside a
     // deleted folder stay until the next listing.
     QCoro::Task<> deleteFile(QString environmentId, QString path);
     // These leave the store as it is: callers reload what they show.
     QCoro::Task<> createDirectory(QString environmentId, QString path);
     QCoro::Task<> moveFile(QString environmentId, QString from, QString to);
-    // Writes `bytes` as `name` into `folder`, replacing what has that name. One attempt.
-    QCoro::Task<> uploadFile(QString environmentId, QString folder, QString name, QByteArray bytes);
+    // Writes the content `content` reads as `name` into `folder`, replacing what has that name, in
+    // pieces as they are read (APIClient::uploadFile). One attempt.
+    QCoro::Task<> uploadFile(QString environmentId, QString folder, QString name, std::shared_ptr<FileReader> content,
+                             std::function<void(qint64 sent, qint64 total)> progress = {});
 
     void reset() override;
 

@@ -3,6 +3,7 @@
 #include "files/PhotoFileName.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
+#include "platform/FileReader.h"
 #include "service/FilesManager.h"
 #include "service/FolderNames.h"
 #include "service/NamesInFlight.h"
@@ -73,8 +74,9 @@ struct AttachmentUploader::Road {
     QString errorKey;
     // Empty bytes mean the photo could not be loaded; an empty document is still a document.
     bool refusesEmpty;
-    // The name the file takes at the top of the workspace, which holds `taken`.
-    QString (*name)(const QUrl &url, const QByteArray &bytes, const FolderNames &taken);
+    // The name the file takes at the top of the workspace, which holds `taken`; `head` is the
+    // start of its bytes.
+    QString (*name)(const QUrl &url, const QByteArray &head, const FolderNames &taken);
     AttachmentItem::AttachmentType (*type)(const QString &name);
 };
 
@@ -83,7 +85,7 @@ const AttachmentUploader::Road &AttachmentUploader::photoRoad()
     static const Road road{
         u"failed_to_upload_photo_error"_s,
         true,
-        [](const QUrl &, const QByteArray &bytes, const FolderNames &taken) { return PhotoFileName::reserve(bytes, taken); },
+        [](const QUrl &, const QByteArray &head, const FolderNames &taken) { return PhotoFileName::reserve(head, taken); },
         [](const QString &) { return AttachmentItem::AttachmentType::image; },
     };
     return road;
@@ -105,8 +107,8 @@ const AttachmentUploader::Road &AttachmentUploader::documentRoad()
     return road;
 }
 
-QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environmentId, QUrl url, QByteArray bytes,
-                                                            const Road &road)
+QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environmentId, QUrl url,
+                                                            std::shared_ptr<FileReader> content, const Road &road)
 {
     QPointer<AttachmentUploader> self(this);
     std::optional<QString> sentName;
@@ -121,9 +123,9 @@ QCoro::Task<std::optional<QString>> AttachmentUploader::send(QString environment
             co_return std::nullopt;
         for (const QString &sent : std::as_const(m_sent).value(environmentId))
             taken.add(sent);
-        name = road.name(url, bytes, taken);
+        name = road.name(url, content->head(), taken);
         const NamesInFlight::Reservation writing = NamesInFlight::shared().reserve(environmentId, QString(), name);
-        co_await FilesManager::shared().uploadFile(environmentId, QString(), name, bytes);
+        co_await FilesManager::shared().uploadFile(environmentId, QString(), name, std::move(content));
         sentName = name;
         if (self)
             m_sent[environmentId].append(name);
@@ -155,14 +157,24 @@ QCoro::Task<> AttachmentUploader::upload(std::optional<QString> environmentId, Q
     }
     QPointer<AttachmentUploader> self(this);
     setPending(+1);
+    // A picture's bytes stay with its item for the thumbnail and the message: read once, whole,
+    // and sent from there. Any other file goes up from the disk as it is read, never whole.
+    const bool keepsBytes =
+        road.type(QFileInfo(url.toLocalFile()).fileName()) == AttachmentItem::AttachmentType::image;
     QByteArray bytes;
+    std::shared_ptr<FileReader> content;
     std::optional<QString> readError;
     try {
-        bytes = co_await readPickedFile(url);
-        if (road.refusesEmpty && bytes.isEmpty())
+        if (keepsBytes || !url.isLocalFile()) {
+            bytes = co_await readPickedFile(url);
+            content = FileReader::ofBytes(bytes);
+        } else {
+            content = co_await FileReader::open(url.toLocalFile());
+        }
+        if (road.refusesEmpty && content->size() == 0)
             readError = L("files_cannot_load_photo");
-    } catch (const std::exception &error) {
-        readError = QString::fromStdString(error.what());
+    } catch (...) {
+        readError = describe(std::current_exception());
     }
     if (!self)
         co_return;
@@ -171,7 +183,7 @@ QCoro::Task<> AttachmentUploader::upload(std::optional<QString> environmentId, Q
         Q_EMIT failed(Catalog::text(road.errorKey, {*readError}));
         co_return;
     }
-    const std::optional<QString> name = co_await send(*environmentId, url, bytes, road);
+    const std::optional<QString> name = co_await send(*environmentId, url, std::move(content), road);
     if (!self)
         co_return;
     setPending(-1);

@@ -9,9 +9,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace brevanto {
+
+class FileReader;
 
 // Uploads the composer's photos and documents from the disk into the top of an environment's
 // workspace, each under a name the workspace does not hold yet ("notes 2.txt" beside
@@ -32,8 +35,8 @@ public:
 
     // The workspace's photo naming rule (PhotoFileName), shared with the file screens.
     static QString photoFileName(const QByteArray &bytes, qint64 seconds, int ordinal);
-    // Reads a picked file on a worker thread, so a large file never stalls the window. Throws
-    // the text a person reads when the file cannot be read.
+    // Reads a picked file whole on a worker thread, so a large file never stalls the window.
+    // Throws the text a person reads when the file cannot be read.
     static QCoro::Task<QByteArray> readPickedFile(QUrl url);
 
 Q_SIGNALS:
@@ -48,7 +51,8 @@ private:
     // The one road from a picked file to an uploaded item.
     QCoro::Task<> upload(std::optional<QString> environmentId, QUrl url, const Road &road);
     // Names the file and sends it; the name it was sent under, or nothing when it failed.
-    QCoro::Task<std::optional<QString>> send(QString environmentId, QUrl url, QByteArray bytes, const Road &road);
+    QCoro::Task<std::optional<QString>> send(QString environmentId, QUrl url, std::shared_ptr<FileReader> content,
+                                             const Road &road);
     void setPending(int delta);
 
     int m_pending = 0;

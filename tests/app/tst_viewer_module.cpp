@@ -151,7 +151,8 @@ class ViewerModuleTest : public QObject {
         QVERIFY(download);
         savedName.clear();
         QTest::mouseClick(download, Qt::LeftButton);
-        QCOMPARE(savedName, name);
+        // The copy is written away from the main thread first.
+        QTRY_COMPARE(savedName, name);
     }
 
 private Q_SLOTS:

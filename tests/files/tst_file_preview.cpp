@@ -1312,6 +1312,8 @@ private Q_SLOTS:
                                     FilesManager::shared(), {});
         view.setOnScreen(true);
         view.download();
+        // Written away from the main thread.
+        QTRY_VERIFY(!savedFrom.isEmpty());
         UnifiedFilePreviewView::setSaveLocationChooser({});
         QVERIFY(savedFrom.startsWith(AppPaths::privateTempDirectory() + QLatin1Char('/')));
         QCOMPARE(QFileInfo(savedFrom).fileName(), QStringLiteral("evil.txt"));
@@ -1640,7 +1642,8 @@ private Q_SLOTS:
         });
         auto first = std::make_unique<QuickLookPreviewView>("one", QStringLiteral("../report.docx"));
         QuickLookPreviewView second("two", QStringLiteral("report.docx"));
-        QVERIFY(first->tempFilePath() && second.tempFilePath());
+        // Written away from the main thread.
+        QTRY_VERIFY(first->tempFilePath() && second.tempFilePath());
         QVERIFY(*first->tempFilePath() != *second.tempFilePath());
         QCOMPARE(QFileInfo(*first->tempFilePath()).fileName(), QStringLiteral("report.docx"));
         QVERIFY(first->tempFilePath()->startsWith(AppPaths::cachesDirectory() + QLatin1Char('/')));
@@ -1651,7 +1654,7 @@ private Q_SLOTS:
         second.update("two", QStringLiteral("report.docx"));
         QCOMPARE(*second.tempFilePath(), old);
         second.update("two", QStringLiteral("renamed.docx"));
-        QVERIFY(*second.tempFilePath() != old);
+        QTRY_VERIFY(second.tempFilePath() && *second.tempFilePath() != old);
         QVERIFY(QFile::exists(old));
         QVERIFY(second.openInDefaultApplication());
         QCOMPARE(opened.last(), QUrl::fromLocalFile(*second.tempFilePath()));

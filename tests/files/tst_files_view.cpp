@@ -2,6 +2,7 @@
 #include "FileDialogs.h"
 
 #include "files/FileDragData.h"
+#include "files/FileLabels.h"
 #include "files/FileRowDelegate.h"
 #include "files/FileTableModel.h"
 #include "files/FileScreenParts.h"
@@ -1362,19 +1363,74 @@ private Q_SLOTS:
         download->trigger();
         menu->close();
         QVERIFY(chooseInFileDialog(target));
-        QCOMPARE(readFile(target), QByteArray("new notes"));
+        // Copied away from the main thread.
+        QTRY_COMPARE(readFile(target), QByteArray("new notes"));
         QCOMPARE(modeOf(target), usualMode());
+        QTRY_VERIFY(!view->uploadOverlay()->isVisible());
         QVERIFY(!shownAlert());
 
         // The downloaded copy is gone before the save: nothing to copy from.
         writeFile(target, "kept notes");
-        fileScreenParts::presentExportPicker(view.get(), dir.filePath(QStringLiteral("missing/copy.txt")),
-                                             QStringLiteral("notes.txt"));
+        Q_EMIT view->model().exportReady(dir.filePath(QStringLiteral("missing/copy.txt")), QStringLiteral("notes.txt"));
         QVERIFY(chooseInFileDialog(target));
         QCOMPARE(readFile(target), QByteArray("kept notes"));
         QTRY_VERIFY(shownAlert());
         QVERIFY(shownAlert()->informativeText().startsWith(L("failed_to_save_file_error", {QString()})));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"notes.txt"}); // nothing half-written
+    }
+
+    // A long transfer says how far it has come, on the card over the screen: Upload File counts
+    // the bytes sent of the whole, Download the bytes that arrived, then the copy is saved.
+    void longTransfersShowHowFarTheyCame()
+    {
+        auto view = openBrowser();
+        UploadOverlay *overlay = view->uploadOverlay();
+        QTemporaryDir dir;
+        const QString picked = dir.filePath(QStringLiteral("build.log"));
+        writeFile(picked, QByteArray(12 * 1024 * 1024, 'l'));
+        f.server->always("POST", "/v1/environments/E/files/upload",
+                         ScriptedAnswer::json(200, QJsonObject{}).pauseBeforeHead());
+        QList<int> shares;
+        QStringList figures;
+        connect(&view->model(), &FileScreenModel::uploadStateChanged, this, [&] {
+            if (view->model().uploadFigure().isRunning()) {
+                shares.append(view->model().uploadFigure().permille());
+                figures.append(overlay->figureText());
+            }
+        });
+        NotificationBus::shared().post(MacNotification::macFilesMenu, {{MacNotificationKey::action, "uploadFile"}});
+        QVERIFY(chooseInFileDialog(picked));
+        // The whole form is out and its answer held: the figure is at its end.
+        QVERIFY(f.server->waitForPause());
+        const qint64 form = f.server->requests().last().bodySize;
+        const QString whole = fileLabels::formatFileSize(form);
+        QTRY_COMPARE(overlay->figureText(), L("files_transfer_progress", {whole, whole}));
+        QCOMPARE(overlay->statusText(), L("files_uploading"));
+        QVERIFY(std::is_sorted(shares.cbegin(), shares.cend()));
+        QVERIFY2(std::any_of(shares.cbegin(), shares.cend(), [](int share) { return share > 0 && share < 1000; }),
+                 qPrintable(figures.join(QLatin1String(" | "))));
+        f.server->resume();
+        QTRY_VERIFY(!overlay->isVisible());
+
+        // Download: half of the file has come when the answer stops for a while.
+        const QByteArray half(1000000, 'd');
+        f.server->always("GET", "/v1/environments/E/files/download/notes.txt",
+                         ScriptedAnswer(200).header("Content-Length", "2000000").closeDelimited().chunk(half).pause().chunk(half));
+        QMenu *menu = nullptr;
+        QAction *download = rowMenuEntry(view->table(), QStringLiteral("notes.txt"), L("files_download"), &menu);
+        QVERIFY(download);
+        download->trigger();
+        menu->close();
+        QVERIFY(f.server->waitForPause());
+        QTRY_COMPARE(overlay->figureText(), L("files_transfer_progress", {QStringLiteral("1.0 MB"), QStringLiteral("2.0 MB")}));
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->statusText(), L("files_downloading"));
+        f.server->resume();
+        const QString target = dir.filePath(QStringLiteral("notes.txt"));
+        QVERIFY(chooseInFileDialog(target));
+        QTRY_COMPARE(readFile(target), half + half);
+        QTRY_VERIFY(!overlay->isVisible());
+        QVERIFY(!shownAlert());
     }
 
     // Every row action of the two file screens that fails says so on the screen it was chosen

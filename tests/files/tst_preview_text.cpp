@@ -3,6 +3,9 @@
 #include "files/ZoomState.h"
 
 #include "platform/AppPaths.h"
+#include "platform/FileWriter.h"
+
+#include "RunTask.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 #include <QTest>
 
 using namespace brevanto;
+using brevanto::test::await;
 using namespace brevanto::htmlPreviewText;
 
 class PreviewTextTest : public QObject {
@@ -202,9 +206,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, written);
-        const std::optional<QString> first = TempCopy::write(QStringLiteral("preview"), name, "one");
-        const std::optional<QString> second = TempCopy::write(QStringLiteral("preview"), name, "two");
-        QVERIFY(first && second);
+        const std::optional<QString> first = TempCopy::reserve(QStringLiteral("preview"), name);
+        const std::optional<QString> second = TempCopy::reserve(QStringLiteral("preview"), name);
+        await(FileWriter::writeWhole(*first, FileWriter::Reader::application, "one"));
+        await(FileWriter::writeWhole(*second, FileWriter::Reader::application, "two"));
         QCOMPARE(QFileInfo(*first).fileName(), written);
         QVERIFY(first->startsWith(AppPaths::privateTempDirectory() + QLatin1Char('/')));
         // Two copies of one name live apart, and removing one leaves the other.

@@ -192,7 +192,8 @@ private Q_SLOTS:
             if (name == QLatin1String("summary.md")) {
                 // Download gives a copy of the file's bytes.
                 action(preview, L("preview_download"))->trigger();
-                QVERIFY(!savedCopy.isEmpty());
+                // Written away from the main thread.
+                QTRY_VERIFY(!savedCopy.isEmpty());
                 QFile copy(savedCopy);
                 QVERIFY(copy.open(QIODevice::ReadOnly));
                 QVERIFY(copy.readAll().startsWith("# Quarterly summary"));

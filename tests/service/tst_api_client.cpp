@@ -4,6 +4,8 @@
 #include "model/Responses.h"
 
 #include "platform/Catalog.h"
+#include "platform/FileError.h"
+#include "platform/FileReader.h"
 #include "platform/Json.h"
 #include "platform/Uuid.h"
 
@@ -11,6 +13,8 @@
 #include "RunTask.h"
 
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace brevanto;
@@ -391,34 +395,86 @@ private Q_SLOTS:
         QVERIFY(clock->sleeps().isEmpty());
     }
 
+    // What the service receives of an upload, byte for byte, whether the file comes from the disk
+    // in pieces or from bytes in hand, and however many pieces it takes: the form of the fixture,
+    // its file part holding the file.
+    void uploadBodyIsByteExact_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<qsizetype>("size"); // -1: the fixture's own 258 bytes
+        QTest::newRow("from the disk") << "disk" << qsizetype(-1);
+        QTest::newRow("bytes in hand") << "bytes" << qsizetype(-1);
+        QTest::newRow("from the disk, many pieces") << "disk" << qsizetype(5 * FileReader::pieceSize + 12345);
+        QTest::newRow("from the disk, one piece exactly") << "disk" << qsizetype(FileReader::pieceSize);
+        QTest::newRow("bytes in hand, many pieces") << "bytes" << qsizetype(3 * FileReader::pieceSize + 1);
+    }
     void uploadBodyIsByteExact()
     {
-        Uuid::setGenerator([] { return QStringLiteral("0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0"); });
-        QByteArray bytes;
+        QFETCH(QString, source);
+        QFETCH(qsizetype, size);
+        QByteArray fixtureData;
         for (int i = 0; i < 256; ++i)
-            bytes.append(char(i));
-        bytes.append("\r\n");
-        server->enqueue("POST", "/v1/environments/e1/files/upload", ScriptedAnswer::json(200, QJsonObject{{"ok", true}}));
-        // A quote or line break in the name must not end the parameter or the header line.
-        await(client->uploadFile("/environments/e1/files/upload", QString::fromUtf8("docs/Caf\u00e9"),
-                                 QString::fromUtf8("r\u00e9sum\u00e9 \"final\"\r\n.txt"), bytes));
-        Uuid::setGenerator({});
-
+            fixtureData.append(char(i));
+        fixtureData.append("\r\n");
         QFile fixture(qEnvironmentVariable("BREVANTO_TEST_FIXTURES") + "/service/upload_body.bin");
         QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray form = fixture.readAll();
+        // The form around the file, as the fixture holds it.
+        const qsizetype at = form.indexOf(fixtureData);
+        QVERIFY(at > 0);
+        const QByteArray head = form.first(at);
+        const QByteArray tail = form.sliced(at + fixtureData.size());
+
+        QByteArray data = fixtureData;
+        if (size >= 0) {
+            data.resize(size);
+            QRandomGenerator random(size);
+            for (char &byte : data)
+                byte = char(random.bounded(256));
+        }
+        QTemporaryDir dir;
+        std::shared_ptr<FileReader> content;
+        if (source == QLatin1String("disk")) {
+            QFile file(dir.filePath(QStringLiteral("data.bin")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(data);
+            file.close();
+            content = await(FileReader::open(file.fileName()));
+        } else {
+            content = FileReader::ofBytes(data);
+        }
+
+        Uuid::setGenerator([] { return QStringLiteral("0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0"); });
+        server->enqueue("POST", "/v1/environments/e1/files/upload", ScriptedAnswer::json(200, QJsonObject{{"ok", true}}));
+        QList<std::pair<qint64, qint64>> progress;
+        // A quote or line break in the name must not end the parameter or the header line.
+        await(client->uploadFile("/environments/e1/files/upload", QString::fromUtf8("docs/Caf\u00e9"),
+                                 QString::fromUtf8("r\u00e9sum\u00e9 \"final\"\r\n.txt"), std::move(content),
+                                 [&](qint64 sent, qint64 total) { progress.append({sent, total}); }));
+        Uuid::setGenerator({});
+
         const RecordedRequest &sent = server->requests().first();
-        QCOMPARE(sent.body, fixture.readAll());
+        QVERIFY(sent.body == head + data + tail);
         QCOMPARE(sent.method, QByteArray("POST"));
         QCOMPARE(sent.header("Content-Type"), QByteArray("multipart/form-data; boundary=0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0"));
         QCOMPARE(sent.header("Authorization"), QByteArray("Bearer key-1"));
         QVERIFY(!sent.hasHeader("Accept"));
+        // The progress told only grows, and ends at the whole form.
+        QVERIFY(!progress.isEmpty());
+        for (qsizetype i = 1; i < progress.size(); ++i)
+            QVERIFY(progress.at(i).first > progress.at(i - 1).first);
+        QCOMPARE(progress.last(), std::make_pair(qint64(sent.body.size()), qint64(sent.body.size())));
     }
 
     void uploadEdges()
     {
         server->always("POST", "/v1/up", ScriptedAnswer::json(200, QJsonObject{}));
-        await(client->uploadFile("/up", QString(), QStringLiteral("a.txt"), QByteArray()));
-        await(client->uploadFile("/up", QString(), QStringLiteral("a.txt"), QByteArray()));
+        QTemporaryDir dir;
+        QFile empty(dir.filePath(QStringLiteral("a.txt")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        await(client->uploadFile("/up", QString(), QStringLiteral("a.txt"), await(FileReader::open(empty.fileName()))));
+        await(client->uploadFile("/up", QString(), QStringLiteral("a.txt"), FileReader::ofBytes(QByteArray())));
 
         QStringList boundaries;
         for (const RecordedRequest &sent : server->requests()) {
@@ -437,10 +493,91 @@ private Q_SLOTS:
 
         // Failures are mapped once, without retrying.
         server->enqueue("POST", "/v1/full", ScriptedAnswer::text(503, "busy"));
-        QCOMPARE(expectThrow<APIError>(client->uploadFile("/full", "", "a", "x")).kind(), APIError::Kind::serverError);
+        QCOMPARE(expectThrow<APIError>(client->uploadFile("/full", "", "a", FileReader::ofBytes("x"))).kind(),
+                 APIError::Kind::serverError);
         setup->apiKey.set(std::nullopt);
-        QCOMPARE(expectThrow<APIError>(client->uploadFile("/up", "", "a", "x")).kind(), APIError::Kind::unauthorized);
+        QCOMPARE(expectThrow<APIError>(client->uploadFile("/up", "", "a", FileReader::ofBytes("x"))).kind(),
+                 APIError::Kind::unauthorized);
         QCOMPARE(server->requestCount(), 3);
+    }
+
+    // A file that cannot be read to the length announced for it (it shrank after it was opened)
+    // fails the upload in the file's words, and the service never gets a whole form: a shorter
+    // file passed off as the one chosen would be a wrong file taken as written.
+    void aFileThatShrinksIsNeverSentShort()
+    {
+        server->always("POST", "/v1/up", ScriptedAnswer::json(200, QJsonObject{}));
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("log.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4 * FileReader::pieceSize, 'x'));
+        file.close();
+        std::shared_ptr<FileReader> content = await(FileReader::open(file.fileName()));
+        QVERIFY(file.resize(FileReader::pieceSize + 10));
+        const FileError error = expectThrow<FileError>(client->uploadFile("/up", "", "log.txt", std::move(content)));
+        QCOMPARE(error.description(), L("error_file_changed"));
+        // The peer got the head and part of the form, never the whole of it.
+        QCOMPARE(server->requestCount(), 0);
+    }
+
+    // A download to the disk: the file arrives whole in its place, or nothing is there, also when
+    // the answer is cut, reset or refused; what was at the place before stays until the whole
+    // file replaces it.
+    void downloadToFileIsWholeOrNothing_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("outcome"); // "ok", "transport" or an APIError kind
+        QTest::newRow("whole, with its length") << "length" << "ok";
+        QTest::newRow("whole, chunked") << "chunked" << "ok";
+        QTest::newRow("cut before its end") << "cut" << "transport";
+        QTest::newRow("reset in the middle") << "reset" << "transport";
+        QTest::newRow("refused") << "refused" << "httpError";
+        QTest::newRow("not found") << "missing" << "notFound";
+    }
+    void downloadToFileIsWholeOrNothing()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, outcome);
+        QByteArray body(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &byte : body)
+            byte = char(random.bounded(256));
+        const QByteArray path = "/v1/environments/e1/files/download/big.bin";
+        if (answer == QLatin1String("length"))
+            server->enqueue("GET", path, ScriptedAnswer::text(200, body));
+        else if (answer == QLatin1String("chunked"))
+            server->enqueue("GET", path, ScriptedAnswer(200).chunk(body.first(1000000)).chunk(body.sliced(1000000)));
+        else if (answer == QLatin1String("cut"))
+            server->enqueue("GET", path, ScriptedAnswer::text(200, body).cutAt(body.size() - 100));
+        else if (answer == QLatin1String("reset"))
+            server->enqueue("GET", path, ScriptedAnswer(200).chunk(body.first(2000000)).reset());
+        else if (answer == QLatin1String("refused"))
+            server->enqueue("GET", path, ScriptedAnswer::text(409, "storage is asleep"));
+        else
+            server->enqueue("GET", path, ScriptedAnswer::text(404, "gone"));
+
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("big.bin"));
+        QFile before(target);
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        before.write("what was there");
+        before.close();
+        QList<std::pair<qint64, qint64>> progress;
+        const std::function<void(qint64, qint64)> told = [&](qint64 done, qint64 total) { progress.append({done, total}); };
+        const QString result = errorKind([&]() -> QCoro::Task<> {
+            co_await client->downloadToFile("/environments/e1/files/download/big.bin", target,
+                                            FileWriter::Reader::person, told);
+        });
+        QCOMPARE(result, outcome);
+        QFile after(target);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY(after.readAll() == (outcome == QLatin1String("ok") ? body : QByteArray("what was there")));
+        // Nothing half-written beside it, also once the writer has gone.
+        QTRY_COMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+        if (outcome == QLatin1String("ok")) {
+            QCOMPARE(progress.last().first, body.size());
+            QCOMPARE(progress.last().second, answer == QLatin1String("length") ? body.size() : -1);
+        }
     }
 };
 

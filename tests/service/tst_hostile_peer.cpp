@@ -2,6 +2,7 @@
 #include "service/InterruptedStream.h"
 #include "service/TransportError.h"
 
+#include "platform/FileReader.h"
 #include "platform/HttpTransport.h"
 #include "platform/Json.h"
 
@@ -10,6 +11,7 @@
 
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QtTest>
 #include "HeapInUse.h"
@@ -152,6 +154,11 @@ private Q_SLOTS:
             server->enqueue("GET", "/v1/warm", ScriptedAnswer::json(200, QJsonObject{{"name", "w"}}));
             await(client->request<Named>("/warm", "GET"));
         }
+        // An upload's file comes from the disk in pieces, as a picked file does.
+        QTemporaryFile fileOnDisk;
+        QVERIFY(fileOnDisk.open());
+        fileOnDisk.write(QByteArray(3 * FileReader::pieceSize, 'f'));
+        fileOnDisk.close();
         // Every request to the route reads the request and closes without a word.
         server->handle("", "/v1/act", [](const RecordedRequest &) { return ScriptedAnswer::closeAfterRequest(); });
 
@@ -163,7 +170,8 @@ private Q_SLOTS:
         else if (call == QLatin1String("PATCH"))
             run = discard(client->request<Named>("/act", "PATCH", QJsonObject{{"name", "n"}}));
         else if (call == QLatin1String("upload"))
-            run = client->uploadFile(QStringLiteral("/act"), QStringLiteral("/w"), QStringLiteral("f.txt"), QByteArray("bytes"));
+            run = client->uploadFile(QStringLiteral("/act"), QStringLiteral("/w"), QStringLiteral("f.txt"),
+                                     await(FileReader::open(fileOnDisk.fileName())));
         else
             run = discard(client->streamRequest("/act", QJsonObject{{"content", "hi"}}, {}));
         const auto error = expectThrow<TransportError>(std::move(run));

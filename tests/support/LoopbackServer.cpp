@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -257,6 +259,8 @@ struct LoopbackServer::Connection {
     QByteArray floodPiece;  // a flood in progress and what is left of it
     qint64 floodLeft = 0;
     QList<RecordedRequest> waiting; // pipelined requests behind the current answer
+    std::optional<RecordedRequest> skipping; // a request whose long body is being read and let go
+    qint64 bodyLeft = 0;
     // How long a reset still waits for the client to take what came before; unset until the first
     // try (a default QDeadlineTimer has expired already, so it is made "forever" here).
     QDeadlineTimer resetWait{QDeadlineTimer::Forever};
@@ -413,6 +417,17 @@ void LoopbackServer::readFrom(Connection *connection)
         return;
     connection->buffer += connection->socket->readAll();
     for (;;) {
+        if (connection->skipping) {
+            const qsizetype n = qsizetype(std::min<qint64>(connection->bodyLeft, connection->buffer.size()));
+            connection->buffer.remove(0, n);
+            connection->bodyLeft -= n;
+            if (connection->bodyLeft > 0)
+                return;
+            const RecordedRequest request = std::move(*connection->skipping);
+            connection->skipping.reset();
+            received(connection, request);
+            continue;
+        }
         const qsizetype headEnd = connection->buffer.indexOf("\r\n\r\n");
         if (headEnd < 0)
             return;
@@ -433,18 +448,29 @@ void LoopbackServer::readFrom(Connection *connection)
             if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
                 contentLength = value.toLongLong();
         }
+        request.bodySize = contentLength;
+        if (m_bodyKeptUpTo >= 0 && contentLength > m_bodyKeptUpTo) {
+            connection->buffer.remove(0, headEnd + 4);
+            connection->skipping = request;
+            connection->bodyLeft = contentLength;
+            continue;
+        }
         const qsizetype total = headEnd + 4 + contentLength;
         if (connection->buffer.size() < total)
             return;
         request.body = connection->buffer.mid(headEnd + 4, contentLength);
         connection->buffer.remove(0, total);
-
-        m_requests.append(request);
-        if (connection->answering)
-            connection->waiting.append(request);
-        else
-            startAnswer(connection, request);
+        received(connection, request);
     }
+}
+
+void LoopbackServer::received(Connection *connection, const RecordedRequest &request)
+{
+    m_requests.append(request);
+    if (connection->answering)
+        connection->waiting.append(request);
+    else
+        startAnswer(connection, request);
 }
 
 ScriptedAnswer LoopbackServer::answerFor(const RecordedRequest &request)

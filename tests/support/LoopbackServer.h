@@ -23,7 +23,8 @@ struct RecordedRequest {
     QByteArray method;
     QByteArray target; // the raw request target: path and query exactly as sent
     QList<std::pair<QByteArray, QByteArray>> headers; // in the order sent, names as sent
-    QByteArray body;
+    QByteArray body; // empty for a body longer than the peer keeps (see setBodyKeptUpTo)
+    qint64 bodySize = 0;
 
     QByteArray path() const;  // the target before any "?"
     QByteArray query() const; // the target after the first "?", or empty
@@ -127,6 +128,11 @@ public:
     void handle(const QByteArray &method, const QByteArray &path,
                 std::function<ScriptedAnswer(const RecordedRequest &)> responder);
 
+    // A request body longer than `bytes` is read as it comes and let go, only its length kept: a
+    // benchmark's upload of hundreds of megabytes does not weigh on the memory it measures. Every
+    // body is kept whole unless this is set.
+    void setBodyKeptUpTo(qint64 bytes) { m_bodyKeptUpTo = bytes; }
+
     const QList<RecordedRequest> &requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
     // Requests that had no scripted answer.
@@ -158,6 +164,8 @@ private:
 
     void accept();
     void readFrom(Connection *connection);
+    // A whole request has arrived: recorded, and answered in its turn.
+    void received(Connection *connection, const RecordedRequest &request);
     void startAnswer(Connection *connection, const RecordedRequest &request);
     void advance(Connection *connection);
     // Writes body bytes, honouring a cut; false once the cut closed the connection.
@@ -175,6 +183,7 @@ private:
     QList<RecordedRequest> m_unmatched;
     std::vector<std::unique_ptr<Connection>> m_connections;
     QList<Connection *> m_paused;
+    qint64 m_bodyKeptUpTo = -1;
 };
 
 } // namespace brevanto::test

@@ -345,6 +345,26 @@ private Q_SLOTS:
         QCOMPARE(arrived.at(1).imageData, std::optional<QByteArray>(pngBytes()));
     }
 
+    // A document of many megabytes goes up from the disk as it is read: the service gets every
+    // byte, and the chip keeps none of them (a picture keeps its bytes, for its thumbnail).
+    void aLargeDocumentGoesUpFromTheDisk()
+    {
+        f.server->always("POST", "/v1/environments/env-1/files/upload", ScriptedAnswer::json(200, QJsonObject{}));
+        AttachmentUploader uploader;
+        QList<AttachmentItem> arrived;
+        connect(&uploader, &AttachmentUploader::uploaded, this, [&](const AttachmentItem &item) { arrived.append(item); });
+        QByteArray bytes(5 * 1024 * 1024 + 3, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 8);
+        await(uploader.uploadDocument(QStringLiteral("env-1"), writeFile(QStringLiteral("dump.bin"), bytes)));
+        const QList<FormPart> parts = formParts(uploadsOf(*f.server).at(0));
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(1).fileName, QByteArray("dump.bin"));
+        QVERIFY(parts.at(1).content == bytes);
+        QCOMPARE(arrived.size(), 1);
+        QVERIFY(!arrived.at(0).imageData);
+    }
+
     // An attachment never replaces a file: every message keeps what it was sent with. Names the
     // workspace holds, names of uploads still on their way, and names sent already that a listing
     // does not show yet, are taken; the file takes the first free one, a photo the next free
