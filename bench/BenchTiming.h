@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -170,28 +171,53 @@ inline bool turnUntil(const std::function<bool()> &done, QEventLoop::ProcessEven
     return true;
 }
 
-// The longest time, in nanoseconds, that the event loop waited between two turns while `start`
-// ran and then until `done` holds. A zero-timer fires at every turn of the loop.
-inline double longestWait(const std::function<void()> &start, const std::function<bool()> &done)
+// The main thread's own processor time so far, in nanoseconds: what it worked, not what the
+// machine's other work kept it waiting.
+inline qint64 threadNanoseconds()
 {
-    QElapsedTimer clock;
-    qint64 last = 0;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The longest stretch, in nanoseconds of `clock`, between two turns of the event loop while
+// `start` ran and then until `done` holds. A zero-timer fires at every turn of the loop.
+inline double longestStretch(const std::function<qint64()> &clock, const std::function<void()> &start,
+                             const std::function<bool()> &done)
+{
+    qint64 last = clock();
     qint64 longest = 0;
     const auto beat = [&] {
-        const qint64 now = clock.nsecsElapsed();
+        const qint64 now = clock();
         longest = std::max(longest, now - last);
         last = now;
     };
     QTimer heartbeat;
     heartbeat.setInterval(0);
     QObject::connect(&heartbeat, &QTimer::timeout, beat);
-    clock.start();
     heartbeat.start();
     start();
     if (!turnUntil(done, QEventLoop::AllEvents))
         return -1;
     beat();
     return double(longest);
+}
+
+// The longest time, in nanoseconds, that the event loop waited between two turns while `start`
+// ran and then until `done` holds.
+inline double longestWait(const std::function<void()> &start, const std::function<bool()> &done)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    return longestStretch([&] { return elapsed.nsecsElapsed(); }, start, done);
+}
+
+// The longest the main thread worked, in nanoseconds of its own processor time, between two turns
+// of the event loop while `start` ran and then until `done` holds: the window's longest block,
+// unswayed by a busy machine taking the processor from it.
+inline double longestBlock(const std::function<void()> &start, const std::function<bool()> &done)
+{
+    return longestStretch(threadNanoseconds, start, done);
 }
 
 // The most memory this process has held since it started, in kilobytes: the high-water mark of
