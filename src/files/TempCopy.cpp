@@ -1,11 +1,13 @@
 #include "TempCopy.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Worker.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUuid>
 
 namespace brevanto {
@@ -50,7 +52,8 @@ void TempCopy::remove(const QString &path)
     // Only folders this process made under its private temporary folder are ever removed.
     if (!folder.startsWith(AppPaths::privateTempDirectory() + QLatin1Char('/')))
         return;
-    QDir(folder).removeRecursively();
+    // Freeing a large file's blocks takes the system a while (80 ms for 300 MB): not the window's.
+    worker::pool().start([folder] { QDir(folder).removeRecursively(); });
 }
 
 } // namespace brevanto

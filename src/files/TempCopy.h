@@ -12,7 +12,7 @@ namespace brevanto {
 struct TempCopy {
     // The place of a copy: a fresh sub-folder and the safe name in it; nothing is at that name yet.
     static QString reserve(const QString &purpose, const QString &name);
-    // Removes a copy with its sub-folder. Failures are ignored.
+    // Removes a copy with its sub-folder, on a worker. Failures are ignored.
     static void remove(const QString &path);
 
     // The place of a copy handed to an application that reads it in its own time (the desktop's

@@ -4,12 +4,14 @@
 
 #include "platform/AppPaths.h"
 #include "platform/FileWriter.h"
+#include "platform/Worker.h"
 
 #include "RunTask.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QTest>
 
 using namespace brevanto;
@@ -215,7 +217,8 @@ private Q_SLOTS:
         // Two copies of one name live apart, and removing one leaves the other.
         QVERIFY(*first != *second);
         TempCopy::remove(*first);
-        QVERIFY(!QFile::exists(*first));
+        // Removed on a worker.
+        QTRY_VERIFY(!QFile::exists(*first));
         QFile kept(*second);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("two"));
@@ -225,6 +228,7 @@ private Q_SLOTS:
         QTemporaryFile outside;
         QVERIFY(outside.open());
         TempCopy::remove(outside.fileName());
+        worker::pool().waitForDone();
         QVERIFY(QFile::exists(outside.fileName()));
     }
 };
