@@ -66,6 +66,9 @@ QString TransferFigure::text() const
     if (m_transfers.isEmpty())
         return {};
     const qint64 whole = total();
+    // Nothing is known of a download before its answer begins: "Zero KB" would read as an empty file.
+    if (whole < 0 && done() == 0)
+        return {};
     const QString moved = fileLabels::formatFileSize(done());
     return whole < 0 ? moved : L("files_transfer_progress", {moved, fileLabels::formatFileSize(whole)});
 }

@@ -1421,6 +1421,10 @@ private Q_SLOTS:
         QVERIFY(download);
         download->trigger();
         menu->close();
+        // Before the answer begins, no figure: nothing is known of the file yet.
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->statusText(), L("files_downloading"));
+        QCOMPARE(overlay->figureText(), QString());
         QVERIFY(f.server->waitForPause());
         QTRY_COMPARE(overlay->figureText(), L("files_transfer_progress", {QStringLiteral("1.0 MB"), QStringLiteral("2.0 MB")}));
         QVERIFY(overlay->isVisible());
