@@ -448,6 +448,7 @@ QCoro::Task<> FileScreenModel::uploadPhoto(QUrl url)
         try {
             content = co_await FileReader::open(url.toLocalFile());
         } catch (...) {
+            // Told below: a photo that cannot be read is one that cannot be loaded, as an empty one.
         }
     }
     if (!self)
