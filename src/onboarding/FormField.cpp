@@ -2,6 +2,8 @@
 
 #include "platform/ui/Fonts.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -36,7 +38,9 @@ FormField::FormField(const QString &title, const QString &placeholder, KeyboardT
     }
     layout->addWidget(m_entry);
 
-    connect(m_entry, &QLineEdit::textEdited, this, &FormField::onTextEdited);
+    connect(m_entry, &QLineEdit::textEdited, this, &FormField::edited);
+    if (m_capitalizeWords)
+        m_entry->installEventFilter(this);
 }
 
 QString FormField::text() const
@@ -48,7 +52,6 @@ void FormField::setText(const QString &text)
 {
     if (m_entry->text() != text)
         m_entry->setText(text);
-    m_previous = text;
 }
 
 QString FormField::title() const
@@ -56,24 +59,26 @@ QString FormField::title() const
     return m_title->text();
 }
 
-void FormField::onTextEdited(const QString &typed)
+bool FormField::eventFilter(QObject *watched, QEvent *event)
 {
-    QString text = typed;
-    // A letter typed at the start of a word gets its capital, as a phone keyboard would give it.
-    // Only single typed letters: pasted text and later corrections stay exactly as entered.
-    if (m_capitalizeWords && text.size() == m_previous.size() + 1) {
-        const int at = m_entry->cursorPosition() - 1;
-        if (at >= 0 && at < text.size() && text.at(at).isLower()
-            && (at == 0 || text.at(at - 1).isSpace())
-            && QStringView(text).left(at) == QStringView(m_previous).left(at)) {
-            text[at] = text.at(at).toUpper();
-            const int cursor = m_entry->cursorPosition();
-            m_entry->setText(text);
-            m_entry->setCursorPosition(cursor);
-        }
-    }
-    m_previous = text;
-    Q_EMIT edited(text);
+    // A letter typed at the start of a word gets its capital, as a phone keyboard would give it:
+    // the key is typed as its capital, so the field's undo history holds what was typed. Only a
+    // letter's key: a paste, an undo or a redo brings back exactly what it brings.
+    if (watched != m_entry || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QString typed = key->text();
+    if (typed.size() != 1 || !typed.at(0).isLower()
+        || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QString text = m_entry->text();
+    const int at = m_entry->hasSelectedText() ? m_entry->selectionStart() : m_entry->cursorPosition();
+    if (at > 0 && !text.at(at - 1).isSpace())
+        return false;
+    QKeyEvent capital(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                      key->nativeModifiers(), typed.toUpper(), key->isAutoRepeat(), key->count(), key->device());
+    QCoreApplication::sendEvent(m_entry, &capital);
+    return true;
 }
 
 } // namespace brevanto

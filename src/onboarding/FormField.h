@@ -28,13 +28,13 @@ public:
 Q_SIGNALS:
     void edited(const QString &text);
 
-private:
-    void onTextEdited(const QString &text);
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
+private:
     QLabel *m_title;
     QLineEdit *m_entry;
     bool m_capitalizeWords;
-    QString m_previous;
 };
 
 } // namespace brevanto

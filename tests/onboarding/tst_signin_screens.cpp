@@ -27,6 +27,7 @@
 #include "platform/ui/TextButton.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -172,6 +173,63 @@ private slots:
         QVERIFY(!login->model().showEmailAuth());
         if (signUp)
             QCOMPARE(auth.currentUser()->displayName, QStringLiteral("Ada Lovelace"));
+    }
+
+    // Undo and redo in the sign-up's name field give back exactly what was there, and the
+    // field's history stays: an undone letter is not taken for one typed (which gets its
+    // capital), and a capital given to a typed letter is part of the history, not a rewrite
+    // that wipes it. Keys as a person presses them; the paste from the clipboard.
+    void nameFieldUndoGivesBackWhatWasThere_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("edits");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("the first letter cut, undone, redone")
+            << "abc" << "" << "Home, Shift+Right, Ctrl+X, Ctrl+Z, Ctrl+Shift+Z, Ctrl+Z"
+            << QStringList{"abc", "abc", "abc", "bc", "abc", "bc", "abc"};
+        QTest::newRow("a word's first letter deleted, undone")
+            << "ada lovelace" << "" << "Home, Ctrl+Right, Delete, Ctrl+Z"
+            << QStringList{"ada lovelace", "ada lovelace", "ada lovelace", "ada ovelace", "ada lovelace"};
+        QTest::newRow("typed, then undone to the empty field, redone")
+            << "" << "kim keys" << "Ctrl+Z, Ctrl+Shift+Z"
+            << QStringList{"Kim Keys", "", "Kim Keys"};
+    }
+
+    void nameFieldUndoGivesBackWhatWasThere()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, typed);
+        QFETCH(QString, edits);
+        QFETCH(QStringList, seen);
+        EmailAuthView *sheet = openEmailSheet();
+        QVERIFY(sheet);
+        QTest::mouseClick(sheet->modeSwitch(), Qt::LeftButton);
+        QLineEdit *entry = sheet->nameField()->entry();
+        QTRY_VERIFY(entry->isVisible());
+        entry->setFocus();
+        if (!pasted.isEmpty()) {
+            QApplication::clipboard()->setText(pasted);
+            QTest::keyClick(entry, Qt::Key_V, Qt::ControlModifier);
+        }
+        QTest::keyClicks(entry, typed);
+        QStringList after{entry->text()};
+        for (const QString &edit : edits.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+            Qt::KeyboardModifiers modifiers;
+            QString key = edit;
+            for (const auto &[name, modifier] : {std::pair{QStringLiteral("Ctrl+"), Qt::ControlModifier},
+                                                 std::pair{QStringLiteral("Shift+"), Qt::ShiftModifier}})
+                if (key.contains(name)) {
+                    modifiers |= modifier;
+                    key.remove(name);
+                }
+            const QKeySequence sequence(key);
+            QTest::keyClick(entry, Qt::Key(sequence[0].key()), modifiers);
+            after << entry->text();
+        }
+        QCOMPARE(after, seen);
+        // The sheet's model follows what the field shows.
+        QCOMPARE(sheet->model().displayName(), entry->text());
     }
 
     void emailFailures_data()
