@@ -18,6 +18,7 @@
 #include "platform/ui/MenuButton.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -500,19 +501,30 @@ void EnvironmentEditView::fillRuntimes(QVBoxLayout *layout)
         picker->setFont(Fonts::system(14));
         picker->setAccessibleName(info.label);
         picker->setCursor(Qt::PointingHandCursor);
-        const auto render = [this, picker, i] {
+        auto *menu = new QMenu(picker);
+        // The version held is the checked entry: the menu opens on it.
+        auto *entries = new QActionGroup(menu);
+        const auto render = [this, picker, entries, i] {
             const QString &version = m_model->versions[size_t(i)];
             picker->setText((version.isEmpty() ? L("Not installed") : version) + QStringLiteral("  ⌄"));
+            for (QAction *entry : entries->actions())
+                entry->setChecked(entry->data().toString() == version);
         };
-        auto *menu = new QMenu(picker);
         const auto choose = [this, i, render](const QString &version) {
             m_model->versions[size_t(i)] = version;
             render();
         };
-        connect(menu->addAction(L("Not installed")), &QAction::triggered, this, [choose] { choose(QString()); });
+        const auto addEntry = [this, menu, entries, choose](const QString &title, const QString &version) {
+            QAction *entry = menu->addAction(title);
+            entry->setData(version);
+            entry->setCheckable(true);
+            entries->addAction(entry);
+            connect(entry, &QAction::triggered, this, [choose, version] { choose(version); });
+        };
+        addEntry(L("Not installed"), QString());
         for (const QString &version : info.versions)
             if (!version.isEmpty())
-                connect(menu->addAction(version), &QAction::triggered, this, [choose, version] { choose(version); });
+                addEntry(version, version);
         picker->setPopupMenu(menu);
         render();
         line->addWidget(picker);
@@ -732,14 +744,19 @@ void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)
         };
         showFields(server.type);
         auto *menu = new QMenu(type);
+        // The server's transport is the checked entry: the menu opens on it.
+        auto *kinds = new QActionGroup(menu);
         for (const QString &kind : {QStringLiteral("stdio"), QStringLiteral("http")}) {
-            connect(menu->addAction(L(kind.toLatin1().constData())), &QAction::triggered, this,
-                    [this, id, kind, type, showFields] {
-                        if (McpServer *s = m_model->server(id))
-                            s->type = kind;
-                        type->setText(kind + QStringLiteral("  ⌄"));
-                        showFields(kind);
-                    });
+            QAction *entry = menu->addAction(L(kind.toLatin1().constData()));
+            entry->setCheckable(true);
+            entry->setChecked(kind == server.type);
+            kinds->addAction(entry);
+            connect(entry, &QAction::triggered, this, [this, id, kind, type, showFields] {
+                if (McpServer *s = m_model->server(id))
+                    s->type = kind;
+                type->setText(kind + QStringLiteral("  ⌄"));
+                showFields(kind);
+            });
         }
         type->setPopupMenu(menu);
 

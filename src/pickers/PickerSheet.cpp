@@ -7,6 +7,7 @@
 #include "platform/ui/SheetParts.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -51,7 +52,13 @@ void PickerSheet::rebuild()
 {
     if (!m_model)
         return;
+    // The list drawn anew while the keyboard is in it (the items came in): it goes to the new one.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool keyboardInList = isOnScreen() && focus && (focus == this || (m_body && m_body->isAncestorOf(focus)));
+    if (keyboardInList)
+        setFocus(Qt::OtherFocusReason);
     m_rows.clear();
+    m_rowIds.clear();
     if (m_body) {
         m_column->removeWidget(m_body);
         m_body->deleteLater();
@@ -127,7 +134,27 @@ void PickerSheet::rebuild()
                 m_dismiss();
         });
         m_rows.append(row);
+        m_rowIds.append(item.id);
     }
+    if (keyboardInList)
+        QMetaObject::invokeMethod(this, [this] {
+            if (isOnScreen() && QApplication::focusWidget() == this)
+                takeKeyboard();
+        }, Qt::QueuedConnection);
+}
+
+void PickerSheet::onAppear()
+{
+    takeKeyboard();
+}
+
+void PickerSheet::takeKeyboard()
+{
+    const qsizetype chosen = m_model && m_model->selectedId() ? m_rowIds.indexOf(*m_model->selectedId()) : -1;
+    if (chosen >= 0)
+        m_rows.at(chosen)->setFocus(Qt::OtherFocusReason);
+    else if (QApplication::focusWidget() == this && !m_rows.isEmpty())
+        m_rows.first()->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace brevanto

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -37,6 +38,13 @@ public:
 
     PickerModel::Content shownContent() const { return m_shown; }
     QList<QAbstractButton *> rows() const { return m_rows; }
+    // The row of the value held: the picker opens on it, so Return keeps the value and a look at
+    // the list changes nothing. With none held, where the sheet put the keyboard (its Done, or the
+    // first row).
+    void takeKeyboard() override;
+
+protected:
+    void onAppear() override;
 
 private:
     void rebuild();
@@ -48,6 +56,7 @@ private:
     QWidget *m_body = nullptr;
     PickerModel::Content m_shown = PickerModel::Content::loading;
     QList<QAbstractButton *> m_rows;
+    QStringList m_rowIds;
 };
 
 } // namespace brevanto

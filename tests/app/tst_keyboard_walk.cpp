@@ -69,6 +69,8 @@
 #include "platform/ui/ToggleSwitch.h"
 #include "service/AgentsManager.h"
 #include "service/APIClient.h"
+#include "service/EnvironmentsManager.h"
+#include "pickers/PickerSheet.h"
 #include "service/EnvironmentResponse.h"
 
 #include "IdentityEmulator.h"
@@ -98,6 +100,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -2847,6 +2850,144 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QTRY_VERIFY(!recordOpen());
         verifyEveryStopShowedTheKeyboard();
+    }
+
+    // A picker opened with the keyboard starts on the value it holds, so that Return keeps it:
+    // a value chosen by keys, then the picker opened again, is where the keyboard starts, and
+    // Return there changes nothing. Before, a runtime's menu started on "Not installed" and the
+    // composer's sheets on their first row.
+    void aPickerOpensOnTheValueHeld_data()
+    {
+        QTest::addColumn<QString>("picker");
+        for (const char *picker : {"runtime", "MCP transport", "composer's agent", "composer's environment", "planned task's agent"})
+            QTest::newRow(picker) << QString::fromLatin1(picker);
+    }
+
+    void aPickerOpensOnTheValueHeld()
+    {
+        QFETCH(QString, picker);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        const auto leaveAtTheEnd = qScopeGuard([this] { closeDialogs(); });
+        QPointer<VorlixView> screen = taskScreen();
+
+        if (picker == QLatin1String("runtime") || picker == QLatin1String("MCP transport")) {
+            QPointer<EnvironmentEditView> editor = qobject_cast<EnvironmentEditView *>(
+                openPageByKeyboard(QStringLiteral("new environment"), 1200, QStringLiteral("Return")));
+            QVERIFY(editor);
+            QTRY_VERIFY(editor->nameField()->hasFocus());
+            QString name = QStringLiteral("Python");
+            if (picker == QLatin1String("MCP transport")) {
+                QVERIFY(tabToButton(QStringLiteral("MCP Servers"), editor));
+                press(Qt::Key_Return);
+                QVERIFY(tabToButton(QStringLiteral("Add MCP Server"), editor));
+                press(Qt::Key_Return);
+                name = QStringLiteral("Transport");
+            }
+            QPointer<QAbstractButton> button = qobject_cast<QAbstractButton *>(tabTo([name, editor](QWidget *now) {
+                return within(now, editor) && now->property("kit").toString() == QLatin1String("picker") && now->accessibleName() == name;
+            }));
+            QVERIFY(button);
+            const QString first = button->text();
+            // Another value chosen with the keyboard.
+            press(Qt::Key_Return);
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            press(Qt::Key_Down);
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QTRY_VERIFY(button && button->text() != first);
+            const QString held = button->text();
+            // Opened again: on that value; Return keeps it.
+            QVERIFY(tabTo(button));
+            press(Qt::Key_Return);
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+            QVERIFY2(menu->activeAction() && held.startsWith(menu->activeAction()->text()),
+                     qPrintable(QStringLiteral("the menu starts on %1, not %2")
+                                    .arg(held, menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("nothing"))));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            settle();
+            QCOMPARE(button->text(), held);
+            QAbstractButton *cancel = toolbarButton(QStringLiteral("environmentEditCancel"));
+            QVERIFY(cancel && tabTo(cancel));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!editor);
+        } else if (picker.startsWith(QLatin1String("composer's"))) {
+            const bool agent = picker.endsWith(QLatin1String("agent"));
+            // A second one to choose.
+            if (agent) {
+                if (AgentsManager::shared().agents().size() < 2) {
+                    CreateAgentRequest request;
+                    request.name = QStringLiteral("Picked agent");
+                    request.model = QStringLiteral("claude-sonnet-4-5");
+                    test::await(APIClient::shared().request<AgentResponse>(QStringLiteral("/agents"), QStringLiteral("POST"), request, 1));
+                    test::await(AgentsManager::shared().fetchAgents(50));
+                }
+            } else if (EnvironmentsManager::shared().environments().size() < 2) {
+                CreateEnvironmentRequest request;
+                request.name = QStringLiteral("Picked environment");
+                test::await(APIClient::shared().request<EnvironmentResponse>(QStringLiteral("/environments"), QStringLiteral("POST"), request, 1));
+                test::await(EnvironmentsManager::shared().fetchEnvironments(50));
+            }
+            SelectionModel &selection = screen->model().selection();
+            const auto held = [&selection, agent] {
+                return agent ? selection.selectedAgentId() : selection.selectedEnvironmentId();
+            };
+            QAbstractButton *chip = agent ? screen->agentChip() : screen->environmentChip();
+            PickerSheet *sheet = nullptr;
+            const auto openSheet = [&] {
+                if (!tabTo(chip))
+                    return false;
+                press(Qt::Key_Return);
+                sheet = shownSheet<PickerSheet>();
+                return sheet && QTest::qWaitFor([&sheet] { return sheet->rows().size() >= 2; });
+            };
+            QVERIFY(openSheet());
+            // The row after the one held, chosen with the keyboard.
+            QTRY_VERIFY(within(focus(), sheet));
+            const PickerModel &model = agent ? selection.agentPicker() : selection.environmentPicker();
+            qsizetype heldRow = 0;
+            for (qsizetype i = 0; i < model.items().size(); ++i)
+                if (model.items().at(i).id == held())
+                    heldRow = i;
+            QAbstractButton *other = sheet->rows().at((heldRow + 1) % sheet->rows().size());
+            QVERIFY(tabTo(other));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!sheetShowing<PickerSheet>());
+            QTRY_VERIFY(held().has_value());
+            const std::optional<QString> chosen = held();
+            QVERIFY(openSheet());
+            const qsizetype chosenRow = [&] {
+                for (qsizetype i = 0; i < model.items().size(); ++i)
+                    if (model.items().at(i).id == chosen)
+                        return i;
+                return qsizetype(-1);
+            }();
+            QVERIFY(chosenRow >= 0);
+            QTRY_VERIFY2(focus() == sheet->rows().at(chosenRow),
+                         qPrintable(QStringLiteral("the sheet starts on the row held, not on ") + describe(focus())));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!sheetShowing<PickerSheet>());
+            QCOMPARE(held(), chosen);
+        } else {
+            QVERIFY(openSectionAt<SchedulesView>(1200, QStringLiteral("Planned Tasks")));
+            QVERIFY(chooseInMoreMenu(QStringLiteral("New Planned Task")));
+            auto *editor = shownSheet<ScheduleEditView>();
+            QVERIFY(editor);
+            QComboBox *agents = editor->agentPicker();
+            QTRY_VERIFY(agents->count() >= 2);
+            QVERIFY(tabTo(agents));
+            press(Qt::Key_Down);
+            const int held = agents->currentIndex();
+            press(Qt::Key_Space);
+            QTRY_VERIFY(agents->view()->isVisible());
+            QCOMPARE(agents->view()->currentIndex().row(), held);
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!agents->view()->isVisible());
+            QCOMPARE(agents->currentIndex(), held);
+        }
     }
 
     // Signed in with the keyboard alone, the window opens with the keyboard in the composer.

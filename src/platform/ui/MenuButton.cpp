@@ -49,22 +49,28 @@ void MenuButton::showPopup()
         if (at.y() + size.height() > room.bottom() && mapToGlobal(QPoint(0, 0)).y() - size.height() >= room.top())
             at.setY(mapToGlobal(QPoint(0, 0)).y() - size.height());
     }
-    // Opened with the keyboard, the menu has its first entry chosen, as a menu bar's has: Return
-    // takes it at once, and the arrows go on from there. Without one, Return did nothing and the
-    // next letters went to the menu's search while the person believed a form had opened. Asked
-    // before the menu shows: a menu that took the keyboard for an arrow the time before takes it
-    // again as it opens, and the button has it no more.
+    // Opened with the keyboard, the menu has an entry chosen, as a menu bar's has: Return takes it
+    // at once, and the arrows go on from there. Without one, Return did nothing and the next
+    // letters went to the menu's search while the person believed a form had opened. A menu of
+    // values (a version, a kind) has the value now held chosen: Return, or Space then Return,
+    // keeps it, and a look at the list changes nothing. Any other menu has its first entry.
+    // Asked before the menu shows: a menu that took the keyboard for an arrow the time before
+    // takes it again as it opens, and the button has it no more.
     const bool byKeyboard = FocusRing::shows(this);
     setDown(true);
     connect(m_menu, &QMenu::aboutToHide, this, [this] { setDown(false); }, Qt::SingleShotConnection);
     m_menu->popup(at);
     if (byKeyboard) {
         const QList<QAction *> entries = m_menu->actions();
-        const auto first = std::find_if(entries.begin(), entries.end(), [](const QAction *entry) {
+        const auto choosable = [](const QAction *entry) {
             return entry->isVisible() && entry->isEnabled() && !entry->isSeparator();
-        });
-        if (first != entries.end())
-            m_menu->setActiveAction(*first);
+        };
+        auto chosen = std::find_if(entries.begin(), entries.end(),
+                                   [&choosable](const QAction *entry) { return choosable(entry) && entry->isChecked(); });
+        if (chosen == entries.end())
+            chosen = std::find_if(entries.begin(), entries.end(), choosable);
+        if (chosen != entries.end())
+            m_menu->setActiveAction(*chosen);
     }
 }
 

@@ -11,6 +11,9 @@ namespace brevanto {
 // delete or rebuild this very button (a toolbar rebuilding its items, a list row that goes)
 // without Qt writing into a freed button or menu. Every button with a menu is one of these; a
 // tool button given a menu to pop up at once runs that menu's own event loop inside its mouse handler.
+//
+// A menu of values (a picker) marks the value held with a checked entry: opened with the keyboard,
+// the menu starts on it.
 class MenuButton : public QToolButton {
     Q_OBJECT
 public:

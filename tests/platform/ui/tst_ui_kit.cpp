@@ -27,6 +27,7 @@
 #include "platform/ui/TextPrompt.h"
 #include "platform/ui/ToggleSwitch.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QComboBox>
@@ -53,6 +54,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -692,6 +694,48 @@ private Q_SLOTS:
         QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QStringLiteral("Attach to Task"));
         press(Qt::Key_Return);
         QTRY_COMPARE(chosen, QStringList{QStringLiteral("attach")});
+    }
+
+    // A menu of values opened with the keyboard starts on the value held (its checked entry):
+    // Return keeps it, and nothing changes that the person only looked at. The value held at
+    // each opening, not the one it opened with first.
+    void menuOfValuesOpensOnTheValueHeld()
+    {
+        FocusRing::install();
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *button = new MenuButton;
+        button->setText(QStringLiteral("Python"));
+        layout->addWidget(button);
+        auto *menu = new QMenu(button);
+        auto *values = new QActionGroup(menu);
+        QStringList chosen;
+        for (const char *value : {"Not installed", "3.11", "3.12", "3.13"}) {
+            QAction *entry = menu->addAction(QString::fromLatin1(value));
+            entry->setCheckable(true);
+            values->addAction(entry);
+            connect(entry, &QAction::triggered, &window, [&chosen, value] { chosen << QString::fromLatin1(value); });
+        }
+        menu->actions().at(2)->setChecked(true);
+        button->setPopupMenu(menu);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus(Qt::TabFocusReason);
+        // Opened on 3.12; the next value taken. Opened again: on that one, which Return keeps.
+        for (const auto &[held, keys, taken] : {std::tuple{"3.12", QList<Qt::Key>{Qt::Key_Down, Qt::Key_Return}, "3.13"},
+                                                std::tuple{"3.13", QList<Qt::Key>{Qt::Key_Return}, "3.13"}}) {
+            QTest::keyClick(button, Qt::Key_Space);
+            QTRY_VERIFY(menu->isVisible());
+            QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QString::fromLatin1(held));
+            for (const Qt::Key key : keys)
+                QTest::keyClick(menu, key);
+            QTRY_VERIFY(!menu->isVisible());
+            QTRY_COMPARE(chosen, QStringList{QString::fromLatin1(taken)});
+            chosen.clear();
+            window.activateWindow();
+            QTRY_VERIFY(button->hasFocus());
+        }
     }
 
     void sheetHonoursDisabledInteractiveDismiss()
