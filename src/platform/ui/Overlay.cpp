@@ -298,8 +298,13 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event)
 void Overlay::rememberFocus()
 {
     // The control that had the keyboard when the box opened (the button pressed, the field
-    // typed in) gets it back when the box closes.
+    // typed in) gets it back when the box closes. The window's own when the application has none
+    // at that moment: a window not active as the box opens (its native window made anew as the
+    // first web page of the run shows in it, which leaves it inactive a while) keeps its control
+    // all the same, and gets the keyboard there when it is active again.
     QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        focus = window()->focusWidget();
     if (focus && focus->window() == window() && !m_dialog->isAncestorOf(focus) && focus != m_dialog)
         m_returnPlace = KeyboardPlace(focus);
 }

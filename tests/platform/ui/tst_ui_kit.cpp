@@ -1384,12 +1384,17 @@ private Q_SLOTS:
                     << QString::fromLatin1(kind) << QString::fromLatin1(how);
         QTest::newRow("alert over a sheet, escape") << "sheet+alert" << "escape";
         QTest::newRow("prompt over a sheet, button") << "sheet+prompt" << "button";
+        // The window not active as the box shows (the first web page of a run makes the window's
+        // native window anew, which leaves it inactive a while): the box went back to the screen.
+        QTest::newRow("sheet opened while the window is not active, escape") << "sheet, window inactive" << "escape";
     }
 
     void focusGoesBackToTheOpener()
     {
         QFETCH(QString, kind);
         QFETCH(QString, how);
+        const bool inactive = kind.endsWith(QLatin1String(", window inactive"));
+        kind.remove(QLatin1String(", window inactive"));
         QWidget window;
         window.resize(900, 700);
         auto *screen = new Screen(&window);
@@ -1427,7 +1432,19 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         field->setFocus();
-        QTest::mouseClick(open, Qt::LeftButton);
+        QWidget elsewhere;
+        if (inactive) {
+            open->setFocus();
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &elsewhere);
+            QCOMPARE(QApplication::focusWidget(), nullptr);
+            open->click();
+            window.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &window);
+        } else {
+            QTest::mouseClick(open, Qt::LeftButton);
+        }
         QWidget *expected = open;
         if (inner) {
             QTest::mouseClick(inner, Qt::LeftButton);
