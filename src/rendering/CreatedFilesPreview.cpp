@@ -27,6 +27,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brevanto {
 
 namespace {
@@ -162,9 +164,12 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
     if (!self)
         co_return;
     if (bytes) {
-        // Read away from the main thread, at the size of the preview area, and kept at that size.
+        // Read away from the main thread, at the size of the preview area, and kept at that size;
+        // the file's bytes go once it is read. Sixty photos of 17 MB among a run's files held a
+        // gigabyte while their cards were on screen.
         const QSize box = PictureReader::deviceBox(QSize(cardWidth, previewHeight), devicePixelRatioF());
-        QFuture<ReadPicture> reading = PictureReader::readInBackground(*bytes, box, PictureReader::Fit::covering);
+        QFuture<ReadPicture> reading =
+            PictureReader::readInBackground(*std::exchange(bytes, std::nullopt), box, PictureReader::Fit::covering);
         const ReadPicture picture = co_await reading;
         if (!self)
             co_return;
@@ -175,7 +180,6 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
             m_words = picture.outcome == ReadPicture::Outcome::cannotShow ? L("picture_cannot_be_shown")
                 : picture.outcome == ReadPicture::Outcome::tooLarge      ? L("picture_too_large")
                                                                          : QString();
-            m_thumbnailData = bytes;
             m_symbol->hide();
             update();
         }
@@ -310,16 +314,9 @@ QString CreatedFilesPreview::workspacePath(const QString &path)
 void CreatedFilesPreview::selectFile(const CreatedFile &file)
 {
     m_selectedFile = file;
-    // A picture whose card already holds it goes along with the preview, which then fetches
-    // nothing; any other file the preview downloads itself, once, showing its progress.
-    std::optional<QByteArray> bytes;
-    for (const CreatedFileCard *card : std::as_const(m_cards)) {
-        if (card->file().id == file.id && card->thumbnailData()) {
-            bytes = card->thumbnailData();
-            break;
-        }
-    }
-    FilePreview::open(FilePreviewSource::createdFile(file, m_environmentId, bytes), this);
+    // The preview downloads the file itself, once, showing its progress: a card keeps only its
+    // thumbnail, not the file it was read from.
+    FilePreview::open(FilePreviewSource::createdFile(file, m_environmentId, std::nullopt), this);
 }
 
 } // namespace brevanto

@@ -28,10 +28,8 @@ public:
     bool showsThumbnail() const;
     // The preview area holds words in place of a picture that cannot be read, or is too large to.
     bool showsCannotShow() const { return !m_words.isEmpty(); }
-    // The copy drawn, at the size of the preview area.
+    // The copy drawn, at the size of the preview area: all the card keeps of its picture.
     const QImage &thumbnail() const { return m_thumbnail; }
-    // The picture's bytes once its thumbnail loaded: the preview opens with them.
-    const std::optional<QByteArray> &thumbnailData() const { return m_thumbnailData; }
     QString shownName() const;
 
     // Symbol and colour of a file by its path.
@@ -59,7 +57,6 @@ private:
     QImage m_thumbnail;
     // What the preview area says in place of the picture, if anything.
     QString m_words;
-    std::optional<QByteArray> m_thumbnailData;
     QWidget *m_symbol = nullptr;
 };
 
@@ -81,7 +78,7 @@ public:
     // The path a created file is downloaded by: one leading "/" and then "workspace/" dropped.
     static QString workspacePath(const QString &path);
 
-    // Opens the preview of `file`; the bytes its card already downloaded go with it.
+    // Opens the preview of `file`, which downloads the file itself.
     void selectFile(const CreatedFile &file);
     // The file last opened.
     const std::optional<CreatedFile> &selectedFile() const { return m_selectedFile; }

@@ -11,13 +11,16 @@
 #include "platform/ui/PictureReader.h"
 #include "platform/ui/PictureView.h"
 #include "rendering/AttachmentBubblePreview.h"
+#include "rendering/CreatedFilesPreview.h"
 #include "rendering/DocumentScrollView.h"
 #include "rendering/EnhancedMarkdown.h"
 #include "rendering/EnhancedMarkdownText.h"
 #include "service/FilesManager.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QRandomGenerator>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -326,6 +329,71 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 MB more resident than the pictures shown, for a drawing of %2 MB")
                                 .arg(more / 1e6, 0, 'f', 1)
                                 .arg(chart.size() / 1e6, 0, 'f', 1)));
+#endif
+    }
+
+    // The strip of a run's created files keeps each picture's thumbnail, not the file it was read
+    // from: twelve photos of some megabytes each leave their cards holding their thumbnails.
+    void createdFilesKeepTheirThumbnailsOnly()
+    {
+#if BREVANTO_ADDRESS_SANITIZER
+        QSKIP("the sanitizer's allocator is its own; the heap is counted in the plain build");
+#else
+        test::StoreFixture fixture;
+        fixture.setUp();
+        const auto tearDown = qScopeGuard([&] { fixture.tearDown(); });
+        // A photo's detail, as a camera's noise gives it: megabytes of JPEG.
+        QImage noise(1600, 1200, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *row = reinterpret_cast<quint32 *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                row[x] = QRandomGenerator::global()->generate() | 0xff000000u;
+        }
+        QByteArray photo;
+        QBuffer buffer(&photo);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noise.save(&buffer, "JPEG", 95));
+        noise = QImage();
+        QVERIFY2(photo.size() > 2 * 1000 * 1000, qPrintable(QString::number(photo.size())));
+        QList<CreatedFile> files;
+        for (int i = 0; i < 12; ++i) {
+            const QString path = QStringLiteral("photos/IMG_%1.jpg").arg(i);
+            fixture.server->always("GET", "/v1/environments/env-3/files/download/" + path.toUtf8(),
+                                   test::ScriptedAnswer::text(200, photo));
+            files.append({QStringLiteral("f-%1").arg(i), QStringLiteral("/workspace/") + path, QStringLiteral("created")});
+        }
+        // The strip stands in a window that shows already, as under a reply.
+        QWidget window;
+        window.resize(1600, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // What drawing a card makes once for all (its fonts' glyphs, its symbols) made first.
+        {
+            CreatedFilesPreview first(files.mid(0, 1), QStringLiteral("env-3"), &window);
+            first.show();
+            QTRY_VERIFY_WITH_TIMEOUT(first.cards().first()->showsThumbnail(), 60000);
+            first.repaint();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qint64 before = heldBytes.load();
+        auto *strip = new CreatedFilesPreview(files, QStringLiteral("env-3"), &window);
+        strip->setGeometry(0, 0, 1600, 160);
+        strip->show();
+        const QList<CreatedFileCard *> cards = strip->cards();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(cards.cbegin(), cards.cend(), [](const CreatedFileCard *card) {
+            return card->showsThumbnail();
+        }), 60000);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        qint64 thumbnails = 0;
+        for (const CreatedFileCard *card : cards)
+            thumbnails += card->thumbnail().sizeInBytes();
+        const qint64 kept = heldBytes.load() - before;
+        QVERIFY2(kept <= 2 * thumbnails, qPrintable(QStringLiteral("%1 MB kept for thumbnails of %2 MB (photos of %3 MB)")
+                                                        .arg(kept / 1e6, 0, 'f', 1)
+                                                        .arg(thumbnails / 1e6, 0, 'f', 1)
+                                                        .arg(photo.size() / 1e6, 0, 'f', 1)));
 #endif
     }
 

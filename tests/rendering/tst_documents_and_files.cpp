@@ -1198,8 +1198,8 @@ private Q_SLOTS:
         QCOMPARE(AttachmentBubblePreview::downloadPath(QStringLiteral("//workspace/x.png")), QStringLiteral("/workspace/x.png"));
     }
 
-    // A tap opens the one file preview at once. A picture whose card already downloaded it goes
-    // along with its bytes; any other file is left to the preview to fetch, once.
+    // A tap opens the one file preview at once, which fetches the file itself: a card keeps its
+    // picture's thumbnail, not the file it read it from.
     void cardOpensThePreview()
     {
         const QByteArray chart = pngBytes(QSize(60, 40), Qt::green);
@@ -1212,14 +1212,16 @@ private Q_SLOTS:
         QSignalSpy thumbnail(strip.cards().at(0), &CreatedFileCard::thumbnailFinished);
         strip.show();
         QVERIFY(brevanto::test::waitForSignal(thumbnail));
-        QCOMPARE(strip.cards().at(0)->thumbnailData(), std::optional<QByteArray>(chart));
+        QVERIFY(strip.cards().at(0)->showsThumbnail());
+        QCOMPARE(strip.cards().at(0)->thumbnail().size(), QSize(60, 40));
 
         strip.cards().at(0)->show();
         QTest::mouseClick(strip.cards().at(0), Qt::LeftButton);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(strip.selectedFile()->id, picture.id);
         QCOMPARE(m_opened.at(0).previewFileName(), QStringLiteral("chart.png"));
-        QCOMPARE(m_opened.at(0).bytesInHand(), std::optional<QByteArray>(chart));
+        QCOMPARE(m_opened.at(0).bytesInHand(), std::nullopt);
+        QCOMPARE(m_opened.at(0).previewFilePath(), std::optional<QString>(QStringLiteral("out/chart.png")));
         QCOMPARE(downloadsOf("/v1/environments/env-2/files/download/out/chart.png"), 1);
 
         QTest::mouseClick(strip.cards().at(1), Qt::LeftButton);

@@ -154,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("pieces") << "Answer in pieces" << "pieces";
         QTest::newRow("steps only") << "Steps only, no answer" << "steps";
         QTest::newRow("think long") << "Think long about it" << "think";
+        QTest::newRow("many photos") << "Copy many photos over" << "photos";
         QTest::newRow("short reply") << "Hello there" << "short";
         QTest::newRow("word inside another") << "The imagery of reportage" << "short";
     }

@@ -4,7 +4,10 @@
 #include "RenderingScenario.h"
 #include "ThreadRoutes.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -103,6 +106,26 @@ QByteArray reportSummary()
         "![Cover](../art/cover.png)\n");
 }
 
+// A photo of about 17 MB whose pixels vary as a camera's noise does, made once.
+QByteArray noisyPhoto()
+{
+    static const QByteArray photo = [] {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        QRandomGenerator random(4100);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *row = reinterpret_cast<quint32 *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = random.generate() | 0xff000000u;
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 80);
+        return bytes;
+    }();
+    return photo;
+}
+
 // A long reply as a model streams it: 64 characters an event (or `piece`), 10 ms apart, then the
 // message.
 void streamInPieces(ScriptedRun &run, const QString &reply, qsizetype piece = 64)
@@ -122,6 +145,9 @@ QString TaskRuns::kindFor(const QString &task)
         return QStringLiteral("research");
     if (mentions(task, "\\b(web ?search|search(es|ed|ing)?|look up)\\b"))
         return QStringLiteral("search");
+    // "many photos" before the photo of an image generation.
+    if (mentions(task, "\\bmany photos\\b"))
+        return QStringLiteral("photos");
     if (mentions(task, "\\b(image|picture|photo|drawing|logo)s?\\b"))
         return QStringLiteral("image");
     if (mentions(task, "\\b(report|document|pdf)s?\\b"))
@@ -290,6 +316,21 @@ ScriptedRun TaskRuns::make(const QString &kind, const QString &imageBase)
                  QStringLiteral("totals:\t12 files\t3 MB\tdone");
         reply += QStringLiteral("\n\nסוף הדוח (end of report).");
         streamInPieces(run, reply);
+        return run;
+    }
+    if (kind == QLatin1String("photos")) {
+        // Sixty photos of about 17 MB each, as a camera's noise makes them: a created-files strip
+        // of pictures far larger than their thumbnails.
+        QStringList paths;
+        for (int i = 1; i <= 60; ++i) {
+            paths << QStringLiteral("photos/IMG_%1.jpg").arg(4100 + i);
+            run.files.insert(paths.last(), noisyPhoto());
+        }
+        run.events << reasoning(QStringLiteral("Copying the shoot's photos into the workspace."))
+                   << command(QStringLiteral("cp /mnt/camera/DCIM/*.jpg /workspace/photos/"),
+                              QStringLiteral("60 files copied\n"))
+                   << fileChange(paths)
+                   << answer(QStringLiteral("The sixty photos of the shoot are in `photos/`."));
         return run;
     }
     if (kind == QLatin1String("image")) {
