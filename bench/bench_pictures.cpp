@@ -17,8 +17,10 @@
 // than their bytes a pixel: grey, palette, one-bit and interlaced PNGs, a BMP compressed by runs
 // and progressive JPEGs, each of 121 megapixels, as a message's or a card's thumbnail, at the
 // preview's size and whole for its zoom; progressive JPEGs just within and just past the
-// thumbnails' allowance; and three cards reading one such JPEG at once, which share it. A picture
-// refused as too large takes next to nothing. Each case runs in a process of its own started
+// thumbnails' allowance; and three cards reading one such JPEG at once, which share it. Then files
+// that say more than they hold: PNGs whose text chunk (tEXt, zTXt, iTXt) says 2 GB in a file of
+// fifty bytes, and an SVGZ of 1 MB whose text inflates to 1000 MB, each as a thumbnail, in the
+// preview and three at once. A picture refused as too large or damaged takes next to nothing. Each case runs in a process of its own started
 // afresh, which reads the picture as the application does (on the pool, its large buffers given
 // back when freed); the goal is at most 1. "--memory" runs only these cases.
 #include "BenchTiming.h"
@@ -194,6 +196,12 @@ void compareWithAllowances(const QString &program)
         {"progressive-20mp.jpg", [] { return progressiveJpeg(QSize(5000, 4000), false); }},
         {"progressive-23mp.jpg", [] { return progressiveJpeg(QSize(5000, 4600), false); }},
         {"progressive-80mp-subsampled.jpg", [] { return progressiveJpeg(QSize(10000, 8000), true); }},
+        // Files that say more than they hold: a text chunk that says 2 GB in a file of fifty
+        // bytes, and a drawing of a megabyte whose text inflates to a gigabyte.
+        {"text-chunk.png", [] { return pngWithLongChunk("tEXt"); }},
+        {"compressed-text-chunk.png", [] { return pngWithLongChunk("zTXt"); }},
+        {"international-text-chunk.png", [] { return pngWithLongChunk("iTXt"); }},
+        {"inflating-1000mb.svgz", [] { return inflatingDrawing(1000ll * 1000 * 1000); }},
     };
     for (const auto &[name, make] : files) {
         QFile out(folder.filePath(QString::fromLatin1(name)));
@@ -223,6 +231,13 @@ void compareWithAllowances(const QString &program)
         {"progressive JPEG 80 MP (colours subsampled) in the preview", "progressive-80mp-subsampled.jpg",
          Reading::preview},
         {"three cards of a progressive JPEG 20 MP at once", "progressive-20mp.jpg", Reading::thumbnail, 3},
+        {"PNG whose tEXt chunk says 2 GB as a thumbnail", "text-chunk.png", Reading::thumbnail},
+        {"PNG whose zTXt chunk says 2 GB in the preview", "compressed-text-chunk.png", Reading::preview},
+        {"three cards of a PNG whose iTXt chunk says 2 GB at once", "international-text-chunk.png",
+         Reading::thumbnail, 3},
+        {"SVGZ of 1 MB inflating to 1000 MB as a thumbnail", "inflating-1000mb.svgz", Reading::thumbnail},
+        {"SVGZ of 1 MB inflating to 1000 MB in the preview", "inflating-1000mb.svgz", Reading::preview},
+        {"three cards of an SVGZ inflating to 1000 MB at once", "inflating-1000mb.svgz", Reading::thumbnail, 3},
     };
     double worst = 0;
     for (const MemoryCase &memoryCase : cases) {
@@ -242,8 +257,9 @@ void compareWithAllowances(const QString &program)
         const double allowance = double(PictureReader::allowanceBytes(allowanceOf(memoryCase.reading)));
         const QString shown = outcome == ReadPicture::Outcome::shown
             ? QStringLiteral("shown at %1x%2").arg(fields.at(2), fields.at(3))
-            : outcome == ReadPicture::Outcome::tooLarge ? QStringLiteral("refused as too large")
-                                                        : QStringLiteral("not shown");
+            : outcome == ReadPicture::Outcome::tooLarge   ? QStringLiteral("refused as too large")
+            : outcome == ReadPicture::Outcome::cannotShow ? QStringLiteral("refused as damaged")
+                                                          : QStringLiteral("not shown");
         std::printf("picture memory, %s: %s, peak %.0f MB of an allowance of %.0f MB (%.2f)\n", memoryCase.name,
                     qPrintable(shown), peak / 1048576, allowance / 1048576, peak / allowance);
         std::fflush(stdout);

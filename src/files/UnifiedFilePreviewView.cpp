@@ -393,10 +393,12 @@ QCoro::Task<> UnifiedFilePreviewView::readPicture(QByteArray data)
     } else {
         // Bytes this viewer cannot read may still open elsewhere: offered like every other
         // failed preview, with why (a picture too large says how large).
-        const QString why = picture.outcome == ReadPicture::Outcome::tooLarge
+        // (a drawing refused before its size was read, for the text it inflates to, says so).
+        const QString why = picture.outcome != ReadPicture::Outcome::tooLarge ? L("preview_unable_to_decode_image")
+            : picture.pictureSize.isValid()
             ? L("preview_picture_too_large", {QVariant::fromValue(qint64(picture.pictureSize.width())),
                                               QVariant::fromValue(qint64(picture.pictureSize.height()))})
-            : L("preview_unable_to_decode_image");
+            : L("preview_drawing_too_large");
         showViewer(fileScreenParts::stateView(QStringLiteral("exclamationmark.triangle"), 48, AppTheme::warning(),
                                               L("preview_failed"), 16, why, L("preview_download_instead"),
                                               [this] { download(); }));

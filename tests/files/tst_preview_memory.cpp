@@ -210,36 +210,51 @@ private Q_SLOTS:
     // A picture is read within what it may take, counted from its header before it is decoded:
     // the decoders of grey, palette, one-bit and interlaced PNGs, of a BMP compressed by runs and
     // of a progressive JPEG take more than the picture at four bytes a pixel, and thumbnails read
-    // at once share the one allowance. (Qt's limit, the thumbnails' allowance, is 8 MB here, so
-    // that small pictures stand for large ones.)
+    // at once share the one allowance. A file that says more than it holds (a chunk longer than
+    // the file, a drawing that inflates past the allowance) is refused from its bytes. (Qt's limit,
+    // the thumbnails' allowance, is 8 MB here, so that small pictures stand for large ones.)
     void picturesAreReadWithinTheirAllowance_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("box");
         QTest::addColumn<int>("atOnce");
-        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("outcome");
         const QSize thumbnail(240, 240);
         const QColor colour(0x40, 0x70, 0xa0);
         const QColor seeThrough(0x40, 0x70, 0xa0, 0x80);
-        QTest::newRow("grey PNG") << plainPng(QSize(2000, 2000), colour, PngPixels::grey) << thumbnail << 1 << true;
+        const int shown = int(ReadPicture::Outcome::shown);
+        const int tooLarge = int(ReadPicture::Outcome::tooLarge);
+        const int cannotShow = int(ReadPicture::Outcome::cannotShow);
+        QTest::newRow("grey PNG") << plainPng(QSize(2000, 2000), colour, PngPixels::grey) << thumbnail << 1 << shown;
         QTest::newRow("palette PNG with transparency")
-            << plainPng(QSize(2000, 2000), seeThrough, PngPixels::palette) << thumbnail << 1 << true;
+            << plainPng(QSize(2000, 2000), seeThrough, PngPixels::palette) << thumbnail << 1 << shown;
         QTest::newRow("one-bit PNG") << plainPng(QSize(3000, 3000), Qt::white, PngPixels::blackOrWhite) << thumbnail
-                                     << 1 << true;
+                                     << 1 << shown;
         QTest::newRow("interlaced PNG as a thumbnail")
-            << plainPng(QSize(2000, 2000), seeThrough, PngPixels::colourAndAlpha, true) << thumbnail << 1 << true;
+            << plainPng(QSize(2000, 2000), seeThrough, PngPixels::colourAndAlpha, true) << thumbnail << 1 << shown;
         // The copy has more than half the picture's rows: read whole at four bytes a pixel.
         QTest::newRow("interlaced PNG nearly whole")
-            << plainPng(QSize(1200, 900), seeThrough, PngPixels::colourAndAlpha, true) << QSize(1000, 800) << 1 << true;
+            << plainPng(QSize(1200, 900), seeThrough, PngPixels::colourAndAlpha, true) << QSize(1000, 800) << 1 << shown;
         // Qt's decoder refuses a picture past its limit at four bytes a pixel, whatever it makes.
-        QTest::newRow("BMP compressed by runs") << runLengthBmp(QSize(1400, 1400), colour) << thumbnail << 1 << true;
+        QTest::newRow("BMP compressed by runs") << runLengthBmp(QSize(1400, 1400), colour) << thumbnail << 1 << shown;
         QTest::newRow("progressive JPEG past the allowance") << progressiveJpeg(QSize(1600, 1200), false) << thumbnail
-                                                             << 1 << false;
+                                                             << 1 << tooLarge;
         QTest::newRow("progressive JPEG within it") << progressiveJpeg(QSize(1600, 1200), true) << thumbnail << 1
-                                                    << true;
+                                                    << shown;
         QTest::newRow("three thumbnails of it at once")
-            << progressiveJpeg(QSize(1600, 1200), true) << thumbnail << 3 << true;
-        QTest::newRow("GIF canvas") << gifCanvas(QSize(1200, 1200)) << thumbnail << 1 << true;
+            << progressiveJpeg(QSize(1600, 1200), true) << thumbnail << 3 << shown;
+        QTest::newRow("GIF canvas") << gifCanvas(QSize(1200, 1200)) << thumbnail << 1 << shown;
+        // Files that lie about what they hold: a text chunk that says 2 GB in a file of fifty bytes
+        // (of each kind, three at once), and a drawing of 400 KB whose text inflates to 400 MB,
+        // whether its trailer tells so or not.
+        for (const char *kind : {"tEXt", "zTXt", "iTXt"})
+            QTest::addRow("PNG whose %s chunk says 2 GB, three at once", kind)
+                << pngWithLongChunk(kind) << thumbnail << 3 << cannotShow;
+        QTest::newRow("SVGZ inflating to 400 MB, three at once")
+            << inflatingDrawing(400 * 1000 * 1000) << thumbnail << 3 << tooLarge;
+        QTest::newRow("SVGZ inflating to 400 MB that says it is small, three at once")
+            << inflatingDrawing(400 * 1000 * 1000, false) << thumbnail << 3 << tooLarge;
+        QTest::newRow("SVGZ within the allowance") << inflatingDrawing(1000 * 1000) << thumbnail << 1 << shown;
     }
 
     void picturesAreReadWithinTheirAllowance()
@@ -250,7 +265,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, box);
         QFETCH(int, atOnce);
-        QFETCH(bool, shown);
+        QFETCH(int, outcome);
         const int limit = QImageReader::allocationLimit();
         QImageReader::setAllocationLimit(8);
         const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
@@ -262,7 +277,7 @@ private Q_SLOTS:
                 read.waitForFinished();
         });
         for (QFuture<ReadPicture> &read : reads)
-            QCOMPARE(read.result().outcome, shown ? ReadPicture::Outcome::shown : ReadPicture::Outcome::tooLarge);
+            QCOMPARE(int(read.result().outcome), outcome);
         const qint64 allowance = PictureReader::allowanceBytes(PictureReader::Allowance::standard);
         QVERIFY2(most <= allowance, qPrintable(QStringLiteral("%1 MB taken at most, of an allowance of %2 MB")
                                                    .arg(most / 1048576.0, 0, 'f', 1)

@@ -1505,6 +1505,28 @@ private Q_SLOTS:
         QTest::newRow("progressive JPEG whose blocks pass the allowance")
             << progressiveJpeg(QSize(1600, 1200), false) << false << thumbnail << tooLarge << QSize(1600, 1200)
             << QSize() << QColor();
+        // Files that say more than they hold are refused from their bytes: a PNG whose text chunk
+        // says 2 GB and ends after fifty bytes is damaged; a drawing whose text inflates past the
+        // allowance is too large, its size never read. A drawing compressed within it shows.
+        using standin::hostilePictures::inflatingDrawing;
+        using standin::hostilePictures::pngWithLongChunk;
+        const int cannotShow = int(ReadPicture::Outcome::cannotShow);
+        for (const char *kind : {"tEXt", "zTXt", "iTXt"}) {
+            QTest::addRow("PNG whose %s chunk runs past its end", kind)
+                << pngWithLongChunk(kind) << false << thumbnail << cannotShow << QSize() << QSize() << QColor();
+        }
+        QTest::newRow("PNG cut inside its pixels")
+            << flatPictureBytes(QSize(300, 300), Qt::yellow, "PNG").chopped(40) << false << thumbnail << cannotShow
+            << QSize() << QSize() << QColor();
+        QTest::newRow("SVGZ that inflates past the allowance, as a thumbnail")
+            << inflatingDrawing(20 * 1000 * 1000) << false << thumbnail << tooLarge << QSize() << QSize() << QColor();
+        QTest::newRow("SVGZ that inflates past the allowance and says it is small")
+            << inflatingDrawing(20 * 1000 * 1000, false) << false << thumbnail << tooLarge << QSize() << QSize()
+            << QColor();
+        QTest::newRow("SVGZ that inflates past the allowance, in the preview")
+            << inflatingDrawing(600 * 1000 * 1000) << true << screen << tooLarge << QSize() << QSize() << QColor();
+        QTest::newRow("SVGZ within the allowance") << inflatingDrawing(1000 * 1000) << false << thumbnail << shown
+                                                   << QSize(400, 300) << QSize(320, 240) << scan;
     }
     void picturesAreReadWithinWhatTheirDecodersTake()
     {

@@ -1,6 +1,9 @@
 #include "HostilePictures.h"
 
+#include <QtEndian>
+
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -237,6 +240,64 @@ QByteArray gifCanvas(QSize canvas)
     gif.append(QByteArray("\x02\x02\x44\x01\x00", 5));
     gif.append(';');
     return gif;
+}
+
+QByteArray pngWithLongChunk(const char *type)
+{
+    const auto chunk = [](QByteArrayView kind, QByteArrayView data, quint32 length) {
+        QByteArray out(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(length, out.data());
+        const QByteArray body = kind.toByteArray() + data.toByteArray();
+        QByteArray crc(4, Qt::Uninitialized);
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+                              crc.data());
+        return out + body + crc;
+    };
+    // One pixel of eight-bit colour.
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(1, header.data());
+    qToBigEndian<quint32>(1, header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header, 13);
+    // The text's keyword and its first bytes; the rest of the 2 GB never comes.
+    const QByteArray text = chunk(QByteArrayView(type, 4), QByteArrayView("Comment\0The rest follows", 25), 0x7ffffff0u);
+    return png + text.first(text.size() - 4);
+}
+
+QByteArray inflatingDrawing(qsizetype inflatedBytes, bool toldSize)
+{
+    const QByteArray start = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\">"
+                             "<rect x=\"50\" y=\"50\" width=\"300\" height=\"200\" fill=\"#4070a0\"/>\n";
+    const QByteArray end = "</svg>\n";
+    z_stream stream{};
+    // A gzip wrapper (16 over the window's bits), as an .svgz file has it.
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_RLE) != Z_OK)
+        return {};
+    QByteArray out;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    const QByteArray spaces(1024 * 1024, ' ');
+    const auto feed = [&](QByteArrayView in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+        stream.avail_in = uInt(in.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    feed(start, Z_NO_FLUSH);
+    for (qsizetype left = std::max<qsizetype>(0, inflatedBytes - start.size() - end.size()); left > 0;) {
+        const qsizetype piece = std::min(left, spaces.size());
+        feed(QByteArrayView(spaces).first(piece), Z_NO_FLUSH);
+        left -= piece;
+    }
+    feed(end, Z_FINISH);
+    deflateEnd(&stream);
+    if (!toldSize && out.size() >= 4)
+        qToLittleEndian<quint32>(300, out.data() + out.size() - 4);
+    return out;
 }
 
 } // namespace brevanto::standin::hostilePictures

@@ -50,6 +50,16 @@ QByteArray chartDrawing(qsizetype bytes);
 // draws every frame on) of `canvas`.
 QByteArray gifCanvas(QSize canvas);
 
+// A PNG of a few dozen bytes: the header of a picture of one pixel, then a chunk of `type` (a text
+// chunk: "tEXt", "zTXt" or "iTXt") whose length says about 2 GB, after the first bytes of which the
+// file ends.
+QByteArray pngWithLongChunk(const char *type);
+
+// A drawing compressed as SVGZ (gzip) whose text inflates to `inflatedBytes`: an SVG of one
+// square, then white space. A megabyte of it inflates to about a gigabyte. Its gzip trailer tells
+// the inflated size when `toldSize`, else it says a few hundred bytes.
+QByteArray inflatingDrawing(qsizetype inflatedBytes, bool toldSize = true);
+
 } // namespace hostilePictures
 
 } // namespace brevanto::standin

@@ -7,12 +7,14 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QSysInfo>
+#include <QtEndian>
 #include <QThread>
 #include <QThreadPool>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <climits>
@@ -683,6 +685,61 @@ QImage readPngRows(const QByteArray &bytes, QSize target, const PictureReader::S
     return read->averager->finish();
 }
 
+// Whether each of a PNG's chunks ends within the file, read from their lengths alone. The
+// decoder takes the memory a chunk's length says before it finds the file ends there: a text chunk
+// that says 2 GB in a file of fifty bytes took 2 GB and seconds of work to refuse. A file that ends
+// between chunks, or runs on after its end chunk, is left to the decoder.
+bool pngChunksFit(const QByteArray &bytes)
+{
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qsizetype at = 8; at + 8 <= bytes.size();) {
+        const quint32 length = qFromBigEndian<quint32>(data + at);
+        // A length past 2^31 - 1 is none; length, type and check take 12 bytes beside the data.
+        if (length > 0x7fffffffu || qint64(length) + 12 > bytes.size() - at)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + qsizetype(length);
+    }
+    return true;
+}
+
+// The size of a compressed drawing's text, inflated a piece at a time into a buffer of its own
+// and counted, not kept; the count stops once it passes `most`. The size a gzip stream's trailer
+// tells is counted modulo 4 GB and written by whoever made the file, so the text itself is
+// counted. Nothing when the read was stopped.
+std::optional<qint64> inflatedSize(const QByteArray &bytes, qint64 most, const PictureReader::StopFlag &stop)
+{
+    z_stream stream{};
+    // A gzip wrapper (16 over the window's bits), as an .svgz file has it.
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return qint64(0);
+    std::vector<Bytef> out(256 * 1024);
+    qint64 total = 0;
+    qsizetype at = 0;
+    int status = Z_OK;
+    while (status == Z_OK && total <= most) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            inflateEnd(&stream);
+            return std::nullopt;
+        }
+        if (stream.avail_in == 0) {
+            if (at >= bytes.size())
+                break;
+            const qsizetype piece = std::min<qsizetype>(bytes.size() - at, 1024 * 1024);
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData() + at));
+            stream.avail_in = uInt(piece);
+            at += piece;
+        }
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        total += qint64(out.size() - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return total;
+}
+
 // A drawing at least this large leaves the memory of its parse to the system once it is read.
 constexpr qsizetype largeDrawing = 1024 * 1024;
 
@@ -702,6 +759,23 @@ ReadPicture readPicture(const QByteArray &bytes, QSize box, PictureReader::Fit f
     result.outcome = ReadPicture::Outcome::cannotShow;
     const QByteArray format = reader.format();
     *drawing = isDrawing(format);
+    // Files that say more than they hold are refused from their bytes, before a decoder takes what
+    // they say: a chunk longer than the rest of the file, a drawing whose text inflates past the
+    // allowance (its parse would take that and more; a megabyte of it inflated to a gigabyte).
+    qint64 inflated = 0;
+    if (format == "png" && !pngChunksFit(bytes))
+        return result;
+    if (format == "svgz") {
+        const qint64 allowed = PictureReader::allowanceBytes(allowance);
+        const std::optional<qint64> size = inflatedSize(bytes, allowed, stop);
+        if (!size)
+            return {};
+        if (*size > allowed) {
+            result.outcome = ReadPicture::Outcome::tooLarge;
+            return result;
+        }
+        inflated = *size;
+    }
     // The size its header tells, before any pixel is decoded, and what its decoder really draws on;
     // the smaller size is asked for as the picture is stored, before it is turned upright.
     const Header header = headerOf(bytes);
@@ -717,6 +791,8 @@ ReadPicture readPicture(const QByteArray &bytes, QSize box, PictureReader::Fit f
         target = fitted(result.pictureSize, box, fit);
         const QSize storedTarget = turned ? target.transposed() : target;
         reading = readingOf(header, format, reader.imageFormat(), stored, storedTarget);
+        // A compressed drawing is inflated whole before it is parsed: its text counts too.
+        reading.bytes += inflated;
         // Refused from its header alone when reading it would take more than the allowance.
         const qint64 allowed = PictureReader::allowanceBytes(allowance);
         if ((pixelsOf(stored) > PictureReader::largestPicture && !*drawing) || reading.bytes > allowed
@@ -728,7 +804,7 @@ ReadPicture readPicture(const QByteArray &bytes, QSize box, PictureReader::Fit f
             reader.setScaledSize(storedTarget);
     }
     // Reads at once take their memory from one budget.
-    const BudgetShare share(allowance, reading.bytes, stop);
+    const BudgetShare share(allowance, std::max(reading.bytes, inflated), stop);
     if (!share.taken())
         return {};
     QImage image;
