@@ -91,7 +91,6 @@ int main(int argc, char **argv)
         line.reserve(10 * 1000 * 1000 + 40);
         while (line.size() < 10 * 1000 * 1000)
             line += QStringLiteral("word and **bold** and `code` ");
-        const qsizetype lineLength = line.trimmed().size();
         const QString smallText = bench::realisticDocument(1000 * 1000);
         const qsizetype smallBlocks = parseEnhancedMarkdown(smallText).size();
         bench::compareOpenings("markdown preview", "one 10 MB line/1 MB", line.toUtf8(), smallText.toUtf8(),
@@ -99,9 +98,9 @@ int main(int argc, char **argv)
                     const auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
                     if (!scroll)
                         return false;
-                    const QList<EnhancedMarkdownBlock> &blocks = scroll->document()->blocks();
-                    return large ? blocks.size() == 1 && blocks.first().content.size() == lineLength
-                                 : blocks.size() == smallBlocks;
+                    // The start shows while the whole is read: the whole once the reading ended.
+                    const int blocks = scroll->document()->blockCount();
+                    return large ? blocks == 1 && !view.isReading() : blocks == smallBlocks;
                 });
         if (app.arguments().contains(QStringLiteral("--one-line")))
             return 0;
@@ -121,7 +120,7 @@ int main(int argc, char **argv)
         double shownAfter = 0;
         bench::openingWait(largeBytes, QStringLiteral("handbook.md"), window, [&](UnifiedFilePreviewView &view) {
             const auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
-            return scroll && scroll->document()->blocks().size() == largeBlocks;
+            return scroll && scroll->document()->blockCount() == largeBlocks;
         }, &shownAfter);
         bench::settleWorkers();
         const double kept = std::max(0.0, bench::residentMb() - before);
@@ -131,7 +130,7 @@ int main(int argc, char **argv)
         bench::compareOpenings("markdown preview", "100 MB/1 MB", largeText.toUtf8(), smallText.toUtf8(),
                                QStringLiteral("handbook.md"), window, [&](UnifiedFilePreviewView &view, bool large) {
                     const auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
-                    return scroll && scroll->document()->blocks().size() == (large ? largeBlocks : smallBlocks);
+                    return scroll && scroll->document()->blockCount() == (large ? largeBlocks : smallBlocks);
                 });
     }
     {

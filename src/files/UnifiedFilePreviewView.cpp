@@ -324,8 +324,9 @@ QCoro::Task<> UnifiedFilePreviewView::readDocument(QByteArray data)
     const auto stopped = [stop] { return stop->load(std::memory_order_relaxed); };
     // The whole is read on a worker; a long file's start on another, and shown while the whole is
     // read (see documentStart). Each future is a statement of its own (see readPicture).
+    // The whole is read from the file's bytes a piece at a time and keeps them, not its blocks.
     QFuture<std::shared_ptr<EnhancedMarkdownText::Prepared>> whole = QtConcurrent::run([data, measures, stopped] {
-        return EnhancedMarkdownText::prepare(documentText(data), *measures, stopped);
+        return EnhancedMarkdownText::prepareFile(data, *measures, stopped);
     });
     if (data.size() > 2 * documentStartBytes) {
         QFuture<std::shared_ptr<EnhancedMarkdownText::Prepared>> start = QtConcurrent::run([data, measures, stopped] {

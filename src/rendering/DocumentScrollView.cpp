@@ -41,8 +41,8 @@ void DocumentScrollView::replaceDocument(EnhancedMarkdownText *document)
     // reads as the first blocks of the whole.
     const qreal value = verticalScrollBar()->value();
     m_anchor.reset();
-    if (m_document->layoutWidth() > 0 && !m_document->blocks().isEmpty() && !document->blocks().isEmpty()) {
-        const int block = std::min(m_document->blockAt(value), int(document->blocks().size()) - 1);
+    if (m_document->layoutWidth() > 0 && m_document->blockCount() > 0 && document->blockCount() > 0) {
+        const int block = std::min(m_document->blockAt(value), document->blockCount() - 1);
         m_anchor = Anchor{block, m_document->blockTop(block) - value};
     }
     delete m_document;
@@ -114,11 +114,11 @@ void DocumentScrollView::placeOnce()
         anchor = m_anchor->block;
         anchorOffset = m_anchor->offset;
         m_anchor.reset();
-    } else if (oldWidth > 0 && !m_document->blocks().isEmpty()) {
+    } else if (oldWidth > 0 && m_document->blockCount() > 0) {
         anchor = m_document->blockAt(value);
         anchorSection = m_document->sectionAt(anchor, value);
         bool found = false;
-        for (int index = anchor; !found && index < m_document->blocks().size(); ++index) {
+        for (int index = anchor; !found && index < m_document->blockCount(); ++index) {
             if (m_document->blockTop(index) >= value + viewHeight)
                 break;
             for (int section = m_document->sectionAt(index, value); section < m_document->sectionCount(index); ++section) {

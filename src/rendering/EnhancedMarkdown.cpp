@@ -2,6 +2,10 @@
 
 #include "MarkdownBlockParser.h"
 
+#include <QStringDecoder>
+
+#include <cstring>
+
 namespace brevanto {
 
 namespace {
@@ -69,6 +73,13 @@ std::optional<ImageMatch> findImage(QStringView line)
 
 class DocumentParser {
 public:
+    DocumentParser() = default;
+    // Gives each block as it ends, with the byte its first line begins at, rather than keeping it.
+    explicit DocumentParser(std::function<void(EnhancedMarkdownBlock &&, qsizetype)> sink)
+        : m_sink(std::move(sink))
+    {
+    }
+
     QList<EnhancedMarkdownBlock> run(const QString &text, const std::function<bool()> &stopped)
     {
         qsizetype lines = 0;
@@ -77,15 +88,28 @@ public:
             // takes a second to read.
             if (stopped && ++lines % 4096 == 0 && stopped())
                 return {};
-            // CRLF documents read as their LF twins.
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            take(line);
+            takeLine(line);
         }
+        end();
+        return std::move(m_blocks);
+    }
+
+    // One line, without its line end, that begins at byte `start` of the file.
+    void takeLine(QStringView line, qsizetype start = 0)
+    {
+        m_lineStart = start;
+        // CRLF documents read as their LF twins.
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        take(line);
+    }
+
+    void end()
+    {
         flush();
         if (m_code)
-            add(Type::codeBlock, std::move(*m_code), std::move(m_language));
-        return std::move(m_blocks);
+            add(Type::codeBlock, std::move(*m_code), std::move(m_language), {}, {}, m_codeStart);
+        m_code.reset();
     }
 
 private:
@@ -97,12 +121,13 @@ private:
         const MarkdownBlockParser::Line kind = MarkdownBlockParser::classify(line, m_code.has_value());
         if (kind.kind == Kind::fence) {
             if (m_code) {
-                add(Type::codeBlock, std::move(*m_code), std::move(m_language));
+                add(Type::codeBlock, std::move(*m_code), std::move(m_language), {}, {}, m_codeStart);
                 m_code.reset();
                 m_language.reset();
             } else {
                 flush();
                 m_code = QString();
+                m_codeStart = m_lineStart;
                 m_language.reset();
                 if (line.size() >= 4)
                     m_language = line.sliced(3).toString();
@@ -154,6 +179,8 @@ private:
         }
         if (!m_paragraph.isEmpty())
             m_paragraph.append(u' ');
+        else
+            m_paragraphStart = m_lineStart;
         m_paragraph.append(line);
     }
 
@@ -164,16 +191,25 @@ private:
         QString text = m_paragraph.trimmed();
         m_paragraph.clear();
         if (!text.isEmpty())
-            add(Type::paragraph, std::move(text));
+            add(Type::paragraph, std::move(text), {}, {}, {}, m_paragraphStart);
     }
 
+    // A block, whose first line began at `start` (the line taken last, unless said).
     void add(Type type, QString content, std::optional<QString> language = {}, std::optional<qint64> number = {},
-             std::optional<QString> imagePath = {})
+             std::optional<QString> imagePath = {}, std::optional<qsizetype> start = {})
     {
-        m_blocks.append(EnhancedMarkdownBlock{m_nextId++, type, std::move(content), std::move(language), number,
-                                              std::move(imagePath)});
+        EnhancedMarkdownBlock block{m_nextId++, type, std::move(content), std::move(language), number,
+                                    std::move(imagePath)};
+        if (m_sink)
+            m_sink(std::move(block), start.value_or(m_lineStart));
+        else
+            m_blocks.append(std::move(block));
     }
 
+    std::function<void(EnhancedMarkdownBlock &&, qsizetype)> m_sink;
+    qsizetype m_lineStart = 0;
+    qsizetype m_paragraphStart = 0;
+    qsizetype m_codeStart = 0;
     QList<EnhancedMarkdownBlock> m_blocks;
     QString m_paragraph;
     qint64 m_nextId = 0;
@@ -186,6 +222,71 @@ private:
 QList<EnhancedMarkdownBlock> parseEnhancedMarkdown(const QString &text, const std::function<bool()> &stopped)
 {
     return DocumentParser().run(text, stopped);
+}
+
+bool readEnhancedMarkdown(QByteArrayView bytes, const std::function<void(EnhancedMarkdownBlock &&, qsizetype)> &take,
+                          const std::function<bool()> &stopped)
+{
+    // A megabyte of text at a time, cut after a line end (a line longer than that whole): a line
+    // end is never inside a character, and each line of the text is a line of the bytes.
+    constexpr qsizetype piece = 1024 * 1024;
+    DocumentParser parser(take);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const char *data = bytes.data();
+    for (qsizetype from = 0; from < bytes.size();) {
+        if (stopped && stopped())
+            return false;
+        qsizetype to = std::min(bytes.size(), from + piece);
+        if (to < bytes.size()) {
+            const qsizetype last = QByteArrayView(data + from, to - from).lastIndexOf('\n');
+            if (last >= 0) {
+                to = from + last + 1;
+            } else {
+                const qsizetype next = bytes.indexOf('\n', to);
+                to = next < 0 ? bytes.size() : next + 1;
+            }
+        }
+        const QString text = decoder.decode(bytes.sliced(from, to - from));
+        if (decoder.hasError())
+            return false;
+        // The lines of the text, each with where it begins in the bytes; the last piece's last
+        // line runs to the end, with or without a line end before it (an empty one after it is a
+        // blank line, as parsing the whole text reads it).
+        const bool lastPiece = to == bytes.size();
+        qsizetype lineByte = from;
+        qsizetype lineChar = 0;
+        for (;;) {
+            const qsizetype charEnd = text.indexOf(u'\n', lineChar);
+            if (charEnd < 0) {
+                if (lastPiece)
+                    parser.takeLine(QStringView(text).sliced(lineChar), lineByte);
+                break;
+            }
+            parser.takeLine(QStringView(text).sliced(lineChar, charEnd - lineChar), lineByte);
+            const auto *byteEnd = static_cast<const char *>(std::memchr(data + lineByte, '\n', size_t(to - lineByte)));
+            lineByte = byteEnd - data + 1;
+            lineChar = charEnd + 1;
+        }
+        from = to;
+    }
+    if (bytes.isEmpty())
+        parser.takeLine(QStringView(), 0);
+    parser.end();
+    return true;
+}
+
+EnhancedMarkdownBlock enhancedMarkdownBlockAt(QByteArrayView bytes, qsizetype start, qsizetype end, qint64 index)
+{
+    // A mark of byte order opens the file and nothing else: one at the start of a later line is a
+    // character of that line, as reading the whole file keeps it.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           start == 0 ? QStringDecoder::Flag::Default : QStringDecoder::Flag::ConvertInitialBom);
+    start = std::clamp<qsizetype>(start, 0, bytes.size());
+    end = std::clamp<qsizetype>(end, start, bytes.size());
+    QList<EnhancedMarkdownBlock> blocks = parseEnhancedMarkdown(decoder.decode(bytes.sliced(start, end - start)));
+    EnhancedMarkdownBlock block = blocks.isEmpty() ? EnhancedMarkdownBlock{} : std::move(blocks.first());
+    block.id = index;
+    return block;
 }
 
 bool isDashRule(QStringView text)

@@ -399,9 +399,11 @@ struct EnhancedMarkdownText::Item {
     // An image block with a reference, and its view once the document is shown.
     bool hasImage = false;
     MarkdownImageView *image = nullptr;
-    // Where the block and its text stand, below the shift of its chunk (see chunkSize).
-    QRectF placedRect;
-    QPointF placedOrigin;
+    // The block as parsed, when the document reads it from a file's bytes.
+    std::optional<EnhancedMarkdownBlock> source;
+    // Kept made for as long as the document lives: a picture's block (its view), and a long
+    // block whose text was made as the document was prepared, away from the main thread.
+    bool pinned = false;
     qreal scroll = 0;
     qreal overflow = 0;
 
@@ -596,17 +598,49 @@ struct EnhancedMarkdownText::Measures {
     qreal bulletWidth = 0;
 };
 
+// What the document keeps of every block, made or not: some tens of bytes.
+struct EnhancedMarkdownText::Entry {
+    // Where the block's first line begins in the file's bytes.
+    qint64 start = 0;
+    // Where the block stands, below the shift of its chunk (see chunkSize), and its height.
+    qreal top = 0;
+    qreal height = 0;
+    // What its height is estimated from until it is laid out (see Item).
+    qint32 breaks = 0;
+    qint32 longestLine = 0;
+    qint32 advances = 0;
+    Type type : 8 = Type::paragraph;
+    bool hasImage = false;
+    // Its full part was let go: it keeps the height it stood at until it is laid out again or
+    // the width changes.
+    bool kept = false;
+
+    bool takesSpace() const { return type != Type::image || hasImage; }
+};
+
+namespace {
+
+qint32 clamped(qsizetype value)
+{
+    return qint32(std::min<qsizetype>(value, std::numeric_limits<qint32>::max()));
+}
+
+} // namespace
+
+EnhancedMarkdownText::Prepared::Prepared() = default;
+
 EnhancedMarkdownText::Prepared::~Prepared()
 {
-    freeAway(std::move(items), std::move(blocks));
+    freeAway(std::move(items), std::move(blocks), std::move(entries));
 }
 
 qsizetype EnhancedMarkdownText::Prepared::blockCount() const
 {
-    return blocks.size();
+    return qsizetype(entries.size());
 }
 
-void EnhancedMarkdownText::freeAway(std::vector<std::unique_ptr<Item>> items, QList<EnhancedMarkdownBlock> blocks)
+void EnhancedMarkdownText::freeAway(std::deque<std::unique_ptr<Item>> items, QList<EnhancedMarkdownBlock> blocks,
+                                    std::deque<Entry> entries)
 {
     // Freeing a million blocks holds a thread a third of a second: a long document's go on a worker,
     // by its blocks or by its text (a listing of 100,000 lines is one block).
@@ -621,13 +655,13 @@ void EnhancedMarkdownText::freeAway(std::vector<std::unique_ptr<Item>> items, QL
         }
         return false;
     };
-    if (items.size() <= freedHere && !longText())
+    if (entries.size() <= freedHere && !longText())
         return;
     // Their memory goes back to the system: the allocator kept the freed pages of a million small
     // blocks for itself, and a closed preview of 100 MB left the window holding 1 GB; a hundred
     // listings of 6 MB in all stayed in the heaps of the workers that read them, the window larger
     // at each opening.
-    Memory::freeAway(std::pair(std::move(items), std::move(blocks)));
+    Memory::freeAway(std::tuple(std::move(items), std::move(blocks), std::move(entries)));
 }
 
 std::shared_ptr<const EnhancedMarkdownText::Measures> EnhancedMarkdownText::measures()
@@ -708,87 +742,146 @@ std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepareRep
     return prepare(std::move(blocks), measures, stopped);
 }
 
+std::unique_ptr<EnhancedMarkdownText::Item> EnhancedMarkdownText::makeItem(const Entry &entry, size_t index,
+                                                                          const Measures &measures)
+{
+    auto item = std::make_unique<Item>();
+    item->type = entry.type;
+    item->block = int(index);
+    item->hasImage = entry.hasImage;
+    item->breaks = entry.breaks;
+    item->longestLine = entry.longestLine;
+    item->advances = entry.advances;
+    if (entry.type == Type::codeBlock)
+        item->measure = measures.code;
+    if (item->hasText()) {
+        item->measure = entry.type == Type::heading1 ? measures.heading1
+            : entry.type == Type::heading2           ? measures.heading2
+            : entry.type == Type::heading3           ? measures.heading3
+                                                     : measures.body;
+    }
+    // Until the marker is made, its width as the narrowest it can be.
+    if (entry.type == Type::listItem || entry.type == Type::numberedListItem)
+        item->markerWidth = entry.type == Type::listItem ? measures.bulletWidth : numberMarkerMinWidth;
+    return item;
+}
+
+void EnhancedMarkdownText::addBlock(Prepared &prepared, EnhancedMarkdownBlock &&block, qint64 start,
+                                    const Measures &measures)
+{
+    // Only what an estimate of the block's height needs; its text is made when it is first laid
+    // out.
+    const size_t index = prepared.entries.size();
+    Entry &entry = prepared.entries.emplace_back();
+    entry.start = start;
+    entry.type = block.type;
+    switch (block.type) {
+    case Type::horizontalRule:
+        break;
+    case Type::image:
+        entry.hasImage = block.imagePath.has_value();
+        break;
+    case Type::codeBlock: {
+        const QStringView code(block.content);
+        qsizetype breaks = 0;
+        qsizetype longest = 0;
+        for (qsizetype lineStart = 0; lineStart <= code.size();) {
+            qsizetype end = code.indexOf(u'\n', lineStart);
+            if (end < 0)
+                end = code.size();
+            longest = std::max(longest, end - lineStart);
+            ++breaks;
+            lineStart = end + 1;
+        }
+        entry.breaks = clamped(breaks - 1);
+        entry.longestLine = clamped(longest);
+        break;
+    }
+    default: {
+        qsizetype breaks = 0;
+        qsizetype advances = 0;
+        for (const QChar c : std::as_const(block.content)) {
+            if (c == u'\n')
+                ++breaks;
+            else if (!c.isLowSurrogate())
+                advances += text::isWide(c.unicode()) ? 2 : 1;
+        }
+        entry.breaks = clamped(breaks);
+        entry.advances = clamped(advances);
+        break;
+    }
+    }
+    if (prepared.firstShown == size_t(-1) && entry.takesSpace())
+        prepared.firstShown = index;
+    std::unique_ptr<Item> &item = prepared.items.emplace_back();
+    // A picture's block is made with the document (its view is); a paragraph of megabytes on one
+    // line (a dump of words and spans) parsed here, not at its first layout on the main thread.
+    const bool longText = block.content.size() > styledHere && block.type != Type::image
+        && block.type != Type::horizontalRule;
+    if (entry.hasImage || longText) {
+        item = makeItem(entry, index, measures);
+        item->pinned = true;
+        if (longText)
+            item->makeStyledText(block);
+        if (entry.hasImage)
+            prepared.images.append(int(index));
+        if (prepared.fromBytes)
+            item->source = std::move(block);
+    }
+    if (!prepared.fromBytes)
+        prepared.blocks.append(std::move(block));
+}
+
 std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepare(QList<EnhancedMarkdownBlock> parsed,
                                                                              const Measures &measures,
                                                                              const std::function<bool()> &stopped)
 {
     auto prepared = std::make_shared<Prepared>();
-    prepared->blocks = std::move(parsed);
-    // Only what an estimate of each block's height needs; a block's text is made when it is first
-    // laid out.
-    const QList<EnhancedMarkdownBlock> &blocks = prepared->blocks;
-    std::vector<std::unique_ptr<Item>> &items = prepared->items;
-    items.reserve(blocks.size());
-    prepared->firstShown = size_t(blocks.size());
-    for (int index = 0; index < blocks.size(); ++index) {
+    prepared->blocks.reserve(parsed.size());
+    prepared->firstShown = size_t(-1);
+    for (qsizetype index = 0; index < parsed.size(); ++index) {
         if (stopped && index % 4096 == 4095 && stopped())
             return nullptr;
-        const EnhancedMarkdownBlock &block = blocks.at(index);
-        auto item = std::make_unique<Item>();
-        item->type = block.type;
-        item->block = index;
-        switch (block.type) {
-        case Type::horizontalRule:
-            break;
-        case Type::image:
-            item->hasImage = block.imagePath.has_value();
-            if (item->hasImage)
-                prepared->images.append(index);
-            break;
-        case Type::codeBlock: {
-            item->measure = measures.code;
-            const QStringView code(block.content);
-            item->characters = code.size();
-            for (qsizetype lineStart = 0; lineStart <= code.size();) {
-                qsizetype end = code.indexOf(u'\n', lineStart);
-                if (end < 0)
-                    end = code.size();
-                item->longestLine = std::max(item->longestLine, end - lineStart);
-                ++item->breaks;
-                lineStart = end + 1;
-            }
-            --item->breaks;
-            break;
-        }
-        default:
-            item->characters = block.content.size();
-            for (const QChar c : block.content) {
-                if (c == u'\n')
-                    ++item->breaks;
-                else if (!c.isLowSurrogate())
-                    item->advances += text::isWide(c.unicode()) ? 2 : 1;
-            }
-            break;
-        }
-        if (item->hasText()) {
-            item->measure = block.type == Type::heading1 ? measures.heading1
-                : block.type == Type::heading2           ? measures.heading2
-                : block.type == Type::heading3           ? measures.heading3
-                                                         : measures.body;
-        }
-        if (block.type == Type::listItem || block.type == Type::numberedListItem) {
-            // Until the marker is made, its width as the narrowest it can be.
-            item->markerWidth = block.type == Type::listItem ? measures.bulletWidth : numberMarkerMinWidth;
-        }
-        // A paragraph of megabytes on one line (a dump of words and spans) parsed here, not at its
-        // first layout on the main thread.
-        if (block.content.size() > styledHere && (item->hasText() || block.type == Type::codeBlock))
-            item->makeStyledText(block);
-        if (prepared->firstShown == size_t(blocks.size()) && item->takesSpace())
-            prepared->firstShown = items.size();
-        items.push_back(std::move(item));
+        addBlock(*prepared, std::move(parsed[index]), 0, measures);
     }
+    if (prepared->firstShown == size_t(-1))
+        prepared->firstShown = prepared->entries.size();
+    return prepared;
+}
+
+std::shared_ptr<EnhancedMarkdownText::Prepared> EnhancedMarkdownText::prepareFile(const QByteArray &bytes,
+                                                                                 const Measures &measures,
+                                                                                 const std::function<bool()> &stopped)
+{
+    auto prepared = std::make_shared<Prepared>();
+    prepared->bytes = bytes;
+    prepared->fromBytes = true;
+    prepared->firstShown = size_t(-1);
+    const bool read = readEnhancedMarkdown(
+        bytes,
+        [&](EnhancedMarkdownBlock &&block, qsizetype start) { addBlock(*prepared, std::move(block), start, measures); },
+        stopped);
+    if (stopped && stopped())
+        return nullptr;
+    if (!read) {
+        // No UTF-8: an empty document, as a text that could not be read shows.
+        prepared = std::make_shared<Prepared>();
+        prepared->fromBytes = true;
+    }
+    if (prepared->firstShown == size_t(-1))
+        prepared->firstShown = prepared->entries.size();
     return prepared;
 }
 
 void EnhancedMarkdownText::placeAt(Prepared &prepared, qreal width, const QMargins &margins)
 {
-    for (size_t index = 0; index < prepared.items.size(); ++index)
-        placeBlock(prepared.items, {}, index, prepared.firstShown, width, margins);
+    for (size_t index = 0; index < prepared.entries.size(); ++index)
+        placeBlock(prepared.entries, prepared.items, {}, index, prepared.firstShown, width, margins, *measures());
     prepared.width = width;
     prepared.margins = margins;
-    prepared.height =
-        (prepared.items.empty() ? margins.top() : prepared.items.back()->placedRect.bottom()) + margins.bottom();
+    prepared.height = (prepared.entries.empty() ? margins.top()
+                                                : prepared.entries.back().top + prepared.entries.back().height)
+        + margins.bottom();
 }
 
 EnhancedMarkdownText::EnhancedMarkdownText(const QString &content, const std::optional<QString> &environmentId,
@@ -808,11 +901,20 @@ EnhancedMarkdownText::EnhancedMarkdownText(std::shared_ptr<Prepared> prepared,
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_measures = measures();
     m_blocks = std::move(prepared->blocks);
+    m_bytes = std::move(prepared->bytes);
+    m_fromBytes = prepared->fromBytes;
+    m_entries = std::move(prepared->entries);
     m_items = std::move(prepared->items);
+    m_items.resize(m_entries.size());
+    for (size_t index = 0; index < m_items.size(); ++index) {
+        if (m_items.at(index))
+            m_made.push_back(index);
+    }
     m_firstShown = prepared->firstShown;
     // Placed already: shown on demand at that width, as it stands.
-    m_chunkShift.assign((m_items.size() + chunkSize - 1) / chunkSize, 0);
+    m_chunkShift.assign((m_entries.size() + chunkSize - 1) / chunkSize, 0);
     if (prepared->width > 0) {
         setContentsMargins(prepared->margins);
         m_onDemand = true;
@@ -821,7 +923,7 @@ EnhancedMarkdownText::EnhancedMarkdownText(std::shared_ptr<Prepared> prepared,
     }
     for (const int index : std::as_const(prepared->images)) {
         Item &item = *m_items.at(index);
-        const EnhancedMarkdownBlock &block = m_blocks.at(index);
+        const EnhancedMarkdownBlock &block = item.source ? *item.source : m_blocks.at(index);
         item.image = new MarkdownImageView(*block.imagePath, block.content, m_environmentId, m_basePath, this);
         connect(item.image, &MarkdownImageView::heightChanged, this, &EnhancedMarkdownText::imageResized);
         m_imageBlocks.insert(item.image, index);
@@ -832,7 +934,55 @@ EnhancedMarkdownText::EnhancedMarkdownText(std::shared_ptr<Prepared> prepared,
 
 EnhancedMarkdownText::~EnhancedMarkdownText()
 {
-    freeAway(std::move(m_items), std::move(m_blocks));
+    freeAway(std::move(m_items), std::move(m_blocks), std::move(m_entries));
+}
+
+int EnhancedMarkdownText::blockCount() const
+{
+    return int(m_entries.size());
+}
+
+EnhancedMarkdownBlock EnhancedMarkdownText::block(int index) const
+{
+    if (!m_fromBytes)
+        return m_blocks.at(index);
+    if (const Item *item = m_items.at(size_t(index)).get(); item && item->source)
+        return *item->source;
+    const qint64 end = size_t(index) + 1 < m_entries.size() ? m_entries.at(size_t(index) + 1).start : m_bytes.size();
+    return enhancedMarkdownBlockAt(m_bytes, m_entries.at(size_t(index)).start, end, index);
+}
+
+EnhancedMarkdownText::Item &EnhancedMarkdownText::made(size_t index) const
+{
+    std::unique_ptr<Item> &item = m_items.at(index);
+    if (!item) {
+        item = makeItem(m_entries.at(index), index, *m_measures);
+        if (m_fromBytes)
+            item->source = block(int(index));
+        m_made.push_back(index);
+    }
+    return *item;
+}
+
+void EnhancedMarkdownText::letGoFarFrom(qreal top, qreal bottom)
+{
+    // A few hundred blocks are some screens of text: those stay, and the blocks around what shows.
+    constexpr size_t keptMade = 256;
+    constexpr qreal around = 2500;
+    if (m_made.size() <= keptMade)
+        return;
+    std::erase_if(m_made, [&](size_t index) {
+        std::unique_ptr<Item> &item = m_items.at(index);
+        if (item->pinned || item->scroll != 0)
+            return false;
+        const QRectF rect = rectOf(index);
+        if (rect.bottom() >= top - around && rect.top() <= bottom + around)
+            return false;
+        // It stands where it stood until it is laid out again at this width.
+        m_entries.at(index).kept = true;
+        item.reset();
+        return true;
+    });
 }
 
 void EnhancedMarkdownText::setLaidOutOnDemand(bool onDemand)
@@ -851,7 +1001,7 @@ QList<MarkdownImageView *> EnhancedMarkdownText::imageViews() const
 {
     QList<MarkdownImageView *> out;
     for (const auto &item : m_items) {
-        if (item->image)
+        if (item && item->image)
             out.append(item->image);
     }
     return out;
@@ -861,8 +1011,8 @@ AttributedText EnhancedMarkdownText::styledText(int blockIndex) const
 {
     if (blockIndex < 0 || blockIndex >= int(m_items.size()))
         return {};
-    Item &item = *m_items.at(blockIndex);
-    item.makeText(m_blocks.at(blockIndex));
+    Item &item = made(size_t(blockIndex));
+    item.makeText(item.source ? *item.source : m_blocks.at(blockIndex));
     return item.text;
 }
 
@@ -878,7 +1028,7 @@ bool EnhancedMarkdownText::layOutItem(Item &item, qreal top, qreal reach) const
     }
     item.flowWidth = m_width;
     if (item.type == Type::codeBlock) {
-        item.makeText(m_blocks.at(item.block));
+        item.makeText(item.source ? *item.source : m_blocks.at(item.block));
         // The sections that reach into [top, reach], each from where it begins down to `reach`.
         qreal sectionTop = codeInset;
         bool whole = true;
@@ -899,7 +1049,7 @@ bool EnhancedMarkdownText::layOutItem(Item &item, qreal top, qreal reach) const
         item.overflow = std::max<qreal>(0, widest - std::max<qreal>(0, inner - 2 * codeInset));
         item.scroll = std::clamp<qreal>(item.scroll, 0, item.overflow);
     } else if (item.hasText()) {
-        item.makeText(m_blocks.at(item.block));
+        item.makeText(item.source ? *item.source : m_blocks.at(item.block));
         const qreal textWidth = std::max<qreal>(1, inner - item.indent());
         // The first section that reaches into [top, reach], as the heights stand; and the first of
         // those before it that are laid out to their ends first, from the last one laid out, when
@@ -961,40 +1111,68 @@ bool EnhancedMarkdownText::layOutItem(Item &item, qreal top, qreal reach) const
     return item.height(m_width, inner) != before;
 }
 
-void EnhancedMarkdownText::placeBlock(const std::vector<std::unique_ptr<Item>> &items, const std::vector<qreal> &shifts,
-                                      size_t index, size_t firstShown, qreal width, const QMargins &margins)
+qreal EnhancedMarkdownText::heightOf(const Entry &entry, qreal width, qreal inner, const Measures &measures)
+{
+    if (entry.kept)
+        return entry.height;
+    // As Item::height estimates a block that is not laid out.
+    switch (entry.type) {
+    case Type::horizontalRule:
+        return ruleInset * 2 + 1;
+    case Type::image:
+        return entry.hasImage ? MarkdownImageView::loadingHeight : 0;
+    case Type::codeBlock:
+        return (entry.breaks + 1) * measures.code.lineHeight + 2 * codeInset;
+    default:
+        break;
+    }
+    const FontMeasure &measure = entry.type == Type::heading1 ? measures.heading1
+        : entry.type == Type::heading2                        ? measures.heading2
+        : entry.type == Type::heading3                        ? measures.heading3
+                                                              : measures.body;
+    const qreal indent = entry.type == Type::listItem ? measures.bulletWidth + markerSpacing
+        : entry.type == Type::numberedListItem        ? numberMarkerMinWidth + markerSpacing
+                                                      : 0;
+    const qreal lines = std::max<qreal>(
+        1, estimatedLines(entry.advances, entry.breaks, std::max<qreal>(1, inner - indent), measure.advance));
+    return lines * (measure.lineHeight + lineSpacing(entry.type)) - lineSpacing(entry.type);
+}
+
+void EnhancedMarkdownText::placeBlock(std::deque<Entry> &entries, const std::deque<std::unique_ptr<Item>> &items,
+                                      const std::vector<qreal> &shifts, size_t index, size_t firstShown, qreal width,
+                                      const QMargins &margins, const Measures &measures)
 {
     const auto shiftOf = [&](size_t block) { return shifts.empty() ? 0 : shifts.at(block / chunkSize); };
     const qreal inner = std::max<qreal>(1, width - margins.left() - margins.right());
     const qreal shift = shiftOf(index);
     // Blocks stand one under the other, with the spacing between blocks after the first one that
     // takes space.
-    qreal y = index == 0 ? margins.top() : items.at(index - 1)->placedRect.bottom() + shiftOf(index - 1);
-    Item &item = *items.at(index);
-    if (!item.takesSpace()) {
-        item.placedRect = QRectF(margins.left(), y - shift, inner, 0);
+    const qreal y = index == 0 ? margins.top()
+                               : entries.at(index - 1).top + entries.at(index - 1).height + shiftOf(index - 1);
+    Entry &entry = entries.at(index);
+    if (!entry.takesSpace()) {
+        entry.top = y - shift;
+        entry.height = 0;
         return;
     }
-    if (index != firstShown)
-        y += blockSpacing;
-    const qreal top = y + topInset(item.type);
-    const qreal height = item.height(width, inner);
-    item.placedRect = QRectF(margins.left(), top - shift, inner, height);
-    item.placedOrigin = item.type == Type::codeBlock ? QPointF(margins.left() + codeInset, top - shift + codeInset)
-                                                     : QPointF(margins.left() + item.indent(), top - shift);
+    const qreal top = y + (index != firstShown ? blockSpacing : 0) + topInset(entry.type);
+    const Item *item = items.at(index).get();
+    entry.top = top - shift;
+    entry.height = item ? item->height(width, inner) : heightOf(entry, width, inner, measures);
 }
 
 void EnhancedMarkdownText::placeBlock(size_t index) const
 {
-    placeBlock(m_items, m_chunkShift, index, m_firstShown, m_width, contentsMargins());
-    placeImage(*m_items.at(index));
+    placeBlock(m_entries, m_items, m_chunkShift, index, m_firstShown, m_width, contentsMargins(), *m_measures);
+    if (const Item *item = m_items.at(index).get())
+        placeImage(*item);
 }
 
 void EnhancedMarkdownText::placeImage(const Item &item) const
 {
     if (!item.image)
         return;
-    const QRect geometry = rectOf(item).translated(0, -m_origin).toRect();
+    const QRect geometry = rectOf(size_t(item.block)).translated(0, -m_origin).toRect();
     if (item.image->geometry() != geometry)
         item.image->setGeometry(geometry);
 }
@@ -1009,30 +1187,35 @@ void EnhancedMarkdownText::setOrigin(int origin)
     update();
 }
 
-QRectF EnhancedMarkdownText::rectOf(const Item &item) const
+QRectF EnhancedMarkdownText::rectOf(size_t index) const
 {
-    return item.placedRect.translated(0, m_chunkShift.at(size_t(item.block) / chunkSize));
+    const QMargins margins = contentsMargins();
+    const Entry &entry = m_entries.at(index);
+    return QRectF(margins.left(), entry.top + m_chunkShift.at(index / chunkSize),
+                  std::max<qreal>(1, m_width - margins.left() - margins.right()), entry.height);
 }
 
 QPointF EnhancedMarkdownText::originOf(const Item &item) const
 {
-    return item.placedOrigin + QPointF(0, m_chunkShift.at(size_t(item.block) / chunkSize));
+    const QRectF rect = rectOf(size_t(item.block));
+    return item.type == Type::codeBlock ? rect.topLeft() + QPointF(codeInset, codeInset)
+                                        : rect.topLeft() + QPointF(item.indent(), 0);
 }
 
 void EnhancedMarkdownText::placeAfterChange(size_t from) const
 {
     // The rest of the chunk one by one; the chunks after it by their shift, and their pictures.
     const size_t chunk = from / chunkSize;
-    const size_t chunkEnd = std::min(m_items.size(), (chunk + 1) * chunkSize);
+    const size_t chunkEnd = std::min(m_entries.size(), (chunk + 1) * chunkSize);
     for (size_t index = from; index < chunkEnd; ++index)
         placeBlock(index);
     const QMargins margins = contentsMargins();
-    if (chunkEnd < m_items.size()) {
+    if (chunkEnd < m_entries.size()) {
         // Where the next chunk's first block stands, against where it stands under the block before it.
-        const Item &next = *m_items.at(chunkEnd);
+        const Entry &next = m_entries.at(chunkEnd);
         const qreal gap = !next.takesSpace() ? 0
                                              : (chunkEnd != m_firstShown ? blockSpacing : 0) + topInset(next.type);
-        const qreal moved = rectOf(*m_items.at(chunkEnd - 1)).bottom() + gap - rectOf(next).top();
+        const qreal moved = rectOf(chunkEnd - 1).bottom() + gap - rectOf(chunkEnd).top();
         if (moved != 0) {
             for (size_t later = chunk + 1; later < m_chunkShift.size(); ++later)
                 m_chunkShift[later] += moved;
@@ -1042,16 +1225,19 @@ void EnhancedMarkdownText::placeAfterChange(size_t from) const
             }
         }
     }
-    m_height = rectOf(*m_items.back()).bottom() + margins.bottom();
+    m_height = rectOf(m_entries.size() - 1).bottom() + margins.bottom();
 }
 
 void EnhancedMarkdownText::place() const
 {
     std::fill(m_chunkShift.begin(), m_chunkShift.end(), 0);
-    for (size_t index = 0; index < m_items.size(); ++index)
+    // At another width every block is estimated again until it is laid out.
+    for (Entry &entry : m_entries)
+        entry.kept = false;
+    for (size_t index = 0; index < m_entries.size(); ++index)
         placeBlock(index);
     const QMargins margins = contentsMargins();
-    m_height = (m_items.empty() ? margins.top() : m_items.back()->placedRect.bottom()) + margins.bottom();
+    m_height = (m_entries.empty() ? margins.top() : m_entries.back().top + m_entries.back().height) + margins.bottom();
 }
 
 qreal EnhancedMarkdownText::layoutAt(qreal width) const
@@ -1060,16 +1246,17 @@ qreal EnhancedMarkdownText::layoutAt(qreal width) const
         return m_height;
     m_width = width;
     // Lines laid out at another width go; a long paragraph's sections stand at their estimates.
-    for (const std::unique_ptr<Item> &item : m_items) {
-        if (item->type != Type::codeBlock && item->flowWidth != width) {
-            for (size_t index = 0; index < item->sections.size(); ++index)
-                item->dropSection(index);
+    for (const size_t made : m_made) {
+        Item &item = *m_items.at(made);
+        if (item.type != Type::codeBlock && item.flowWidth != width) {
+            for (size_t index = 0; index < item.sections.size(); ++index)
+                item.dropSection(index);
         }
     }
     // On its own the document lays out every block; on demand, none until asked.
     if (!m_onDemand) {
-        for (const std::unique_ptr<Item> &item : m_items)
-            layOutItem(*item, -std::numeric_limits<qreal>::infinity(), std::numeric_limits<qreal>::infinity());
+        for (size_t index = 0; index < m_entries.size(); ++index)
+            layOutItem(made(index), -std::numeric_limits<qreal>::infinity(), std::numeric_limits<qreal>::infinity());
     }
     place();
     return m_height;
@@ -1077,65 +1264,83 @@ qreal EnhancedMarkdownText::layoutAt(qreal width) const
 
 bool EnhancedMarkdownText::layOutArea(qreal top, qreal bottom)
 {
-    if (m_width < 0 || m_items.empty())
+    if (m_width < 0 || m_entries.empty())
         return false;
+    const qreal innerWidth = std::max<qreal>(1, m_width - contentsMargins().left() - contentsMargins().right());
     bool changed = false;
     // Each block is placed under the one before it as it is reached, so that one laid out taller
     // or shorter than its estimate moves every block after it, whether or not these change too (a
     // rule, a picture). The blocks above `top` already stand under each other.
     size_t index = size_t(blockAt(top));
-    for (; index < m_items.size(); ++index) {
-        Item &item = *m_items.at(index);
+    for (; index < m_entries.size(); ++index) {
         if (changed)
             placeBlock(index);
-        const qreal itemTop = rectOf(item).top();
+        const qreal itemTop = rectOf(index).top();
         if (itemTop > bottom)
             break;
-        if (layOutItem(item, top - itemTop, bottom - itemTop)) {
+        // Rules and pictures are drawn from their entries.
+        const Entry &entry = m_entries.at(index);
+        if (entry.type == Type::horizontalRule || (entry.type == Type::image && !entry.hasImage))
+            continue;
+        // A block made again stands where it stood when it was let go, until laid out here.
+        Item &item = made(index);
+        const bool resized = layOutItem(item, top - itemTop, bottom - itemTop);
+        if (resized || item.height(m_width, innerWidth) != entry.height) {
             changed = true;
             placeBlock(index);
         }
     }
-    if (changed && index < m_items.size())
+    if (changed && index < m_entries.size())
         placeAfterChange(index);
     else if (changed)
-        m_height = rectOf(*m_items.back()).bottom() + contentsMargins().bottom();
+        m_height = rectOf(m_entries.size() - 1).bottom() + contentsMargins().bottom();
+    if (m_onDemand)
+        letGoFarFrom(top, bottom);
     return changed;
 }
 
 size_t EnhancedMarkdownText::firstEndingBelow(qreal y, bool orAt) const
 {
-    const auto found = std::partition_point(m_items.cbegin(), m_items.cend(), [&](const std::unique_ptr<Item> &item) {
-        const qreal bottom = rectOf(*item).bottom();
-        return orAt ? bottom <= y : bottom < y;
-    });
-    return size_t(found - m_items.cbegin());
+    size_t low = 0;
+    size_t high = m_entries.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const qreal bottom = rectOf(middle).bottom();
+        if (orAt ? bottom <= y : bottom < y)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
 int EnhancedMarkdownText::blockAt(qreal y) const
 {
-    return int(std::min<qsizetype>(qsizetype(firstEndingBelow(y, false)), qsizetype(m_items.size()) - 1));
+    return int(std::min<qsizetype>(qsizetype(firstEndingBelow(y, false)), qsizetype(m_entries.size()) - 1));
 }
 
 qreal EnhancedMarkdownText::blockTop(int index) const
 {
-    return rectOf(*m_items.at(index)).top();
+    return rectOf(size_t(index)).top();
 }
 
 qreal EnhancedMarkdownText::blockHeight(int index) const
 {
-    return m_items.at(index)->placedRect.height();
+    return m_entries.at(size_t(index)).height;
 }
 
 int EnhancedMarkdownText::sectionCount(int index) const
 {
-    const Item &item = *m_items.at(index);
-    return item.isSectioned() ? int(item.sections.size()) : 1;
+    const Item *item = madeOrNull(size_t(index));
+    return item && item->isSectioned() ? int(item->sections.size()) : 1;
 }
 
 bool EnhancedMarkdownText::isLaidOutDownTo(int index, int section, qreal y) const
 {
-    const Item &item = *m_items.at(index);
+    const Item *made = madeOrNull(size_t(index));
+    if (!made || !made->isSectioned())
+        return isLaidOutDownTo(index, y);
+    const Item &item = *made;
     if (!item.isSectioned())
         return isLaidOutDownTo(index, y);
     if (!item.laidOutAt(m_width))
@@ -1150,8 +1355,7 @@ bool EnhancedMarkdownText::isLaidOutDownTo(int index, int section, qreal y) cons
 qreal EnhancedMarkdownText::sectionShare(int index, int section) const
 {
     const Item &item = *m_items.at(index);
-    const qreal height =
-        item.sectionHeight(size_t(section), std::max<qreal>(1, item.placedRect.width() - item.indent()));
+    const qreal height = item.sectionHeight(size_t(section), std::max<qreal>(1, rectOf(size_t(index)).width() - item.indent()));
     if (item.type != Type::codeBlock)
         return height;
     return height + (section == 0 ? codeInset : 0) + (section + 1 == int(item.sections.size()) ? codeInset : 0);
@@ -1159,10 +1363,11 @@ qreal EnhancedMarkdownText::sectionShare(int index, int section) const
 
 int EnhancedMarkdownText::sectionAt(int index, qreal y) const
 {
-    const Item &item = *m_items.at(index);
-    if (!item.isSectioned())
+    const Item *made = madeOrNull(size_t(index));
+    if (!made || !made->isSectioned())
         return 0;
-    qreal top = rectOf(item).top();
+    const Item &item = *made;
+    qreal top = rectOf(size_t(index)).top();
     for (size_t section = 0; section + 1 < item.sections.size(); ++section) {
         top += sectionShare(index, int(section));
         if (top > y)
@@ -1173,10 +1378,11 @@ int EnhancedMarkdownText::sectionAt(int index, qreal y) const
 
 qreal EnhancedMarkdownText::sectionTop(int index, int section) const
 {
-    const Item &item = *m_items.at(index);
-    qreal top = rectOf(item).top();
-    if (!item.isSectioned())
+    qreal top = rectOf(size_t(index)).top();
+    const Item *made = madeOrNull(size_t(index));
+    if (!made || !made->isSectioned())
         return top;
+    const Item &item = *made;
     for (int before = 0; before < section && before < int(item.sections.size()); ++before)
         top += sectionShare(index, before);
     return top;
@@ -1184,19 +1390,21 @@ qreal EnhancedMarkdownText::sectionTop(int index, int section) const
 
 qreal EnhancedMarkdownText::sectionHeight(int index, int section) const
 {
-    const Item &item = *m_items.at(index);
-    if (!item.isSectioned())
-        return item.placedRect.height();
+    const Item *item = madeOrNull(size_t(index));
+    if (!item || !item->isSectioned())
+        return m_entries.at(size_t(index)).height;
     return sectionShare(index, section);
 }
 
 bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
 {
-    const Item &item = *m_items.at(index);
-    if (item.type == Type::horizontalRule || item.type == Type::image)
+    const Type type = m_entries.at(size_t(index)).type;
+    if (type == Type::horizontalRule || type == Type::image)
         return true;
-    if (!item.laidOutAt(m_width))
+    const Item *made = madeOrNull(size_t(index));
+    if (!made || !made->laidOutAt(m_width))
         return false;
+    const Item &item = *made;
     if (item.type == Type::codeBlock) {
         // Section by section from the first, each laid out from where it begins.
         qreal top = originOf(item).y();
@@ -1212,7 +1420,7 @@ bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
         return true;
     }
     // Section by section from the first, each going on from the one before it.
-    qreal top = rectOf(item).top();
+    qreal top = rectOf(size_t(index)).top();
     for (size_t index = 0; index < item.sections.size(); ++index) {
         const Section &section = item.sections.at(index);
         if (!section.flow.started || !section.chained)
@@ -1229,15 +1437,16 @@ bool EnhancedMarkdownText::isLaidOutDownTo(int index, qreal y) const
 int EnhancedMarkdownText::laidOutBlockCount() const
 {
     int count = 0;
-    for (const std::unique_ptr<Item> &item : m_items)
-        count += item->laidOutAt(m_width) ? 1 : 0;
+    for (const size_t index : m_made)
+        count += m_items.at(index)->laidOutAt(m_width) ? 1 : 0;
     return count;
 }
 
 qsizetype EnhancedMarkdownText::laidOutCharacters() const
 {
     qsizetype count = 0;
-    for (const std::unique_ptr<Item> &item : m_items) {
+    for (const size_t index : m_made) {
+        const Item *item = m_items.at(index).get();
         if (!item->laidOutAt(m_width))
             continue;
         for (const Section &section : item->sections)
@@ -1294,14 +1503,18 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(0, -m_origin);
     // Blocks are in order from the top: skip to the first one that reaches the painted area.
-    for (size_t block = firstEndingBelow(exposed.top(), false); block < m_items.size(); ++block) {
-        const Item &item = *m_items.at(block);
-        const QRectF rect = rectOf(item);
+    for (size_t block = firstEndingBelow(exposed.top(), false); block < m_entries.size(); ++block) {
+        const QRectF rect = rectOf(block);
         if (rect.top() > exposed.bottom())
             break;
-        const QPointF textOrigin = originOf(item);
-        const bool laidOut = item.laidOutAt(m_width);
-        switch (item.type) {
+        const Type type = m_entries.at(block).type;
+        const Item *made = madeOrNull(block);
+        // A block not made is not laid out: its room is drawn (a code block's box), not its text.
+        static const Item notMade;
+        const Item &item = made ? *made : notMade;
+        const QPointF textOrigin = made ? originOf(item) : rect.topLeft();
+        const bool laidOut = made && item.laidOutAt(m_width);
+        switch (type) {
         case Type::image:
             break;
         case Type::horizontalRule: {
@@ -1379,31 +1592,32 @@ void EnhancedMarkdownText::paintEvent(QPaintEvent *event)
 
 int EnhancedMarkdownText::itemAt(const QPointF &point) const
 {
-    if (m_items.empty())
+    if (m_entries.empty())
         return -1;
     const int index = blockAt(point.y());
-    return rectOf(*m_items.at(index)).contains(point) ? index : -1;
+    return rectOf(size_t(index)).contains(point) ? index : -1;
 }
 
 std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const QPointF &point) const
 {
     layoutAt(width());
-    if (m_items.empty())
+    if (m_entries.empty())
         return std::nullopt;
     // The room above a block, and above a part of a block's text, belongs to it: the ink of an
     // accent on a capital rises above its line. The block is the first one that ends below the
     // point.
     const size_t found = firstEndingBelow(point.y(), true);
-    if (found == m_items.size())
+    if (found == m_entries.size())
         return std::nullopt;
     const int index = int(found);
-    const Item &item = *m_items.at(found);
-    const QRectF rect = rectOf(item);
-    const qreal top = index > 0 ? rectOf(*m_items.at(index - 1)).bottom() : rect.top();
+    const QRectF rect = rectOf(found);
+    const qreal top = index > 0 ? rectOf(found - 1).bottom() : rect.top();
     if (point.y() < top || point.x() < rect.left() || point.x() >= rect.right())
         return std::nullopt;
-    if (item.type == Type::codeBlock || !item.laidOutAt(m_width))
+    const Item *made = madeOrNull(found);
+    if (!made || made->type == Type::codeBlock || !made->laidOutAt(m_width))
         return std::nullopt;
+    const Item &item = *made;
     const QPointF textOrigin = originOf(item);
     const QPointF local = point - textOrigin;
     // The bottom of a part's last line, below the top of the section that holds it.
@@ -1448,7 +1662,9 @@ std::optional<std::pair<int, qsizetype>> EnhancedMarkdownText::characterAt(const
 std::optional<QUrl> EnhancedMarkdownText::linkAt(const QPointF &point) const
 {
     const auto place = characterAt(point);
-    return place ? m_items.at(place->first)->text.linkAt(place->second) : std::nullopt;
+    // A block under a point is laid out, so made.
+    const Item *item = place ? madeOrNull(size_t(place->first)) : nullptr;
+    return item ? item->text.linkAt(place->second) : std::nullopt;
 }
 
 bool EnhancedMarkdownText::openLink(const QUrl &url)
@@ -1461,18 +1677,20 @@ QList<QRectF> EnhancedMarkdownText::blockRects() const
 {
     layoutAt(width());
     QList<QRectF> out;
-    for (const std::unique_ptr<Item> &item : m_items)
-        out.append(rectOf(*item));
+    out.reserve(qsizetype(m_entries.size()));
+    for (size_t index = 0; index < m_entries.size(); ++index)
+        out.append(rectOf(index));
     return out;
 }
 
 QList<EnhancedMarkdownText::ShownLine> EnhancedMarkdownText::shownLines(int index, qreal top, qreal bottom) const
 {
     QList<ShownLine> out;
-    const Item &item = *m_items.at(index);
-    if (!item.hasText() || !item.laidOutAt(m_width))
+    const Item *made = madeOrNull(size_t(index));
+    if (!made || !made->hasText() || !made->laidOutAt(m_width))
         return out;
-    const qreal textWidth = std::max<qreal>(1, item.placedRect.width() - item.indent());
+    const Item &item = *made;
+    const qreal textWidth = std::max<qreal>(1, rectOf(size_t(index)).width() - item.indent());
     const QPointF textOrigin = originOf(item);
     qreal sectionTop = textOrigin.y();
     for (size_t section = 0; section < item.sections.size() && sectionTop <= bottom; ++section) {
@@ -1523,7 +1741,7 @@ void EnhancedMarkdownText::wheelEvent(QWheelEvent *event)
         delta = QPoint(delta.y(), 0);
     if (delta.x() != 0) {
         const int index = itemAt(event->position() + QPointF(0, m_origin));
-        Item *item = index >= 0 ? m_items.at(index).get() : nullptr;
+        Item *item = index >= 0 ? madeOrNull(size_t(index)) : nullptr;
         if (item && item->type == Type::codeBlock && item->overflow > 0) {
             item->scroll = std::clamp<qreal>(item->scroll - delta.x(), 0, item->overflow);
             update();

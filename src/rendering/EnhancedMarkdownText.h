@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -30,9 +31,16 @@ class MarkdownImageView;
 // the other blocks stand at heights estimated from their text, corrected as they come into view,
 // and a long paragraph or code block is laid out from its start only as far as it shows. Opening a
 // large file and resizing the window then cost what shows.
+//
+// Of every block it keeps a small entry (where it stands, what its height is estimated from, and
+// for a document read from a file's bytes where it begins there); the rest of a block (its text,
+// its spans, its lines) is made when it is laid out or asked for, and let go again, shown on
+// demand, once it is far from what shows. A document of a hundred megabytes holds its file's bytes
+// and some tens of bytes a block, not its blocks.
 class EnhancedMarkdownText : public QWidget {
     Q_OBJECT
     struct Item;
+    struct Entry;
 
 public:
     // What the estimates of the blocks' heights read of the fonts, measured on the main thread.
@@ -45,13 +53,20 @@ public:
     // the view of that width takes its blocks as they stand.
     class Prepared {
     public:
+        Prepared();
         ~Prepared();
         qsizetype blockCount() const;
 
     private:
         friend class EnhancedMarkdownText;
+        // The blocks of a text given whole, kept; those of a file read again from its bytes.
         QList<EnhancedMarkdownBlock> blocks;
-        std::vector<std::unique_ptr<Item>> items;
+        QByteArray bytes;
+        bool fromBytes = false;
+        std::deque<Entry> entries;
+        // The blocks made as the document is prepared (a long block's text, a picture's block),
+        // by block.
+        std::deque<std::unique_ptr<Item>> items;
         size_t firstShown = 0;
         // The image blocks that have a reference: their views are made with the document.
         QList<int> images;
@@ -68,6 +83,10 @@ public:
                                                   const std::function<bool()> &stopped = {});
     static std::shared_ptr<Prepared> prepare(QList<EnhancedMarkdownBlock> blocks, const Measures &measures,
                                              const std::function<bool()> &stopped = {});
+    // A file's UTF-8 bytes, read a piece at a time: the document keeps the bytes and reads a
+    // block's text again from them when it is made. Bytes that are no UTF-8 make an empty document.
+    static std::shared_ptr<Prepared> prepareFile(const QByteArray &bytes, const Measures &measures,
+                                                 const std::function<bool()> &stopped = {});
     static void placeAt(Prepared &prepared, qreal width, const QMargins &margins);
 
     EnhancedMarkdownText(const QString &content, const std::optional<QString> &environmentId,
@@ -78,7 +97,11 @@ public:
                          const std::optional<QString> &basePath, QWidget *parent = nullptr);
     ~EnhancedMarkdownText() override;
 
-    const QList<EnhancedMarkdownBlock> &blocks() const { return m_blocks; }
+    int blockCount() const;
+    // Block `index` as parsed (read again from the file's bytes when it is not made).
+    EnhancedMarkdownBlock block(int index) const;
+    // How many blocks are made now (see the class's comment).
+    int madeBlockCount() const { return int(m_made.size()); }
     QList<MarkdownImageView *> imageViews() const;
     // The styled text of each block that is drawn as text, as it is laid out (with the break
     // opportunities put into long unbroken runs), in block order (images, rules and code blocks
@@ -163,11 +186,27 @@ protected:
 
 private:
     // Frees a long document's blocks away from the main thread.
-    static void freeAway(std::vector<std::unique_ptr<Item>> items, QList<EnhancedMarkdownBlock> blocks);
-    static void placeBlock(const std::vector<std::unique_ptr<Item>> &items, const std::vector<qreal> &shifts,
-                           size_t index, size_t firstShown, qreal width, const QMargins &margins);
+    static void freeAway(std::deque<std::unique_ptr<Item>> items, QList<EnhancedMarkdownBlock> blocks,
+                         std::deque<Entry> entries);
+    static void placeBlock(std::deque<Entry> &entries, const std::deque<std::unique_ptr<Item>> &items,
+                           const std::vector<qreal> &shifts, size_t index, size_t firstShown, qreal width,
+                           const QMargins &margins, const Measures &measures);
+    // What a block's full part is made from, and the entry a block of a document being prepared
+    // adds (its full part made too, where it is made ahead).
+    static std::unique_ptr<Item> makeItem(const Entry &entry, size_t index, const Measures &measures);
+    static void addBlock(Prepared &prepared, EnhancedMarkdownBlock &&block, qint64 start, const Measures &measures);
+    // The height of a block whose full part is not made: as it stood when it was let go, or
+    // estimated.
+    static qreal heightOf(const Entry &entry, qreal width, qreal inner, const Measures &measures);
+    // Block `index`'s full part, made if it is not.
+    Item &made(size_t index) const;
+    // Block `index`'s full part if it is made.
+    Item *madeOrNull(size_t index) const { return m_items.at(index).get(); }
+    // Lets go of the blocks made far from [top, bottom] once more than a few hundred are made,
+    // keeping where they stand.
+    void letGoFarFrom(qreal top, qreal bottom);
     // Where a block and its text stand in the document.
-    QRectF rectOf(const Item &item) const;
+    QRectF rectOf(size_t index) const;
     QPointF originOf(const Item &item) const;
     // The first block whose bottom lies below `y` (or at it, with `orAt`); the block count if none.
     size_t firstEndingBelow(qreal y, bool orAt) const;
@@ -190,8 +229,15 @@ private:
 
     std::optional<QString> m_environmentId;
     std::optional<QString> m_basePath;
+    std::shared_ptr<const Measures> m_measures;
+    // A text given whole keeps its blocks; a file, its bytes.
     QList<EnhancedMarkdownBlock> m_blocks;
-    std::vector<std::unique_ptr<Item>> m_items;
+    QByteArray m_bytes;
+    bool m_fromBytes = false;
+    mutable std::deque<Entry> m_entries;
+    // Each block's full part where it is made, and which blocks are made.
+    mutable std::deque<std::unique_ptr<Item>> m_items;
+    mutable std::vector<size_t> m_made;
     // How far each chunk of blocks stands below where its blocks were placed (see chunkSize).
     mutable std::vector<qreal> m_chunkShift;
     QHash<MarkdownImageView *, int> m_imageBlocks;

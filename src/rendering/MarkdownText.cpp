@@ -210,7 +210,7 @@ MarkdownText::Place MarkdownText::placeAt(qreal y) const
     place.y = y;
     QRectF block;
     if (m_document) {
-        if (m_document->blocks().isEmpty() || m_document->layoutWidth() <= 0)
+        if (m_document->blockCount() == 0 || m_document->layoutWidth() <= 0)
             return place;
         place.block = m_document->blockAt(y);
         block = QRectF(0, m_document->blockTop(place.block), m_document->layoutWidth(), m_document->blockHeight(place.block));
@@ -237,7 +237,7 @@ qreal MarkdownText::yOf(const Place &place) const
     QRectF block;
     qreal width = -1;
     if (m_document) {
-        if (place.block >= m_document->blocks().size() || m_document->layoutWidth() <= 0)
+        if (place.block >= m_document->blockCount() || m_document->layoutWidth() <= 0)
             return place.y;
         block = QRectF(0, m_document->blockTop(place.block), 0, m_document->blockHeight(place.block));
         width = m_document->layoutWidth();

@@ -827,7 +827,7 @@ private Q_SLOTS:
             return;
 
         // The end is there to scroll to: the bar moved to its end once shows the last block.
-        const int last = int(document->blocks().size()) - 1;
+        const int last = int(document->blockCount()) - 1;
         const auto showsTheEnd = [&] {
             bar->setValue(bar->maximum());
             QCOMPARE(bar->value(), bar->maximum());
@@ -867,10 +867,81 @@ private Q_SLOTS:
         drawsAsTheWhole("after a resize");
         // (A long paragraph is laid out from its start down to what shows; code holds its lines at
         // any width.)
-        if (document->blocks().size() > 100)
+        if (document->blockCount() > 100)
             QVERIFY2(document->laidOutCharacters() < 60000, qPrintable(QString::number(document->laidOutCharacters())));
         // Narrower, the end is one move of the bar away as well.
         showsTheEnd();
+    }
+
+    // A long markdown file keeps what shows and lets go of what the person read before: going
+    // through it to its end and back, its links open where they stand, read again from the file's
+    // bytes, and what the document holds of its blocks stays that of a few screens.
+    void longMarkdownKeepsWhatShowsWhereverItIsRead()
+    {
+        QByteArray bytes;
+        for (int section = 0; bytes.size() < 3 * 1000 * 1000; ++section) {
+            const QByteArray n = QByteArray::number(section);
+            bytes += "## Service " + n + "\n\nThe service **" + n + "** moved; see [runbook " + n
+                + "](https://example.com/runbook/" + n + ") before the switch.\n\n- drain the nodes\n"
+                + "1. tag the release\n\n```bash\nkubectl rollout status deploy/service-" + n + "\n```\n\n";
+        }
+        QList<QUrl> opened;
+        ExternalBrowser::setOpener([&](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        const auto restore = qScopeGuard([] { ExternalBrowser::setOpener({}); });
+        UnifiedFilePreviewView view(FilePreviewSource::directData(QStringLiteral("ops.md"), bytes, QStringLiteral("md")),
+                                    appState, FilesManager::shared(), {});
+        view.resize(900, 700);
+        view.show();
+        view.setOnScreen(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(view.viewer() && !view.isReading(), 60000);
+        auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
+        QVERIFY(scroll);
+        EnhancedMarkdownText *document = scroll->document();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        const int viewHeight = scroll->viewport()->height();
+        // Clicks the first link on screen and says which section's runbook it opened.
+        const auto clickALink = [&]() -> QString {
+            for (int y = 10; y < viewHeight; y += 4) {
+                for (int x = 20; x < scroll->viewport()->width(); x += 6) {
+                    const QPointF inDocument(x - document->x(), bar->value() + y);
+                    if (!document->linkAt(inDocument))
+                        continue;
+                    const int before = int(opened.size());
+                    // Where the person clicks: on the document, under the viewport's point.
+                    QTest::mouseClick(document, Qt::LeftButton, {}, document->mapFrom(scroll->viewport(), QPoint(x, y)));
+                    if (opened.size() != before + 1)
+                        return QStringLiteral("no link opened");
+                    // The link stands in its own section's paragraph.
+                    const int block = document->characterAt(inDocument)->first;
+                    if (!document->block(block).content.contains(opened.last().toString() + u')'))
+                        return QStringLiteral("%1 opened from block %2").arg(opened.last().toString()).arg(block);
+                    return opened.last().path();
+                }
+            }
+            return QStringLiteral("no link on screen");
+        };
+        QCOMPARE(clickALink(), QStringLiteral("/runbook/0"));
+        int most = document->madeBlockCount();
+        for (int step = 1; step <= 40; ++step) {
+            bar->setValue(int(qint64(bar->maximum()) * step / 40));
+            view.repaint();
+            most = std::max(most, document->madeBlockCount());
+        }
+        QVERIFY(clickALink().startsWith(QLatin1String("/runbook/")));
+        // Back at the start, its blocks made again from the file's bytes.
+        QTest::keyClick(scroll, Qt::Key_Home);
+        view.repaint();
+        QCOMPARE(clickALink(), QStringLiteral("/runbook/0"));
+        view.resize(600, 700);
+        view.repaint();
+        QCOMPARE(clickALink(), QStringLiteral("/runbook/0"));
+        // Of some 40,000 blocks, those of a few screens are made at any time.
+        QVERIFY2(document->blockCount() > 40000, qPrintable(QString::number(document->blockCount())));
+        QVERIFY2(most < 1000, qPrintable(QString::number(most)));
     }
 
     // A photo of tens of megapixels opens (Qt's decoders refuse one over 128 MB by default): it is
@@ -1080,14 +1151,14 @@ private Q_SLOTS:
         QTRY_VERIFY(document());
         // The start: the file's first words, a few dozen kilobytes of them.
         QVERIFY(view.isReading());
-        QCOMPARE(document()->blocks().size(), 1);
-        const QString shown = document()->blocks().first().content;
+        QCOMPARE(document()->blockCount(), 1);
+        const QString shown = document()->block(0).content;
         QVERIFY2(shown.size() < 100000, qPrintable(QString::number(shown.size())));
         QVERIFY(text.startsWith(shown));
         QCOMPARE(text.at(shown.size()), u' ');
         // Then the whole.
         QTRY_VERIFY_WITH_TIMEOUT(!view.isReading(), 60000);
-        QCOMPARE(document()->blocks().first().content.size(), text.trimmed().size());
+        QCOMPARE(document()->block(0).content.size(), text.trimmed().size());
     }
 
     // A long markdown file is read away from the main thread: the window answers while it is read,
@@ -1105,7 +1176,7 @@ private Q_SLOTS:
             auto *scroll = qobject_cast<DocumentScrollView *>(view.viewer());
             return scroll ? scroll->document() : nullptr;
         };
-        const auto showsTheWhole = [&] { return document() && document()->blocks().size() == wholeBlocks; };
+        const auto showsTheWhole = [&] { return document() && document()->blockCount() == wholeBlocks; };
         bool answered = false;
         bool answeredFirst = false;
         QTimer::singleShot(0, &view, [&] {
@@ -1116,7 +1187,7 @@ private Q_SLOTS:
         view.setOnScreen(true);
         QTRY_VERIFY(answered && document());
         QVERIFY(answeredFirst);
-        QVERIFY2(document()->blocks().size() < 2000, qPrintable(QString::number(document()->blocks().size())));
+        QVERIFY2(document()->blockCount() < 2000, qPrintable(QString::number(document()->blockCount())));
 
         // The person reads on to the end of the start meanwhile; the whole keeps them there, not
         // at its own end.
@@ -1126,14 +1197,14 @@ private Q_SLOTS:
         QScrollBar *bar = scroll->verticalScrollBar();
         const int top = document()->blockAt(bar->value() + 1);
         const qreal stood = document()->blockTop(top) - bar->value();
-        const QString read = document()->blocks().at(top).content;
+        const QString read = document()->block(top).content;
         QVERIFY(bar->value() > 0);
         QVERIFY(!showsTheWhole());
 
         QTRY_VERIFY_WITH_TIMEOUT(showsTheWhole(), 60000);
         QCOMPARE(view.viewer(), scroll);
         QVERIFY(!view.isReading());
-        QCOMPARE(document()->blocks().at(top).content, read);
+        QCOMPARE(document()->block(top).content, read);
         QVERIFY2(qAbs(document()->blockTop(top) - bar->value() - stood) < 1,
                  qPrintable(QStringLiteral("%1 against %2").arg(document()->blockTop(top) - bar->value()).arg(stood)));
         // Its end is there to go to.
@@ -1141,7 +1212,7 @@ private Q_SLOTS:
         const int last = int(wholeBlocks) - 1;
         QTRY_VERIFY(document()->blockTop(last) + document()->blockHeight(last)
                     <= bar->value() + scroll->viewport()->height() + 1);
-        QCOMPARE(document()->blocks().at(last).content, text.trimmed().section(u'\n', -1).mid(2));
+        QCOMPARE(document()->block(last).content, text.trimmed().section(u'\n', -1).mid(2));
     }
 
     // A portrait photo from a phone, stored lying on its side with a tag saying how to turn it,
@@ -1226,7 +1297,7 @@ private Q_SLOTS:
     // A picture whose bytes do not decode, or that is too large to read, offers its download, as
     // every other failed preview does, and says why: one too large says how large it is (here a
     // GIF of 35 bytes whose one pixel stands on a canvas of 15000 by 15000, refused from its header
-    // before the canvas is made).
+    // before the canvas is made), a drawing refused before its size is read that it is too large.
     void brokenImageOffersItsDownload_data()
     {
         QTest::addColumn<QString>("name");
@@ -1235,6 +1306,14 @@ private Q_SLOTS:
         QTest::newRow("not a picture") << "pic.png" << QByteArray("not a picture") << "Unable to decode image data";
         QTest::newRow("too large") << "canvas.gif" << standin::hostilePictures::gifCanvas(QSize(15000, 15000))
                                    << QString::fromUtf8("This picture is too large to show here (15000 × 15000 pixels).");
+        // Files that say more than they hold, refused from their bytes: a text chunk that says
+        // 2 GB in a file of fifty bytes, and a compressed drawing of a megabyte that inflates to
+        // a gigabyte (a drawing is read by its bytes, whatever its name says).
+        QTest::newRow("chunk past the end") << "notes.png" << standin::hostilePictures::pngWithLongChunk("zTXt")
+                                            << "Unable to decode image data";
+        QTest::newRow("drawing that inflates past the allowance")
+            << "chart.svg" << standin::hostilePictures::inflatingDrawing(1000 * 1000 * 1000)
+            << "This drawing is too large to show here.";
     }
     void brokenImageOffersItsDownload()
     {

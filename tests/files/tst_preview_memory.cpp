@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -412,6 +413,67 @@ private Q_SLOTS:
 #endif
     }
 
+    // A long markdown file in the preview keeps its bytes and a small entry a block, not its
+    // blocks' text and what they were laid out into: a handbook of 20 MB (300,000 blocks of some
+    // sixty bytes each) read, shown, gone through to its end and back, and resized holds less than
+    // one and a half times the file's size beside the bytes it was given, and at its most, reading
+    // it, less than twice that. (It held ten times its size while it showed, and twelve at its
+    // most.)
+    void markdownPreviewKeepsWhatShows()
+    {
+#if BREVANTO_ADDRESS_SANITIZER
+        QSKIP("the sanitizer's allocator is its own; the heap is counted in the plain build");
+#else
+        QByteArray bytes("# Operations handbook\n\n");
+        for (int section = 0; bytes.size() < 20 * 1000 * 1000; ++section) {
+            const QByteArray n = QByteArray::number(section);
+            bytes += "## " + n + ". Service " + n + " and its rollout\n\nThe service **" + n
+                + "** moved to the new cluster last week. Its owners checked the dashboards, the `deploy` job "
+                  "and [the runbook](https://example.com/runbook/" + n + ") before they switched over.\n\n"
+                + "- drain the old nodes with `kubectl drain`\n- watch the **latency** panel\n1. tag the release\n"
+                + "2. roll it out to one zone\n\n```bash\nkubectl rollout status deploy/service-" + n + "\n```\n\n"
+                + (section % 5 == 4 ? "---\n\n" : "");
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        const qint64 before = heldBytes.load();
+        std::unique_ptr<UnifiedFilePreviewView> view;
+        EnhancedMarkdownText *document = nullptr;
+        const qint64 most = mostHeldDuring([&] {
+            view = std::make_unique<UnifiedFilePreviewView>(
+                FilePreviewSource::directData(QStringLiteral("handbook.md"), bytes, QStringLiteral("md")), appState,
+                FilesManager::shared(), std::function<void()>{});
+            view->resize(1000, 700);
+            view->show();
+            view->setOnScreen(true);
+            QTRY_VERIFY_WITH_TIMEOUT(view->viewer() && !view->isReading(), 120000);
+            auto *scroll = qobject_cast<DocumentScrollView *>(view->viewer());
+            QVERIFY(scroll);
+            document = scroll->document();
+            for (int step = 0; step <= 10; ++step) {
+                scroll->verticalScrollBar()->setValue(int(qint64(scroll->verticalScrollBar()->maximum()) * step / 10));
+                view->repaint();
+            }
+            QTest::keyClick(scroll, Qt::Key_Home);
+            view->resize(700, 700);
+            view->repaint();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        });
+        if (QTest::currentTestFailed())
+            return;
+        const qint64 held = heldBytes.load() - before;
+        QVERIFY2(document->blockCount() > 250000, qPrintable(QString::number(document->blockCount())));
+        QVERIFY2(held < bytes.size() * 3 / 2, qPrintable(QStringLiteral("%1 MB held while a file of %2 MB shows")
+                                                     .arg(held / 1e6, 0, 'f', 1)
+                                                     .arg(bytes.size() / 1e6, 0, 'f', 1)));
+        QVERIFY2(most < 2 * bytes.size(), qPrintable(QStringLiteral("%1 MB held at the most for a file of %2 MB")
+                                                         .arg(most / 1e6, 0, 'f', 1)
+                                                         .arg(bytes.size() / 1e6, 0, 'f', 1)));
+        view.reset();
+        QThreadPool::globalInstance()->waitForDone();
+#endif
+    }
+
     void closedPreviewKeepsNoMemory_data()
     {
         QTest::addColumn<QString>("name");
@@ -447,7 +509,7 @@ private Q_SLOTS:
                     QWidget *viewer = view.viewer();
                     if (markdown) {
                         auto *scroll = qobject_cast<DocumentScrollView *>(viewer);
-                        return scroll && scroll->document()->blocks().size() == blocks;
+                        return scroll && scroll->document()->blockCount() == blocks;
                     }
                     auto *text = viewer ? qobject_cast<TextFileView *>(viewer) : nullptr;
                     if (!text && viewer)

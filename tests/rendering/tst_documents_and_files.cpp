@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
@@ -44,6 +45,30 @@ using Type = EnhancedMarkdownBlockType;
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
+
+// A document's bytes read block by block, each block with where it begins; and each block read
+// again on its own from there, as a document read from a file makes it when it comes into view.
+// Nothing when the bytes are no UTF-8.
+std::optional<QList<EnhancedMarkdownBlock>> readBack(const QByteArray &bytes)
+{
+    QList<EnhancedMarkdownBlock> blocks;
+    QList<qsizetype> starts;
+    if (!readEnhancedMarkdown(bytes, [&](EnhancedMarkdownBlock &&block, qsizetype start) {
+            blocks.append(std::move(block));
+            starts.append(start);
+        }))
+        return std::nullopt;
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        const qsizetype end = i + 1 < blocks.size() ? starts.at(i + 1) : bytes.size();
+        const EnhancedMarkdownBlock again = enhancedMarkdownBlockAt(bytes, starts.at(i), end, i);
+        if (again != blocks.at(i)) {
+            qWarning() << "block" << i << "read again from" << starts.at(i) << "differs:" << again.content.left(80)
+                       << "against" << blocks.at(i).content.left(80);
+            return std::nullopt;
+        }
+    }
+    return blocks;
+}
 
 // "type:content" per block, with the language, number or reference where the block has one.
 QString describe(const QList<EnhancedMarkdownBlock> &blocks)
@@ -185,6 +210,63 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, blocks);
         QCOMPARE(describe(parseEnhancedMarkdown(text)), blocks);
+        // Read from the text's bytes, as a file is, and each block again from where it begins.
+        const std::optional<QList<EnhancedMarkdownBlock>> read = readBack(text.toUtf8());
+        QVERIFY(read);
+        QCOMPARE(describe(*read), blocks);
+    }
+
+    // A file's bytes are read a piece at a time and each block again from where it begins when it
+    // comes into view: the blocks are those of the whole text, wherever a piece ends and whatever
+    // the bytes hold there. Bytes that are no UTF-8 make no document.
+    void fileBytesReadAsTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("mark of byte order at the start") << QByteArray("\xef\xbb\xbf# Title\ntext\n") << true;
+        QTest::newRow("mark of byte order at the start of a later line")
+            << QByteArray("# Title\n\n\xef\xbb\xbfword\n\n\xef\xbb\xbf- item\n") << true;
+        QTest::newRow("no line end at the end") << QByteArray("para\n\n- item") << true;
+        QTest::newRow("open code to the end, with a line end")
+            << QByteArray("text\n```js\nline\n\n") << true;
+        QTest::newRow("open code to the end, without") << QByteArray("```\nline") << true;
+        QTest::newRow("paragraph ended by a long line")
+            << QByteArray("one\ntwo\n# ") + QByteArray(300000, 'x') + "\nafter\n" << true;
+        QTest::newRow("crlf and blank lines of spaces") << QByteArray("a\r\n   \r\nb\r\n\r\n```\r\n\r\nc\r\n```") << true;
+        // Pieces of a megabyte: characters of two, three and four bytes at every place of a
+        // piece's end, a line longer than a piece, and blocks that run across pieces.
+        QByteArray pieces;
+        const QByteArray words[] = {"caf\xc3\xa9 ", "\xe6\x97\xa5\xe6\x9c\xac ", "\xf0\x9f\x98\x80 ", "plain "};
+        for (int line = 0; pieces.size() < 3 * 1024 * 1024; ++line) {
+            pieces += line % 7 == 0 ? "```\n" : line % 5 == 0 ? "- " : line % 11 == 0 ? "\n## " : "";
+            for (int word = 0; word < 1 + line % 13; ++word)
+                pieces += words[(line + word) % 4];
+            pieces += '\n';
+            if (line % 97 == 0)
+                pieces += QByteArray(1536 * 1024, 'y') + '\n';
+        }
+        QTest::newRow("across pieces of a megabyte") << pieces << true;
+        QTest::newRow("no UTF-8") << QByteArray("# Title\n\xff\xfe text\n") << false;
+        QTest::newRow("a character cut off at the end") << QByteArray("# Title\ncaf\xc3") << true;
+    }
+
+    void fileBytesReadAsTheirText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8);
+        const std::optional<QList<EnhancedMarkdownBlock>> read = readBack(bytes);
+        QCOMPARE(read.has_value(), utf8);
+        if (!utf8)
+            return;
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(bytes);
+        QCOMPARE(*read, parseEnhancedMarkdown(text));
+        // And the document made from the bytes gives each block as parsed.
+        EnhancedMarkdownText document(EnhancedMarkdownText::prepareFile(bytes, *EnhancedMarkdownText::measures()),
+                                      std::nullopt, std::nullopt);
+        QCOMPARE(document.blockCount(), int(read->size()));
+        for (int i = 0; i < document.blockCount(); i += std::max<int>(1, document.blockCount() / 50))
+            QCOMPARE(document.block(i), read->at(i));
     }
 
     void ruleTests()
@@ -374,7 +456,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         EnhancedMarkdownText *document = view.document();
         QScrollBar *bar = view.verticalScrollBar();
-        const int blocks = int(document->blocks().size());
+        const int blocks = int(document->blockCount());
 
         EnhancedMarkdownText whole(text, std::nullopt, std::nullopt);
         whole.setContentsMargins(document->contentsMargins());
@@ -397,9 +479,9 @@ private Q_SLOTS:
             for (int i = 0; i < blocks; ++i) {
                 const QRectF rect(0, document->blockTop(i), width, document->blockHeight(i));
                 const QString where = QStringLiteral("block %1 of %2 (%3) at %4: ").arg(i).arg(blocks)
-                                          .arg(document->blocks().at(i).content.left(12)).arg(viewTop);
+                                          .arg(document->block(i).content.left(12)).arg(viewTop);
                 bool laidOut = document->isLaidOutDownTo(i, std::numeric_limits<qreal>::infinity());
-                if (document->blocks().at(i).type == Type::image)
+                if (document->block(i).type == Type::image)
                     laidOut = !pictures.at(picture++)->isLoading();
                 if (i > 0) {
                     const qreal gap = rect.top() - document->blockTop(i - 1) - document->blockHeight(i - 1);
@@ -518,7 +600,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         EnhancedMarkdownText *document = view.document();
         QScrollBar *bar = view.verticalScrollBar();
-        const int blocks = int(document->blocks().size());
+        const int blocks = int(document->blockCount());
         const auto endShows = [&] {
             const qreal lastBottom = document->blockTop(blocks - 1) + document->blockHeight(blocks - 1);
             return bar->value() == bar->maximum()
@@ -575,7 +657,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         EnhancedMarkdownText *document = view.document();
         QScrollBar *bar = view.verticalScrollBar();
-        QCOMPARE(document->blocks().size(), 4);
+        QCOMPARE(document->blockCount(), 4);
         QVERIFY2(document->documentHeight() > QWIDGETSIZE_MAX, qPrintable(QString::number(document->documentHeight())));
         QList<QUrl> opened;
         ExternalBrowser::setOpener([&opened](const QUrl &url) {
@@ -698,7 +780,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         EnhancedMarkdownText *document = view.document();
         QScrollBar *bar = view.verticalScrollBar();
-        QCOMPARE(document->blocks().size(), 2);
+        QCOMPARE(document->blockCount(), 2);
         const AttributedText paragraph = document->styledText(1);
         const qreal viewHeight = view.viewport()->height();
 
@@ -869,7 +951,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         EnhancedMarkdownText *document = view.document();
         QScrollBar *bar = view.verticalScrollBar();
-        QCOMPARE(document->blocks().size(), 3);
+        QCOMPARE(document->blockCount(), 3);
         const int viewHeight = view.viewport()->height();
         const int width = document->width();
 

@@ -555,13 +555,13 @@ private Q_SLOTS:
                 return after + QStringLiteral(": %1 characters laid out").arg(document->laidOutCharacters());
             whole.heightForWidth(document->layoutWidth());
             const QList<QRectF> expected = whole.blockRects();
-            if (expected.size() != document->blocks().size())
-                return after + QStringLiteral(": %1 blocks, not %2").arg(document->blocks().size()).arg(expected.size());
+            if (expected.size() != document->blockCount())
+                return after + QStringLiteral(": %1 blocks, not %2").arg(document->blockCount()).arg(expected.size());
             const int textTop = shown->mapTo(list.viewport(), QPoint(0, 0)).y();
             const qreal viewTop = -textTop;
             const qreal viewBottom = viewTop + list.viewport()->height();
             int inView = 0;
-            for (int i = 0; i < document->blocks().size(); ++i) {
+            for (int i = 0; i < document->blockCount(); ++i) {
                 const qreal top = document->blockTop(i);
                 const qreal bottom = top + document->blockHeight(i);
                 if (bottom < viewTop || top > viewBottom)
