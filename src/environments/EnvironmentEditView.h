@@ -44,6 +44,8 @@ public:
     void pressSectionHeader(EnvironmentEditorModel::Section section);
     ToggleSwitch *internetSwitch() const { return m_internet; }
 
+    bool holdsUnsavedTyping() const override { return m_model->hasUnsavedTyping(); }
+
 protected:
     void onAppear() override;
 

@@ -10,6 +10,7 @@
 #include "service/EnvironmentsManager.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace brevanto {
 
@@ -91,6 +92,7 @@ void EnvironmentEditorModel::load()
     m_loaded = true;
     if (m_createMode)
         return;
+    const auto opened = qScopeGuard([this] { m_openedTexts = typedTexts(); });
     const AgentEnvironment &e = *m_editing;
     name = e.name;
     description = e.description.value_or(QString());
@@ -120,6 +122,44 @@ void EnvironmentEditorModel::load()
     }
     dockerfileExtensions = e.dockerfileExtensions.value_or(QString());
     emit changed();
+}
+
+QStringList EnvironmentEditorModel::typedTexts() const
+{
+    QStringList texts;
+    const auto add = [&texts](const char *field, const QString &text) {
+        if (!text.isEmpty())
+            texts.append(QLatin1String(field) + QLatin1Char('\n') + text);
+    };
+    const auto addOptional = [&add](const char *field, const std::optional<QString> &text) {
+        add(field, text.value_or(QString()));
+    };
+    add("name", name);
+    add("description", description);
+    for (const auto &[field, list] : {std::pair{"system package", &systemPackages}, std::pair{"python package", &pythonPackages},
+                                      std::pair{"node package", &nodePackages}, std::pair{"setup script", &setupScripts}})
+        for (const IdentifiedString &entry : *list)
+            add(field, entry.value);
+    for (const EnvironmentVariable &variable : environmentVariables) {
+        add("variable key", variable.key);
+        add("variable value", variable.value);
+    }
+    for (const EnvironmentSecret &secret : secrets) {
+        add("secret key", secret.key);
+        add("secret value", secret.value);
+    }
+    for (const McpServer &server : mcpServers) {
+        add("server name", server.name);
+        addOptional("server command", server.command);
+        addOptional("server url", server.url);
+        addOptional("server token", server.bearerToken);
+    }
+    for (const DocumentationFile &file : documentation) {
+        add("context file name", file.name);
+        add("context file content", file.content);
+    }
+    add("dockerfile", dockerfileExtensions);
+    return texts;
 }
 
 QList<IdentifiedString> &EnvironmentEditorModel::packages(PackageList list)

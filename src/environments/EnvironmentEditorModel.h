@@ -72,6 +72,9 @@ public:
     // Fills the fields from the environment being edited. Runs once per opening: coming back to
     // the form keeps what was typed.
     void load();
+    // The form's texts differ from those it opened with: typing that leaving the form now would
+    // throw away (a row added and left empty is no typing; one removed with its text is a change).
+    bool hasUnsavedTyping() const { return typedTexts() != m_openedTexts; }
 
     QString name;
     QString description;
@@ -163,6 +166,8 @@ Q_SIGNALS:
 
 private:
     RuntimeConfig runtimesValue() const;
+    // Every text the form holds, each with the field it stands in; empty ones left out.
+    QStringList typedTexts() const;
     // The key a row's secret was stored under, or null for a row that held no stored value.
     const QString *storedKey(const QString &secretId) const;
     void setSaving(bool saving);
@@ -174,6 +179,8 @@ private:
     bool m_loaded = false;
     // The runtimes the form opened with: the record's, or its defaults when it names none.
     RuntimeConfig m_openedRuntimes;
+    // The texts the form opened with.
+    QStringList m_openedTexts;
     bool m_saving = false;
     std::optional<QString> m_errorMessage;
     std::optional<AgentEnvironment> m_saved;

@@ -62,6 +62,12 @@ void UpdateNameModel::fillFromCurrentUser()
     Q_EMIT changed();
 }
 
+bool UpdateNameModel::isChanged() const
+{
+    const std::optional<AppUser> &user = m_auth.currentUser();
+    return m_newName != (user && user->displayName ? *user->displayName : QString());
+}
+
 QCoro::Task<> UpdateNameModel::updateName()
 {
     if (m_newName.isEmpty() || m_isLoading)

@@ -27,6 +27,8 @@ public:
 
     // Each time the screen shows: the current name.
     void fillFromCurrentUser();
+    // The name typed is not the one the account has.
+    bool isChanged() const;
     QCoro::Task<> updateName();
 
 Q_SIGNALS:
@@ -54,6 +56,8 @@ public:
     void setNewPassword(const QString &text);
     void setConfirmPassword(const QString &text);
     bool isFormValid() const;
+    // A password has been typed.
+    bool isTyped() const { return !m_current.isEmpty() || !m_new.isEmpty() || !m_confirm.isEmpty(); }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     bool showSuccess() const { return m_showSuccess; }

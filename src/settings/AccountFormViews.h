@@ -19,6 +19,7 @@ public:
     UpdateNameModel &model() const { return *m_model; }
     QLineEdit *field() const { return m_field; }
     CapsuleButton *button() const { return m_button; }
+    bool holdsUnsavedTyping() const override { return m_model->isChanged(); }
 
 protected:
     void onAppear() override;
@@ -42,6 +43,7 @@ public:
     PasswordRulesView *rules() const { return m_rules; }
     // The form's first field.
     void takeKeyboard() override;
+    bool holdsUnsavedTyping() const override { return m_model->isTyped(); }
 
 private:
     void render();
@@ -65,6 +67,7 @@ public:
     CapsuleButton *button() const { return m_button; }
     // The field the word is typed into.
     void takeKeyboard() override;
+    bool holdsUnsavedTyping() const override { return !m_model->confirmationText().isEmpty(); }
 
 private:
     void render();

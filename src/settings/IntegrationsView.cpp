@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace brevanto {
 
 using namespace MacNotification;
@@ -98,6 +100,14 @@ IntegrationCardFrame::IntegrationCardFrame(const QString &symbol, int symbolSize
     column->addWidget(m_modes);
     column->addWidget(m_error);
     column->addWidget(m_success);
+}
+
+bool IntegrationCardFrame::holdsTyping() const
+{
+    // The card's fields are filled by typing alone (the model hands back what was typed).
+    const QList<QLineEdit *> fields = findChildren<QLineEdit *>();
+    return std::any_of(fields.cbegin(), fields.cend(),
+                       [this](const QLineEdit *field) { return field->isVisibleTo(this) && !field->text().isEmpty(); });
 }
 
 QWidget *IntegrationCardFrame::makeCommandsPage(CapsuleButton *&disconnect)
@@ -410,6 +420,11 @@ IntegrationsView::IntegrationsView(AuthManager &auth, UserAPIService &service, N
     column->addStretch(1);
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
+}
+
+bool IntegrationsView::holdsUnsavedTyping() const
+{
+    return m_email->holdsTyping() || m_telegram->holdsTyping() || m_discord->holdsTyping();
 }
 
 void IntegrationsView::setOwnBarShown(bool shown)

@@ -29,6 +29,9 @@ public:
     CapsuleButton *retryButton() const { return m_retry; }
     IntegrationMessageLine *errorLine() const { return m_error; }
     IntegrationMessageLine *successLine() const { return m_success; }
+    // A field of the card's step on show holds what the person typed (an address, a code), not
+    // yet sent.
+    bool holdsTyping() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -118,6 +121,7 @@ public:
     DiscordIntegrationCard *discordCard() const { return m_discord; }
     void setOwnBarShown(bool shown) override;
     bool isOwnBarShown() const;
+    bool holdsUnsavedTyping() const override;
 
 protected:
     void onAppear() override;

@@ -3,8 +3,6 @@
 #include "app/state/MacNotifications.h"
 #include "platform/NotificationBus.h"
 
-#include <QShortcut>
-
 namespace brevanto {
 
 using namespace MacNotification;
@@ -16,9 +14,6 @@ SettingsSubScreen::SettingsSubScreen(QString title, NotificationBus &bus, QWidge
 {
     setProperty("surface", QStringLiteral("background"));
     setAttribute(Qt::WA_StyledBackground, true);
-    auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    back->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(back, &QShortcut::activated, this, &SettingsSubScreen::dismissRequested);
 }
 
 void SettingsSubScreen::onAppear()

@@ -7,7 +7,8 @@ namespace brevanto {
 class NotificationBus;
 
 // A screen pushed on the settings stack: it gives the window toolbar its title while shown and
-// takes it back when it goes, and leaves on the toolbar's back item or Escape.
+// takes it back when it goes, and leaves on the toolbar's back item, which the back keys press
+// (Escape, Alt+Left) unless the screen holds typing not yet saved.
 class SettingsSubScreen : public Screen {
     Q_OBJECT
 public:

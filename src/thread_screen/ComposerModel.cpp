@@ -1,5 +1,6 @@
 #include "ComposerModel.h"
 
+#include "ComposerDrafts.h"
 #include "SelectionModel.h"
 #include "TaskMessage.h"
 #include "TimelineModel.h"
@@ -125,6 +126,25 @@ void ComposerModel::clear()
     setTaskInput(QString());
     setAttachments({});
     setHasUsedShiftEnter(false);
+}
+
+void ComposerModel::keepDraftOf(const QString &threadId)
+{
+    const ComposerDrafts::Draft draft = m_stores.drafts->draft(threadId);
+    setTaskInput(draft.text);
+    setAttachments(draft.attachments);
+    setHasUsedShiftEnter(draft.hasUsedShiftEnter);
+    m_draftThreadId = threadId;
+    // Kept as it changes: the screen can go at any moment (a notification, a sign-out, a section).
+    connect(this, &ComposerModel::taskInputChanged, this, &ComposerModel::saveDraft);
+    connect(this, &ComposerModel::attachmentsChanged, this, &ComposerModel::saveDraft);
+    connect(this, &ComposerModel::hasUsedShiftEnterChanged, this, &ComposerModel::saveDraft);
+}
+
+void ComposerModel::saveDraft()
+{
+    if (m_draftThreadId)
+        m_stores.drafts->setDraft(*m_draftThreadId, {m_taskInput, m_attachments, m_hasUsedShiftEnter});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,6 +62,9 @@ public:
     void setEnabledSkills(const EnabledSkills &skills);
     // A new chat: the composer empties.
     void clear();
+    // The composer of the stored thread `threadId`: it starts with the draft the thread's last
+    // screen left, and leaves what it holds there for the next one.
+    void keepDraftOf(const QString &threadId);
 
     // Files handed over by another screen (a deep link, the files room) join the composer.
     void checkPendingAttachments();
@@ -129,6 +132,7 @@ private:
     void refreshSendState();
     void setShowErrorFlag(bool shown);
     void setShowOutOfTokens(bool shown);
+    void saveDraft();
 
     AppState &m_appState;
     AuthManager &m_auth;
@@ -137,6 +141,8 @@ private:
     TimelineModel &m_timeline;
 
     QString m_taskInput;
+    // The stored thread whose draft the composer holds.
+    std::optional<QString> m_draftThreadId;
     bool m_hasUsedShiftEnter = false;
     bool m_isInputFocused = false;
     QList<AttachmentItem> m_attachments;

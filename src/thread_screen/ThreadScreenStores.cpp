@@ -1,5 +1,6 @@
 #include "ThreadScreenStores.h"
 
+#include "ComposerDrafts.h"
 #include "StoredSelection.h"
 
 #include "account/BillingManager.h"
@@ -15,7 +16,7 @@ ThreadScreenStores ThreadScreenStores::shared()
 {
     return ThreadScreenStores{&ThreadsManager::shared(), &EnvironmentsManager::shared(), &AgentsManager::shared(),
                               &BillingManager::shared(),  &APIClient::shared(),           &StoredSelection::shared(),
-                              &NotificationBus::shared()};
+                              &NotificationBus::shared(), &ComposerDrafts::shared()};
 }
 
 } // namespace brevanto

@@ -5,6 +5,7 @@ namespace brevanto {
 class AgentsManager;
 class APIClient;
 class BillingManager;
+class ComposerDrafts;
 class EnvironmentsManager;
 class NotificationBus;
 class StoredSelection;
@@ -20,6 +21,7 @@ struct ThreadScreenStores {
     APIClient *apiClient;
     StoredSelection *selection;
     NotificationBus *bus;
+    ComposerDrafts *drafts;
     static ThreadScreenStores shared();
 };
 

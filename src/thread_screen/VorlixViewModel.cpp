@@ -40,6 +40,10 @@ VorlixViewModel::VorlixViewModel(std::optional<Thread> existingThread, AppState 
     // A key that arrives restores the selection before the welcome area greets.
     connect(&m_auth, &AuthManager::apiKeyChanged, this, &VorlixViewModel::apiKeyChanged);
     m_welcome = new WelcomeModel(authManager, stores, isNewTaskScreen(), this);
+    // A stored thread's composer keeps what was typed in it across the thread's screens, as the
+    // new-task screen, which stays, keeps its own.
+    if (m_existingThread)
+        m_composer->keepDraftOf(m_existingThread->id);
     connectParts();
 }
 

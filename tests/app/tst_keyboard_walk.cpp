@@ -829,6 +829,39 @@ class KeyboardWalkTest : public test::AppWindowTest {
         return settings && settings->stack()->depth() > 1 ? settings->stack()->top() : nullptr;
     }
 
+    // The thread list's first thread opened with the keyboard, in a window `width` wide (the list
+    // opened first unless it shows): its screen, with the keyboard in its composer.
+    VorlixView *openThreadByKeyboard(int width, QPointer<ThreadsView> &threads)
+    {
+        if (ThreadsManager::shared().threads().isEmpty())
+            test::await(ThreadsManager::shared().createThread(QStringLiteral("env-standin"), std::nullopt,
+                                                              QStringLiteral("Walked thread")));
+        if (!threads || !threads->isVisible())
+            threads = openSectionAt<ThreadsView>(width, QStringLiteral("Threads"));
+        if (!threads || !QTest::qWaitFor([threads] { return threads && !threads->rows().isEmpty(); }))
+            return nullptr;
+        if (!within(focus(), threads) || qobject_cast<QAbstractButton *>(focus()))
+            if (!tabTo([threads](QWidget *now) { return within(now, threads) && !qobject_cast<QAbstractButton *>(now); }))
+                return nullptr;
+        press(Qt::Key_Home);
+        press(Qt::Key_Return);
+        VorlixView *thread = nullptr;
+        (void)QTest::qWaitFor([&] {
+            thread = threads ? qobject_cast<VorlixView *>(threads->stack()->top()) : nullptr;
+            return thread && thread->isVisible() && thread->taskInput()->textView()->hasFocus();
+        });
+        return thread && thread->taskInput()->textView()->hasFocus() ? thread : nullptr;
+    }
+
+    // A back key as a person presses it: Escape, or Alt+Left.
+    void pressBackKey(const QString &key)
+    {
+        if (key == QLatin1String("Escape"))
+            press(Qt::Key_Escape);
+        else
+            press(Qt::Key_Left, Qt::AltModifier);
+    }
+
     // Signed in as `address` with the keyboard alone, through the e-mail sheet; the window's main
     // view shows, with the name prompt over it for an account without a name.
     void signInByKeyboard(const QString &address)
@@ -1022,6 +1055,18 @@ private Q_SLOTS:
             QVERIFY2(layer.isOpen(), qPrintable(layer.name + QStringLiteral(" stays open under the popup's Escape")));
         if (typedInto)
             QCOMPARE(typedInto->text(), typed);
+        // A screen the back keys leave keeps what was typed in it: Escape leaves it be until the
+        // typing is taken back (a sheet closes on Escape as a box does).
+        if (level == QLatin1String("an editor over a record")) {
+            press(Qt::Key_Escape);
+            settle();
+            QVERIFY2(layers.last().isOpen(), "the editor stays over its typed name");
+            QCOMPARE(typedInto->text(), typed);
+            QVERIFY(tabTo(typedInto.data()));
+            press(Qt::Key_End);
+            for (qsizetype i = 0; i < QStringLiteral(" typed").size(); ++i)
+                press(Qt::Key_Backspace);
+        }
         // Then one thing per Escape, down to the screen at the bottom.
         while (layers.size() > 1) {
             const Layer top = layers.takeLast();
@@ -1197,6 +1242,16 @@ private Q_SLOTS:
         QTRY_VERIFY2(editor->isSectionOpen(Section::packages), "Space opens it");
 
         const qsizetype sentBefore = fixture.standin().requestLog().size();
+        // The name typed and not saved: Escape leaves it be.
+        press(Qt::Key_Escape);
+        settle();
+        QVERIFY2(editor && editor->isVisible(), "Escape keeps the typed name");
+        QVERIFY(editor->nameField()->text().endsWith(QLatin1String("Never saved")));
+        // Taken back, the name as it opened: Escape leaves.
+        QVERIFY(tabTo(editor->nameField()));
+        press(Qt::Key_End);
+        for (qsizetype i = 0; i < QStringLiteral("Never saved").size(); ++i)
+            press(Qt::Key_Backspace);
         press(Qt::Key_Escape);
         QTRY_VERIFY2(!editor, "Escape leaves the editor");
         if (creating)
@@ -2667,7 +2722,13 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("the keyboard is in the new box, not ") + describe(focus())));
                 QCOMPARE(qobject_cast<QPlainTextEdit *>(focus())->toPlainText(), QString::fromLatin1(script));
             }
+            // The scripts typed stay through Escape; Cancel drops them.
             press(Qt::Key_Escape);
+            settle();
+            QVERIFY2(editor && editor->isVisible(), "Escape keeps the typed scripts");
+            QAbstractButton *cancel = toolbarButton(QStringLiteral("environmentEditCancel"));
+            QVERIFY(cancel && tabTo(cancel));
+            press(Qt::Key_Return);
             QTRY_VERIFY(!editor);
         } else if (action == QLatin1String("hand-over with the plus menu open")) {
             QVERIFY(tabTo(screen->plusButton()));
@@ -2850,6 +2911,133 @@ private Q_SLOTS:
         press(Qt::Key_Escape);
         QTRY_VERIFY(!recordOpen());
         verifyEveryStopShowedTheKeyboard();
+    }
+
+    // No back key throws away what a person typed. A thread's composer keeps its draft: Escape
+    // or Alt+Left closes the thread, and the thread opened again shows the text. Every other
+    // place the back keys would leave with typed, unsaved text stays, the text as typed, until
+    // the typing is taken back (the same key then leaves). At both widths where the place is
+    // reached by both.
+    void backKeysKeepWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("width");
+        const QList<std::pair<const char *, QList<int>>> places{
+            {"thread's composer", {1200, 600}},
+            {"new environment's name", {1200, 600}},
+            {"edited environment's new variable", {1200}},
+            {"display name", {1200}},
+            {"password", {1200}},
+            {"account deletion's word", {1200}},
+            {"integration's address", {600}},
+        };
+        for (const auto &[place, widths] : places)
+            for (const int width : widths)
+                for (const char *key : {"Escape", "Alt+Left"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 px, %2, %3").arg(width).arg(QLatin1String(place), QLatin1String(key))))
+                        << QString::fromLatin1(place) << QString::fromLatin1(key) << width;
+    }
+
+    void backKeysKeepWhatWasTyped()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, key);
+        QFETCH(int, width);
+        toTaskScreen(width);
+        if (QTest::currentTestFailed())
+            return;
+        const auto leaveAtTheEnd = qScopeGuard([this] {
+            window()->resize(1200, 820);
+            closeDialogs();
+        });
+        const QString typed = QStringLiteral("half typed");
+
+        if (place == QLatin1String("thread's composer")) {
+            QPointer<ThreadsView> threads;
+            QPointer<VorlixView> thread = openThreadByKeyboard(width, threads);
+            QVERIFY2(thread, qPrintable(QStringLiteral("the thread opened with the keyboard in its composer, not ") + describe(focus())));
+            const QString id = thread->model().existingThread()->id;
+            type(typed);
+            QCOMPARE(thread->taskInput()->textView()->toPlainText(), typed);
+            pressBackKey(key);
+            QTRY_VERIFY2(!thread || !thread->isVisible(), "the back key closes the thread");
+            settle();
+            // Opened again: the draft is there, and typing goes on after it.
+            QVERIFY(threads && threads->stack()->depth() == 1);
+            thread = openThreadByKeyboard(width, threads);
+            QVERIFY(thread);
+            QCOMPARE(thread->model().existingThread()->id, id);
+            QCOMPARE(thread->taskInput()->textView()->toPlainText(), typed);
+            type(QStringLiteral(" task"));
+            QCOMPARE(thread->taskInput()->textView()->toPlainText(), typed + QStringLiteral(" task"));
+            // Taken back, so the next walk finds an empty composer.
+            thread->taskInput()->textView()->clear();
+            return;
+        }
+
+        // The place, with the keyboard where its text is typed; `stillThere` says it shows.
+        QPointer<QWidget> screen;
+        std::function<bool()> stillThere;
+        if (place.contains(QLatin1String("environment"))) {
+            const bool creating = place.startsWith(QLatin1String("new"));
+            auto *editor = qobject_cast<EnvironmentEditView *>(
+                openPageByKeyboard(creating ? QStringLiteral("new environment") : QStringLiteral("environment editor"), width,
+                                   QStringLiteral("Return")));
+            QVERIFY(editor);
+            QTRY_VERIFY(editor->nameField()->hasFocus());
+            screen = editor;
+            if (!creating) {
+                QVERIFY(tabToButton(QStringLiteral("Environment Variables"), editor));
+                press(Qt::Key_Return);
+                QTRY_VERIFY(editor->isSectionOpen(EnvironmentEditorModel::Section::variables));
+                QVERIFY(tabToButton(QStringLiteral("Add Variable"), editor));
+                press(Qt::Key_Return);
+                QTRY_VERIFY2(qobject_cast<QLineEdit *>(focus()) && within(focus(), editor),
+                             qPrintable(QStringLiteral("the new variable's key has the keyboard, not ") + describe(focus())));
+            }
+            stillThere = [screen] { return screen && screen->isVisible(); };
+        } else if (place == QLatin1String("integration's address")) {
+            QPointer<IntegrationsView> integrations = openSectionAt<IntegrationsView>(width, QStringLiteral("Integrations"));
+            QVERIFY(integrations);
+            QLineEdit *address = integrations->emailCard()->emailField();
+            QTRY_VERIFY(address->isVisible());
+            QVERIFY(tabTo(address));
+            screen = integrations;
+            stillThere = [integrations] { return integrations && integrations->isVisible(); };
+        } else {
+            const QString page = place == QLatin1String("display name") ? QStringLiteral("Update Name")
+                                 : place == QLatin1String("password")   ? QStringLiteral("Update Password")
+                                                                        : QStringLiteral("Delete Account");
+            screen = openPageByKeyboard(page, width, QStringLiteral("Return"));
+            QVERIFY2(screen, qPrintable(page));
+            QTRY_VERIFY(qobject_cast<QLineEdit *>(focus()) && within(focus(), screen));
+            // At the end of what the field holds (the display name's, the account's name).
+            press(Qt::Key_End);
+            stillThere = [screen] { return screen && screen->isVisible(); };
+        }
+        QPointer<QLineEdit> field = qobject_cast<QLineEdit *>(focus());
+        QVERIFY2(field, qPrintable(QStringLiteral("the keyboard is in a field, not ") + describe(focus())));
+        const QString before = field->text();
+        type(typed);
+        QCOMPARE(field->text(), before + typed);
+        const qsizetype sentBefore = fixture.standin().requestLog().size();
+
+        pressBackKey(key);
+        settle();
+        QVERIFY2(stillThere(), qPrintable(key + QStringLiteral(" left the typed text behind")));
+        QVERIFY(field);
+        QCOMPARE(field->text(), before + typed);
+        QVERIFY2(field->hasFocus(), qPrintable(QStringLiteral("the keyboard stays in the field, not on ") + describe(focus())));
+        QCOMPARE(changesSince(sentBefore), QStringList());
+
+        // Taken back by the person: nothing typed is left, and the same key leaves.
+        for (qsizetype i = 0; i < typed.size(); ++i)
+            press(Qt::Key_Backspace);
+        QCOMPARE(field->text(), before);
+        pressBackKey(key);
+        QTRY_VERIFY2(!stillThere(), qPrintable(key + QStringLiteral(" leaves once nothing typed is left")));
+        QCOMPARE(changesSince(sentBefore), QStringList());
     }
 
     // A picker opened with the keyboard starts on the value it holds, so that Return keeps it:

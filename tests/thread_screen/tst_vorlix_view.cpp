@@ -36,6 +36,7 @@
 #include "service/EnvironmentsManager.h"
 #include "app/state/AppState.h"
 #include "platform/AppPaths.h"
+#include "platform/ResetRegistry.h"
 #include "platform/Catalog.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/AppTheme.h"
@@ -649,6 +650,62 @@ private slots:
         view->model().startNewChat();
         QVERIFY(!view->pushedThreadScreen());
         QCOMPARE(view->contentPage(), view->welcomeArea());
+    }
+
+    // A stored thread's composer keeps what it holds when its screen goes (Back, Escape, another
+    // section, a notification): the next screen of the same thread shows the text, the files
+    // and the Shift+Return mode, another thread's screen none of it, and a sign-out forgets it.
+    void aThreadKeepsItsDraftAcrossItsScreens()
+    {
+        test::ApiKeyScope apiKey(QStringLiteral("key-1"));
+        for (const char *id : {"t_d1", "t_d2"}) {
+            const QByteArray path = QByteArray("/v1/threads/") + id;
+            server->always("GET", path + "/messages",
+                           test::ScriptedAnswer::json(200, QJsonObject{{"object", "list"}, {"data", QJsonArray()}, {"has_more", false}}));
+            server->always("GET", path + "/logs", test::ScriptedAnswer::json(200, QJsonObject{{"logs", QJsonArray()}, {"threadId", id}}));
+        }
+        const auto threadScreen = [this](const char *id) {
+            Thread thread;
+            thread.id = QString::fromLatin1(id);
+            thread.title = QString::fromLatin1(id);
+            auto screen = std::make_unique<VorlixView>(thread, *appState, AuthManager::shared());
+            screen->resize(900, 700);
+            screen->show();
+            screen->setOnScreen(true);
+            return screen;
+        };
+        auto first = threadScreen("t_d1");
+        QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+        MacInputTextView *text = first->taskInput()->textView();
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("first line"));
+        QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(text, QStringLiteral("second"));
+        EnvironmentFile file;
+        file.path = QStringLiteral("docs/plan.md");
+        first->model().composer().addWorkspaceAttachments({file});
+        QTRY_COMPARE(first->attachmentChips().size(), 1);
+        first.reset();
+
+        auto again = threadScreen("t_d1");
+        QCOMPARE(again->taskInput()->textView()->toPlainText(), QStringLiteral("first line\nsecond"));
+        QCOMPARE(again->attachmentChips().size(), 1);
+        QCOMPARE(again->attachmentChips().first()->attachment().workspacePath, std::optional<QString>(file.path));
+        // Return goes on breaking lines, as it did in the draft.
+        again->taskInput()->textView()->setFocus();
+        QTest::keyClick(again->taskInput()->textView(), Qt::Key_Return);
+        QCOMPARE(again->taskInput()->textView()->toPlainText(), QStringLiteral("first line\nsecond\n"));
+        again.reset();
+
+        auto other = threadScreen("t_d2");
+        QVERIFY(other->taskInput()->textView()->toPlainText().isEmpty());
+        QVERIFY(other->attachmentChips().isEmpty());
+        other.reset();
+
+        ResetRegistry::runAll();
+        auto afterSignOut = threadScreen("t_d1");
+        QVERIFY(afterSignOut->taskInput()->textView()->toPlainText().isEmpty());
+        QVERIFY(afterSignOut->attachmentChips().isEmpty());
     }
 
     // A notification of a thread the service no longer has (deleted since it was sent) opens

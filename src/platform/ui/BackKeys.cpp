@@ -1,6 +1,7 @@
 #include "BackKeys.h"
 
 #include "PopupGuard.h"
+#include "Screen.h"
 #include "WatchedWidget.h"
 
 #include <QAbstractButton>
@@ -108,6 +109,16 @@ QAbstractButton *BackKeys::currentBackControl(QWidget *window)
     return best;
 }
 
+bool BackKeys::holdsUnsavedTyping(QWidget *window)
+{
+    const QList<Screen *> screens = window->findChildren<Screen *>();
+    return std::any_of(screens.cbegin(), screens.cend(), [window](const Screen *screen) {
+        // A screen on its way out (a panel sliding away) is no longer the person's.
+        return screen->isVisible() && screen->window() == window && !outOfReach(screen)
+               && screen->holdsUnsavedTyping();
+    });
+}
+
 bool BackKeys::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *widget = event->type() == QEvent::KeyPress ? watchedWidget(watched) : nullptr;
@@ -129,6 +140,12 @@ bool BackKeys::goBack(QEvent *event)
     QAbstractButton *back = currentBackControl(m_window);
     if (!back)
         return false;
+    // Taken, and nothing happens: the typing stays on show, where the person left it (passed on,
+    // Alt+Left would move a focused button's neighbour).
+    if (holdsUnsavedTyping(m_window)) {
+        event->accept();
+        return true;
+    }
     back->click();
     event->accept();
     return true;

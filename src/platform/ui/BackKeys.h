@@ -14,6 +14,11 @@ namespace brevanto {
 // field, a list); Alt+Left, which no control of the window uses, before any control sees it (a
 // focused button would take it for an arrow). Nothing happens while a popup, a sheet or a dialog
 // is open: that takes the key first (PopupGuard, Overlay), so one Escape closes one thing.
+//
+// No back key throws away what a person typed: while a screen on show holds typed text it has
+// not saved (Screen::holdsUnsavedTyping), the keys do nothing, and the text stays where it was
+// typed. The screen's own Cancel or Back still leaves it; a screen that keeps its typing while
+// it is away (a thread's composer keeps its draft per thread) is left as any other.
 class BackKeys : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +30,8 @@ public:
     static bool isBackKey(const QKeyEvent &event);
     // The back control the keys press in `window` now, or null.
     static QAbstractButton *currentBackControl(QWidget *window);
+    // A screen shown in `window` holds typed text it has not saved: the back keys leave it be.
+    static bool holdsUnsavedTyping(QWidget *window);
 
     ~BackKeys() override;
 

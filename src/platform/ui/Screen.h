@@ -28,6 +28,11 @@ public:
     // host calls it when what stood over the screen (a tour, a prompt) has gone and left the
     // keyboard with nothing of the screen; a screen without such a place keeps it where it is.
     virtual void takeKeyboard() {}
+    // Whether the screen holds text the person typed that leaving it now would throw away (a form
+    // changed and not saved). The back keys leave no screen on show that holds such text: the
+    // person saves it, or drops it with the screen's own Cancel or Back. A screen that keeps its
+    // typing while it is away (a thread's composer keeps its draft) holds none.
+    virtual bool holdsUnsavedTyping() const { return false; }
 
 Q_SIGNALS:
     void appeared();

@@ -80,6 +80,14 @@ private:
     QStringList *m_log;
 };
 
+// A form that says whether it holds typing it has not saved, as its model would.
+class TypingScreen : public Screen {
+public:
+    using Screen::Screen;
+    bool typed = false;
+    bool holdsUnsavedTyping() const override { return typed; }
+};
+
 // Symbol names written in the screens' sources: dotted lower-case literals such as "chevron.right"
 // in files that draw with the kit, and any literal handed straight to one of the kit's symbol entry
 // points ("xmark").
@@ -694,6 +702,68 @@ private Q_SLOTS:
         QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), QStringLiteral("Attach to Task"));
         press(Qt::Key_Return);
         QTRY_COMPARE(chosen, QStringList{QStringLiteral("attach")});
+    }
+
+    // No back key throws away typing: over a screen on show that holds typed text it has not
+    // saved, Escape and Alt+Left press no back control (the key is taken, and no button under the
+    // keyboard moves); the screen's own Back still leaves. A screen that is not on show (hidden,
+    // or sliding away out of the pointer's reach) holds nothing back.
+    void backKeysLeaveNoTypingBehind_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typing");
+        QTest::addColumn<bool>("goesBack");
+        for (const char *key : {"Escape", "Alt+Left"}) {
+            const auto row = [key](const char *typing, bool goesBack) {
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(key), QLatin1String(typing))))
+                    << QString::fromLatin1(key) << QString::fromLatin1(typing) << goesBack;
+            };
+            row("nothing typed", true);
+            row("typed on the screen on show", false);
+            row("typed on a hidden screen", true);
+            row("typed on a screen sliding away", true);
+        }
+    }
+
+    void backKeysLeaveNoTypingBehind()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typing);
+        QFETCH(bool, goesBack);
+        QWidget window;
+        window.resize(600, 400);
+        auto *column = new QVBoxLayout(&window);
+        auto *form = new TypingScreen(&window);
+        auto *field = new QLineEdit(form);
+        (new QVBoxLayout(form))->addWidget(field);
+        column->addWidget(form);
+        auto *other = new TypingScreen(&window);
+        column->addWidget(other);
+        auto *back = new QPushButton(QStringLiteral("Back"), &window);
+        column->addWidget(back);
+        BackKeys::markBackControl(back);
+        int backs = 0;
+        connect(back, &QAbstractButton::clicked, &window, [&backs] { ++backs; });
+        BackKeys::install(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        if (typing == QLatin1String("typed on the screen on show")) {
+            form->typed = true;
+        } else if (typing != QLatin1String("nothing typed")) {
+            other->typed = true;
+            if (typing == QLatin1String("typed on a hidden screen"))
+                other->hide();
+            else
+                other->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        const bool escape = key == QLatin1String("Escape");
+        QTest::keyClick(field, escape ? Qt::Key_Escape : Qt::Key_Left, escape ? Qt::NoModifier : Qt::AltModifier);
+        QCOMPARE(backs, goesBack ? 1 : 0);
+        QVERIFY2(field->hasFocus(), "the keyboard stays in the field");
+        // The screen's own Back is still the person's to press.
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(backs, goesBack ? 2 : 1);
     }
 
     // A menu of values opened with the keyboard starts on the value held (its checked entry):
