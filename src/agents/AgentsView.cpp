@@ -43,9 +43,10 @@ AgentsView::AgentsView(AgentsManager &store, NotificationBus &bus, QWidget *pare
     connect(m_model, &AgentsListModel::createRequested, this, [this] {
         // Closed, the form hands the keyboard to the list, not back to the toolbar's menu it was
         // asked for in; the person goes on with what they made: its row has the keyboard.
+        keyboardToListForForm();
         Sheet *sheet = AgentEditView::present(this, m_store, std::nullopt, [self = QPointer<AgentsView>(this)] {
-            if (self && self->isOnScreen())
-                self->takeKeyboard();
+            if (self)
+                self->formLeft();
         });
         if (auto *editor = qobject_cast<AgentEditView *>(sheet->content()))
             connect(&editor->model(), &AgentEditorModel::finished, this, &AgentsView::keyboardToRecord);

@@ -7,6 +7,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/FormSave.h"
+#include "platform/ui/KeyboardLanding.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/StoredText.h"
@@ -380,44 +381,57 @@ void EnvironmentEditView::renderError()
     }
 }
 
+QStringList EnvironmentEditView::entryIds(Section section) const
+{
+    QStringList ids;
+    const auto add = [&ids](const auto &list) {
+        for (const auto &entry : list)
+            ids.append(entry.id);
+    };
+    switch (section) {
+    case Section::packages:
+        add(m_model->systemPackages);
+        add(m_model->pythonPackages);
+        add(m_model->nodePackages);
+        break;
+    case Section::variables:
+        add(m_model->environmentVariables);
+        break;
+    case Section::secrets:
+        add(m_model->secrets);
+        break;
+    case Section::mcpServers:
+        add(m_model->mcpServers);
+        break;
+    case Section::setupScripts:
+        add(m_model->setupScripts);
+        break;
+    case Section::contextFiles:
+        add(m_model->documentation);
+        break;
+    case Section::runtimes:
+    case Section::dockerfile:
+        break;
+    }
+    return ids;
+}
+
 QString EnvironmentEditView::sectionSignature(Section section) const
 {
     // What the built rows depend on: which rows there are (and, for the two sections whose rows
     // have no identity, their values). Typing changes none of it, so a row being typed into is
     // never rebuilt under the caret.
     QStringList parts{m_model->isExpanded(section) ? QStringLiteral("open") : QStringLiteral("closed")};
-    const auto ids = [&parts](const auto &list) {
-        for (const auto &entry : list)
-            parts.append(entry.id);
-        parts.append(QStringLiteral("|"));
-    };
     switch (section) {
     case Section::runtimes:
         for (const QString &version : m_model->versions)
             parts.append(version);
         break;
-    case Section::packages:
-        ids(m_model->systemPackages);
-        ids(m_model->pythonPackages);
-        ids(m_model->nodePackages);
-        break;
-    case Section::variables:
-        ids(m_model->environmentVariables);
-        break;
-    case Section::secrets:
-        ids(m_model->secrets);
-        break;
-    case Section::mcpServers:
-        ids(m_model->mcpServers);
-        break;
-    case Section::setupScripts:
-        ids(m_model->setupScripts);
-        break;
-    case Section::contextFiles:
-        ids(m_model->documentation);
-        break;
     case Section::dockerfile:
         parts.append(m_model->dockerfileExtensions);
+        break;
+    default:
+        parts.append(entryIds(section));
         break;
     }
     return parts.join(QLatin1Char('\n'));
@@ -432,6 +446,7 @@ void EnvironmentEditView::renderSections()
         if (signature == frame.signature)
             continue;
         frame.signature = signature;
+        keepKeyboardAcross(frame, entryIds(section));
         const bool open = m_model->isExpanded(section);
         frame.chevron->setPixmap(Icons::pixmap(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                                12, AppTheme::textTertiary(), devicePixelRatioF()));
@@ -450,6 +465,46 @@ void EnvironmentEditView::renderSections()
             TabOrder::placeAfter(frame.header, frame.content);
         }
     }
+}
+
+void EnvironmentEditView::keepKeyboardAcross(SectionFrame &frame, const QStringList &entries)
+{
+    // The row the person just added: its first field takes the keyboard, where it is typed next.
+    const QStringList before = std::exchange(frame.entries, entries);
+    QString added;
+    for (const QString &id : entries)
+        if (!before.contains(id))
+            added = id;
+    // A row removed by its own button: the keyboard goes on to the row that took its place, else
+    // to its list's Add (the first after it in Tab's order); a runtime's picker drawn anew keeps it.
+    const auto addButtons = [](const QWidget *content) {
+        QList<QWidget *> adds;
+        for (QWidget *button : content->findChildren<QWidget *>())
+            if (button->property("kit").toString() == QLatin1String("addButton") && button->isVisibleTo(content))
+                adds.append(button);
+        return adds;
+    };
+    qsizetype listAdd = -1;
+    if (QWidget *focus = QApplication::focusWidget(); focus && frame.content->isAncestorOf(focus)) {
+        const QList<QWidget *> adds = addButtons(frame.content);
+        QWidget *next = focus;
+        do {
+            listAdd = adds.indexOf(next);
+            next = next->nextInFocusChain();
+        } while (listAdd < 0 && next && next != focus);
+    }
+    KeyboardLanding::afterGoing(frame.content, this,
+                                [content = QPointer<QWidget>(frame.content), added, listAdd, addButtons](QWidget *inPlace) -> QWidget * {
+        if (!content)
+            return nullptr;
+        if (!added.isEmpty())
+            for (QWidget *field : content->findChildren<QWidget *>())
+                if (field->property("entryId").toString() == added && field->isVisibleTo(content))
+                    return field;
+        if (inPlace && content->isAncestorOf(inPlace))
+            return inPlace;
+        return addButtons(content).value(listAdd);
+    });
 }
 
 void EnvironmentEditView::fillSection(Section section, QVBoxLayout *layout)
@@ -550,6 +605,7 @@ void EnvironmentEditView::fillPackages(QVBoxLayout *layout)
             auto *row = new QHBoxLayout;
             row->setSpacing(8);
             auto *field = lineField(QStringLiteral("Package name"), QStringLiteral("rowMuted"), Fonts::monospaced(14));
+            field->setProperty("entryId", id);
             showStoredText(field, entry.value);
             connect(field, &QLineEdit::textEdited, this, [this, list, id](const QString &text) {
                 for (IdentifiedString &candidate : m_model->packages(list))
@@ -579,6 +635,7 @@ void EnvironmentEditView::fillVariables(QVBoxLayout *layout)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto *key = lineField(L("Key"), QStringLiteral("row"), Fonts::monospaced(14));
+        key->setProperty("entryId", id);
         showStoredText(key, variable.key);
         auto *value = lineField(L("Value"), QStringLiteral("row"), Fonts::monospaced(14));
         showStoredText(value, variable.value);
@@ -613,6 +670,7 @@ void EnvironmentEditView::fillSecrets(QVBoxLayout *layout)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto *key = lineField(L("Key"), QStringLiteral("row"), Fonts::monospaced(14));
+        key->setProperty("entryId", id);
         showStoredText(key, secret.key);
         connect(key, &QLineEdit::textEdited, this, [this, id](const QString &text) { m_model->setSecretKey(id, text); });
         auto *value = lineField(L("Value"), QStringLiteral("row"), Fonts::monospaced(14));
@@ -692,6 +750,7 @@ void EnvironmentEditView::fillMcpServers(QVBoxLayout *layout)
 
         auto *header = new QHBoxLayout;
         auto *name = lineField(L("Server name"), QStringLiteral("row"), Fonts::system(14, QFont::Medium));
+        name->setProperty("entryId", id);
         showStoredText(name, server.name);
         connect(name, &QLineEdit::textEdited, this, [this, id](const QString &text) {
             if (McpServer *s = m_model->server(id))
@@ -802,7 +861,7 @@ void EnvironmentEditView::fillSetupScripts(QVBoxLayout *layout)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto *editor = textEditor(QStringLiteral("row"), 60);
-        editor->setProperty("scriptId", id);
+        editor->setProperty("entryId", id);
         editor->setPlainText(script.value);
         connect(editor, &QPlainTextEdit::textChanged, this, [this, id, editor] {
             for (IdentifiedString &candidate : m_model->setupScripts)
@@ -816,24 +875,7 @@ void EnvironmentEditView::fillSetupScripts(QVBoxLayout *layout)
         layout->addWidget(row);
     }
     auto *add = addButton(L("Add Script"), 14);
-    connect(add, &QToolButton::clicked, this, [this] {
-        m_model->addSetupScript();
-        // The section is built again with the new box: the keyboard goes into it, where the
-        // script is typed, once the box shows.
-        if (m_model->setupScripts.isEmpty())
-            return;
-        const QString id = m_model->setupScripts.last().id;
-        QMetaObject::invokeMethod(
-            this,
-            [this, id] {
-                for (QPlainTextEdit *editor : findChildren<QPlainTextEdit *>())
-                    if (editor->property("scriptId").toString() == id && editor->isVisible()) {
-                        editor->setFocus(Qt::OtherFocusReason);
-                        return;
-                    }
-            },
-            Qt::QueuedConnection);
-    });
+    connect(add, &QToolButton::clicked, m_model, &EnvironmentEditorModel::addSetupScript);
     layout->addWidget(add, 0, Qt::AlignHCenter);
 }
 
@@ -850,6 +892,7 @@ void EnvironmentEditView::fillContextFiles(QVBoxLayout *layout)
         column->setSpacing(6);
         auto *header = new QHBoxLayout;
         auto *name = lineField(L("File name"), QStringLiteral("row"), Fonts::system(14, QFont::Medium));
+        name->setProperty("entryId", id);
         showStoredText(name, file.name);
         connect(name, &QLineEdit::textEdited, this, [this, id](const QString &text) {
             for (DocumentationFile &candidate : m_model->documentation)

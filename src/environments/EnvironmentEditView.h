@@ -56,8 +56,9 @@ private:
         QWidget *content = nullptr;
         QVBoxLayout *contentLayout = nullptr;
         QLabel *chevron = nullptr;
-        // What the content was last built from.
+        // What the content was last built from, and the entries it showed.
         QString signature;
+        QStringList entries;
     };
 
     void buildSection(EnvironmentEditorModel::Section section, const QString &icon, const QString &title,
@@ -65,6 +66,11 @@ private:
     void renderFields();
     void renderSections();
     QString sectionSignature(EnvironmentEditorModel::Section section) const;
+    // The identities of the section's rows, in order.
+    QStringList entryIds(EnvironmentEditorModel::Section section) const;
+    // The section is about to be drawn anew with the keyboard possibly in it: once drawn, the
+    // keyboard goes where the person goes on.
+    void keepKeyboardAcross(SectionFrame &frame, const QStringList &entries);
     void fillSection(EnvironmentEditorModel::Section section, QVBoxLayout *layout);
     void fillRuntimes(QVBoxLayout *layout);
     void fillPackages(QVBoxLayout *layout);

@@ -125,13 +125,18 @@ void EnvironmentsView::openCreateEditor()
         return;
     QPointer<NavigationStack> guard = stack();
     auto self = std::make_shared<QPointer<QWidget>>();
-    auto *editor = new EnvironmentEditView(m_store, m_bus, std::nullopt, [guard, self] {
-        if (guard && *self && guard->top() == *self)
+    auto *editor = new EnvironmentEditView(m_store, m_bus, std::nullopt, [guard, self, list = QPointer<EnvironmentsView>(this)] {
+        if (guard && *self && guard->top() == *self) {
             guard->pop();
+            if (list)
+                list->formLeft();
+        }
     });
     *self = editor;
     m_createEditor = editor;
-    // The person goes on with what they made: its row has the keyboard once the form has gone.
+    // The person goes on with what they made: its row has the keyboard once the form has gone,
+    // or the row it was last on when nothing was made.
+    keyboardToListForForm();
     connect(&editor->model(), &EnvironmentEditorModel::finished, this, &EnvironmentsView::keyboardToRecord);
     editor->announceOnToolbar(m_bus, QStringLiteral("Create Environment"));
     stack()->push(editor);

@@ -20,6 +20,8 @@
 #include "service/SchedulesManager.h"
 #include "platform/ui/StepStack.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +30,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace brevanto {
 
@@ -284,6 +288,7 @@ void SchedulesView::renderRows()
     // Rows are kept and refilled in place; only a longer list makes new ones.
     while (m_rows.size() < needed) {
         auto *row = new ScheduleRowView(m_listPage);
+        row->installEventFilter(this);
         connect(row, &QAbstractButton::clicked, m_model, [this, row] { m_model->handleRowTap(row->schedule()); });
         m_rows.append(row);
     }
@@ -328,7 +333,54 @@ void SchedulesView::renderDetail()
     } else if (!selected && m_detail) {
         m_detail = nullptr;
         m_stack->popToRoot();
+        // The task's page went with the keyboard on a control the window showed for it (its
+        // options in the toolbar, after a delete): the keyboard comes back to the list, onto the
+        // task's row or the one now at its place. One in another screen or in a box stays there.
+        QWidget *focus = QApplication::focusWidget();
+        bool inBox = false;
+        for (QWidget *at = focus; at && !inBox; at = at->parentWidget())
+            inBox = qobject_cast<QDialog *>(at) && at->isVisible();
+        if (isOnScreen() && !inBox && (!focus || !qobject_cast<Screen *>(Screen::containing(focus))))
+            takeKeyboard();
     }
+}
+
+bool SchedulesView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        QList<ScheduleRowView *> shown = m_rows;
+        shown.removeIf([](const ScheduleRowView *row) { return row->isHidden(); });
+        if (const qsizetype at = shown.indexOf(static_cast<ScheduleRowView *>(watched)); at >= 0) {
+            m_keyboardScheduleId = shown.at(at)->schedule().id;
+            m_keyboardIndex = at;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void SchedulesView::takeKeyboard()
+{
+    if (m_stack->top() != m_root) {
+        if (auto *screen = qobject_cast<Screen *>(m_stack->top()))
+            screen->takeKeyboard();
+        return;
+    }
+    QList<ScheduleRowView *> shown = m_rows;
+    shown.removeIf([](const ScheduleRowView *row) { return row->isHidden(); });
+    if (m_content->currentWidget() != m_progress && m_content->currentWidget() != m_message && !shown.isEmpty()) {
+        const auto same = std::find_if(shown.cbegin(), shown.cend(), [this](const ScheduleRowView *row) {
+            return row->schedule().id == m_keyboardScheduleId;
+        });
+        ScheduleRowView *row = same != shown.cend() ? *same : shown.at(std::min(m_keyboardIndex, shown.size() - 1));
+        row->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *button : {static_cast<QWidget *>(m_create), static_cast<QWidget *>(m_retry)})
+        if (button->isVisibleTo(m_root) && m_content->currentWidget() == m_message) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    m_root->setFocus(Qt::OtherFocusReason);
 }
 
 void SchedulesView::renderSheets()

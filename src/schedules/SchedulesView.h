@@ -48,8 +48,15 @@ public:
     // At or above this width rows take the wide layout.
     static constexpr int wideWidth = 700;
 
+    // With the list on show: onto the row of the planned task the keyboard was last on (the one
+    // opened), the row now at its place when that task went (the next, or the one before when it
+    // was the last), else the empty list's button or the list itself. A task's page on show takes
+    // it as that page does.
+    void takeKeyboard() override;
+
 protected:
     void onAppear() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -83,6 +90,9 @@ private:
     QLabel *m_upcomingHeader;
     QLabel *m_pastHeader;
     QList<ScheduleRowView *> m_rows;
+    // The planned task whose row had the keyboard last, and where that row stood among those shown.
+    QString m_keyboardScheduleId;
+    qsizetype m_keyboardIndex = 0;
     QWidget *m_selectionBar;
     CapsuleButton *m_delete;
     CircleButton *m_cancelSelection;

@@ -9,6 +9,8 @@
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/FormLock.h"
+#include "platform/ui/KeyboardLanding.h"
+#include "platform/ui/KeyboardPlace.h"
 #include "platform/ui/OneLineLabel.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/Sheet.h"
@@ -98,6 +100,8 @@ APIKeyRow::APIKeyRow(const APIKey &key, const std::optional<QString> &copiedKeyI
         m_copy = iconButton(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
                             copied ? SystemColors::green() : AppTheme::accent(),
                             copied ? L("Copied") : L("Copy key preview"), this);
+        // Its row's copy, whatever it reads for the moment.
+        KeyboardPlace::setRole(m_copy, QStringLiteral("copyKeyPreview"));
         const QString id = key.id;
         connect(m_copy, &QAbstractButton::clicked, this, [onCopy = std::move(onCopy), id] { onCopy(id); });
         m_revoke = iconButton(QStringLiteral("trash"), SystemColors::red(), L("Revoke API key"), this);
@@ -287,6 +291,11 @@ void APIKeysView::render()
 void APIKeysView::renderRows()
 {
     const APIKeysModel &model = *m_model;
+    // The rows are drawn anew for each change, a copy's mark among them: the keyboard stays on
+    // the control of its row (a Copy that now reads "Copied"), or the row that took its place.
+    // Its place is read while every row still shows.
+    for (APIKeyRow *row : m_rows)
+        KeyboardLanding::afterGoing(row, this);
     for (APIKeyRow *row : m_rows) {
         row->hide();
         row->deleteLater();

@@ -16,6 +16,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GlassSurface.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/KeyboardLanding.h"
 #include "platform/ui/SystemColors.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -299,6 +301,13 @@ void ComposerView::renderAttachments()
         m_attachmentRow->insertWidget(m_attachmentRow->count() - 1, chip, 0, Qt::AlignTop);
         chip->show();
     }
+    // A chip removed with its own button by the keyboard: the keyboard goes on to the chip that
+    // takes its place (the one before, when it was the last), and to the text box when none is
+    // left.
+    for (AttachmentPreview *chip : std::as_const(existing))
+        KeyboardLanding::afterGoing(chip, this, [text = QPointer<QWidget>(m_taskInput->textView())](QWidget *inPlace) {
+            return inPlace ? inPlace : text.data();
+        });
     qDeleteAll(existing);
     m_attachmentStrip->setVisible(!items.isEmpty());
 }

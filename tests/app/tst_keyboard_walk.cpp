@@ -44,6 +44,7 @@
 #include "settings/IntegrationsView.h"
 #include "settings/SettingsView.h"
 #include "thread_screen/AttachFilesSheet.h"
+#include "thread_screen/AttachmentPreview.h"
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/PlusMenuSheet.h"
 #include "thread_screen/MacTaskInputView.h"
@@ -1569,13 +1570,15 @@ private Q_SLOTS:
         QFETCH(QString, control);
         QFETCH(int, width);
         // Where the keyboard went while `holder` is on show, other than the holder itself and the
-        // busy control: named as it happens (a box's controls go with the box).
+        // busy control: named as it happens (a box's controls go with the box; a box being hidden
+        // hands the keyboard back as it goes, its controls still counted as shown).
         QStringList strays;
         const auto watchKeyboard = [this, &strays](QWidget *holder, QWidget *busy) {
             strays.clear();
             return connect(qApp, &QApplication::focusChanged, this,
                            [&strays, holder = QPointer<QWidget>(holder), busy = QPointer<QWidget>(busy)](QWidget *, QWidget *now) {
-                               if (holder && holder->isVisible() && now != holder && now != busy)
+                               if (holder && holder->isVisible() && holder->isVisibleTo(holder->window()) && now != holder
+                                   && now != busy)
                                    strays << describe(now);
                            });
         };
@@ -2798,6 +2801,9 @@ private Q_SLOTS:
         const auto recordOpen = [list] { return list && list->stack()->depth() > 1; };
 
         QString expected;
+        QStringList landings;
+        QMetaObject::Connection landingWatch;
+        const auto stopWatching = qScopeGuard([&landingWatch] { QObject::disconnect(landingWatch); });
         QString record = environment ? QStringLiteral("Sandbox") : QStringLiteral("Helper");
         if (how == QLatin1String("Delete")) {
             record = own.at(1);
@@ -2864,18 +2870,32 @@ private Q_SLOTS:
             } else {
                 expected = record;
             }
+            // From the last key on, every control outside the form that takes the keyboard: it
+            // reads naturally when the keyboard goes once, to where it stays (the same row drawn
+            // again under it counts once).
+            const auto watchLandings = [&] {
+                landings.clear();
+                landingWatch = connect(qApp, &QApplication::focusChanged, this, [&landings, editor](QWidget *, QWidget *now) {
+                    if (now && (now->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !within(now, editor)
+                        && (landings.isEmpty() || landings.last() != describe(now)))
+                        landings << describe(now);
+                });
+            };
             if (how == QLatin1String("Escape")) {
+                watchLandings();
                 press(Qt::Key_Escape);
             } else if (environment) {
                 QAbstractButton *button = toolbarButton(how == QLatin1String("Save") ? QStringLiteral("environmentEditSave")
                                                                                      : QStringLiteral("environmentEditCancel"));
                 QVERIFY(button);
                 QVERIFY(tabTo(button));
+                watchLandings();
                 press(Qt::Key_Return);
             } else {
                 auto *form = qobject_cast<AgentEditView *>(editor.data());
                 QVERIFY(tabTo(how == QLatin1String("Cancel") ? static_cast<QWidget *>(form->cancelButton())
                                                              : static_cast<QWidget *>(form->confirmButton())));
+                watchLandings();
                 press(Qt::Key_Return);
             }
             QTRY_VERIFY2(!editor || !editor->isVisible(), qPrintable(how + QStringLiteral(" leaves the editor")));
@@ -2905,6 +2925,11 @@ private Q_SLOTS:
         QTRY_VERIFY2(onExpectedRow(), qPrintable(QStringLiteral("the keyboard waits on the row \"%1\", not on %2")
                                                      .arg(expected, describe(focus()))));
         QVERIFY2(seenByThePerson(focus()), "the row with the keyboard is in sight");
+        if (creating) {
+            disconnect(landingWatch);
+            QVERIFY2(landings == QStringList{describe(focus())},
+                     qPrintable(QStringLiteral("the keyboard went once, to the row; it went to: ") + landings.join(QStringLiteral("; "))));
+        }
         // The next key acts there: Return opens that record.
         press(Qt::Key_Return);
         QTRY_VERIFY2(recordOpen(), "Return opens the record the keyboard waits on");
@@ -3038,6 +3063,201 @@ private Q_SLOTS:
         pressBackKey(key);
         QTRY_VERIFY2(!stillThere(), qPrintable(key + QStringLiteral(" leaves once nothing typed is left")));
         QCOMPARE(changesSince(sentBefore), QStringList());
+    }
+
+    // After a control goes or a list is drawn again, the keyboard goes where the person goes on,
+    // never to nothing (whose next Tab starts at the toolbar's sidebar toggle): a chip removed by
+    // keys gives it to the next chip, the one before, then the composer's text; a copied key's
+    // row keeps it; an Add gives it to the new row's first field, and a row removed to its
+    // list's Add; a planned task deleted from its page gives it to the row now at its place.
+    void keyboardGoesOnAfterAChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("chips removed by keys") << QStringLiteral("chips");
+        QTest::newRow("Copy key preview") << QStringLiteral("copy");
+        for (const char *add : {"Add Variable", "Add Secret", "Add MCP Server", "Add File", "Add Script", "Add"})
+            QTest::newRow(add) << QString::fromLatin1(add);
+        QTest::newRow("planned task deleted from its page") << QStringLiteral("planned task");
+    }
+
+    void keyboardGoesOnAfterAChange()
+    {
+        QFETCH(QString, change);
+        toTaskScreen();
+        if (QTest::currentTestFailed())
+            return;
+        const auto leaveAtTheEnd = qScopeGuard([this] { closeDialogs(); });
+        // The keyboard is on a control in Tab's round, where the person goes on from: Shift+Tab
+        // then Tab come back to it (from nothing, Tab starts at the toolbar's first control).
+        const auto tabGoesOnFromThere = [&] {
+            QPointer<QWidget> landed = focus();
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
+            press(Qt::Key_Tab);
+            return landed && focus() == landed;
+        };
+
+        if (change == QLatin1String("chips")) {
+            QPointer<VorlixView> screen = taskScreen();
+            // Only the files handed over here (a walk before may have left one in the composer).
+            screen->model().composer().clear();
+            QTRY_VERIFY(screen->attachmentChips().isEmpty());
+            QList<PendingAttachment> handed;
+            for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+                PendingAttachment file;
+                file.name = QString::fromLatin1(name);
+                file.data = QByteArray("notes");
+                handed << file;
+            }
+            app->appState()->setPendingAttachments(handed);
+            app->appState()->setShouldNavigateToNewTask(true);
+            QTRY_COMPARE(screen->attachmentChips().size(), 3);
+            const auto chipNames = [screen] {
+                QStringList names;
+                for (AttachmentPreview *chip : screen->attachmentChips())
+                    names << chip->attachment().name;
+                return names;
+            };
+            const auto onRemoveOf = [screen](const QString &name) {
+                for (AttachmentPreview *chip : screen->attachmentChips())
+                    if (chip->attachment().name == name)
+                        return focus() == chip->removeButton();
+                return false;
+            };
+            QVERIFY(tabTo(screen->attachmentChips().at(1)->removeButton(), true));
+            // The middle chip: the next one takes the keyboard.
+            press(Qt::Key_Return);
+            QTRY_COMPARE(chipNames(), QStringList({QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+            QTRY_VERIFY2(onRemoveOf(QStringLiteral("c.txt")), qPrintable(QStringLiteral("the next chip has the keyboard, not ") + describe(focus())));
+            QVERIFY(tabGoesOnFromThere());
+            // The last chip: the one before it.
+            press(Qt::Key_Space);
+            QTRY_COMPARE(chipNames(), QStringList{QStringLiteral("a.txt")});
+            QTRY_VERIFY2(onRemoveOf(QStringLiteral("a.txt")), qPrintable(QStringLiteral("the chip before has the keyboard, not ") + describe(focus())));
+            // The only chip: the composer's text, where the task is typed.
+            press(Qt::Key_Return);
+            QTRY_VERIFY(chipNames().isEmpty());
+            QTRY_VERIFY2(focus() == screen->taskInput()->textView(),
+                         qPrintable(QStringLiteral("the composer's text has the keyboard, not ") + describe(focus())));
+            type(QStringLiteral("x"));
+            QCOMPARE(screen->taskInput()->textView()->toPlainText(), QStringLiteral("x"));
+            screen->taskInput()->textView()->clear();
+        } else if (change == QLatin1String("copy")) {
+            QPointer<SettingsView> settings = openSection<SettingsView>(QStringLiteral("Settings"));
+            QVERIFY(settings);
+            QVERIFY(tabToButton(QStringLiteral("API Keys"), settings));
+            press(Qt::Key_Return);
+            QPointer<APIKeysView> keysPage;
+            QTRY_VERIFY((keysPage = qobject_cast<APIKeysView *>(settings->stack()->top())) && keysPage->isVisible());
+            QTRY_VERIFY(!keysPage->model().isLoading());
+            while (std::count_if(keysPage->model().apiKeys().cbegin(), keysPage->model().apiKeys().cend(),
+                                 [](const APIKey &key) { return key.isActive; }) < 2) {
+                QVERIFY(tabToButton(QStringLiteral("Create API key"), keysPage));
+                press(Qt::Key_Return);
+                QVERIFY(shownSheet<CreateAPIKeySheet>());
+                type(QStringLiteral("Walked key"));
+                press(Qt::Key_Return);
+                QTRY_VERIFY(!sheetShowing<CreateAPIKeySheet>());
+                QTRY_VERIFY(!keysPage->model().isLoading());
+            }
+            QTRY_VERIFY(keysPage->rows().size() >= 2 && keysPage->rows().at(1)->copyButton());
+            QVERIFY(tabTo(keysPage->rows().at(1)->copyButton()));
+            const QString copied = keysPage->model().apiKeys().at(1).id;
+            press(Qt::Key_Return);
+            QTRY_COMPARE(keysPage->model().copiedKeyId(), std::optional<QString>(copied));
+            QTRY_VERIFY2(keysPage->rows().size() >= 2 && focus() == keysPage->rows().at(1)->copyButton(),
+                         qPrintable(QStringLiteral("the copied key's row keeps the keyboard, not ") + describe(focus())));
+            QVERIFY(tabGoesOnFromThere());
+        } else if (change.startsWith(QLatin1String("Add"))) {
+            using Section = EnvironmentEditorModel::Section;
+            const QMap<QString, std::pair<QString, Section>> sections{
+                {QStringLiteral("Add Variable"), {QStringLiteral("Environment Variables"), Section::variables}},
+                {QStringLiteral("Add Secret"), {QStringLiteral("Secrets"), Section::secrets}},
+                {QStringLiteral("Add MCP Server"), {QStringLiteral("MCP Servers"), Section::mcpServers}},
+                {QStringLiteral("Add File"), {QStringLiteral("Context Files"), Section::contextFiles}},
+                {QStringLiteral("Add Script"), {QStringLiteral("Setup Scripts"), Section::setupScripts}},
+                {QStringLiteral("Add"), {QStringLiteral("Packages"), Section::packages}},
+            };
+            const auto &[title, section] = sections.value(change);
+            QPointer<EnvironmentEditView> editor = qobject_cast<EnvironmentEditView *>(
+                openPageByKeyboard(QStringLiteral("new environment"), 1200, QStringLiteral("Return")));
+            QVERIFY(editor);
+            QTRY_VERIFY(editor->nameField()->hasFocus());
+            QVERIFY(tabToButton(title, editor));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(editor->isSectionOpen(section));
+            // Twice: the second row's field takes it too, not the first's.
+            for (const QString &typed : {QStringLiteral("first"), QStringLiteral("second")}) {
+                QVERIFY(tabToButton(change, editor));
+                press(Qt::Key_Return);
+                QTRY_VERIFY2(isTextBox(focus()) && within(focus(), editor),
+                             qPrintable(QStringLiteral("the new row's field has the keyboard, not ") + describe(focus())));
+                type(typed);
+                const auto *line = qobject_cast<QLineEdit *>(focus());
+                const auto *box = qobject_cast<QPlainTextEdit *>(focus());
+                QCOMPARE(line ? line->text() : box ? box->toPlainText() : QString(), typed);
+            }
+            // The rows removed with their buttons: the last one's gives the keyboard to the row
+            // before (its own Remove), the only one's to its list's Add.
+            const auto rowsLeft = [editor] {
+                int left = 0;
+                for (QWidget *button : editor->findChildren<QWidget *>())
+                    left += button->isVisible() && button->accessibleName() == QLatin1String("Remove");
+                return left;
+            };
+            QCOMPARE(rowsLeft(), 2);
+            QVERIFY(tabTo([](QWidget *now) { return now->accessibleName() == QLatin1String("Remove"); }));
+            press(Qt::Key_Return);
+            QTRY_COMPARE(rowsLeft(), 1);
+            QTRY_VERIFY2(focus() && focus()->accessibleName() == QLatin1String("Remove") && within(focus(), editor),
+                         qPrintable(QStringLiteral("the row before has the keyboard, not ") + describe(focus())));
+            press(Qt::Key_Return);
+            QTRY_COMPARE(rowsLeft(), 0);
+            QTRY_VERIFY2(qobject_cast<QAbstractButton *>(focus()) && qobject_cast<QAbstractButton *>(focus())->text() == change,
+                         qPrintable(QStringLiteral("the list's Add has the keyboard, not ") + describe(focus())));
+            QVERIFY(tabGoesOnFromThere());
+            // Left by its Cancel: what was typed is the person's to drop.
+            QAbstractButton *cancel = toolbarButton(QStringLiteral("environmentEditCancel"));
+            QVERIFY(cancel && tabTo(cancel));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!editor);
+        } else if (change == QLatin1String("planned task")) {
+            const QStringList names{QStringLiteral("Before task"), QStringLiteral("Doomed task"), QStringLiteral("After task")};
+            for (const QString &name : names)
+                test::SignedInWindow::addPlannedTask(name);
+            QPointer<SchedulesView> list = openSection<SchedulesView>(QStringLiteral("Planned Tasks"));
+            QVERIFY(list);
+            const auto shownNames = [list] {
+                QStringList shown;
+                for (ScheduleRowView *row : list->rows())
+                    if (row->isVisible())
+                        shown << row->schedule().name;
+                return shown;
+            };
+            QTRY_VERIFY(shownNames().contains(names.at(1)));
+            const QStringList before = shownNames();
+            const qsizetype at = before.indexOf(names.at(1));
+            const QString expected = at + 1 < before.size() ? before.at(at + 1) : before.value(at - 1);
+            QVERIFY(openRecord(names.at(1)));
+            QTRY_VERIFY(list->detail() && list->detail()->isVisible());
+            QVERIFY(chooseRecordOption(QStringLiteral("scheduleMenu"), QStringLiteral("Task Options"), QStringLiteral("Delete")));
+            QMessageBox *confirm = shownBox(QStringLiteral("Delete Planned Task?"));
+            QVERIFY(confirm);
+            QVERIFY(tabToButton(QStringLiteral("Delete"), confirm));
+            press(Qt::Key_Space);
+            QTRY_VERIFY(!shownNames().contains(names.at(1)));
+            QTRY_VERIFY(!list->detail());
+            QTRY_VERIFY2(qobject_cast<ScheduleRowView *>(focus())
+                             && qobject_cast<ScheduleRowView *>(focus())->schedule().name == expected,
+                         qPrintable(QStringLiteral("the row \"%1\" has the keyboard, not %2").arg(expected, describe(focus()))));
+            QVERIFY(seenByThePerson(focus()));
+            QVERIFY(tabGoesOnFromThere());
+            // Return opens the task the keyboard waits on.
+            press(Qt::Key_Return);
+            QTRY_VERIFY(list->detail() && list->detail()->model().currentSchedule().name == expected);
+            press(Qt::Key_Escape);
+            QTRY_VERIFY(!list->detail());
+        }
+        verifyEveryStopShowedTheKeyboard();
     }
 
     // A picker opened with the keyboard starts on the value it holds, so that Return keeps it:

@@ -8,9 +8,13 @@ namespace brevanto {
 
 namespace {
 
-// A control as the person tells it from its neighbours: what it is called.
+const char *roleProperty = "keyboardRole";
+
+// A control as the person tells it from its neighbours: its role, else what it is called.
 QString nameOf(const QWidget *widget)
 {
+    if (const QString role = widget->property(roleProperty).toString(); !role.isEmpty())
+        return role;
     if (!widget->accessibleName().isEmpty())
         return widget->accessibleName();
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget); button && !button->text().isEmpty())
@@ -24,6 +28,11 @@ bool usable(const QWidget *widget)
 }
 
 } // namespace
+
+void KeyboardPlace::setRole(QWidget *control, const QString &role)
+{
+    control->setProperty(roleProperty, role);
+}
 
 KeyboardPlace::KeyboardPlace(QWidget *control)
     : m_control(control)

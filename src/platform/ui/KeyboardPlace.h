@@ -16,6 +16,10 @@ public:
     KeyboardPlace() = default;
     explicit KeyboardPlace(QWidget *control);
 
+    // Controls of one `role` are like each other whatever each is called now (a copy button that
+    // reads "Copied" for a while, a chip's remove button named for its file).
+    static void setRole(QWidget *control, const QString &role);
+
     bool isEmpty() const { return m_levels.isEmpty() && !m_control; }
     // The control there now, shown and enabled; null when there is none.
     QWidget *control() const;

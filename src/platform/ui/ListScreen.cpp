@@ -278,6 +278,24 @@ void ListScreen::keyboardToRecord(const QString &id)
         takeKeyboard();
 }
 
+void ListScreen::keyboardToListForForm()
+{
+    if (isOnScreen() && QApplication::focusWidget())
+        m_listPage->setFocus(Qt::OtherFocusReason);
+}
+
+void ListScreen::formLeft()
+{
+    // After what the form's end sets off has run: its last word may name the record it made.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isOnScreen() && (!QApplication::focusWidget() || QApplication::focusWidget() == m_listPage))
+                takeKeyboard();
+        },
+        Qt::QueuedConnection);
+}
+
 void ListScreen::resizeEvent(QResizeEvent *event)
 {
     Screen::resizeEvent(event);

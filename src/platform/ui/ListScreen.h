@@ -80,6 +80,13 @@ protected:
     void addRow(RecordRow *row, const QString &id);
     // The record `id` was just made: its row takes the keyboard (once it shows).
     void keyboardToRecord(const QString &id);
+    // A form that may make a record opens over the list (a sheet, or a page pushed on its stack):
+    // the list itself (no control of it) holds the keyboard as the form opens, so that the form
+    // gives it back there and not to where it was asked for (the toolbar's menu, a row). Once the
+    // form has gone, formLeft() gives it to the row of the record made (keyboardToRecord, told
+    // as the form ends), else to the row it was last on: the keyboard lands once, where it stays.
+    void keyboardToListForForm();
+    void formLeft();
 
     // The options of an opened row: "Edit" and "Delete" when it can be changed, "Cancel" always;
     // "Delete" asks `deleteQuestion` first. The handlers run only while this screen lives.

@@ -241,6 +241,7 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event)
             place();
             show();
             raise();
+            m_focusGivenBack = false;
             rememberFocus();
             // The keyboard comes into the box, at its first control: what is typed goes there
             // (the screen a sheet shows may then choose another one as it appears). An alert
@@ -257,14 +258,22 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Hide: {
             // Asked before Qt hands the keyboard on from the box going: whether the box still
             // had it, or a control outside has taken it meanwhile (the composer a file was
-            // handed to as the box closed).
+            // handed to as the box closed). Still in it as the box itself is hidden (closed, not
+            // hidden with the window), it goes back now: Qt would first hand it to the window's
+            // next control (the toolbar's sidebar toggle), a landing a screen reader tells and a
+            // key pressed meanwhile acts on.
             const QWidget *focus = QApplication::focusWidget();
             m_keyboardInsideAtHide = !focus || focus == m_dialog || m_dialog->isAncestorOf(focus);
+            if (m_keyboardInsideAtHide && focus && m_dialog->isHidden()) {
+                giveFocusBack();
+                m_focusGivenBack = true;
+            }
             break;
         }
         case QEvent::HideToParent:
             hide();
-            giveFocusBack();
+            if (!std::exchange(m_focusGivenBack, false))
+                giveFocusBack();
             break;
         case QEvent::ShortcutOverride:
             // Escape belongs to the box in front: it closes this box (its own key handling), and

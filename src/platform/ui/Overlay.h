@@ -95,8 +95,10 @@ private:
     QPointer<QWidget> m_opener;
     // Where the keyboard was as the box opened: it goes back there as the box closes.
     KeyboardPlace m_returnPlace;
-    // Whether the box still had the keyboard (or nothing had it) as it began to hide.
+    // Whether the box still had the keyboard (or nothing had it) as it began to hide, and whether
+    // it was given back then.
     bool m_keyboardInsideAtHide = true;
+    bool m_focusGivenBack = false;
     // Where the keyboard last was inside the box.
     QPointer<QWidget> m_lastFocusInside;
     int m_boxHeight = 0;

@@ -11,6 +11,8 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/KeyboardLanding.h"
+#include "platform/ui/KeyboardPlace.h"
 #include "platform/ui/RecordRow.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/MenuButton.h"
@@ -806,6 +808,77 @@ private Q_SLOTS:
             window.activateWindow();
             QTRY_VERIFY(button->hasFocus());
         }
+    }
+
+    // When the control with the keyboard goes (its row removed, the rows drawn anew), the
+    // keyboard goes to the control now at its place: the next like it, the one before when it
+    // was the last, else what the caller names, else the part that held it; never to nothing
+    // (whose next Tab starts at the window's first control). A control of a role is found by its
+    // role whatever it reads now.
+    void keyboardGoesOnWhenItsControlGoes_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<bool>("redrawn");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the middle row removed") << 3 << 1 << false << "row 3";
+        QTest::newRow("the last row removed") << 3 << 2 << false << "row 2";
+        QTest::newRow("the only row removed") << 1 << 0 << false << "field";
+        QTest::newRow("the rows drawn anew, one renamed") << 3 << -1 << true << "row 2";
+    }
+
+    void keyboardGoesOnWhenItsControlGoes()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, removed);
+        QFETCH(bool, redrawn);
+        QFETCH(QString, expected);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit;
+        field->setObjectName(QStringLiteral("field"));
+        layout->addWidget(field);
+        auto *strip = new QWidget;
+        auto *stripLayout = new QHBoxLayout(strip);
+        layout->addWidget(strip);
+        QStringList names;
+        for (int i = 1; i <= rows; ++i)
+            names << QStringLiteral("row %1").arg(i);
+        // Each row: a holder with its button, drawn from `names`; the second one's button reads
+        // differently when drawn anew, as a copy's "Copied" does.
+        std::function<void(bool)> draw = [&](bool renamed) {
+            const QList<QWidget *> old = strip->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+            for (QWidget *row : old)
+                KeyboardLanding::afterGoing(row, &window, [field](QWidget *inPlace) { return inPlace ? inPlace : field; });
+            for (QWidget *row : old) {
+                row->hide();
+                row->deleteLater();
+            }
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                auto *row = new QWidget(strip);
+                auto *button = new QPushButton(renamed && i == 1 ? QStringLiteral("Copied") : QStringLiteral("Remove"), row);
+                button->setObjectName(names.at(i));
+                KeyboardPlace::setRole(button, QStringLiteral("remove"));
+                (new QHBoxLayout(row))->addWidget(button);
+                stripLayout->addWidget(row);
+                const QString name = names.at(i);
+                connect(button, &QAbstractButton::clicked, &window, [&, name] {
+                    names.removeOne(name);
+                    draw(false);
+                });
+            }
+        };
+        draw(false);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QPushButton *pressed = nullptr;
+        QTRY_VERIFY((pressed = window.findChild<QPushButton *>(names.value(removed >= 0 ? removed : 1))) && pressed->isVisible());
+        pressed->setFocus(Qt::TabFocusReason);
+        if (redrawn)
+            draw(true);
+        else
+            QTest::keyClick(pressed, Qt::Key_Space);
+        QTRY_COMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("nothing"), expected);
     }
 
     void sheetHonoursDisabledInteractiveDismiss()
