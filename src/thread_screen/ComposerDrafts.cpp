@@ -16,7 +16,7 @@ ComposerDrafts::ComposerDrafts(QObject *parent)
     : QObject(parent)
 {
     // What one person typed is not shown to the next one who signs in.
-    ResetRegistry::add(this, [this] { m_drafts.clear(); });
+    ResetRegistry::add(this, [this] { clear(); });
 }
 
 ComposerDrafts::Draft ComposerDrafts::draft(const QString &threadId) const
@@ -30,6 +30,11 @@ void ComposerDrafts::setDraft(const QString &threadId, Draft draft)
         m_drafts.remove(threadId);
     else
         m_drafts.insert(threadId, std::move(draft));
+}
+
+void ComposerDrafts::clear()
+{
+    m_drafts.clear();
 }
 
 } // namespace brevanto

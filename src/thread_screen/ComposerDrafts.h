@@ -31,6 +31,8 @@ public:
     Draft draft(const QString &threadId) const;
     // An empty draft leaves nothing behind.
     void setDraft(const QString &threadId, Draft draft);
+    // Every thread's draft forgotten (a sign-out).
+    void clear();
 
 private:
     explicit ComposerDrafts(QObject *parent);

@@ -14,6 +14,7 @@
 
 #include "thread_screen/AttachFilesSheet.h"
 #include "thread_screen/AttachmentPreview.h"
+#include "thread_screen/ComposerDrafts.h"
 #include "thread_screen/DestinationScreens.h"
 #include "thread_screen/MacInputTextView.h"
 #include "thread_screen/PlusMenuSheet.h"
@@ -2588,6 +2589,9 @@ private Q_SLOTS:
         service.setEventPause(std::chrono::milliseconds(0));
         // A case that failed half-way leaves no thread behind for the next one to send to.
         threads.clearCurrentThread();
+        // Nor a draft: the cases open the same thread, and a text one case put back in its
+        // composer would stand in the next one's.
+        ComposerDrafts::shared().clear();
     }
 };
 
