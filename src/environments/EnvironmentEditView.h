@@ -44,7 +44,9 @@ public:
     void pressSectionHeader(EnvironmentEditorModel::Section section);
     ToggleSwitch *internetSwitch() const { return m_internet; }
 
-    bool holdsUnsavedTyping() const override { return m_model->hasUnsavedTyping(); }
+    // While a save is on the wire the typing is on its way: the back keys press Cancel, which waits
+    // for the answer and hands the form back if it is refused.
+    bool holdsUnsavedTyping() const override { return !m_model->isSaving() && m_model->hasUnsavedTyping(); }
 
 protected:
     void onAppear() override;
