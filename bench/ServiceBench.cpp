@@ -5,6 +5,7 @@
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
 #include "platform/ApiKeyProvider.h"
+#include "platform/AppError.h"
 #include "service/APIClient.h"
 #include "thread_screen/VorlixView.h"
 #include "thread_screen/VorlixViewModel.h"
@@ -56,7 +57,7 @@ QCoro::Task<> send(ThreadsManager &threads, QString threadId, QString task, bool
     try {
         co_await threads.sendMessage(threadId, task);
     } catch (...) {
-        std::printf("the send failed\n");
+        std::printf("the send failed: %s\n", qPrintable(describe(std::current_exception())));
     }
     *done = true;
 }

@@ -19,7 +19,7 @@
 namespace brevanto {
 
 MarkdownText::MarkdownText(const QString &content, QWidget *parent)
-    : QWidget(parent)
+    : WindowedText(parent)
     , m_layout(std::make_unique<MarkdownLayout>())
 {
     setMouseTracking(true);

@@ -2,10 +2,10 @@
 
 #include "rendering/EnhancedMarkdownText.h"
 #include "rendering/MarkdownLayout.h"
+#include "rendering/WindowedText.h"
 
 #include <QCoroTask>
 #include <QPointer>
-#include <QWidget>
 
 #include <atomic>
 #include <memory>
@@ -20,7 +20,7 @@ namespace brevanto {
 // layOutArea; a paint lays out what it finds not laid out) and the rest standing at heights
 // estimated from their text. Until it is read, what showed stays (the same text, streamed), or
 // the text's room is kept empty at its estimated height.
-class MarkdownText : public QWidget {
+class MarkdownText : public WindowedText {
     Q_OBJECT
 public:
     // A text set whole longer than this is read on a worker and laid out as far as it shows.
@@ -46,22 +46,14 @@ public:
     EnhancedMarkdownText *document() const { return m_document; }
     // A long text is being read on a worker.
     bool isReading() const { return m_reading; }
-    // Lays out the blocks of a long text that reach into [top, bottom] (this widget's own
-    // coordinates), as far as they reach into it; true when the height changed. A text laid out
-    // whole has nothing more to lay out.
-    bool layOutArea(qreal top, qreal bottom);
-    // A place in the text that a reader keeps while blocks around it are laid out: the block at
-    // `y` and where inside it (its share of the block's height, for another width).
-    struct Place {
-        qreal y = 0;
-        int block = -1;
-        qreal offset = 0;
-        qreal share = 0;
-        qreal width = -1;
-    };
-    Place placeAt(qreal y) const;
-    // Where that place stands now.
-    qreal yOf(const Place &place) const;
+    // A long text shown as a document lays out its blocks as they show.
+    bool laysOutAsItShows() const override { return m_document; }
+    // Lays out the blocks of a long text that reach into [top, bottom], as far as they reach into
+    // it; true when the height changed. A text laid out whole has nothing more to lay out.
+    bool layOutArea(qreal top, qreal bottom) override;
+    // A place is a block of the text and where inside it.
+    Place placeAt(qreal y) const override;
+    qreal yOf(const Place &place) const override;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -4,6 +4,7 @@
 #include "AttachmentBubblePreview.h"
 #include "CollapsibleWorkLogs.h"
 #include "MarkdownText.h"
+#include "RowTextView.h"
 #include "WorkLogsView.h"
 
 #include "platform/Catalog.h"
@@ -16,12 +17,12 @@
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Icons.h"
-#include "platform/ui/UncutTextDocument.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -35,56 +36,43 @@ constexpr qsizetype reportLimit = 500;
 constexpr int userBubbleMaxWidth = 800;
 
 // The person's text on its dark bubble; the corner next to the sender's side stays nearly square.
-class UserTextBubble : public QLabel {
-    static constexpr QMargins padding{14, 10, 14, 10};
-
+// Exactly what they wrote, selectable and copyable, however long: a log of megabytes pasted into
+// the composer is a message like any other, laid out as far as it shows (see RowTextView).
+class UserTextBubble : public RowTextView {
 public:
     explicit UserTextBubble(QWidget *parent)
-        : QLabel(parent)
+        : RowTextView(Fonts::system(15), parent)
     {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        UncutTextDocument::keep(this);
-        setFont(Fonts::system(15));
-        setContentsMargins(padding);
-        setStyleSheet(QStringLiteral("color: white;"));
+        setTextColor(Qt::white);
+        setWrapsRows(true);
+        setLineSpacing(4);
+        setTextMargins(QMargins(14, 10, 14, 10));
         setMaximumWidth(userBubbleMaxWidth);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        // A click gives it the keys that copy what it selected.
+        setFocusPolicy(Qt::ClickFocus);
     }
 
-    // As wide as the text needs, up to the bubble's limit, so that short messages stay small
-    // and long ones wrap. The row asks often while it is laid out; a long message is measured
-    // once.
-    QSize sizeHint() const override
+    // Shown as it is; a long message's rows are found on a worker, its first rows at once.
+    void showMessage(const QString &text)
     {
-        if (!m_isMeasured || !m_measured.isSharedWith(text()) || m_measuredFont != font()) {
-            const QMargins margins = contentsMargins();
-            const int textLimit = userBubbleMaxWidth - margins.left() - margins.right();
-            const QRect bounds = fontMetrics().boundingRect(QRect(0, 0, textLimit, 100000), Qt::TextWordWrap, text());
-            m_isMeasured = true;
-            m_measured = text();
-            m_measuredFont = font();
-            m_naturalWidth = bounds.width() + margins.left() + margins.right() + 1;
-        }
-        return QSize(m_naturalWidth, heightForWidth(m_naturalWidth));
+        if (text.size() == this->text().size() && text == this->text())
+            return;
+        showText(text, startRows);
+        // Read out as a label's text was, as far as a reader listens.
+        setAccessibleName(text::shortened(text, spokenCharacters));
+        updateGeometry();
     }
 
 protected:
-    // The style sheet's style puts back the margins it first saw when it polishes the label again,
-    // as it does when a list built apart joins a window on screen (a thread opened from the
-    // thread list): the text lost its padding and the bubble shrank to a line's height around it.
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::StyleChange && contentsMargins() != padding)
-            setContentsMargins(padding);
-    }
-
     void paintEvent(QPaintEvent *event) override
     {
         {
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(event->rect());
             const QRectF r = rect();
             constexpr qreal large = 16;
             constexpr qreal small = 4;
@@ -100,14 +88,13 @@ protected:
             path.quadTo(r.topLeft(), QPointF(r.left() + large, r.top()));
             painter.fillPath(path, colorFromHex(u"323232"));
         }
-        QLabel::paintEvent(event);
+        RowTextView::paintEvent(event);
     }
 
 private:
-    mutable bool m_isMeasured = false;
-    mutable QString m_measured;
-    mutable QFont m_measuredFont;
-    mutable int m_naturalWidth = 0;
+    // More than a window's height of lines.
+    static constexpr int startRows = 200;
+    static constexpr qsizetype spokenCharacters = 500;
 };
 
 } // namespace
@@ -133,6 +120,13 @@ QSize MessageBubble::sizeHint() const
     const QMargins margins = contentsMargins();
     const int hinted = m_column->sizeHint().width() + margins.left() + margins.right();
     return QSize(hinted, heightForWidth(width() > 0 ? width() : hinted));
+}
+
+WindowedText *MessageBubble::shownText() const
+{
+    if (m_reply)
+        return m_reply;
+    return m_userText;
 }
 
 QString MessageBubble::cleanContent(const QString &content)
@@ -320,7 +314,7 @@ void MessageBubble::refreshUser()
     }
     m_attachmentRow->setVisible(!attachments.isEmpty());
 
-    m_userText->setText(cleanContent(m_fields.message.content));
+    static_cast<UserTextBubble *>(m_userText)->showMessage(cleanContent(m_fields.message.content));
     m_time->setText(QLocale().toString(m_fields.message.timestamp.toLocalTime().time(), QLocale::ShortFormat));
 }
 

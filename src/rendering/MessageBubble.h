@@ -20,6 +20,8 @@ namespace brevanto {
 class AgentResponseHeader;
 class Banner;
 class MarkdownText;
+class RowTextView;
+class WindowedText;
 class WorkLogPanel;
 
 // One message of a chat. The person's own message is a dark bubble on the trailing side; an
@@ -91,7 +93,10 @@ public:
     QAbstractButton *reportButton() const { return m_reportButton; }
     // What the reply says of its end; null while it says nothing.
     Banner *notice() const { return m_notice; }
-    QLabel *userText() const { return m_userText; }
+    // The person's own text; null for a reply.
+    RowTextView *userText() const { return m_userText; }
+    // The text the bubble shows: the reply's or the person's.
+    WindowedText *shownText() const;
     QList<QWidget *> attachmentPreviews() const { return m_attachmentPreviews; }
 
 Q_SIGNALS:
@@ -121,7 +126,7 @@ private:
     // The person's message.
     QWidget *m_attachmentRow = nullptr;
     QList<QWidget *> m_attachmentPreviews;
-    QLabel *m_userText = nullptr;
+    RowTextView *m_userText = nullptr;
     QLabel *m_time = nullptr;
     // The agent's reply.
     AgentResponseHeader *m_header = nullptr;

@@ -1,6 +1,7 @@
 #include "RowTextView.h"
 
 #include "BreakOpportunities.h"
+#include "HeightsAtWidths.h"
 
 #include "platform/Catalog.h"
 #include "platform/LinePieces.h"
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -72,10 +75,85 @@ const char16_t *nextLineEnd(const char16_t *from, const char16_t *end)
     return end;
 }
 
+// Rows of a long text that wraps whose unwrapped width is measured to tell the view's width: those
+// of the most characters, each as far as this many characters (a row longer than that is as wide
+// as its estimate, wider than any view).
+constexpr int measuredRows = 32;
+constexpr int measuredRowLength = 256;
+
+// The lines of `advances` average advances of `averageAdvance` pixels wrapped at `width`.
+int estimatedLines(qint64 advances, qreal averageAdvance, int width)
+{
+    return int(std::max<qint64>(1, qint64(std::ceil(advances * averageAdvance / std::max(1, width)))));
+}
+
 } // namespace
 
+// The lines of every row of a view that wraps them and is as tall as they are, at one text width:
+// a row laid out there tells its own, any other stands at an estimate from its advances. Their sums
+// are kept in a tree of partial sums, so that a row laid out corrects the place of every row after
+// it, and the row at a height is found, in steps that grow with the logarithm of the row count: a
+// message of a hundred thousand lines costs what shows.
+struct RowTextView::Flow {
+    int width = -1;
+    qreal averageAdvance = 0;
+    std::vector<int> lines;
+    std::vector<bool> measured;
+    // sums[i] holds the lines of rows (i - lowest bit of i, i], counted from 1.
+    std::vector<qint64> sums;
+    qint64 total = 0;
+    // The lines told at other widths, where nothing is laid out.
+    HeightsAtWidths<3> elsewhere;
+
+    void build()
+    {
+        const size_t count = lines.size();
+        sums.assign(count + 1, 0);
+        total = 0;
+        for (size_t i = 1; i <= count; ++i) {
+            sums[i] += lines[i - 1];
+            total += lines[i - 1];
+            const size_t parent = i + (i & (~i + 1));
+            if (parent <= count)
+                sums[parent] += sums[i];
+        }
+    }
+
+    void set(int row, int count)
+    {
+        const qint64 delta = count - lines[size_t(row)];
+        lines[size_t(row)] = count;
+        total += delta;
+        for (size_t i = size_t(row) + 1; i < sums.size(); i += i & (~i + 1))
+            sums[i] += delta;
+    }
+
+    // The lines of the rows before `row`.
+    qint64 before(int row) const
+    {
+        qint64 out = 0;
+        for (size_t i = size_t(row); i > 0; i -= i & (~i + 1))
+            out += sums[i];
+        return out;
+    }
+
+    // The row that holds line `line` (counted from 0 over all rows); the row count past the last.
+    int rowHolding(qint64 line) const
+    {
+        size_t at = 0;
+        size_t step = std::bit_floor(lines.size());
+        for (; step > 0; step >>= 1) {
+            if (at + step < sums.size() && sums[at + step] <= line) {
+                at += step;
+                line -= sums[at];
+            }
+        }
+        return int(at);
+    }
+};
+
 RowTextView::RowTextView(const QFont &font, QWidget *parent)
-    : QWidget(parent)
+    : WindowedText(parent)
     , m_font(font)
 {
     setFont(m_font);
@@ -163,7 +241,13 @@ void RowTextView::showText(const QString &text, int startRows)
     }
     // Enough of the text for the first rows, whether they are lines or pieces of one long line.
     const qsizetype startCharacters = std::max(showHereCharacters, (startRows + 1) * linePieces::longestPiece);
-    std::function<Rows()> whole = [text] { return findRows(text); };
+    // A text that wraps has its rows' heights estimated from their advances, counted with them.
+    std::function<Rows()> whole = [text, count = flows()] {
+        Rows rows = findRows(text);
+        if (count)
+            countAdvances(rows);
+        return rows;
+    };
     showInTurn(findFirstRows(text, startCharacters, std::max(1, startRows)), std::move(whole));
 }
 
@@ -212,8 +296,13 @@ void RowTextView::setRows(Rows rows, bool extends)
     }
     m_text = std::move(rows.text);
     m_rows = std::move(rows.rows);
+    m_advances = std::move(rows.advances);
     m_longestRow = rows.longestRow;
     m_lastPlace.reset();
+    m_naturalWidth = -1;
+    // Rows that extend those shown keep the lines laid out of them; a new text starts anew.
+    if (!extends)
+        m_flow.reset();
     if (!extends) {
         m_layouts.clear();
         m_anchor = m_cursor = 0;
@@ -229,6 +318,29 @@ void RowTextView::setRows(Rows rows, bool extends)
     updateScrollBar();
     updateGeometry();
     update();
+}
+
+void RowTextView::countAdvances(Rows &rows)
+{
+    countAdvances(rows.text, rows.rows, rows.advances);
+}
+
+void RowTextView::countAdvances(const QString &text, const std::vector<Row> &rows, std::vector<quint16> &advances)
+{
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    advances.reserve(rows.size());
+    for (size_t row = advances.size(); row < rows.size(); ++row) {
+        const Row &r = rows[row];
+        int count = 0;
+        for (const char16_t *c = data + r.start, *end = c + r.length; c < end; ++c) {
+            // A mark on the letter before it and the second half of a pair take no room of their
+            // own; a wide letter or an emoji takes about two.
+            if ((*c >= 0x0300 && *c <= 0x036F) || (*c >= 0xDC00 && *c <= 0xDFFF))
+                continue;
+            count += text::isWide(*c) ? 2 : 1;
+        }
+        advances.push_back(quint16(std::min(count, 0xFFFF)));
+    }
 }
 
 void RowTextView::addLine(Rows &rows, qsizetype start, qsizetype length)
@@ -261,6 +373,7 @@ void RowTextView::setTextColor(const QColor &color)
 void RowTextView::setTextMargins(const QMargins &margins)
 {
     m_margins = margins;
+    m_flow.reset();
     layoutChanged();
     updateGeometry();
 }
@@ -269,7 +382,21 @@ void RowTextView::setWrapsRows(bool wraps)
 {
     m_wraps = wraps;
     m_layouts.clear();
+    m_flow.reset();
     layoutChanged();
+    updateGeometry();
+}
+
+void RowTextView::setLineSpacing(int spacing)
+{
+    const QFontMetricsF metrics(m_font);
+    m_lineSpacing = spacing;
+    m_rowHeight = qCeil(metrics.ascent() + metrics.descent()) + spacing;
+    m_layouts.clear();
+    m_flow.reset();
+    layoutChanged();
+    updateGeometry();
+    update();
 }
 
 void RowTextView::setMaximumColumnWidth(int width)
@@ -336,18 +463,34 @@ bool RowTextView::rowReadsRightToLeft(int row) const
 
 qint64 RowTextView::wholeHeight() const
 {
+    if (flows())
+        return flowHeight(flowLinesAt(textWidth()));
     return qint64(m_margins.top()) + qint64(rowCount()) * m_rowHeight + m_margins.bottom();
 }
 
 QSize RowTextView::sizeHint() const
 {
+    if (flows()) {
+        const int width = naturalWidth() + m_margins.left() + m_margins.right();
+        return QSize(width, heightForWidth(width));
+    }
     const int width = std::max(m_contentWidth, qCeil(m_measuredWidth)) + m_margins.left() + m_margins.right();
     return QSize(width, int(std::min<qint64>(wholeHeight(), QWIDGETSIZE_MAX)));
 }
 
 QSize RowTextView::minimumSizeHint() const
 {
+    // A text that wraps takes any width; its height comes with the width it is given.
+    if (flows())
+        return QSize(m_margins.left() + m_margins.right() + qCeil(m_advance), 0);
     return m_scrollsByRows ? QSize(0, 0) : sizeHint();
+}
+
+int RowTextView::heightForWidth(int width) const
+{
+    if (!flows())
+        return QWidget::heightForWidth(width);
+    return int(std::min<qint64>(flowHeight(flowLinesAt(textWidthFor(width))), QWIDGETSIZE_MAX));
 }
 
 QRect RowTextView::textColumn() const
@@ -363,6 +506,189 @@ int RowTextView::textWidth() const
     return std::max(1, textColumn().width() - m_margins.left() - m_margins.right());
 }
 
+int RowTextView::textWidthFor(int width) const
+{
+    const int barWidth = m_ownBar && m_bar && !m_bar->isHidden() ? m_bar->width() : 0;
+    const int available = std::max(0, width - barWidth);
+    const int column = m_maximumColumnWidth > 0 ? std::min(m_maximumColumnWidth, available) : available;
+    return std::max(1, column - m_margins.left() - m_margins.right());
+}
+
+RowTextView::Flow &RowTextView::flow() const
+{
+    if (!m_flow) {
+        m_flow = std::make_unique<Flow>();
+        m_flow->averageAdvance = QFontMetricsF(m_font).averageCharWidth();
+    }
+    Flow &flow = *m_flow;
+    const int width = textWidth();
+    if (flow.width == width && flow.lines.size() == m_rows.size())
+        return flow;
+    if (m_laidOutWidth != width) {
+        m_layouts.clear();
+        m_laidOutWidth = width;
+    }
+    // The same width with more rows (the rest of a text found): the rows known keep their lines.
+    const size_t kept = flow.width == width ? std::min(flow.lines.size(), m_rows.size()) : 0;
+    flow.width = width;
+    // The lines told at other widths were of other rows.
+    flow.elsewhere.forget();
+    flow.lines.resize(m_rows.size());
+    flow.measured.resize(m_rows.size());
+    const bool whole = m_text.size() <= laidOutWhole;
+    // Rows found here (a few, or a text short enough to read here): their advances are counted
+    // here too.
+    if (!whole)
+        countAdvances(m_text, m_rows, m_advances);
+    for (size_t row = kept; row < m_rows.size(); ++row) {
+        // A short text is laid out whole; a long one's rows stand at their estimates until they
+        // show.
+        if (whole || m_layouts.count(int(row))) {
+            flow.lines[row] = std::max(1, layoutOf(int(row)).lineCount());
+            flow.measured[row] = true;
+        } else {
+            flow.lines[row] = estimatedLines(m_advances[row], flow.averageAdvance, width);
+            flow.measured[row] = false;
+        }
+    }
+    flow.build();
+    return flow;
+}
+
+qint64 RowTextView::flowLinesAt(int width) const
+{
+    if (m_rows.empty())
+        return 1;
+    // The text after the rows found so far, while a worker finds them: its length on lines of the
+    // width.
+    qint64 rest = 0;
+    if (!m_complete) {
+        const Row &last = m_rows.back();
+        rest = estimatedLines(m_text.size() - (last.start + last.length), QFontMetricsF(m_font).averageCharWidth(), width);
+    }
+    if (width == textWidth())
+        return flow().total + rest;
+    Flow &current = flow();
+    if (const int *known = current.elsewhere.at(width))
+        return *known + rest;
+    qint64 lines = 0;
+    if (m_text.size() <= laidOutWhole) {
+        for (int row = 0; row < rowCount(); ++row)
+            lines += std::max(1, makeLayout(row, width)->lineCount());
+    } else {
+        for (size_t row = 0; row < m_rows.size(); ++row)
+            lines += estimatedLines(m_advances[row], current.averageAdvance, width);
+    }
+    current.elsewhere.keep(width, int(std::min<qint64>(lines, std::numeric_limits<int>::max())));
+    return lines + rest;
+}
+
+bool RowTextView::measureFlowRow(int row) const
+{
+    Flow &flow = this->flow();
+    if (flow.measured[size_t(row)])
+        return false;
+    const int lines = std::max(1, layoutOf(row).lineCount());
+    flow.measured[size_t(row)] = true;
+    if (lines == flow.lines[size_t(row)])
+        return false;
+    flow.set(row, lines);
+    return true;
+}
+
+qint64 RowTextView::flowTop(int row) const
+{
+    return row == 0 ? 0 : m_margins.top() + flow().before(row) * m_rowHeight;
+}
+
+int RowTextView::flowRowAt(qreal y) const
+{
+    const qint64 line = std::max<qint64>(0, qint64(std::floor((y - m_margins.top()) / m_rowHeight)));
+    return std::clamp(flow().rowHolding(line), 0, rowCount() - 1);
+}
+
+qint64 RowTextView::flowHeight(qint64 lines) const
+{
+    return m_margins.top() + lines * m_rowHeight + m_margins.bottom();
+}
+
+int RowTextView::naturalWidth() const
+{
+    if (m_naturalWidth >= 0)
+        return m_naturalWidth;
+    qreal widest = 0;
+    const auto measure = [&](int row) {
+        const std::unique_ptr<QTextLayout> layout = makeLayout(row, -1);
+        if (layout->lineCount() > 0)
+            widest = std::max(widest, layout->lineAt(0).naturalTextWidth());
+    };
+    if (m_text.size() <= laidOutWhole) {
+        for (int row = 0; row < rowCount(); ++row)
+            measure(row);
+    } else {
+        // A long text is as wide as its widest rows, which are among those of the most advances:
+        // those are measured, and a row too long to be worth it is as wide as its estimate.
+        flow();
+        const qreal averageAdvance = m_flow->averageAdvance;
+        std::vector<int> rows(m_rows.size());
+        std::iota(rows.begin(), rows.end(), 0);
+        const auto wider = [&](int a, int b) { return m_advances[size_t(a)] > m_advances[size_t(b)]; };
+        const size_t taken = std::min<size_t>(measuredRows, rows.size());
+        std::partial_sort(rows.begin(), rows.begin() + qsizetype(taken), rows.end(), wider);
+        for (size_t i = 0; i < taken; ++i) {
+            const int row = rows[i];
+            if (m_rows[size_t(row)].length > measuredRowLength)
+                widest = std::max(widest, m_advances[size_t(row)] * averageAdvance);
+            else
+                measure(row);
+        }
+    }
+    m_naturalWidth = std::min(qCeil(widest), QWIDGETSIZE_MAX / 2);
+    return m_naturalWidth;
+}
+
+bool RowTextView::laysOutAsItShows() const
+{
+    return flows() && m_text.size() > laidOutWhole;
+}
+
+bool RowTextView::layOutArea(qreal top, qreal bottom)
+{
+    if (!laysOutAsItShows() || m_rows.empty())
+        return false;
+    const qint64 before = flow().total;
+    forRowsBetween(int(std::floor(top)), int(std::ceil(bottom)), [](int, int) {});
+    if (flow().total == before)
+        return false;
+    updateGeometry();
+    update();
+    return true;
+}
+
+WindowedText::Place RowTextView::placeAt(qreal y) const
+{
+    WindowedText::Place place;
+    place.y = y;
+    if (!flows() || m_rows.empty())
+        return place;
+    place.block = flowRowAt(y);
+    const qreal top = qreal(flowTop(place.block));
+    const qreal height = boxHeight(place.block);
+    place.offset = y - top;
+    place.share = height > 0 ? std::clamp<qreal>(place.offset / height, 0, 1) : 0;
+    place.width = flow().width;
+    return place;
+}
+
+qreal RowTextView::yOf(const WindowedText::Place &place) const
+{
+    if (!flows() || place.block < 0 || place.block >= rowCount())
+        return place.y;
+    const qreal top = qreal(flowTop(place.block));
+    // At another width the row wraps otherwise: the same share of it.
+    return top + (flow().width == place.width ? place.offset : place.share * boxHeight(place.block));
+}
+
 QTextLayout &RowTextView::layoutOf(int row) const
 {
     if (wraps() && m_laidOutWidth != textWidth()) {
@@ -374,13 +700,24 @@ QTextLayout &RowTextView::layoutOf(int row) const
     auto found = m_layouts.find(row);
     if (found != m_layouts.end())
         return *found->second;
+    std::unique_ptr<QTextLayout> layout = makeLayout(row, wraps() ? textWidth() : -1);
+    if (!wraps()) {
+        for (int line = 0; line < layout->lineCount(); ++line)
+            m_measuredWidth = std::max(m_measuredWidth, layout->lineAt(line).naturalTextWidth());
+    }
+    return *m_layouts.emplace(row, std::move(layout)).first->second;
+}
+
+std::unique_ptr<QTextLayout> RowTextView::makeLayout(int row, qreal width) const
+{
     const Row &r = m_rows.at(row);
     QString shown = m_text.sliced(r.start, r.length);
     auto layout = std::make_unique<QTextLayout>(showControlCharacters(shown), m_font);
     QTextOption option;
     const bool rightToLeft = rowReadsRightToLeft(row);
     option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    if (wraps()) {
+    const bool wrapped = width >= 0;
+    if (wrapped) {
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         // A row that reads from right to left stands at the column's right edge.
         option.setAlignment(Qt::AlignLeading);
@@ -396,19 +733,17 @@ QTextLayout &RowTextView::layoutOf(int row) const
     // caret or the selection). Only the rows around what shows are kept.
     layout->setCacheEnabled(true);
     layout->beginLayout();
-    const qreal width = wraps() ? textWidth() : std::max<qreal>(1e6, shown.size() * 2 * m_font.pixelSize());
+    const qreal lineWidth = wrapped ? width : std::max<qreal>(1e6, shown.size() * 2 * m_font.pixelSize());
     for (int line = 0;; ++line) {
         QTextLine next = layout->createLine();
         if (!next.isValid())
             break;
-        next.setLineWidth(width);
+        next.setLineWidth(lineWidth);
         // Every line stands on its own baseline, whatever font draws a letter of it.
         next.setPosition(QPointF(0, line * m_rowHeight + m_ascent - next.ascent()));
-        if (!wraps())
-            m_measuredWidth = std::max(m_measuredWidth, next.naturalTextWidth());
     }
     layout->endLayout();
-    return *m_layouts.emplace(row, std::move(layout)).first->second;
+    return layout;
 }
 
 qreal RowTextView::rowX(const QTextLayout &layout) const
@@ -421,6 +756,9 @@ qreal RowTextView::rowX(const QTextLayout &layout) const
 
 int RowTextView::linesOf(int row) const
 {
+    // A flow's rows stand at the lines it knows of them, laid out or estimated.
+    if (flows())
+        return flow().lines[size_t(row)];
     return wraps() ? std::max(1, layoutOf(row).lineCount()) : 1;
 }
 
@@ -435,6 +773,18 @@ void RowTextView::forRowsBetween(int top, int bottom, F &&shown) const
 {
     if (m_rows.empty())
         return;
+    if (flows()) {
+        // Each row is laid out as it is reached: the rows after it stand where its lines put them.
+        int row = flowRowAt(top);
+        for (qint64 y = flowTop(row); row < rowCount() && y <= bottom; ++row) {
+            measureFlowRow(row);
+            const int height = boxHeight(row);
+            if (y + height > top)
+                shown(row, int(y) + textTopInBox(row));
+            y += height;
+        }
+        return;
+    }
     if (!m_scrollsByRows) {
         const int first = std::clamp((top - m_margins.top()) / m_rowHeight, 0, rowCount() - 1);
         const int last = std::clamp((bottom - m_margins.top()) / m_rowHeight, 0, rowCount() - 1);
@@ -475,6 +825,16 @@ std::optional<int> RowTextView::rowTop(int row) const
 
 std::pair<int, int> RowTextView::rowAndLineAt(qreal y) const
 {
+    if (flows()) {
+        int row = flowRowAt(y);
+        // Laid out, the row may end above `y`: the row there then.
+        if (measureFlowRow(row)) {
+            row = flowRowAt(y);
+            measureFlowRow(row);
+        }
+        const qreal inRow = y - qreal(flowTop(row)) - textTopInBox(row);
+        return {row, std::clamp(int(std::floor(inRow / m_rowHeight)), 0, linesOf(row) - 1)};
+    }
     if (!m_scrollsByRows) {
         const int row = std::clamp(int(std::floor((y - m_margins.top()) / m_rowHeight)), 0, rowCount() - 1);
         return {row, 0};
@@ -659,6 +1019,8 @@ void RowTextView::paintEvent(QPaintEvent *event)
     const qreal widthBefore = m_measuredWidth;
     const qreal left = textColumn().left() + m_margins.left();
     const bool showsCursor = m_keyboardSelection && hasFocus();
+    // A flow's rows laid out as they show stand at their own heights now, not at estimates.
+    const qint64 linesBefore = flows() ? flow().total : 0;
     int first = -1;
     int last = -1;
     forRowsBetween(area.top(), area.bottom(), [&](int row, int y) {
@@ -679,6 +1041,12 @@ void RowTextView::paintEvent(QPaintEvent *event)
     });
     if (first >= 0)
         forgetFarRows(first, last);
+    if (flows() && flow().total != linesBefore) {
+        // What follows the rows laid out moved: the view asks for its new height, and paints
+        // again what it painted at the estimates.
+        updateGeometry();
+        update();
+    }
     if (!wraps() && m_measuredWidth > widthBefore && qCeil(m_measuredWidth) > width()) {
         // A row drew wider than its length told: the view widens, after this paint.
         QMetaObject::invokeMethod(this, &RowTextView::growToMeasuredWidth, Qt::QueuedConnection);
@@ -741,6 +1109,13 @@ void RowTextView::updateRows(qsizetype from, qsizetype to)
         std::swap(from, to);
     const int first = rowOf(from);
     const int last = rowOf(to);
+    if (flows()) {
+        const qint64 top = flowTop(first);
+        const qint64 bottom = flowTop(last) + boxHeight(last);
+        update(QRect(0, int(std::min<qint64>(top, QWIDGETSIZE_MAX)), width(),
+                     int(std::min<qint64>(bottom - top, QWIDGETSIZE_MAX))));
+        return;
+    }
     update(QRect(0, m_margins.top() + first * m_rowHeight, width(), (last - first + 1) * m_rowHeight));
 }
 

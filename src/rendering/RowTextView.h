@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowedText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMargins>
@@ -23,15 +25,17 @@ namespace brevanto {
 // linePieces), each a row of its own, and only the rows on screen are laid out. Opening, scrolling
 // to the end and resizing cost what shows.
 //
-// The view is either as tall as its rows (whatever holds it scrolls it; every row is one line
-// then), or it scrolls itself by rows: it shows from a row on at whatever height it is given, and
-// its scroll bar counts rows, so a text far taller than a widget can be still has an end to scroll
-// to. A view that scrolls itself may wrap its rows at its width.
+// The view is either as tall as its rows (whatever holds it scrolls it), or it scrolls itself by
+// rows: it shows from a row on at whatever height it is given, and its scroll bar counts rows, so
+// a text far taller than a widget can be still has an end to scroll to. Either may wrap its rows
+// at its width. One as tall as its rows that wraps them (a message) is a windowed text: a short
+// text is laid out whole, a long one's rows stand at heights estimated from their length until
+// they show (see WindowedText).
 //
 // A person selects with the mouse (a double click takes a word), with the keys where the view
 // allows it, and copies with the keys or the menu; a copy gives the text's own characters, without
 // the cuts.
-class RowTextView : public QWidget {
+class RowTextView : public WindowedText {
     Q_OBJECT
 public:
     explicit RowTextView(const QFont &font, QWidget *parent = nullptr);
@@ -64,6 +68,9 @@ public:
         QString text;
         std::vector<Row> rows;
         qsizetype longestRow = 0;
+        // Each row's width in average advances (a wide character two), when counted: what a view
+        // that wraps a long text estimates its rows' heights from.
+        std::vector<quint16> advances;
     };
     static Rows findRows(const QString &text);
     // The first rows of `text` (at most `maxRows`) as findRows finds them, read in no more than
@@ -71,6 +78,8 @@ public:
     // `text` is kept whole, so that they can stand for the start of the text while the rest is
     // found.
     static Rows findFirstRows(const QString &text, qsizetype characters, int maxRows);
+    // Counts the advances of the rows of `rows` that have none counted yet.
+    static void countAdvances(Rows &rows);
     // Shows `rows`. When `extends` is true, they are the rows shown so far and more after them
     // (the rest of a text whose start shows): the place, the selection and the laid-out rows stay.
     void setRows(Rows rows, bool extends = false);
@@ -80,8 +89,13 @@ public:
     // Space around the text: the top scrolls with the first row and the bottom with the last.
     void setTextMargins(const QMargins &margins);
     QMargins textMargins() const { return m_margins; }
-    // Rows wrap at the column's width (only in a view that scrolls itself).
+    // Rows wrap at the column's width.
     void setWrapsRows(bool wraps);
+    // Room left between two lines, under each (none by default).
+    void setLineSpacing(int spacing);
+    // A text up to this long, shown wrapped in a view as tall as its rows, is laid out whole at
+    // every width it is asked about; a longer one as far as it shows.
+    static constexpr qsizetype laidOutWhole = 16 * 1024;
     // The text and its margins stand in a column at most this wide, centred in the view (0: the
     // whole width).
     void setMaximumColumnWidth(int width);
@@ -105,7 +119,8 @@ public:
     void scrollToEnd();
     bool isAtEnd() const;
 
-    // The height of every row together, margins included, for a view whose rows are one line each.
+    // The height of every row together, margins included: of a view whose rows are one line each,
+    // or of one as tall as its rows that wraps them (at its width, estimated where not laid out).
     qint64 wholeHeight() const;
 
     int rowCount() const { return int(m_rows.size()); }
@@ -133,8 +148,19 @@ public:
     // Puts the selected text on the clipboard.
     void copy() const;
 
+    // A view as tall as its rows that wraps them: its height follows its width, and it asks to be
+    // as wide as its widest line unwrapped (measured on its longest lines when the text is long).
+    bool hasHeightForWidth() const override { return flows(); }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // A view as tall as its rows that wraps a long text lays out its rows as they show; a place is
+    // a row and where inside it.
+    bool laysOutAsItShows() const override;
+    bool layOutArea(qreal top, qreal bottom) override;
+    WindowedText::Place placeAt(qreal y) const override;
+    qreal yOf(const WindowedText::Place &place) const override;
 
 Q_SIGNALS:
     // Every row of a text shown in turn shows now.
@@ -165,10 +191,36 @@ private:
         int offset = 0;
     };
 
+    // The lines of each row of a view as tall as its rows that wraps them, at one width: laid out,
+    // or estimated from the row's length (see RowTextView.cpp).
+    struct Flow;
+
     static void addLine(Rows &rows, qsizetype start, qsizetype length);
+    static void countAdvances(const QString &text, const std::vector<Row> &rows, std::vector<quint16> &advances);
     QTextLayout &layoutOf(int row) const;
-    bool wraps() const { return m_wraps && m_scrollsByRows; }
+    // Row `row` laid out at `width` (not wrapped when negative), its lines placed from y = 0.
+    std::unique_ptr<QTextLayout> makeLayout(int row, qreal width) const;
+    bool wraps() const { return m_wraps; }
+    // As tall as its rows, which wrap.
+    bool flows() const { return m_wraps && !m_scrollsByRows; }
+    // The flow's lines at the current width, made when asked.
+    Flow &flow() const;
+    // The lines of a flow's text at the text width `width`: laid out or estimated as at the view's
+    // width, estimated at another.
+    qint64 flowLinesAt(int width) const;
+    // Lays out row `row` of a flow and keeps how many lines it has; true when that changed.
+    bool measureFlowRow(int row) const;
+    // Where row `row` of a flow begins (its box: the first row's begins at the top).
+    qint64 flowTop(int row) const;
+    // The row of a flow whose box holds `y` (the nearest at either end).
+    int flowRowAt(qreal y) const;
+    // The height of a flow whose lines come to `lines`.
+    qint64 flowHeight(qint64 lines) const;
+    // The widest row of the text unwrapped, as far as measuring it is worth it.
+    int naturalWidth() const;
     int textWidth() const;
+    // The width the text of a view `width` wide is given.
+    int textWidthFor(int width) const;
     qreal rowX(const QTextLayout &layout) const;
     // How many lines row `row` takes, and the height of its box (its margins included).
     int linesOf(int row) const;
@@ -208,6 +260,10 @@ private:
     QFont m_font;
     QColor m_color;
     QMargins m_margins;
+    int m_lineSpacing = 0;
+    mutable std::unique_ptr<Flow> m_flow;
+    // The widest row unwrapped; -1 until measured.
+    mutable int m_naturalWidth = -1;
     int m_maximumColumnWidth = 0;
     bool m_wraps = false;
     bool m_keyboardSelection = false;
@@ -216,6 +272,8 @@ private:
     qreal m_ascent = 0;
     qreal m_advance = 0;
     std::vector<Row> m_rows;
+    // Each row's advances, for a flow of a long text.
+    mutable std::vector<quint16> m_advances;
     mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
     // The width the wrapped rows were laid out at.
     mutable int m_laidOutWidth = -1;

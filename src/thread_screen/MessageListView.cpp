@@ -11,7 +11,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PageKeys.h"
 #include "rendering/CreatedFilesPreview.h"
-#include "rendering/MarkdownText.h"
+#include "rendering/WindowedText.h"
 #include "threads/ThreadsManager.h"
 
 #include <QApplication>
@@ -360,7 +360,7 @@ std::pair<int, int> MessageListView::markOf(Entry &entry, int width)
     if (!widget || !widget->bubble)
         return {-1, -1};
     MessageBubble *bubble = widget->bubble;
-    QWidget *mark = bubble->replyText() ? static_cast<QWidget *>(bubble->replyText()) : bubble->userText();
+    QWidget *mark = bubble->shownText();
     if (!mark || mark->isHidden())
         return {-1, -1};
     // Laid out at its new size now, rather than when its pending layout requests come round.
@@ -391,7 +391,7 @@ void MessageListView::recordMark(Entry &entry, int width)
     // Where in its text the view's top falls, while it falls inside it: read now, when what shows
     // is laid out, and kept for the next layout (by then a long text may stand otherwise).
     entry.textPlace.reset();
-    const MarkdownText *text = replyTextOf(entry);
+    const WindowedText *text = textOf(entry);
     const int inText = verticalScrollBar()->value() - entry.offset - entry.markTop;
     if (text && entry.markTop >= 0 && inText > 0 && inText < entry.markBottom - entry.markTop)
         entry.textPlace = text->placeAt(inText);
@@ -485,17 +485,17 @@ void MessageListView::dropWidget(Entry &entry)
     --m_builtCount;
 }
 
-MarkdownText *MessageListView::replyTextOf(const Entry &entry)
+WindowedText *MessageListView::textOf(const Entry &entry)
 {
     auto *widget = static_cast<RowWidget *>(entry.widget);
-    MarkdownText *text = widget && widget->bubble ? widget->bubble->replyText() : nullptr;
+    WindowedText *text = widget && widget->bubble ? widget->bubble->shownText() : nullptr;
     return text && !text->isHidden() ? text : nullptr;
 }
 
 void MessageListView::layOutTextNearView(Entry &entry, int width, int rowTop, int scroll, int viewHeight)
 {
-    MarkdownText *text = replyTextOf(entry);
-    if (!text || !text->document())
+    WindowedText *text = textOf(entry);
+    if (!text || !text->laysOutAsItShows())
         return;
     const int textTop = markOf(entry, width).first;
     if (textTop < 0)
@@ -877,9 +877,9 @@ void MessageListView::relayout()
     // Whether the anchor is the row's text rather than its top: a work log above the text that
     // folds (at the end of a run, at Stop) or grows must not move the line being read.
     bool anchorAtMark = false;
-    // Inside a long reply's text, the place at the view's top: blocks above it that are laid out
-    // now (they stood at estimated heights) must not move it either.
-    std::optional<MarkdownText::Place> anchorInText;
+    // Inside a long text (a reply, the person's message), the place at the view's top: parts
+    // above it that are laid out now (they stood at estimated heights) must not move it either.
+    std::optional<WindowedText::Place> anchorInText;
     // Following the end of a reply that has come to its end (finished or stopped), from the list's
     // end and not scrolled since: its last line stays where it is when the row changes around it
     // (its steps fold, its report button comes), and moves up by the room of a notice that comes
@@ -907,8 +907,8 @@ void MessageListView::relayout()
                 // Only a long text shows blocks at estimated heights. The place was read when the
                 // text was last laid out as it showed; scrolled since, the view moved on from it by
                 // the difference.
-                const MarkdownText *text = replyTextOf(e);
-                if (anchorAtMark && e.textPlace && text && text->document()) {
+                const WindowedText *text = textOf(e);
+                if (anchorAtMark && e.textPlace && text && text->laysOutAsItShows()) {
                     anchorInText = e.textPlace;
                     anchorShift -= qRound(e.textPlace->y);
                 }
@@ -959,7 +959,7 @@ void MessageListView::relayout()
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         } else if (anchor) {
             int target = anchor->offset + (anchorAtMark ? qMax(0, markOf(*anchor, width).first) : 0) + anchorShift;
-            if (const MarkdownText *text = anchorInText ? replyTextOf(*anchor) : nullptr)
+            if (const WindowedText *text = anchorInText ? textOf(*anchor) : nullptr)
                 target += qRound(text->yOf(*anchorInText));
             if (target != scroll)
                 verticalScrollBar()->setValue(target);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/RunLog.h"
-#include "rendering/MarkdownText.h"
+#include "rendering/WindowedText.h"
 #include "rendering/MessageBubble.h"
 
 #include <QAbstractScrollArea>
@@ -127,7 +127,7 @@ private:
         // layout: its text's end, or the notice under it (a reply that may be cut off) once shown.
         int endBottom = -1;
         // Where the view's top fell inside the row's text at the last layout, when it did.
-        std::optional<MarkdownText::Place> textPlace;
+        std::optional<WindowedText::Place> textPlace;
     };
 
     // Scrolls as little as shows `control`, a part of a row, whole (its top when it is taller
@@ -147,9 +147,9 @@ private:
     // The bottom of what the row ends with for a person following the thread (see `endBottom`).
     int endOf(Entry &entry, int width);
     void recordMark(Entry &entry, int width);
-    // The reply's text of a built row; null when the row shows none.
-    static MarkdownText *replyTextOf(const Entry &entry);
-    // A long reply of a built row (its top at `rowTop` in the content) lays out its blocks in and
+    // The text of a built row (the reply's or the person's); null when the row shows none.
+    static WindowedText *textOf(const Entry &entry);
+    // A long text of a built row (its top at `rowTop` in the content) lays out its parts in and
     // near the view.
     void layOutTextNearView(Entry &entry, int width, int rowTop, int scroll, int viewHeight);
     void recordMarks();

@@ -32,6 +32,7 @@
 #include "account/AuthManager.h"
 
 #include "platform/ui/StyleSheet.h"
+#include "rendering/RowTextView.h"
 
 #include "IdentityEmulator.h"
 #include "RunTask.h"
@@ -268,7 +269,7 @@ class LocalTrialTest : public QObject {
         QVERIFY2(row && bubble && bubble->userText(), qPrintable(where));
         const QString cut = test::cutOffPart(row);
         QVERIFY2(cut.isEmpty(), qPrintable(where + QStringLiteral(": ") + cut));
-        QLabel *text = bubble->userText();
+        QWidget *text = bubble->userText();
         const QRect shown = QRect(text->mapTo(list->viewport(), QPoint(0, 0)), text->size());
         QVERIFY2(shown.bottom() < list->viewport()->height(), qPrintable(where));
     }

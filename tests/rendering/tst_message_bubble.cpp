@@ -4,6 +4,7 @@
 #include "rendering/MarkdownText.h"
 #include "rendering/MessageBubble.h"
 #include "rendering/MessageWorkLogs.h"
+#include "rendering/RowTextView.h"
 #include "rendering/WorkLogsView.h"
 
 #include "platform/Console.h"
@@ -11,10 +12,12 @@
 #include "service/APIClient.h"
 
 #include "ApiKeyScope.h"
+#include "LongTexts.h"
 #include "LoopbackServer.h"
 #include "ManualClock.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -386,7 +389,6 @@ private Q_SLOTS:
         fields.message.attachments = QList<MessageAttachment>{};
         MessageBubble bubble(fields);
         QCOMPARE(bubble.userText()->text(), QString());
-        QCOMPARE(bubble.userText()->textFormat(), Qt::PlainText);
         QVERIFY(bubble.attachmentPreviews().isEmpty());
         QVERIFY(!bubble.replyText());
 
@@ -398,6 +400,46 @@ private Q_SLOTS:
         QCOMPARE(bubble.attachmentPreviews().size(), 2);
         QCOMPARE(qobject_cast<AttachmentBubblePreview *>(bubble.attachmentPreviews().at(1))->attachment().name,
                  QStringLiteral("shot.png"));
+    }
+
+    // The person's message is what they wrote, never read as markup, and they take it back out of
+    // the bubble as they would from any text: a word with a double click, all of it with the
+    // keys, each copied whole.
+    void personCopiesTheirMessage_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("markup") << QStringLiteral("Keep <b>this</b> **as written**\n\tand the tab\n\n# not a heading");
+        QTest::newRow("right to left and emoji") << QString::fromUtf8("שלום עולם 👩🏽‍❤️‍👨🏿 and more\nsecond line");
+        QTest::newRow("a pasted log") << test::prose(40000, "logEnd");
+    }
+    void personCopiesTheirMessage()
+    {
+        QFETCH(QString, content);
+        MessageBubble::Fields fields;
+        fields.message = message(ChatMessage::MessageRole::user, content);
+        MessageBubble bubble(fields);
+        bubble.resize(700, 600);
+        bubble.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+        RowTextView *text = bubble.userText();
+        QTRY_VERIFY(text->isComplete());
+        QCOMPARE(text->text(), content);
+
+        // The first word, as a double click takes it.
+        const QRect column = text->textColumn();
+        const QPoint firstWord = column.topLeft() + QPoint(text->textMargins().left() + 2, text->textMargins().top() + text->rowHeight() / 2);
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseDClick(text, Qt::LeftButton, Qt::NoModifier, firstWord);
+        QVERIFY(text->hasSelectedText());
+        QVERIFY2(content.startsWith(text->selectedText()) || content.contains(text->selectedText()),
+                 qPrintable(text->selectedText()));
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text->selectedText());
+
+        // All of it, from the keys.
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), content);
     }
 
     // A document chip shows its whole name while the bubble has room for it; a longer name ends

@@ -14,6 +14,7 @@
 #include "rendering/MarkdownLayout.h"
 #include "rendering/MarkdownText.h"
 #include "rendering/MessageBubble.h"
+#include "rendering/RowTextView.h"
 
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -257,10 +258,10 @@ private Q_SLOTS:
         for (MessageListView *list : {builtInside, builtApart})
             list->scrollToBottom(QStringLiteral("person"));
         QCoreApplication::processEvents();
-        const QLabel *expected = builtInside->bubble(QStringLiteral("person"))->userText();
-        const QLabel *shown = builtApart->bubble(QStringLiteral("person"))->userText();
-        QCOMPARE(shown->contentsMargins(), expected->contentsMargins());
-        QVERIFY(!expected->contentsMargins().isNull());
+        const RowTextView *expected = builtInside->bubble(QStringLiteral("person"))->userText();
+        const RowTextView *shown = builtApart->bubble(QStringLiteral("person"))->userText();
+        QCOMPARE(shown->textMargins(), expected->textMargins());
+        QVERIFY(!expected->textMargins().isNull());
         QCOMPARE(shown->size(), expected->size());
     }
 
@@ -622,6 +623,122 @@ private Q_SLOTS:
             QVERIFY2(qAbs(block - before.first) <= 3,
                      qPrintable(QStringLiteral("block %1 read at %2 px, block %3 before").arg(block).arg(width).arg(before.first)));
             Q_UNUSED(top);
+        }
+    }
+
+    // The person's own long message costs what shows, as a reply does: a log of 600 KB opened at
+    // the list's end, paged up through, turned by the wheel and resized lays out the rows in and
+    // near the view, each as tall as its text laid out alone, one under the other; the rest stand
+    // at estimated heights. What the person reads keeps its place while rows above it are laid
+    // out. The whole message was laid out at every size request of its row (12 s for 1 MB).
+    void longPersonMessageLaysOutWhatShows_data()
+    {
+        QTest::addColumn<QString>("content");
+        QString log;
+        for (int line = 0; log.size() < 600 * 1000; ++line)
+            log += QStringLiteral("09:%1 [build] step %2: compiling src/module_%3/unit_%4.cpp with -O2 -Wall\n")
+                       .arg(line % 60, 2, 10, QLatin1Char('0'))
+                       .arg(line)
+                       .arg(line % 97)
+                       .arg(line % 1013);
+        QTest::newRow("a build's log") << log;
+        // Lines that wrap over many lines each, with words of other scripts.
+        QTest::newRow("long paragraphs") << (prose(3000, QString::fromUtf8("סוף 终")) + QStringLiteral("\n")).repeated(150);
+    }
+    void longPersonMessageLaysOutWhatShows()
+    {
+        QFETCH(QString, content);
+        const test::AnimationsOff animationsOff;
+        MessageListView list;
+        list.resize(1000, 800);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setRows({personRow(QStringLiteral("ask"), content), replyRow(QStringLiteral("reply"), QStringLiteral("Looking."))});
+        list.scrollToBottom(QStringLiteral("reply"));
+        const auto personText = [&list]() -> RowTextView * {
+            MessageBubble *bubble = list.bubble(QStringLiteral("ask"));
+            return bubble ? bubble->userText() : nullptr;
+        };
+        QTRY_VERIFY(personText() && personText()->isComplete());
+        QScrollBar *bar = list.verticalScrollBar();
+        // Where row `row` of the text begins, in the text.
+        const auto rowTop = [&](RowTextView *text, int row) {
+            WindowedText::Place place = text->placeAt(0);
+            place.block = row;
+            place.offset = 0;
+            return text->yOf(place);
+        };
+        const auto check = [&](const QString &after) -> QString {
+            RowTextView *shown = personText();
+            if (!shown)
+                return after + QStringLiteral(": the message is not built");
+            QWidget *row = list.rowWidget(QStringLiteral("ask"));
+            const auto settled = [&] {
+                return row->height() == row->heightForWidth(row->width())
+                    && shown->height() == shown->heightForWidth(shown->width());
+            };
+            QCoreApplication::processEvents();
+            if (!QTest::qWaitFor(settled))
+                return after + QStringLiteral(": the row is not as tall as its parts");
+            if (shown->laidOutRowCount() > shown->rowCount() / 4)
+                return after + QStringLiteral(": %1 of %2 rows laid out").arg(shown->laidOutRowCount()).arg(shown->rowCount());
+            // Each row that shows as tall as its text laid out alone, in the message's font.
+            RowTextView alone(shown->font());
+            alone.setWrapsRows(true);
+            alone.setLineSpacing(shown->rowHeight() - alone.rowHeight());
+            const int textWidth = shown->textColumn().width() - shown->textMargins().left() - shown->textMargins().right();
+            const int textTop = shown->mapTo(list.viewport(), QPoint(0, 0)).y();
+            const qreal viewTop = std::max(0, -textTop);
+            const qreal viewBottom = std::min(shown->height() - 1, list.viewport()->height() - textTop);
+            if (viewBottom <= viewTop)
+                return after + QStringLiteral(": no row of the message shows");
+            const int first = std::max(1, shown->placeAt(viewTop).block);
+            const int last = std::min(shown->rowCount() - 2, shown->placeAt(viewBottom).block);
+            for (int r = first; r <= last; ++r) {
+                const auto [start, length] = shown->rowSpan(r);
+                alone.setText(shown->text().sliced(start, length));
+                const qreal height = rowTop(shown, r + 1) - rowTop(shown, r);
+                const int expected = alone.heightForWidth(textWidth);
+                if (qAbs(height - expected) > 0.01)
+                    return after + QStringLiteral(": row %1 is %2 px tall, not %3").arg(r).arg(height).arg(expected);
+            }
+            return {};
+        };
+        QString problem = check(QStringLiteral("opened"));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // The row at the view's middle, and where it shows.
+        const auto reading = [&]() -> std::pair<int, int> {
+            RowTextView *text = personText();
+            const int textTop = text->mapTo(list.viewport(), QPoint(0, 0)).y();
+            const int row = text->placeAt(list.viewport()->height() / 2 - textTop).block;
+            return {row, textTop + qRound(rowTop(text, row))};
+        };
+        for (int page = 0; page < 6; ++page) {
+            QTest::keyClick(&list, Qt::Key_PageUp);
+            problem = check(QStringLiteral("page up %1").arg(page + 1));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        const int notch = QApplication::wheelScrollLines() * bar->singleStep();
+        for (int turn = 0; turn < 8; ++turn) {
+            const auto [row, top] = reading();
+            turnWheel(list.viewport(), QPoint(500, 400), -1);
+            problem = check(QStringLiteral("wheel %1").arg(turn + 1));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            const int shownAt = personText()->mapTo(list.viewport(), QPoint(0, 0)).y() + qRound(rowTop(personText(), row));
+            QVERIFY2(qAbs(shownAt - top - notch) <= 1,
+                     qPrintable(QStringLiteral("row %1 moved %2 px for a turn of %3 px").arg(row).arg(shownAt - top).arg(notch)));
+        }
+        for (const int width : {1400, 700, 1000}) {
+            const auto before = reading();
+            list.resize(width, 800);
+            problem = check(QStringLiteral("%1 px wide").arg(width));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            // The row read before stays in view, near where it stood.
+            const int row = reading().first;
+            QVERIFY2(qAbs(row - before.first) <= 3,
+                     qPrintable(QStringLiteral("row %1 read at %2 px, row %3 before").arg(row).arg(width).arg(before.first)));
         }
     }
 
