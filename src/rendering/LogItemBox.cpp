@@ -2,6 +2,7 @@
 
 #include "BreakOpportunities.h"
 #include "HeightsAtWidths.h"
+#include "RowTextView.h"
 #include "StepTextView.h"
 
 #include "platform/Text.h"
@@ -220,6 +221,15 @@ QString wholeCharactersOf(const QString &text)
 
 } // namespace
 
+// A thought longer than this is shown by a windowed text of its own, laid out as far as it shows;
+// a shorter one is laid out whole on the row.
+constexpr qsizetype longestThoughtOnRow = RowTextView::laidOutWhole;
+
+bool isLongThought(const WorkLogEntry &log)
+{
+    return log.type == WorkLogType::reasoning && log.content.size() > longestThoughtOnRow;
+}
+
 // The tappable row, painted so that a one-line summary can be cut with an ellipsis and a
 // reasoning step can wrap over as many lines as it needs. A step that opens (a command's output,
 // a long thought) is a stop of Tab too, named by its summary, and Space or Return opens it.
@@ -253,13 +263,20 @@ public:
         // its open state or the width.
         if (const int *known = m_heights.at(width))
             return *known;
-        const int height = rowHeight(m_box->summary(), isSingleLine(), textWidth(width));
+        int height = 0;
+        if (m_thought) {
+            const int lineHeight = qCeil(QFontMetricsF(bodyFont()).height());
+            height = std::max(lineHeight, m_thought->heightForWidth(qFloor(textWidth(width)))) + 2 * rowInset;
+        } else {
+            height = rowHeight(m_box->summary(), isSingleLine(), textWidth(width));
+        }
         m_heights.keep(width, height);
         return height;
     }
     // The step or its open state changed: the height is measured anew.
     void forgetHeight()
     {
+        followThought();
         m_heights.forget();
         updateGeometry();
     }
@@ -273,6 +290,23 @@ public:
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // The long thought laid out more of itself as it showed: the row stands at its new height.
+        if (event->type() == QEvent::LayoutRequest && m_thought) {
+            m_heights.forget();
+            updateGeometry();
+            placeThought();
+        }
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        placeThought();
+    }
+
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -335,14 +369,51 @@ protected:
             painter.restore();
         }
 
-        UncutTextLayout layout;
-        layOutSummary(layout, m_box->summary(), isSingleLine(), textWidth(width()));
-        painter.setPen(SystemColors::gray());
-        layout.draw(&painter, QPointF(iconFrame + spacing, lineTop));
+        if (!m_thought) {
+            UncutTextLayout layout;
+            layOutSummary(layout, m_box->summary(), isSingleLine(), textWidth(width()));
+            painter.setPen(SystemColors::gray());
+            layout.draw(&painter, QPointF(iconFrame + spacing, lineTop));
+        }
         FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 6);
     }
 
 private:
+    // A long thought is shown by a windowed text where the summary stands; any other step's
+    // summary is painted here.
+    void followThought()
+    {
+        const WorkLogEntry &log = m_box->log();
+        if (!isLongThought(log)) {
+            delete m_thought;
+            m_thought = nullptr;
+            return;
+        }
+        if (!m_thought) {
+            m_thought = new RowTextView(bodyFont(), this);
+            m_thought->setTextColor(SystemColors::gray());
+            m_thought->setWrapsRows(true);
+            // The row keeps the pointer and the tap; the text is the row's label.
+            m_thought->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_thought->setFocusPolicy(Qt::NoFocus);
+            m_thought->show();
+        }
+        if (m_thought->text().size() != log.content.size() || m_thought->text() != log.content)
+            m_thought->showText(log.content, thoughtStartRows);
+        placeThought();
+    }
+
+    void placeThought()
+    {
+        if (!m_thought || width() <= 0)
+            return;
+        const int textRoom = qFloor(textWidth(width()));
+        m_thought->setGeometry(iconFrame + spacing, rowInset, textRoom, m_thought->heightForWidth(textRoom));
+    }
+
+    // More than a window's height of lines.
+    static constexpr int thoughtStartRows = 200;
+
     bool isSingleLine() const
     {
         return m_box->log().type != WorkLogType::reasoning && !m_box->isExpanded();
@@ -354,6 +425,7 @@ private:
     }
 
     LogItemBox *m_box;
+    RowTextView *m_thought = nullptr;
     mutable HeightsAtWidths<3> m_heights;
 };
 
@@ -450,6 +522,9 @@ int LogItemBox::foldedHeight(const WorkLogEntry &log, int width)
             return oneLineRowHeight(QFontMetricsF(bodyFont()));
         return rowHeight(displayText(log), true, summaryWidth(width, log.timestamp, isExpandable(log)));
     }
+    // A long thought is laid out as it shows: until then its row stands at a guess.
+    if (isLongThought(log))
+        return FoldedHeightGuess()(log, width);
     return rowHeight(log.content, false, summaryWidth(width, log.timestamp, false));
 }
 

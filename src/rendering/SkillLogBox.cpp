@@ -1,11 +1,12 @@
 #include "SkillLogBox.h"
 
+#include "RowTextView.h"
+
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/SystemColors.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 
 namespace brevanto {
 
@@ -20,11 +21,13 @@ SkillLogBox::SkillLogBox(const WorkLogEntry &log, QWidget *parent)
     icon->setFixedWidth(16);
     icon->setAlignment(Qt::AlignCenter);
     row->addWidget(icon, 0, Qt::AlignVCenter);
-    m_text = new QLabel(this);
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setFont(Fonts::system(15, QFont::Medium));
-    m_text->setStyleSheet(QStringLiteral("color: %1;").arg(SystemColors::gray().name()));
+    // The step's text whole, wrapped, whatever its length: laid out as far as it shows.
+    m_text = new RowTextView(Fonts::system(15, QFont::Medium), this);
+    m_text->setTextColor(SystemColors::gray());
+    m_text->setWrapsRows(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    m_text->setSizePolicy(policy);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     setLog(log);
 }
@@ -32,7 +35,8 @@ SkillLogBox::SkillLogBox(const WorkLogEntry &log, QWidget *parent)
 void SkillLogBox::setLog(const WorkLogEntry &log)
 {
     m_log = log;
-    m_text->setText(log.content);
+    if (m_text->text().size() != log.content.size() || m_text->text() != log.content)
+        m_text->showText(log.content, startRows);
 }
 
 QString SkillLogBox::shownText() const

@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-class QLabel;
-
 namespace brevanto {
+
+class RowTextView;
 
 // The row of a skill step: a fixed symbol and the step's text. No time, no interaction.
 class SkillLogBox : public QWidget {
@@ -20,7 +20,9 @@ public:
 
 private:
     WorkLogEntry m_log;
-    QLabel *m_text = nullptr;
+    // More than a window's height of lines.
+    static constexpr int startRows = 200;
+    RowTextView *m_text = nullptr;
 };
 
 } // namespace brevanto

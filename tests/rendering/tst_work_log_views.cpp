@@ -3,6 +3,7 @@
 #include "rendering/CollapsibleWorkLogs.h"
 #include "rendering/LogItemBox.h"
 #include "rendering/MessageBubble.h"
+#include "rendering/RowTextView.h"
 #include "rendering/SkillLogBox.h"
 #include "rendering/StepTextView.h"
 #include "rendering/WorkLogsView.h"
@@ -919,6 +920,99 @@ private Q_SLOTS:
     // scrolls to it.
     // Steps of Latin text, and steps of random mixes of scripts (Chinese, Japanese, Arabic, Hebrew,
     // emoji), whose rows draw in other fonts and may stand taller than a line of Latin letters.
+    // A reasoning step's long thought and a skill step's long text show whole in their rows,
+    // laid out as far as they show: the log opened, paged through and resized lays out a few of
+    // the text's rows, each that shows as tall as its text laid out alone, and the step after it
+    // stands below it. A thought of 1 MB was laid out whole at every measure and paint of its row
+    // (3.7 s), a skill's text of 1 MB was a word-wrapped label given all of it (3.2 s).
+    void longStepTextInItsRowLaysOutWhatShows_data()
+    {
+        QTest::addColumn<WorkLogType>("type");
+        QTest::newRow("reasoning") << WorkLogType::reasoning;
+        QTest::newRow("skill") << WorkLogType::skill;
+    }
+    void longStepTextInItsRowLaysOutWhatShows()
+    {
+        QFETCH(WorkLogType, type);
+        QString text;
+        for (int sentence = 0; text.size() < 400 * 1000; ++sentence)
+            text += QStringLiteral("Option %1: module_%2 fails at the link step, so retry it without -flto. ")
+                        .arg(sentence)
+                        .arg(sentence % 97)
+                + (sentence % 5 == 4 ? QStringLiteral("\n") : QString());
+        const test::AnimationsOff animationsOff;
+        const QList<WorkLogEntry> logs{step(WorkLogType::toolCall, QStringLiteral("ls")), step(type, text),
+                                       step(WorkLogType::toolCall, QStringLiteral("make"))};
+        LogPage logPage(logs, QSize(700, 600));
+        QVERIFY(logPage.open());
+        AgentStepsContainer *steps = logPage.steps();
+        // The row of step `i`, once the timeline has made it (it makes the rows that come near).
+        const auto rowOf = [&](int i) -> AgentStepItem * {
+            for (AgentStepItem *item : steps->items())
+                if (item->log().id == logs.at(i).id)
+                    return item;
+            return nullptr;
+        };
+        RowTextView *shown = nullptr;
+        QTRY_VERIFY(rowOf(1) && (shown = rowOf(1)->findChild<RowTextView *>()) && shown->isComplete());
+        QCOMPARE(shown->text(), text);
+
+        QScrollBar *bar = logPage.page.verticalScrollBar();
+        const auto rowTop = [&](int row) {
+            WindowedText::Place place = shown->placeAt(0);
+            place.block = row;
+            place.offset = 0;
+            return shown->yOf(place);
+        };
+        const auto check = [&](const QString &after) -> QString {
+            QCoreApplication::processEvents();
+            if (shown->height() != shown->heightForWidth(shown->width()))
+                return after + QStringLiteral(": the text is not as tall as its rows");
+            if (shown->laidOutRowCount() > shown->rowCount() / 4)
+                return after + QStringLiteral(": %1 of %2 rows laid out").arg(shown->laidOutRowCount()).arg(shown->rowCount());
+            // The next step, once made, begins below the text.
+            const int textBottom = shown->mapTo(steps, QPoint(0, shown->height())).y();
+            if (const QWidget *next = rowOf(2); next && next->geometry().top() < textBottom)
+                return after + QStringLiteral(": the next step at %1 px, the text ends at %2 px").arg(next->geometry().top()).arg(textBottom);
+            const QRect visible = shown->visibleRegion().boundingRect();
+            if (visible.isEmpty())
+                return {};
+            RowTextView alone(shown->font());
+            alone.setWrapsRows(true);
+            alone.setLineSpacing(shown->rowHeight() - alone.rowHeight());
+            const int textWidth = shown->textColumn().width() - shown->textMargins().left() - shown->textMargins().right();
+            const int first = std::max(0, shown->placeAt(visible.top()).block);
+            const int last = std::min(shown->rowCount() - 2, shown->placeAt(visible.bottom()).block);
+            for (int r = first; r <= last; ++r) {
+                const auto [start, length] = shown->rowSpan(r);
+                alone.setText(shown->text().sliced(start, length));
+                const qreal height = rowTop(r + 1) - rowTop(r);
+                if (qAbs(height - alone.heightForWidth(textWidth)) > 0.01)
+                    return after + QStringLiteral(": row %1 is %2 px tall, not %3").arg(r).arg(height).arg(alone.heightForWidth(textWidth));
+            }
+            return {};
+        };
+        // What shows is laid out as it is painted: each check waits for the window to settle.
+        QString problem;
+        const auto settles = [&](const QString &after) {
+            return QTest::qWaitFor([&] {
+                problem = check(after);
+                return problem.isEmpty();
+            });
+        };
+        QVERIFY2(settles(QStringLiteral("opened")), qPrintable(problem));
+        for (int page = 0; page < 8; ++page) {
+            bar->setValue(bar->value() + logPage.page.viewport()->height());
+            QVERIFY2(settles(QStringLiteral("page %1").arg(page + 1)), qPrintable(problem));
+        }
+        for (const int width : {1000, 450, 700}) {
+            logPage.page.resize(width, 600);
+            QVERIFY2(settles(QStringLiteral("%1 px wide").arg(width)), qPrintable(problem));
+        }
+        bar->setValue(bar->maximum());
+        QVERIFY2(settles(QStringLiteral("at the end")), qPrintable(problem));
+    }
+
     void longWorkLogMakesTheRowsThatShow_data()
     {
         QTest::addColumn<quint32>("seed");
