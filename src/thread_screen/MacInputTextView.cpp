@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -38,10 +39,13 @@ int MacInputTextView::maximumHeight() const
 
 int MacInputTextView::fittingHeight() const
 {
-    // The plain-text layout counts in lines; each line is one line spacing high.
+    // The plain-text layout counts in lines; each line is one line spacing high. Counted as far as
+    // the most the field grows to, and one more: a log of a hundred thousand lines pasted in is
+    // asked at every change of its layout. A paragraph not laid out yet counts one line, and its
+    // layout is not made to ask.
     int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += qMax(1, block.layout() ? block.layout()->lineCount() : 1);
+    for (QTextBlock block = document()->begin(); block.isValid() && lines <= maxLines; block = block.next())
+        lines += qMax(1, block.lineCount());
     return qMax(1, lines) * fontMetrics().lineSpacing();
 }
 
@@ -80,6 +84,16 @@ void MacInputTextView::resizeEvent(QResizeEvent *event)
 void MacInputTextView::insertLineBreak()
 {
     textCursor().insertText(QStringLiteral("\n"));
+    ensureCursorVisible();
+}
+
+void MacInputTextView::insertFromMimeData(const QMimeData *source)
+{
+    // Qt's own paste makes a document of the whole text first and then copies it in: a log of
+    // 10 MB pasted held the window twice as long as it takes to put it in (2.0 s).
+    if (!source || !source->hasText())
+        return;
+    insertPlainText(source->text());
     ensureCursorVisible();
 }
 

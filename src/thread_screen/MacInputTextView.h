@@ -21,7 +21,7 @@ public:
 
     // Six line heights.
     int maximumHeight() const;
-    // The height the text needs at the current width.
+    // The height the text needs at the current width, as far as one line past the six.
     int fittingHeight() const;
     bool isScrollingEnabled() const { return m_scrolling; }
     // Inserts a line feed at the caret as typing one would.
@@ -32,6 +32,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // What is pasted or dropped goes in as the plain text it is, in one edit.
+    void insertFromMimeData(const QMimeData *source) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

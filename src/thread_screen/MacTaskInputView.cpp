@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace brevanto {
@@ -63,7 +64,8 @@ void MacTaskInputView::refresh()
 
 void MacTaskInputView::showPlaceholderIfEmpty()
 {
-    const bool empty = m_textView->toPlainText().isEmpty();
+    // Asked of the document: its text is not copied out to tell (10 MB pasted in, at every key).
+    const bool empty = m_textView->document()->isEmpty();
     // Scrolling a long text moves the viewport's children with it, and emptying the text does
     // not always scroll them back: the placeholder goes back to the top corner it belongs in.
     if (empty)

@@ -58,6 +58,7 @@
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QClipboard>
 #include <QJsonObject>
 #include <QLabel>
 #include <QScopeGuard>
@@ -306,6 +307,38 @@ private slots:
         view->model().composer().setTaskInput(QStringLiteral("1\n2"));
         QCOMPARE(textView()->height(), 2 * line);
         QVERIFY(!textView()->isScrollingEnabled());
+    }
+
+    // A long log pasted into the composer stays whole, character for character, as the person
+    // pasted it (markup, tabs, line ends and all), whether pasted into an empty composer or in the
+    // middle of a sentence; the field stands six lines tall and scrolls, and the paste is undone
+    // with one key.
+    void pastedLogStaysWhole_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("empty composer") << QString();
+        QTest::newRow("in a sentence") << QStringLiteral("See the log: ");
+    }
+    void pastedLogStaysWhole()
+    {
+        QFETCH(QString, before);
+        show(1200);
+        QString log;
+        for (int line = 0; log.size() < 300 * 1000; ++line)
+            log += QStringLiteral("09:%1 [build]\tstep %2: <b>compiling</b> unit_%2.cpp & more\n").arg(line % 60).arg(line);
+        log += QString::fromUtf8("👩🏽‍❤️‍👨🏿 the end");
+        view->model().composer().setTaskInput(before);
+        textView()->setFocus();
+        textView()->moveCursor(QTextCursor::End);
+        QGuiApplication::clipboard()->setText(log);
+        QTest::keyClick(textView(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(view->model().composer().taskInput(), before + log);
+        QCOMPARE(textView()->toPlainText(), before + log);
+        QCOMPARE(textView()->height(), 6 * textView()->fontMetrics().lineSpacing());
+        QVERIFY(textView()->isScrollingEnabled());
+        QTest::keyClick(textView(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view->model().composer().taskInput(), before);
+        QGuiApplication::clipboard()->clear();
     }
 
     // Stop pressed from the keyboard, the reply ends and the button has nothing to send: the

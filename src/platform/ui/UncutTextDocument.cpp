@@ -116,9 +116,14 @@ void UncutTextDocument::keep(QLabel *label)
 
 void UncutTextDocument::contentsChange(int position, int, int added)
 {
+    // The paragraphs between the first and the last of the change are new: only a long one needs
+    // formats. The first and the last were there before and may hold formats to take away. (Every
+    // paragraph's layout was made to ask, a hundred thousand for a log pasted in.)
+    const QTextBlock first = m_document->findBlock(position);
     const QTextBlock last = m_document->findBlock(position + added);
-    for (QTextBlock block = m_document->findBlock(position); block.isValid(); block = block.next()) {
-        layOverRuns(block);
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (block == first || block == last || block.length() - 1 > longestShapedRun)
+            layOverRuns(block);
         if (block == last)
             break;
     }
