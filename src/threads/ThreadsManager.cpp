@@ -28,6 +28,9 @@ namespace {
 
 const QString threadsCacheFile = QStringLiteral("threads.json");
 
+// A message longer than this is written out as the send's JSON body on a worker.
+constexpr qsizetype longestBodyWrittenHere = 64 * 1024;
+
 QString threadPath(const QString &threadId, const QString &suffix = {})
 {
     return QStringLiteral("/threads/") + UrlEncoding::pathSegment(threadId) + suffix;
@@ -763,7 +766,18 @@ QCoro::Task<std::optional<QString>> ThreadsManager::sendMessage(
     const SendMessageRequest body = makeSendBody(content, model, attachments, isFollowUp);
 
     const QString path = threadPath(threadId, QStringLiteral("/messages"));
-    const JsonBody encoded(body);
+    // A long message (a log pasted whole) is written out as JSON on a worker: a megabyte took
+    // tens of milliseconds of the window's time, ten megabytes a good part of a second.
+    std::function<JsonBody()> encode = [body] { return JsonBody(body); };
+    JsonBody encoded;
+    if (content.size() > longestBodyWrittenHere) {
+        encoded = co_await worker::compute(std::move(encode));
+        // A store that went meanwhile sends nothing.
+        if (!self)
+            co_return std::nullopt;
+    } else {
+        encoded = encode();
+    }
     // Whether any event came: a run the service ended without one brought no reply at all.
     const auto sawEvent = std::make_shared<bool>(false);
     const EventCallback handler = [self, run, onEvent, sawEvent](const StreamEvent &event) {
