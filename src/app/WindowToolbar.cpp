@@ -53,10 +53,12 @@ class NameButton : public QToolButton {
 public:
     NameButton() { setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); }
 
+    // The button shows the name fitted, never whole: the button measures what it shows at each
+    // size request, and a name of a thousand emoji sequences or of 100,000 characters held the
+    // window there.
     void setName(const QString &name)
     {
         m_name = name;
-        setText(name);
         fit();
     }
 

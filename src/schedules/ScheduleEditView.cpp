@@ -472,7 +472,7 @@ void ScheduleEditView::onAppear()
 
 void ScheduleEditView::renderPickers()
 {
-    auto fill = [](QComboBox *picker, const QString &selected, const QString &emptyTitle,
+    auto fill = [](NamePicker *picker, const QString &selected, const QString &emptyTitle,
                    const QList<std::pair<QString, QString>> &options) {
         const QSignalBlocker blocker(picker);
         picker->clear();
@@ -483,7 +483,7 @@ void ScheduleEditView::renderPickers()
         if (!listed)
             picker->addItem(emptyTitle, QString());
         for (const auto &[id, name] : options)
-            picker->addItem(name, id);
+            picker->addName(name, id);
         picker->setCurrentIndex(listed ? picker->findData(selected) : 0);
         QPalette palette = picker->palette();
         palette.setColor(QPalette::ButtonText, listed ? AppTheme::textPrimary() : AppTheme::textTertiary());

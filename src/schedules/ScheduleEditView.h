@@ -1,6 +1,7 @@
 #pragma once
 
 #include "schedules/ScheduleEditModel.h"
+#include "platform/ui/NamePicker.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextButton.h"
 
@@ -71,8 +72,8 @@ private:
     QLineEdit *m_name = nullptr;
     QLineEdit *m_description = nullptr;
     QPlainTextEdit *m_task = nullptr;
-    QComboBox *m_agents = nullptr;
-    QComboBox *m_environments = nullptr;
+    NamePicker *m_agents = nullptr;
+    NamePicker *m_environments = nullptr;
     CapsuleButton *m_oneTime = nullptr;
     CapsuleButton *m_recurring = nullptr;
     QWidget *m_oneTimeSection = nullptr;

@@ -5,7 +5,7 @@
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
-#include "platform/ui/NameFit.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/TextButton.h"
 
 #include <QHBoxLayout>
@@ -44,8 +44,8 @@ ScheduleRowView::ScheduleRowView(QWidget *parent)
     , m_circle(new IconView(QStringLiteral("circle"), 22, AppTheme::textTertiary(), this))
     , m_kind(new KindBadge(this))
     , m_kindSymbol(new IconView(QStringLiteral("clock"), 14, Qt::white, m_kind))
-    , m_name(new QLabel(this))
-    , m_summary(new QLabel(this))
+    , m_name(new OneLineLabel(this))
+    , m_summary(new OneLineLabel(this))
     , m_chevron(new IconView(QStringLiteral("chevron.right"), 14, AppTheme::textTertiary(), this))
 {
     setCursor(Qt::PointingHandCursor);
@@ -64,10 +64,6 @@ ScheduleRowView::ScheduleRowView(QWidget *parent)
     m_name->setProperty("textRole", QStringLiteral("primary"));
     m_summary->setFont(Fonts::system(13));
     m_summary->setProperty("textRole", QStringLiteral("tertiary"));
-    for (QLabel *label : {m_name, m_summary}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
     column->addWidget(m_name);
     column->addWidget(m_summary);
     row->addLayout(column, 1);
@@ -97,10 +93,11 @@ void ScheduleRowView::setState(const Schedule &schedule, bool isSelectMode, bool
 
 void ScheduleRowView::elide()
 {
-    // One line each; the full text stays available as a tooltip.
-    m_name->setText(NameFit::shortened(m_schedule.name, m_name->font(), m_name->width()));
-    const QString summary = m_schedule.scheduleDescription();
-    m_summary->setText(NameFit::shortened(summary, m_summary->font(), m_summary->width()));
+    // One line each, cut to the room by the labels themselves, which ask for no more height than
+    // a line's (a label measuring its text's box at each new width shaped a long name again and
+    // again as the list was laid out); the full text stays available as a tooltip.
+    m_name->setText(m_schedule.name);
+    m_summary->setText(m_schedule.scheduleDescription());
     setToolTip(m_schedule.name);
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "model/Schedule.h"
+#include "platform/ui/OneLineLabel.h"
 
 #include <QAbstractButton>
-
-class QLabel;
 
 namespace brevanto {
 
@@ -42,8 +41,8 @@ private:
     IconView *m_circle;
     QWidget *m_kind;
     IconView *m_kindSymbol;
-    QLabel *m_name;
-    QLabel *m_summary;
+    OneLineLabel *m_name;
+    OneLineLabel *m_summary;
     IconView *m_chevron;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/OneLineLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +42,12 @@ ThreadHeaderView::ThreadHeaderView(VorlixViewModel &model, QWidget *parent)
     row->addWidget(back);
     row->addStretch();
 
-    m_title = screenText::label(QString(), Fonts::system(17, QFont::Medium), u"primary"_s, this);
+    // The thread's title is a name from the service: on one line, cut to the room the row leaves it.
+    auto *title = new OneLineLabel(this);
+    title->setFont(Fonts::system(17, QFont::Medium));
+    title->setProperty("textRole", u"primary"_s);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_title = title;
     row->addWidget(m_title);
     auto *chip = new Chip(QString(), QString(), this);
     chip->setStyle(Chip::Style::title);
@@ -83,7 +89,7 @@ void ThreadHeaderView::render()
     if (newTask)
         m_chip->setText(m_model.headerTitle());
     else
-        m_title->setText(m_model.headerTitle());
+        static_cast<OneLineLabel *>(m_title)->setText(m_model.headerTitle());
     const QString tokens = m_model.welcome().remainingTokensText();
     m_tokens->setText(tokens);
     m_tokensBox->setAccessibleName(L("Remaining tokens: %@", {tokens}));

@@ -123,7 +123,7 @@ std::optional<Shown> shownBy(QWidget *widget)
     if (auto *row = qobject_cast<RecordRow *>(widget))
         return Shown{row->title(), row->shownTitle(), true};
     if (auto *picker = qobject_cast<NamePicker *>(widget))
-        return Shown{picker->currentText(), picker->shownText(), true};
+        return Shown{picker->currentName(), picker->shownText(), true};
     if (auto *combo = qobject_cast<QComboBox *>(widget))
         return Shown{combo->currentText(), combo->currentText(), false};
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
@@ -414,7 +414,7 @@ class NamesFitTest : public test::AppWindowTest {
         QVERIFY(clickButton(shownBox(QStringLiteral("Task Options")), QStringLiteral("Edit")));
         auto *editor = shownSheet<ScheduleEditView>();
         QVERIFY(editor);
-        QTRY_COMPARE(editor->agentPicker()->currentText(), name);
+        QTRY_COMPARE(qobject_cast<NamePicker *>(editor->agentPicker())->currentName(), name);
         expectNameFits(name, QStringLiteral("the planned task's editor"));
         toTaskScreen(email, width);
 

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QTextDocument>
 #include <QToolTip>
+#include "ToolTips.h"
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -211,9 +212,7 @@ private Q_SLOTS:
         QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), row.mapToGlobal(QPoint(10, 10)));
         QApplication::sendEvent(&row, &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QTextDocument shown;
-        shown.setHtml(QToolTip::text());
-        QCOMPARE(shown.toPlainText(), name);
+        QCOMPARE(test::shownToolTip(), name);
         QToolTip::hideText();
     }
 
@@ -653,9 +652,10 @@ private Q_SLOTS:
         QHelpEvent help(QEvent::ToolTip, over, cut->mapToGlobal(over));
         QApplication::sendEvent(cut, &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QTextDocument shown;
-        shown.setHtml(QToolTip::text());
-        QCOMPARE(shown.toPlainText().simplified(), text::shortened(value, PlainToolTips::longestText).simplified());
+        // Its start, as far as a tooltip goes, and "…".
+        const QString tip = test::shownToolTip();
+        QVERIFY2(tip.endsWith(u'\u2026') && tip.size() <= PlainToolTips::longestUnits + 1, qPrintable(tip.left(80)));
+        QVERIFY(value.startsWith(tip.chopped(1)));
         QToolTip::hideText();
 
         // A short value beside it shows whole, at the row's trailing end, with no tooltip.
@@ -903,8 +903,9 @@ private Q_SLOTS:
             QPointer<Sheet> sheet = view.createSheet();
             auto *editor = qobject_cast<ScheduleEditView *>(sheet->content());
             QVERIFY(editor);
-            QTRY_COMPARE(editor->agentPicker()->currentText(), agent);
-            QTRY_COMPARE(environmentPicker(*editor)->currentText(), environment);
+            // The whole name chosen; the items' own texts are their names' starts.
+            QTRY_COMPARE(qobject_cast<NamePicker *>(editor->agentPicker())->currentName(), agent);
+            QTRY_COMPARE(qobject_cast<NamePicker *>(environmentPicker(*editor))->currentName(), environment);
             if (opening == 1) {
                 firstWidth = sheet->width();
                 QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);

@@ -5,12 +5,15 @@
 #include "platform/Text.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QTextLayout>
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace brevanto::NameFit {
@@ -21,6 +24,71 @@ const QString ellipsis = QStringLiteral("\u2026");
 
 // Past this many units a name is measured by its start alone: far wider than any window already.
 constexpr qsizetype measuredUnits = 4096;
+
+// The last answers given, for the names asked about again and again: a widget asks for its size at
+// every pass of its layout and fits its name at every resize and paint, a window's title bar, a
+// screen's header and a picker's rows the same name each time, and a name of a thousand emoji
+// sequences costs tens of milliseconds to measure (each colour glyph's picture is read to tell its
+// advance). Names, fonts and rooms are compared whole; a name is shared, not copied.
+template <class Answer, int Count>
+class Answers {
+public:
+    template <class Same>
+    const Answer *find(Same &&same) const
+    {
+        for (const Answer &answer : m_answers) {
+            if (answer.valid && same(answer))
+                return &answer;
+        }
+        return nullptr;
+    }
+    void keep(Answer answer)
+    {
+        answer.valid = true;
+        m_answers[m_next] = std::move(answer);
+        m_next = (m_next + 1) % Count;
+    }
+
+private:
+    std::array<Answer, Count> m_answers;
+    int m_next = 0;
+};
+
+// A font is kept by its description: a font kept past the end of the application would let go of
+// its engine after the font database is gone.
+struct WidthAnswer {
+    bool valid = false;
+    QString name;
+    QString font;
+    int width = 0;
+};
+
+struct ShortenedAnswer {
+    bool valid = false;
+    QString name;
+    QString font;
+    qreal room = 0;
+    Qt::TextElideMode mode = Qt::ElideRight;
+    QString shown;
+};
+
+// Widgets are made and painted on one thread; each thread keeps answers of its own all the same.
+thread_local Answers<WidthAnswer, 16> widthAnswers;
+thread_local Answers<ShortenedAnswer, 32> shortenedAnswers;
+
+// The widest a window can be: as wide as the widest screen, and at least as a large one.
+qreal widestWindow()
+{
+    qreal widest = 2560;
+    for (const QScreen *screen : QGuiApplication::screens())
+        widest = std::max<qreal>(widest, screen->virtualSize().width());
+    return widest;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a.isSharedWith(b) || a == b);
+}
 
 qreal advance(const QFontMetricsF &metrics, QStringView text)
 {
@@ -84,7 +152,34 @@ QStringView trimmedTail(QStringView tail)
     return tail;
 }
 
-QString shortenedRight(const QString &name, const QFontMetricsF &metrics, qreal room)
+// Where each of the first `count` characters of `text` (`places` are their ends) ends along one
+// line of `font`, from one shaping of them: a guess of what fits, which a measure of the text cut
+// there then confirms.
+std::vector<qreal> endsAlong(const QString &text, const std::vector<qsizetype> &places, qsizetype count, const QFont &font)
+{
+    std::vector<qreal> ends;
+    if (count <= 0)
+        return ends;
+    QTextLayout layout(text.first(places[size_t(count - 1)]), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(0x01000000);
+    layout.endLayout();
+    if (!line.isValid())
+        return ends;
+    const bool rightToLeft = text.isRightToLeft();
+    for (qsizetype i = 0; i < count; ++i) {
+        const qreal x = line.cursorToX(int(places[size_t(i)]));
+        ends.push_back(rightToLeft ? line.naturalTextWidth() - x : x);
+    }
+    return ends;
+}
+
+QString shortenedRight(const QString &name, const QFont &font, const QFontMetricsF &metrics, qreal room)
 {
     // Every character shown takes at least a pixel: what the room holds bounds the characters
     // read, and a few units per character bounds what one character may bring.
@@ -95,9 +190,41 @@ QString shortenedRight(const QString &name, const QFontMetricsF &metrics, qreal 
         return name;
     if (metrics.horizontalAdvance(ellipsis) > room)
         return {};
-    // The most characters that fit before "…": at least none, fewer than all.
+    // The most characters that fit before "…": at least none, fewer than all. The characters that
+    // fit are guessed from one shaping of a few of them, twice as many each time while they all
+    // fit: a name of a thousand emoji sequences, each shaped at a cost, is shaped about as far as
+    // it shows, not once for each halving of the characters read.
     qsizetype fits = 0;
     qsizetype tooMany = qsizetype(places.size()) + (whole ? 0 : 1);
+    const qreal ellipsisWidth = metrics.horizontalAdvance(ellipsis);
+    for (qsizetype shaped = std::min<qsizetype>(qsizetype(places.size()), 16);;) {
+        const std::vector<qreal> ends = endsAlong(name, places, shaped, font);
+        if (ends.empty())
+            break;
+        qsizetype guess = 0;
+        while (guess < shaped && ends[size_t(guess)] + ellipsisWidth <= room)
+            ++guess;
+        if (guess < shaped || shaped == qsizetype(places.size())) {
+            // Confirmed by measures of the text as it would show, a character either side.
+            const auto fitsWith = [&](qsizetype count) {
+                return count == 0
+                    || advance(metrics, trimmedHead(QStringView(name).first(places[size_t(count - 1)])).toString() + ellipsis)
+                    <= room;
+            };
+            if (!fitsWith(guess)) {
+                tooMany = guess;
+            } else if (guess + 1 < tooMany && fitsWith(guess + 1)) {
+                // More fit than the guess (a space before "…" is left out): the search goes on
+                // from there.
+                fits = guess + 1;
+            } else {
+                fits = guess;
+                tooMany = std::min(tooMany, guess + 1);
+            }
+            break;
+        }
+        shaped = std::min<qsizetype>(qsizetype(places.size()), shaped * 2);
+    }
     while (tooMany - fits > 1) {
         const qsizetype count = (fits + tooMany) / 2;
         const QStringView head = trimmedHead(QStringView(name).first(places[size_t(count - 1)]));
@@ -160,20 +287,46 @@ QString shortened(const QString &name, const QFont &font, qreal room, Qt::TextEl
 {
     if (name.isEmpty() || room <= 0)
         return {};
+    const QString fontKey = font.key();
+    const auto same = [&](const ShortenedAnswer &answer) {
+        return answer.room == room && answer.mode == mode && sameName(answer.name, name) && answer.font == fontKey;
+    };
+    if (const ShortenedAnswer *known = shortenedAnswers.find(same))
+        return known->shown;
     const QFontMetricsF metrics(font);
-    if (mode == Qt::ElideMiddle)
-        return shortenedMiddle(name, metrics, room);
-    return shortenedRight(name, metrics, room);
+    QString shown = mode == Qt::ElideMiddle ? shortenedMiddle(name, metrics, room) : shortenedRight(name, font, metrics, room);
+    shortenedAnswers.keep({true, name, fontKey, room, mode, shown});
+    return shown;
 }
 
 int width(const QString &name, const QFont &font)
 {
     if (name.isEmpty())
         return 0;
-    // Every character as a cut keeps it: one of a megabyte of marks is not shaped whole.
-    const QString measured = text::graphemePrefix(name.size() > measuredUnits ? name.first(measuredUnits) : name,
-                                                  measuredUnits);
-    return qCeil(QFontMetricsF(font).horizontalAdvance(measured));
+    const QString fontKey = font.key();
+    const auto same = [&](const WidthAnswer &answer) { return sameName(answer.name, name) && answer.font == fontKey; };
+    if (const WidthAnswer *known = widthAnswers.find(same))
+        return known->width;
+    // Measured from its start, on as many units as the width so far says reach the widest a window
+    // is: a name wider is asked for no further (a thousand emoji sequences, each shaped at a cost,
+    // took tens of milliseconds measured whole). Every character as a cut keeps it: one of a
+    // megabyte of marks is not shaped whole.
+    const QFontMetricsF metrics(font);
+    const qreal widest = widestWindow();
+    qsizetype units = std::min<qsizetype>(name.size(), 64);
+    qreal measuredWidth = 0;
+    for (;;) {
+        const QString measured = text::graphemePrefix(units < name.size() ? name.first(units) : name, units);
+        measuredWidth = metrics.horizontalAdvance(measured);
+        if (units >= std::min(name.size(), measuredUnits) || measuredWidth > widest)
+            break;
+        // As many more as the width so far says the widest window takes, and a little over.
+        const qreal perUnit = std::max<qreal>(measuredWidth / units, 0.5);
+        units = std::min<qsizetype>({name.size(), measuredUnits, std::max(2 * units, qsizetype(widest / perUnit * 1.2) + 1)});
+    }
+    const int width = qCeil(measuredWidth);
+    widthAnswers.keep({true, name, fontKey, width});
+    return width;
 }
 
 QString wrapped(const QString &name)

@@ -17,12 +17,14 @@ namespace NameFit {
 
 // `name` in at most `room` pixels of `font`. Qt::ElideRight keeps the start (every name);
 // Qt::ElideMiddle keeps the start and the end (a file name, whose end says what it is). Empty when
-// not even "…" fits. Costs what the room holds, however long the name.
+// not even "…" fits. Costs what the room holds, however long the name; the answers for the names
+// last fitted are kept, for a widget fits its name again at every resize and paint.
 QString shortened(const QString &name, const QFont &font, qreal room, Qt::TextElideMode mode = Qt::ElideRight);
 
 // The whole width `name` takes in `font`, rounded up: what a widget that shows it whole asks for,
 // so that given what it asks for it never cuts. A very long name answers with the width of its
-// first few thousand units (already more than any window).
+// start as far as it passes the widest a window is (or its first few thousand units): no window
+// shows more of it. The answers for the names last asked about are kept.
 int width(const QString &name, const QFont &font);
 
 // `line` with `placeholder` replaced by `name`, the name shortened so that it and what follows it

@@ -6,7 +6,10 @@
 #include "NameFit.h"
 #include "WheelScrollsPage.h"
 
+#include "platform/Text.h"
+
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -30,9 +33,17 @@ class FittedNameDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // As tall as a row of the picker's font, whatever the name: the style measures the text it is
+    // given whole, and a list of names of 100,000 characters held the window at every opening.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        return {0, std::max(rowHeight, QStyledItemDelegate::sizeHint(option, index).height())};
+        QStyleOptionViewItem measured = option;
+        initStyleOption(&measured, index);
+        measured.text = QStringLiteral("M");
+        const QWidget *view = option.widget;
+        QStyle *style = view ? view->style() : QApplication::style();
+        const int height = style->sizeFromContents(QStyle::CT_ItemViewItem, &measured, QSize(), view).height();
+        return {0, std::max(rowHeight, height)};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -46,7 +57,8 @@ public:
             return;
         }
         // The row's fill and marks by the style; the name over it, fitted, under the picker's own.
-        const QString name = fitted.text;
+        const QVariant whole = index.data(NamePicker::wholeNameRole);
+        const QString name = whole.isValid() ? whole.toString() : fitted.text;
         fitted.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &fitted, painter, view);
         const QRect room = option.rect.adjusted(rowInset, 0, -rowInset, 0);
@@ -87,6 +99,23 @@ void NamePicker::showPopup()
     }
 }
 
+void NamePicker::addName(const QString &name, const QVariant &data)
+{
+    QString listed = name;
+    if (name.size() > listedUnits) {
+        const qsizetype end = text::characterStartAt(name, listedUnits);
+        listed = name.first(end > 0 ? end : listedUnits) + QStringLiteral("\u2026");
+    }
+    addItem(listed, data);
+    setItemData(count() - 1, name, wholeNameRole);
+}
+
+QString NamePicker::currentName() const
+{
+    const QVariant whole = currentData(wholeNameRole);
+    return whole.isValid() ? whole.toString() : currentText();
+}
+
 QRect NamePicker::textRoom() const
 {
     QStyleOptionComboBox option;
@@ -99,7 +128,7 @@ QRect NamePicker::textRoom() const
 
 QString NamePicker::shownText() const
 {
-    return NameFit::shortened(currentText(), font(), textRoom().width());
+    return NameFit::shortened(currentName(), font(), textRoom().width());
 }
 
 void NamePicker::paintEvent(QPaintEvent *)

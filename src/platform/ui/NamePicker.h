@@ -14,8 +14,20 @@ class NamePicker : public QComboBox {
 public:
     explicit NamePicker(QWidget *parent = nullptr);
 
+    // Lists `name` with `data`. The item's own text (what Qt measures and reads out) is its start,
+    // of at most `listedUnits` units, "…" after it when cut; the row and the picker show the whole
+    // name fitted to their room.
+    void addName(const QString &name, const QVariant &data = {});
+    // The whole name of the chosen item.
+    QString currentName() const;
     // What the picker shows of the chosen name now.
     QString shownText() const;
+
+    // Where an item keeps its whole name.
+    static constexpr int wholeNameRole = Qt::UserRole + 1;
+    // Qt measures every item's text whole as the list opens (each of a thousand emoji sequences
+    // at a cost): an item's text is as long as a name a person reads out, not the name.
+    static constexpr qsizetype listedUnits = 64;
 
     // The list opens as wide as the picker (Qt widens it to its longest name).
     void showPopup() override;

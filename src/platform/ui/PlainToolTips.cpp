@@ -21,7 +21,17 @@ void PlainToolTips::install(QApplication &app)
 
 QString PlainToolTips::shown(const QString &text)
 {
-    return Qt::convertFromPlainText(text::shortened(text, longestText), Qt::WhiteSpaceNormal);
+    QString bounded = text::shortened(text, longestText);
+    if (bounded.size() > longestUnits) {
+        // Its whole characters within the units.
+        const qsizetype end = text::characterStartAt(bounded, longestUnits);
+        bounded = bounded.first(end > 0 ? end : longestUnits) + QStringLiteral("\u2026");
+    }
+    // Plain text is laid out as it is; rich text goes through a document, at several times the
+    // cost. The tip takes a text for plain text exactly when this says it is.
+    if (!Qt::mightBeRichText(bounded))
+        return bounded;
+    return Qt::convertFromPlainText(bounded, Qt::WhiteSpaceNormal);
 }
 
 bool PlainToolTips::eventFilter(QObject *watched, QEvent *event)

@@ -9,7 +9,8 @@ namespace brevanto {
 // Tooltips shown as plain text, for every widget of the application. Qt guesses rich text from a
 // tooltip's content, and tooltips here carry names from outside (files, planned tasks, sources):
 // a name such as "<img src=...>" would be rendered, and could load a local file. Installed once
-// on the application, it shows each tooltip itself, escaped, so no screen can forget it.
+// on the application, it shows each tooltip itself, bounded, as plain text: given as it is where
+// Qt's guess takes it for plain text (that guess is what decides), else escaped.
 class PlainToolTips : public QObject {
     Q_OBJECT
 public:
@@ -17,8 +18,13 @@ public:
     // The most characters a tooltip shows: a screenful. A longer text (a pattern or a name of a
     // megabyte, cut in its row) shows its start and "…", and costs what that start does.
     static constexpr qsizetype longestText = 2000;
-    // The rich text that shows `text` exactly as written (wrapped at spaces, lines kept), up to
-    // `longestText` characters.
+    // And the most UTF-16 units: a glance, a few lines. A character may be many units (an emoji
+    // sequence a dozen) and costs as many to lay out and draw: a tooltip of 2,000 emoji sequences
+    // held the window for seconds.
+    static constexpr qsizetype longestUnits = 256;
+    // What shows `text` exactly as written, up to `longestText` characters and `longestUnits`
+    // units: the text itself where Qt takes it for plain text, else the rich text that shows it
+    // (wrapped at spaces, lines kept).
     static QString shown(const QString &text);
 
 protected:

@@ -43,6 +43,7 @@
 #include <QMimeData>
 #include <QTextDocument>
 #include <QToolTip>
+#include "ToolTips.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -2003,9 +2004,7 @@ private Q_SLOTS:
         QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(row, &help);
         QTRY_VERIFY(QToolTip::isVisible());
-        QTextDocument tip;
-        tip.setHtml(QToolTip::text());
-        QCOMPARE(tip.toPlainText(), name);
+        QCOMPARE(test::shownToolTip(), name);
         QToolTip::hideText();
     }
 
@@ -2186,13 +2185,18 @@ private Q_SLOTS:
         const QFont font = Fonts::system(13);
         const QFontMetricsF metrics(font);
         const int whole = NameFit::width(name, font);
+        // It asks for its whole width; a name wider than any window for its start's, past the
+        // widest a window is (2,560 px at least), and no more than it takes.
+        const qreal real = metrics.horizontalAdvance(name);
+        QVERIFY2(whole == qCeil(real) || (whole > 2560 && whole < real),
+                 qPrintable(QStringLiteral("asks for %1 px of %2").arg(whole).arg(real)));
         for (Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
             for (int room : {0, 5, 9, 13, 40, 97, 250, 601, whole - 1, whole, whole + 20}) {
                 if (room < 0 || room > 4000)
                     continue;
                 const QString shown = NameFit::shortened(name, font, room, mode);
                 const QString where = QStringLiteral("room %1, %2").arg(room).arg(mode == Qt::ElideMiddle ? "middle" : "right");
-                if (room >= whole)
+                if (room >= real)
                     QCOMPARE(shown, name);
                 QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(where + QStringLiteral(": ") + shown));
                 if (shown.isEmpty()) {
