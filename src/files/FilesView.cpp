@@ -19,6 +19,7 @@
 #include "platform/ui/CapsuleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/OneLineLabel.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/StyleSheet.h"
@@ -155,8 +156,13 @@ void FilesView::buildBrowser()
         noResults->addStretch(1);
         noResults->addWidget(new IconView(QStringLiteral("magnifyingglass"), 36, AppTheme::textTertiary()), 0,
                              Qt::AlignHCenter);
-        m_noResultsTitle = new QLabel;
-        m_noResultsTitle->setTextFormat(Qt::PlainText);
+        // It quotes what the person searched for (a field holds up to 32,767 characters): on one
+        // line, cut to the room there is. Whole, the line asked for the width of the search and
+        // widened the screen past the window.
+        auto *noResultsTitle = new OneLineLabel;
+        noResultsTitle->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        noResultsTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        m_noResultsTitle = noResultsTitle;
         m_noResultsTitle->setFont(Fonts::system(16, QFont::Medium));
         noResults->addWidget(m_noResultsTitle, 0, Qt::AlignHCenter);
         auto *hint = new QLabel(L("files_no_results_hint"));
@@ -271,7 +277,7 @@ void FilesView::refreshRows()
     const FileTree &tree = m_model->tree();
     m_tableModel->setRows(tree.visibleItems(), tree.expandedFolders(), tree.loadingFolders());
     const bool noResults = tree.visibleItems().isEmpty() && !tree.searchText().isEmpty();
-    m_noResultsTitle->setText(L("files_no_results", {tree.searchText()}));
+    static_cast<OneLineLabel *>(m_noResultsTitle)->setText(L("files_no_results", {tree.searchText()}));
     m_noResults->setVisible(noResults);
     m_table->setVisible(!noResults);
     refreshContent();

@@ -6,6 +6,8 @@
 
 #include "platform/Catalog.h"
 #include "platform/ExternalBrowser.h"
+#include "platform/ServiceMessage.h"
+#include "platform/Text.h"
 #include "platform/TextPattern.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
@@ -70,6 +72,9 @@ QString trimmedThought(const QString &thought)
     return thought.trimmed();
 }
 
+// The widest a source pill's text stands: a host name and more.
+constexpr qreal longestPillText = 240;
+
 } // namespace
 
 // ---- Thought row ----
@@ -90,7 +95,9 @@ DeepResearchThoughtRow::DeepResearchThoughtRow(const QString &thought, bool isLa
     text->setBaseFont(Fonts::system(13));
     text->setColor(AppTheme::textSecondary());
     text->setLineSpacing(3);
-    const AttributedText formatted = formattedThought(thought);
+    // A thought is the research tool's line of text: bounded as a page's paragraph before it is
+    // laid out, whatever the tool wrote.
+    const AttributedText formatted = formattedThought(NameFit::paragraph(thought));
     QList<QTextLayout::FormatRange> runs;
     for (const InlineRun &run : formatted.runs) {
         QTextCharFormat format;
@@ -152,7 +159,10 @@ DeepResearchSourcePill::DeepResearchSourcePill(const QString &source, QWidget *p
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 5, 10, 5);
     row->setSpacing(4);
-    row->addWidget(plainLabel(displayText(source), Fonts::system(10), AppTheme::textSecondary(), this));
+    // A source that is no web address shows as the tool wrote it: cut to what a pill holds.
+    const QFont font = Fonts::system(10);
+    row->addWidget(plainLabel(NameFit::shortened(displayText(source), font, longestPillText), font,
+                              AppTheme::textSecondary(), this));
     row->addWidget(new IconView(QStringLiteral("arrow.up.right"), 8, AppTheme::textTertiary(), this));
 }
 
@@ -373,7 +383,8 @@ void DeepResearchLogBox::refresh()
     m_waiting->setVisible(!f.isComplete && !f.hasError && !f.hasOutput && f.thoughts.isEmpty());
     const bool errorBox = f.hasError && f.errorMessage;
     m_errorBox->setVisible(errorBox);
-    m_errorText->setText(f.errorMessage.value_or(QString()));
+    // The tool's words on its failure, of a readable length, as every message from outside.
+    m_errorText->setText(text::shortened(f.errorMessage.value_or(QString()), ServiceMessage::longest));
 
     refreshThoughts();
     refreshSources();
@@ -404,7 +415,7 @@ void DeepResearchLogBox::refreshThoughts()
     m_thoughtsSection->setVisible(!f.thoughts.isEmpty() || f.isComplete);
     const bool topic = f.researchTopic && !f.researchTopic->isEmpty();
     m_topic->setVisible(topic);
-    m_topic->setText(f.researchTopic.value_or(QString()));
+    m_topic->setText(NameFit::wrapped(f.researchTopic.value_or(QString())));
     const bool more = f.thoughts.size() >= 4;
     m_moreButton->setVisible(more);
     if (more) {

@@ -7,6 +7,7 @@
 #include "platform/TextPattern.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/NameFit.h"
 #include "platform/ui/RoundedPanel.h"
 #include "platform/ui/UncutTextDocument.h"
 
@@ -49,7 +50,8 @@ StyledTextView *styledText(const QString &text, const QFont &font, const QColor 
                            QWidget *parent)
 {
     auto *view = new StyledTextView(parent);
-    const AttributedText styled = WebSearchSummaryText::inlineMarkup(text);
+    // A block of the tool's summary is bounded as a page's paragraph before it is laid out.
+    const AttributedText styled = WebSearchSummaryText::inlineMarkup(NameFit::paragraph(text));
     view->setBaseFont(font);
     view->setColor(color);
     view->setLineSpacing(lineSpacing);

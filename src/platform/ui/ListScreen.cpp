@@ -171,8 +171,10 @@ void ListScreen::showContent(ListContent content, const Messages &messages, cons
 void ListScreen::showNoResults(const QString &searchText)
 {
     m_message->setTitleProminent(true);
+    // What the person searched for is quoted as far as a title that wraps shows a name: a search
+    // field holds up to 32,767 characters, laid out again at every key.
     m_message->show(QStringLiteral("magnifyingglass"), 36, AppTheme::textTertiary(),
-                    L("No results for \"%@\"", {searchText}), L("Try a different search term"));
+                    L("No results for \"%@\"", {NameFit::wrapped(searchText)}), L("Try a different search term"));
     m_content->setCurrentWidget(m_message);
 }
 
