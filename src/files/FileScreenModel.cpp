@@ -260,6 +260,8 @@ QCoro::Task<> FileScreenModel::downloadFile(QString environment, EnvironmentFile
         co_await counted(self, &FileScreenModel::m_downloadFigure, std::move(downloading));
     } catch (...) {
         TempCopy::remove(place);
+        // Told on the Files screen that asked; once it is gone (signed out, another environment)
+        // nothing the person still sees asked for this file, and only the part written goes.
         if (self)
             raiseError(QStringLiteral("failed_to_download_error"), {describe(std::current_exception())});
         co_return;
