@@ -392,8 +392,10 @@ class WidthChangesTest : public test::AppWindowTest {
                 return {};
             if (depth == QLatin1String("record")) {
                 QWidget *input = thread->taskInput()->textView();
-                opened = {thread, input, QStringLiteral("and then the summary"), QStringLiteral("threadBack")};
-                type(input, opened.typed);
+                // The composer keeps what an earlier row typed into this thread: the typing goes
+                // after it.
+                opened = {thread, input, textOf(input) + QStringLiteral("and then the summary"), QStringLiteral("threadBack")};
+                type(input, QStringLiteral("and then the summary"));
                 return opened;
             }
             NotificationBus::shared().post(MacNotification::macThreadRename);
