@@ -484,13 +484,16 @@ QCoro::Task<> AuthManager::reloadUser()
     if (!identity.currentUser())
         co_return;
     QPointer<AuthManager> self(this);
+    std::exception_ptr failure;
     try {
         co_await identity.reloadUser();
-    } catch (const std::exception &) {
-        co_return;
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (self && identity.currentUser())
         setCurrentUser(makeAppUser(*identity.currentUser()));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<> AuthManager::fetchAPIKey(int attempt)

@@ -63,6 +63,9 @@ public:
     // when nothing is left.
     QCoro::Task<std::optional<QString>> signOut();
     QCoro::Task<> refreshIDToken();
+    // Reads the signed-in user again. What the identity service keeps of the user shows either
+    // way, so a name saved here shows even when the read after it fails; that failure is passed
+    // on for the caller to tell as the read's, not the save's.
     QCoro::Task<> reloadUser();
     // Exchanges the ID token for the API key; never fails, a failure ends in `apiKeyError`.
     QCoro::Task<> fetchAPIKey(int attempt = 0);

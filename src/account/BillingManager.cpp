@@ -3,6 +3,7 @@
 #include "account/AuthManager.h"
 #include "account/UserAPIService.h"
 #include "platform/AppError.h"
+#include "platform/Catalog.h"
 #include "platform/ResetRegistry.h"
 
 #include <QCoreApplication>
@@ -122,12 +123,19 @@ qint64 BillingManager::tierAllowance() const
 
 QCoro::Task<> BillingManager::refresh()
 {
+    QPointer<BillingManager> self(this);
+    const auto readAgain = [self] {
+        if (self)
+            self->refresh();
+    };
     const std::optional<QString> token = AuthManager::shared().idToken();
     if (!token) {
         setError(u"Not authenticated"_s);
+        setReadState(ReadState::notRead(L("Please sign in again"), readAgain));
         co_return;
     }
-    QPointer<BillingManager> self(this);
+    if (!m_readState.isLoaded())
+        setReadState(ReadState::loading());
     const quint64 generation = m_generation;
     ++m_refreshesUnderWay;
     setLoading(true);
@@ -157,16 +165,20 @@ QCoro::Task<> BillingManager::refresh()
                 co_await CollectionReads::read(this, &m_costReads, askCosts);
             if (!self)
                 co_return;
-            if (summary && generation == m_generation)
+            if (summary && generation == m_generation) {
                 setCostSummary(*summary);
+                setReadState(ReadState::loaded());
+            }
         }
     } catch (const std::exception &) {
         if (!self)
             co_return;
         failure = describe(std::current_exception());
     }
-    if (failure && generation == m_generation)
+    if (failure && generation == m_generation) {
         setError(failure);
+        setReadState(ReadState::notRead(*failure, readAgain));
+    }
     if (--m_refreshesUnderWay == 0)
         setLoading(false);
 }
@@ -179,6 +191,15 @@ void BillingManager::reset()
     setBudget(std::nullopt);
     setCostSummary(std::nullopt);
     setError(std::nullopt);
+    setReadState(ReadState::loading());
+}
+
+void BillingManager::setReadState(const ReadState &state)
+{
+    if (m_readState == state)
+        return;
+    m_readState = state;
+    emit readStateChanged();
 }
 
 void BillingManager::setBudget(std::optional<WebAppBudgetResponse> budget)

@@ -2,6 +2,7 @@
 
 #include "account/WebAppRecords.h"
 #include "platform/CollectionReads.h"
+#include "platform/ReadState.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -40,6 +41,9 @@ public:
     const std::optional<WebAppCostSummaryResponse> &costSummary() const { return m_costSummary; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &error() const { return m_error; }
+    // What the reads of the figures gave: the usage card says why they are not known, with
+    // Retry, rather than showing dashes alone.
+    const ReadState &readState() const { return m_readState; }
 
     QString currentTier() const;
     QString tierDisplayName() const;
@@ -60,17 +64,20 @@ signals:
     void costSummaryChanged();
     void isLoadingChanged();
     void errorChanged();
+    void readStateChanged();
 
 private:
     void setBudget(std::optional<WebAppBudgetResponse> budget);
     void setCostSummary(std::optional<WebAppCostSummaryResponse> summary);
     void setLoading(bool loading);
     void setError(std::optional<QString> error);
+    void setReadState(const ReadState &state);
 
     std::optional<WebAppBudgetResponse> m_budget;
     std::optional<WebAppCostSummaryResponse> m_costSummary;
     bool m_isLoading = false;
     std::optional<QString> m_error;
+    ReadState m_readState;
     quint64 m_generation = 0;
     // Loading lasts until the last refresh under way ends.
     int m_refreshesUnderWay = 0;

@@ -3,7 +3,6 @@
 #include "model/EditedText.h"
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
-#include "platform/UrlEncoding.h"
 #include "service/APIClient.h"
 #include "service/AgentsManager.h"
 
@@ -124,31 +123,26 @@ QCoro::Task<> AgentEditorModel::save(FormSave::Outcome outcome)
     store.setError(std::nullopt);
     QString savedId;
     try {
-        AgentResponse response;
-        if (editedId)
-            response = co_await store.apiClient().request<AgentResponse>(
-                QStringLiteral("/agents/") + UrlEncoding::pathSegment(*editedId), QStringLiteral("PATCH"),
-                updateRequest(), 3);
-        else
-            response = co_await store.apiClient().request<AgentResponse>(QStringLiteral("/agents"),
-                                                                         QStringLiteral("POST"), createRequest(), 3);
+        // An edit's answer replaces the store's entry through the store, which knows whether a
+        // change made here since is newer; a created agent goes first in the list.
+        std::optional<Agent> created;
+        if (editedId) {
+            co_await store.updateAgent(*editedId, updateRequest());
+        } else {
+            const AgentResponse response = co_await store.apiClient().request<AgentResponse>(
+                QStringLiteral("/agents"), QStringLiteral("POST"), createRequest(), 3);
+            created = response.agent;
+        }
         if (!store.isCurrent(account)) {
             // Signed out meanwhile: the answer belongs to an account that is gone.
             if (self)
                 setSaving(false);
             co_return;
         }
-        QList<Agent> agents = store.agents();
-        if (editedId) {
-            const auto found = std::find_if(agents.begin(), agents.end(), [&](const Agent &a) { return a.id == *editedId; });
-            if (found != agents.end())
-                *found = response.agent;
-        } else {
-            agents = ServiceStore::withCreated(std::move(agents), response.agent);
-        }
-        store.setAgents(agents);
+        if (created)
+            store.setAgents(ServiceStore::withCreated(store.agents(), *created));
         store.setLoading(false);
-        savedId = response.agent.id;
+        savedId = created ? created->id : *editedId;
     } catch (...) {
         if (!store.isCurrent(account)) {
             if (self)

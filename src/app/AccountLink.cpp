@@ -16,8 +16,13 @@ QCoro::Task<bool> saveDisplayNameOfCurrentUser(QString name)
     if (!identity.currentUser())
         co_return false;
     co_await identity.updateDisplayName(name);
-    co_await identity.reloadUser();
-    co_await AuthManager::shared().reloadUser();
+    // The name is saved, and shows whatever the read after it does: a failed read is not a
+    // failed save, and the name prompt has nothing to offer about it (the next sign-in reads the
+    // account again).
+    try {
+        co_await AuthManager::shared().reloadUser();
+    } catch (...) {
+    }
     co_return true;
 }
 

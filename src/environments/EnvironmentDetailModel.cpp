@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "service/APIError.h"
 #include "service/EnvironmentsManager.h"
 
 #include <QPointer>
@@ -165,14 +166,41 @@ void EnvironmentDetailModel::take(AgentEnvironment environment)
 QCoro::Task<> EnvironmentDetailModel::loadDetails()
 {
     QPointer<EnvironmentDetailModel> self(this);
+    EnvironmentsManager &store = m_store;
+    const QString id = m_current.id;
+    if (m_detailsRead.isNotRead()) {
+        m_detailsRead = ReadState::loading();
+        emit changed();
+    }
     try {
         // Older than what shows, or than an edit saved since it was asked: not shown.
-        const std::optional<AgentEnvironment> fresh = co_await m_store.readEnvironment(this, &m_reads, m_current.id);
-        if (self && fresh)
+        const std::optional<AgentEnvironment> fresh = co_await store.readEnvironment(this, &m_reads, id);
+        if (!self)
+            co_return;
+        if (fresh)
             take(*fresh);
+        if (!m_detailsRead.isLoaded()) {
+            m_detailsRead = ReadState::loaded();
+            emit changed();
+        }
     } catch (...) {
-        Console::line(QStringLiteral("Failed to fetch environment details: ")
-                      + describe(std::current_exception()));
+        const std::exception_ptr failure = std::current_exception();
+        if (APIError::isNotFound(failure)) {
+            // Deleted elsewhere: it leaves the list, and the page says so instead of showing it
+            // as if it were there.
+            store.forgetEnvironment(id);
+            if (!self)
+                co_return;
+            m_detailsRead = ReadState::notRead(L("This environment no longer exists."), {});
+        } else {
+            if (!self)
+                co_return;
+            m_detailsRead = ReadState::notRead(failure, [self] {
+                if (self)
+                    self->loadDetails();
+            });
+        }
+        emit changed();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/Environment.h"
 #include "platform/CollectionReads.h"
+#include "platform/ReadState.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -58,6 +59,9 @@ public:
     // the record holds no estimate): the card says so and offers to read it again.
     const std::optional<QString> &storageUnknown() const { return m_storageUnknown; }
     bool internetAccess() const { return m_internetAccess; }
+    // What the read of the record gave: the page shows the list's copy until then, and says so,
+    // with Retry, when the read fails; a record that is gone at the service says that instead.
+    const ReadState &detailsRead() const { return m_detailsRead; }
 
     static QString storageText(qint64 bytes);
     // The storage line while the use is not known: no figure stands in for it.
@@ -104,6 +108,7 @@ private:
     bool m_confirmedInternetAccess;
     bool m_sendingInternetAccess = false;
     std::optional<QString> m_storageUnknown;
+    ReadState m_detailsRead = ReadState::loaded();
     // The reads of the record and of its storage use: an answer older than what shows is not
     // shown (the store counts the record's changes).
     CollectionReads m_reads;

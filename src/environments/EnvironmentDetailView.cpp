@@ -13,6 +13,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/HeaderBackdrop.h"
 #include "platform/ui/HeroCard.h"
+#include "platform/ui/ReadStateView.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/TextButton.h"
@@ -151,6 +152,7 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     , m_stack(stack)
     , m_name(label(QString(), Fonts::system(34, QFont::DemiBold), QStringLiteral("primary")))
     , m_description(label(QString(), Fonts::system(14), QString()))
+    , m_detailsRead(new ReadStateView(ReadStateView::Look::line))
     , m_storage(label(QString(), Fonts::system(15), QString()))
     , m_storageSpinner(new BusyIndicator(nullptr, 16))
     , m_storageRetry(new TextButton(L("Retry"), Fonts::system(15, QFont::Medium), AppTheme::accent()))
@@ -195,6 +197,8 @@ EnvironmentDetailView::EnvironmentDetailView(EnvironmentsManager &store, Notific
     m_description->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     titles->addWidget(m_description);
     column->addLayout(titles);
+    m_detailsRead->setTexts(QString(), L("Couldn't load this environment"));
+    column->addWidget(m_detailsRead);
 
     auto *card = new HeroCard(20);
     auto *cardLayout = new QVBoxLayout(card);
@@ -305,6 +309,8 @@ void EnvironmentDetailView::render()
     const QString description = environment.description.value_or(QString());
     m_description->setText(NameFit::paragraph(description));
     m_description->setVisible(!description.isEmpty());
+    // The list's copy shows while the record is read; only a failed read says anything.
+    m_detailsRead->setState(m_model->detailsRead().isNotRead() ? m_model->detailsRead() : ReadState::loaded());
     m_storageSpinner->setVisible(m_model->isLoadingStorage());
     m_storage->setVisible(!m_model->isLoadingStorage());
     const std::optional<QString> &unknown = m_model->storageUnknown();

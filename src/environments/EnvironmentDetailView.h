@@ -17,6 +17,7 @@ namespace brevanto {
 class BusyIndicator;
 class NavigationStack;
 class NotificationBus;
+class ReadStateView;
 class TextButton;
 class ToggleSwitch;
 
@@ -81,6 +82,7 @@ private:
     bool m_compact = false;
     QLabel *m_name;
     QLabel *m_description;
+    ReadStateView *m_detailsRead;
     QLabel *m_storage;
     BusyIndicator *m_storageSpinner;
     TextButton *m_storageRetry;

@@ -304,11 +304,13 @@ void FilesView::presentEnvironmentPicker()
     auto sync = [environments, picker, model] {
         picker->setItems(EnvironmentPickerSheet::items(environments->environments()));
         picker->setLoading(environments->isLoading());
+        picker->setReadState(environments->listState());
         picker->setSelectedId(model ? model->environmentId() : std::nullopt);
     };
     sync();
     connect(&m_environments, &EnvironmentsManager::environmentsChanged, picker, sync);
     connect(&m_environments, &ServiceStore::isLoadingChanged, picker, sync);
+    connect(&m_environments, &ServiceStore::listStateChanged, picker, sync);
     connect(picker, &PickerModel::chosen, picker, [model](const QString &id) {
         if (model)
             model->selectEnvironment(id);

@@ -66,6 +66,7 @@ PickerSheet *AgentPickerSheet::create(PickerModel &model, std::function<void()> 
     PickerSheet::Texts texts;
     texts.title = L("Select Agent");
     texts.loading = L("Loading agents...");
+    texts.notRead = L("Failed to load agents");
     texts.emptySymbol = u"person.2"_s;
     texts.empty = L("No agents available");
     texts.hasDone = true;

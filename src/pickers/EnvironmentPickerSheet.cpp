@@ -31,6 +31,7 @@ PickerSheet *EnvironmentPickerSheet::create(PickerModel &model, std::function<vo
     PickerSheet::Texts texts;
     texts.title = L("Select Environment");
     texts.loading = L("Loading environments...");
+    texts.notRead = L("Failed to load environments");
     texts.emptySymbol = u"cloud.slash"_s;
     texts.empty = L("No Environments");
     texts.emptyHint = L("no_environments_hint");

@@ -8,13 +8,23 @@ PickerModel::PickerModel(LoadingRule rule, QObject *parent)
 {
 }
 
-PickerModel::Content PickerModel::content(LoadingRule rule, bool isLoading, bool hasItems)
+PickerModel::Content PickerModel::content(LoadingRule rule, bool isLoading, bool hasItems, const ReadState &state)
 {
     if (rule == LoadingRule::whileEmpty && hasItems)
         return Content::list;
     if (isLoading)
         return Content::loading;
-    return hasItems ? Content::list : Content::empty;
+    if (hasItems)
+        return Content::list;
+    switch (state.kind()) {
+    case ReadState::Kind::notRead:
+        return Content::notRead;
+    case ReadState::Kind::loading:
+        return Content::loading;
+    case ReadState::Kind::loaded:
+        break;
+    }
+    return Content::empty;
 }
 
 void PickerModel::setItems(QList<PickerItem> items)
@@ -30,6 +40,14 @@ void PickerModel::setLoading(bool loading)
     if (m_isLoading == loading)
         return;
     m_isLoading = loading;
+    Q_EMIT changed();
+}
+
+void PickerModel::setReadState(const ReadState &state)
+{
+    if (m_readState == state)
+        return;
+    m_readState = state;
     Q_EMIT changed();
 }
 

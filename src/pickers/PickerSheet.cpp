@@ -4,6 +4,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
 #include "platform/ui/OneLineLabel.h"
+#include "platform/ui/ReadStateView.h"
 #include "platform/ui/SheetParts.h"
 
 #include <QAbstractButton>
@@ -59,6 +60,7 @@ void PickerSheet::rebuild()
         setFocus(Qt::OtherFocusReason);
     m_rows.clear();
     m_rowIds.clear();
+    m_readState = nullptr;
     if (m_body) {
         m_column->removeWidget(m_body);
         m_body->deleteLater();
@@ -74,6 +76,12 @@ void PickerSheet::rebuild()
     case PickerModel::Content::loading:
         SheetParts::centredState(column, {}, m_texts.loading, true);
         return;
+    case PickerModel::Content::notRead:
+        m_readState = new ReadStateView(ReadStateView::Look::panel, m_body);
+        m_readState->setTexts(m_texts.loading, m_texts.notRead);
+        m_readState->setState(m_model->readState());
+        column->addWidget(m_readState, 1);
+        return;
     case PickerModel::Content::empty:
         SheetParts::centredState(column, m_texts.emptySymbol, m_texts.empty, false);
         if (!m_texts.emptyHint.isEmpty()) {
@@ -88,6 +96,13 @@ void PickerSheet::rebuild()
         return;
     case PickerModel::Content::list:
         break;
+    }
+    if (m_model->readState().isNotRead()) {
+        m_readState = new ReadStateView(ReadStateView::Look::line, m_body);
+        m_readState->setTexts(m_texts.loading, m_texts.notRead);
+        m_readState->setState(m_model->readState());
+        m_readState->setContentsMargins(16, 8, 16, 8);
+        column->addWidget(m_readState);
     }
     auto *list = SheetParts::list(column);
     for (const PickerItem &item : m_model->items()) {

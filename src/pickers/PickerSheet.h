@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace brevanto {
 
+class ReadStateView;
+
 // The sheet of a picker: a title bar, then the loading state, the empty state or the list of its
 // model's items with a check on the chosen one. It follows its model while open. Choosing a row
 // lets the model announce the choice and closes the sheet.
@@ -24,6 +26,8 @@ public:
     struct Texts {
         QString title;
         QString loading;
+        // Over the reason of a list that could not be read ("Couldn't load environments").
+        QString notRead;
         QString emptySymbol;
         QString empty;
         // Under the empty state's text; empty for none.
@@ -42,6 +46,9 @@ public:
     // the list changes nothing. With none held, where the sheet put the keyboard (its Done, or the
     // first row).
     void takeKeyboard() override;
+    // Why the list could not be read, with Retry: over the whole sheet when there is nothing
+    // to list, above the rows of a list shown from before; none while the list is read.
+    ReadStateView *readStateView() const { return m_readState; }
 
 protected:
     void onAppear() override;
@@ -57,6 +64,7 @@ private:
     PickerModel::Content m_shown = PickerModel::Content::loading;
     QList<QAbstractButton *> m_rows;
     QStringList m_rowIds;
+    ReadStateView *m_readState = nullptr;
 };
 
 } // namespace brevanto

@@ -10,6 +10,14 @@ CollectionReads::Read CollectionReads::begin(quint64 changes)
 
 CollectionReads::Answer CollectionReads::answered(const Read &read, quint64 changes)
 {
+    const Answer answer = failed(read, changes);
+    if (answer == Answer::take)
+        m_taken = read.number;
+    return answer;
+}
+
+CollectionReads::Answer CollectionReads::failed(const Read &read, quint64 changes) const
+{
     if (isOvertaken(read))
         return Answer::drop;
     if (read.changes != changes) {
@@ -17,7 +25,6 @@ CollectionReads::Answer CollectionReads::answered(const Read &read, quint64 chan
         const bool askedSinceTheChange = m_latestSaw == changes && m_begun > read.number;
         return askedSinceTheChange ? Answer::drop : Answer::askAgain;
     }
-    m_taken = read.number;
     return Answer::take;
 }
 

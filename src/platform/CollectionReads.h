@@ -37,6 +37,10 @@ public:
     Read begin(quint64 changes);
     // What becomes of the read's answer, now that the changes stand at `changes`.
     Answer answered(const Read &read, quint64 changes);
+    // What becomes of the read's failure: `take` passes it on. A failure asked before a change
+    // that landed since says nothing of what shows now: it is dropped, or asked again as an
+    // answer would be.
+    Answer failed(const Read &read, quint64 changes) const;
     // Whether an answer asked after `read` has been taken: what `read` says then is old, also
     // that it failed.
     bool isOvertaken(const Read &read) const { return read.number <= m_taken; }
@@ -50,8 +54,8 @@ public:
 
     // Asks for the collection through `ask` until an answer may be taken. Empty when the answer
     // is not to be shown, or when `owner`, which keeps `reads`, went meanwhile. A failure is
-    // passed on, unless a newer answer has been taken meanwhile. `changes` counts the
-    // collection's changes where `reads` does not.
+    // passed on, unless a newer answer has been taken meanwhile or a change landed here since it
+    // was asked (see failed()). `changes` counts the collection's changes where `reads` does not.
     template <class List>
     static QCoro::Task<std::optional<List>> read(QObject *owner, CollectionReads *reads,
                                                  std::function<QCoro::Task<List>()> ask,
@@ -76,6 +80,17 @@ public:
     bool changedSince(const QString &id, quint64 count) const { return of(id) > count; }
     quint64 latest() const { return m_count; }
 
+    // Sends a write to the record `id` through `ask`, and counts it as a change made here once it
+    // lands. Its answer is the record only when nothing else was changed here since the write was
+    // asked: empty when a change that landed meanwhile is newer than what the answer holds (a
+    // rename saved while a slow switch was on its way: the switch's answer still has the old
+    // name), or when `owner`, which keeps `changes`, went meanwhile. A failure is passed on; it
+    // changes nothing here. Every write whose answer replaces a record that the client shows
+    // goes through here, so that no late answer takes back a later change.
+    template <class Record>
+    static QCoro::Task<std::optional<Record>> write(QObject *owner, RecordChanges *changes, QString id,
+                                                    std::function<QCoro::Task<Record>()> ask);
+
 private:
     QHash<QString, quint64> m_changes;
     quint64 m_count = 0;
@@ -94,9 +109,14 @@ QCoro::Task<std::optional<List>> CollectionReads::read(QObject *owner, Collectio
         try {
             answer = co_await ask();
         } catch (...) {
-            if (!alive || reads->isOvertaken(read))
+            if (!alive)
                 co_return std::nullopt;
-            throw;
+            const Answer failure = reads->failed(read, changesNow());
+            if (failure == Answer::drop)
+                co_return std::nullopt;
+            if (failure == Answer::take)
+                throw;
+            continue;
         }
         if (!alive)
             co_return std::nullopt;
@@ -109,6 +129,22 @@ QCoro::Task<std::optional<List>> CollectionReads::read(QObject *owner, Collectio
             break;
         }
     }
+}
+
+template <class Record>
+QCoro::Task<std::optional<Record>> RecordChanges::write(QObject *owner, RecordChanges *changes, QString id,
+                                                        std::function<QCoro::Task<Record>()> ask)
+{
+    const QPointer<QObject> alive(owner);
+    const quint64 asked = changes->latest();
+    Record answer = co_await ask();
+    if (!alive)
+        co_return std::nullopt;
+    const bool newest = !changes->changedSince(id, asked);
+    changes->changed(id);
+    if (!newest)
+        co_return std::nullopt;
+    co_return answer;
 }
 
 } // namespace brevanto

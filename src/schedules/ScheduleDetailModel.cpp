@@ -86,10 +86,15 @@ QCoro::Task<> ScheduleDetailModel::toggleEnabled(bool enabled)
     Q_EMIT changed();
     const QString id = m_current.id;
     try {
-        Schedule updated = co_await m_store.setScheduleEnabled(id, enabled);
+        const std::optional<Schedule> updated = co_await m_store.setScheduleEnabled(id, enabled);
         if (!self)
             co_return;
-        m_current = std::move(updated);
+        // An answer older than a change made here meanwhile (an edit saved while the switch
+        // waited) is not the task as it stands: the store has read its list again.
+        if (updated)
+            m_current = *updated;
+        else
+            takeStoreEntry();
     } catch (const std::exception &) {
         const QString text = describe(std::current_exception());
         Console::line(QStringLiteral("Failed to toggle schedule: ") + text);
@@ -160,13 +165,18 @@ QCoro::Task<> ScheduleDetailModel::deleteSchedule()
 
 void ScheduleDetailModel::refreshCurrentSchedule()
 {
+    takeStoreEntry();
+    Q_EMIT changed();
+}
+
+void ScheduleDetailModel::takeStoreEntry()
+{
     for (const Schedule &schedule : m_store.schedules()) {
         if (schedule.id == m_current.id) {
             m_current = schedule;
             break;
         }
     }
-    Q_EMIT changed();
 }
 
 QString ScheduleDetailModel::formatDate(const QString &timestamp)

@@ -68,6 +68,9 @@ Q_SIGNALS:
     void actionFailed(const QString &title, const QString &message);
 
 private:
+    // The store's entry with the copy's id, if there still is one.
+    void takeStoreEntry();
+
     Schedule m_current;
     SchedulesManager &m_store;
     bool m_isToggling = false;

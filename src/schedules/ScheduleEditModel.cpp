@@ -5,7 +5,6 @@
 #include "platform/Catalog.h"
 #include "platform/Clock.h"
 #include "platform/InternetDate.h"
-#include "platform/UrlEncoding.h"
 #include "service/APIClient.h"
 #include "service/AgentsManager.h"
 #include "service/EnvironmentsManager.h"
@@ -179,7 +178,13 @@ QCoro::Task<> ScheduleEditModel::loadPickerData()
     }
     if (!self)
         co_return;
-    m_pickersUnknown = unknown.isEmpty() ? std::nullopt : std::optional(unknown.join(QLatin1Char('\n')));
+    if (unknown.isEmpty())
+        m_pickersRead = ReadState::loaded();
+    else
+        m_pickersRead = ReadState::notRead(unknown.join(QLatin1Char('\n')), [self] {
+            if (self)
+                self->loadPickerData();
+        });
     // A new task starts on the first agent and environment; only selections still empty, so a
     // choice made meanwhile stays. An edited task keeps what it holds: a pick the person did not
     // make would be saved with their next change.
@@ -231,9 +236,8 @@ QCoro::Task<> ScheduleEditModel::saveSchedule(FormSave::Outcome outcome)
     else if (recurring)
         cron = m_cron;
     const QString timeText = m_scheduledDate.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
-    QString path;
-    QString method;
-    JsonBody body;
+    std::optional<CreateScheduleRequest> create;
+    std::optional<UpdateScheduleRequest> update;
     if (!edited) {
         CreateScheduleRequest request;
         request.name = m_name;
@@ -248,9 +252,7 @@ QCoro::Task<> ScheduleEditModel::saveSchedule(FormSave::Outcome outcome)
         request.scheduledTime = recurring ? std::nullopt : std::optional(timeText);
         request.timezone = timeZoneId();
         request.enabled = true;
-        path = QStringLiteral("/schedules");
-        method = QStringLiteral("POST");
-        body = request;
+        create = request;
     } else {
         UpdateScheduleRequest request;
         request.name = m_name;
@@ -272,9 +274,7 @@ QCoro::Task<> ScheduleEditModel::saveSchedule(FormSave::Outcome outcome)
                                         && internetDate::parse(*edited->scheduledTime).has_value();
         if (!recurring && (m_dateChosen || !storedTimeReadable))
             request.scheduledTime = timeText;
-        path = QStringLiteral("/schedules/") + UrlEncoding::pathSegment(edited->id);
-        method = QStringLiteral("PATCH");
-        body = request;
+        update = request;
     }
 
     QPointer<ScheduleEditModel> self(this);
@@ -283,8 +283,16 @@ QCoro::Task<> ScheduleEditModel::saveSchedule(FormSave::Outcome outcome)
     store->setLoading(true);
     store->setError(std::nullopt);
     try {
-        const ScheduleResponse answer =
-            co_await store->apiClient().request<ScheduleResponse>(path, method, std::move(body), 3);
+        // An edit's answer replaces the store's entry through the store, which knows whether a
+        // change made here since is newer; a created task goes first in the list.
+        std::optional<Schedule> created;
+        if (update)
+            co_await store->updateSchedule(edited->id, *update);
+        else {
+            const ScheduleResponse answer = co_await store->apiClient().request<ScheduleResponse>(
+                QStringLiteral("/schedules"), QStringLiteral("POST"), *create, 3);
+            created = answer.schedule;
+        }
         if (!store->isCurrent(account)) {
             // Signed out meanwhile: the answer belongs to an account that is gone.
             if (self) {
@@ -293,18 +301,8 @@ QCoro::Task<> ScheduleEditModel::saveSchedule(FormSave::Outcome outcome)
             }
             co_return;
         }
-        QList<Schedule> list = store->schedules();
-        if (!edited) {
-            list = ServiceStore::withCreated(std::move(list), answer.schedule);
-        } else {
-            for (Schedule &entry : list) {
-                if (entry.id == edited->id) {
-                    entry = answer.schedule;
-                    break;
-                }
-            }
-        }
-        store->setSchedules(list);
+        if (created)
+            store->setSchedules(ServiceStore::withCreated(store->schedules(), *created));
         store->setLoading(false);
         if (!self)
             co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ReadState.h"
 #include "model/Schedule.h"
 #include "platform/ui/FormSave.h"
 
@@ -62,9 +63,9 @@ public:
     QDateTime minimumDate() const;
     bool isSaving() const { return m_isSaving; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    // Why the agents or environments to pick from are not known (their read failed and none are
-    // held); the form offers to read them again.
-    const std::optional<QString> &pickersUnknown() const { return m_pickersUnknown; }
+    // What the reads of the agents and environments to pick from gave: not read when one failed
+    // with none held, with why and a way to read them again.
+    const ReadState &pickersRead() const { return m_pickersRead; }
     const QList<Preset> &cronPresets() const { return m_presets; }
     // Exact text match: a trailing blank highlights nothing.
     bool isPresetHighlighted(const Preset &preset) const { return m_cron == preset.cron; }
@@ -113,7 +114,7 @@ private:
     bool m_dateChosen = false;
     bool m_isSaving = false;
     std::optional<QString> m_errorMessage;
-    std::optional<QString> m_pickersUnknown;
+    ReadState m_pickersRead = ReadState::loaded();
     QList<Preset> m_presets;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/ui/IconView.h"
 #include "platform/ui/Icons.h"
 #include "platform/ui/NamePicker.h"
+#include "platform/ui/ReadStateView.h"
 #include "platform/ui/StoredText.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
@@ -285,20 +286,9 @@ void ScheduleEditView::build()
     column->addWidget(section(L("Agent"), m_agents, content));
     column->addWidget(section(L("Environment"), m_environments, content));
     // The choices could not be read: why, and a way to read them again.
-    m_pickersUnknown = new QWidget(content);
-    auto *unknownRow = new QHBoxLayout(m_pickersUnknown);
-    unknownRow->setContentsMargins(0, 0, 0, 0);
-    m_pickersUnknownReason = new QLabel(m_pickersUnknown);
-    m_pickersUnknownReason->setFont(Fonts::system(13));
-    m_pickersUnknownReason->setWordWrap(true);
-    m_pickersUnknownReason->setTextFormat(Qt::PlainText);
-    setTextColor(m_pickersUnknownReason, AppTheme::textSecondary());
-    unknownRow->addWidget(m_pickersUnknownReason, 1);
-    m_pickersRetry = new TextButton(L("Retry"), Fonts::system(15, QFont::Medium), AppTheme::accent(), m_pickersUnknown);
-    connect(m_pickersRetry, &QAbstractButton::clicked, m_model, [this] { m_model->loadPickerData(); });
-    unknownRow->addWidget(m_pickersRetry, 0, Qt::AlignTop);
-    m_pickersUnknown->hide();
-    column->addWidget(m_pickersUnknown);
+    m_pickersRead = new ReadStateView(ReadStateView::Look::line, content);
+    m_pickersRead->setState(ReadState::loaded());
+    column->addWidget(m_pickersRead);
 
     // Schedule type: two tiles sharing the row.
     auto *tiles = new QWidget(content);
@@ -536,8 +526,7 @@ void ScheduleEditView::render()
     if (m_cron->text() != model.cronExpression())
         showStoredText(m_cron, model.cronExpression());
     renderPickers();
-    m_pickersUnknown->setVisible(model.pickersUnknown().has_value());
-    m_pickersUnknownReason->setText(model.pickersUnknown().value_or(QString()));
+    m_pickersRead->setState(model.pickersRead().isNotRead() ? model.pickersRead() : ReadState::loaded());
 
     const bool recurring = model.scheduleType() == ScheduleType::recurring;
     m_oneTime->setButtonStyle(recurring ? CapsuleButton::Style::Secondary : CapsuleButton::Style::Accent);
@@ -570,6 +559,11 @@ void ScheduleEditView::render()
     m_formSave->setSaving(model.isSaving());
     m_error->setVisible(model.errorMessage().has_value());
     m_error->setText(model.errorMessage().value_or(QString()));
+}
+
+QAbstractButton *ScheduleEditView::pickersRetryButton() const
+{
+    return m_pickersRead->retryButton();
 }
 
 } // namespace brevanto

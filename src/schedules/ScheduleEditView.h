@@ -20,6 +20,7 @@ namespace brevanto {
 
 class CapsuleButton;
 class Chip;
+class ReadStateView;
 
 class BusyIndicator;
 class FormSave;
@@ -43,7 +44,7 @@ public:
     QComboBox *agentPicker() const { return m_agents; }
     QLabel *errorLabel() const { return m_error; }
     // Reads the agents and environments again; shown only while they are not known.
-    QAbstractButton *pickersRetryButton() const { return m_pickersRetry; }
+    QAbstractButton *pickersRetryButton() const;
 
 Q_SIGNALS:
     // Cancel, or a save that went through: the presenter closes the sheet.
@@ -85,9 +86,7 @@ private:
     QList<Chip *> m_chips;
     QLabel *m_timeZone = nullptr;
     QLabel *m_error = nullptr;
-    QWidget *m_pickersUnknown = nullptr;
-    QLabel *m_pickersUnknownReason = nullptr;
-    TextButton *m_pickersRetry = nullptr;
+    ReadStateView *m_pickersRead = nullptr;
     // The day before which the calendar shows days as out of reach.
     QDate m_pastDaysBefore;
     // Both pickers show the form's selection (not the placeholder).

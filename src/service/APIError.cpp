@@ -127,4 +127,17 @@ QString APIError::kindName(Kind kind)
     return {};
 }
 
+bool APIError::isNotFound(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const APIError &error) {
+        return error.kind() == Kind::notFound;
+    } catch (...) {
+    }
+    return false;
+}
+
 } // namespace brevanto

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
+
 namespace brevanto {
 
 class JsonDecodeError;
@@ -69,6 +71,9 @@ public:
     const char *what() const noexcept override;
 
     static QString kindName(Kind kind);
+    // Whether `failure` is the agent API's answer that the record asked for does not exist (any
+    // more): a record deleted elsewhere.
+    static bool isNotFound(const std::exception_ptr &failure);
 
 private:
     explicit APIError(Kind kind);

@@ -23,8 +23,10 @@ AgentResponse AgentResponse::fromJson(const QJsonValue &value, const QString &pa
 AgentsManager::AgentsManager(QObject *parent)
     : ServiceStore(parent)
 {
-    if (auto cached = APICache::load<Agent>(agentsCacheFile))
+    if (auto cached = APICache::load<Agent>(agentsCacheFile)) {
         showAgents(*cached);
+        setListLoaded();
+    }
 }
 
 AgentsManager &AgentsManager::shared()
@@ -77,12 +79,17 @@ QCoro::Task<> AgentsManager::fetchAgents(qint64 limit)
     LoadingScope loading(*this);
     // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
     const std::function<QCoro::Task<QList<Agent>>()> ask = [this, limit] { return requestSeededList(limit); };
-    const std::optional<QList<Agent>> listed = co_await readList(ask);
-    if (!listed || !loading.isCurrent())
-        co_return;
     // Also an empty second answer is published and cached: the account then truly has none.
-    showAgents(*listed);
-    APICache::save(*listed, agentsCacheFile);
+    const std::function<void(const QList<Agent> &)> show = [this](const QList<Agent> &listed) {
+        showAgents(listed);
+        APICache::save(listed, agentsCacheFile);
+    };
+    co_await loadList(ask, show);
+}
+
+QCoro::Task<> AgentsManager::fetchList()
+{
+    return fetchAgents(50);
 }
 
 QCoro::Task<> AgentsManager::ensureDefaultAgents()
@@ -126,7 +133,26 @@ QCoro::Task<> AgentsManager::deleteAgent(QString id)
     co_await apiClient().deleteRecord(QStringLiteral("/agents/") + UrlEncoding::pathSegment(id), attempts);
     if (!loading.isCurrent())
         co_return;
+    recordChanged(id);
     setAgents(removingId(m_agents, id));
+}
+
+QCoro::Task<std::optional<Agent>> AgentsManager::updateAgent(QString id, UpdateAgentRequest request)
+{
+    LoadingScope loading(*this);
+    const std::function<QCoro::Task<Agent>()> ask = [this, id, request] { return requestUpdate(id, request); };
+    // Matched by the id asked for, not the answer's: that is the entry the editor changed.
+    const std::function<void(const Agent &)> replace = [this, id](const Agent &answer) {
+        setAgents(replacingFirst(m_agents, id, answer));
+    };
+    co_return co_await writeRecord(id, ask, replace);
+}
+
+QCoro::Task<Agent> AgentsManager::requestUpdate(QString id, UpdateAgentRequest request)
+{
+    const auto response = co_await apiClient().request<AgentResponse>(
+        QStringLiteral("/agents/") + UrlEncoding::pathSegment(id), QStringLiteral("PATCH"), request, attempts);
+    co_return response.agent;
 }
 
 QCoro::Task<> AgentsManager::refreshAgents()

@@ -41,10 +41,17 @@ public:
     QCoro::Task<> fetchAgents(qint64 limit);
     // Throws the request's error; the list keeps the agent then.
     QCoro::Task<> deleteAgent(QString id);
+    // The editor's save of the agent `id`. The answer replaces the listed agent and is returned,
+    // unless another change made here since is newer (ServiceStore::writeRecord): then the list
+    // is read again and nothing is returned. Throws the request's error.
+    QCoro::Task<std::optional<Agent>> updateAgent(QString id, UpdateAgentRequest request);
     // As fetchAgents(50), with a failure turned into `error`.
     QCoro::Task<> refreshAgents();
 
     void reset() override;
+
+protected:
+    QCoro::Task<> fetchList() override;
 
 Q_SIGNALS:
     void agentsChanged();
@@ -60,6 +67,7 @@ private:
     // Runs createDefaultAgents, or waits for the one already running.
     QCoro::Task<> ensureDefaultAgents();
     QCoro::Task<QList<Agent>> requestList(qint64 limit);
+    QCoro::Task<Agent> requestUpdate(QString id, UpdateAgentRequest request);
 
     QList<Agent> m_agents;
     bool m_creatingDefaults = false;

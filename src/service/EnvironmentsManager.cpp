@@ -30,8 +30,10 @@ QString startKey(const QString &id, const std::optional<QString> &agentId)
 EnvironmentsManager::EnvironmentsManager(QObject *parent)
     : ServiceStore(parent)
 {
-    if (auto cached = APICache::load<AgentEnvironment>(environmentsCacheFile))
+    if (auto cached = APICache::load<AgentEnvironment>(environmentsCacheFile)) {
         showEnvironments(*cached);
+        setListLoaded();
+    }
 }
 
 EnvironmentsManager &EnvironmentsManager::shared()
@@ -81,11 +83,16 @@ QCoro::Task<> EnvironmentsManager::fetchEnvironments(qint64 limit)
     const QString path = QStringLiteral("/environments?limit=") + QString::number(limit);
     // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
     const std::function<QCoro::Task<QList<AgentEnvironment>>()> ask = [this, path] { return requestList(path); };
-    const std::optional<QList<AgentEnvironment>> listed = co_await readList(ask);
-    if (!listed || !loading.isCurrent())
-        co_return;
-    showEnvironments(*listed);
-    APICache::save(*listed, environmentsCacheFile);
+    const std::function<void(const QList<AgentEnvironment> &)> show = [this](const QList<AgentEnvironment> &listed) {
+        showEnvironments(listed);
+        APICache::save(listed, environmentsCacheFile);
+    };
+    co_await loadList(ask, show);
+}
+
+QCoro::Task<> EnvironmentsManager::fetchList()
+{
+    return fetchEnvironments(50);
 }
 
 QCoro::Task<QList<AgentEnvironment>> EnvironmentsManager::requestList(QString path)
@@ -108,20 +115,28 @@ QCoro::Task<std::optional<AgentEnvironment>> EnvironmentsManager::readEnvironmen
     return readRecord<AgentEnvironment>(owner, reads, id, [this, id] { return fetchEnvironment(id); });
 }
 
-QCoro::Task<AgentEnvironment> EnvironmentsManager::sendEnvironmentWrite(QString id, QString method, QJsonObject body)
+QCoro::Task<std::optional<AgentEnvironment>> EnvironmentsManager::sendEnvironmentWrite(QString id, QString method,
+                                                                                      QJsonObject body)
 {
     LoadingScope loading(*this);
+    const std::function<QCoro::Task<AgentEnvironment>()> ask = [this, id, method, body] {
+        return requestEnvironmentWrite(id, method, body);
+    };
+    // Matched by the id asked for, not the answer's: that is the entry the caller edited.
+    const std::function<void(const AgentEnvironment &)> replace = [this, id](const AgentEnvironment &answer) {
+        setEnvironments(replacingFirst(m_environments, id, answer));
+    };
+    co_return co_await writeRecord(id, ask, replace);
+}
+
+QCoro::Task<AgentEnvironment> EnvironmentsManager::requestEnvironmentWrite(QString id, QString method, QJsonObject body)
+{
     const auto response =
         co_await apiClient().request<EnvironmentResponse>(environmentPath(id), method, body, attempts);
-    // Matched by the id asked for, not the answer's: that is the entry the caller edited.
-    if (loading.isCurrent()) {
-        recordChanged(id);
-        setEnvironments(replacingFirst(m_environments, id, response.environment));
-    }
     co_return response.environment;
 }
 
-QCoro::Task<AgentEnvironment> EnvironmentsManager::updateEnvironment(QString id,
+QCoro::Task<std::optional<AgentEnvironment>> EnvironmentsManager::updateEnvironment(QString id,
                                                                      std::optional<QString> name,
                                                                      std::optional<QString> description,
                                                                      std::optional<bool> internetAccess)
@@ -133,8 +148,8 @@ QCoro::Task<AgentEnvironment> EnvironmentsManager::updateEnvironment(QString id,
     co_return co_await sendEnvironmentWrite(id, QStringLiteral("PATCH"), body.toJson());
 }
 
-QCoro::Task<AgentEnvironment> EnvironmentsManager::replaceEnvironment(QString id,
-                                                                      UpdateEnvironmentRequest request)
+QCoro::Task<std::optional<AgentEnvironment>> EnvironmentsManager::replaceEnvironment(QString id,
+                                                                                     UpdateEnvironmentRequest request)
 {
     co_return co_await sendEnvironmentWrite(id, QStringLiteral("PUT"), request.toJson());
 }
@@ -147,6 +162,12 @@ QCoro::Task<> EnvironmentsManager::deleteEnvironment(QString id)
         recordChanged(id);
         setEnvironments(removingId(m_environments, id));
     }
+}
+
+void EnvironmentsManager::forgetEnvironment(const QString &id)
+{
+    recordChanged(id);
+    setEnvironments(removingId(m_environments, id));
 }
 
 QCoro::Task<> EnvironmentsManager::refreshEnvironments()

@@ -47,13 +47,18 @@ public:
     // older than what the screen shows, or than an edit or delete made here since it was asked
     // (ServiceStore::readRecord).
     QCoro::Task<std::optional<AgentEnvironment>> readEnvironment(QObject *owner, CollectionReads *reads, QString id);
-    // A partial edit: only the given fields travel.
-    QCoro::Task<AgentEnvironment> updateEnvironment(QString id, std::optional<QString> name,
-                                                    std::optional<QString> description,
-                                                    std::optional<bool> internetAccess);
-    // Saves the editor's whole configuration.
-    QCoro::Task<AgentEnvironment> replaceEnvironment(QString id, UpdateEnvironmentRequest request);
+    // A partial edit: only the given fields travel. The answer replaces the listed environment
+    // and is returned, unless another change made here since is newer
+    // (ServiceStore::writeRecord): then the list is read again and nothing is returned.
+    QCoro::Task<std::optional<AgentEnvironment>> updateEnvironment(QString id, std::optional<QString> name,
+                                                                   std::optional<QString> description,
+                                                                   std::optional<bool> internetAccess);
+    // Saves the editor's whole configuration; answered as updateEnvironment.
+    QCoro::Task<std::optional<AgentEnvironment>> replaceEnvironment(QString id, UpdateEnvironmentRequest request);
     QCoro::Task<> deleteEnvironment(QString id);
+    // The environment `id` is gone at the service (a read of it answered that it does not
+    // exist): it leaves the list, and no read asked before brings it back.
+    void forgetEnvironment(const QString &id);
     // As fetchEnvironments(50), with a failure turned into `error`.
     QCoro::Task<> refreshEnvironments();
 
@@ -73,11 +78,15 @@ public:
 Q_SIGNALS:
     void environmentsChanged();
 
+protected:
+    QCoro::Task<> fetchList() override;
+
 private:
     // Shows what a read brought, or the cached list.
     void showEnvironments(const QList<AgentEnvironment> &environments);
     QCoro::Task<QList<AgentEnvironment>> requestList(QString path);
-    QCoro::Task<AgentEnvironment> sendEnvironmentWrite(QString id, QString method, QJsonObject body);
+    QCoro::Task<std::optional<AgentEnvironment>> sendEnvironmentWrite(QString id, QString method, QJsonObject body);
+    QCoro::Task<AgentEnvironment> requestEnvironmentWrite(QString id, QString method, QJsonObject body);
     QCoro::Task<> sendStartRequest(QString key, QString id, std::optional<QString> agentId);
     void completeStart(const QString &key, quint64 startedGeneration);
 

@@ -19,8 +19,10 @@ QString schedulePath(const QString &id)
 SchedulesManager::SchedulesManager(QObject *parent)
     : ServiceStore(parent)
 {
-    if (auto cached = APICache::load<Schedule>(schedulesCacheFile))
+    if (auto cached = APICache::load<Schedule>(schedulesCacheFile)) {
         showSchedules(*cached);
+        setListLoaded();
+    }
 }
 
 SchedulesManager &SchedulesManager::shared()
@@ -49,11 +51,16 @@ QCoro::Task<> SchedulesManager::fetchSchedules()
     LoadingScope loading(*this);
     // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
     const std::function<QCoro::Task<QList<Schedule>>()> ask = [this] { return requestList(); };
-    const std::optional<QList<Schedule>> listed = co_await readList(ask);
-    if (!listed || !loading.isCurrent())
-        co_return;
-    showSchedules(*listed);
-    APICache::save(*listed, schedulesCacheFile);
+    const std::function<void(const QList<Schedule> &)> show = [this](const QList<Schedule> &listed) {
+        showSchedules(listed);
+        APICache::save(listed, schedulesCacheFile);
+    };
+    co_await loadList(ask, show);
+}
+
+QCoro::Task<> SchedulesManager::fetchList()
+{
+    return fetchSchedules();
 }
 
 QCoro::Task<QList<Schedule>> SchedulesManager::requestList()
@@ -69,18 +76,37 @@ QCoro::Task<> SchedulesManager::deleteSchedule(QString id)
     co_await apiClient().deleteRecord(schedulePath(id), attempts);
     if (!loading.isCurrent())
         co_return;
+    recordChanged(id);
     setSchedules(removingId(m_schedules, id));
 }
 
-QCoro::Task<Schedule> SchedulesManager::setScheduleEnabled(QString id, bool enabled)
+QCoro::Task<std::optional<Schedule>> SchedulesManager::setScheduleEnabled(QString id, bool enabled)
 {
-    LoadingScope loading(*this);
     UpdateScheduleRequest body;
     body.enabled = enabled;
-    const auto response = co_await apiClient().request<ScheduleResponse>(
-        schedulePath(id), QStringLiteral("PATCH"), body, attempts);
-    if (loading.isCurrent())
-        setSchedules(replacingFirst(m_schedules, id, response.schedule));
+    co_return co_await sendScheduleWrite(id, body);
+}
+
+QCoro::Task<std::optional<Schedule>> SchedulesManager::updateSchedule(QString id, UpdateScheduleRequest request)
+{
+    co_return co_await sendScheduleWrite(id, request);
+}
+
+QCoro::Task<std::optional<Schedule>> SchedulesManager::sendScheduleWrite(QString id, JsonBody body)
+{
+    LoadingScope loading(*this);
+    const std::function<QCoro::Task<Schedule>()> ask = [this, id, body] { return requestScheduleWrite(id, body); };
+    // Matched by the id asked for, not the answer's: that is the entry the caller changed.
+    const std::function<void(const Schedule &)> replace = [this, id](const Schedule &answer) {
+        setSchedules(replacingFirst(m_schedules, id, answer));
+    };
+    co_return co_await writeRecord(id, ask, replace);
+}
+
+QCoro::Task<Schedule> SchedulesManager::requestScheduleWrite(QString id, JsonBody body)
+{
+    const auto response =
+        co_await apiClient().request<ScheduleResponse>(schedulePath(id), QStringLiteral("PATCH"), body, attempts);
     co_return response.schedule;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Schedule.h"
+#include "service/JsonBody.h"
 #include "service/ServiceStore.h"
 
 #include <QCoroTask>
@@ -22,15 +23,19 @@ public:
     static SchedulesManager &shared();
 
     const QList<Schedule> &schedules() const { return m_schedules; }
-    // The planned-task editor inserts and replaces tasks here after its own requests: a change
-    // made here, so a list read asked before it is not shown.
+    // A change made here to the list: the planned-task editor inserts a created task itself. A
+    // list read asked before it is not shown.
     void setSchedules(const QList<Schedule> &schedules);
 
     // Every operation throws the request's error and leaves the list as it was then.
     QCoro::Task<> fetchSchedules();
     QCoro::Task<> deleteSchedule(QString id);
-    // Sends only the flag; the service's answer replaces the first task with that id.
-    QCoro::Task<Schedule> setScheduleEnabled(QString id, bool enabled);
+    // Sends only the flag. The answer replaces the first task with that id and is returned, unless
+    // another change made here since is newer (ServiceStore::writeRecord): then the list is read
+    // again and nothing is returned.
+    QCoro::Task<std::optional<Schedule>> setScheduleEnabled(QString id, bool enabled);
+    // The editor's save of the task `id`, answered as setScheduleEnabled.
+    QCoro::Task<std::optional<Schedule>> updateSchedule(QString id, UpdateScheduleRequest request);
     // Runs the task now. Leaves `isLoading` alone: callers fetch the list again to see the run.
     QCoro::Task<> triggerSchedule(QString id);
 
@@ -39,7 +44,12 @@ public:
 Q_SIGNALS:
     void schedulesChanged();
 
+protected:
+    QCoro::Task<> fetchList() override;
+
 private:
+    QCoro::Task<std::optional<Schedule>> sendScheduleWrite(QString id, JsonBody body);
+    QCoro::Task<Schedule> requestScheduleWrite(QString id, JsonBody body);
     // Shows what a read brought, or the cached list.
     void showSchedules(const QList<Schedule> &schedules);
     QCoro::Task<QList<Schedule>> requestList();

@@ -32,10 +32,33 @@ APIClient &ServiceStore::apiClient() const
     return APIClient::shared();
 }
 
+void ServiceStore::setListState(const ReadState &state)
+{
+    if (m_listState == state)
+        return;
+    m_listState = state;
+    emit listStateChanged();
+}
+
+QCoro::Task<> ServiceStore::fetchList()
+{
+    co_return;
+}
+
+QCoro::Task<> ServiceStore::readListAgain()
+{
+    try {
+        co_await fetchList();
+    } catch (...) {
+        // Shown where the list would stand: the state is not read, with its reason.
+    }
+}
+
 void ServiceStore::reset()
 {
     ++m_generation;
     m_listReads.forget();
+    setListState(ReadState::loading());
     setLoading(false);
     setError(std::nullopt);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CollectionReads.h"
+#include "platform/ReadState.h"
 
 #include <QList>
 #include <QObject>
@@ -59,9 +60,41 @@ public:
     // landed). Only compared with itself.
     quint64 changesTo(const QString &id) const { return m_recordChanges.of(id); }
 
+    // What the reads of the store's list gave: loaded (a cached list too), loading while nothing
+    // is, or not read, with why and Retry. Every view of the list shows it; a list that could not
+    // be read is never shown as an account without records.
+    const ReadState &listState() const { return m_listState; }
+
+    // Sends a write to the record `id` through `ask` and counts it as a change made here. Its
+    // answer replaces the record through `replace` only when nothing else was changed here since
+    // it was asked, and is then returned; otherwise the answer is older than what shows, the
+    // list is read again, and nothing is returned: whoever keeps a copy of the record takes the
+    // store's entry. Every write whose answer replaces one of the store's records comes through
+    // here, the screens' own writes too. A failure is passed on and changes nothing.
+    template <class Record>
+    QCoro::Task<std::optional<Record>> writeRecord(QString id, std::function<QCoro::Task<Record>()> ask,
+                                                   std::function<void(const Record &)> replace)
+    {
+        const QPointer<ServiceStore> alive(this);
+        const quint64 started = m_generation;
+        const std::optional<Record> newest =
+            co_await RecordChanges::write<Record>(this, &m_recordChanges, std::move(id), std::move(ask));
+        if (!alive || !isCurrent(started))
+            co_return std::nullopt;
+        // A read of the list asked before this landed does not show it.
+        listChanged();
+        if (newest) {
+            replace(*newest);
+            co_return newest;
+        }
+        co_await readListAgain();
+        co_return std::nullopt;
+    }
+
 Q_SIGNALS:
     void isLoadingChanged();
     void errorChanged();
+    void listStateChanged();
 
 protected:
     explicit ServiceStore(QObject *parent = nullptr);
@@ -95,6 +128,37 @@ protected:
     {
         return CollectionReads::read<List>(this, &m_listReads, std::move(ask), std::move(changes));
     }
+    // Reads the store's list through `ask` and shows an answer that may be taken through `show`:
+    // the one road by which a list read reaches what the store shows, keeping `listState`. A
+    // failure leaves the list as it was, makes the state not read, and is passed on.
+    template <class List>
+    QCoro::Task<> loadList(std::function<QCoro::Task<List>()> ask, std::function<void(const List &)> show)
+    {
+        const QPointer<ServiceStore> alive(this);
+        const quint64 started = m_generation;
+        if (!m_listState.isLoaded())
+            setListState(ReadState::loading());
+        std::optional<List> listed;
+        try {
+            listed = co_await readList<List>(std::move(ask));
+        } catch (...) {
+            if (alive && isCurrent(started))
+                setListState(ReadState::notRead(std::current_exception(), [this] { readListAgain(); }));
+            throw;
+        }
+        if (!alive || !isCurrent(started) || !listed)
+            co_return;
+        show(*listed);
+        setListState(ReadState::loaded());
+    }
+    // Reads the list once more, for Retry and after a write whose answer was older than what
+    // shows; its failure shows through `listState`.
+    QCoro::Task<> readListAgain();
+    // The store's own read of its list, as its screens ask for it.
+    virtual QCoro::Task<> fetchList();
+    // A list that shows without a read (the cached one) counts as loaded.
+    void setListLoaded() { setListState(ReadState::loaded()); }
+
     // A change made here to the store's list (a write's answer patched it): a read asked before
     // it is not shown.
     void listChanged() { m_listReads.changed(); }
@@ -132,7 +196,10 @@ protected:
     }
 
 private:
+    void setListState(const ReadState &state);
+
     bool m_isLoading = false;
+    ReadState m_listState;
     std::optional<QString> m_error;
     quint64 m_generation = 0;
     CollectionReads m_listReads;

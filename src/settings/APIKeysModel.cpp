@@ -33,15 +33,20 @@ void APIKeysModel::setShowCreateSheet(bool shown)
 QCoro::Task<> APIKeysModel::loadAPIKeys()
 {
     const std::optional<QString> token = m_auth.idToken();
+    QPointer<APIKeysModel> self(this);
+    const auto readAgain = [self] {
+        if (self)
+            self->loadAPIKeys();
+    };
     if (!token) {
         m_isLoading = false;
-        m_errorMessage = L("Please sign in again");
+        m_keysRead = ReadState::notRead(L("Please sign in again"), readAgain);
         Q_EMIT changed();
         co_return;
     }
-    QPointer<APIKeysModel> self(this);
     m_isLoading = true;
-    m_errorMessage.reset();
+    if (!m_keysRead.isLoaded())
+        m_keysRead = ReadState::loading();
     Q_EMIT changed();
     try {
         // Named, not a temporary of the co_await expression: GCC 12 destroys those twice.
@@ -53,10 +58,11 @@ QCoro::Task<> APIKeysModel::loadAPIKeys()
         if (!self || !keys)
             co_return;
         m_keys = std::move(*keys);
+        m_keysRead = ReadState::loaded();
     } catch (const std::exception &) {
         if (!self)
             co_return;
-        m_errorMessage = describe(std::current_exception());
+        m_keysRead = ReadState::notRead(std::current_exception(), readAgain);
     }
     m_isLoading = false;
     Q_EMIT changed();
@@ -68,6 +74,7 @@ QCoro::Task<> APIKeysModel::revokeKey(APIKey key)
     if (!token)
         co_return;
     QPointer<APIKeysModel> self(this);
+    m_errorMessage.reset();
     try {
         co_await m_service.revokeAPIKey(*token, key.id);
     } catch (const std::exception &) {
@@ -79,7 +86,11 @@ QCoro::Task<> APIKeysModel::revokeKey(APIKey key)
     }
     if (!self)
         co_return;
+    // Revoked: it leaves the list whatever the read after it does, and that read's failure is
+    // told as the list's.
     m_reads.changed();
+    m_keys.removeIf([&key](const APIKey &listed) { return listed.id == key.id; });
+    Q_EMIT changed();
     co_await loadAPIKeys();
 }
 

@@ -2,6 +2,7 @@
 
 #include "account/WebAppRecords.h"
 #include "platform/CollectionReads.h"
+#include "platform/ReadState.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -27,6 +28,10 @@ public:
 
     const QList<APIKey> &apiKeys() const { return m_keys; }
     bool isLoading() const { return m_isLoading; }
+    // What the reads of the list gave: a list that could not be read says why, with Retry, and is
+    // never shown as an account without keys.
+    const ReadState &keysRead() const { return m_keysRead; }
+    // Why the last revoke failed.
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     const std::optional<QString> &newlyCreatedKey() const { return m_newKey; }
     const std::optional<QString> &copiedKeyId() const { return m_copiedKeyId; }
@@ -54,6 +59,7 @@ private:
     UserAPIService &m_service;
     QList<APIKey> m_keys;
     bool m_isLoading = false;
+    ReadState m_keysRead;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_newKey;
     std::optional<QString> m_copiedKeyId;

@@ -13,6 +13,7 @@
 #include "platform/ui/KeyboardPlace.h"
 #include "platform/ui/OneLineLabel.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/ReadStateView.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
@@ -218,6 +219,9 @@ APIKeysView::APIKeysView(AuthManager &auth, UserAPIService &service, Notificatio
     m_error = plain(QString(), Fonts::system(14), SystemColors::red(), holder);
     m_error->setWordWrap(true);
     column->addWidget(m_error);
+    m_keysRead = new ReadStateView(ReadStateView::Look::line, holder);
+    m_keysRead->setTexts(QString(), L("Couldn't load your API keys"));
+    column->addWidget(m_keysRead);
 
     // The spinner sits in a box of its own, so its 40 points above go with it when it hides.
     m_progressBox = new QWidget(holder);
@@ -276,8 +280,10 @@ void APIKeysView::render()
     m_newKeyLabel->setText(model.newlyCreatedKey().value_or(QString()));
     m_error->setVisible(model.errorMessage().has_value());
     m_error->setText(model.errorMessage().value_or(QString()));
+    // The spinner shows the read; the line only a read that failed.
+    m_keysRead->setState(model.keysRead().isNotRead() ? model.keysRead() : ReadState::loaded());
     m_progressBox->setVisible(model.isLoading());
-    m_empty->setVisible(!model.isLoading() && model.apiKeys().isEmpty());
+    m_empty->setVisible(!model.isLoading() && model.keysRead().isLoaded() && model.apiKeys().isEmpty());
 
     const auto rowsShow = std::make_pair(model.isLoading() ? QList<APIKey>() : model.apiKeys(), model.copiedKeyId());
     if (m_rowsShow != rowsShow) {

@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace brevanto {
 
 class BusyIndicator;
+class ReadStateView;
 
 
 class Sheet;
@@ -76,6 +77,7 @@ private:
     QLabel *m_newKeyLabel;
     CircleButton *m_newKeyCopy;
     QLabel *m_error;
+    ReadStateView *m_keysRead;
     QWidget *m_progressBox;
     BusyIndicator *m_progress;
     QWidget *m_empty;

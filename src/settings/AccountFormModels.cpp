@@ -93,10 +93,17 @@ QCoro::Task<> UpdateNameModel::updateName()
         Q_EMIT changed();
         co_return;
     }
-    co_await auth->reloadUser();
+    // The name is saved whatever the read after it does; that read's failure is its own.
+    std::optional<QString> notReadAgain;
+    try {
+        co_await auth->reloadUser();
+    } catch (...) {
+        notReadAgain = describe(std::current_exception());
+    }
     if (!self)
         co_return;
     m_isLoading = false;
+    m_notReadAgain = notReadAgain;
     m_showSuccess = true;
     Q_EMIT changed();
 }

@@ -23,6 +23,8 @@ public:
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     bool showSuccess() const { return m_showSuccess; }
     void setShowSuccess(bool shown);
+    // Why the account could not be read again after the name was saved; the save stands.
+    const std::optional<QString> &notReadAgain() const { return m_notReadAgain; }
     bool canSubmit() const { return !m_newName.isEmpty() && !m_isLoading; }
 
     // Each time the screen shows: the current name.
@@ -39,6 +41,7 @@ private:
     QString m_newName;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_notReadAgain;
     bool m_showSuccess = false;
 };
 

@@ -82,7 +82,10 @@ void UpdateNameView::render()
         m_alertShown = true;
         // The form opens its alert: a sign-out or a replaced screen takes both away together.
         QPointer<UpdateNameView> self(this);
-        AlertDialog::alert(this, L("Success"), L("Your name has been updated."),
+        QString message = L("Your name has been updated.");
+        if (m_model->notReadAgain())
+            message += QStringLiteral("\n\n") + L("Your account could not be read again: %@", {*m_model->notReadAgain()});
+        AlertDialog::alert(this, L("Success"), message,
                            {{L("OK"), AlertAction::Role::Default, [self] {
                                  if (!self)
                                      return;

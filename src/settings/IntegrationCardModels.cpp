@@ -57,7 +57,7 @@ std::optional<QString> IntegrationCardModel::tokenOrSignInNotice()
 void IntegrationCardModel::actionSucceeded()
 {
     m_reads.changed();
-    m_statusUnknown.reset();
+    m_statusRead = ReadState::loaded();
 }
 
 void IntegrationCardModel::setVerificationCode(const QString &text)
@@ -117,11 +117,14 @@ QCoro::Task<> IntegrationCardModel::readStatus(std::optional<Status> &status,
         m_isLoading = false;
     if (answer) {
         status = answer;
-        m_statusUnknown.reset();
+        m_statusRead = ReadState::loaded();
     } else if (failure) {
         // Not known is not "not connected": nothing is offered on a guess.
         status.reset();
-        m_statusUnknown = failure;
+        m_statusRead = ReadState::notRead(*failure, [self] {
+            if (self)
+                self->loadStatus();
+        });
     }
     Q_EMIT changed();
 }
@@ -197,7 +200,7 @@ EmailIntegrationModel::Mode EmailIntegrationModel::mode() const
         return Mode::connected;
     if (m_showVerificationInput || (m_status && m_status->linked && !m_status->verified))
         return Mode::awaitingCode;
-    if (m_statusUnknown)
+    if (statusUnknown())
         return Mode::unknown;
     return Mode::notLinked;
 }
@@ -208,7 +211,7 @@ EmailIntegrationModel::StatusLine EmailIntegrationModel::statusLine() const
         return StatusLine::address;
     if (m_status && m_status->linked)
         return StatusLine::pending;
-    if (m_statusUnknown)
+    if (statusUnknown())
         return StatusLine::unknown;
     return StatusLine::notConnected;
 }
@@ -306,7 +309,7 @@ DiscordIntegrationModel::DiscordIntegrationModel(AuthManager &auth, UserAPIServi
 QString DiscordIntegrationModel::statusText() const
 {
     if (!isLinked())
-        return m_statusUnknown ? L("Status unknown") : L("Not connected");
+        return statusUnknown() ? L("Status unknown") : L("Not connected");
     if (m_status->discordUsername)
         return L("@%@", {*m_status->discordUsername});
     return QStringLiteral("Connected");

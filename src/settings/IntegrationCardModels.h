@@ -2,6 +2,7 @@
 
 #include "account/WebAppRecords.h"
 #include "platform/CollectionReads.h"
+#include "platform/ReadState.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -24,9 +25,11 @@ class IntegrationCardModel : public QObject {
     Q_OBJECT
 public:
     bool isLoading() const { return m_isLoading; }
-    // Why the status could not be read, while it is not known: the card says it does not know,
-    // offers to read again, and offers nothing that would act on a guess (no Link, no Disconnect).
-    const std::optional<QString> &statusUnknown() const { return m_statusUnknown; }
+    // What the status reads gave: a status that could not be read is not known, and the card
+    // says so with the reason and Retry, offering nothing that would act on a guess (no Link, no
+    // Disconnect).
+    const ReadState &statusRead() const { return m_statusRead; }
+    bool statusUnknown() const { return m_statusRead.isNotRead(); }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     const std::optional<QString> &successMessage() const { return m_successMessage; }
     // The code typed into a card that verifies by code (e-mail, Telegram).
@@ -77,7 +80,7 @@ protected:
     AuthManager &m_auth;
     UserAPIService &m_service;
     bool m_isLoading = true;
-    std::optional<QString> m_statusUnknown;
+    ReadState m_statusRead = ReadState::loaded();
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_successMessage;
     QString m_code;

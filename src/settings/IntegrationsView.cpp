@@ -10,6 +10,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/FormLock.h"
 #include "platform/ui/IconView.h"
+#include "platform/ui/ReadStateView.h"
 #include "platform/ui/StepStack.h"
 #include "platform/ui/SystemColors.h"
 #include "platform/ui/TextButton.h"
@@ -129,19 +130,22 @@ void IntegrationCardFrame::addUnknownPage(IntegrationCardModel &model)
 {
     QVBoxLayout *layout = nullptr;
     QWidget *unknown = page(m_modes, layout);
-    m_unknownReason = integrationLabel(QString(), Fonts::system(13), AppTheme::textSecondary(), unknown);
-    m_unknownReason->setWordWrap(true);
-    layout->addWidget(m_unknownReason);
-    m_retry = cardButton(L("Retry"), CapsuleButton::Style::Secondary, unknown);
-    layout->addWidget(m_retry);
+    m_unknown = new ReadStateView(ReadStateView::Look::line, unknown);
+    m_unknown->setTexts(QString(), L("The status could not be read"));
+    m_unknown->setState(model.statusRead());
+    layout->addWidget(m_unknown);
     m_modes->addWidget(unknown);
-    connect(m_retry, &QAbstractButton::clicked, &model, [&model] { model.loadStatus(); });
+}
+
+QAbstractButton *IntegrationCardFrame::retryButton() const
+{
+    return m_unknown->retryButton();
 }
 
 void IntegrationCardFrame::showUnknownReason(const IntegrationCardModel &model)
 {
     if (model.statusUnknown())
-        m_unknownReason->setText(L("The status could not be read: %@", {*model.statusUnknown()}));
+        m_unknown->setState(model.statusRead());
 }
 
 void IntegrationCardFrame::showCodeStep(const IntegrationCardModel &model, QLineEdit *field, CapsuleButton *verify,

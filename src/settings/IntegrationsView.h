@@ -3,6 +3,7 @@
 #include "settings/IntegrationCardModels.h"
 #include "platform/ui/Screen.h"
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 
@@ -13,6 +14,7 @@ class CapsuleButton;
 class IconView;
 class IntegrationMessageLine;
 class NotificationBus;
+class ReadStateView;
 class StepStack;
 class TextButton;
 
@@ -26,7 +28,7 @@ public:
 
     QLabel *statusLine() const { return m_status; }
     // Reads the status again; shown while the status is not known.
-    CapsuleButton *retryButton() const { return m_retry; }
+    QAbstractButton *retryButton() const;
     IntegrationMessageLine *errorLine() const { return m_error; }
     IntegrationMessageLine *successLine() const { return m_success; }
     // A field of the card's step on show holds what the person typed (an address, a code), not
@@ -56,8 +58,7 @@ protected:
 
 private:
     QLabel *m_status;
-    QLabel *m_unknownReason = nullptr;
-    CapsuleButton *m_retry = nullptr;
+    ReadStateView *m_unknown = nullptr;
     IntegrationMessageLine *m_error;
     IntegrationMessageLine *m_success;
     StepStack *m_modes = nullptr;

@@ -202,7 +202,7 @@ void ComposerModel::sendMessage()
     }
     const std::optional<QString> environmentId = m_selection.selectedEnvironmentId();
     if (!environmentId) {
-        showError(L("please_select_environment"));
+        showError(m_selection.noEnvironmentText());
         return;
     }
     const QString typed = m_taskInput;

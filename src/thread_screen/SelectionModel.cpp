@@ -33,11 +33,21 @@ SelectionModel::SelectionModel(ThreadScreenStores stores, std::optional<Thread> 
 
     connect(m_stores.agents, &AgentsManager::agentsChanged, this, &SelectionModel::refreshAgentPicker);
     connect(m_stores.agents, &AgentsManager::isLoadingChanged, this, &SelectionModel::refreshAgentPicker);
+    connect(m_stores.agents, &AgentsManager::listStateChanged, this, [this] {
+        refreshAgentPicker();
+        if (m_agentRestoreWaits && m_stores.agents->listState().isLoaded())
+            restoreAgentFromList();
+    });
     connect(m_stores.selection, &StoredSelection::agentIdChanged, this, &SelectionModel::refreshAgentPicker);
     connect(m_stores.environments, &EnvironmentsManager::environmentsChanged, this,
             &SelectionModel::refreshEnvironmentPicker);
     connect(m_stores.environments, &EnvironmentsManager::isLoadingChanged, this,
             &SelectionModel::refreshEnvironmentPicker);
+    connect(m_stores.environments, &EnvironmentsManager::listStateChanged, this, [this] {
+        refreshEnvironmentPicker();
+        if (m_environmentRestoreWaits && m_stores.environments->listState().isLoaded())
+            restoreEnvironmentFromList();
+    });
     connect(m_stores.selection, &StoredSelection::environmentIdChanged, this,
             &SelectionModel::refreshEnvironmentPicker);
     connect(&m_agentPicker, &PickerModel::chosen, this, [this](const QString &id) { setSelectedAgentId(id); });
@@ -148,6 +158,7 @@ void SelectionModel::refreshAgentPicker()
 {
     m_agentPicker.setItems(AgentPickerSheet::items(m_stores.agents->agents()));
     m_agentPicker.setLoading(m_stores.agents->isLoading());
+    m_agentPicker.setReadState(m_stores.agents->listState());
     m_agentPicker.setSelectedId(selectedAgentId());
 }
 
@@ -155,7 +166,16 @@ void SelectionModel::refreshEnvironmentPicker()
 {
     m_environmentPicker.setItems(EnvironmentPickerSheet::items(m_stores.environments->environments()));
     m_environmentPicker.setLoading(m_stores.environments->isLoading());
+    m_environmentPicker.setReadState(m_stores.environments->listState());
     m_environmentPicker.setSelectedId(selectedEnvironmentId());
+}
+
+QString SelectionModel::noEnvironmentText() const
+{
+    const ReadState &listed = m_stores.environments->listState();
+    if (listed.isNotRead() && m_stores.environments->environments().isEmpty())
+        return L("The environments could not be loaded: %@", {listed.reason()});
+    return L("please_select_environment");
 }
 
 void SelectionModel::prewarmContainer(const QString &environmentId, const std::optional<QString> &agentId)
@@ -215,25 +235,35 @@ QCoro::Task<> SelectionModel::restoreEnvironmentSelection()
     EnvironmentsManager &environments = *m_stores.environments;
     try {
         co_await environments.fetchEnvironments(50);
-    } catch (const std::exception &error) {
-        Console::line(u"Failed to load environments: "_s + QString::fromUtf8(error.what()));
+    } catch (...) {
+        // Told where the list would stand: the picker shows the store's list as not read, with
+        // its reason and Retry, and Send says why nothing is chosen. A Retry that reads it
+        // restores the selection then.
+        if (self)
+            m_environmentRestoreWaits = true;
         co_return;
     }
     if (!self)
         co_return;
-    const QList<AgentEnvironment> &list = environments.environments();
+    restoreEnvironmentFromList();
+}
+
+void SelectionModel::restoreEnvironmentFromList()
+{
+    m_environmentRestoreWaits = false;
+    const QList<AgentEnvironment> &list = m_stores.environments->environments();
     const std::optional<QString> chosen = selectedEnvironmentId();
     if (chosen) {
         for (const AgentEnvironment &environment : list) {
             if (environment.id == *chosen) {
                 Console::line(u"[VorlixView] Restored persisted environment selection: "_s + *chosen);
                 prewarmContainer(*chosen, selectedAgentId());
-                co_return;
+                return;
             }
         }
     }
     if (list.isEmpty())
-        co_return;
+        return;
     const QString first = list.first().id;
     setSelectedEnvironmentId(first);
     Console::line(u"[VorlixView] Pre-warming container for default environment: "_s + first);
@@ -246,18 +276,27 @@ QCoro::Task<> SelectionModel::restoreAgentSelection()
     AgentsManager &agents = *m_stores.agents;
     try {
         co_await agents.fetchAgents(50);
-    } catch (const std::exception &error) {
-        Console::line(u"Failed to load agents: "_s + QString::fromUtf8(error.what()));
+    } catch (...) {
+        // Told where the list would stand: the picker shows the store's list as not read, with
+        // its reason and Retry. A Retry that reads it restores the selection then.
+        if (self)
+            m_agentRestoreWaits = true;
         co_return;
     }
     if (!self)
         co_return;
-    const QList<Agent> &list = agents.agents();
+    restoreAgentFromList();
+}
+
+void SelectionModel::restoreAgentFromList()
+{
+    m_agentRestoreWaits = false;
+    const QList<Agent> &list = m_stores.agents->agents();
     if (const std::optional<QString> chosen = selectedAgentId()) {
         for (const Agent &agent : list) {
             if (agent.id == *chosen) {
                 Console::line(u"[VorlixView] Restored persisted agent selection: "_s + *chosen);
-                co_return;
+                return;
             }
         }
     }

@@ -42,8 +42,12 @@ public:
     const QString &rowEnvironmentName() const { return m_rowEnvironmentName; }
     std::optional<QString> rowEnvironmentId() const;
 
+    // Read the lists and keep the stored choice, or choose the first. A list that could not be
+    // read shows so in its picker; when a Retry reads it, the choice is restored then.
     QCoro::Task<> restoreEnvironmentSelection();
     QCoro::Task<> restoreAgentSelection();
+    // Why Send has no environment to send to: the list could not be read, or none is chosen.
+    QString noEnvironmentText() const;
     void prewarmContainer(const QString &environmentId, const std::optional<QString> &agentId);
     // The new-task screen came up: its environment starts warming at once.
     void prewarmOnAppear();
@@ -62,6 +66,8 @@ private:
     void refreshNames();
     void refreshAgentPicker();
     void refreshEnvironmentPicker();
+    void restoreEnvironmentFromList();
+    void restoreAgentFromList();
     void environmentSelectionChanged();
     void agentSelectionChanged();
     QString computedRowAgentName() const;
@@ -76,6 +82,9 @@ private:
     QString m_rowAgentName;
     QString m_rowEnvironmentName;
     std::optional<QString> m_rowEnvironmentId;
+    // A restore whose list read failed, waiting for a read that succeeds.
+    bool m_environmentRestoreWaits = false;
+    bool m_agentRestoreWaits = false;
 };
 
 } // namespace brevanto

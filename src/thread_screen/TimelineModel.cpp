@@ -100,6 +100,8 @@ TimelineModel::ContentMode TimelineModel::contentMode() const
 {
     if (m_isLoadingThread)
         return ContentMode::loading;
+    if (m_threadRead.isNotRead())
+        return ContentMode::notRead;
     if (m_stores.threads->messages().isEmpty() && !m_stores.threads->isStreaming() && !m_existingThread)
         return ContentMode::welcome;
     return ContentMode::messages;
@@ -299,6 +301,7 @@ void TimelineModel::disappear()
 
 void TimelineModel::openStoredThread(const Thread &thread)
 {
+    m_threadRead = ReadState::loading();
     setLoadingThread(true);
     setShowThinkingIndicator(true);
     m_stores.threads->setCurrentThread(thread);
@@ -323,6 +326,10 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
     if (gone())
         co_return;
     if (!ready) {
+        m_threadRead = ReadState::notRead(L("please_wait_account_setup"), [self, thread] {
+            if (self)
+                self->readThreadAgain(thread);
+        });
         setLoadingThread(false);
         co_return;
     }
@@ -342,19 +349,26 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
         if (gone())
             co_return;
         Console::line(u"Failed to load thread data: "_s + errorText(error));
+        // Told where the thread would stand, with Retry; a thread that is gone has nothing to
+        // read again.
         const std::exception_ptr failure = std::current_exception();
         if (ThreadsManager::isThreadGone(failure))
-            Q_EMIT failed(L("thread_gone"));
+            m_threadRead = ReadState::notRead(L("thread_gone"), {});
         else
-            Q_EMIT failed(Catalog::text(u"failed_to_load_thread_error %@"_s, {describe(failure)}));
+            m_threadRead = ReadState::notRead(failure, [self, thread] {
+                if (self)
+                    self->readThreadAgain(thread);
+            });
         setLoadingThread(false);
         co_return;
     }
     if (threads.isOutdated(stamp)) {
         Console::line(u"Thread loaded before a later send; its log is left to that send"_s);
+        m_threadRead = ReadState::loaded();
         setLoadingThread(false);
         co_return;
     }
+    m_threadRead = ReadState::loaded();
     if (!steps.isEmpty())
         threads.setCurrentWorkLogs(steps);
     if (isRunningStatus(thread.status)) {
@@ -362,6 +376,17 @@ QCoro::Task<> TimelineModel::loadThreadData(Thread thread)
         startLogPolling(thread.id);
     }
     setLoadingThread(false);
+}
+
+void TimelineModel::readThreadAgain(const Thread &thread)
+{
+    // Only the thread this screen still shows: another may have been opened here since.
+    if (!m_threadRead.isNotRead() || !m_existingThread || m_existingThread->id != thread.id)
+        return;
+    m_threadRead = ReadState::loading();
+    setLoadingThread(true);
+    m_stores.threads->setCurrentThread(thread);
+    loadThreadData(thread);
 }
 
 QCoro::Task<> TimelineModel::stopAndReload()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ReadState.h"
 #include "ThreadScreenStores.h"
 
 #include "threads/ReplyCutOff.h"
@@ -29,7 +30,8 @@ class TimelineModel : public QObject {
     Q_OBJECT
 public:
     // What the middle of the screen shows.
-    enum class ContentMode { loading, welcome, messages };
+    // notRead: the opened thread's messages could not be read; threadRead() says why, with Retry.
+    enum class ContentMode { loading, notRead, welcome, messages };
 
     // A stored message's row: its identity in the list and what its bubble shows.
     struct MessageRow {
@@ -84,8 +86,12 @@ public:
     void beginRun();
 
     bool isLoadingThread() const { return m_isLoadingThread; }
+    // What the read of the opened thread gave; loaded on a new-task screen.
+    const ReadState &threadRead() const { return m_threadRead; }
     void openStoredThread(const Thread &thread);
     QCoro::Task<> loadThreadData(Thread thread);
+    // Retry of a thread whose messages could not be read.
+    void readThreadAgain(const Thread &thread);
 
     bool isPollingLogs() const { return m_isPollingLogs; }
     void startLogPolling(const QString &threadId);
@@ -162,6 +168,7 @@ private:
     QUuid m_streamingRowId = QUuid::createUuid();
     bool m_showThinkingIndicator = false;
     bool m_isLoadingThread = false;
+    ReadState m_threadRead = ReadState::loaded();
     bool m_isPollingLogs = false;
     bool m_streamingAppended = false;
     std::optional<ContentMode> m_contentMode;

@@ -7,6 +7,7 @@
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/ReadStateView.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -32,6 +33,9 @@ TimelineView::TimelineView(TimelineModel &timeline, QWidget *welcome, QWidget *p
                       Qt::AlignHCenter);
     column->addStretch();
     addWidget(m_loading);
+    m_notRead = new ReadStateView(ReadStateView::Look::panel, this);
+    m_notRead->setTexts(L("Loading thread..."), L("Could not load the thread"));
+    addWidget(m_notRead);
     addWidget(m_welcome);
     m_messageList = new MessageListView(this);
     addWidget(m_messageList);
@@ -66,6 +70,10 @@ void TimelineView::renderMode(TimelineModel::ContentMode mode)
     switch (mode) {
     case TimelineModel::ContentMode::loading:
         setCurrentWidget(m_loading);
+        break;
+    case TimelineModel::ContentMode::notRead:
+        m_notRead->setState(m_timeline.threadRead());
+        setCurrentWidget(m_notRead);
         break;
     case TimelineModel::ContentMode::welcome:
         setCurrentWidget(m_welcome);

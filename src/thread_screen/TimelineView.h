@@ -7,9 +7,10 @@
 namespace brevanto {
 
 class MessageListView;
+class ReadStateView;
 
-// The middle of the thread screen: "Loading thread...", the welcome area, or the thread's rows
-// with the reply that streams in, as its timeline says.
+// The middle of the thread screen: "Loading thread...", why the thread could not be read, the
+// welcome area, or the thread's rows with the reply that streams in, as its timeline says.
 class TimelineView : public StepStack {
     Q_OBJECT
 public:
@@ -17,6 +18,8 @@ public:
     TimelineView(TimelineModel &timeline, QWidget *welcome, QWidget *parent = nullptr);
 
     MessageListView *messageList() const { return m_messageList; }
+    // Where a thread whose messages could not be read says why, with Retry.
+    ReadStateView *notReadView() const { return m_notRead; }
 
 private:
     void renderMode(TimelineModel::ContentMode mode);
@@ -25,6 +28,7 @@ private:
 
     TimelineModel &m_timeline;
     QWidget *m_loading = nullptr;
+    ReadStateView *m_notRead = nullptr;
     QWidget *m_welcome = nullptr;
     MessageListView *m_messageList = nullptr;
 };

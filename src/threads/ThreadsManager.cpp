@@ -444,24 +444,44 @@ QCoro::Task<std::optional<Thread>> ThreadsManager::readThread(QObject *owner, Co
     return CollectionReads::read<Thread>(owner, reads, ask, changes);
 }
 
-QCoro::Task<> ThreadsManager::renameThread(QString threadId, QString title)
+QCoro::Task<std::optional<Thread>> ThreadsManager::renameThread(QString threadId, QString title)
 {
     QPointer<ThreadsManager> self(this);
     const quint64 generation = m_generation;
-    const Call call{threadPath(threadId), QStringLiteral("PATCH"), titleBody(title)};
-    const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
+    const std::function<QCoro::Task<Thread>()> ask = [this, threadId, title] { return requestRename(threadId, title); };
+    // Counted as a change to the thread; empty when another change made here since is newer than
+    // this answer (the second of two renames answered first).
+    std::optional<Thread> answer = co_await RecordChanges::write<Thread>(this, &m_threadChanges, threadId, ask);
     if (!self || generation != m_generation)
-        co_return;
-    m_threadChanges.changed(threadId);
+        co_return std::nullopt;
+    // A list read asked before the rename landed shows the old title.
+    m_threadListReads.changed();
+    if (!answer) {
+        // What shows came with that newer change; the thread's record as it stands now replaces
+        // it. A read that fails leaves the newer change's answer, which is no less true.
+        try {
+            answer = co_await readThread(this, &m_rewriteReads, threadId);
+        } catch (...) {
+        }
+        if (!self || generation != m_generation || !answer)
+            co_return std::nullopt;
+    }
+    const Thread renamedThread = *answer;
     QList<Thread> threads = m_threads;
     const auto renamed = std::find_if(threads.begin(), threads.end(), [&](const Thread &t) { return t.id == threadId; });
-    if (renamed == threads.end()) {
-        // Not shown yet: a read asked before the rename would show it by its old name.
-        m_threadListReads.changed();
-        co_return;
-    }
-    *renamed = response.thread;
+    // Not shown yet: the next list read brings it with its new title.
+    if (renamed == threads.end())
+        co_return answer;
+    *renamed = renamedThread;
     changeThreads(std::move(threads));
+    co_return answer;
+}
+
+QCoro::Task<Thread> ThreadsManager::requestRename(QString threadId, QString title)
+{
+    const Call call{threadPath(threadId), QStringLiteral("PATCH"), titleBody(title)};
+    const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
+    co_return response.thread;
 }
 
 QCoro::Task<Thread> ThreadsManager::copyThread(QString threadId, QString title)
@@ -470,9 +490,14 @@ QCoro::Task<Thread> ThreadsManager::copyThread(QString threadId, QString title)
     const quint64 generation = m_generation;
     const Call call{threadPath(threadId, QStringLiteral("/copy")), QStringLiteral("POST"), titleBody(title)};
     const CreateThreadResponse response = co_await request<CreateThreadResponse>(call);
-    // The list holds one more thread than a read asked before this knows of.
-    if (self && generation == m_generation)
-        m_threadListReads.changed();
+    // The copy shows at the top of the list at once, whatever a read after it does; a read asked
+    // before it does not know it.
+    if (self && generation == m_generation) {
+        QList<Thread> threads = m_threads;
+        threads.removeIf([&](const Thread &thread) { return thread.id == response.thread.id; });
+        threads.prepend(response.thread);
+        changeThreads(std::move(threads));
+    }
     co_return response.thread;
 }
 
@@ -971,15 +996,7 @@ void ThreadsManager::finishSend(const SendRun &run)
 
 bool ThreadsManager::isThreadGone(const std::exception_ptr &failure)
 {
-    if (!failure)
-        return false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIError &error) {
-        return error.kind() == APIError::Kind::notFound;
-    } catch (...) {
-    }
-    return false;
+    return APIError::isNotFound(failure);
 }
 
 QCoro::Task<ThreadsManager::StopResult> ThreadsManager::stopStreaming()

@@ -100,7 +100,11 @@ public:
     // send made here since it was asked (see CollectionReads::read). `attempts` as above.
     QCoro::Task<std::optional<Thread>> readThread(QObject *owner, CollectionReads *reads, QString threadId,
                                                   int attempts = 3);
-    QCoro::Task<> renameThread(QString threadId, QString title);
+    // The thread as it stands after the rename: the answer, or when another change made here
+    // since is newer than it (two renames answered out of order), the record read again; empty
+    // when that read fails, what shows being that newer change's. Throws the rename's failure.
+    QCoro::Task<std::optional<Thread>> renameThread(QString threadId, QString title);
+    // The copy goes first in the list as soon as the service made it.
     QCoro::Task<Thread> copyThread(QString threadId, QString title);
     QCoro::Task<> deleteThread(QString threadId);
     // Tells the service about a reply the person found harmful, wrong or otherwise bad.
@@ -253,6 +257,7 @@ private:
 
     void loadCachedThreads();
     QCoro::Task<QList<Thread>> requestThreadList(QString path);
+    QCoro::Task<Thread> requestRename(QString threadId, QString title);
     // The cancel request of a stop: stopped, or failed (refused, or the request failed).
     QCoro::Task<StopResult> askToCancel(QString threadId);
     void beginConversation();
@@ -334,6 +339,8 @@ private:
     CollectionReads m_threadListReads;
     // Each thread's record as changed here: renamed, deleted, its run stopped.
     RecordChanges m_threadChanges;
+    // Reads of a thread's record after a write whose answer a newer change overtook.
+    CollectionReads m_rewriteReads;
     // The open thread's messages and run logs as read: an answer older than one shown already
     // changes nothing (a poll's read that a stop's read-back overtook).
     CollectionReads m_messageReads;

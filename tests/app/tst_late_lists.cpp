@@ -942,6 +942,131 @@ private Q_SLOTS:
             seen.append(names.join(QStringLiteral(", ")));
         QVERIFY2(history.mid(first) == QList<QStringList>{after}, qPrintable(seen.join(QStringLiteral(" | "))));
     }
+
+    // A write's answer is a read of the record too: one held on the wire while the person makes
+    // a later change here (answered at once) takes nothing back when it lands at last. The
+    // service made both changes as they were asked; the held answer holds only the first.
+    void aLateWriteAnswerTakesBackNothing_data()
+    {
+        QTest::addColumn<int>("collection");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("planned task switched off, renamed meanwhile")
+            << int(Collection::schedules) << QStringList{"Daily notes [off]", "Digest"};
+        QTest::newRow("environment's internet switched off, renamed meanwhile")
+            << int(Collection::environments) << QStringList{"Lab 2 [offline]", "Sandbox"};
+        QTest::newRow("thread renamed, renamed again meanwhile")
+            << int(Collection::threads) << QStringList{"Agenda", "Notes"};
+    }
+    void aLateWriteAnswerTakesBackNothing()
+    {
+        QFETCH(int, collection);
+        QFETCH(QStringList, after);
+        const Collection list = Collection(collection);
+        openScreen(list);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The first change goes out and its answer is held; the service makes it at once.
+        holdWrites = 1;
+        changeWhenAsked = true;
+        makeChange(list, list == Collection::threads ? Change::rename : Change::switchOff);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(heldWrites.size(), 1);
+
+        // The later change, answered at once, shows.
+        if (list == Collection::threads) {
+            auto *view = static_cast<ThreadsView *>(screen.get());
+            ThreadRowView *plan = nullptr;
+            QTRY_VERIFY([&] {
+                for (ThreadRowView *row : view->rows()) {
+                    if (row->titleText() == QLatin1String("Plan"))
+                        plan = row;
+                }
+                return plan != nullptr;
+            }());
+            QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), plan->mapToGlobal(QPoint(40, 20)));
+            QApplication::sendEvent(plan, &open);
+            auto *menu = plan->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
+            QVERIFY(menu);
+            for (QAction *action : menu->actions()) {
+                if (action->data().toString() == QLatin1String("Rename"))
+                    action->trigger();
+            }
+            menu->close();
+            QVERIFY(answerPrompt("Agenda"));
+        } else if (list == Collection::environments) {
+            // On the environment's page already: Edit from there.
+            auto *view = static_cast<EnvironmentsView *>(screen.get());
+            bus->post(MacNotification::macEnvironmentEditRequested);
+            auto *editor = qobject_cast<EnvironmentEditView *>(view->stack()->top());
+            QVERIFY(editor);
+            QTRY_COMPARE(editor->nameField()->text(), QStringLiteral("Lab"));
+            retype(editor->nameField(), "Lab 2");
+            bus->post(MacNotification::macEnvironmentEditSave);
+        } else {
+            makeChange(list, Change::rename);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList renamed = list == Collection::threads      ? QStringList{"Agenda", "Notes"}
+                                    : list == Collection::schedules ? QStringList{"Daily notes", "Digest"}
+                                                                    : QStringList{"Lab 2", "Sandbox"};
+        QTRY_VERIFY(shown() == renamed || shown() == after);
+        history.clear();
+        record();
+
+        // The first answer lands last, holding the name from before.
+        landWrite();
+        QTRY_COMPARE(f.server->pausedCount(), 0);
+        QTRY_COMPARE(shown(), after);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(shown(), after);
+        QStringList seen;
+        for (const QStringList &names : std::as_const(history))
+            seen.append(names.join(QStringLiteral(", ")));
+        for (const QStringList &names : std::as_const(history))
+            QVERIFY2(names == renamed || names == after, qPrintable(seen.join(QStringLiteral(" | "))));
+
+        if (list != Collection::schedules)
+            return;
+        // The page, and the editor opened from it, show the later name; a save of the
+        // description alone sends that name, not the one from before.
+        auto *view = static_cast<SchedulesView *>(screen.get());
+        QVERIFY(view->detail());
+        QTRY_COMPARE(view->detail()->model().currentSchedule().name, QStringLiteral("Daily notes"));
+        QVERIFY(!view->detail()->model().currentSchedule().enabled);
+        bus->post(MacNotification::macScheduleOptionsMenu);
+        QVERIFY(answerAlert(L("Task Options"), L("Edit")));
+        QTRY_VERIFY(view->detail()->editSheet());
+        auto *editor = qobject_cast<ScheduleEditView *>(view->detail()->editSheet()->content());
+        QVERIFY(editor);
+        QCOMPARE(editor->nameField()->text(), QStringLiteral("Daily notes"));
+        QTRY_VERIFY(editor->saveButton()->isEnabled());
+        QLineEdit *description = nullptr;
+        for (QLineEdit *field : editor->findChildren<QLineEdit *>()) {
+            if (field->placeholderText() == L("Optional description"))
+                description = field;
+        }
+        QVERIFY(description);
+        description->setFocus();
+        QTest::keyClicks(description, " and more");
+        const int before = f.server->requestCount();
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY([&] {
+            for (qsizetype i = before; i < f.server->requests().size(); ++i) {
+                if (f.server->requests()[i].method == "PATCH")
+                    return true;
+            }
+            return false;
+        }());
+        for (qsizetype i = before; i < f.server->requests().size(); ++i) {
+            const RecordedRequest &request = f.server->requests()[i];
+            if (request.method == "PATCH")
+                QCOMPARE(StoreFixture::bodyOf(request).value("name").toString(), QStringLiteral("Daily notes"));
+        }
+    }
 };
 
 QTEST_MAIN(LateListsTest)

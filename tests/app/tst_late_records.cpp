@@ -46,8 +46,9 @@ namespace {
 enum class Record { environment, storage, notifiedThread, messages, displayName, integration, balance, briefing };
 // saveMeanwhile: a change lands here while the read is held. newerFirst: the record changes at
 // the service (another window or device), a second read asked after that answers first.
-// olderFailsLast: as newerFirst, but the held read fails.
-enum class Timing { saveMeanwhile, newerFirst, olderFailsLast };
+// olderFailsLast: as newerFirst, but the held read fails. failsAfterSave: as saveMeanwhile, but
+// the held read fails: asked before the change, it says nothing of what shows now.
+enum class Timing { saveMeanwhile, newerFirst, olderFailsLast, failsAfterSave };
 
 QJsonObject environmentJson(const QString &id, const QString &name)
 {
@@ -533,6 +534,8 @@ private Q_SLOTS:
             "Step one, step two, and where it stopped.");
         row("display name, saved again meanwhile", Record::displayName, Timing::saveMeanwhile, "Ada Two");
         row("integration status, verified meanwhile", Record::integration, Timing::saveMeanwhile, "@ada");
+        row("integration status, verified meanwhile, older read fails", Record::integration, Timing::failsAfterSave, "@ada");
+        row("environment page, saved meanwhile, older read fails", Record::environment, Timing::failsAfterSave, "Lab 2");
         row("integration status, newer read first", Record::integration, Timing::newerFirst, "@ada");
         row("balance, newer refresh first", Record::balance, Timing::newerFirst, "750");
         row("balance, older refresh fails last", Record::balance, Timing::olderFailsLast, "750");
@@ -544,12 +547,13 @@ private Q_SLOTS:
         QFETCH(int, timing);
         QFETCH(QString, after);
         const Record record = Record(what);
-        failHeld = Timing(timing) == Timing::olderFailsLast;
+        const bool saveMeanwhile = Timing(timing) == Timing::saveMeanwhile || Timing(timing) == Timing::failsAfterSave;
+        failHeld = Timing(timing) == Timing::olderFailsLast || Timing(timing) == Timing::failsAfterSave;
         openWithReadHeld(record);
         if (QTest::currentTestFailed())
             return;
 
-        if (Timing(timing) == Timing::saveMeanwhile) {
+        if (saveMeanwhile) {
             changeHere(record);
         } else {
             failHeld = false;
@@ -561,7 +565,7 @@ private Q_SLOTS:
         this->record();
         sampler.start();
         // A newer read shows the newer state first.
-        if (Timing(timing) != Timing::saveMeanwhile)
+        if (!saveMeanwhile)
             QTRY_COMPARE(shown(), after);
         // The held read answers last.
         release(LoopbackServer::Held::oldest);

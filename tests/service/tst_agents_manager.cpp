@@ -240,6 +240,68 @@ private Q_SLOTS:
         QVERIFY(!store.error());
     }
 
+    // What the list's reads gave: loading while nothing is read, not read with the reason and a
+    // way to read again, loaded once a read answers; a cached list counts as loaded.
+    void theListSaysWhetherItWasRead()
+    {
+        APICache::clear();
+        AgentsManager store;
+        QVERIFY(store.listState().isLoading());
+        f.server->always("GET", agentsPath, ScriptedAnswer::json(503, QJsonObject{{"error", "busy"}}));
+        QSignalSpy changes(&store, &ServiceStore::listStateChanged);
+        const APIError error = expectThrow<APIError>(store.fetchAgents(50));
+        QVERIFY(store.listState().isNotRead());
+        QCOMPARE(store.listState().reason(), error.description());
+        QVERIFY(store.listState().canReadAgain());
+        QVERIFY(store.agents().isEmpty());
+
+        // Retry reads again: loading, then the list.
+        f.server = std::make_unique<LoopbackServer>();
+        APIClient::shared().setEndpoint(f.server->baseUrl());
+        answerList({agentJson(QStringLiteral("a"), QStringLiteral("A"))});
+        changes.clear();
+        store.listState().readAgain();
+        QVERIFY(store.listState().isLoading());
+        QTRY_VERIFY(store.listState().isLoaded());
+        QCOMPARE(idsOf(store.agents()), QStringList({"a"}));
+        QCOMPARE(changes.count(), 2);
+
+        // A refresh that fails over a listed set keeps the set and says the read failed.
+        f.server->always("GET", agentsPath, ScriptedAnswer::text(500, ""));
+        await(store.refreshAgents());
+        QVERIFY(store.listState().isNotRead());
+        QCOMPARE(idsOf(store.agents()), QStringList({"a"}));
+
+        // The next process shows the cached list as loaded.
+        AgentsManager next;
+        QVERIFY(next.listState().isLoaded());
+        QCOMPARE(idsOf(next.agents()), QStringList({"a"}));
+    }
+
+    // Two saves of one agent answered the other way round: the older answer replaces nothing.
+    void anAnswerOlderThanALaterSaveIsNotShown()
+    {
+        AgentsManager store;
+        store.setAgents({Agent::fromJson(agentJson(QStringLiteral("a"), QStringLiteral("Writer")))});
+        f.server->enqueue("PATCH", "/v1/agents/a",
+                          ScriptedAnswer::json(200, QJsonObject{{"agent", agentJson("a", "Scribe")}}).pauseBeforeHead());
+        UpdateAgentRequest first;
+        first.name = QStringLiteral("Scribe");
+        QCoro::Task<std::optional<Agent>> older = store.updateAgent(QStringLiteral("a"), first);
+        QVERIFY(f.server->waitForPause());
+        f.server->enqueue("PATCH", "/v1/agents/a", ScriptedAnswer::json(200, QJsonObject{{"agent", agentJson("a", "Editor")}}));
+        UpdateAgentRequest second;
+        second.name = QStringLiteral("Editor");
+        QVERIFY(await(store.updateAgent(QStringLiteral("a"), second)));
+        QCOMPARE(store.agents().first().name, QStringLiteral("Editor"));
+
+        answerList({agentJson(QStringLiteral("a"), QStringLiteral("Editor"))});
+        f.server->resume();
+        QCOMPARE(await(std::move(older)), std::nullopt);
+        QCOMPARE(store.agents().first().name, QStringLiteral("Editor"));
+        QCOMPARE(f.log().last(), QStringLiteral("GET /v1/agents?limit=50"));
+    }
+
     void deleteRemovesEveryMatchAndKeepsTheListOnFailure()
     {
         AgentsManager store;

@@ -283,9 +283,10 @@ private Q_SLOTS:
         store.setEnvironments({environment("e1", "One"), environment("e2", "Two"), environment("e2", "Two again")});
         f.server->enqueue("PATCH", "/v1/environments/e2",
                           ScriptedAnswer::json(200, wrapped(environmentJson("other", "Renamed"))));
-        const AgentEnvironment updated =
+        const std::optional<AgentEnvironment> updated =
             await(store.updateEnvironment(QStringLiteral("e2"), QStringLiteral("Renamed"), std::nullopt, false));
-        QCOMPARE(updated.id, QStringLiteral("other"));
+        QVERIFY(updated);
+        QCOMPARE(updated->id, QStringLiteral("other"));
         QCOMPARE(StoreFixture::bodyOf(f.server->requests().at(0)),
                  QJsonObject({{"name", "Renamed"}, {"internetAccess", false}}));
         QCOMPARE(namesOf(store.environments()), QStringList({"e1=One", "other=Renamed", "e2=Two again"}));
@@ -295,7 +296,7 @@ private Q_SLOTS:
         request.setupScripts = QStringList{QStringLiteral("make")};
         f.server->enqueue("PUT", "/v1/environments/missing",
                           ScriptedAnswer::json(200, wrapped(environmentJson("missing", "Full"))));
-        QCOMPARE(await(store.replaceEnvironment(QStringLiteral("missing"), request)).name, QStringLiteral("Full"));
+        QCOMPARE(await(store.replaceEnvironment(QStringLiteral("missing"), request))->name, QStringLiteral("Full"));
         QCOMPARE(StoreFixture::bodyOf(f.server->requests().at(1)), request.toJson());
         QCOMPARE(store.environments().size(), 3);
 

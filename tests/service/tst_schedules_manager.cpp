@@ -84,7 +84,9 @@ private Q_SLOTS:
         reply.insert("nextRunAt", "2026-02-01T09:00:00Z");
         f.server->enqueue("PATCH", "/v1/schedules/s%2F1", ScriptedAnswer::json(200, QJsonObject{{"schedule", reply}}));
 
-        const Schedule updated = await(store.setScheduleEnabled(QStringLiteral("s/1"), false));
+        const std::optional<Schedule> answered = await(store.setScheduleEnabled(QStringLiteral("s/1"), false));
+        QVERIFY(answered);
+        const Schedule updated = *answered;
 
         QCOMPARE(f.server->requests().at(0).body, QByteArray(R"({"enabled":false})"));
         QCOMPARE(updated.nextRunAt, std::optional<QString>(QStringLiteral("2026-02-01T09:00:00Z")));
@@ -95,9 +97,39 @@ private Q_SLOTS:
         // A task the list does not hold: the reply comes back, the list stays.
         f.server->enqueue("PATCH", "/v1/schedules/zzz",
                           ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("zzz", "Z")}}));
-        QCOMPARE(await(store.setScheduleEnabled(QStringLiteral("zzz"), true)).id, QStringLiteral("zzz"));
+        QCOMPARE(await(store.setScheduleEnabled(QStringLiteral("zzz"), true))->id, QStringLiteral("zzz"));
         QCOMPARE(f.server->requests().at(1).body, QByteArray(R"({"enabled":true})"));
         QCOMPARE(store.schedules().size(), 3);
+    }
+
+    // Two changes of one task on the wire at once, answered the other way round: the older answer
+    // is not the task as it stands, so it replaces nothing and the list is read again.
+    void anAnswerOlderThanALaterChangeIsNotShown()
+    {
+        SchedulesManager store;
+        store.setSchedules({schedule("s1", "Standup")});
+        f.server->enqueue("PATCH", "/v1/schedules/s1",
+                          ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("s1", "Standup", false)}})
+                              .pauseBeforeHead());
+        QCoro::Task<std::optional<Schedule>> switchOff = store.setScheduleEnabled(QStringLiteral("s1"), false);
+        QVERIFY(f.server->waitForPause());
+
+        UpdateScheduleRequest rename;
+        rename.name = QStringLiteral("Daily notes");
+        f.server->enqueue("PATCH", "/v1/schedules/s1",
+                          ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("s1", "Daily notes", false)}}));
+        const std::optional<Schedule> renamed = await(store.updateSchedule(QStringLiteral("s1"), rename));
+        QVERIFY(renamed);
+        QCOMPARE(namesOf(store.schedules()), QStringList({"s1=Daily notes"}));
+
+        // The service holds both changes; the switch's answer, sent before the rename, does not.
+        f.server->enqueue("GET", "/v1/schedules",
+                          ScriptedAnswer::json(200, StoreFixture::envelope({scheduleJson("s1", "Daily notes", false)})));
+        f.server->resume();
+        QCOMPARE(await(std::move(switchOff)), std::nullopt);
+        QCOMPARE(namesOf(store.schedules()), QStringList({"s1=Daily notes"}));
+        QVERIFY(!store.schedules().first().enabled);
+        QCOMPARE(f.log().last(), QStringLiteral("GET /v1/schedules"));
     }
 
     void deleteRemovesEveryMatchAndKeepsTheListOnFailure()
@@ -147,7 +179,7 @@ private Q_SLOTS:
         f.server->enqueue("PATCH", "/v1/schedules/s1",
                           ScriptedAnswer::json(200, QJsonObject{{"schedule", scheduleJson("s1", "New")}})
                               .pauseBeforeHead());
-        QCoro::Task<Schedule> change = store.setScheduleEnabled(QStringLiteral("s1"), true);
+        QCoro::Task<std::optional<Schedule>> change = store.setScheduleEnabled(QStringLiteral("s1"), true);
         QVERIFY(f.server->waitForPause());
         ResetRegistry::runAll();
         QVERIFY(store.schedules().isEmpty());

@@ -306,7 +306,8 @@ private slots:
         APIKeysModel keys(auth, UserAPIService::shared());
         test::await(keys.loadAPIKeys());
         QVERIFY(!keys.isLoading());
-        QCOMPARE(keys.errorMessage(), std::optional<QString>(L("Please sign in again")));
+        QVERIFY(keys.keysRead().isNotRead());
+        QCOMPARE(keys.keysRead().reason(), L("Please sign in again"));
         TelegramIntegrationModel telegram(auth, UserAPIService::shared());
         QVERIFY(telegram.isLoading());
         test::await(telegram.loadStatus());
@@ -529,10 +530,13 @@ private slots:
         };
         for (IntegrationCardFrame *card : cards) {
             QTRY_COMPARE(card->statusLine()->text(), L("Status unknown"));
-            QCOMPARE(offered(card), QStringList{L("Retry")});
+            QCOMPARE(offered(card), QStringList{});
+            QVERIFY(card->retryButton()->isVisible());
+            QCOMPARE(card->retryButton()->text(), L("Retry"));
             bool reasonShown = false;
             for (QLabel *label : card->findChildren<QLabel *>())
-                reasonShown |= label->isVisible() && label->text() == L("The status could not be read: %@", {"Down for maintenance"});
+                reasonShown |= label->isVisible()
+                               && label->text() == L("The status could not be read") + QStringLiteral(": Down for maintenance");
             QVERIFY(reasonShown);
         }
 

@@ -2265,8 +2265,11 @@ private Q_SLOTS:
             return n;
         };
         if (what == "deleted before") {
-            // Opened from a list read before the thread was deleted: nothing to follow.
-            QCOMPARE(view.model().composer().errorMessage(), banner);
+            // Opened from a list read before the thread was deleted: nothing to follow, and the
+            // place of its messages says it is gone, with nothing to read again.
+            QTRY_VERIFY(view.model().timeline().threadRead().isNotRead());
+            QCOMPARE(view.model().timeline().threadRead().reason(), banner);
+            QVERIFY(!view.model().timeline().threadRead().canReadAgain());
             QVERIFY(!view.model().timeline().isPollingLogs());
             QCOMPARE(sent("GET", "/v1/threads/t_gone/logs"), 0);
         } else {

@@ -274,7 +274,9 @@ private Q_SLOTS:
         server->enqueue("POST", threadsPath("/thr_1/copy"), ScriptedAnswer::json(200, threadAnswer("thr_3", "Copy")));
         QCOMPARE(await(store.copyThread(QStringLiteral("thr_1"), QStringLiteral("Copy"))).id, QString("thr_3"));
         QCOMPARE(bodyOf(server->requests().last()), (QJsonObject{{"title", "Copy"}}));
-        QCOMPARE(store.threads().size(), 2);
+        // The copy goes first in the list as soon as it is made.
+        QCOMPARE(store.threads().size(), 3);
+        QCOMPARE(store.threads().first().id, QString("thr_3"));
 
         server->enqueue("GET", threadsPath("/thr_2"), ScriptedAnswer::json(200, threadAnswer("thr_2")));
         QSignalSpy anyChange(&store, &ThreadsManager::threadsChanged);
@@ -284,11 +286,11 @@ private Q_SLOTS:
         // Deleting another thread keeps the open one; deleting the open one lets go of it.
         server->enqueue("DELETE", threadsPath("/thr_2"), ScriptedAnswer::json(200, QJsonObject{{"deleted", true}}));
         await(store.deleteThread(QStringLiteral("thr_2")));
-        QCOMPARE(store.threads().size(), 1);
+        QCOMPARE(store.threads().size(), 2);
         QCOMPARE(store.currentThread()->id, QString("thr_1"));
         server->enqueue("DELETE", threadsPath("/thr_1"), ScriptedAnswer::json(200, QJsonObject{{"deleted", true}}));
         await(store.deleteThread(QStringLiteral("thr_1")));
-        QVERIFY(store.threads().isEmpty());
+        QCOMPARE(store.threads().size(), 1);
         QVERIFY(!store.currentThread());
         QVERIFY(store.messages().isEmpty());
     }

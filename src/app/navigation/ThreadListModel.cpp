@@ -242,15 +242,25 @@ QCoro::Task<> ThreadListModel::confirmCopy(QString name)
     const QString id = m_threadToCopy->id;
     try {
         co_await threads->copyThread(id, name);
-        // The copy is not in the local list: fetch the list to show it.
-        co_await threads->fetchThreads(std::nullopt, std::nullopt, listLimit);
     } catch (const std::exception &error) {
         Console::line(QStringLiteral("Failed to copy thread: ") + textualForm(error));
-        if (self)
+        if (self) {
             Q_EMIT errorAlert(describe(std::current_exception()));
+            setContextMenuThreadId(std::nullopt);
+        }
+        co_return;
     }
     if (self)
         setContextMenuThreadId(std::nullopt);
+    // The copy shows already; the list is read again for the service's order. That read's
+    // failure is the list's, not the copy's.
+    const quint64 session = threads->generation();
+    try {
+        co_await threads->fetchThreads(std::nullopt, std::nullopt, listLimit);
+    } catch (const std::exception &) {
+        if (self && threads->generation() == session)
+            Q_EMIT copiedButNotRead(describe(std::current_exception()));
+    }
 }
 
 void ThreadListModel::beginRename(const Thread &thread)
@@ -414,18 +424,21 @@ QCoro::Task<> ThreadListModel::renameOpenThread(QString title)
         co_return;
     QPointer<ThreadListModel> self(this);
     const QString id = m_openedThread->id;
+    std::optional<Thread> renamed;
     try {
-        co_await m_threads.renameThread(id, title);
+        renamed = co_await m_threads.renameThread(id, title);
     } catch (const std::exception &) {
         // The toolbar keeps the title the service still has.
         if (self)
             Q_EMIT errorAlert(describe(std::current_exception()));
         co_return;
     }
-    if (!self || !m_openedThread || m_openedThread->id != id)
+    // Nothing when a rename made since is newer: the toolbar shows that one's title already.
+    if (!self || !renamed || !m_openedThread || m_openedThread->id != id)
         co_return;
-    m_openedThread->title = title;
-    m_bus.post(macThreadDetailChanged, {{MacNotificationKey::title, title}});
+    const QString shown = renamed->title.value_or(title);
+    m_openedThread->title = shown;
+    m_bus.post(macThreadDetailChanged, {{MacNotificationKey::title, shown}});
 }
 
 QCoro::Task<> ThreadListModel::deleteOpenThread()

@@ -107,6 +107,8 @@ Q_SIGNALS:
     void openThreadDeleteRequested();
     // A failure the person must see: the text is the error's description.
     void errorAlert(const QString &message);
+    // A copy was made, and the list read after it failed: told as done, with the read's reason.
+    void copiedButNotRead(const QString &reason);
     // `failed` of the `asked` threads to delete (a row's, the marked ones, the opened one) were
     // not deleted; `reason` is the first failure's description.
     void deleteFailed(qsizetype failed, qsizetype asked, const QString &reason);

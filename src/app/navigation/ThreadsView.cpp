@@ -199,6 +199,10 @@ ThreadsView::ThreadsView(ThreadsManager &threads, NotificationBus &bus, ThreadLi
     connect(m_model, &ThreadListModel::openThreadDeleteRequested, this, &ThreadsView::confirmOpenThreadDelete);
     connect(m_model, &ThreadListModel::errorAlert, this,
             [this](const QString &message) { AlertDialog::alert(this, L("Error"), message); });
+    connect(m_model, &ThreadListModel::copiedButNotRead, this, [this](const QString &reason) {
+        AlertDialog::alert(this, L("Thread Copied"),
+                           L("The copy is at the top of the list. The list could not be read again: %@", {reason}));
+    });
     connect(m_model, &ThreadListModel::deleteFailed, this, [this](qsizetype failed, qsizetype asked, const QString &reason) {
         AlertDialog::alert(this, ThreadListModel::deleteFailureTitle(failed, asked), reason);
     });

@@ -4,9 +4,11 @@
 
 #include "account/BillingManager.h"
 
+#include "platform/Catalog.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GlassSurface.h"
+#include "platform/ui/ReadStateView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +77,7 @@ UsageChartView::UsageChartView(BillingManager &billing, const QColor &llmColor, 
     , m_bar(new UsageBar(m_figures, llmColor, envColor))
     , m_inference(new UsageLegendRow(llmColor, QStringLiteral("LLM Inference"), QString()))
     , m_environments(new UsageLegendRow(envColor, QStringLiteral("Environments"), QString()))
+    , m_readState(new ReadStateView(ReadStateView::Look::line))
 {
     m_remaining->setFont(Fonts::system(18, QFont::DemiBold));
     m_remaining->setProperty("textRole", QStringLiteral("primary"));
@@ -95,8 +98,11 @@ UsageChartView::UsageChartView(BillingManager &billing, const QColor &llmColor, 
     legend->addWidget(m_inference);
     legend->addWidget(m_environments);
     layout->addLayout(legend);
+    m_readState->setTexts(QString(), L("Couldn't load your usage"));
+    layout->addWidget(m_readState);
 
     connect(&billing, &BillingManager::budgetChanged, this, &UsageChartView::refresh);
+    connect(&billing, &BillingManager::readStateChanged, this, &UsageChartView::refresh);
     connect(&billing, &BillingManager::costSummaryChanged, this, &UsageChartView::refresh);
     refresh();
 }
@@ -108,6 +114,8 @@ void UsageChartView::refresh()
     m_plan->setText(m_figures.planText);
     m_inference->setValue(m_figures.inferenceValue);
     m_environments->setValue(m_figures.environmentValue);
+    // Only a read that failed says anything: the figures show while they load.
+    m_readState->setState(m_billing.readState().isNotRead() ? m_billing.readState() : ReadState::loaded());
     m_bar->update();
 }
 

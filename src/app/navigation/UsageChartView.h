@@ -10,6 +10,7 @@ class QLabel;
 namespace brevanto {
 
 class BillingManager;
+class ReadStateView;
 class UsageLegendRow;
 
 // The usage card's content: the compute tokens left and the plan, a bar of this month's costs
@@ -27,6 +28,8 @@ public:
     // The segment widths the bar draws now (0 for a segment not drawn).
     double inferenceSegmentWidth() const;
     double environmentSegmentWidth() const;
+    // Why the figures are not known, with Retry; hidden once they are read.
+    ReadStateView *readStateView() const { return m_readState; }
 
 private:
     void refresh();
@@ -40,6 +43,7 @@ private:
     QWidget *m_bar;
     UsageLegendRow *m_inference;
     UsageLegendRow *m_environments;
+    ReadStateView *m_readState;
 };
 
 // The usage card as the sidebar shows it: the chart inset 16 points on the kit's usage-chart

@@ -19,6 +19,7 @@
 #include "platform/ui/NameFit.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/OneLineLabel.h"
+#include "platform/ui/ReadStateView.h"
 #include "platform/ui/PlainToolTips.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StepStack.h"
@@ -277,6 +278,49 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), opener.data());
         else
             QCOMPARE(QApplication::focusWidget(), root);
+    }
+
+    // What a read gave, made before its screen is built (as a screen's member is): it opens no
+    // window of its own, so the keyboard stays in the application's window, and it shows as its
+    // layout takes it unless the read is done.
+    void aReadStateMadeBeforeItsScreenOpensNoWindow_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("loading") << 0 << true;
+        QTest::newRow("not read") << 1 << true;
+        QTest::newRow("loaded") << 2 << false;
+    }
+    void aReadStateMadeBeforeItsScreenOpensNoWindow()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, shows);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit;
+        layout->addWidget(field);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+
+        for (const auto look : {ReadStateView::Look::line, ReadStateView::Look::panel}) {
+            auto *view = new ReadStateView(look);
+            view->setTexts(QStringLiteral("Loading"), QStringLiteral("Failed to load"));
+            if (state == 1)
+                view->setState(ReadState::notRead(QStringLiteral("The service is unavailable"), [] {}));
+            else if (state == 2)
+                view->setState(ReadState::loaded());
+            QVERIFY(!view->isVisible());
+            QCOMPARE(QApplication::activeWindow(), &window);
+            QVERIFY(field->hasFocus());
+            layout->addWidget(view);
+            QCoreApplication::sendPostedEvents(); // a layout shows what it takes a moment later
+            QCOMPARE(view->isVisible(), shows);
+            QCOMPARE(QApplication::activeWindow(), &window);
+            QVERIFY(field->hasFocus());
+        }
     }
 
     // A part of a screen that changes its own step (a card linked, a code verified): the keyboard
