@@ -1,14 +1,12 @@
 #include "FileBrowserForAttachment.h"
 
 #include "FileLabels.h"
-#include "FileScreenParts.h"
 #include "FileTree.h"
 
-#include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/ui/OneLineLabel.h"
+#include "platform/ui/ReadStateView.h"
 #include "platform/ui/AppTheme.h"
-#include "platform/ui/BusyIndicator.h"
 #include "platform/ui/CircleButton.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/IconView.h"
@@ -224,14 +222,11 @@ FileBrowserForAttachment::FileBrowserForAttachment(std::optional<QString> enviro
     scroll->setWidget(content);
     m_body->addWidget(scroll);
 
-    auto *loading = new QWidget(m_body);
-    auto *loadingColumn = new QVBoxLayout(loading);
-    auto *spinner = new BusyIndicator(loading, 24);
-    spinner->setColor(AppTheme::accent());
-    loadingColumn->addStretch();
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch();
-    m_body->addWidget(loading);
+    // The folder on screen while it is read, and when it could not be: why, and a way to read it
+    // again.
+    m_listingState = new ReadStateView(ReadStateView::Look::panel, m_body);
+    m_listingState->setTexts(QString(), L("files_failed_to_load"));
+    m_body->addWidget(m_listingState);
 
     auto *empty = new QWidget(m_body);
     auto *emptyColumn = new QVBoxLayout(empty);
@@ -244,13 +239,6 @@ FileBrowserForAttachment::FileBrowserForAttachment(std::optional<QString> enviro
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     emptyColumn->addStretch();
     m_body->addWidget(empty);
-
-    // A folder that could not be listed: why, and a way to read it again.
-    QWidget *notRead = fileScreenParts::stateView(u"exclamationmark.triangle"_s, 40, AppTheme::warning(),
-                                                  L("files_failed_to_load"), 16, QString(), L("files_retry"),
-                                                  [this] { startLoad(); }, &m_failureLabel);
-    m_retry = notRead->findChild<QAbstractButton *>();
-    m_body->addWidget(notRead);
     column->addWidget(m_body, 1);
 
     renderPathBar();
@@ -279,7 +267,7 @@ QCoro::Task<> FileBrowserForAttachment::loadCurrentFolder()
     // The request is built from the folder names alone, never from an entry's own path.
     const QString path = folder();
     const quint64 load = ++m_latestLoad;
-    m_failure.reset();
+    m_listingRead = ReadState::loading();
     renderListing();
     QPointer<FileBrowserForAttachment> self(this);
     std::optional<QList<EnvironmentFile>> entries;
@@ -289,7 +277,10 @@ QCoro::Task<> FileBrowserForAttachment::loadCurrentFolder()
         // Said where the listing would stand, unless the person has gone on to another load.
         if (!self || load != m_latestLoad)
             co_return;
-        m_failure = describe(std::current_exception());
+        m_listingRead = ReadState::notRead(std::current_exception(), [self] {
+            if (self)
+                self->startLoad();
+        });
         renderListing();
         co_return;
     }
@@ -298,6 +289,7 @@ QCoro::Task<> FileBrowserForAttachment::loadCurrentFolder()
         co_return;
     m_entries = std::move(*entries);
     m_listedFolder = path;
+    m_listingRead = ReadState::loaded();
     renderListing();
 }
 
@@ -381,17 +373,20 @@ QString FileBrowserForAttachment::bodyState() const
     case 0:
         return u"list"_s;
     case 1:
-        return u"loading"_s;
-    case 2:
-        return u"empty"_s;
+        return m_listingRead.isNotRead() ? u"notRead"_s : u"loading"_s;
     default:
-        return u"notRead"_s;
+        return u"empty"_s;
     }
 }
 
 QString FileBrowserForAttachment::failureText() const
 {
-    return m_failure.value_or(QString());
+    return m_listingRead.reason();
+}
+
+QAbstractButton *FileBrowserForAttachment::retryButton() const
+{
+    return m_listingState->retryButton();
 }
 
 void FileBrowserForAttachment::renderPathBar()
@@ -428,15 +423,16 @@ void FileBrowserForAttachment::renderListing()
         row->deleteLater();
     }
     m_rows.clear();
-    if (m_failure) {
-        m_failureLabel->setText(*m_failure);
-        m_body->setCurrentIndex(3);
+    if (m_listingRead.isNotRead()) {
+        m_listingState->setState(m_listingRead);
+        m_body->setCurrentIndex(1);
         return;
     }
     // Only the entries of the folder the path bar names; until they are read, none. Without an
     // environment nothing is read, and there is nothing to list.
     const QList<EnvironmentFile> *entries = listedEntries();
     if (!entries) {
+        m_listingState->setState(ReadState::loading());
         m_body->setCurrentIndex(m_environmentId ? 1 : 2);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CollectionReads.h"
+#include "platform/ReadState.h"
 #include "service/EnvironmentFile.h"
 
 #include "platform/ui/Screen.h"
@@ -23,6 +24,7 @@ class QVBoxLayout;
 namespace brevanto {
 
 class FilesManager;
+class ReadStateView;
 class StepStack;
 
 // One entry of the attachment picker: a folder opens, a file ticks.
@@ -88,7 +90,7 @@ public:
     QString bodyState() const;
     // Why the folder on screen could not be listed; empty while it could.
     QString failureText() const;
-    QAbstractButton *retryButton() const { return m_retry; }
+    QAbstractButton *retryButton() const;
 
 protected:
     void onAppear() override;
@@ -113,8 +115,8 @@ private:
     // The last listing read, and the folder it lists.
     QList<EnvironmentFile> m_entries;
     std::optional<QString> m_listedFolder;
-    // Why the folder on screen could not be listed.
-    std::optional<QString> m_failure;
+    // What the read of the folder on screen gave: loading, listed, or not read with why and Retry.
+    ReadState m_listingRead;
     CollectionReads m_reads;
     quint64 m_latestLoad = 0;
 
@@ -127,8 +129,7 @@ private:
     StepStack *m_body = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QList<FileRowForAttachment *> m_rows;
-    QLabel *m_failureLabel = nullptr;
-    QAbstractButton *m_retry = nullptr;
+    ReadStateView *m_listingState = nullptr;
     bool m_firstAppearance = true;
 };
 
