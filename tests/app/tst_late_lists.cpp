@@ -56,6 +56,7 @@
 #include <QUrlQuery>
 #include "PatientWaits.h"
 #include "Popups.h"
+#include "ThreadRows.h"
 
 using namespace brevanto;
 using namespace brevanto::test;
@@ -631,22 +632,10 @@ class LateListsTest : public QObject {
         }
         case Collection::threads: {
             auto *view = static_cast<ThreadsView *>(screen.get());
-            ThreadRowView *plan = nullptr;
-            for (ThreadRowView *row : view->rows()) {
-                if (row->titleText() == QLatin1String("Plan"))
-                    plan = row;
-            }
+            ThreadRowView *plan = threadRowTitled(view, u"Plan");
             QVERIFY(plan);
-            QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), plan->mapToGlobal(QPoint(40, 20)));
-            QApplication::sendEvent(plan, &open);
-            auto *menu = plan->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
-            QVERIFY(menu);
             const QString entry = change == Change::copy ? "Copy Thread" : change == Change::rename ? "Rename" : "Delete";
-            for (QAction *action : menu->actions()) {
-                if (action->data().toString() == entry)
-                    action->trigger();
-            }
-            menu->close();
+            QVERIFY(chooseFromRowMenu(plan, entry));
             if (change == Change::copy)
                 QVERIFY(answerPrompt(QString()));
             else if (change == Change::rename)
@@ -978,22 +967,8 @@ private Q_SLOTS:
         if (list == Collection::threads) {
             auto *view = static_cast<ThreadsView *>(screen.get());
             ThreadRowView *plan = nullptr;
-            QTRY_VERIFY([&] {
-                for (ThreadRowView *row : view->rows()) {
-                    if (row->titleText() == QLatin1String("Plan"))
-                        plan = row;
-                }
-                return plan != nullptr;
-            }());
-            QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), plan->mapToGlobal(QPoint(40, 20)));
-            QApplication::sendEvent(plan, &open);
-            auto *menu = plan->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
-            QVERIFY(menu);
-            for (QAction *action : menu->actions()) {
-                if (action->data().toString() == QLatin1String("Rename"))
-                    action->trigger();
-            }
-            menu->close();
+            QTRY_VERIFY((plan = threadRowTitled(view, u"Plan")) != nullptr);
+            QVERIFY(chooseFromRowMenu(plan, u"Rename"));
             QVERIFY(answerPrompt("Agenda"));
         } else if (list == Collection::environments) {
             // On the environment's page already: Edit from there.

@@ -8,6 +8,7 @@
 #include "ManualClock.h"
 #include "PatientWaits.h"
 #include "Popups.h"
+#include "ThreadRows.h"
 
 #include "account/BillingManager.h"
 #include "app/navigation/ThreadRowView.h"
@@ -566,23 +567,9 @@ private Q_SLOTS:
                                                 [](const Thread &) { return new Screen; }));
         QVERIFY(view);
         ThreadRowView *plan = nullptr;
-        QTRY_VERIFY([&] {
-            for (ThreadRowView *row : view->rows()) {
-                if (row->titleText() == QLatin1String("Plan"))
-                    plan = row;
-            }
-            return plan != nullptr;
-        }());
+        QTRY_VERIFY((plan = threadRowTitled(view, u"Plan")) != nullptr);
         failing.insert(QStringLiteral("threads"));
-        QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(40, 20), plan->mapToGlobal(QPoint(40, 20)));
-        QApplication::sendEvent(plan, &open);
-        auto *menu = plan->findChild<QMenu *>(QStringLiteral("threadRowMenu"));
-        QVERIFY(menu);
-        for (QAction *action : menu->actions()) {
-            if (action->data().toString() == QLatin1String("Copy Thread"))
-                action->trigger();
-        }
-        menu->close();
+        QVERIFY(chooseFromRowMenu(plan, u"Copy Thread"));
         TextPrompt *prompt = nullptr;
         QTRY_VERIFY((prompt = shownWidget<TextPrompt>()) != nullptr);
         QTest::keyClick(prompt->field(), Qt::Key_Return);
