@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -113,13 +114,25 @@ class EditorSavesTest : public QObject {
 
     // Opens the editor of `editor` from its list in `w`, fills in what a save needs, and answers
     // its save with `answer`, held before its head.
-    void open(Window &w, Editor editor, ScriptedAnswer answer)
+    void open(Window &w, Editor editor, ScriptedAnswer answer, bool createGoesThrough)
     {
-        f.server->always("GET", "/v1/agents",
-                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}})));
-        f.server->always("GET", "/v1/environments",
-                         ScriptedAnswer::json(200, StoreFixture::envelope({QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}})));
-        f.server->always("GET", "/v1/schedules", ScriptedAnswer::json(200, StoreFixture::envelope({})));
+        // The service's lists: a record whose create it received and takes is listed from then
+        // on, so that a list read again after the save (a read overtaken by the create is asked
+        // again) shows what the service holds.
+        const auto serveList = [this, createGoesThrough](const QByteArray &path, QJsonArray listed, QJsonObject created) {
+            f.server->handle("GET", path, [this, path, listed, created, createGoesThrough](const RecordedRequest &) {
+                QJsonArray records = listed;
+                const QList<RecordedRequest> &asked = f.server->requests();
+                if (createGoesThrough && std::any_of(asked.cbegin(), asked.cend(), [&path](const RecordedRequest &request) {
+                        return request.method == "POST" && request.path() == path;
+                    }))
+                    records.prepend(created);
+                return ScriptedAnswer::json(200, StoreFixture::envelope(records));
+            });
+        };
+        serveList("/v1/agents", {QJsonObject{{"id", "agent-1"}, {"name", "Helper"}}}, agentJson());
+        serveList("/v1/environments", {QJsonObject{{"id", "env-1"}, {"name", "Sandbox"}}}, environmentJson());
+        serveList("/v1/schedules", {}, scheduleJson());
         switch (editor) {
         case Editor::agent: {
             f.server->enqueue("POST", "/v1/agents", answer.pauseBeforeHead());
@@ -234,7 +247,8 @@ private Q_SLOTS:
         Window w;
         open(w, editor,
              end == End::saved ? ScriptedAnswer::json(201, created)
-                               : ScriptedAnswer::json(500, QJsonObject{{"error", "busy"}}));
+                               : ScriptedAnswer::json(500, QJsonObject{{"error", "busy"}}),
+             end == End::saved);
         if (QTest::currentTestFailed())
             return;
         QPointer<QWidget> form = w.form;
