@@ -17,10 +17,16 @@ namespace {
 
 constexpr auto secretServiceName = "org.freedesktop.secrets";
 
+QString &serviceSuffix()
+{
+    static QString suffix;
+    return suffix;
+}
+
 template <class JobType>
 std::unique_ptr<JobType> makeJob(const QString &service, const QString &account)
 {
-    auto job = std::make_unique<JobType>(service);
+    auto job = std::make_unique<JobType>(service + serviceSuffix());
     // The frame that started the job owns it; a job deleting itself could go before we read it.
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -64,6 +70,11 @@ QCoro::Task<Keychain::Status> statusOf(const QKeychain::Job &job)
 }
 
 } // namespace
+
+void Keychain::setServiceSuffixForTesting(const QString &suffix)
+{
+    serviceSuffix() = suffix;
+}
 
 QCoro::Task<Keychain::Status> Keychain::write(QString service, QString account, QString value)
 {

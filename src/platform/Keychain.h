@@ -35,6 +35,12 @@ public:
     // Ok also when there was no item.
     static QCoro::Task<Status> remove(QString service, QString account);
     static QCoro::Task<ReadResult> read(QString service, QString account);
+
+    // For the tests alone, called in their own code: every item this process reaches lives under
+    // its service name followed by `suffix`, so test processes that share one keyring never see
+    // each other's items. No setting or variable from outside reaches it: the application's items
+    // keep their names.
+    static void setServiceSuffixForTesting(const QString &suffix);
 };
 
 } // namespace brevanto

@@ -4,8 +4,6 @@
 #include "app/AccountLink.h"
 #include "app/AppDelegate.h"
 
-#include "platform/Keychain.h"
-
 #include "IdentityEmulator.h"
 #include "LaunchWithLink.h"
 #include "RunTask.h"
@@ -25,9 +23,6 @@ private Q_SLOTS:
     void linkWaitsForTheSignIn()
     {
         test::IdentityEmulator::wipeAccounts();
-        // Nobody remembered: a session an earlier test kept in the keyring would start signed in.
-        test::await(Keychain::remove(QStringLiteral("Falkreth.brevanto.identity"),
-                                     QStringLiteral("session.") + test::IdentityEmulator::options().projectId));
         test::LaunchWithLink::placeSharedFile();
 
         brevantoApp app(AccountLink::fromStores(), AppDelegate::storeHooks());

@@ -1,5 +1,7 @@
 #include "IdentityEmulator.h"
 
+#include "TestProcess.h"
+
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,10 +48,7 @@ QJsonObject send(const QByteArray &method, const QString &path, const QJsonObjec
 IdentityOptions IdentityEmulator::options()
 {
     host();
-    const auto options = IdentityOptions::fromPlist(IdentityOptions::resourcePath(QStringLiteral("GoogleService-Info.plist")));
-    if (!options)
-        qFatal("No GoogleService-Info.plist under BREVANTO_RESOURCES_DIR: run the tests through ./dev test.");
-    return *options;
+    return TestProcess::identityOptions();
 }
 
 void IdentityEmulator::wipeAccounts()

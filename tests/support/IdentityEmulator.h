@@ -8,13 +8,14 @@
 
 namespace brevanto::test {
 
-// The identity service's emulator that the test command starts (FIREBASE_AUTH_EMULATOR_HOST)
-// with the configuration resource it writes for the demo project (BREVANTO_RESOURCES_DIR).
+// The identity service's emulator that the test command starts (FIREBASE_AUTH_EMULATOR_HOST), as
+// this test process's own project sees it (TestProcess): every call here reaches that project alone.
 class IdentityEmulator {
 public:
-    // The demo project's configuration; fails the test run loudly when the emulator is not there.
+    // The process's project's configuration, the one its configuration resource holds; fails the
+    // test run loudly when the emulator is not there.
     static IdentityOptions options();
-    // Removes every account of the demo project and the mails sent so far.
+    // Removes every account of the process's project and the mails sent so far.
     static void wipeAccounts();
     // The out-of-band codes the emulator "sent" (verification and password-reset mails).
     static QList<QJsonObject> oobCodes();

@@ -44,8 +44,23 @@ release_ports() {
     held_ports=()
 }
 
-# Starts the emulator on a free port with the UI off (it runs offline then), writes the
-# configuration resource for its project, and points the tests at both. With a folder as
+# Runs the command given until it succeeds, while the emulator started last lives, for at most
+# 90 s; else shows the emulator's log and ends the run.
+wait_for_emulator() {
+    local waited=0
+    until "$@" 2>/dev/null; do
+        sleep 0.2
+        waited=$((waited + 1))
+        if [ $waited -ge 450 ] || ! kill -0 "$emulator_pid" 2>/dev/null; then
+            echo "The identity emulator did not start:" >&2
+            cat "$emulator_run_dir/emulator.log" >&2
+            exit 1
+        fi
+    done
+}
+
+# Starts the emulator's command line on a free port with the UI off (it runs offline then), writes
+# the configuration resource for its project, and points the application at both. With a folder as
 # argument the accounts are read from it at start and written back to it at the end.
 start_emulator() {
     ensure_emulator
@@ -101,25 +116,35 @@ PLIST
         > "$emulator_run_dir/emulator.log" 2>&1 < /dev/null &
     emulator_pid=$!
     trap stop_emulator EXIT
-    local waited=0
     # Ready when this emulator says so and its port answers; a port that answered alone might be
     # another's, and this one might have ended on finding it taken.
-    until grep -q "All emulators ready" "$emulator_run_dir/emulator.log" 2>/dev/null &&
-        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
-        sleep 1
-        waited=$((waited + 1))
-        if [ $waited -ge 90 ] || ! kill -0 "$emulator_pid" 2>/dev/null; then
-            echo "The identity emulator did not start:" >&2
-            cat "$emulator_run_dir/emulator.log" >&2
-            exit 1
-        fi
-    done
+    command_line_ready() {
+        grep -q "All emulators ready" "$emulator_run_dir/emulator.log" 2>/dev/null &&
+            (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null
+    }
+    wait_for_emulator command_line_ready
     export FIREBASE_AUTH_EMULATOR_HOST=127.0.0.1:$port
     export BREVANTO_RESOURCES_DIR=$resources
 }
 
+# The test run's emulator (test-emulator.js): the emulator's own server, with accounts of their own
+# for every project a request names, on a port the system picks. Every test process writes its own
+# configuration resource, naming a project of its own (tests/support/TestProcess.cpp), so no test
+# sees or wipes another's accounts.
+start_test_emulator() {
+    ensure_emulator
+    emulator_run_dir=$(mktemp -d "${TMPDIR:-/tmp}/brevanto-emulator.XXXXXX")
+    # It runs in the run's folder, as the command-line emulator does, and ends with this shell
+    # even when this shell cannot stop it.
+    (cd "$emulator_run_dir" && exec node "$emulator_dir/test-emulator.js") > "$emulator_run_dir/emulator.log" 2>&1 < /dev/null &
+    emulator_pid=$!
+    trap stop_emulator EXIT
+    wait_for_emulator grep -q "^listening on " "$emulator_run_dir/emulator.log"
+    export FIREBASE_AUTH_EMULATOR_HOST=$(sed -n 's/^listening on //p' "$emulator_run_dir/emulator.log" | head -1)
+}
+
 # The local trial's emulator, keeping its accounts in the folder given, in a project of its own
-# apart from the test runs' demo project.
+# apart from the test runs' projects.
 start_trial_emulator() {
     emulator_project=demo-brevanto-trial
     start_emulator "$1"
