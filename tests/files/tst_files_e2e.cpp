@@ -42,7 +42,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -473,18 +472,7 @@ private Q_SLOTS:
         if (auto *web = view.viewer()->findChild<QWebEngineView *>()) {
             waitForPage(web);
             // The page's relative picture came through the scheme.
-            int width = 0;
-            QDeadlineTimer guard(std::chrono::milliseconds(BREVANTO_TEST_PATIENCE_MS));
-            while (width != 480 && !guard.hasExpired()) {
-                bool done = false;
-                web->page()->runJavaScript(QStringLiteral("document.images[0].naturalWidth"), [&](const QVariant &v) {
-                    width = v.toInt();
-                    done = true;
-                });
-                while (!done && !guard.hasExpired())
-                    QTest::qWait(10);
-            }
-            QCOMPARE(width, 480);
+            QTRY_COMPARE(brevanto::test::evaluate(web, QStringLiteral("document.images[0].naturalWidth")).toInt(), 480);
         }
         // Pages render in the background; give them a moment before a picture is taken.
         if (qEnvironmentVariableIsSet("BREVANTO_SCREENSHOT_DIR"))
