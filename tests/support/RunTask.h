@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PatientWaits.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -16,7 +18,8 @@ namespace brevanto::test {
 
 // Runs a coroutine to its end from a plain test function, turning the event loop meanwhile.
 // Unlike QCoro::waitFor it hands a thrown exception back to the test instead of hanging. The
-// guard is only a safety net against a task that never ends; it is not a wait of the test.
+// guard is only a safety net against a task that never ends, with the tests' patience: a task
+// that needs a second of its own time can take far longer on a busy machine.
 namespace detail {
 
 template <class T>
@@ -61,7 +64,7 @@ std::shared_ptr<TaskOutcome<T>> runToEnd(QCoro::Task<T> task, std::chrono::milli
 } // namespace detail
 
 template <class T>
-T await(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::seconds(20))
+T await(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::milliseconds(BREVANTO_TEST_PATIENCE_MS))
 {
     auto outcome = detail::runToEnd<T>(std::move(task), guard);
     if (outcome->error)
@@ -73,7 +76,7 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::seco
 // Runs the task and returns the exception of type E it threw; anything else (a result, another
 // exception) throws std::runtime_error naming what happened, which fails the test.
 template <class E, class T>
-E expectThrow(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::seconds(20))
+E expectThrow(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::milliseconds(BREVANTO_TEST_PATIENCE_MS))
 {
     auto outcome = detail::runToEnd<T>(std::move(task), guard);
     if (!outcome->error)
