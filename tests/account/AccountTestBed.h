@@ -35,6 +35,9 @@ public:
     // A clean slate for one case: nobody signed in, no accounts, no stored copies, a new peer.
     void reset()
     {
+        // The last case's peer goes first: its handlers may count into that case's locals, and
+        // the sign-out below turns the event loop.
+        server.reset();
         if (IdentityService::shared().currentUser())
             test::await(AuthManager::shared().signOut());
         QTest::qWait(0);

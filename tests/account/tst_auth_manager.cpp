@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTest>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -208,10 +209,11 @@ private slots:
         if (!error)
             bed->scriptExchange(QStringLiteral("key-1"));
         QList<bool> loadingStates;
-        connect(&auth, &AuthManager::isLoadingAPIKeyChanged, this, [&] { loadingStates.append(auth.isLoadingAPIKey()); });
+        test::CallbackScope heard =
+            connect(&auth, &AuthManager::isLoadingAPIKeyChanged, this, [&] { loadingStates.append(auth.isLoadingAPIKey()); });
 
         signIn();
-        disconnect(&auth, &AuthManager::isLoadingAPIKeyChanged, this, nullptr);
+        heard.end();
         QCOMPARE(clock->sleeps(), waits);
         QCOMPARE(auth.apiKeyError(), error);
         QCOMPARE(auth.apiKey().has_value(), !error);

@@ -111,6 +111,8 @@
 #include <QtTest>
 
 #include <functional>
+#include "CallbackScope.h"
+#include "Screenshot.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -1338,10 +1340,8 @@ private Q_SLOTS:
         settle();
         QVERIFY(!item->hasFocus());
         const QImage without = item->grab().toImage();
-        if (qEnvironmentVariableIsSet("WALK_DEBUG")) {
-            clicked.save(QStringLiteral("/tmp/walk-clicked.png"));
-            without.save(QStringLiteral("/tmp/walk-without.png"));
-        }
+        test::keepScreenshot(clicked, QStringLiteral("walk-ring-clicked"));
+        test::keepScreenshot(without, QStringLiteral("walk-ring-without"));
         QVERIFY2(clicked == without, "no ring after the click");
         QVERIFY(tabTo(item, true));
         settle();
@@ -1594,10 +1594,10 @@ private Q_SLOTS:
             QTRY_VERIFY(prompt->nameField()->hasFocus());
             type(QStringLiteral("Busy Bee"));
             QVERIFY(tabTo(prompt->continueButton()));
-            const QMetaObject::Connection watch = watchKeyboard(prompt, prompt->continueButton());
+            test::CallbackScope watch = watchKeyboard(prompt, prompt->continueButton());
             press(Qt::Key_Space);
             QTRY_VERIFY(!prompt || !prompt->isVisible());
-            disconnect(watch);
+            watch.end();
             QTRY_COMPARE(AuthManager::shared().currentUser()->displayName, std::optional<QString>(QStringLiteral("Busy Bee")));
             QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("while the name was saved the keyboard went to ")
                                                   + strays.join(QStringLiteral("; "))));
@@ -1624,10 +1624,10 @@ private Q_SLOTS:
             QTRY_VERIFY(editor->saveButton()->isEnabled());
             type(QStringLiteral(" renamed"));
             QVERIFY(tabTo(editor->saveButton()));
-            const QMetaObject::Connection watch = watchKeyboard(editor, editor->saveButton());
+            test::CallbackScope watch = watchKeyboard(editor, editor->saveButton());
             press(Qt::Key_Space);
             QTRY_VERIFY(!editor || !editor->isVisible());
-            disconnect(watch);
+            watch.end();
             QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("while it saved the keyboard went to ")
                                                   + strays.join(QStringLiteral("; "))));
             QTRY_COMPARE(detail->model().currentSchedule().name, QStringLiteral("Weekly review renamed"));
@@ -1643,12 +1643,12 @@ private Q_SLOTS:
         for (int round = 0; round < (control == QLatin1String("Run Now") ? 1 : 2); ++round) {
             const bool wasOn = detail->enabledSwitch()->isOn();
             const qsizetype sentBefore = fixture.standin().requestLog().size();
-            const QMetaObject::Connection watch = watchKeyboard(detail, busy);
+            test::CallbackScope watch = watchKeyboard(detail, busy);
             press(Qt::Key_Space);
             QTRY_VERIFY(changesSince(sentBefore).size() == 1);
             QTRY_VERIFY(busy->isVisible() && busy->isEnabled());
             settle();
-            disconnect(watch);
+            watch.end();
             QVERIFY2(focus() == busy, qPrintable(QStringLiteral("once its answer is in, the keyboard is back on %1, not on %2")
                                                      .arg(describe(busy), describe(focus()))));
             QVERIFY2(strays.isEmpty(), qPrintable(QStringLiteral("while it ran the keyboard went to ")
@@ -2535,7 +2535,7 @@ private Q_SLOTS:
         // may come before anything else runs).
         QString heldBy;
         QWidget *waitsAt = nullptr;
-        connect(dialog, &QDialog::finished, this, [&] {
+        const test::CallbackScope closing = connect(dialog, &QDialog::finished, this, [&] {
             heldBy = describe(QApplication::activePopupWidget());
             waitsAt = window()->focusWidget();
         });
@@ -2835,7 +2835,7 @@ private Q_SLOTS:
                 // From the list, where the keyboard comes back to the row it was last on when
                 // nothing is made.
                 QString lastRow;
-                const QMetaObject::Connection watch =
+                test::CallbackScope watch =
                     connect(qApp, &QApplication::focusChanged, this, [&lastRow, list](QWidget *, QWidget *now) {
                         if (auto *row = qobject_cast<RecordRow *>(now); row && within(row, list))
                             lastRow = row->title();
@@ -2845,7 +2845,7 @@ private Q_SLOTS:
                     return row && row->title() == record;
                 }));
                 QVERIFY(chooseInMoreMenu(environment ? QStringLiteral("New Environment") : QStringLiteral("New Agent")));
-                disconnect(watch);
+                watch.end();
                 record = lastRow;
             } else {
                 QVERIFY(chooseRecordOption(environment ? QStringLiteral("environmentMenu") : QStringLiteral("agentMenu"),

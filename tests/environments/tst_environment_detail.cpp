@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 
 #include <limits>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -213,7 +214,7 @@ private Q_SLOTS:
                                                             {"estimatedStorageMB", 2.5}})));
         f.server->always("GET", "/v1/environments/env-a/files", ScriptedAnswer::text(500, "no"));
         QStringList console;
-        Console::setSink([&console](const QString &line) { console.append(line); });
+        const test::CallbackScope sink(Console::setSink, [&console](const QString &line) { console.append(line); });
         EnvironmentsManager store;
         EnvironmentDetailModel model(store, environmentFrom(R"({"id":"env-a","name":"A","estimatedStorageMB":1})"));
         model.appear();

@@ -61,6 +61,7 @@
 #include <QWheelEvent>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 #include "ScrollBars.h"
 
@@ -1321,8 +1322,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, why);
         QStringList saved;
-        UnifiedFilePreviewView::setSaveLocationChooser(
-            [&](QWidget *, const QString &, const QString &name) { saved.append(name); });
+        const test::CallbackScope chooser(
+            UnifiedFilePreviewView::setSaveLocationChooser, [&](QWidget *, const QString &, const QString &name) {
+                saved.append(name);
+            });
         UnifiedFilePreviewView view(FilePreviewSource::directData(name, bytes, name.section(u'.', -1)), appState,
                                     FilesManager::shared(), {});
         view.resize(800, 600);
@@ -1342,7 +1345,6 @@ private Q_SLOTS:
         QVERIFY(offer);
         QTest::mouseClick(offer, Qt::LeftButton);
         QTRY_COMPARE(saved, QStringList{name});
-        UnifiedFilePreviewView::setSaveLocationChooser({});
     }
 
     // Download chosen on a preview whose file cannot be fetched: the preview says why, where
@@ -1352,8 +1354,10 @@ private Q_SLOTS:
         f.server->always("GET", "/v1/environments/E/files/download/gone.txt",
                          ScriptedAnswer::json(409, QJsonObject{{"error", "storage is asleep"}}));
         QStringList saved;
-        UnifiedFilePreviewView::setSaveLocationChooser(
-            [&](QWidget *, const QString &, const QString &name) { saved.append(name); });
+        const test::CallbackScope chooser(
+            UnifiedFilePreviewView::setSaveLocationChooser, [&](QWidget *, const QString &, const QString &name) {
+                saved.append(name);
+            });
         EnvironmentFile gone;
         gone.path = QStringLiteral("gone.txt");
         UnifiedFilePreviewView view(FilePreviewSource::environmentFile(gone, QStringLiteral("E")), appState,
@@ -1373,17 +1377,17 @@ private Q_SLOTS:
         QCOMPARE(alert->informativeText(), QStringLiteral("Could not download the file: The service said “storage is asleep”."));
         QVERIFY(!view.isDownloading());
         QVERIFY(saved.isEmpty());
-        UnifiedFilePreviewView::setSaveLocationChooser({});
     }
 
     void downloadSavesAPrivateCopy()
     {
         QString savedFrom;
         QString savedName;
-        UnifiedFilePreviewView::setSaveLocationChooser([&](QWidget *, const QString &copy, const QString &name) {
-            savedFrom = copy;
-            savedName = name;
-        });
+        const test::CallbackScope chooser(
+            UnifiedFilePreviewView::setSaveLocationChooser, [&](QWidget *, const QString &copy, const QString &name) {
+                savedFrom = copy;
+                savedName = name;
+            });
         MessageAttachment attachment;
         attachment.id = QStringLiteral("a");
         attachment.name = QStringLiteral("../../evil.txt");
@@ -1393,7 +1397,6 @@ private Q_SLOTS:
         view.download();
         // Written away from the main thread.
         QTRY_VERIFY(!savedFrom.isEmpty());
-        UnifiedFilePreviewView::setSaveLocationChooser({});
         QVERIFY(savedFrom.startsWith(AppPaths::privateTempDirectory() + QLatin1Char('/')));
         QCOMPARE(QFileInfo(savedFrom).fileName(), QStringLiteral("evil.txt"));
         QFile copy(savedFrom);
@@ -1715,7 +1718,7 @@ private Q_SLOTS:
     void quickLookCopiesOutliveTheirPreview()
     {
         QList<QUrl> opened;
-        QuickLookPreviewView::setFileOpener([&](const QUrl &url) {
+        const test::CallbackScope opener(QuickLookPreviewView::setFileOpener, [&](const QUrl &url) {
             opened.append(url);
             return true;
         });
@@ -1747,7 +1750,6 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(qApp, "aboutToQuit");
         QVERIFY(!QFile::exists(firstCopy));
         QVERIFY(!QFile::exists(old));
-        QuickLookPreviewView::setFileOpener({});
     }
 
     void htmlPageLoadsItsResourcesThroughTheScheme()
@@ -1887,7 +1889,7 @@ private Q_SLOTS:
     void linksLeaveThroughTheOpener()
     {
         QList<QUrl> opened;
-        ExternalBrowser::setOpener([&](const QUrl &url) {
+        const test::CallbackScope opener(ExternalBrowser::setOpener, [&](const QUrl &url) {
             opened.append(url);
             return true;
         });
@@ -1978,7 +1980,7 @@ private Q_SLOTS:
                                                    "</body></html>")
                              .header("Content-Type", "text/html"));
         QList<QUrl> opened;
-        ExternalBrowser::setOpener([&](const QUrl &url) {
+        const test::CallbackScope opener(ExternalBrowser::setOpener, [&](const QUrl &url) {
             opened.append(url);
             return true;
         });

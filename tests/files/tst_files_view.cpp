@@ -45,6 +45,7 @@
 #include <QUrlQuery>
 
 #include <sys/stat.h>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 #include "Popups.h"
 
@@ -1165,7 +1166,7 @@ private Q_SLOTS:
         f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "hello"));
         serveMoves(QStringLiteral("E"));
         std::unique_ptr<QMimeData> dragged;
-        SystemDrag::setTaker([&](QMimeData *data) { dragged.reset(data); });
+        const test::CallbackScope taker(SystemDrag::setTaker, [&](QMimeData *data) { dragged.reset(data); });
         auto view = openBrowser();
         FileTableView *table = view->table();
         const auto dragRow = [&](const QString &key) { dragRowOut(table, key); };
@@ -1198,7 +1199,6 @@ private Q_SLOTS:
         QVERIFY(dragged->urls().isEmpty());
         QCoreApplication::processEvents();
         QCOMPARE(downloads(), 1);
-        SystemDrag::setTaker({});
     }
 
     // A row dragged out of the window: the screen may go before the desktop's drag has begun or
@@ -1207,7 +1207,7 @@ private Q_SLOTS:
     {
         f.server->always("GET", "/v1/environments/E/files/download/notes.txt", ScriptedAnswer::text(200, "hi"));
         std::unique_ptr<QMimeData> dragged;
-        SystemDrag::setTaker([&](QMimeData *data) { dragged.reset(data); });
+        const test::CallbackScope taker(SystemDrag::setTaker, [&](QMimeData *data) { dragged.reset(data); });
         auto view = openBrowser();
         QCOMPARE(rowKeys(view->model()), (QStringList{"docs", "src", "notes.txt"}));
         FileTableView *table = view->table();
@@ -1222,7 +1222,6 @@ private Q_SLOTS:
         const QList<QUrl> urls = dragged->urls();
         QCOMPARE(urls.size(), 1);
         QTRY_COMPARE(readFile(urls.first().toLocalFile()), QByteArray("hi"));
-        SystemDrag::setTaker({});
     }
 
     // Uploads from the disk go through the desktop's own file dialog: the file chosen there is
@@ -1476,7 +1475,7 @@ private Q_SLOTS:
         f.server->always(failing.left(space), failing.mid(space + 1),
                          ScriptedAnswer::json(409, QJsonObject{{"error", "quota used up"}}));
         std::unique_ptr<QMimeData> dragged;
-        SystemDrag::setTaker([&](QMimeData *data) { dragged.reset(data); });
+        const test::CallbackScope taker(SystemDrag::setTaker, [&](QMimeData *data) { dragged.reset(data); });
         QStringList saved;
         auto view = openBrowser();
         FileTableView *table = view->table();
@@ -1511,7 +1510,6 @@ private Q_SLOTS:
         QCOMPARE(listedFiles(), filesBefore);
         for (QWidget *widget : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<QFileDialog *>(widget) || !widget->isVisible());
-        SystemDrag::setTaker({});
     }
 
     // A row of the folder screen opens when the click ends, over the row it began on: a press
@@ -1520,7 +1518,9 @@ private Q_SLOTS:
     {
         workspace["E"]["docs"] = QJsonArray{fileJson("docs/a.md"), fileJson("docs/b.md"), fileJson("docs/sub", true)};
         QStringList opened;
-        FilePreview::setPresenter([&](const FilePreviewSource &source, QWidget *) { opened.append(source.previewFileName()); });
+        const test::CallbackScope presenter(FilePreview::setPresenter, [&](const FilePreviewSource &source, QWidget *) {
+            opened.append(source.previewFileName());
+        });
         auto view = openBrowser();
         view->openFolder(QStringLiteral("docs"));
         auto *folder = qobject_cast<FolderContentView *>(view->stack()->top());
@@ -1541,7 +1541,6 @@ private Q_SLOTS:
         QCOMPARE(view->stack()->top(), folder);
         QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, centre("docs/sub"));
         QVERIFY(view->stack()->top() != folder);
-        FilePreview::setPresenter({});
     }
 
     // A deleted entry leaves every listing it is shown in, and a delete that ends after the

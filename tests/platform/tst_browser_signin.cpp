@@ -1,3 +1,4 @@
+#include "CallbackScope.h"
 #include "platform/BrowserRedirectWait.h"
 #include "platform/ExternalBrowser.h"
 #include "platform/LoopbackRedirectListener.h"
@@ -154,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, opened);
         QList<QUrl> seen;
-        ExternalBrowser::setOpener([&](const QUrl &u) {
+        const test::CallbackScope opener(ExternalBrowser::setOpener, [&](const QUrl &u) {
             seen.append(u);
             return true;
         });

@@ -1,3 +1,4 @@
+#include "CallbackScope.h"
 #include "platform/ApiKeyProvider.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
@@ -308,17 +309,19 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         test::ManualClock clock;
         QStringList printed;
-        Console::setSink([&](const QString &line) { printed.append(line); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { printed.append(line); });
         int reads = 0;
-        const ApiKeyProvider::Source previous = ApiKeyProvider::source();
-        ApiKeyProvider::setSource([&]() -> std::optional<QString> {
-            const QString key = keys.value(std::min<int>(reads++, keys.size() - 1));
-            return key == QLatin1String("-") ? std::nullopt : std::optional<QString>(key);
-        });
-        const bool result =
-            QCoro::waitFor(ApiKeyProvider::waitForKey(QStringLiteral("waiting"), QStringLiteral("missing")));
-        ApiKeyProvider::setSource(previous);
-        Console::setSink({});
+        bool result = false;
+        {
+            const test::CallbackScope source(
+                ApiKeyProvider::setSource,
+                [&]() -> std::optional<QString> {
+                    const QString key = keys.value(std::min<int>(reads++, keys.size() - 1));
+                    return key == QLatin1String("-") ? std::nullopt : std::optional<QString>(key);
+                },
+                ApiKeyProvider::source());
+            result = QCoro::waitFor(ApiKeyProvider::waitForKey(QStringLiteral("waiting"), QStringLiteral("missing")));
+        }
         QCOMPARE(result, ready);
         QCOMPARE(clock.sleeps().size(), sleeps);
         if (sleeps)
@@ -327,11 +330,9 @@ private Q_SLOTS:
 
         // A caller that reads its key elsewhere, and has nothing to say when it gives up.
         printed.clear();
-        Console::setSink([&](const QString &line) { printed.append(line); });
         const bool own = QCoro::waitFor(ApiKeyProvider::waitForKey(QStringLiteral("waiting"), QString(), [] {
             return std::optional<QString>();
         }));
-        Console::setSink({});
         QVERIFY(!own);
         QCOMPARE(printed, QStringList{"waiting"});
     }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -125,8 +126,7 @@ private Q_SLOTS:
         }
 
         QStringList console;
-        Console::setSink([&](const QString &line) { console << line; });
-        const auto restoreConsole = qScopeGuard([] { Console::setSink({}); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console << line; });
         SingleInstance instance(path);
         QVERIFY(instance.claimOrHandOver({}));
         QVERIFY2(instance.aloneReason().contains(reason), qPrintable(instance.aloneReason()));

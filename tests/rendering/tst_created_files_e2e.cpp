@@ -47,6 +47,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QtTest>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -139,8 +140,10 @@ private Q_SLOTS:
         test::keepScreenshot(view.window(), QStringLiteral("created-files-reply"));
 
         QString savedCopy;
-        UnifiedFilePreviewView::setSaveLocationChooser(
-            [&savedCopy](QWidget *, const QString &copyPath, const QString &) { savedCopy = copyPath; });
+        const test::CallbackScope chooser(
+            UnifiedFilePreviewView::setSaveLocationChooser, [&savedCopy](QWidget *, const QString &copyPath, const QString &) {
+                savedCopy = copyPath;
+            });
         const QList<CreatedFileCard *> cards = strip->cards();
         for (CreatedFileCard *card : cards) {
             const QString name = card->shownName();
@@ -207,7 +210,7 @@ private Q_SLOTS:
         // composer's chip. Heard before any screen can take the files (and empty the list it is
         // given).
         QList<QList<PendingAttachment>> handedOver;
-        const QMetaObject::Connection heard =
+        test::CallbackScope heard =
             connect(&appState, &AppState::newTaskRequested, this,
                     [&handedOver](const QList<PendingAttachment> &attachments) { handedOver.append(attachments); });
         VorlixView task(appState, AuthManager::shared());
@@ -227,7 +230,7 @@ private Q_SLOTS:
         QPointer<UnifiedFilePreviewView> guard(preview);
         action(preview, L("preview_attach_to_task"))->trigger();
         QTRY_VERIFY(!guard);
-        disconnect(heard);
+        heard.end();
         QCOMPARE(handedOver.size(), 1);
         QCOMPARE(handedOver.first().size(), 1);
         QVERIFY(handedOver.first().first().data.startsWith("%PDF-"));
@@ -239,7 +242,6 @@ private Q_SLOTS:
         };
         QTRY_COMPARE(chips(), QStringList{"quarterly-report.pdf reports/quarterly-report.pdf"});
         task.setOnScreen(false);
-        UnifiedFilePreviewView::setSaveLocationChooser({});
         view.setOnScreen(false);
     }
 };

@@ -33,6 +33,7 @@
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QtTest>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 #include "ScrollBars.h"
 
@@ -411,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(first.text, QStringLiteral("See the docs and site now"));
         QCOMPARE(first.runs.size(), 3);
         QList<QUrl> opened;
-        ExternalBrowser::setOpener([&opened](const QUrl &url) {
+        const test::CallbackScope opener(ExternalBrowser::setOpener, [&opened](const QUrl &url) {
             opened.append(url);
             return true;
         });
@@ -423,7 +424,6 @@ private Q_SLOTS:
         }
         // Only the web address leaves the app: a relative target and a file address do not.
         QCOMPARE(opened, QList<QUrl>({QUrl(QStringLiteral("https://a.example"))}));
-        ExternalBrowser::setOpener({});
     }
 
 
@@ -660,11 +660,10 @@ private Q_SLOTS:
         QCOMPARE(document->blockCount(), 4);
         QVERIFY2(document->documentHeight() > QWIDGETSIZE_MAX, qPrintable(QString::number(document->documentHeight())));
         QList<QUrl> opened;
-        ExternalBrowser::setOpener([&opened](const QUrl &url) {
+        const test::CallbackScope opener(ExternalBrowser::setOpener, [&opened](const QUrl &url) {
             opened.append(url);
             return true;
         });
-        const auto cleanup = qScopeGuard([] { ExternalBrowser::setOpener({}); });
         // Where a point of the document stands in the viewport.
         const auto inView = [&](QPointF at) { return at + QPointF(document->x(), -bar->value()); };
         const auto where = [&] {
@@ -1024,7 +1023,7 @@ private Q_SLOTS:
         m_server->always("GET", "/v1/environments/env-1/files/download/up.png",
                          ScriptedAnswer::text(200, pngBytes(QSize(8, 6), Qt::green)));
         QStringList console;
-        Console::setSink([&console](const QString &line) { console.append(line); });
+        const test::CallbackScope sink(Console::setSink, [&console](const QString &line) { console.append(line); });
         const int before = m_server->requestCount();
         EnhancedMarkdownText view(QStringLiteral("# Report\n![Chart](chart.png)\n![](missing.png)\n![Notes](/notes.txt)\n"
                                                  "![](../up.png)\n![Web](%1/web.png)\n![Out](../../out.png)")
@@ -1053,7 +1052,6 @@ private Q_SLOTS:
         QVERIFY(console.contains(QStringLiteral("  - Resolved path: up.png")));
         for (const RecordedRequest &request : m_server->requests())
             QVERIFY2(!request.target.contains("out.png"), request.target.constData());
-        Console::setSink({});
 
         // The picture opens the file preview with the bytes it shows.
         QVERIFY(images.at(0)->openPreview());

@@ -1,3 +1,4 @@
+#include "CallbackScope.h"
 #include "RenderingFixtures.h"
 
 #include "rendering/DeepResearchLogBox.h"
@@ -355,7 +356,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         QFETCH(bool, opened);
         QList<QUrl> asked;
-        ExternalBrowser::setOpener([&asked](const QUrl &url) {
+        const test::CallbackScope opener(ExternalBrowser::setOpener, [&asked](const QUrl &url) {
             asked.append(url);
             return true;
         });
@@ -363,7 +364,6 @@ private Q_SLOTS:
         QCOMPARE(DeepResearchSourcePill::displayText(source), shown);
         QCOMPARE(pill.activate(), opened);
         QCOMPARE(asked.size(), opened ? 1 : 0);
-        ExternalBrowser::setOpener({});
     }
 };
 

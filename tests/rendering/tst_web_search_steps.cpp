@@ -20,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QtTest>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 #include "Popups.h"
 
@@ -378,7 +379,7 @@ private Q_SLOTS:
     void sourcePillOpensOnlyWebAddresses()
     {
         QList<QUrl> opened;
-        ExternalBrowser::setOpener([&opened](const QUrl &url) {
+        const test::CallbackScope opener(ExternalBrowser::setOpener, [&opened](const QUrl &url) {
             opened.append(url);
             return true;
         });
@@ -389,7 +390,6 @@ private Q_SLOTS:
         QVERIFY(!WebSearchSourcePill(file).activate());
         QVERIFY(!WebSearchSourcePill(script).activate());
         QCOMPARE(opened, QList<QUrl>({QUrl(QStringLiteral("https://a.example/"))}));
-        ExternalBrowser::setOpener({});
     }
 
     void loaderRefusesAndCaps()

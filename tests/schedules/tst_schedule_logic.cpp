@@ -16,6 +16,7 @@
 #include <QTimeZone>
 
 #include <limits>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -362,7 +363,7 @@ private Q_SLOTS:
         schedules->setSchedules({schedule("a", "A")});
         ScheduleDetailModel model(schedules->schedules().first(), *schedules);
         QStringList console;
-        Console::setSink([&](const QString &line) { console.append(line); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console.append(line); });
         f.server->enqueue("PATCH", "/v1/schedules/a", ScriptedAnswer::text(404, ""));
         await(model.toggleEnabled(false));
         QVERIFY(model.currentSchedule().enabled);
@@ -380,7 +381,6 @@ private Q_SLOTS:
         QVERIFY(!model.currentSchedule().enabled);
         QVERIFY(!model.toggleError());
         QVERIFY(!model.showsRunNow());
-        Console::setSink({});
     }
 
     void runNowTriggersFetchesAndRefreshes()
@@ -397,7 +397,7 @@ private Q_SLOTS:
 
         // A failed trigger fetches nothing; a failed refresh goes to the store's error.
         QStringList console;
-        Console::setSink([&](const QString &line) { console.append(line); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console.append(line); });
         f.server->enqueue("POST", "/v1/schedules/a/trigger", ScriptedAnswer::text(404, ""));
         await(model.runNow());
         QCOMPARE(f.server->requestCount(), 3);
@@ -407,7 +407,6 @@ private Q_SLOTS:
         await(model.runNow());
         QVERIFY(schedules->error().has_value());
         QCOMPARE(model.currentSchedule().runCount, 1);
-        Console::setSink({});
     }
 
     // A list load or a Run Now's read-back that fails after a sign-out belongs to the account

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 #include "Popups.h"
 
@@ -572,14 +573,13 @@ private slots:
         QFETCH(bool, opened);
         signIn();
         QList<QUrl> browser;
-        ExternalBrowser::setOpener([&](const QUrl &url) {
+        const test::CallbackScope opener(ExternalBrowser::setOpener, [&](const QUrl &url) {
             browser.append(url);
             return true;
         });
         DiscordIntegrationModel card(auth, UserAPIService::shared());
         bed->server->enqueue("POST", "/api/user/discord", ScriptedAnswer::json(200, answer));
         test::await(card.connectAccount());
-        ExternalBrowser::setOpener({});
         QCOMPARE(browser.size(), opened ? 1 : 0);
         QCOMPARE(card.errorMessage().has_value(), !opened);
         if (!opened)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -15,6 +16,14 @@ inline void keepScreenshot(QWidget *widget, const QString &name)
         return;
     QTest::qWait(50);
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// The same for a picture the test took itself.
+inline void keepScreenshot(const QImage &picture, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("BREVANTO_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        picture.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace brevanto::test

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -464,13 +465,13 @@ private Q_SLOTS:
     {
         f.server->enqueue("POST", "/v1/environments/env-1/files/upload",
                           ScriptedAnswer::json(200, QJsonObject{}).pauseBeforeHead());
-        auto *uploader = new AttachmentUploader;
+        auto uploader = std::make_unique<AttachmentUploader>();
         int heard = 0;
-        connect(uploader, &AttachmentUploader::uploaded, this, [&] { ++heard; });
-        connect(uploader, &AttachmentUploader::failed, this, [&] { ++heard; });
+        connect(uploader.get(), &AttachmentUploader::uploaded, this, [&] { ++heard; });
+        connect(uploader.get(), &AttachmentUploader::failed, this, [&] { ++heard; });
         QCoro::Task<> task = uploader->uploadPhoto(QStringLiteral("env-1"), writeFile(QStringLiteral("p.png"), pngBytes()));
         QVERIFY(f.server->waitForPause());
-        delete uploader; // the screen went away while the upload was on the wire
+        uploader.reset(); // the screen went away while the upload was on the wire
         f.server->resume();
         await(std::move(task));
         QCOMPARE(heard, 0);
@@ -511,7 +512,7 @@ private Q_SLOTS:
         f.server->always("GET", "/v1/environments/env-1/files/download/gone.png",
                          ScriptedAnswer::json(404, QJsonObject{{"error", "not found"}}));
         QStringList console;
-        Console::setSink([&](const QString &line) { console.append(line); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console.append(line); });
         AttachmentItem item;
         item.name = QStringLiteral("attachment");
         item.type = AttachmentItem::AttachmentType(type);
@@ -528,7 +529,6 @@ private Q_SLOTS:
         QTRY_COMPARE(chip.showsThumbnail(), thumbnail);
         if (!downloaded.isEmpty() && !thumbnail)
             QTRY_COMPARE(console.size(), 1);
-        Console::setSink({});
         if (downloaded.isEmpty())
             QCOMPARE(f.server->requestCount(), 0);
         QCOMPARE(chip.iconName(), icon);

@@ -72,6 +72,7 @@
 
 #include <limits>
 #include <tuple>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -1203,8 +1204,7 @@ private Q_SLOTS:
         test::LoopbackServer peer;
         const ServiceOnPeer onPeer(peer);
         QStringList console;
-        Console::setSink([&](const QString &line) { console.append(line); });
-        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console.append(line); });
         QStringList banners;
         connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
             if (shown)
@@ -1345,8 +1345,7 @@ private Q_SLOTS:
         test::LoopbackServer peer;
         const ServiceOnPeer onPeer(peer);
         QStringList console;
-        Console::setSink([&](const QString &line) { console.append(line); });
-        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console.append(line); });
         const QString id = QStringLiteral("t_away%1").arg(failedReads + (dismissed ? 100 : 0));
         const QByteArray path = "/v1/threads/" + id.toLatin1();
         peer.always("POST", "/v1/environments/env-standin/start", test::ScriptedAnswer::json(200, QJsonObject()));
@@ -1733,8 +1732,7 @@ private Q_SLOTS:
         test::LoopbackServer peer;
         const ServiceOnPeer onPeer(peer);
         QStringList console;
-        Console::setSink([&](const QString &line) { console.append(line); });
-        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console.append(line); });
         QStringList banners;
         connect(&view.model().composer(), &ComposerModel::errorChanged, &view, [&](bool shown, const QString &message) {
             if (shown)
@@ -1881,8 +1879,7 @@ private Q_SLOTS:
         test::LoopbackServer peer;
         const ServiceOnPeer onPeer(peer);
         QStringList console;
-        Console::setSink([&](const QString &line) { console.append(line); });
-        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console.append(line); });
         scriptScreenLists(peer);
         const auto event = [](const QJsonObject &object) {
             return "data: " + QJsonDocument(object).toJson(QJsonDocument::Compact) + "\n\n";
@@ -2020,8 +2017,9 @@ private Q_SLOTS:
         test::LoopbackServer peer;
         const ServiceOnPeer onPeer(peer);
         int failedCycles = 0;
-        Console::setSink([&](const QString &line) { failedCycles += line.startsWith(u"[LogPolling] Error fetching logs: "); });
-        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) {
+            failedCycles += line.startsWith(u"[LogPolling] Error fetching logs: ");
+        });
         scriptScreenLists(peer);
         QString held = QStringLiteral("running");
         bool away = false;
@@ -2213,8 +2211,7 @@ private Q_SLOTS:
         test::LoopbackServer peer;
         const ServiceOnPeer onPeer(peer);
         QStringList console;
-        Console::setSink([&](const QString &line) { console.append(line); });
-        const auto quiet = qScopeGuard([] { Console::setSink({}); });
+        const test::CallbackScope sink(Console::setSink, [&](const QString &line) { console.append(line); });
         scriptScreenLists(peer);
         // What the service holds of the thread: its run "running" or "completed", or nothing.
         QString held = what == "deleted before" ? QStringLiteral("deleted") : QStringLiteral("running");

@@ -38,6 +38,7 @@
 #include <QtTest>
 
 #include <utility>
+#include "CallbackScope.h"
 #include "PatientWaits.h"
 
 using namespace brevanto;
@@ -779,7 +780,7 @@ private slots:
         auto first = store->fetchThreads(std::nullopt, std::nullopt, 50);
         QVERIFY(server->waitForPause());
         bool echoed = false;
-        connect(store.get(), &ThreadsManager::isLoadingChanged, this, [&] {
+        const test::CallbackScope echo = connect(store.get(), &ThreadsManager::isLoadingChanged, this, [&] {
             if (!store->isLoading() && !std::exchange(echoed, true))
                 Q_EMIT store->isLoadingChanged();
         });
@@ -795,7 +796,6 @@ private slots:
         server->resume();
         await(std::move(refresh));
         QCOMPARE(store->threads().at(0).title, std::optional<QString>(QStringLiteral("Renamed")));
-        disconnect(store.get(), nullptr, this, nullptr);
     }
 
     void failedRenameFromTheListIsShown()
