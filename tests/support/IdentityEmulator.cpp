@@ -38,8 +38,14 @@ QJsonObject send(const QByteArray &method, const QString &path, const QJsonObjec
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray answer = reply->readAll();
     reply->deleteLater();
-    if (status < 200 || status > 299)
-        throw std::runtime_error(("identity emulator refused " + method + " " + path.toUtf8() + ": " + answer).toStdString());
+    if (status < 200 || status > 299) {
+        const QString why = QStringLiteral("identity emulator refused %1 %2 (%3): %4")
+                                .arg(QString::fromLatin1(method), path,
+                                     status ? QString::number(status) : reply->errorString(), QString::fromUtf8(answer));
+        // The test library tells a case that ended in an exception without its reason.
+        qWarning("%s", qPrintable(why));
+        throw std::runtime_error(why.toStdString());
+    }
     return QJsonDocument::fromJson(answer).object();
 }
 

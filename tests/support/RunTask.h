@@ -56,9 +56,24 @@ std::shared_ptr<TaskOutcome<T>> runToEnd(QCoro::Task<T> task, std::chrono::milli
         QTimer::singleShot(guard, &outcome->loop, [o = outcome.get()] { o->loop.quit(); });
         outcome->loop.exec();
     }
-    if (!outcome->done)
+    if (!outcome->done) {
+        qWarning("A task run from the test did not finish within %lld s", qlonglong(guard.count() / 1000));
         throw std::runtime_error("the task did not finish within the test's guard time");
+    }
     return outcome;
+}
+
+// The test library tells a case that ended in an exception without its reason (the exception's
+// own words): they go to the test's log before the exception goes on to the case.
+inline void tellThrown(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &thrown) {
+        qWarning("A task run from the test threw %s: %s", typeid(thrown).name(), thrown.what());
+    } catch (...) {
+        qWarning("A task run from the test threw something other than a std::exception");
+    }
 }
 
 } // namespace detail
@@ -67,8 +82,10 @@ template <class T>
 T await(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono::milliseconds(BREVANTO_TEST_PATIENCE_MS))
 {
     auto outcome = detail::runToEnd<T>(std::move(task), guard);
-    if (outcome->error)
+    if (outcome->error) {
+        detail::tellThrown(outcome->error);
         std::rethrow_exception(outcome->error);
+    }
     if constexpr (!std::is_void_v<T>)
         return std::move(*outcome->value);
 }
@@ -86,6 +103,7 @@ E expectThrow(QCoro::Task<T> task, std::chrono::milliseconds guard = std::chrono
     } catch (const E &error) {
         return error;
     } catch (const std::exception &other) {
+        detail::tellThrown(outcome->error);
         throw std::runtime_error(std::string("expected ") + typeid(E).name() + ", got: " + other.what());
     }
 }
