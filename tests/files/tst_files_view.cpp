@@ -1391,7 +1391,8 @@ private Q_SLOTS:
                          ScriptedAnswer::json(200, QJsonObject{}).pauseBeforeHead());
         QList<int> shares;
         QStringList figures;
-        connect(&view->model(), &FileScreenModel::uploadStateChanged, this, [&] {
+        // Heard until the case ends: the screen, made before the lists, goes after them.
+        const test::CallbackScope heard = connect(&view->model(), &FileScreenModel::uploadStateChanged, this, [&] {
             if (view->model().uploadFigure().isRunning()) {
                 shares.append(view->model().uploadFigure().permille());
                 figures.append(overlay->figureText());
