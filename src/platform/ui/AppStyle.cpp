@@ -5,8 +5,6 @@
 #include "UncutTextLayout.h"
 #include "WholeCharacters.h"
 
-#include "platform/ShapedRuns.h"
-
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPainter>
@@ -24,11 +22,11 @@ AppStyle::AppStyle()
 void AppStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
                             const QString &text, QPalette::ColorRole textRole) const
 {
-    // Short text, nearly all, goes Fusion's way; a long one is drawn in its role's colour.
-    if (text.size() <= longestShapedRun) {
-        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    Q_UNUSED(enabled); // Fusion draws a disabled text in its role's colour too.
+    if (text.isEmpty())
         return;
-    }
+    // In its role's colour, as Fusion draws it; a text of one line from a layout kept for its next
+    // paint, a long one uncut (see drawUncutText).
     const QPen pen = painter->pen();
     if (textRole != QPalette::NoRole)
         painter->setPen(QPen(palette.brush(textRole), pen.widthF()));

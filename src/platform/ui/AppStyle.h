@@ -6,7 +6,8 @@ namespace brevanto {
 
 // The application's style: Fusion, whose item text (the text of every plain label, button and
 // check box) is drawn without Qt's cut of long runs (see drawUncutText): a label may show a text
-// as long as a person or the service wrote it. Every one-line field it polishes keeps its text
+// as long as a person or the service wrote it. A text of one line is drawn from a layout kept for
+// its next paint, not shaped again at each. Every one-line field it polishes keeps its text
 // whole too (see UncutLineEdit).
 class AppStyle : public QProxyStyle {
     Q_OBJECT

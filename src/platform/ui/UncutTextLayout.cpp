@@ -3,13 +3,18 @@
 #include "platform/ShapedRuns.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace brevanto {
@@ -209,12 +214,94 @@ void drawUncutText(QPainter &painter, const QPointF &baseline, const QString &te
     layout.draw(&painter, baseline);
 }
 
+namespace {
+
+// A text laid out for drawUncutText, its lines placed one below the other from (0, 0), and the box
+// they take.
+struct LaidText {
+    UncutTextLayout layout;
+    qreal width = 0;
+    qreal height = 0;
+};
+
+// The one-line texts drawn last, kept laid out: a label, a button or a row draws the same text at
+// every paint (a show, a hover, a repaint of the window), and several rows of a list often the
+// same text, while each layout shapes the text again, where a colour emoji's picture is decoded
+// once more to tell its advance (about a tenth of a millisecond each: a row of emoji cost
+// milliseconds at every paint). Kept on the main thread only, for a layout holds its fonts, and
+// let go before the application's fonts go and when they change.
+struct KeptLine {
+    QString text;
+    QString font;
+    int dpi = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    Qt::Alignment alignment;
+    QTextOption::Flags flags;
+    qreal tabStop = 0;
+    std::shared_ptr<const LaidText> laid;
+
+    bool sameAs(const QString &otherText, const QString &otherFont, int otherDpi, const QTextOption &option) const
+    {
+        return laid && dpi == otherDpi && direction == option.textDirection() && alignment == option.alignment()
+            && flags == option.flags() && tabStop == option.tabStopDistance() && text.size() == otherText.size()
+            && text == otherText && font == otherFont;
+    }
+};
+
+// Enough for the rows a window shows with their subtitles, its bars and buttons.
+constexpr int keptLineCount = 64;
+// A line longer than this is laid out at each draw: no row shows one, and what a layout keeps
+// grows with its text.
+constexpr qsizetype longestKeptLine = 1024;
+
+struct KeptLines {
+    std::array<KeptLine, keptLineCount> lines;
+    int next = 0;
+    bool watched = false;
+};
+
+KeptLines &keptLines()
+{
+    static KeptLines kept;
+    return kept;
+}
+
+void forgetKeptLines()
+{
+    KeptLines &kept = keptLines();
+    for (KeptLine &line : kept.lines)
+        line = KeptLine();
+}
+
+// As the application ends, before its fonts go.
+void forgetKeptLinesForGood()
+{
+    forgetKeptLines();
+    keptLines().watched = false;
+}
+
+// Whether `text` is laid out on one line whatever the room: no line separator in it.
+bool isOneLine(const QString &text)
+{
+    return std::none_of(text.cbegin(), text.cend(),
+                        [](QChar c) { return c == QChar::LineSeparator || c == QChar::ParagraphSeparator; });
+}
+
+} // namespace
+
 void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QString &text)
 {
-    if (text.size() <= longestShapedRun) {
+    const bool wrap = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
+    const bool justified = flags & Qt::TextJustificationForced;
+    const bool mayKeep = !wrap && !justified && text.size() <= longestKeptLine && qApp
+        && QThread::currentThread() == qApp->thread();
+    if (text.size() <= longestShapedRun && !mayKeep) {
         painter.drawText(rect, flags, text);
         return;
     }
+    // As Qt draws nothing.
+    if (text.isEmpty() || painter.pen().style() == Qt::NoPen)
+        return;
     const Qt::LayoutDirection direction = (flags & Qt::TextForceLeftToRight) ? Qt::LeftToRight
         : (flags & Qt::TextForceRightToLeft)                                 ? Qt::RightToLeft
                                                                              : painter.layoutDirection();
@@ -225,7 +312,6 @@ void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QStri
         align |= Qt::AlignLeft;
     if (rightToLeft && !(align & Qt::AlignAbsolute) && (align & (Qt::AlignLeft | Qt::AlignRight)))
         align ^= Qt::AlignLeft | Qt::AlignRight;
-    const bool wrap = flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere);
     const bool singleLine = flags & Qt::TextSingleLine;
     const bool expandTabs = (flags & Qt::TextExpandTabs)
         && (((align & Qt::AlignLeft) && !rightToLeft) || ((align & Qt::AlignRight) && rightToLeft));
@@ -240,13 +326,15 @@ void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QStri
         else if (c == u'\t' && !expandTabs)
             c = u' ';
     }
-    // Mnemonics and length variants (rare in long text) are drawn by Qt itself.
-    if ((mnemonics && shown.contains(u'&')) || shown.contains(QChar(0x9C)) || shapedRunStarts(shown).isEmpty()) {
+    // Mnemonics and length variants (rare in long text) are drawn by Qt itself, and so is a short
+    // text of several lines.
+    const bool keeps = mayKeep && isOneLine(shown);
+    if ((mnemonics && shown.contains(u'&')) || shown.contains(QChar(0x9C)) || (text.size() <= longestShapedRun && !keeps)
+        || (!keeps && shapedRunStarts(shown).isEmpty())) {
         painter.drawText(rect, flags, text);
         return;
     }
     const QFontMetricsF metrics(painter.font());
-    UncutTextLayout layout(shown, painter.font());
     QTextOption option;
     option.setTextDirection(direction);
     option.setAlignment((flags & Qt::AlignJustify) ? Qt::AlignJustify : Qt::AlignLeft);
@@ -256,40 +344,73 @@ void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QStri
         option.setTabStopDistance(qRound(metrics.horizontalAdvance(u'x') * 8));
     if (!wrap || (flags & Qt::TextIncludeTrailingSpaces))
         option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    const qreal lineWidth = wrap || (flags & Qt::TextJustificationForced) ? std::max<qreal>(0, rect.width()) : 0x01000000;
     const bool clip = !(flags & Qt::TextDontClip);
-    const qreal leading = metrics.leading();
-    qreal height = 0;
-    qreal width = 0;
-    const auto layOut = [&] {
-        layout.beginLayout();
-        height = -leading;
-        width = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(lineWidth);
-            height += leading;
-            // Lines stand on whole pixels.
-            height = std::ceil(height);
-            line.setPosition(QPointF(0, height));
-            height += line.ascent() + line.descent();
-            width = std::max(width, line.naturalTextWidth());
-            if (clip && height >= rect.height())
-                break;
-        }
-        layout.endLayout();
+    const auto layOutText = [&] {
+        auto laid = std::make_shared<LaidText>();
+        UncutTextLayout &layout = laid->layout;
+        layout.setFont(painter.font());
+        layout.setText(shown);
+        layout.setTextOption(option);
+        // Kept for the draws to come: the glyphs stay shaped.
+        layout.layout().setCacheEnabled(keeps);
+        const qreal lineWidth = wrap || justified ? std::max<qreal>(0, rect.width()) : 0x01000000;
+        const qreal leading = metrics.leading();
+        const auto layOut = [&] {
+            layout.beginLayout();
+            laid->height = -leading;
+            laid->width = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(lineWidth);
+                laid->height += leading;
+                // Lines stand on whole pixels.
+                laid->height = std::ceil(laid->height);
+                line.setPosition(QPointF(0, laid->height));
+                laid->height += line.ascent() + line.descent();
+                laid->width = std::max(laid->width, line.naturalTextWidth());
+                if (clip && laid->height >= rect.height())
+                    break;
+            }
+            layout.endLayout();
+        };
+        // Each line as tall as what it draws.
+        layOutWithRunsAtLineStarts(layout, layOut);
+        return laid;
     };
-    // Each line as tall as what it draws.
-    layOutWithRunsAtLineStarts(layout, layOut);
+    std::shared_ptr<const LaidText> laid;
+    if (keeps) {
+        // One line is laid out alike whatever the room: kept by its text, font and option.
+        KeptLines &kept = keptLines();
+        if (!kept.watched && qApp) {
+            kept.watched = true;
+            qAddPostRoutine(forgetKeptLinesForGood);
+            QObject::connect(qApp, &QGuiApplication::fontDatabaseChanged, qApp, forgetKeptLines);
+        }
+        const QString fontKey = painter.font().key();
+        const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+        for (const KeptLine &line : kept.lines) {
+            if (line.sameAs(shown, fontKey, dpi, option)) {
+                laid = line.laid;
+                break;
+            }
+        }
+        if (!laid) {
+            laid = layOutText();
+            kept.lines[size_t(kept.next)] = {shown,         fontKey,        dpi, option.textDirection(), option.alignment(),
+                                             option.flags(), option.tabStopDistance(), laid};
+            kept.next = (kept.next + 1) % keptLineCount;
+        }
+    } else {
+        laid = layOutText();
+    }
+    const UncutTextLayout &layout = laid->layout;
+    const qreal width = laid->width;
+    const qreal height = laid->height;
     qreal yOffset = 0;
     const bool rounds = painter.transform().type() <= QTransform::TxScale;
     if (align & Qt::AlignBottom) {
         yOffset = rect.height() - height;
     } else if (align & Qt::AlignVCenter) {
         yOffset = (rect.height() - height) / 2;
-        const qreal scale = painter.transform().m22();
-        if (rounds && scale != 0)
-            yOffset = -qRound(-yOffset * scale) / scale;
     }
     qreal xOffset = 0;
     if (align & Qt::AlignRight) {

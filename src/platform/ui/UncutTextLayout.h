@@ -82,6 +82,9 @@ void beginRunsAt(QTextLayout &layout, const QList<int> &at);
 
 // Draws `text` in `rect` as QPainter::drawText(rect, flags, text) does, without Qt's cut of long
 // runs: for the text of a label or a row, which may be as long as a person or the service made it.
+// A text on one line (not wrapped, none of its own breaks) is drawn from a layout kept for the
+// next draw of the same text in the same font, on the main thread: the rows and labels that show
+// it are painted again and again, and each layout shapes it anew.
 void drawUncutText(QPainter &painter, const QRectF &rect, int flags, const QString &text);
 // The same for one line of text on the baseline at `baseline`, as QPainter::drawText(point, text).
 void drawUncutText(QPainter &painter, const QPointF &baseline, const QString &text);

@@ -271,6 +271,104 @@ private slots:
         QCOMPARE(drawn(ours), drawn(qts));
     }
 
+    // A label's one line, drawn from a layout kept between paints, draws as Qt draws it: in every
+    // alignment and direction, after its text, font or enabled state change, and beside another
+    // label of the same text in another font.
+    void oneLineLabelsDrawAsQtDraws_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("alignment");
+        const QString emoji = QString::fromUtf8("👩🏽‍❤️‍👨🏿 Standup 🚀");
+        const QString hebrew = QString::fromUtf8("סיכום רבעוני (טיוטה) 2026");
+        const QString mixed = QString::fromUtf8("Report «תקציב» نهائي 3.1");
+        const QString spaced = QStringLiteral("  tabs\tand trailing spaces  ");
+        for (const auto &[name, text] : {std::pair{"latin", QStringLiteral("Quarterly report")}, std::pair{"emoji", emoji},
+                                         std::pair{"hebrew", hebrew}, std::pair{"mixed", mixed}, std::pair{"spaces", spaced}}) {
+            QTest::addRow("%s, left", name) << text << int(Qt::AlignLeft | Qt::AlignVCenter);
+            QTest::addRow("%s, right", name) << text << int(Qt::AlignRight | Qt::AlignVCenter);
+            QTest::addRow("%s, centred", name) << text << int(Qt::AlignCenter);
+            QTest::addRow("%s, bottom", name) << text << int(Qt::AlignLeft | Qt::AlignBottom);
+        }
+    }
+    void oneLineLabelsDrawAsQtDraws()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, alignment);
+        QLabel ours(text);
+        QLabel qts(text);
+        // Another label of the text in another font, drawn first: its layout is not the others'.
+        QLabel other(text);
+        other.setFont(Fonts::system(21, QFont::Bold));
+        for (QLabel *label : {&other, &ours, &qts}) {
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::Alignment(alignment));
+            label->resize(420, 44);
+        }
+        qts.setStyle(m_fusion.get());
+        drawn(other);
+        const auto same = [&](const char *when) {
+            // Twice: laid out, then from the layout kept.
+            for (int paint = 0; paint < 2; ++paint) {
+                const QImage expected = drawn(qts);
+                QVERIFY2(drawn(ours) == expected, when);
+            }
+        };
+        same("as made");
+        for (QLabel *label : {&ours, &qts})
+            label->setFont(Fonts::system(17, QFont::Medium));
+        same("in another font");
+        for (QLabel *label : {&ours, &qts})
+            label->setText(text + QStringLiteral(" 2"));
+        same("with another text");
+        for (QLabel *label : {&ours, &qts})
+            label->setEnabled(false);
+        same("disabled");
+        QLabel otherQts(text);
+        otherQts.setFont(other.font());
+        otherQts.setTextFormat(Qt::PlainText);
+        otherQts.setAlignment(Qt::Alignment(alignment));
+        otherQts.resize(other.size());
+        otherQts.setStyle(m_fusion.get());
+        QVERIFY2(drawn(other) == drawn(otherQts), "the other font");
+    }
+
+    // One line drawn straight on a device, as a row draws its name, is drawn as Qt draws it: in
+    // rooms of every fraction of a pixel, in each alignment, on devices of other resolutions (its
+    // kept layout is the device's own), whatever the painter's direction.
+    void oneLineDrawsAsQtDrawsInAnyRoom()
+    {
+        const QString text = QString::fromUtf8("Sandbox 🌍 סביבה");
+        const QList<int> alignments{int(Qt::AlignLeft | Qt::AlignVCenter), int(Qt::AlignRight | Qt::AlignVCenter),
+                                    int(Qt::AlignCenter), int(Qt::AlignHCenter | Qt::AlignBottom)};
+        for (const int dotsPerMeter : {3780, 7559, 5669, 3780}) {
+            for (const int alignment : alignments) {
+                for (const int direction : {0, int(Qt::TextForceLeftToRight), int(Qt::TextForceRightToLeft)}) {
+                    for (const qreal step : {0.0, 0.25, 0.5, 0.75, 1.0, 1.5}) {
+                        QImage ours(360, 70, QImage::Format_ARGB32);
+                        ours.setDotsPerMeterX(dotsPerMeter);
+                        ours.setDotsPerMeterY(dotsPerMeter);
+                        ours.fill(Qt::black);
+                        QImage qts = ours;
+                        const QRectF room(4 + step, 4 + step, 340 + step, 50 + step);
+                        const int flags = alignment | direction;
+                        for (QImage *image : {&ours, &qts}) {
+                            QPainter painter(image);
+                            painter.setFont(Fonts::system(13));
+                            painter.setPen(Qt::white);
+                            if (image == &ours)
+                                drawUncutText(painter, room, flags, text);
+                            else
+                                painter.drawText(room, flags, text);
+                        }
+                        QVERIFY2(ours == qts, qPrintable(QStringLiteral("%1 dots a meter, flags %2, room %3,%4 %5x%6")
+                                                             .arg(dotsPerMeter).arg(flags, 0, 16)
+                                                             .arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height())));
+                    }
+                }
+            }
+        }
+    }
+
     // An editor keeps every character whole as a person pastes and types into a long paragraph,
     // undoes and redoes: its text and its signals are those of the edits alone.
     void editorsKeepEveryCharacterWhole_data() { nearTheCut(); }
