@@ -22,9 +22,14 @@ public:
     // sequence a dozen) and costs as many to lay out and draw: a tooltip of 2,000 emoji sequences
     // held the window for seconds.
     static constexpr qsizetype longestUnits = 256;
-    // What shows `text` exactly as written, up to `longestText` characters and `longestUnits`
-    // units: the text itself where Qt takes it for plain text, else the rich text that shows it
-    // (wrapped at spaces, lines kept).
+    // And the most pictures (colour emoji, a flag's two letters counted as two): to tell a
+    // picture's width, Qt reads the picture again at each layout of the tip, and a tip is laid out
+    // three times to size it as it shows, about a third of a millisecond a picture in all. A text
+    // without emoji is bounded by its units alone.
+    static constexpr qsizetype longestPictures = 24;
+    // What shows `text` exactly as written, up to `longestText` characters, `longestUnits` units
+    // and `longestPictures` pictures: the text itself where Qt takes it for plain text, else the
+    // rich text that shows it (wrapped at spaces, lines kept).
     static QString shown(const QString &text);
 
 protected:

@@ -186,6 +186,25 @@ void settleDeletions()
     QCoreApplication::processEvents();
 }
 
+// What the tooltip shows as the pointer rests on a row of `window` whose tooltip is `text`
+// (empty when no tip shows).
+QString toolTipShownOver(QWidget &window, const QString &text)
+{
+    PlainToolTips::install(*qApp);
+    auto *row = new QWidget(&window);
+    row->resize(100, 40);
+    row->show();
+    row->setToolTip(text);
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(row, &help);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }))
+        return {};
+    const QString shown = test::shownToolTip();
+    QToolTip::hideText();
+    delete row;
+    return shown;
+}
+
 } // namespace
 
 class UiKit : public QObject {
@@ -2040,16 +2059,41 @@ private Q_SLOTS:
         delete prompt;
 
         // A tooltip shows the name as written, whatever widget carries it.
-        PlainToolTips::install(*qApp);
-        auto *row = new QWidget(&window);
-        row->resize(100, 40);
-        row->show();
-        row->setToolTip(name);
-        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(row, &help);
-        QTRY_VERIFY(QToolTip::isVisible());
-        QCOMPARE(test::shownToolTip(), name);
-        QToolTip::hideText();
+        QCOMPARE(toolTipShownOver(window, name), name);
+    }
+
+    // A tooltip holds a name as written up to a few dozen emoji pictures (each laid out again,
+    // at a cost, every time the tip is measured), then its whole characters before the next
+    // picture and "…"; text without emoji is bounded by its units alone.
+    void toolTipsBoundTheirPictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        const QString more = QStringLiteral("\u2026");
+        const QString rocket = QString::fromUtf8("🚀");
+        // A person with a skin tone, a heart shown as a picture, a person: three pictures.
+        const QString couple = QString::fromUtf8("👩🏽‍❤️‍👨🏿");
+        const QString launch = QStringLiteral("Launch ") + rocket + u' ';
+        QTest::newRow("words") << QStringLiteral("Quarterly report") << QStringLiteral("Quarterly report");
+        QTest::newRow("as many pictures as a tip holds") << rocket.repeated(24) << rocket.repeated(24);
+        QTest::newRow("one picture more") << rocket.repeated(25) << rocket.repeated(24) + more;
+        QTest::newRow("sequences, cut before the one that passes")
+            << couple.repeated(20) << couple.repeated(8) + more;
+        QTest::newRow("words between pictures") << launch.repeated(30) << launch.repeated(24) + QStringLiteral("Launch ") + more;
+        QTest::newRow("symbols shown as pictures") << QString::fromUtf8("❤️").repeated(30) << QString::fromUtf8("❤️").repeated(24) + more;
+        QTest::newRow("symbols shown as text") << QString::fromUtf8("☀").repeated(30) << QString::fromUtf8("☀").repeated(30);
+        QTest::newRow("flags, two letters each") << QString::fromUtf8("🇯🇵").repeated(20) << QString::fromUtf8("🇯🇵").repeated(12) + more;
+        QTest::newRow("words past the units") << QStringLiteral("a").repeated(300) << QStringLiteral("a").repeated(256) + more;
+    }
+
+    void toolTipsBoundTheirPictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        Screen window;
+        window.resize(400, 300);
+        window.show();
+        QCOMPARE(toolTipShownOver(window, name), shown);
     }
 
     // The kit's menu button opens its menu without a nested loop and triggers the chosen action
