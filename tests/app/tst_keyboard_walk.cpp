@@ -856,6 +856,28 @@ class KeyboardWalkTest : public test::AppWindowTest {
         return thread && thread->taskInput()->textView()->hasFocus() ? thread : nullptr;
     }
 
+    // Settings, then API Keys, by keys, with at least two keys that can be revoked, so that a row
+    // is told apart from its neighbour.
+    void openKeysPageWithTwoKeys(QPointer<APIKeysView> &keysPage)
+    {
+        QPointer<SettingsView> settings = openSection<SettingsView>(QStringLiteral("Settings"));
+        QVERIFY(settings);
+        QVERIFY(tabToButton(QStringLiteral("API Keys"), settings));
+        press(Qt::Key_Return);
+        QTRY_VERIFY((keysPage = qobject_cast<APIKeysView *>(settings->stack()->top())) && keysPage->isVisible());
+        QTRY_VERIFY(!keysPage->model().isLoading());
+        while (std::count_if(keysPage->model().apiKeys().cbegin(), keysPage->model().apiKeys().cend(),
+                             [](const APIKey &key) { return key.isActive; }) < 2) {
+            QVERIFY(tabToButton(QStringLiteral("Create API key"), keysPage));
+            press(Qt::Key_Return);
+            QVERIFY(shownSheet<CreateAPIKeySheet>());
+            type(QStringLiteral("Walked key"));
+            press(Qt::Key_Return);
+            QTRY_VERIFY(!sheetShowing<CreateAPIKeySheet>());
+            QTRY_VERIFY(!keysPage->model().isLoading());
+        }
+    }
+
     // A back key as a person presses it: Escape, or Alt+Left.
     void pressBackKey(const QString &key)
     {
@@ -2109,24 +2131,10 @@ private Q_SLOTS:
             return;
         QWidget *sidebarToggle = toolbar()->itemWidget(QStringLiteral("sidebarToggle"));
         if (box == QLatin1String("API keys")) {
-            QPointer<SettingsView> settings = openSection<SettingsView>(QStringLiteral("Settings"));
-            QVERIFY(settings);
-            QVERIFY(tabToButton(QStringLiteral("API Keys"), settings));
-            press(Qt::Key_Return);
             QPointer<APIKeysView> keysPage;
-            QTRY_VERIFY((keysPage = qobject_cast<APIKeysView *>(settings->stack()->top())) && keysPage->isVisible());
-            QTRY_VERIFY(!keysPage->model().isLoading());
-            // Two keys that can be revoked, so that the row is told apart from its neighbour.
-            while (std::count_if(keysPage->model().apiKeys().cbegin(), keysPage->model().apiKeys().cend(),
-                                 [](const APIKey &key) { return key.isActive; }) < 2) {
-                QVERIFY(tabToButton(QStringLiteral("Create API key"), keysPage));
-                press(Qt::Key_Return);
-                QVERIFY(shownSheet<CreateAPIKeySheet>());
-                type(QStringLiteral("Walked key"));
-                press(Qt::Key_Return);
-                QTRY_VERIFY(!sheetShowing<CreateAPIKeySheet>());
-                QTRY_VERIFY(!keysPage->model().isLoading());
-            }
+            openKeysPageWithTwoKeys(keysPage);
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY(keysPage->rows().size() >= 2 && keysPage->rows().at(1)->revokeButton());
             QVERIFY(tabTo(keysPage->rows().at(1)->revokeButton()));
             press(Qt::Key_N, Qt::ControlModifier);
@@ -3142,23 +3150,10 @@ private Q_SLOTS:
             QCOMPARE(screen->taskInput()->textView()->toPlainText(), QStringLiteral("x"));
             screen->taskInput()->textView()->clear();
         } else if (change == QLatin1String("copy")) {
-            QPointer<SettingsView> settings = openSection<SettingsView>(QStringLiteral("Settings"));
-            QVERIFY(settings);
-            QVERIFY(tabToButton(QStringLiteral("API Keys"), settings));
-            press(Qt::Key_Return);
             QPointer<APIKeysView> keysPage;
-            QTRY_VERIFY((keysPage = qobject_cast<APIKeysView *>(settings->stack()->top())) && keysPage->isVisible());
-            QTRY_VERIFY(!keysPage->model().isLoading());
-            while (std::count_if(keysPage->model().apiKeys().cbegin(), keysPage->model().apiKeys().cend(),
-                                 [](const APIKey &key) { return key.isActive; }) < 2) {
-                QVERIFY(tabToButton(QStringLiteral("Create API key"), keysPage));
-                press(Qt::Key_Return);
-                QVERIFY(shownSheet<CreateAPIKeySheet>());
-                type(QStringLiteral("Walked key"));
-                press(Qt::Key_Return);
-                QTRY_VERIFY(!sheetShowing<CreateAPIKeySheet>());
-                QTRY_VERIFY(!keysPage->model().isLoading());
-            }
+            openKeysPageWithTwoKeys(keysPage);
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY(keysPage->rows().size() >= 2 && keysPage->rows().at(1)->copyButton());
             QVERIFY(tabTo(keysPage->rows().at(1)->copyButton()));
             const QString copied = keysPage->model().apiKeys().at(1).id;

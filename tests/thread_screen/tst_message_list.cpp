@@ -115,6 +115,42 @@ bool showUnderTask(MessageListView &list, const QString &task)
     return true;
 }
 
+// A long text in `list` read as a person reads it: six pages up, eight wheel notches up, then
+// the window wider and narrower, with `check` (what is wrong, or nothing) after each. What the
+// person reads keeps its place: the part (block or row) at the view's middle moves by what the
+// wheel turns, however parts above it turn from estimated heights into laid-out ones, and stays
+// in view, near where it stood, across a resize.
+void pageTurnAndResize(MessageListView &list, const std::function<QString(const QString &)> &check,
+                       const std::function<int()> &partAtMiddle, const std::function<int(int)> &partShownAt)
+{
+    QString problem;
+    for (int page = 0; page < 6; ++page) {
+        QTest::keyClick(&list, Qt::Key_PageUp);
+        problem = check(QStringLiteral("page up %1").arg(page + 1));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    const int notch = QApplication::wheelScrollLines() * list.verticalScrollBar()->singleStep();
+    for (int turn = 0; turn < 8; ++turn) {
+        const int part = partAtMiddle();
+        const int top = partShownAt(part);
+        turnWheel(list.viewport(), QPoint(500, 400), -1);
+        problem = check(QStringLiteral("wheel %1").arg(turn + 1));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const int shownAt = partShownAt(part);
+        QVERIFY2(qAbs(shownAt - top - notch) <= 1,
+                 qPrintable(QStringLiteral("part %1 moved %2 px for a turn of %3 px").arg(part).arg(shownAt - top).arg(notch)));
+    }
+    for (const int width : {1400, 700, 1000}) {
+        const int before = partAtMiddle();
+        list.resize(width, 800);
+        problem = check(QStringLiteral("%1 px wide").arg(width));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const int part = partAtMiddle();
+        QVERIFY2(qAbs(part - before) <= 3,
+                 qPrintable(QStringLiteral("part %1 read at %2 px, part %3 before").arg(part).arg(width).arg(before)));
+    }
+}
+
 } // namespace
 
 // The thread's list is where a reply's report leaves the bubble: the threads store sends it to
@@ -588,42 +624,15 @@ private Q_SLOTS:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(bar->value(), bar->maximum());
 
-        // The block at the view's middle, and where it shows.
-        const auto reading = [&]() -> std::pair<int, int> {
-            EnhancedMarkdownText *document = replyText()->document();
+        // The block at the view's middle, and where a block shows.
+        const auto blockAtMiddle = [&] {
             const int textTop = replyText()->mapTo(list.viewport(), QPoint(0, 0)).y();
-            const int block = document->blockAt(list.viewport()->height() / 2 - textTop);
-            return {block, textTop + qRound(document->blockTop(block))};
+            return replyText()->document()->blockAt(list.viewport()->height() / 2 - textTop);
         };
-        for (int page = 0; page < 6; ++page) {
-            QTest::keyClick(&list, Qt::Key_PageUp);
-            problem = check(QStringLiteral("page up %1").arg(page + 1));
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        }
-        // Turned a little up, notch by notch: what the person reads moves by what the wheel turns,
-        // however the blocks above it turn from estimated heights into laid-out ones.
-        const int notch = QApplication::wheelScrollLines() * bar->singleStep();
-        for (int turn = 0; turn < 8; ++turn) {
-            const auto [block, top] = reading();
-            turnWheel(list.viewport(), QPoint(500, 400), -1);
-            problem = check(QStringLiteral("wheel %1").arg(turn + 1));
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-            const int shownAt = replyText()->mapTo(list.viewport(), QPoint(0, 0)).y()
-                + qRound(replyText()->document()->blockTop(block));
-            QVERIFY2(qAbs(shownAt - top - notch) <= 1,
-                     qPrintable(QStringLiteral("block %1 moved %2 px for a turn of %3 px").arg(block).arg(shownAt - top).arg(notch)));
-        }
-        for (const int width : {1400, 700, 1000}) {
-            const auto before = reading();
-            list.resize(width, 800);
-            problem = check(QStringLiteral("%1 px wide").arg(width));
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-            // The block read before stays in view, near where it stood.
-            const auto [block, top] = reading();
-            QVERIFY2(qAbs(block - before.first) <= 3,
-                     qPrintable(QStringLiteral("block %1 read at %2 px, block %3 before").arg(block).arg(width).arg(before.first)));
-            Q_UNUSED(top);
-        }
+        const auto blockShownAt = [&](int block) {
+            return replyText()->mapTo(list.viewport(), QPoint(0, 0)).y() + qRound(replyText()->document()->blockTop(block));
+        };
+        pageTurnAndResize(list, check, blockAtMiddle, blockShownAt);
     }
 
     // The person's own long message costs what shows, as a reply does: a log of 600 KB opened at
@@ -708,38 +717,15 @@ private Q_SLOTS:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QCOMPARE(bar->value(), bar->maximum());
 
-        // The row at the view's middle, and where it shows.
-        const auto reading = [&]() -> std::pair<int, int> {
-            RowTextView *text = personText();
-            const int textTop = text->mapTo(list.viewport(), QPoint(0, 0)).y();
-            const int row = text->placeAt(list.viewport()->height() / 2 - textTop).block;
-            return {row, textTop + qRound(rowTop(text, row))};
+        // The row at the view's middle, and where a row shows.
+        const auto rowAtMiddle = [&] {
+            const int textTop = personText()->mapTo(list.viewport(), QPoint(0, 0)).y();
+            return personText()->placeAt(list.viewport()->height() / 2 - textTop).block;
         };
-        for (int page = 0; page < 6; ++page) {
-            QTest::keyClick(&list, Qt::Key_PageUp);
-            problem = check(QStringLiteral("page up %1").arg(page + 1));
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        }
-        const int notch = QApplication::wheelScrollLines() * bar->singleStep();
-        for (int turn = 0; turn < 8; ++turn) {
-            const auto [row, top] = reading();
-            turnWheel(list.viewport(), QPoint(500, 400), -1);
-            problem = check(QStringLiteral("wheel %1").arg(turn + 1));
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-            const int shownAt = personText()->mapTo(list.viewport(), QPoint(0, 0)).y() + qRound(rowTop(personText(), row));
-            QVERIFY2(qAbs(shownAt - top - notch) <= 1,
-                     qPrintable(QStringLiteral("row %1 moved %2 px for a turn of %3 px").arg(row).arg(shownAt - top).arg(notch)));
-        }
-        for (const int width : {1400, 700, 1000}) {
-            const auto before = reading();
-            list.resize(width, 800);
-            problem = check(QStringLiteral("%1 px wide").arg(width));
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
-            // The row read before stays in view, near where it stood.
-            const int row = reading().first;
-            QVERIFY2(qAbs(row - before.first) <= 3,
-                     qPrintable(QStringLiteral("row %1 read at %2 px, row %3 before").arg(row).arg(width).arg(before.first)));
-        }
+        const auto rowShownAt = [&](int row) {
+            return personText()->mapTo(list.viewport(), QPoint(0, 0)).y() + qRound(rowTop(personText(), row));
+        };
+        pageTurnAndResize(list, check, rowAtMiddle, rowShownAt);
     }
 
     // A reply that streamed long, laid out piece by piece as it came, ends without laying its
