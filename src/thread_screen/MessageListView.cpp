@@ -893,7 +893,10 @@ void MessageListView::relayout()
         const int scroll = verticalScrollBar()->value();
         if (last && last->widget && last->markBottom >= 0 && last->offset + last->markBottom > scroll) {
             endAnchor = last;
-            endShift = scroll - last->offset - last->endBottom;
+            // From the view's bottom as it was placed: a window made shorter keeps the line above
+            // the view's end, where a distance from the top would put it out of sight.
+            const int placedHeight = m_placedViewHeight >= 0 ? m_placedViewHeight : viewHeight;
+            endShift = scroll + placedHeight - last->offset - last->endBottom;
         }
     }
     if (!atBottom) {
@@ -953,7 +956,7 @@ void MessageListView::relayout()
         verticalScrollBar()->setPageStep(viewHeight);
         verticalScrollBar()->setRange(0, m_scrollEnabled ? qMax(0, m_contentHeight - viewHeight) : 0);
         if (endAnchor) {
-            const int target = endAnchor->offset + qMax(0, endOf(*endAnchor, width)) + endShift;
+            const int target = endAnchor->offset + qMax(0, endOf(*endAnchor, width)) + endShift - viewHeight;
             verticalScrollBar()->setValue(qMin(target, verticalScrollBar()->maximum()));
         } else if (atBottom) {
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -980,6 +983,7 @@ void MessageListView::relayout()
             leaving.widget->move(left, leaving.offset - scroll);
     }
     recordMarks();
+    m_placedViewHeight = viewHeight;
     m_inLayout = false;
 }
 

@@ -189,6 +189,8 @@ private:
     // since: at the end of the list, its last line stays where it is while the row changes
     // around it. Otherwise a list at its end stays at its end when its last row grows.
     bool m_holdEndLine = false;
+    // The view's height at the last layout, which the held line's place was measured in.
+    int m_placedViewHeight = -1;
     QVariantAnimation m_entrance;
     qreal m_entranceProgress = 1.0;
     QPointer<QWidget> m_entering;

@@ -828,6 +828,46 @@ private Q_SLOTS:
         QVERIFY(lastLine > 0);
     }
 
+    // A reply followed to its end keeps its last line in view as the window changes: made
+    // shorter, narrower or both, the line read last still shows above the view's bottom. The line
+    // kept its distance from the view's top, so a shorter window put it under the composer.
+    void aReplyFollowedToItsEndStaysInViewAsTheWindowChanges_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("shorter") << QSize(900, 420);
+        QTest::addRow("narrower") << QSize(520, 600);
+        QTest::addRow("shorter and narrower") << QSize(520, 420);
+        QTest::addRow("taller") << QSize(900, 760);
+    }
+    void aReplyFollowedToItsEndStaysInViewAsTheWindowChanges()
+    {
+        QFETCH(QSize, size);
+        const test::AnimationsOff animationsOff;
+        MessageListView list;
+        list.resize(900, 600);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const MessageListView::Row ask = personRow(QStringLiteral("ask"), QStringLiteral("Write the handbook"));
+        list.setRows({ask});
+        list.setTrailingRow(replyRow(QStringLiteral("streaming"), QString(), {}, true));
+        const QString text = longReply(20 * 1000).trimmed();
+        streamFollowed(list, text, 500);
+        list.setRows({ask, replyRow(QStringLiteral("r1"), text)});
+        list.setTrailingRow(std::nullopt);
+        QCoreApplication::processEvents();
+        MessageBubble *bubble = list.bubble(QStringLiteral("r1"));
+        QVERIFY(bubble);
+        const auto lastLine = [&] {
+            return bubble->replyText()->mapTo(list.viewport(), QPoint(0, bubble->replyText()->height())).y();
+        };
+        QVERIFY(lastLine() <= list.viewport()->height());
+
+        list.resize(size);
+        QCoreApplication::processEvents();
+        QVERIFY2(lastLine() > 0 && lastLine() <= list.viewport()->height(),
+                 qPrintable(QStringLiteral("the last line ends at %1 of %2").arg(lastLine()).arg(list.viewport()->height())));
+    }
+
     // A report is thanked when the service took it; otherwise the bubble says why, with the
     // service's words where it sent any.
     void reportGoesOutThroughTheStore_data()
