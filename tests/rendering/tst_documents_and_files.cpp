@@ -22,6 +22,7 @@
 #include "service/APIClient.h"
 #include "threads/ThreadsManager.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
