@@ -7,6 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/Catalog.h"
 #include "platform/Console.h"
+#include "platform/Memory.h"
 #include "platform/ui/AppTheme.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Fonts.h"
@@ -171,6 +172,9 @@ QCoro::Task<> CreatedFileCard::loadThumbnail()
         QFuture<ReadPicture> reading =
             PictureReader::readInBackground(*std::exchange(bytes, std::nullopt), box, PictureReader::Fit::covering);
         const ReadPicture picture = co_await reading;
+        // The photo's download and the reader's scratch were freed in pieces the allocator keeps
+        // for itself: given back once, however many cards finish together.
+        Memory::giveBackSoon();
         if (!self)
             co_return;
         if (picture.outcome != ReadPicture::Outcome::notAPicture) {
