@@ -127,17 +127,23 @@ inline void compareSizes(const char *what, const char *smallName, const char *la
                best[1] / best[0]);
 }
 
-// The process's resident memory in megabytes.
-inline double residentMb()
+// A status line of this process ("VmRSS:", "VmHWM:", "RssAnon:"), in kilobytes.
+inline long long statusKilobytes(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+// The process's resident memory in megabytes.
+inline double residentMb()
+{
+    return double(statusKilobytes("VmRSS:")) / 1024.0;
 }
 
 // Lets queued layout and paint work run before the next measurement.

@@ -47,24 +47,11 @@ using namespace brevanto;
 
 namespace {
 
-// A status line of this process, in kilobytes.
-long long statusKilobytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 // The process's own memory in memory (its heap and what it maps itself, not the libraries and
 // fonts it maps from files), in bytes.
 double anonymousBytes()
 {
-    return double(statusKilobytes("RssAnon:")) * 1024;
+    return double(bench::statusKilobytes("RssAnon:")) * 1024;
 }
 
 // The high-water mark of the process's resident memory set back to what is resident now.
@@ -88,7 +75,7 @@ int measureMarkdown()
     Memory::giveBackFreed();
     const double before = anonymousBytes();
     resetPeak();
-    const double residentBefore = double(statusKilobytes("VmRSS:")) * 1024;
+    const double residentBefore = double(bench::statusKilobytes("VmRSS:")) * 1024;
     auto view = std::make_unique<UnifiedFilePreviewView>(
         FilePreviewSource::directData(QStringLiteral("handbook-100mb.md"), bytes, QStringLiteral("md")), appState,
         FilesManager::shared(), std::function<void()>{}, &window);
@@ -111,7 +98,7 @@ int measureMarkdown()
     view->setGeometry(0, 0, 1000, 800);
     view->repaint();
     bench::settleWorkers();
-    const double peak = double(statusKilobytes("VmHWM:")) * 1024 - residentBefore;
+    const double peak = double(bench::statusKilobytes("VmHWM:")) * 1024 - residentBefore;
     const double held = anonymousBytes() - before;
     std::printf("%.0f %.0f %lld %d\n", held, peak, qlonglong(bytes.size()), scroll->document()->blockCount());
     return 0;

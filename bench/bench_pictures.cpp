@@ -121,19 +121,6 @@ PictureReader::Allowance allowanceOf(Reading reading)
                                          : PictureReader::Allowance::largestPicture;
 }
 
-// A status line of this process, in kilobytes.
-long long statusKilobytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
 // In a process of its own: reads the picture in `path` as `reading` says, `atOnce` times at once,
 // and prints "<peak kilobytes over the resident size before> <outcome> <width> <height>".
 int measureReading(const QString &path, Reading reading, int atOnce)
@@ -160,13 +147,13 @@ int measureReading(const QString &path, Reading reading, int atOnce)
     }
     // The peak from here on: the high-water mark set back to what is resident now.
     std::ofstream("/proc/self/clear_refs") << "5";
-    const long long before = statusKilobytes("VmRSS:");
+    const long long before = bench::statusKilobytes("VmRSS:");
     QList<QFuture<ReadPicture>> reads;
     for (int i = 0; i < atOnce; ++i)
         reads.append(PictureReader::readInBackground(bytes, box, fit, allowanceOf(reading)));
     for (QFuture<ReadPicture> &future : reads)
         future.waitForFinished();
-    const long long peak = statusKilobytes("VmHWM:");
+    const long long peak = bench::statusKilobytes("VmHWM:");
     const ReadPicture first = reads.first().result();
     std::printf("%lld %d %d %d\n", std::max(0LL, peak - before), int(first.outcome), first.image.width(),
                 first.image.height());
