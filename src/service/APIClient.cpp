@@ -55,8 +55,11 @@ constexpr std::chrono::milliseconds streamDeliveryTurn(8);
 // The most of an error answer to a stream request that is kept for its text.
 constexpr qsizetype errorBodyLimit = 1024 * 1024;
 // No more than this of a download waits unread while its last piece is being written to the disk:
-// the transfer waits instead, so a download of any size holds a few megabytes.
-constexpr qsizetype downloadBufferLimit = 1024 * 1024;
+// the transfer waits instead, so a download of any size holds well under a megabyte. Each piece is
+// handed to the writer and freed there; pieces under the allocator's line for large buffers
+// (Memory::returnLargeBuffersWhenFreed) come back from its heap, where pieces of a megabyte came
+// fresh from the system, the window's thread paying to fault in every page of each.
+constexpr qsizetype downloadBufferLimit = 256 * 1024;
 // An event whose line is longer than this (a command's output of many megabytes) is read from its
 // JSON away from the main thread: reading a 100 MB one held the window for a second or more.
 constexpr qsizetype eventReadAwayBytes = 1024 * 1024;
