@@ -160,7 +160,8 @@ std::vector<qreal> endsAlong(const QString &text, const std::vector<qsizetype> &
     std::vector<qreal> ends;
     if (count <= 0)
         return ends;
-    QTextLayout layout(text.first(places[size_t(count - 1)]), font);
+    const QString laid = text.first(places[size_t(count - 1)]);
+    QTextLayout layout(laid, font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -171,7 +172,10 @@ std::vector<qreal> endsAlong(const QString &text, const std::vector<qsizetype> &
     layout.endLayout();
     if (!line.isValid())
         return ends;
-    const bool rightToLeft = text.isRightToLeft();
+    // The direction of what was laid out, as the layout took it: a text with no letter of either
+    // direction (numbers, spaces) is otherwise looked through whole, all of its megabytes at each
+    // guess.
+    const bool rightToLeft = laid.isRightToLeft();
     for (qsizetype i = 0; i < count; ++i) {
         const qreal x = line.cursorToX(int(places[size_t(i)]));
         ends.push_back(rightToLeft ? line.naturalTextWidth() - x : x);
