@@ -820,6 +820,7 @@ void EnhancedMarkdownText::addBlock(Prepared &prepared, EnhancedMarkdownBlock &&
         && block.type != Type::horizontalRule;
     if (entry.hasImage || longText) {
         item = makeItem(entry, index, measures);
+        prepared.made.push_back(index);
         item->pinned = true;
         if (longText)
             item->makeStyledText(block);
@@ -908,10 +909,7 @@ EnhancedMarkdownText::EnhancedMarkdownText(std::shared_ptr<Prepared> prepared,
     m_entries = std::move(prepared->entries);
     m_items = std::move(prepared->items);
     m_items.resize(m_entries.size());
-    for (size_t index = 0; index < m_items.size(); ++index) {
-        if (m_items.at(index))
-            m_made.push_back(index);
-    }
+    m_made = std::move(prepared->made);
     m_firstShown = prepared->firstShown;
     // Placed already: shown on demand at that width, as it stands.
     m_chunkShift.assign((m_entries.size() + chunkSize - 1) / chunkSize, 0);

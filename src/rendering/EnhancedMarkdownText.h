@@ -67,6 +67,9 @@ public:
         // The blocks made as the document is prepared (a long block's text, a picture's block),
         // by block.
         std::deque<std::unique_ptr<Item>> items;
+        // The indices of the blocks made, in order: the view takes them as they stand, where a look
+        // through every block of a large document on the main thread held the window.
+        std::vector<size_t> made;
         size_t firstShown = 0;
         // The image blocks that have a reference: their views are made with the document.
         QList<int> images;
