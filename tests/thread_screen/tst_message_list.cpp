@@ -104,6 +104,28 @@ void streamFollowed(MessageListView &list, const QString &text, qsizetype piece)
     QCoreApplication::processEvents();
 }
 
+// The person's task "Write the handbook" (its row) and a reply of `length` characters streamed
+// into the list's trailing row (with `steps`) in pieces of `piece`, the list shown at `size` and
+// following it to its end; the reply's text as it shows, without the white space at its ends.
+struct FollowedReply {
+    MessageListView::Row ask;
+    QString text;
+};
+std::optional<FollowedReply> showFollowedReply(MessageListView &list, QSize size, qsizetype length, qsizetype piece,
+                                               std::optional<QList<WorkLogEntry>> steps = {})
+{
+    list.resize(size);
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list))
+        return std::nullopt;
+    FollowedReply followed{personRow(QStringLiteral("ask"), QStringLiteral("Write the handbook")),
+                           longReply(length).trimmed()};
+    list.setRows({followed.ask});
+    list.setTrailingRow(replyRow(QStringLiteral("streaming"), QString(), std::move(steps), true));
+    streamFollowed(list, followed.text, piece);
+    return followed;
+}
+
 // The list on screen under the person's task, as a run begins.
 bool showUnderTask(MessageListView &list, const QString &task)
 {
@@ -740,25 +762,16 @@ private Q_SLOTS:
         QList<WorkLogEntry> twoSteps = oneStep;
         twoSteps.append(WorkLogEntry::make(WorkLogType::toolCall, QStringLiteral("ls /workspace")));
         MessageListView list;
-        list.resize(1000, 800);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        const MessageListView::Row ask = personRow(QStringLiteral("ask"), QStringLiteral("Write the handbook"));
-        list.setRows({ask});
-        MessageListView::Row streaming = replyRow(QStringLiteral("streaming"), QString(), oneStep, true);
-        list.setTrailingRow(streaming);
-        // (A reply shows without the white space at its ends.)
-        const QString text = longReply(200 * 1000).trimmed();
-        streamFollowed(list, text, 2000);
+        const std::optional<FollowedReply> followed = showFollowedReply(list, QSize(1000, 800), 200 * 1000, 2000, oneStep);
+        QVERIFY(followed);
+        const auto &[ask, text] = *followed;
         MarkdownText *shown = list.bubble(QStringLiteral("streaming"))->replyText();
         QCOMPARE(shown->content(), text);
         const MarkdownLayout &pieces = shown->markdownLayout();
         const qint64 shaped = pieces.shapedCharacters();
         const qint64 parsed = pieces.parsedBlockCount();
 
-        streaming.bubble.message.content = text;
-        streaming.bubble.workLogs = twoSteps;
-        list.setTrailingRow(streaming);
+        list.setTrailingRow(replyRow(QStringLiteral("streaming"), text, twoSteps, true));
         QCoreApplication::processEvents();
         QCOMPARE(pieces.shapedCharacters(), shaped);
         QCOMPARE(pieces.parsedBlockCount(), parsed);
@@ -795,15 +808,9 @@ private Q_SLOTS:
         QFETCH(bool, noticeLater);
         const test::AnimationsOff animationsOff;
         MessageListView list;
-        list.resize(900, 600);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        const MessageListView::Row ask = personRow(QStringLiteral("ask"), QStringLiteral("Write the handbook"));
-        list.setRows({ask});
-        MessageListView::Row streaming = replyRow(QStringLiteral("streaming"), QString(), {}, true);
-        list.setTrailingRow(streaming);
-        const QString text = longReply(20 * 1000).trimmed();
-        streamFollowed(list, text, 500);
+        const std::optional<FollowedReply> followed = showFollowedReply(list, QSize(900, 600), 20 * 1000, 500);
+        QVERIFY(followed);
+        const auto &[ask, text] = *followed;
         QScrollBar *bar = list.verticalScrollBar();
         QCOMPARE(bar->value(), bar->maximum());
 
@@ -844,14 +851,9 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         const test::AnimationsOff animationsOff;
         MessageListView list;
-        list.resize(900, 600);
-        list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        const MessageListView::Row ask = personRow(QStringLiteral("ask"), QStringLiteral("Write the handbook"));
-        list.setRows({ask});
-        list.setTrailingRow(replyRow(QStringLiteral("streaming"), QString(), {}, true));
-        const QString text = longReply(20 * 1000).trimmed();
-        streamFollowed(list, text, 500);
+        const std::optional<FollowedReply> followed = showFollowedReply(list, QSize(900, 600), 20 * 1000, 500);
+        QVERIFY(followed);
+        const auto &[ask, text] = *followed;
         list.setRows({ask, replyRow(QStringLiteral("r1"), text)});
         list.setTrailingRow(std::nullopt);
         QCoreApplication::processEvents();
