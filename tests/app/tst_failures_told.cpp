@@ -84,19 +84,6 @@ QString reasonOf(const QString &answer)
     return QStringLiteral("The connection closed before the answer arrived.");
 }
 
-// The alert shown now, once one shows, as its title and message on two lines; it is closed.
-QString takeAlert()
-{
-    QMessageBox *box = nullptr;
-    if (!QTest::qWaitFor([&] { return (box = shownAlert()) != nullptr; }))
-        return QString();
-    const QString said = box->text() + QLatin1Char('\n') + box->informativeText();
-    if (!box->buttons().isEmpty())
-        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-    (void)QTest::qWaitFor([box = QPointer<QMessageBox>(box)] { return !box || !box->isVisible(); });
-    return said;
-}
-
 // Clicks the button `text` of the alert titled `title` once it shows.
 bool answerAlert(const QString &title, const QString &text)
 {

@@ -97,19 +97,6 @@ PickerSheet *shownPicker()
     return shownWidget<PickerSheet>();
 }
 
-// The alert shown now, as its title and message on two lines; it is closed.
-QString takeAlert()
-{
-    QMessageBox *box = nullptr;
-    if (!QTest::qWaitFor([&] { return (box = shownAlert()) != nullptr; }))
-        return QString();
-    const QString said = box->text() + QLatin1Char('\n') + box->informativeText();
-    if (!box->buttons().isEmpty())
-        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
-    (void)QTest::qWaitFor([box = QPointer<QMessageBox>(box)] { return !box || !box->isVisible(); });
-    return said;
-}
-
 } // namespace
 
 class ReadsNotReadTest : public QObject {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QToolTip>
 #include <QWidget>
 
@@ -30,6 +33,20 @@ inline QMessageBox *shownAlert()
         }
     }
     return nullptr;
+}
+
+// The alert shown now, once one shows, as its title and message on two lines; it is closed with
+// its first button. Empty when none shows.
+inline QString takeAlert()
+{
+    QMessageBox *box = nullptr;
+    if (!QTest::qWaitFor([&] { return (box = shownAlert()) != nullptr; }))
+        return QString();
+    const QString said = box->text() + QLatin1Char('\n') + box->informativeText();
+    if (!box->buttons().isEmpty())
+        QTest::mouseClick(box->buttons().first(), Qt::LeftButton);
+    (void)QTest::qWaitFor([box = QPointer<QMessageBox>(box)] { return !box || !box->isVisible(); });
+    return said;
 }
 
 // The widget of type `Shown` (a text prompt, a dialog of the kit) shown now, if any.
