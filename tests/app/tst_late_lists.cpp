@@ -363,6 +363,21 @@ class LateListsTest : public QObject {
         return list;
     }
 
+    // The screen of `list` open and `change` made there, its write held on the wire; with
+    // `changedWhenAsked` the service makes the change as the write arrives (its answer still held).
+    void sendHeldChange(Collection list, Change change, bool changedWhenAsked)
+    {
+        openScreen(list);
+        if (QTest::currentTestFailed())
+            return;
+        holdWrites = 1;
+        changeWhenAsked = changedWhenAsked;
+        makeChange(list, change);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(heldWrites.size(), 1);
+    }
+
     // The screen of `collection`, shown with its list read once.
     void openScreen(Collection collection)
     {
@@ -871,17 +886,10 @@ private Q_SLOTS:
         QFETCH(int, timing);
         QFETCH(QStringList, after);
         const Collection list = Collection(collection);
-        openScreen(list);
-        if (QTest::currentTestFailed())
-            return;
-
         // The change goes out; its write is held on the wire.
-        holdWrites = 1;
-        changeWhenAsked = Timing(timing) == Timing::listedFirst;
-        makeChange(list, Change(change));
+        sendHeldChange(list, Change(change), Timing(timing) == Timing::listedFirst);
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(heldWrites.size(), 1);
 
         if (Timing(timing) == Timing::listedFirst) {
             // A read lists the new record before the write's answer lands.
@@ -951,17 +959,10 @@ private Q_SLOTS:
         QFETCH(int, collection);
         QFETCH(QStringList, after);
         const Collection list = Collection(collection);
-        openScreen(list);
-        if (QTest::currentTestFailed())
-            return;
-
         // The first change goes out and its answer is held; the service makes it at once.
-        holdWrites = 1;
-        changeWhenAsked = true;
-        makeChange(list, list == Collection::threads ? Change::rename : Change::switchOff);
+        sendHeldChange(list, list == Collection::threads ? Change::rename : Change::switchOff, true);
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(heldWrites.size(), 1);
 
         // The later change, answered at once, shows.
         if (list == Collection::threads) {
