@@ -36,7 +36,7 @@ ItemContent ItemContent::fromJson(const QJsonValue &value, const QString &path)
     ItemContent out;
     if (value.isString()) {
         out.kind = Kind::string;
-        out.string = value.toString();
+        out.string = json::toString(value, path);
     } else if (value.isArray()) {
         try {
             out.blocks = json::toList(value, path, &ContentBlock::fromJson);

@@ -5,7 +5,9 @@
 #include <QCborMap>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRandomGenerator>
 #include <QStringBuilder>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -162,11 +164,197 @@ QJsonValue parse(const QByteArray &body)
     return wrapped.array().at(0);
 }
 
+namespace {
+
+// A text this long or longer is kept out of Qt's JSON values (see LongTextBody): from here on the
+// allocator gives each copy of it pages of its own.
+constexpr qsizetype longTextBytes = 1024 * 1024;
+// Only a body this long is looked through for them (a look costs a tenth of the parse of a body of
+// short texts): the system takes the copies of shorter texts back while the process barely notices.
+constexpr qsizetype longBodyBytes = 8 * 1024 * 1024;
+
+thread_local const LongTextBody *bodyRead = nullptr;
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The text a JSON string holds between its quotes, read as Qt's parser reads it (an escaped unit
+// of UTF-16 taken as it stands, a lone half of a pair too); nothing for what Qt would refuse or
+// might read otherwise (a byte that is not UTF-8, a control character, an escape JSON lacks),
+// which is then left in the body for Qt to read or refuse.
+std::optional<QString> unescaped(QByteArrayView raw)
+{
+    QString out(raw.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    qsizetype at = 0;
+    while (at < raw.size()) {
+        const auto *slash = static_cast<const char *>(std::memchr(raw.data() + at, '\\', size_t(raw.size() - at)));
+        const qsizetype runEnd = slash ? slash - raw.data() : raw.size();
+        const QByteArrayView run = raw.sliced(at, runEnd - at);
+        if (std::any_of(run.begin(), run.end(), [](char c) { return uchar(c) < 0x20; }))
+            return std::nullopt;
+        to = utf8.appendToBuffer(to, run);
+        if (utf8.hasError())
+            return std::nullopt;
+        if (!slash)
+            break;
+        if (runEnd + 1 >= raw.size())
+            return std::nullopt;
+        at = runEnd + 2;
+        switch (raw.at(runEnd + 1)) {
+        case '"': *to++ = u'"'; break;
+        case '\\': *to++ = u'\\'; break;
+        case '/': *to++ = u'/'; break;
+        case 'b': *to++ = u'\b'; break;
+        case 'f': *to++ = u'\f'; break;
+        case 'n': *to++ = u'\n'; break;
+        case 'r': *to++ = u'\r'; break;
+        case 't': *to++ = u'\t'; break;
+        case 'u': {
+            if (runEnd + 6 > raw.size())
+                return std::nullopt;
+            char16_t unit = 0;
+            for (qsizetype k = runEnd + 2; k < runEnd + 6; ++k) {
+                const int digit = hexValue(raw.at(k));
+                if (digit < 0)
+                    return std::nullopt;
+                unit = char16_t(unit * 16 + digit);
+            }
+            *to++ = QChar(unit);
+            at = runEnd + 6;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    out.truncate(to - out.constData());
+    return out;
+}
+
+} // namespace
+
+LongTextBody::LongTextBody(const QByteArray &body)
+{
+    if (body.size() < longBodyBytes) {
+        m_value = parse(body);
+        return;
+    }
+    // The strings of the body, each from its opening quote (outside a string a quote opens one)
+    // to the first quote after it that no backslash escapes.
+    const char *const data = body.constData();
+    const qsizetype size = body.size();
+    QByteArray kept;
+    QByteArray markInBody;
+    qsizetype copied = 0;
+    qsizetype at = 0;
+    for (;;) {
+        const auto *quote = static_cast<const char *>(std::memchr(data + at, '"', size_t(size - at)));
+        if (!quote)
+            break;
+        const qsizetype open = quote - data;
+        qsizetype close = -1;
+        for (qsizetype from = open + 1; from < size;) {
+            const auto *next = static_cast<const char *>(std::memchr(data + from, '"', size_t(size - from)));
+            if (!next)
+                break;
+            const qsizetype candidate = next - data;
+            qsizetype slashes = 0;
+            while (candidate - slashes - 1 > open && data[candidate - slashes - 1] == '\\')
+                ++slashes;
+            if (slashes % 2 == 0) {
+                close = candidate;
+                break;
+            }
+            from = candidate + 1;
+        }
+        // An unended string: Qt tells what is wrong with the body.
+        if (close < 0)
+            break;
+        at = close + 1;
+        if (close - open - 1 < longTextBytes)
+            continue;
+        // A key stays: the keys a record reads are short, and a map's keys are read as they stand.
+        qsizetype after = close + 1;
+        while (after < size && isJsonSpace(data[after]))
+            ++after;
+        if (after < size && data[after] == ':')
+            continue;
+        std::optional<QString> text = unescaped(QByteArrayView(data + open + 1, close - open - 1));
+        if (!text)
+            continue;
+        if (m_mark.isEmpty()) {
+            const QString token = QString::number(QRandomGenerator::global()->generate64(), 16);
+            m_mark = QChar(0xFFFF) + token + QLatin1Char(':');
+            markInBody = "\\uffff" + token.toLatin1() + ':';
+            kept.reserve(qsizetype(1024) * 1024);
+        }
+        kept.append(data + copied, open - copied);
+        kept.append('"').append(markInBody).append(QByteArray::number(m_texts.size())).append('"');
+        copied = close + 1;
+        m_texts.append(std::move(*text));
+    }
+    if (m_texts.isEmpty()) {
+        m_value = parse(body);
+        return;
+    }
+    kept.append(data + copied, size - copied);
+    try {
+        m_value = parse(kept);
+    } catch (const JsonDecodeError &) {
+        // Told as the body itself reads: where it is wrong counts in its own bytes.
+        m_texts.clear();
+        m_value = parse(body);
+    }
+}
+
+LongTextBody::~LongTextBody() = default;
+
+LongTextBody::Reading::Reading(const LongTextBody &body)
+    : m_previous(bodyRead)
+    , m_counted(!body.m_texts.isEmpty())
+{
+    bodyRead = &body;
+    if (m_counted)
+        s_readings.fetch_add(1, std::memory_order_relaxed);
+}
+
+LongTextBody::Reading::~Reading()
+{
+    if (m_counted)
+        s_readings.fetch_sub(1, std::memory_order_relaxed);
+    bodyRead = m_previous;
+}
+
+QString LongTextBody::keptText(QString stored)
+{
+    const LongTextBody *body = bodyRead;
+    if (!body || body->m_texts.isEmpty() || !stored.startsWith(body->m_mark))
+        return stored;
+    bool ok = false;
+    const qsizetype index = QStringView(stored).sliced(body->m_mark.size()).toLongLong(&ok);
+    return ok && index >= 0 && index < body->m_texts.size() ? body->m_texts.at(index) : stored;
+}
+
 QString toString(const QJsonValue &value, const QString &path)
 {
     if (!value.isString())
         wrongType(value, path, "a text");
-    return value.toString();
+    return LongTextBody::textOf(value.toString());
 }
 
 qint64 toInteger(const QJsonValue &value, const QString &path)
@@ -379,7 +567,7 @@ namespace {
 QString stringAt(QJsonValueConstRef value, const JsonObjectReader &reader, QStringView key)
 {
     if (value.isString())
-        return value.toString();
+        return json::LongTextBody::textOf(value.toString());
     return json::toString(value, reader.pathOf(key));
 }
 

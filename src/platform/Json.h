@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVarLengthArray>
 
+#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -44,6 +45,67 @@ QString nestedPath(const QString &parent, const QString &relative);
 // Parses a whole body. Unlike QJsonDocument alone this also accepts a bare scalar
 // ("true", "12", "\"x\"", "null"). An empty or malformed body throws.
 QJsonValue parse(const QByteArray &body);
+
+// A body parsed as `parse` does, its texts of a megabyte and more kept apart from Qt's JSON values.
+// Qt copies such a text several times over while it parses it, and gives each copy back in one
+// block of hundreds of megabytes when the parse or the value ends; the system takes a block that
+// size back while every thread of the process waits (a thread whose run printed 100 MB held the
+// window 10-25 ms as its answer was read on a worker). Here each such text is read from the body
+// once, into the text a record keeps. The values hold a stand-in in its place, which
+// JsonObjectReader and toString read as the text while a Reading of the body lives on the thread.
+class LongTextBody {
+public:
+    explicit LongTextBody(const QByteArray &body);
+    ~LongTextBody();
+    LongTextBody(const LongTextBody &) = delete;
+    LongTextBody &operator=(const LongTextBody &) = delete;
+
+    const QJsonValue &value() const { return m_value; }
+    // How many texts were kept apart.
+    qsizetype longTexts() const { return m_texts.size(); }
+
+    class Reading {
+    public:
+        explicit Reading(const LongTextBody &body);
+        ~Reading();
+        Reading(const Reading &) = delete;
+        Reading &operator=(const Reading &) = delete;
+
+    private:
+        const LongTextBody *m_previous;
+        bool m_counted;
+    };
+
+    // The text `stored` stands for in the body being read on this thread; `stored` itself when it
+    // stands for none. Asked of every text a record reads: while no body with long texts is read
+    // anywhere, it answers at once.
+    static QString textOf(QString stored)
+    {
+        if (s_readings.load(std::memory_order_relaxed) == 0)
+            return stored;
+        return keptText(std::move(stored));
+    }
+
+private:
+    static QString keptText(QString stored);
+    // How many Readings of bodies with long texts live, on every thread.
+    static inline std::atomic_int s_readings = 0;
+
+    QJsonValue m_value;
+    // What each stand-in begins with: a noncharacter and a token of this body, which no text the
+    // service sent begins with by chance.
+    QString m_mark;
+    QList<QString> m_texts;
+};
+
+// What `readValue` makes of a whole body (see LongTextBody), read on this thread.
+template <class F>
+auto read(const QByteArray &body, F readValue) -> decltype(readValue(QJsonValue()))
+{
+    const LongTextBody parsed(body);
+    const LongTextBody::Reading reading(parsed);
+    return readValue(parsed.value());
+}
 
 // A body to send, compact, every text in it (keys too) without the halves of surrogate pairs
 // that lost their other half (text::withoutLoneHalves): whatever an editor or a program left,

@@ -5,6 +5,13 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
 
 namespace brevanto {
 
@@ -22,6 +29,24 @@ void Memory::returnLargeBuffersWhenFreed()
     // workers the machine's load had run it on. The threads keep their own caches of small pieces.
     mallopt(M_ARENA_MAX, 1);
 #endif
+}
+
+void Memory::letGoOf(QByteArray &bytes)
+{
+#ifdef __linux__
+    constexpr qsizetype inPiecesFrom = 8 * 1024 * 1024;
+    if (bytes.size() >= inPiecesFrom && bytes.isDetached()) {
+        // The whole pages inside the bytes; the allocator's own words about the block lie before
+        // them and stay.
+        const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+        uintptr_t from = (uintptr_t(bytes.constData()) + page - 1) & ~(page - 1);
+        const uintptr_t to = (uintptr_t(bytes.constData()) + uintptr_t(bytes.size())) & ~(page - 1);
+        constexpr uintptr_t piece = 4 * 1024 * 1024;
+        for (; from < to; from += piece)
+            madvise(reinterpret_cast<void *>(from), std::min(piece, to - from), MADV_DONTNEED);
+    }
+#endif
+    bytes = QByteArray();
 }
 
 void Memory::giveBackFreed()

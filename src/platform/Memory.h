@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -25,6 +26,12 @@ public:
     // The same on a worker, once what the main thread is doing now is done (a screen torn down
     // with all its parts): called any number of times meanwhile, it trims once.
     static void giveBackSoon();
+
+    // Lets go of `bytes`. The last holder of a buffer of many megabytes gives its pages back to the
+    // system a few megabytes at a time first: the system takes a block of a hundred megabytes back
+    // in one go while every thread of the process waits (the window 10-25 ms), a few megabytes
+    // while it barely notices.
+    static void letGoOf(QByteArray &bytes);
 
     // Lets go of `garbage` on a worker and then gives its pages back. What a long text was laid out
     // into is a great many small pieces: freeing them holds a thread a while, and the allocator

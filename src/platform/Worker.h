@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Memory.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 
@@ -61,7 +63,12 @@ QCoro::Task<T> read(QByteArray data, T (*reader)(const QByteArray &))
 {
     if (data.size() <= readHereBytes)
         co_return reader(data);
-    std::function<T()> reading = [data = std::move(data), reader] { return reader(data); };
+    std::function<T()> reading = [data = std::move(data), reader]() mutable {
+        T out = reader(data);
+        // A long answer's pages go back a few megabytes at a time.
+        Memory::letGoOf(data);
+        return out;
+    };
     co_return co_await compute(std::move(reading));
 }
 

@@ -141,7 +141,7 @@ public:
                 return Response::fromNoContent();
         }
         try {
-            return Response::fromJson(json::parse(data));
+            return json::read(data, [](const QJsonValue &value) { return Response::fromJson(value); });
         } catch (const JsonDecodeError &error) {
             throw APIError::unreadableAnswer(error, data);
         }

@@ -103,6 +103,85 @@ private Q_SLOTS:
         QCOMPARE(parsed, ok);
     }
 
+    // A body's texts of a megabyte and more are kept out of Qt's JSON values and read from the body
+    // itself: whatever a record reads of them is what Qt's own reading of the same body gives, and
+    // whatever Qt refuses is refused, in the same words.
+    void longTextsReadAsQtReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("keptApart");
+        // Only a body of many megabytes is looked through: each holds one such text beside the one
+        // the case is about.
+        const QByteArray pad = QByteArray("build step compiled unit.cpp ").repeated(300000);
+        const QByteArray words = pad.first(1500000);
+        const QByteArray escapes = QByteArray(R"(a\"b\\c\/d\be\ff\ng\rh\ti\u00e9\ud83d\ude00 \ud800 tail )").repeated(30000);
+        const QByteArray utf8 = QByteArray("é 中文 😀 ").repeated(100000);
+        const auto object = [&](const QByteArray &text) {
+            return "{\"n\":1,\"message\":\"" + text + "\",\"after\":\"x\",\"pad\":\"" + pad + "\"}";
+        };
+        QTest::newRow("plain") << object(words) << 2;
+        QTest::newRow("every escape, a lone half too") << object(escapes) << 2;
+        QTest::newRow("characters of many bytes") << object(utf8) << 2;
+        QTest::newRow("in a list") << ("{\"list\":[\"" + pad + "\",\"short\",\"" + utf8 + "\"]}") << 2;
+        QTest::newRow("a bare text") << ("\"" + pad + "\"") << 1;
+        QTest::newRow("spaces around") << (" {\"message\" : \"" + pad + "\" } \n") << 1;
+        QTest::newRow("just under a megabyte") << object(words.first(1024 * 1024 - 1)) << 1;
+        QTest::newRow("a long key stays") << ("{\"" + pad + "\" :\"x\",\"message\":\"y\"}") << 0;
+        QTest::newRow("not UTF-8") << object(words + "\xff\xfe" + words) << 1;
+        QTest::newRow("a control character") << object(words + '\x01' + words) << 1;
+        QTest::newRow("an escape JSON lacks") << object(words + "\\x41" + words) << 1;
+        QTest::newRow("a short escape") << object(words + "\\u12" + words) << 1;
+        QTest::newRow("malformed after it") << ("{\"message\":\"" + pad + "\",}") << 0;
+        QTest::newRow("unended") << ("{\"message\":\"" + pad) << 0;
+        QTest::newRow("a shorter body") << ("{\"message\":\"" + words + "\"}") << 0;
+    }
+    void longTextsReadAsQtReadsThem()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, keptApart);
+        // Every text of a value, read by the record reader as a record reads its fields.
+        const auto texts = [](const QJsonValue &value) {
+            QStringList out;
+            const std::function<void(const QJsonValue &, const QString &)> walk = [&](const QJsonValue &v, const QString &path) {
+                if (v.isObject()) {
+                    const JsonObjectReader reader(v, path);
+                    for (const QString &key : v.toObject().keys()) {
+                        if (v.toObject().value(key).isString())
+                            out << key + u'=' + reader.string(key);
+                        else
+                            walk(reader.value(key), reader.pathOf(key));
+                    }
+                } else if (v.isArray()) {
+                    out << json::toList(v, path, [&](const QJsonValue &element, const QString &) {
+                        return element.isString() ? json::toString(element, path) : QString();
+                    });
+                } else if (v.isString()) {
+                    out << json::toString(v, path);
+                }
+            };
+            walk(value, QString());
+            return out;
+        };
+        QString expectedError;
+        QStringList expected;
+        try {
+            expected = texts(json::parse(body));
+        } catch (const JsonDecodeError &error) {
+            expectedError = error.description();
+        }
+        QString error;
+        QStringList read;
+        try {
+            read = json::read(body, texts);
+        } catch (const JsonDecodeError &e) {
+            error = e.description();
+        }
+        QCOMPARE(error, expectedError);
+        QVERIFY(read == expected);
+        if (expectedError.isEmpty())
+            QCOMPARE(json::LongTextBody(body).longTexts(), keptApart);
+    }
+
     void integers_data()
     {
         QTest::addColumn<QByteArray>("value");

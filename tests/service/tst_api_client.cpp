@@ -2,6 +2,7 @@
 #include "service/TransportError.h"
 
 #include "model/Responses.h"
+#include "model/RunLog.h"
 
 #include "platform/Catalog.h"
 #include "platform/FileError.h"
@@ -12,6 +13,8 @@
 #include "ClientOnLoopback.h"
 #include "RunTask.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -274,6 +277,31 @@ private Q_SLOTS:
 
         const QString any = errorKind([&]() -> QCoro::Task<> { co_await client->request<EmptyResponse>("/x", "GET"); });
         QCOMPARE(any, emptyResponseReads ? QStringLiteral("ok") : QStringLiteral("decodingError"));
+    }
+
+    // An answer with texts of megabytes (a run's whole output) is read on a worker and kept out of
+    // Qt's JSON values there: each record holds its text whole, as the service wrote it, and a
+    // broken answer that size still fails as one that does not decode.
+    void answersWithLongTexts()
+    {
+        QString output;
+        for (int line = 0; output.size() < 5 * 1024 * 1024; ++line)
+            output += QStringLiteral("%1 [build] \"unit_%1.cpp\" \\ compiled é 😀\n").arg(line);
+        const QJsonObject log{{"threadId", "t"},
+                              {"logs", QJsonArray{QJsonObject{{"time", "1"}, {"type", "info"}, {"message", output},
+                                                              {"eventType", "tool_result"},
+                                                              {"metadata", QJsonObject{{"output", output + "!"}}}}}}};
+        const QByteArray body = QJsonDocument(log).toJson(QJsonDocument::Compact);
+        server->always("GET", "/v1/threads/t/logs", ScriptedAnswer(200).body(body));
+        const ThreadLogsResponse read = await(client->request<ThreadLogsResponse>("/threads/t/logs", "GET"));
+        QCOMPARE(read.logs.size(), 1);
+        QVERIFY(read.logs.first().message == output);
+        QVERIFY(read.logs.first().metadata->output == output + "!");
+        QCOMPARE(read.threadId, QStringLiteral("t"));
+
+        server->always("GET", "/v1/threads/u/logs", ScriptedAnswer(200).body(body.chopped(1)));
+        const auto error = expectThrow<APIError>(client->request<ThreadLogsResponse>("/threads/u/logs", "GET"));
+        QCOMPARE(error.kind(), APIError::Kind::decodingError);
     }
 
     // "No content" (204, or 201 without a body) is success for a call that reads nothing, and
