@@ -58,7 +58,8 @@ public:
         if (!bytes)
             return std::nullopt;
         try {
-            const CacheEntry<T> entry = CacheEntry<T>::fromJson(json::parse(*bytes));
+            const CacheEntry<T> entry
+                = json::read(*bytes, [](const QJsonValue &value) { return CacheEntry<T>::fromJson(value); });
             // A negative age (the clock was set back) is accepted.
             if (secondsSinceReferenceDate(now()) - entry.cachedAt > maxAgeSeconds)
                 return std::nullopt;
