@@ -199,7 +199,9 @@ std::optional<QString> unescaped(QByteArrayView raw)
 {
     QString out(raw.size(), Qt::Uninitialized);
     QChar *to = out.data();
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Each run between escapes on its own: a character that an escape cuts in two is not UTF-8, and
+    // a byte-order mark inside a text is a character of it, wherever it stands.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     qsizetype at = 0;
     while (at < raw.size()) {
         const auto *slash = static_cast<const char *>(std::memchr(raw.data() + at, '\\', size_t(raw.size() - at)));

@@ -114,7 +114,7 @@ private Q_SLOTS:
         // the case is about.
         const QByteArray pad = QByteArray("build step compiled unit.cpp ").repeated(300000);
         const QByteArray words = pad.first(1500000);
-        const QByteArray escapes = QByteArray(R"(a\"b\\c\/d\be\ff\ng\rh\ti\u00e9\ud83d\ude00 \ud800 tail )").repeated(30000);
+        const QByteArray escapes = QByteArray(R"(a\"b\\c\/d\be\ff\ng\rh\ti\u00e9\ud83d\ude00 \ud800 \u0000\uDFFF tail )").repeated(30000);
         const QByteArray utf8 = QByteArray("é 中文 😀 ").repeated(100000);
         const auto object = [&](const QByteArray &text) {
             return "{\"n\":1,\"message\":\"" + text + "\",\"after\":\"x\",\"pad\":\"" + pad + "\"}";
@@ -128,6 +128,9 @@ private Q_SLOTS:
         QTest::newRow("just under a megabyte") << object(words.first(1024 * 1024 - 1)) << 1;
         QTest::newRow("a long key stays") << ("{\"" + pad + "\" :\"x\",\"message\":\"y\"}") << 0;
         QTest::newRow("not UTF-8") << object(words + "\xff\xfe" + words) << 1;
+        QTest::newRow("byte-order marks") << object("\xef\xbb\xbf" + words + "\\n\xef\xbb\xbf" + words) << 2;
+        QTest::newRow("a character cut by an escape") << object(words + "\xc3\\n\xa9" + words) << 1;
+        QTest::newRow("noncharacters") << object("\xef\xbf\xbf" + words + "\xef\xbf\xbe\\uffff") << 2;
         QTest::newRow("a control character") << object(words + '\x01' + words) << 1;
         QTest::newRow("an escape JSON lacks") << object(words + "\\x41" + words) << 1;
         QTest::newRow("a short escape") << object(words + "\\u12" + words) << 1;
