@@ -142,26 +142,45 @@ QByteArray encode(const QJsonArray &array)
     return QJsonDocument(whole(array).value_or(array)).toJson(QJsonDocument::Compact);
 }
 
-QJsonValue parse(const QByteArray &body)
+namespace {
+
+// `body` parsed as `parse` tells; nothing when it is not JSON, `*failure` then saying why.
+std::optional<QJsonValue> parsed(const QByteArray &body, QString *failure)
 {
     // QJsonDocument reads only objects and arrays: a scalar body is read as the one element
     // of an array around it. Whitespace-only bodies are not JSON.
     const QByteArray trimmed = body.trimmed();
-    if (trimmed.isEmpty())
-        throw JsonDecodeError({}, QStringLiteral("the body is empty"));
+    if (trimmed.isEmpty()) {
+        *failure = QStringLiteral("the body is empty");
+        return std::nullopt;
+    }
     QJsonParseError error;
     const char first = trimmed.front();
     if (first == '{' || first == '[') {
         const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-        if (error.error != QJsonParseError::NoError)
-            throw JsonDecodeError({}, QStringLiteral("malformed JSON at offset %1: %2")
-                                          .arg(error.offset).arg(error.errorString()));
+        if (error.error != QJsonParseError::NoError) {
+            *failure = QStringLiteral("malformed JSON at offset %1: %2").arg(error.offset).arg(error.errorString());
+            return std::nullopt;
+        }
         return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
     }
     const QJsonDocument wrapped = QJsonDocument::fromJson("[" + trimmed + "]", &error);
-    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1)
-        throw JsonDecodeError({}, QStringLiteral("malformed JSON"));
+    if (error.error != QJsonParseError::NoError || wrapped.array().size() != 1) {
+        *failure = QStringLiteral("malformed JSON");
+        return std::nullopt;
+    }
     return wrapped.array().at(0);
+}
+
+} // namespace
+
+QJsonValue parse(const QByteArray &body)
+{
+    QString failure;
+    std::optional<QJsonValue> value = parsed(body, &failure);
+    if (!value)
+        throw JsonDecodeError({}, failure);
+    return std::move(*value);
 }
 
 namespace {
@@ -315,30 +334,30 @@ LongTextBody::LongTextBody(const QByteArray &body)
         return;
     }
     kept.append(data + copied, size - copied);
-    try {
-        m_value = parse(kept);
-    } catch (const JsonDecodeError &) {
-        // Told as the body itself reads: where it is wrong counts in its own bytes.
-        m_texts.clear();
-        m_value = parse(body);
+    QString failure;
+    if (std::optional<QJsonValue> value = parsed(kept, &failure)) {
+        m_value = std::move(*value);
+        readHere();
+        return;
     }
+    // A body that is not JSON throws as parse tells it of the body itself, where it is wrong
+    // counted in its own bytes.
+    m_texts.clear();
+    m_value = parse(body);
 }
 
-LongTextBody::~LongTextBody() = default;
-
-LongTextBody::Reading::Reading(const LongTextBody &body)
-    : m_previous(bodyRead)
-    , m_counted(!body.m_texts.isEmpty())
+void LongTextBody::readHere()
 {
-    bodyRead = &body;
-    if (m_counted)
-        s_readings.fetch_add(1, std::memory_order_relaxed);
+    m_previous = bodyRead;
+    bodyRead = this;
+    s_reading.fetch_add(1, std::memory_order_relaxed);
 }
 
-LongTextBody::Reading::~Reading()
+LongTextBody::~LongTextBody()
 {
-    if (m_counted)
-        s_readings.fetch_sub(1, std::memory_order_relaxed);
+    if (m_texts.isEmpty())
+        return;
+    s_reading.fetch_sub(1, std::memory_order_relaxed);
     bodyRead = m_previous;
 }
 

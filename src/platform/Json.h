@@ -52,7 +52,7 @@ QJsonValue parse(const QByteArray &body);
 // size back while every thread of the process waits (a thread whose run printed 100 MB held the
 // window 10-25 ms as its answer was read on a worker). Here each such text is read from the body
 // once, into the text a record keeps. The values hold a stand-in in its place, which
-// JsonObjectReader and toString read as the text while a Reading of the body lives on the thread.
+// JsonObjectReader and toString read as the text on the thread that made the body, while it lives.
 class LongTextBody {
 public:
     explicit LongTextBody(const QByteArray &body);
@@ -64,38 +64,30 @@ public:
     // How many texts were kept apart.
     qsizetype longTexts() const { return m_texts.size(); }
 
-    class Reading {
-    public:
-        explicit Reading(const LongTextBody &body);
-        ~Reading();
-        Reading(const Reading &) = delete;
-        Reading &operator=(const Reading &) = delete;
-
-    private:
-        const LongTextBody *m_previous;
-        bool m_counted;
-    };
-
     // The text `stored` stands for in the body being read on this thread; `stored` itself when it
-    // stands for none. Asked of every text a record reads: while no body with long texts is read
+    // stands for none. Asked of every text a record reads: while no body with long texts lives
     // anywhere, it answers at once.
     static QString textOf(QString stored)
     {
-        if (s_readings.load(std::memory_order_relaxed) == 0)
+        if (s_reading.load(std::memory_order_relaxed) == 0)
             return stored;
         return keptText(std::move(stored));
     }
 
 private:
+    // Makes this the body whose stand-ins this thread reads, until it ends.
+    void readHere();
     static QString keptText(QString stored);
-    // How many Readings of bodies with long texts live, on every thread.
-    static inline std::atomic_int s_readings = 0;
+    // How many bodies with long texts live, on every thread.
+    static inline std::atomic_int s_reading = 0;
 
     QJsonValue m_value;
     // What each stand-in begins with: a noncharacter and a token of this body, which no text the
     // service sent begins with by chance.
     QString m_mark;
     QList<QString> m_texts;
+    // The body read on this thread before this one.
+    const LongTextBody *m_previous = nullptr;
 };
 
 // What `readValue` makes of a whole body (see LongTextBody), read on this thread.
@@ -103,7 +95,6 @@ template <class F>
 auto read(const QByteArray &body, F readValue) -> decltype(readValue(QJsonValue()))
 {
     const LongTextBody parsed(body);
-    const LongTextBody::Reading reading(parsed);
     return readValue(parsed.value());
 }
 
