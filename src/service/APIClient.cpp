@@ -64,14 +64,17 @@ constexpr qsizetype downloadBufferLimit = 256 * 1024;
 // JSON away from the main thread: reading a 100 MB one held the window for a second or more.
 constexpr qsizetype eventReadAwayBytes = 1024 * 1024;
 
-// The event a long data line's payload holds; nothing for anything that is not one.
+// The event a long data line's payload holds; nothing for anything that is not one. Read as an
+// answer is (json::read): a command's output of many megabytes in one event stays out of Qt's JSON.
 std::optional<StreamEvent> eventOf(QByteArrayView payload)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), payload.size()));
-    if (!document.isObject())
-        return std::nullopt;
     try {
-        return StreamEvent::fromJson(document.object());
+        return json::read(QByteArray::fromRawData(payload.data(), payload.size()),
+                          [](const QJsonValue &value) -> std::optional<StreamEvent> {
+                              if (!value.isObject())
+                                  return std::nullopt;
+                              return StreamEvent::fromJson(value);
+                          });
     } catch (const JsonDecodeError &) {
         return std::nullopt;
     }

@@ -497,16 +497,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("inPieces");
         QTest::addColumn<bool>("endsInError");
-        QTest::newRow("written whole") << false << false;
-        QTest::newRow("written in pieces") << true << false;
-        QTest::newRow("a long error after it") << true << true;
+        QTest::addColumn<qsizetype>("outputBytes");
+        QTest::newRow("written whole") << false << false << qsizetype(3 * 1024 * 1024);
+        QTest::newRow("written in pieces") << true << false << qsizetype(3 * 1024 * 1024);
+        QTest::newRow("a long error after it") << true << true << qsizetype(3 * 1024 * 1024);
+        QTest::newRow("an output of many megabytes") << true << false << qsizetype(9 * 1024 * 1024);
     }
     void longEventsComeWholeInTheirPlace()
     {
         QFETCH(bool, inPieces);
         QFETCH(bool, endsInError);
+        QFETCH(qsizetype, outputBytes);
         QByteArray output;
-        while (output.size() < 3 * 1024 * 1024)
+        while (output.size() < outputBytes)
             output += "compiled unit \xc3\xa9t\xc3\xa9 in 12 ms\\n";
         const QByteArray broken = output + "\x80 the end";
         QByteArray body = data("{\"type\":\"delta\",\"content\":\"A\"}")
